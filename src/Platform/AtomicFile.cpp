@@ -1,0 +1,67 @@
+#include "Platform/AtomicFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <unistd.h>
+
+#include "Platform/Clock.h"
+#include "Platform/IsoDate.h"
+
+namespace vantorel::AtomicFile {
+
+bool write(const std::filesystem::path& file, std::string_view contents) {
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    std::random_device random;
+    const auto temporary = file.parent_path() /
+        ("." + file.filename().string() + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const char* data = contents.data();
+    size_t left = contents.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(temporary.c_str(), file.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
+}
+
+std::optional<std::string> read(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return buffer.str();
+}
+
+std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file) {
+    std::string stamp = isoDateString(Clock::shared()->now());
+    for (char& c : stamp)
+        if (c == ':') c = '-';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto target = file;
+        target += ".unreadable-" + stamp + (attempt ? "-" + std::to_string(attempt) : "");
+        std::error_code error;
+        if (std::filesystem::exists(target, error)) continue;
+        if (::rename(file.c_str(), target.c_str()) == 0) return target;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace vantorel::AtomicFile

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantorel::AtomicFile {
+
+// Writes a whole file atomically: creates the folder, writes a temporary file
+// beside the target, flushes it to disk and renames it over the target.
+// False when any step fails; the old file is then left as it was.
+bool write(const std::filesystem::path& file, std::string_view contents);
+
+// The whole contents of a file, or none when it cannot be read.
+std::optional<std::string> read(const std::filesystem::path& file);
+
+// Renames an unreadable file aside ("name.unreadable-<date>") so that the next
+// write does not destroy what it held. Answers the new path, or none.
+std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file);
+
+}  // namespace vantorel::AtomicFile

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+
+namespace vantorel {
+
+// Every absolute location outside the home folder that the code lists, reads
+// or watches, and the home folder itself. The process builds one value at
+// start-up; tests install folders of a temporary fixture instead, so no test
+// depends on the machine's own folders. Safety tables that refuse system
+// paths do not come from here: they protect whatever machine we run on.
+struct PlatformRoots {
+    std::filesystem::path home;                 // the user's home folder
+    std::filesystem::path applications;         // "/Applications"
+    std::filesystem::path library;              // "/Library"
+    std::filesystem::path system;               // "/System"
+    std::filesystem::path systemVolumeData;     // "/System/Volumes/Data"
+    std::filesystem::path volumes;              // "/Volumes"
+    std::filesystem::path users;                // "/Users"
+    std::filesystem::path varFolders;           // "/var/folders"
+    std::filesystem::path darwinUserCacheDir;   // the per-user cache folder under /var/folders
+    std::filesystem::path temporaryDirectory;   // the process's temporary folder
+
+    // The roots of this machine: the home folder from $HOME, the rest literal.
+    static PlatformRoots live();
+    // Fixture roots: every absolute root placed below `base`, the home at `home`.
+    static PlatformRoots underFolder(const std::filesystem::path& base,
+                                     const std::filesystem::path& home);
+
+    // The process-wide value. Safe to read from any thread once set.
+    static const PlatformRoots& current();
+    // Replaces the process-wide value; for start-up and tests only.
+    static void setCurrent(PlatformRoots roots);
+
+    bool operator==(const PlatformRoots&) const = default;
+};
+
+}  // namespace vantorel

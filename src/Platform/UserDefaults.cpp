@@ -1,0 +1,134 @@
+#include "Platform/UserDefaults.h"
+
+#include <vector>
+
+#include "Platform/AtomicFile.h"
+#include "Platform/IsoDate.h"
+
+namespace vantorel {
+
+std::optional<UserDefaults::Value> UserDefaults::object(const std::string& key) const {
+    std::lock_guard lock(lock_);
+    if (auto stored = storedValue(key)) return stored;
+    if (auto found = registered_.find(key); found != registered_.end()) return found->second;
+    return std::nullopt;
+}
+
+void UserDefaults::set(const std::string& key, Value value) {
+    {
+        std::lock_guard lock(lock_);
+        storeValue(key, std::move(value));
+    }
+    notify(key);
+}
+
+void UserDefaults::remove(const std::string& key) {
+    {
+        std::lock_guard lock(lock_);
+        storeValue(key, std::nullopt);
+    }
+    notify(key);
+}
+
+void UserDefaults::registerDefaults(const std::map<std::string, Value>& defaults) {
+    std::lock_guard lock(lock_);
+    for (const auto& [key, value] : defaults) registered_[key] = value;
+}
+
+std::optional<bool> UserDefaults::boolValue(const std::string& key) const {
+    auto value = object(key);
+    if (value && value->is_boolean()) return value->get<bool>();
+    return std::nullopt;
+}
+
+std::optional<long long> UserDefaults::integerValue(const std::string& key) const {
+    auto value = object(key);
+    if (value && value->is_number_integer()) return value->get<long long>();
+    return std::nullopt;
+}
+
+std::optional<double> UserDefaults::doubleValue(const std::string& key) const {
+    auto value = object(key);
+    if (value && value->is_number()) return value->get<double>();
+    return std::nullopt;
+}
+
+std::optional<std::string> UserDefaults::stringValue(const std::string& key) const {
+    auto value = object(key);
+    if (value && value->is_string()) return value->get<std::string>();
+    return std::nullopt;
+}
+
+std::optional<Date> UserDefaults::dateValue(const std::string& key) const {
+    auto text = stringValue(key);
+    return text ? parseIsoDate(*text) : std::nullopt;
+}
+
+void UserDefaults::setDate(const std::string& key, Date date) { set(key, isoDateString(date)); }
+
+int UserDefaults::addObserver(Observer observer) {
+    std::lock_guard lock(lock_);
+    int id = nextObserverId_++;
+    observers_[id] = std::move(observer);
+    return id;
+}
+
+void UserDefaults::removeObserver(int id) {
+    std::lock_guard lock(lock_);
+    observers_.erase(id);
+}
+
+void UserDefaults::notify(const std::string& key) {
+    std::vector<Observer> observers;
+    {
+        std::lock_guard lock(lock_);
+        for (const auto& [id, observer] : observers_) observers.push_back(observer);
+    }
+    for (const auto& observer : observers) observer(key);
+}
+
+std::optional<UserDefaults::Value> InMemoryUserDefaults::storedValue(const std::string& key) const {
+    auto found = values_.find(key);
+    if (found == values_.end()) return std::nullopt;
+    return found->second;
+}
+
+void InMemoryUserDefaults::storeValue(const std::string& key, std::optional<Value> value) {
+    if (value) values_[key] = std::move(*value);
+    else values_.erase(key);
+}
+
+FileUserDefaults::FileUserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+    auto contents = AtomicFile::read(file_);
+    if (!contents) return;
+    auto parsed = nlohmann::json::parse(*contents, nullptr, false);
+    if (!parsed.is_object()) {
+        unreadableOnLoad_ = true;
+        return;
+    }
+    for (auto& [key, value] : parsed.items()) values_[key] = value;
+}
+
+std::optional<UserDefaults::Value> FileUserDefaults::storedValue(const std::string& key) const {
+    auto found = values_.find(key);
+    if (found == values_.end()) return std::nullopt;
+    return found->second;
+}
+
+void FileUserDefaults::storeValue(const std::string& key, std::optional<Value> value) {
+    if (value) values_[key] = std::move(*value);
+    else values_.erase(key);
+    save();
+}
+
+void FileUserDefaults::save() {
+    if (unreadableOnLoad_) {
+        AtomicFile::keepAside(file_);
+        unreadableOnLoad_ = false;
+    }
+    nlohmann::json object = nlohmann::json::object();
+    for (const auto& [key, value] : values_) object[key] = value;
+    AtomicFile::write(file_, object.dump(2));
+}
+
+}  // namespace vantorel

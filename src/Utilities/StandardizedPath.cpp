@@ -1,0 +1,55 @@
+#include "Utilities/StandardizedPath.h"
+
+#include <vector>
+
+namespace vantorel {
+
+std::string standardizedPath(const std::filesystem::path& path) {
+    const std::string& text = path.native();
+    if (text.empty()) return text;
+    const bool absolute = text.front() == '/';
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('/', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view piece(text.data() + start, end - start);
+        if (piece.empty() || piece == ".") {
+        } else if (piece == "..") {
+            if (!parts.empty() && parts.back() != "..") parts.pop_back();
+            else if (!absolute) parts.push_back(piece);
+        } else {
+            parts.push_back(piece);
+        }
+        start = end + 1;
+    }
+    std::string result = absolute ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) result += '/';
+        result += parts[i];
+    }
+    if (result.empty()) result = absolute ? "/" : ".";
+    return result;
+}
+
+std::string resolvedPath(const std::filesystem::path& path) {
+    std::error_code error;
+    auto resolved = std::filesystem::weakly_canonical(standardizedPath(path), error);
+    if (error) return standardizedPath(path);
+    return standardizedPath(resolved);
+}
+
+std::string lastComponent(const std::string& path) {
+    if (path == "/") return "";
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string parentPath(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+}  // namespace vantorel

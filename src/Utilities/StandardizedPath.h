@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace vantorel {
+
+// The standardized form of a path: "." and ".." components removed
+// lexically, no trailing slash (except for "/"), symbolic links left as they
+// are. Folders are keyed and compared by this form throughout.
+std::string standardizedPath(const std::filesystem::path& path);
+
+// The same path with every symbolic link resolved, then standardized; the
+// standardized path itself when it cannot be resolved (a missing tail is kept
+// as written).
+std::string resolvedPath(const std::filesystem::path& path);
+
+// The last path component of a standardized path ("" for "/").
+std::string lastComponent(const std::string& path);
+// The parent folder of a standardized path ("/" for a top-level item).
+std::string parentPath(const std::string& path);
+
+}  // namespace vantorel

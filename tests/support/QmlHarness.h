@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+
+namespace vantorel::fixtures {
+
+// Loads QML components of the Vantorel module headless and hands back the
+// created object, so tests can read and set its properties.
+class QmlHarness {
+public:
+    QmlHarness();
+
+    QQmlEngine& engine() { return engine_; }
+
+    // Creates an object from QML source text ("import Vantorel\nAppButton {}").
+    // Fails the current test (and answers null) when the component has errors.
+    std::unique_ptr<QObject> create(const QString& qml, const QVariantMap& initialProperties = {});
+
+    // Creates a type of the module by name with initial properties.
+    std::unique_ptr<QObject> createType(const QString& typeName, const QVariantMap& initialProperties = {});
+
+    // Lets queued events, bindings and animations run for `milliseconds`.
+    static void process(int milliseconds = 0);
+
+private:
+    QQmlEngine engine_;
+};
+
+}  // namespace vantorel::fixtures

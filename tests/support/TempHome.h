@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "Platform/Clock.h"
+#include "Platform/PlatformRoots.h"
+
+namespace vantorel::fixtures {
+
+// A temporary Mac-style machine for one test: a base folder holding the
+// absolute roots (Applications, Library, Volumes, ...) and a home folder at
+// Users/tester. While it lives it is the process's PlatformRoots; the
+// previous roots come back and the folder is removed when it goes.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    const std::filesystem::path& base() const { return base_; }
+    const std::filesystem::path& home() const { return home_; }
+    // The home folder as the standardized path string the rules compare.
+    std::string homePath() const { return home_.string(); }
+    const PlatformRoots& roots() const { return roots_; }
+
+    // A path below the home folder ("Library/Caches/com.example").
+    std::filesystem::path path(std::string_view relative) const;
+
+    // Each takes a path below the home folder, or an absolute path.
+    std::filesystem::path makeFolder(std::string_view relative) const;
+    std::filesystem::path writeFile(std::string_view relative, std::string_view contents = {}) const;
+    std::filesystem::path writeFileOfSize(std::string_view relative, std::size_t bytes) const;
+    std::filesystem::path makeSymlink(std::string_view relative, const std::filesystem::path& target) const;
+    void setModificationTime(std::string_view relative, Date date) const;
+    void setAccessTime(std::string_view relative, Date date) const;
+
+    // The usual folders of a Mac home: Library (Caches, Application Support,
+    // Logs, Containers, Group Containers, Safari), Documents, Desktop,
+    // Downloads, Movies, Music, Pictures, .Trash.
+    void makeMacStyleHome() const;
+
+private:
+    std::filesystem::path resolve(std::string_view relative) const;
+
+    std::filesystem::path base_;
+    std::filesystem::path home_;
+    PlatformRoots roots_;
+    PlatformRoots previousRoots_;
+};
+
+}  // namespace vantorel::fixtures

@@ -1,0 +1,15 @@
+#include <QGuiApplication>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickWindow>
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(VantorelPlugin)
+
+// QML tests: components load headless, drawn by the software backend.
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
