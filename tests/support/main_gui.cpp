@@ -3,10 +3,13 @@
 #include <QQuickWindow>
 #include <gtest/gtest.h>
 
+#include "support/Sandbox.h"
+
 Q_IMPORT_QML_PLUGIN(VantorelPlugin)
 
 // QML tests: components load headless, drawn by the software backend.
 int main(int argc, char** argv) {
+    vantorel::fixtures::enterTestSandbox();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
