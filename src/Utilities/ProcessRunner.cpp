@@ -1,0 +1,371 @@
+#include "Utilities/ProcessRunner.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string_view>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vantorel::ProcessRunner {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto pollInterval = 250ms;
+constexpr auto gracePeriod = 2s;
+constexpr std::size_t readBufferSize = 64 * 1024;
+// Longer time-outs are "no time-out" in practice; the cap keeps the deadline
+// arithmetic from overflowing.
+constexpr double longestTimeout = 100.0 * 365 * 24 * 3600;
+
+bool isValidUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) { ++i; continue; }
+        std::size_t length;
+        std::uint32_t codePoint;
+        if (lead >= 0xC2 && lead <= 0xDF) { length = 2; codePoint = lead & 0x1F; }
+        else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; codePoint = lead & 0x0F; }
+        else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; codePoint = lead & 0x07; }
+        else return false;
+        if (i + length > bytes.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            codePoint = (codePoint << 6) | (next & 0x3F);
+        }
+        const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
+        const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+        if (overlong || surrogate || codePoint > 0x10FFFF) return false;
+        i += length;
+    }
+    return true;
+}
+
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() { reset(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    FileDescriptor readEnd;
+    FileDescriptor writeEnd;
+
+    // Close-on-exec, so tools started by other threads at the same moment do
+    // not inherit our ends and keep the pipe open.
+    bool open() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+        readEnd.reset(fds[0]);
+        writeEnd.reset(fds[1]);
+        return true;
+    }
+};
+
+// Leaves the descriptor as it is when its flags cannot be read: the loop
+// still works, only less smoothly.
+void makeNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+// The terminate, kill and give-up steps once the deadline has passed; each
+// step grants the tool two more seconds.
+class Deadline {
+public:
+    Deadline(pid_t pid, double timeout)
+        : pid_(pid),
+          due_(SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                        std::chrono::duration<double>(timeout))) {}
+
+    bool passed() const { return SteadyClock::now() >= due_; }
+    bool timedOut() const { return timedOut_; }
+    bool killed() const { return killed_; }
+
+    // Takes the next step; false when the runner gives up.
+    bool escalate() {
+        timedOut_ = true;
+        if (!terminated_) {
+            ::kill(pid_, SIGTERM);
+            terminated_ = true;
+        } else if (!killed_) {
+            ::kill(pid_, SIGKILL);
+            killed_ = true;
+        } else {
+            return false;
+        }
+        due_ = SteadyClock::now() + gracePeriod;
+        return true;
+    }
+
+    // How long one wait may last: the poll interval, or less when the next
+    // step is due sooner.
+    int waitMilliseconds() const {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(due_ - SteadyClock::now());
+        return static_cast<int>(std::clamp<std::chrono::milliseconds>(left, 0ms, pollInterval).count());
+    }
+
+private:
+    pid_t pid_;
+    SteadyClock::time_point due_;
+    bool terminated_ = false;
+    bool killed_ = false;
+    bool timedOut_ = false;
+};
+
+struct DrainResult {
+    std::string stdout;
+    std::string stderr;
+    bool reachedEOF = false;
+};
+
+// Reads until the descriptor would block or ends; false when it ended.
+bool drainReadable(int fd, std::vector<char>& buffer, std::string& into) {
+    while (true) {
+        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        if (count > 0) {
+            into.append(buffer.data(), static_cast<std::size_t>(count));
+        } else if (count == 0) {
+            return false;
+        } else if (errno == EINTR) {
+            continue;
+        } else {
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+    }
+}
+
+DrainResult drainPipes(int stdoutFd, int stderrFd, Deadline& deadline) {
+    DrainResult result;
+    std::vector<char> buffer(readBufferSize);
+    struct Stream { int fd; std::string* bytes; bool open; };
+    Stream streams[2] = {{stdoutFd, &result.stdout, true}, {stderrFd, &result.stderr, true}};
+    while (true) {
+        if (!streams[0].open && !streams[1].open) {
+            result.reachedEOF = true;
+            return result;
+        }
+        if (deadline.passed()) {
+            if (!deadline.escalate()) return result;
+            continue;
+        }
+        pollfd fds[2];
+        Stream* polled[2];
+        nfds_t count = 0;
+        for (auto& stream : streams) {
+            if (!stream.open) continue;
+            fds[count] = {stream.fd, POLLIN, 0};
+            polled[count++] = &stream;
+        }
+        const int ready = ::poll(fds, count, deadline.waitMilliseconds());
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return result;
+        }
+        for (nfds_t i = 0; i < count; ++i) {
+            if (fds[i].revents != 0) polled[i]->open = drainReadable(fds[i].fd, buffer, *polled[i]->bytes);
+        }
+    }
+}
+
+std::int32_t terminationStatus(int waitStatus) {
+    if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus)) return WTERMSIG(waitStatus);
+    return -1;
+}
+
+// Waits for the tool's exit under the same deadline as the reading loop;
+// empty when the runner gives up. A process descriptor lets the wait wake at
+// the exit itself; without one the wait falls back to short sleeps.
+std::optional<std::int32_t> waitForExit(pid_t pid, Deadline& deadline) {
+    FileDescriptor exitNotice(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    while (true) {
+        int waitStatus = 0;
+        const pid_t reaped = ::waitpid(pid, &waitStatus, WNOHANG);
+        if (reaped == pid) return terminationStatus(waitStatus);
+        if (reaped < 0 && errno != EINTR) return -1;
+        if (deadline.passed()) {
+            if (!deadline.escalate()) return std::nullopt;
+            continue;
+        }
+        if (exitNotice.get() >= 0) {
+            pollfd fd{exitNotice.get(), POLLIN, 0};
+            ::poll(&fd, 1, deadline.waitMilliseconds());
+        } else {
+            std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
+                10ms, std::chrono::milliseconds(deadline.waitMilliseconds())));
+        }
+    }
+}
+
+// A tool given up on is still collected once it dies, so no zombie is left
+// behind; the caller does not wait for that.
+void abandon(pid_t pid, bool alreadyKilled) {
+    if (!alreadyKilled) ::kill(pid, SIGKILL);
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::thread([pid] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    }).detach();
+}
+
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        ::posix_spawn_file_actions_init(&actions_);
+        ::posix_spawnattr_init(&attributes_);
+    }
+    ~SpawnSetup() {
+        ::posix_spawn_file_actions_destroy(&actions_);
+        ::posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    bool configure(int stdoutFd, int stderrFd) {
+        // The tool starts with default signal handling and nothing blocked,
+        // whatever this process ignores or masks (a tool that inherits an
+        // ignored SIGTERM could not be terminated).
+        sigset_t everything;
+        ::sigfillset(&everything);
+        ::sigdelset(&everything, SIGKILL);
+        ::sigdelset(&everything, SIGSTOP);
+        sigset_t nothing;
+        ::sigemptyset(&nothing);
+        return ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+               ::posix_spawn_file_actions_adddup2(&actions_, stdoutFd, STDOUT_FILENO) == 0 &&
+               ::posix_spawn_file_actions_adddup2(&actions_, stderrFd, STDERR_FILENO) == 0 &&
+               ::posix_spawnattr_setsigdefault(&attributes_, &everything) == 0 &&
+               ::posix_spawnattr_setsigmask(&attributes_, &nothing) == 0 &&
+               ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
+    }
+
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+    posix_spawnattr_t attributes_;
+};
+
+std::vector<char*> nullTerminated(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (auto& string : strings) pointers.push_back(string.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// The new process's id, or empty when it could not be started. The C library
+// reports a failed exec (missing file, no permission, bad format) as the
+// spawn's own error.
+std::optional<pid_t> spawn(const std::string& executablePath,
+                           const std::vector<std::string>& arguments,
+                           const std::optional<Environment>& environment,
+                           int stdoutFd,
+                           int stderrFd) {
+    SpawnSetup setup;
+    if (!setup.configure(stdoutFd, stderrFd)) return std::nullopt;
+    std::vector<std::string> argv{executablePath};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    auto argvPointers = nullTerminated(argv);
+    std::vector<std::string> envp;
+    if (environment) {
+        for (const auto& [name, value] : *environment) envp.push_back(name + "=" + value);
+    }
+    auto envpPointers = nullTerminated(envp);
+    pid_t pid = 0;
+    const int error = ::posix_spawn(&pid, executablePath.c_str(), setup.actions(), setup.attributes(),
+                                    argvPointers.data(), environment ? envpPointers.data() : environ);
+    if (error != 0) return std::nullopt;
+    return pid;
+}
+
+double sanitizedTimeout(double timeout) {
+    if (std::isnan(timeout) || timeout < 0) return 0;
+    return std::min(timeout, longestTimeout);
+}
+
+}  // namespace
+
+std::string Output::stdoutText() const { return isValidUtf8(stdout) ? stdout : std::string(); }
+std::string Output::stderrText() const { return isValidUtf8(stderr) ? stderr : std::string(); }
+
+std::optional<Output> run(const std::string& executablePath,
+                          const std::vector<std::string>& arguments,
+                          double timeout,
+                          const std::optional<Environment>& environment) {
+    Pipe stdoutPipe;
+    Pipe stderrPipe;
+    if (executablePath.empty() || !stdoutPipe.open() || !stderrPipe.open()) return std::nullopt;
+    const auto pid = spawn(executablePath, arguments, environment, stdoutPipe.writeEnd.get(),
+                           stderrPipe.writeEnd.get());
+    if (!pid) return std::nullopt;
+    // Only the tool may hold the writing ends, or the streams never end.
+    stdoutPipe.writeEnd.reset();
+    stderrPipe.writeEnd.reset();
+    makeNonBlocking(stdoutPipe.readEnd.get());
+    makeNonBlocking(stderrPipe.readEnd.get());
+
+    Deadline deadline(*pid, sanitizedTimeout(timeout));
+    auto drained = drainPipes(stdoutPipe.readEnd.get(), stderrPipe.readEnd.get(), deadline);
+    Output output{-1, std::move(drained.stdout), std::move(drained.stderr), true};
+    if (drained.reachedEOF) {
+        if (const auto status = waitForExit(*pid, deadline)) {
+            output.status = *status;
+            output.timedOut = deadline.timedOut();
+            return output;
+        }
+    }
+    abandon(*pid, deadline.killed());
+    return output;
+}
+
+std::future<std::optional<Output>> runAsync(std::string executablePath,
+                                            std::vector<std::string> arguments,
+                                            double timeout,
+                                            std::optional<Environment> environment) {
+    auto promise = std::make_shared<std::promise<std::optional<Output>>>();
+    auto future = promise->get_future();
+    runAsync(std::move(executablePath), std::move(arguments), timeout, std::move(environment),
+             [promise](std::optional<Output> output) { promise->set_value(std::move(output)); });
+    return future;
+}
+
+void runAsync(std::string executablePath,
+              std::vector<std::string> arguments,
+              double timeout,
+              std::optional<Environment> environment,
+              std::function<void(std::optional<Output>)> completion) {
+    // Detached so that a caller that drops the future is not held until the
+    // tool ends; the thread owns everything it touches.
+    std::thread([executablePath = std::move(executablePath), arguments = std::move(arguments), timeout,
+                 environment = std::move(environment), completion = std::move(completion)] {
+        completion(run(executablePath, arguments, timeout, environment));
+    }).detach();
+}
+
+}  // namespace vantorel::ProcessRunner

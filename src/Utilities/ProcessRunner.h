@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantorel {
+
+// Runs outside command-line tools with a time-out and collects everything
+// they write. A tool never hangs its caller: at the deadline it is asked to
+// terminate (SIGTERM), two seconds later it is killed (SIGKILL), and two
+// seconds after that the runner gives up on it. Standard input is the null
+// device, so a tool that reads its input sees end of file at once.
+namespace ProcessRunner {
+
+struct Output {
+    // The exit code when the tool exited normally; the signal number when a
+    // signal ended it (15 for a terminate, 9 for a kill), as the platform's
+    // termination status reports it; -1 when the runner gave up before the
+    // tool's output ended.
+    std::int32_t status = 0;
+    // Raw bytes, in the order the tool wrote them to each stream.
+    std::string stdout;
+    std::string stderr;
+    // True when the deadline passed during the run, whether or not the tool
+    // then ended by itself; always true when `status` is -1.
+    bool timedOut = false;
+
+    // The bytes as text, or empty when they are not valid UTF-8.
+    std::string stdoutText() const;
+    std::string stderrText() const;
+    bool succeeded() const { return !timedOut && status == 0; }
+
+    bool operator==(const Output&) const = default;
+};
+
+// Variable name to value. When given, it replaces the tool's whole
+// environment; when absent, the tool inherits this process's environment.
+using Environment = std::map<std::string, std::string>;
+
+// Runs `executablePath` with `arguments` (passed as they are, no shell) and
+// blocks until it ends or the runner gives up: at most `timeout` seconds plus
+// four. Empty when the tool could not be started at all (missing, not
+// executable). Once the tool has closed both streams the runner still waits
+// for its exit, under the same deadline, so a tool that closes its output and
+// lingers is terminated like any other.
+std::optional<Output> run(const std::string& executablePath,
+                          const std::vector<std::string>& arguments,
+                          double timeout,
+                          const std::optional<Environment>& environment = std::nullopt);
+
+// The same run on a thread of its own, so an asynchronous caller does not
+// block. The future may be dropped without waiting for the tool; appstate
+// code awaits it from a background task or hands the completion back to the
+// main thread itself.
+std::future<std::optional<Output>> runAsync(std::string executablePath,
+                                            std::vector<std::string> arguments,
+                                            double timeout,
+                                            std::optional<Environment> environment = std::nullopt);
+
+// The same with a completion called exactly once, on the runner's thread.
+void runAsync(std::string executablePath,
+              std::vector<std::string> arguments,
+              double timeout,
+              std::optional<Environment> environment,
+              std::function<void(std::optional<Output>)> completion);
+
+}  // namespace ProcessRunner
+}  // namespace vantorel

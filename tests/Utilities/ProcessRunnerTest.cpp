@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <unistd.h>
+
+#include "Utilities/ProcessRunner.h"
+#include "support/TempHome.h"
+
+using namespace vantorel;
+
+namespace {
+
+std::optional<ProcessRunner::Output> runShell(const std::string& script, double timeout) {
+    return ProcessRunner::run("/bin/sh", {"-c", script}, timeout);
+}
+
+// Runs the script and measures how long the runner took.
+struct TimedRun {
+    std::optional<ProcessRunner::Output> output;
+    double seconds;
+};
+
+TimedRun timedShell(const std::string& script, double timeout) {
+    const auto start = std::chrono::steady_clock::now();
+    auto output = runShell(script, timeout);
+    return {std::move(output), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+}
+
+std::string patternOfSize(std::size_t bytes, char salt) {
+    std::string data(bytes, '\0');
+    for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<char>((i * 31 + salt + i / 4096) & 0xFF);
+    return data;
+}
+
+}  // namespace
+
+TEST(ProcessRunner, LargeOutputOnBothStreamsArrivesCompleteAndInOrder) {
+    fixtures::TempHome temp;
+    for (const std::size_t bytes : {std::size_t{1} << 20, std::size_t{10} << 20}) {
+        const auto out = patternOfSize(bytes, 1);
+        const auto err = patternOfSize(bytes, 7);
+        const auto outFile = temp.writeFile("out.bin", out);
+        const auto errFile = temp.writeFile("err.bin", err);
+        // Both streams written at once, so a runner that drains one stream at
+        // a time would deadlock on the other's full pipe.
+        const auto output = runShell("cat '" + outFile.string() + "' & cat '" + errFile.string() + "' >&2; wait", 60);
+        ASSERT_TRUE(output) << bytes;
+        EXPECT_EQ(output->status, 0);
+        EXPECT_FALSE(output->timedOut);
+        EXPECT_TRUE(output->stdout == out) << "stdout of " << bytes << " bytes: got " << output->stdout.size();
+        EXPECT_TRUE(output->stderr == err) << "stderr of " << bytes << " bytes: got " << output->stderr.size();
+    }
+}
+
+TEST(ProcessRunner, ToolObeyingTerminateEndsAtTheDeadline) {
+    const auto run = timedShell("exec sleep 30", 1);
+    ASSERT_TRUE(run.output);
+    EXPECT_TRUE(run.output->timedOut);
+    EXPECT_EQ(run.output->status, SIGTERM);
+    EXPECT_GE(run.seconds, 0.9);
+    EXPECT_LT(run.seconds, 1.8);
+}
+
+TEST(ProcessRunner, ToolIgnoringTerminateIsKilledTwoSecondsLater) {
+    const auto run = timedShell("trap '' TERM; exec sleep 30", 1);
+    ASSERT_TRUE(run.output);
+    EXPECT_TRUE(run.output->timedOut);
+    EXPECT_EQ(run.output->status, SIGKILL);
+    EXPECT_GE(run.seconds, 2.9);
+    EXPECT_LT(run.seconds, 3.8);
+}
+
+TEST(ProcessRunner, GivesUpWhenAChildKeepsTheOutputOpenAfterTheKill) {
+    fixtures::TempHome temp;
+    const auto pidFile = temp.path("child.pid");
+    const auto run = timedShell("trap '' TERM; sleep 30 & echo $! > '" + pidFile.string() + "'; wait", 1);
+    std::ifstream in(pidFile);
+    pid_t child = 0;
+    in >> child;
+    if (child > 0) ::kill(child, SIGKILL);
+    ASSERT_TRUE(run.output);
+    EXPECT_TRUE(run.output->timedOut);
+    EXPECT_EQ(run.output->status, -1);
+    EXPECT_FALSE(run.output->succeeded());
+    EXPECT_GE(run.seconds, 4.9);
+    EXPECT_LT(run.seconds, 5.8);
+}
+
+TEST(ProcessRunner, ZeroTimeoutTerminatesOnTheFirstPass) {
+    const auto run = timedShell("exec sleep 30", 0);
+    ASSERT_TRUE(run.output);
+    EXPECT_TRUE(run.output->timedOut);
+    EXPECT_EQ(run.output->status, SIGTERM);
+    EXPECT_LT(run.seconds, 0.5);
+}
+
+TEST(ProcessRunner, TerminateReachesTheToolEvenWhenThisProcessIgnoresIt) {
+    // An ignored signal survives exec; the tool must start with default
+    // handling or it could never be terminated.
+    const auto previous = std::signal(SIGTERM, SIG_IGN);
+    const auto run = timedShell("exec sleep 30", 0.3);
+    std::signal(SIGTERM, previous);
+    ASSERT_TRUE(run.output);
+    EXPECT_EQ(run.output->status, SIGTERM);
+    EXPECT_LT(run.seconds, 1.5);
+}
+
+TEST(ProcessRunner, ToolsThatCannotStartGiveNothing) {
+    fixtures::TempHome temp;
+    const auto plainFile = temp.writeFile("not-executable.sh", "#!/bin/sh\necho hi\n");
+    const auto folder = temp.makeFolder("a-folder");
+    const std::string paths[] = {"", temp.path("missing").string(), plainFile.string(), folder.string()};
+    for (const auto& path : paths) EXPECT_FALSE(ProcessRunner::run(path, {}, 5)) << path;
+}
+
+TEST(ProcessRunner, StandardInputIsTheNullDevice) {
+    // Give this process a standard input that never ends, so a tool that
+    // inherited it would wait until the time-out.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const int savedInput = ::dup(STDIN_FILENO);
+    ::dup2(fds[0], STDIN_FILENO);
+    const auto run = timedShell("cat; echo done", 3);
+    ::dup2(savedInput, STDIN_FILENO);
+    ::close(savedInput);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ASSERT_TRUE(run.output);
+    EXPECT_FALSE(run.output->timedOut);
+    EXPECT_EQ(run.output->stdout, "done\n");
+    EXPECT_LT(run.seconds, 1.0);
+}
+
+TEST(ProcessRunner, StatusAndSuccessTable) {
+    struct Case { const char* script; double timeout; std::int32_t status; bool timedOut; bool succeeded; };
+    const Case cases[] = {
+        {"exit 0", 10, 0, false, true},
+        {"exit 1", 10, 1, false, false},
+        {"echo oops >&2; exit 3", 10, 3, false, false},
+        {"kill -KILL $$", 10, SIGKILL, false, false},
+        // Ends by itself with 0 after being asked to terminate: still no success.
+        {"sleep 30 >/dev/null 2>&1 & trap 'kill $!; exit 0' TERM; wait", 0.2, 0, true, false},
+    };
+    for (const auto& c : cases) {
+        const auto output = runShell(c.script, c.timeout);
+        ASSERT_TRUE(output) << c.script;
+        EXPECT_EQ(output->status, c.status) << c.script;
+        EXPECT_EQ(output->timedOut, c.timedOut) << c.script;
+        EXPECT_EQ(output->succeeded(), c.succeeded) << c.script;
+    }
+}
+
+TEST(ProcessRunner, TextIsEmptyUnlessTheBytesAreValidUtf8) {
+    fixtures::TempHome temp;
+    struct Case { std::string bytes; bool valid; };
+    const Case cases[] = {
+        {"plain", true},
+        {"h\xC3\xA9llo \xF0\x9F\x98\x80", true},
+        {"\xFF\xFE" "abc", false},
+        {"\xC0\xAF", false},          // overlong "/"
+        {"\xED\xA0\x80", false},      // surrogate
+        {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+        {"ok\xE2\x82", false},        // cut short
+    };
+    for (const auto& c : cases) {
+        const auto file = temp.writeFile("bytes.bin", c.bytes);
+        const auto output = runShell("cat '" + file.string() + "'; cat '" + file.string() + "' >&2", 10);
+        ASSERT_TRUE(output);
+        EXPECT_EQ(output->stdout, c.bytes);
+        EXPECT_EQ(output->stderr, c.bytes);
+        EXPECT_EQ(output->stdoutText(), c.valid ? c.bytes : "");
+        EXPECT_EQ(output->stderrText(), c.valid ? c.bytes : "");
+    }
+}
+
+TEST(ProcessRunner, ArgumentsPassAsTheyAreAndEnvironmentReplacesTheInheritedOne) {
+    const auto echoed = ProcessRunner::run("/usr/bin/printf", {"%s|", "two words", "$HOME", "*", ""}, 10);
+    ASSERT_TRUE(echoed);
+    EXPECT_EQ(echoed->stdout, "two words|$HOME|*||");
+
+    const auto replaced = ProcessRunner::run("/usr/bin/env", {}, 10, ProcessRunner::Environment{{"ONLY", "this"}});
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->stdout, "ONLY=this\n");
+
+    const auto inherited = ProcessRunner::run("/usr/bin/env", {}, 10);
+    ASSERT_TRUE(inherited);
+    EXPECT_NE(inherited->stdout.find("HOME=" + std::string(std::getenv("HOME"))), std::string::npos);
+}
+
+TEST(ProcessRunner, AsynchronousRunsDeliverTheSameResult) {
+    auto future = ProcessRunner::runAsync("/bin/sh", {"-c", "echo out; echo err >&2; exit 4"}, 10);
+    std::promise<std::optional<ProcessRunner::Output>> delivered;
+    ProcessRunner::runAsync("/nonexistent/tool", {}, 10, std::nullopt,
+                            [&](std::optional<ProcessRunner::Output> output) { delivered.set_value(std::move(output)); });
+    const auto output = future.get();
+    ASSERT_TRUE(output);
+    EXPECT_EQ(*output, (ProcessRunner::Output{4, "out\n", "err\n", false}));
+    EXPECT_FALSE(delivered.get_future().get());
+}
