@@ -1,0 +1,149 @@
+#include "Models/CacheItem.h"
+
+#include <algorithm>
+
+#include "Utilities/StandardizedPath.h"
+
+#if __has_include("Utilities/Formatting.h")
+#include "Utilities/Formatting.h"
+#define VANTOREL_HAS_FORMATTING 1
+#else
+#include <fmt/format.h>
+#include "Utilities/Localization.h"
+#endif
+
+namespace vantorel {
+namespace {
+
+std::string keyedId(const std::string& key) { return "def:" + key; }
+std::string pathId(const std::string& standardized) { return "path:" + standardized; }
+
+std::vector<std::string> standardizedPathsOf(const std::vector<CacheLocation>& locations) {
+    std::vector<std::string> result;
+    result.reserve(locations.size());
+    for (const auto& location : locations) result.push_back(standardizedPath(location.path));
+    return result;
+}
+
+#ifdef VANTOREL_HAS_FORMATTING
+std::string sizeText(int64_t bytes) { return formatBytes(bytes); }
+#else
+// Stands in until the shared size formatter is in the tree: decimal units,
+// at most one fraction digit.
+std::string sizeText(int64_t bytes) {
+    if (bytes < 1) return localized("0 bytes");
+    static constexpr const char* units[] = {"KB", "MB", "GB", "TB", "PB"};
+    if (bytes < 1000) return fmt::format("{} bytes", bytes);
+    double value = static_cast<double>(bytes);
+    int unit = -1;
+    while (value >= 1000 && unit < 4) {
+        value /= 1000;
+        ++unit;
+    }
+    const auto text = fmt::format("{:.1f}", value);
+    return fmt::format("{} {}", text.ends_with(".0") ? text.substr(0, text.size() - 2) : text, units[unit]);
+}
+#endif
+
+}  // namespace
+
+CacheItem::CacheItem(std::optional<std::string> definitionKey, CacheLocation location, std::string appName,
+                     bool isSelected, SafetyInfo safetyInfo, ReinstallSafetyStatus reinstallSafety,
+                     GitWorktreeStatus gitStatus)
+    : CacheItem(std::move(definitionKey), std::vector{std::move(location)}, std::move(appName), isSelected,
+                std::move(safetyInfo), reinstallSafety, gitStatus, Derive{}) {}
+
+CacheItem::CacheItem(std::string definitionKey, std::vector<CacheLocation> locations, std::string appName,
+                     bool isSelected, SafetyInfo safetyInfo, ReinstallSafetyStatus reinstallSafety,
+                     GitWorktreeStatus gitStatus)
+    : CacheItem(std::optional(std::move(definitionKey)), std::move(locations), std::move(appName), isSelected,
+                std::move(safetyInfo), reinstallSafety, gitStatus, Derive{}) {}
+
+CacheItem::CacheItem(std::optional<std::string> definitionKey, std::vector<CacheLocation> locations,
+                     std::string appName, bool isSelected, SafetyInfo safetyInfo,
+                     ReinstallSafetyStatus reinstallSafety, GitWorktreeStatus gitStatus, Derive)
+    : appName(std::move(appName)),
+      isSelected(isSelected),
+      safetyInfo(std::move(safetyInfo)),
+      reinstallSafety(reinstallSafety),
+      gitStatus(gitStatus),
+      definitionKey_(std::move(definitionKey)),
+      locations_(std::move(locations)),
+      standardizedPaths_(standardizedPathsOf(locations_)) {
+    id_ = definitionKey_ ? keyedId(*definitionKey_) : pathId(standardizedPaths_.front());
+}
+
+CacheItem CacheItem::restoring(std::optional<std::string> definitionKey, std::vector<CacheLocation> locations,
+                               std::vector<std::string> standardizedPaths, std::string appName,
+                               SafetyInfo safetyInfo, ReinstallSafetyStatus reinstallSafety,
+                               GitWorktreeStatus gitStatus) {
+    CacheItem item;
+    item.appName = std::move(appName);
+    item.isSelected = false;
+    item.safetyInfo = std::move(safetyInfo);
+    item.reinstallSafety = reinstallSafety;
+    item.gitStatus = gitStatus;
+    item.definitionKey_ = std::move(definitionKey);
+    item.locations_ = std::move(locations);
+    item.standardizedPaths_ = std::move(standardizedPaths);
+    if (item.definitionKey_)
+        item.id_ = keyedId(*item.definitionKey_);
+    else
+        item.id_ = pathId(item.standardizedPaths_.empty() ? std::string() : item.standardizedPaths_.front());
+    return item;
+}
+
+std::vector<std::filesystem::path> CacheItem::paths() const {
+    std::vector<std::filesystem::path> result;
+    result.reserve(locations_.size());
+    for (const auto& location : locations_) result.push_back(location.path);
+    return result;
+}
+
+const std::filesystem::path& CacheItem::path() const { return locations_.front().path; }
+
+const std::string& CacheItem::bundleID() const { return locations_.front().folderName; }
+
+int64_t CacheItem::sizeBytes() const {
+    int64_t total = 0;
+    for (const auto& location : locations_) total += location.sizeBytes;
+    return total;
+}
+
+Date CacheItem::lastModified() const {
+    Date newest = distantPast();
+    for (const auto& location : locations_) newest = std::max(newest, location.lastModified);
+    return newest;
+}
+
+std::string CacheItem::formattedSize() const { return sizeText(sizeBytes()); }
+
+CacheItem CacheItem::withLocations(std::vector<CacheLocation> locations) const {
+    if (definitionKey_)
+        return CacheItem(*definitionKey_, std::move(locations), appName, isSelected, safetyInfo, reinstallSafety,
+                         gitStatus);
+    return CacheItem(std::nullopt, std::move(locations.front()), appName, isSelected, safetyInfo, reinstallSafety,
+                     gitStatus);
+}
+
+}  // namespace vantorel
+
+std::size_t std::hash<vantorel::CacheLocation>::operator()(const vantorel::CacheLocation& location) const noexcept {
+    std::size_t seed = std::hash<std::string>{}(location.path.native());
+    vantorel::hashCombine(seed, std::hash<int64_t>{}(location.sizeBytes));
+    vantorel::hashCombine(seed, std::hash<int64_t>{}(location.lastModified.time_since_epoch().count()));
+    vantorel::hashCombine(seed, std::hash<std::string>{}(location.folderName));
+    return seed;
+}
+
+std::size_t std::hash<vantorel::CacheItem>::operator()(const vantorel::CacheItem& item) const noexcept {
+    std::size_t seed = std::hash<std::string>{}(item.id());
+    vantorel::hashCombine(seed, std::hash<std::string>{}(item.appName));
+    vantorel::hashCombine(seed, item.isSelected);
+    vantorel::hashCombine(seed, std::hash<vantorel::SafetyInfo>{}(item.safetyInfo));
+    vantorel::hashCombine(seed, static_cast<std::size_t>(item.reinstallSafety));
+    vantorel::hashCombine(seed, static_cast<std::size_t>(item.gitStatus));
+    for (const auto& location : item.locations()) vantorel::hashCombine(seed, std::hash<vantorel::CacheLocation>{}(location));
+    for (const auto& path : item.standardizedPaths()) vantorel::hashCombine(seed, std::hash<std::string>{}(path));
+    return seed;
+}

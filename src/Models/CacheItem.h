@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Models/GitWorktreeStatus.h"
+#include "Models/ReinstallSafetyStatus.h"
+#include "Models/SafetyInfo.h"
+#include "Platform/Clock.h"
+
+namespace vantorel {
+
+// One folder (or file) of a junk finding. A new size makes a new value.
+struct CacheLocation {
+    std::filesystem::path path;   // as the scanner found it, not standardized
+    int64_t sizeBytes = 0;        // 0 until the size phase measured it
+    Date lastModified{};
+    std::string folderName;       // the name the location was identified by
+
+    bool operator==(const CacheLocation&) const = default;
+};
+
+// One junk finding: a single folder known only by its path, or every folder
+// one explanation record explains, shown and cleaned as one row.
+class CacheItem {
+public:
+    // A new finding of one location; the scanner's initializer. The `id` is
+    // "def:" + key, or "path:" + the standardized path without a key.
+    CacheItem(std::optional<std::string> definitionKey, CacheLocation location, std::string appName,
+              bool isSelected, SafetyInfo safetyInfo,
+              ReinstallSafetyStatus reinstallSafety = ReinstallSafetyStatus::notApplicable,
+              GitWorktreeStatus gitStatus = GitWorktreeStatus::unknown);
+
+    // A merged finding of several locations sharing one definition key.
+    CacheItem(std::string definitionKey, std::vector<CacheLocation> locations, std::string appName,
+              bool isSelected, SafetyInfo safetyInfo,
+              ReinstallSafetyStatus reinstallSafety = ReinstallSafetyStatus::notApplicable,
+              GitWorktreeStatus gitStatus = GitWorktreeStatus::unknown);
+
+    // A finding read back from the last-scan file: the standardized paths are
+    // kept as stored and the finding is never selected. The caller gives at
+    // least one standardized path.
+    static CacheItem restoring(std::optional<std::string> definitionKey, std::vector<CacheLocation> locations,
+                               std::vector<std::string> standardizedPaths, std::string appName,
+                               SafetyInfo safetyInfo, ReinstallSafetyStatus reinstallSafety,
+                               GitWorktreeStatus gitStatus);
+
+    // Changeable fields.
+    std::string appName;
+    bool isSelected = false;
+    SafetyInfo safetyInfo;
+    ReinstallSafetyStatus reinstallSafety = ReinstallSafetyStatus::notApplicable;
+    GitWorktreeStatus gitStatus = GitWorktreeStatus::unknown;
+
+    // Fixed fields.
+    const std::optional<std::string>& definitionKey() const { return definitionKey_; }
+    const std::vector<CacheLocation>& locations() const { return locations_; }
+    const std::string& id() const { return id_; }
+    const std::vector<std::string>& standardizedPaths() const { return standardizedPaths_; }
+
+    // Derived values. `path` and `bundleID` read the first location.
+    std::vector<std::filesystem::path> paths() const;
+    const std::filesystem::path& path() const;
+    const std::string& bundleID() const;
+    int64_t sizeBytes() const;
+    // The newest location date; the distant past without locations.
+    Date lastModified() const;
+    std::string formattedSize() const;
+
+    // A copy with other locations and the same changeable fields. A keyed
+    // finding keeps every location and its id; a path-only finding keeps the
+    // first location only and takes its id from it.
+    CacheItem withLocations(std::vector<CacheLocation> locations) const;
+
+    bool operator==(const CacheItem&) const = default;
+
+private:
+    struct Derive {};
+    CacheItem() = default;
+    // Derives the standardized paths and the id from the key and locations.
+    CacheItem(std::optional<std::string> definitionKey, std::vector<CacheLocation> locations, std::string appName,
+              bool isSelected, SafetyInfo safetyInfo, ReinstallSafetyStatus reinstallSafety,
+              GitWorktreeStatus gitStatus, Derive);
+
+    std::optional<std::string> definitionKey_;
+    std::vector<CacheLocation> locations_;
+    std::string id_;
+    std::vector<std::string> standardizedPaths_;
+};
+
+}  // namespace vantorel
+
+template <>
+struct std::hash<vantorel::CacheLocation> {
+    std::size_t operator()(const vantorel::CacheLocation& location) const noexcept;
+};
+
+template <>
+struct std::hash<vantorel::CacheItem> {
+    std::size_t operator()(const vantorel::CacheItem& item) const noexcept;
+};
