@@ -27,7 +27,11 @@ public:
 // sleeps (CLOCK_BOOTTIME), in seconds.
 double monotonicSeconds();
 
-// The "distant past" of dates that could not be read.
-inline constexpr Date distantPast() { return Date{std::chrono::seconds{-62135769600LL}}; }
+// The "distant past" of dates that could not be read: the earliest whole
+// second a nanosecond time point can hold (about 1677), since year 1 would
+// overflow it.
+inline constexpr Date distantPast() {
+    return std::chrono::time_point_cast<Date::duration>(std::chrono::ceil<std::chrono::seconds>(Date::min()));
+}
 
 }  // namespace vantorel
