@@ -1,0 +1,324 @@
+#include "Utilities/Formatting.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <ctime>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "Platform/AppBundles.h"
+#include "Platform/PlatformRoots.h"
+#include "Utilities/Localization.h"
+#include "Utilities/PathContainment.h"
+#include "Utilities/StandardizedPath.h"
+
+namespace vantorel {
+namespace {
+
+// ---- Placeholders --------------------------------------------------------------
+
+std::string argumentText(const FormatArgument& argument, int precision) {
+    if (const auto* integer = std::get_if<long long>(&argument)) return std::to_string(*integer);
+    if (const auto* real = std::get_if<double>(&argument))
+        return precision >= 0 ? fmt::format("{:.{}f}", *real, precision) : fmt::format("{}", *real);
+    return std::get<std::string>(argument);
+}
+
+// ---- Sizes ----------------------------------------------------------------------
+
+struct ByteUnit {
+    std::int64_t bytes;
+    const char* name;
+    int fractionDigits;
+};
+
+// File-style units: adaptive precision, largest unit TB.
+constexpr std::array<ByteUnit, 5> fileStyleUnits{{
+    {1, "bytes", 0},
+    {1'000, "KB", 0},
+    {1'000'000, "MB", 1},
+    {1'000'000'000, "GB", 2},
+    {1'000'000'000'000, "TB", 2},
+}};
+
+constexpr std::int64_t powerOfTen(int digits) {
+    std::int64_t value = 1;
+    for (int i = 0; i < digits; ++i) value *= 10;
+    return value;
+}
+
+// bytes / unit in units of 10^-digits, rounded half up; 128-bit so that any
+// 64-bit count is in range.
+std::int64_t scaledRounded(std::int64_t bytes, std::int64_t unit, int digits) {
+    const __int128 numerator = static_cast<__int128>(bytes) * powerOfTen(digits);
+    return static_cast<std::int64_t>((numerator + unit / 2) / unit);
+}
+
+std::string fileStyleText(std::int64_t bytes) {
+    size_t index = 0;
+    while (index + 1 < fileStyleUnits.size() && bytes >= fileStyleUnits[index + 1].bytes) ++index;
+    std::int64_t scaled = scaledRounded(bytes, fileStyleUnits[index].bytes, fileStyleUnits[index].fractionDigits);
+    // 999,500 bytes round to 1000 KB: that is 1 MB.
+    while (index + 1 < fileStyleUnits.size() &&
+           scaled >= 1000 * powerOfTen(fileStyleUnits[index].fractionDigits)) {
+        ++index;
+        scaled = scaledRounded(bytes, fileStyleUnits[index].bytes, fileStyleUnits[index].fractionDigits);
+    }
+    const auto& unit = fileStyleUnits[index];
+    if (index == 0) return bytes == 1 ? localized("1 byte") : formatLocalized("%lld bytes", {bytes});
+
+    const std::int64_t divisor = powerOfTen(unit.fractionDigits);
+    std::string number = formatGroupedInteger(scaled / divisor);
+    std::string fraction = fmt::format("{:0{}}", scaled % divisor, unit.fractionDigits);
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    if (unit.fractionDigits > 0 && !fraction.empty()) number += "." + fraction;
+    return formatLocalized("%@ %@", {number, localized(unit.name)});
+}
+
+// The one-decimal unit table, largest first.
+constexpr std::array<std::pair<std::int64_t, const char*>, 4> oneDecimalUnits{{
+    {1'000'000'000'000, "TB"},
+    {1'000'000'000, "GB"},
+    {1'000'000, "MB"},
+    {1'000, "KB"},
+}};
+
+std::string formatOneDecimal(std::int64_t bytes, bool roundingDown) {
+    if (bytes < 1) return localized("0 bytes");
+    const auto unit = std::find_if(oneDecimalUnits.begin(), oneDecimalUnits.end(),
+                                   [&](const auto& row) { return bytes >= row.first; });
+    if (unit == oneDecimalUnits.end()) return formatLocalized("%lld bytes", {bytes});
+    const std::int64_t half = roundingDown ? 0 : unit->first / 2;
+    const std::int64_t tenths =
+        static_cast<std::int64_t>((static_cast<__int128>(bytes) * 10 + half) / unit->first);
+    const std::int64_t whole = tenths / 10;
+    const std::int64_t digit = tenths % 10;
+    return digit == 0 ? fmt::format("{} {}", whole, unit->second)
+                      : fmt::format("{}.{} {}", whole, digit, unit->second);
+}
+
+// ---- Calendar ---------------------------------------------------------------------
+
+std::tm localTime(Date date) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return local;
+}
+
+bool sameDay(const std::tm& a, const std::tm& b) {
+    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday;
+}
+
+int daysInMonth(int year, int month) {
+    static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int fullYear = year + 1900;
+    const bool leap = (fullYear % 4 == 0 && fullYear % 100 != 0) || fullYear % 400 == 0;
+    return month == 1 && leap ? 29 : lengths[month];
+}
+
+// The local time `start` moved by whole months and days, the day clamped to
+// the length of the month reached (Jan 31 plus one month is Feb 28).
+std::time_t adding(std::tm start, long months, long days) {
+    long month = start.tm_mon + months;
+    start.tm_year += static_cast<int>(month >= 0 ? month / 12 : (month - 11) / 12);
+    start.tm_mon = static_cast<int>(((month % 12) + 12) % 12);
+    start.tm_mday = std::min(start.tm_mday, daysInMonth(start.tm_year, start.tm_mon));
+    start.tm_mday += static_cast<int>(days);
+    start.tm_isdst = -1;
+    return std::mktime(&start);
+}
+
+// The largest calendar unit between two dates, counted as whole units the
+// way a calendar counts them (months and years by the calendar, weeks as 7
+// days, then hours, minutes and seconds of elapsed time).
+struct RelativeAmount {
+    long count;
+    const char* unit;  // singular English unit name
+};
+
+RelativeAmount largestUnit(std::time_t from, std::time_t to) {
+    std::tm start{};
+    localtime_r(&from, &start);
+    std::tm end{};
+    localtime_r(&to, &end);
+    long months = (end.tm_year - start.tm_year) * 12L + (end.tm_mon - start.tm_mon);
+    while (months > 0 && adding(start, months, 0) > to) --months;
+    if (months >= 12) return {months / 12, "year"};
+    if (months >= 1) return {months, "month"};
+    long days = static_cast<long>((to - from) / 86400);
+    while (days > 0 && adding(start, 0, days) > to) --days;
+    while (adding(start, 0, days + 1) <= to) ++days;
+    if (days >= 7) return {days / 7, "week"};
+    if (days >= 1) return {days, "day"};
+    const long seconds = static_cast<long>(to - from);
+    if (seconds >= 3600) return {seconds / 3600, "hour"};
+    if (seconds >= 60) return {seconds / 60, "minute"};
+    return {seconds, "second"};
+}
+
+std::string relativePhrase(Date date, Date reference) {
+    const std::time_t target = std::chrono::system_clock::to_time_t(date);
+    const std::time_t base = std::chrono::system_clock::to_time_t(reference);
+    const bool past = target < base;
+    const auto amount = past ? largestUnit(target, base) : largestUnit(base, target);
+    const std::string unit = std::string(amount.unit) + (amount.count == 1 ? "" : "s");
+    const std::string key = std::string(past ? "%lld " : "in %lld ") + unit + (past ? " ago" : "");
+    return formatLocalized(key, {static_cast<long long>(amount.count)});
+}
+
+}  // namespace
+
+// ---- Placeholders ------------------------------------------------------------------
+
+std::string formatLocalized(std::string_view key, std::initializer_list<FormatArgument> arguments) {
+    const std::string text = localized(key);
+    const std::vector<FormatArgument> values(arguments);
+    std::string result;
+    size_t next = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%' || i + 1 >= text.size()) {
+            result += text[i];
+            continue;
+        }
+        size_t j = i + 1;
+        if (text[j] == '%') {
+            result += '%';
+            i = j;
+            continue;
+        }
+        // Optional position "N$".
+        size_t position = 0;
+        size_t k = j;
+        while (k < text.size() && std::isdigit(static_cast<unsigned char>(text[k])))
+            position = position * 10 + static_cast<size_t>(text[k++] - '0');
+        if (k < text.size() && text[k] == '$' && position > 0) j = k + 1;
+        else position = 0;
+        // Optional precision ".N".
+        int precision = -1;
+        if (j < text.size() && text[j] == '.') {
+            precision = 0;
+            ++j;
+            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])))
+                precision = precision * 10 + (text[j++] - '0');
+        }
+        while (j < text.size() && (text[j] == 'l' || text[j] == 'q')) ++j;
+        if (j >= text.size() || std::string_view("@dfiu").find(text[j]) == std::string_view::npos) {
+            result += text[i];  // not a placeholder we fill: keep the text as written
+            continue;
+        }
+        const size_t index = position > 0 ? position - 1 : next++;
+        if (index < values.size()) result += argumentText(values[index], precision);
+        i = j;
+    }
+    return result;
+}
+
+std::string formatGroupedInteger(long long value) {
+    const bool negative = value < 0;
+    // Through unsigned so the smallest value negates safely.
+    unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(value)
+                                            : static_cast<unsigned long long>(value);
+    std::string digits = std::to_string(magnitude);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return negative ? "-" + grouped : grouped;
+}
+
+// ---- Sizes ------------------------------------------------------------------------
+
+std::string formatBytes(std::int64_t bytes) {
+    if (bytes < 1) return localized("0 bytes");
+    return fileStyleText(bytes);
+}
+
+std::string formatStorageBytes(std::int64_t bytes) { return formatOneDecimal(bytes, false); }
+
+std::string formatBytesRoundedDown(std::int64_t bytes) { return formatOneDecimal(bytes, true); }
+
+// ---- Times ------------------------------------------------------------------------
+
+std::string compactAgoText(Date from, Date to) {
+    const double elapsed = std::chrono::duration<double>(to - from).count();
+    if (elapsed < 10) return localized("just now");
+    if (elapsed < 60) return formatLocalized("%llds ago", {static_cast<long long>(elapsed) / 10 * 10});
+    const long long minutes = static_cast<long long>(elapsed / 60);
+    if (minutes <= 59) return formatLocalized("%lldm ago", {minutes});
+    if (minutes > 1439) return formatLocalized("%lldd ago", {minutes / 1440});
+    return formatLocalized("%lldh ago", {minutes / 60});
+}
+
+std::string relativeDateText(Date date, Date referenceDate) {
+    const std::tm day = localTime(date);
+    const std::tm reference = localTime(referenceDate);
+    if (sameDay(day, reference)) return localized("Today");
+    for (const auto& [offset, text] : {std::pair{1, "Tomorrow"}, std::pair{-1, "Yesterday"}}) {
+        std::tm shifted = reference;
+        shifted.tm_mday += offset;
+        shifted.tm_isdst = -1;
+        const std::time_t moved = std::mktime(&shifted);
+        if (moved == static_cast<std::time_t>(-1)) continue;  // the calendar could not add the day
+        std::tm normalised{};
+        localtime_r(&moved, &normalised);
+        if (sameDay(day, normalised)) return localized(text);
+    }
+    std::string phrase = relativePhrase(date, referenceDate);
+    if (!phrase.empty()) phrase[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(phrase[0])));
+    return phrase;
+}
+
+// ---- Paths and names ---------------------------------------------------------------
+
+std::string abbreviatingHome(const std::string& path, const std::string& home) {
+    std::string root = home;
+    if (!root.empty() && root.back() == '/') root.pop_back();
+    if (root.empty()) return path;
+    if (path == root) return "~";
+    if (PathContainment::isInside(path, root)) return "~" + path.substr(root.size());
+    return path;
+}
+
+std::string displayDirectoryPath(const std::filesystem::path& url) {
+    return abbreviatingHome(standardizedPath(url), standardizedPath(PlatformRoots::current().home));
+}
+
+std::string shortLocationLabel(const std::filesystem::path& url) {
+    const std::string folder = displayDirectoryPath(parentPath(standardizedPath(url)));
+    if (folder == "~") return localized("Home folder");
+    if (folder == "~/Library") return localized("Library");
+    constexpr std::string_view libraryPrefix = "~/Library/";
+    if (!folder.starts_with(libraryPrefix)) return folder;
+    std::string label;
+    const std::string rest = folder.substr(libraryPrefix.size());
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = std::min(rest.find('/', start), rest.size());
+        if (end > start) {
+            if (!label.empty()) label += " \u203A ";
+            label.append(rest, start, end - start);
+        }
+        start = end + 1;
+    }
+    return label;
+}
+
+std::optional<std::string> appDisplayName(const std::string& bundleIdentifier) {
+    const auto bundle = AppBundles::urlForBundleIdentifier(bundleIdentifier);
+    if (!bundle) return std::nullopt;
+    return appNameWithoutExtension(bundle->filename().string());
+}
+
+std::string appNameWithoutExtension(const std::string& name) {
+    if (name.size() <= 4) return name;
+    std::string tail = name.substr(name.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return tail == ".app" ? name.substr(0, name.size() - 4) : name;
+}
+
+}  // namespace vantorel
