@@ -1,0 +1,162 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Clock.h"
+
+namespace vantorel {
+
+// What the stores share whatever their entry type: the file in the support
+// folder, its raw JSON members, and the atomic write.
+namespace JSONPathFile {
+
+using Writer = std::function<bool(const std::filesystem::path&, std::string_view)>;
+
+// The members of the stored object. `damaged` is set when a file exists but
+// could not be read or parsed as one JSON object; such a file must not be
+// overwritten before it has been kept aside.
+struct RawContents {
+    std::vector<std::pair<std::string, nlohmann::json>> members;
+    bool damaged = false;
+};
+
+std::filesystem::path fileURL(const std::string& fileName);
+// Creates the support folder; a failure shows up in the read or write after it.
+void ensureDirectory();
+RawContents readFromDisk(const std::filesystem::path& file);
+// Pretty-printed with sorted member names, so equal contents give equal files.
+std::string encode(const nlohmann::json& object);
+// Renames a damaged file aside; false when it is still in the way afterwards.
+bool keepAside(const std::filesystem::path& file);
+// The default writer: atomic replacement of the whole file.
+bool writeAtomically(const std::filesystem::path& file, std::string_view data);
+
+// Stored dates: ISO 8601 in UTC with whole seconds. `decodeDate` throws
+// nlohmann::json::type_error for anything else, which fails that one entry.
+nlohmann::json encodeDate(Date date);
+Date decodeDate(const nlohmann::json& value);
+
+}  // namespace JSONPathFile
+
+// A dictionary from a key text (usually a canonical path) to entries of one
+// JSON-coded type, kept in one file of the support folder. Loaded lazily and
+// kept in memory for the process; every change rewrites the whole file
+// atomically. One lock guards the cache and every file access, so scanner
+// threads and the main thread may use one store at once.
+//
+// An entry that does not decode is skipped, not the whole file. When anything
+// in the file could not be decoded, the file is renamed aside before the
+// first write replaces it, so what the user stored there is never destroyed
+// by a later change.
+//
+// `Entry` is coded through nlohmann's to_json/from_json.
+template <typename Entry>
+class JSONPathStore {
+public:
+    using Entries = std::map<std::string, Entry>;
+    using Migrate = std::function<Entries(Entries)>;
+
+    explicit JSONPathStore(std::string fileName, Migrate migrate = {})
+        : fileName_(std::move(fileName)), migrate_(std::move(migrate)) {}
+
+    JSONPathStore(const JSONPathStore&) = delete;
+    JSONPathStore& operator=(const JSONPathStore&) = delete;
+
+    const std::string& fileName() const { return fileName_; }
+    std::filesystem::path fileURL() const { return JSONPathFile::fileURL(fileName_); }
+
+    // Runs `body` on the entries while holding the lock; answers its result.
+    template <typename Body>
+    auto read(Body&& body) -> std::invoke_result_t<Body, const Entries&> {
+        std::lock_guard guard(lock_);
+        return std::forward<Body>(body)(static_cast<const Entries&>(loadLocked()));
+    }
+
+    // Runs `body` on a copy of the entries while holding the lock. When it
+    // reports no change nothing is stored or written and the answer is true
+    // (there was nothing to save). Otherwise the copy becomes the in-memory
+    // state at once, even when the file then cannot be written, and the
+    // answer is whether the write succeeded.
+    template <typename Body>
+    bool update(Body&& body) {
+        std::lock_guard guard(lock_);
+        Entries working = loadLocked();
+        if (!std::forward<Body>(body)(working)) return true;
+        loaded_ = working;
+        return writeLocked(working);
+    }
+
+    // Replaces how the file is written (tests inject a failing writer here);
+    // an empty writer restores the atomic default.
+    void setWriter(JSONPathFile::Writer writer) {
+        std::lock_guard guard(lock_);
+        writer_ = writer ? std::move(writer) : JSONPathFile::Writer(JSONPathFile::writeAtomically);
+    }
+
+    // Drops the in-memory state so that the next use reads the file again,
+    // as the next launch would.
+    void forgetLoadedEntries() {
+        std::lock_guard guard(lock_);
+        loaded_.reset();
+        keepAsideBeforeWrite_ = false;
+    }
+
+private:
+    Entries& loadLocked() {
+        if (!loaded_) loaded_ = readFromDisk();
+        return *loaded_;
+    }
+
+    Entries readFromDisk() {
+        JSONPathFile::ensureDirectory();
+        auto raw = JSONPathFile::readFromDisk(fileURL());
+        keepAsideBeforeWrite_ = raw.damaged;
+        Entries entries;
+        for (auto& [key, value] : raw.members) {
+            try {
+                entries.insert_or_assign(key, value.template get<Entry>());
+            } catch (const nlohmann::json::exception&) {
+                keepAsideBeforeWrite_ = true;
+            }
+        }
+        if (migrate_) entries = migrate_(std::move(entries));
+        return entries;
+    }
+
+    bool writeLocked(const Entries& entries) {
+        JSONPathFile::ensureDirectory();
+        std::string data;
+        try {
+            nlohmann::json object = nlohmann::json::object();
+            for (const auto& [key, entry] : entries) object[key] = entry;
+            data = JSONPathFile::encode(object);
+        } catch (const nlohmann::json::exception&) {
+            return false;
+        }
+        if (keepAsideBeforeWrite_) {
+            if (!JSONPathFile::keepAside(fileURL())) return false;
+            keepAsideBeforeWrite_ = false;
+        }
+        return writer_(fileURL(), data);
+    }
+
+    std::string fileName_;
+    Migrate migrate_;
+    JSONPathFile::Writer writer_ = JSONPathFile::writeAtomically;
+    std::mutex lock_;
+    std::optional<Entries> loaded_;
+    bool keepAsideBeforeWrite_ = false;
+};
+
+}  // namespace vantorel
