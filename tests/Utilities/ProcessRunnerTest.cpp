@@ -54,47 +54,49 @@ TEST(ProcessRunner, LargeOutputOnBothStreamsArrivesCompleteAndInOrder) {
     }
 }
 
-TEST(ProcessRunner, ToolObeyingTerminateEndsAtTheDeadline) {
-    const auto run = timedShell("exec sleep 30", 1);
-    ASSERT_TRUE(run.output);
-    EXPECT_TRUE(run.output->timedOut);
-    EXPECT_EQ(run.output->status, SIGTERM);
-    EXPECT_GE(run.seconds, 0.9);
-    EXPECT_LT(run.seconds, 1.8);
-}
+// The deadline ladder: terminate at the deadline, kill two seconds later,
+// give up two seconds after that. One test per rung so the slow ones run side
+// by side.
+struct DeadlineCase {
+    const char* name;
+    const char* script;  // $1 is a file where a script may leave a child's pid
+    double timeout;
+    std::int32_t status;
+    double earliest;
+    double latest;
+};
 
-TEST(ProcessRunner, ToolIgnoringTerminateIsKilledTwoSecondsLater) {
-    const auto run = timedShell("trap '' TERM; exec sleep 30", 1);
-    ASSERT_TRUE(run.output);
-    EXPECT_TRUE(run.output->timedOut);
-    EXPECT_EQ(run.output->status, SIGKILL);
-    EXPECT_GE(run.seconds, 2.9);
-    EXPECT_LT(run.seconds, 3.8);
-}
+void PrintTo(const DeadlineCase& c, std::ostream* out) { *out << c.name; }
 
-TEST(ProcessRunner, GivesUpWhenAChildKeepsTheOutputOpenAfterTheKill) {
+class ProcessRunnerDeadline : public ::testing::TestWithParam<DeadlineCase> {};
+
+TEST_P(ProcessRunnerDeadline, EndsOnTheExpectedRung) {
+    const auto& c = GetParam();
     fixtures::TempHome temp;
     const auto pidFile = temp.path("child.pid");
-    const auto run = timedShell("trap '' TERM; sleep 30 & echo $! > '" + pidFile.string() + "'; wait", 1);
-    std::ifstream in(pidFile);
+    const auto start = std::chrono::steady_clock::now();
+    const auto output = ProcessRunner::run("/bin/sh", {"-c", c.script, "sh", pidFile.string()}, c.timeout);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     pid_t child = 0;
-    in >> child;
+    std::ifstream(pidFile) >> child;
     if (child > 0) ::kill(child, SIGKILL);
-    ASSERT_TRUE(run.output);
-    EXPECT_TRUE(run.output->timedOut);
-    EXPECT_EQ(run.output->status, -1);
-    EXPECT_FALSE(run.output->succeeded());
-    EXPECT_GE(run.seconds, 4.9);
-    EXPECT_LT(run.seconds, 5.8);
+    ASSERT_TRUE(output);
+    EXPECT_TRUE(output->timedOut);
+    EXPECT_EQ(output->status, c.status);
+    EXPECT_FALSE(output->succeeded());
+    EXPECT_GE(seconds, c.earliest);
+    EXPECT_LT(seconds, c.latest);
 }
 
-TEST(ProcessRunner, ZeroTimeoutTerminatesOnTheFirstPass) {
-    const auto run = timedShell("exec sleep 30", 0);
-    ASSERT_TRUE(run.output);
-    EXPECT_TRUE(run.output->timedOut);
-    EXPECT_EQ(run.output->status, SIGTERM);
-    EXPECT_LT(run.seconds, 0.5);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Ladder, ProcessRunnerDeadline,
+    ::testing::Values(
+        DeadlineCase{"ZeroTimeoutTerminatesOnTheFirstPass", "exec sleep 30", 0, SIGTERM, 0, 0.5},
+        DeadlineCase{"ObeyingTerminateEndsAtTheDeadline", "exec sleep 30", 1, SIGTERM, 0.9, 1.8},
+        DeadlineCase{"IgnoringTerminateIsKilledTwoSecondsLater", "trap '' TERM; exec sleep 30", 1, SIGKILL, 2.9, 3.8},
+        DeadlineCase{"ChildKeepingTheOutputOpenIsGivenUpOn",
+                     "trap '' TERM; sleep 30 & echo $! > \"$1\"; wait", 1, -1, 4.9, 5.8}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProcessRunner, TerminateReachesTheToolEvenWhenThisProcessIgnoresIt) {
     // An ignored signal survives exec; the tool must start with default
