@@ -43,6 +43,11 @@ PlatformRoots PlatformRoots::live() {
     else
         roots.darwinUserCacheDir = roots.home / ".cache";
     roots.temporaryDirectory = temporaryFromEnvironment();
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data && data[0] == '/')
+        roots.homeTrash = std::filesystem::path(data) / "Trash";
+    else
+        roots.homeTrash = roots.home / ".local/share/Trash";
+    roots.mountInfo = "/proc/self/mountinfo";
     return roots;
 }
 
@@ -59,6 +64,9 @@ PlatformRoots PlatformRoots::underFolder(const std::filesystem::path& base,
     roots.varFolders = base / "var/folders";
     roots.darwinUserCacheDir = base / "var/folders/zz/user/C";
     roots.temporaryDirectory = base / "tmp";
+    roots.homeTrash = home / ".local/share/Trash";
+    // No mount table: the whole fixture is one volume unless a test writes one.
+    roots.mountInfo = base / "proc/self/mountinfo";
     return roots;
 }
 

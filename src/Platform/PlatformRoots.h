@@ -20,6 +20,8 @@ struct PlatformRoots {
     std::filesystem::path varFolders;           // "/var/folders"
     std::filesystem::path darwinUserCacheDir;   // the per-user cache folder under /var/folders
     std::filesystem::path temporaryDirectory;   // the process's temporary folder
+    std::filesystem::path homeTrash;            // the freedesktop.org home trash ($XDG_DATA_HOME/Trash)
+    std::filesystem::path mountInfo;            // the mount table ("/proc/self/mountinfo")
 
     // The roots of this machine: the home folder from $HOME, the rest literal.
     static PlatformRoots live();

@@ -1,0 +1,514 @@
+#include "Platform/Trash.h"
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "Platform/Clock.h"
+#include "Platform/PlatformRoots.h"
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace vantorel {
+
+// ---- System calls -------------------------------------------------------------
+
+int TrashSystemCalls::openAt(int directory, const char* name, int flags, mode_t mode) const {
+    return ::openat(directory, name, flags, mode);
+}
+
+int TrashSystemCalls::makeDirectoryAt(int directory, const char* name, mode_t mode) const {
+    return ::mkdirat(directory, name, mode);
+}
+
+ssize_t TrashSystemCalls::write(int file, const void* bytes, size_t count) const {
+    return ::write(file, bytes, count);
+}
+
+int TrashSystemCalls::close(int file) const { return ::close(file); }
+
+int TrashSystemCalls::renameAt(int fromDirectory, const char* from, int toDirectory, const char* to) const {
+    int result = ::renameat2(fromDirectory, from, toDirectory, to, RENAME_NOREPLACE);
+    if (result == 0 || (errno != EINVAL && errno != ENOSYS)) return result;
+    // File systems without RENAME_NOREPLACE: look first, then rename. The gap
+    // is inside our own trash folder, where only trashing writes.
+    struct stat existing {};
+    if (::fstatat(toDirectory, to, &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(fromDirectory, from, toDirectory, to);
+}
+
+int TrashSystemCalls::unlinkAt(int directory, const char* name, int flags) const {
+    return ::unlinkat(directory, name, flags);
+}
+
+const TrashSystemCalls& TrashSystemCalls::standard() {
+    static const TrashSystemCalls calls;
+    return calls;
+}
+
+namespace Trash {
+namespace {
+
+constexpr int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+constexpr const char* infoSuffix = ".trashinfo";
+
+// An owned file descriptor.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    ~Descriptor() { reset(); }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+private:
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int fd_ = -1;
+};
+
+TrashError systemError(int code) { return TrashError{code, std::strerror(code)}; }
+
+// "." and ".." removed lexically, no trailing "/" (Platform sits below the
+// path utilities, so it keeps its own small form of the rule).
+std::string normalized(const std::filesystem::path& path) {
+    std::string text = path.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+bool isSameOrInside(const std::string& path, const std::string& root) {
+    if (root == "/") return !path.empty() && path.front() == '/';
+    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                            path[root.size()] == '/');
+}
+
+// ---- Mount table ------------------------------------------------------------------
+
+std::string unescapedMountField(const std::string& field) {
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        // The kernel writes space, tab, newline and backslash as a backslash and three octal digits.
+        if (field[i] == '\\' && i + 3 < field.size() && std::isdigit(static_cast<unsigned char>(field[i + 1]))) {
+            out += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> readMountPoints(const std::filesystem::path& table) {
+    std::vector<std::string> points;
+    std::ifstream in(table);
+    std::string line;
+    while (std::getline(in, line)) {
+        // "36 35 98:0 /root /mount/point options ... - type source options"
+        size_t start = 0;
+        for (int field = 0; field < 4 && start != std::string::npos; ++field) {
+            start = line.find(' ', start);
+            if (start != std::string::npos) ++start;
+        }
+        if (start == std::string::npos) continue;
+        size_t end = line.find(' ', start);
+        std::string point = unescapedMountField(line.substr(start, end - start));
+        if (!point.empty() && point.front() == '/') points.push_back(normalized(point));
+    }
+    return points;
+}
+
+// The table changes only when a volume comes or goes; reading it once a
+// second keeps a run of thousands of moves from re-reading it per item.
+std::vector<std::string> mountPoints() {
+    static std::mutex lock;
+    static std::filesystem::path cachedTable;
+    static std::vector<std::string> cached;
+    static std::chrono::steady_clock::time_point readAt;
+    const auto table = PlatformRoots::current().mountInfo;
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard guard(lock);
+    if (table != cachedTable || now - readAt > std::chrono::seconds(1)) {
+        cached = readMountPoints(table);
+        cachedTable = table;
+        readAt = now;
+    }
+    return cached;
+}
+
+// The mount point holding `path`: the longest mount point it lies in; "/"
+// when the table is empty or unreadable.
+std::string volumeRoot(const std::string& path, const std::vector<std::string>& points) {
+    std::string best = "/";
+    for (const auto& point : points)
+        if (isSameOrInside(path, point) && point.size() > best.size()) best = point;
+    return best;
+}
+
+// ---- Opening the item's parent ----------------------------------------------------
+
+struct OpenedParent {
+    Descriptor folder;
+    std::optional<TrashError> error;
+};
+
+bool isLinkAt(int directory, const std::string& name) {
+    struct stat info {};
+    return ::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Below the home folder, every folder from the home down to the parent is
+// opened with O_NOFOLLOW, each relative to the one before; elsewhere the
+// parent is opened by its path.
+OpenedParent openParent(const std::string& parent, const std::string& home) {
+    OpenedParent result;
+    if (home.empty() || home == "/" || !isSameOrInside(parent, home)) {
+        result.folder = Descriptor(::open(parent.c_str(), folderFlags));
+        if (!result.folder.valid()) result.error = systemError(errno);
+        return result;
+    }
+    Descriptor folder(::open(home.c_str(), folderFlags));
+    if (!folder.valid()) {
+        result.error = systemError(errno);
+        return result;
+    }
+    const auto below = std::filesystem::path(parent).lexically_relative(home);
+    for (const auto& part : below) {
+        const std::string name = part.string();
+        if (name.empty() || name == ".") continue;
+        Descriptor next(::openat(folder.get(), name.c_str(), folderFlags | O_NOFOLLOW));
+        if (!next.valid()) {
+            const int code = errno;
+            if (isLinkAt(folder.get(), name))
+                result.error = TrashError{linkOnTheWay, fmt::format("\"{}\" on the way to the item is a symbolic link", name)};
+            else
+                result.error = systemError(code);
+            return result;
+        }
+        folder = std::move(next);
+    }
+    result.folder = std::move(folder);
+    return result;
+}
+
+// Where an open folder really is, links resolved.
+std::optional<std::string> pathOfDescriptor(int fd) {
+    char buffer[PATH_MAX + 1];
+    const auto link = fmt::format("/proc/self/fd/{}", fd);
+    ssize_t length = ::readlink(link.c_str(), buffer, PATH_MAX);
+    if (length <= 0) return std::nullopt;
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
+// ---- Finding and preparing a trash --------------------------------------------------
+
+struct OpenedTrash {
+    std::string folder;             // the trash folder, for the caller's records
+    std::string pathBase;           // "Path=" is relative to this ("" = absolute)
+    Descriptor files;
+    Descriptor info;
+    std::optional<TrashError> error;
+};
+
+TrashError unusable(const std::string& where, const std::string& why) {
+    return TrashError{noUsableTrash, fmt::format("no usable Trash on the volume of \"{}\": {}", where, why)};
+}
+
+// Opens a folder `name` in `parent` that we own, creating it with `mode`
+// when it is missing; never follows a link.
+Descriptor openOwnFolder(int parent, const char* name, mode_t mode, const TrashSystemCalls& calls) {
+    if (calls.makeDirectoryAt(parent, name, mode) != 0 && errno != EEXIST) return Descriptor();
+    Descriptor folder(calls.openAt(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+    if (!folder.valid()) return Descriptor();
+    struct stat info {};
+    if (::fstat(folder.get(), &info) != 0 || info.st_uid != ::getuid()) {
+        errno = EPERM;
+        return Descriptor();
+    }
+    return folder;
+}
+
+// files/ and info/ inside an open trash folder.
+void openTrashParts(OpenedTrash& trash, int trashFolder, const TrashSystemCalls& calls) {
+    trash.files = openOwnFolder(trashFolder, "files", 0700, calls);
+    if (trash.files.valid()) trash.info = openOwnFolder(trashFolder, "info", 0700, calls);
+    if (!trash.info.valid()) trash.error = unusable(trash.folder, std::strerror(errno));
+}
+
+// Creates the folders of `path` that are missing, each with mode 0700.
+bool makeFolders(const std::filesystem::path& path) {
+    std::filesystem::path partial;
+    for (const auto& part : path) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+OpenedTrash openHomeTrash(const std::filesystem::path& folder, const TrashSystemCalls& calls) {
+    OpenedTrash trash;
+    trash.folder = normalized(folder);
+    if (!makeFolders(folder.parent_path())) {
+        trash.error = unusable(trash.folder, std::strerror(errno));
+        return trash;
+    }
+    if (calls.makeDirectoryAt(AT_FDCWD, folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        trash.error = unusable(trash.folder, std::strerror(errno));
+        return trash;
+    }
+    // The user may keep the data folder behind a link of their own; the
+    // trash folder is theirs to place.
+    Descriptor opened(calls.openAt(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (!opened.valid()) {
+        trash.error = unusable(trash.folder, std::strerror(errno));
+        return trash;
+    }
+    openTrashParts(trash, opened.get(), calls);
+    return trash;
+}
+
+// "$topdir/.Trash/$uid" when "$topdir/.Trash" is a real folder with the
+// sticky bit (an administrator's shared trash), else "$topdir/.Trash-$uid".
+OpenedTrash openVolumeTrash(const std::string& topdir, const TrashSystemCalls& calls) {
+    OpenedTrash trash;
+    trash.pathBase = topdir;
+    Descriptor top(::open(topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!top.valid()) {
+        trash.error = unusable(topdir, std::strerror(errno));
+        return trash;
+    }
+    const std::string uid = std::to_string(::getuid());
+    struct stat shared {};
+    if (::fstatat(top.get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode) &&
+        (shared.st_mode & S_ISVTX)) {
+        Descriptor sharedFolder(calls.openAt(top.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+        if (sharedFolder.valid()) {
+            Descriptor own = openOwnFolder(sharedFolder.get(), uid.c_str(), 0700, calls);
+            if (own.valid()) {
+                trash.folder = normalized(std::filesystem::path(topdir) / ".Trash" / uid);
+                openTrashParts(trash, own.get(), calls);
+                if (!trash.error) return trash;
+                trash.error.reset();
+            }
+        }
+    }
+    const std::string name = ".Trash-" + uid;
+    trash.folder = normalized(std::filesystem::path(topdir) / name);
+    Descriptor own = openOwnFolder(top.get(), name.c_str(), 0700, calls);
+    if (!own.valid()) {
+        trash.error = unusable(topdir, std::strerror(errno));
+        return trash;
+    }
+    openTrashParts(trash, own.get(), calls);
+    return trash;
+}
+
+// ---- The info file ----------------------------------------------------------------
+
+std::string deletionDate() {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(Clock::shared()->now());
+    std::tm local {};
+    ::localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
+// Cuts a UTF-8 name to at most `limit` bytes without splitting a character.
+std::string cutToBytes(const std::string& text, size_t limit) {
+    if (text.size() <= limit) return text;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+// The n-th name tried for an item in files/: the name itself, then
+// "stem.2.ext", "stem.3.ext", ...; after a few collisions a random number,
+// so a trash full of one name does not cost a probe per earlier item. The
+// info file name must still fit the file system's name limit.
+std::string candidateName(const std::string& name, int attempt, std::mt19937& random) {
+    const size_t limit = NAME_MAX - std::strlen(infoSuffix);
+    if (attempt == 0) return cutToBytes(name, limit);
+    const std::filesystem::path asPath(name);
+    std::string extension = asPath.extension().string();
+    std::string stem = asPath.stem().string();
+    if (extension.size() > 16) {
+        stem = name;
+        extension.clear();
+    }
+    const std::string number =
+        attempt < 10 ? std::to_string(attempt + 1) : fmt::format("{:08x}", static_cast<unsigned>(random()));
+    const std::string suffix = "." + number + extension;
+    return cutToBytes(stem, limit - suffix.size()) + suffix;
+}
+
+bool writeAll(int file, const std::string& contents, const TrashSystemCalls& calls) {
+    size_t written = 0;
+    while (written < contents.size()) {
+        ssize_t step = calls.write(file, contents.data() + written, contents.size() - written);
+        if (step < 0 && errno == EINTR) continue;
+        if (step <= 0) {
+            if (step == 0) errno = EIO;
+            return false;
+        }
+        written += static_cast<size_t>(step);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string percentEncodedPath(const std::string& path) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size());
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::filesystem::path homeTrashFolder() { return PlatformRoots::current().homeTrash; }
+
+TrashOutcome moveToTrash(const std::filesystem::path& item, const TrashSystemCalls& calls) {
+    TrashOutcome outcome;
+    const std::string path = normalized(item);
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (path.empty() || path.front() != '/' || name.empty() || name == "." || name == "..") {
+        outcome.error = systemError(EINVAL);
+        return outcome;
+    }
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    OpenedParent opened = openParent(parent, normalized(PlatformRoots::current().home));
+    if (opened.error) {
+        outcome.error = opened.error;
+        return outcome;
+    }
+    struct stat itemInfo {};
+    if (::fstatat(opened.folder.get(), name.c_str(), &itemInfo, AT_SYMLINK_NOFOLLOW) != 0) {
+        outcome.error = systemError(errno);
+        return outcome;
+    }
+
+    // Volumes are told apart by where the opened parent really is.
+    const std::string realParent = pathOfDescriptor(opened.folder.get()).value_or(parent);
+    const std::string realItem = normalized(std::filesystem::path(realParent) / name);
+    const auto points = mountPoints();
+    const std::filesystem::path homeTrash = homeTrashFolder();
+    std::error_code ignored;
+    const std::string homeTrashReal = normalized(std::filesystem::weakly_canonical(homeTrash, ignored));
+    const std::string itemVolume = volumeRoot(realItem, points);
+    OpenedTrash trash = itemVolume == volumeRoot(homeTrashReal.empty() ? homeTrash.string() : homeTrashReal, points)
+                            ? openHomeTrash(homeTrash, calls)
+                            : openVolumeTrash(itemVolume, calls);
+    if (trash.error) {
+        outcome.error = trash.error;
+        return outcome;
+    }
+    if (isSameOrInside(trash.folder, realItem)) {
+        outcome.error = TrashError{EINVAL, "the Trash cannot be moved into itself"};
+        return outcome;
+    }
+
+    std::string recorded = realItem;
+    if (!trash.pathBase.empty()) {
+        recorded = std::filesystem::path(realItem).lexically_relative(trash.pathBase).string();
+    }
+    const std::string contents =
+        fmt::format("[Trash Info]\nPath={}\nDeletionDate={}\n", percentEncodedPath(recorded), deletionDate());
+
+    std::mt19937 random(std::random_device{}());
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::string candidate = candidateName(name, attempt, random);
+        const std::string infoName = candidate + infoSuffix;
+        int file = calls.openAt(trash.info.get(), infoName.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file < 0) {
+            if (errno == EEXIST) continue;
+            outcome.error = systemError(errno);
+            return outcome;
+        }
+        const bool written = writeAll(file, contents, calls);
+        int code = errno;
+        const bool closed = calls.close(file) == 0;
+        if (written && !closed) code = errno;
+        if (!written || !closed) {
+            calls.unlinkAt(trash.info.get(), infoName.c_str(), 0);
+            outcome.error = systemError(code);
+            return outcome;
+        }
+        if (calls.renameAt(opened.folder.get(), name.c_str(), trash.files.get(), candidate.c_str()) == 0) {
+            outcome.trashedItem = std::filesystem::path(trash.folder) / "files" / candidate;
+            outcome.infoFile = std::filesystem::path(trash.folder) / "info" / infoName;
+            return outcome;
+        }
+        code = errno;
+        calls.unlinkAt(trash.info.get(), infoName.c_str(), 0);
+        if (code == EEXIST) continue;  // a stray entry in files/ without its info
+        outcome.error = systemError(code);
+        return outcome;
+    }
+    outcome.error = systemError(EEXIST);
+    return outcome;
+}
+
+std::vector<std::filesystem::path> trashFolders() {
+    std::vector<std::filesystem::path> folders;
+    auto isRealFolder = [](const std::string& path, bool sticky) {
+        struct stat info {};
+        return ::fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0 &&
+               S_ISDIR(info.st_mode) && (!sticky || (info.st_mode & S_ISVTX));
+    };
+    auto add = [&](const std::string& folder) {
+        for (const auto& known : folders)
+            if (known == folder) return;
+        folders.emplace_back(folder);
+    };
+    const std::string home = normalized(homeTrashFolder());
+    struct stat homeInfo {};
+    if (::stat(home.c_str(), &homeInfo) == 0 && S_ISDIR(homeInfo.st_mode)) add(home);
+    const std::string uid = std::to_string(::getuid());
+    for (const auto& point : mountPoints()) {
+        const auto top = std::filesystem::path(point);
+        if (isRealFolder((top / ".Trash").string(), true) && isRealFolder((top / ".Trash" / uid).string(), false))
+            add(normalized(top / ".Trash" / uid));
+        if (isRealFolder((top / (".Trash-" + uid)).string(), false)) add(normalized(top / (".Trash-" + uid)));
+    }
+    return folders;
+}
+
+}  // namespace Trash
+}  // namespace vantorel

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace vantorel {
+
+// Why an item did not reach the Trash, in the terms of the system call that
+// refused: an errno value and its text. A few refusals are our own and carry
+// the errno closest to them (see Trash::noUsableTrash, Trash::linkOnTheWay).
+struct TrashError {
+    int code = 0;
+    std::string description;
+
+    bool operator==(const TrashError&) const = default;
+};
+
+// What a move to the Trash did: where the item lies now, or why it is still
+// where it was.
+struct TrashOutcome {
+    std::optional<TrashError> error;
+    std::filesystem::path trashedItem;  // "<trash>/files/<name>" after a move
+    std::filesystem::path infoFile;     // "<trash>/info/<name>.trashinfo" after a move
+
+    bool moved() const { return !error; }
+};
+
+// The system calls the mover makes while it writes into a trash, in one
+// place so a test can make one of them fail (no space for the info file, a
+// refused rename). Each returns what the system call returns and sets errno.
+class TrashSystemCalls {
+public:
+    virtual ~TrashSystemCalls() = default;
+    virtual int openAt(int directory, const char* name, int flags, mode_t mode) const;
+    virtual int makeDirectoryAt(int directory, const char* name, mode_t mode) const;
+    virtual ssize_t write(int file, const void* bytes, size_t count) const;
+    virtual int close(int file) const;
+    // Renames without replacing an existing item (EEXIST when one is there).
+    virtual int renameAt(int fromDirectory, const char* from, int toDirectory, const char* to) const;
+    virtual int unlinkAt(int directory, const char* name, int flags) const;
+
+    // The calls of the running system.
+    static const TrashSystemCalls& standard();
+};
+
+// The freedesktop.org Trash, as file managers on Linux read it, so whatever
+// we trash can be restored from there: the home trash (PlatformRoots::homeTrash,
+// $XDG_DATA_HOME/Trash) for items on its volume, "$topdir/.Trash/$uid" (when
+// "$topdir/.Trash" is a real, sticky folder) or "$topdir/.Trash-$uid" on other
+// volumes. Each trash holds "files/" and "info/"; every trashed item has an
+// "info/<name>.trashinfo" with its original path and the deletion date.
+//
+// An item is only ever renamed, never copied: an item on a volume where no
+// trash can be used stays where it is and the move fails.
+namespace Trash {
+
+// errno values of our own refusals. A volume without a usable trash reads
+// like the cross-device rename that would otherwise be needed.
+inline constexpr int noUsableTrash = 18;  // EXDEV
+// A folder between the home folder and the item became a symbolic link.
+inline constexpr int linkOnTheWay = 40;   // ELOOP
+
+// Moves one item (file, folder or link; a link is moved itself, never what
+// it points to). Below the home folder every folder on the way is opened
+// without following symbolic links and the item is renamed relative to its
+// parent's descriptor, so a folder swapped for a link after the caller's
+// checks cannot redirect the move. The info file is written first under a
+// unique name (O_EXCL), then the item is renamed into "files/" without
+// replacing anything; when the rename fails the info file is removed again.
+// An item that is already gone fails with ENOENT.
+TrashOutcome moveToTrash(const std::filesystem::path& item,
+                         const TrashSystemCalls& calls = TrashSystemCalls::standard());
+
+// The home trash of the current roots (whether or not it exists yet).
+std::filesystem::path homeTrashFolder();
+
+// Every trash folder that exists now: the home trash, then the trash of
+// each mounted volume that has one, in mount-table order, each listed once.
+// Each holds "files/" and "info/".
+std::vector<std::filesystem::path> trashFolders();
+
+// "Path=" value of an info file: every byte outside the unreserved set
+// (letters, digits, "-", "_", ".", "~") and "/" as "%XX".
+std::string percentEncodedPath(const std::string& path);
+
+}  // namespace Trash
+}  // namespace vantorel

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Platform/Trash.h"
+#include "support/ManualClock.h"
+#include "support/TempHome.h"
+
+using namespace vantorel;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readText(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string localDateText(Date date) {
+    std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
+// Calls of the running system, except the one a test makes fail.
+class FailingCalls : public TrashSystemCalls {
+public:
+    std::function<int(const char* name)> failOpen;    // errno to fail an info-file open with, 0 = pass
+    std::function<int(const char* name)> failMkdir;
+    int failWrite = 0;
+    int failRename = 0;
+
+    int openAt(int directory, const char* name, int flags, mode_t mode) const override {
+        if (failOpen && (flags & O_CREAT)) {
+            if (int code = failOpen(name)) return errno = code, -1;
+        }
+        return TrashSystemCalls::openAt(directory, name, flags, mode);
+    }
+    int makeDirectoryAt(int directory, const char* name, mode_t mode) const override {
+        if (failMkdir) {
+            if (int code = failMkdir(name)) return errno = code, -1;
+        }
+        return TrashSystemCalls::makeDirectoryAt(directory, name, mode);
+    }
+    ssize_t write(int file, const void* bytes, size_t count) const override {
+        if (failWrite) return errno = failWrite, -1;
+        return TrashSystemCalls::write(file, bytes, count);
+    }
+    int renameAt(int from, const char* name, int to, const char* target) const override {
+        if (failRename) return errno = failRename, -1;
+        return TrashSystemCalls::renameAt(from, name, to, target);
+    }
+};
+
+class TrashTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousClock = Clock::shared();
+        Clock::setShared(clock);
+    }
+    void TearDown() override { Clock::setShared(previousClock); }
+
+    fs::path homeTrash() const { return home.home() / ".local/share/Trash"; }
+
+    // Declares `folders` (absolute) as mount points of the fixture machine.
+    void mountVolumes(std::initializer_list<fs::path> folders) const {
+        fs::create_directories(home.roots().mountInfo.parent_path());
+        std::ofstream table(home.roots().mountInfo);
+        table << "1 0 8:1 / / rw - ext4 /dev/root rw\n";
+        int id = 2;
+        for (const auto& folder : folders) {
+            table << id << " 1 8:" << id << " / " << folder.string() << " rw - ext4 /dev/x rw\n";
+            ++id;
+        }
+    }
+
+    fixtures::TempHome home;
+    std::shared_ptr<fixtures::ManualClock> clock = std::make_shared<fixtures::ManualClock>();
+    std::shared_ptr<const Clock> previousClock;
+    const std::string uid = std::to_string(::getuid());
+};
+
+TEST_F(TrashTest, MovesAFileIntoTheHomeTrashWithItsInfoFile) {
+    const auto file = home.writeFile("Library/Caches/com.example/a b%.txt", "data");
+    const auto outcome = Trash::moveToTrash(file);
+    ASSERT_TRUE(outcome.moved()) << outcome.error->description;
+
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(outcome.trashedItem, homeTrash() / "files" / "a b%.txt");
+    EXPECT_EQ(readText(outcome.trashedItem), "data");
+    EXPECT_EQ(outcome.infoFile, homeTrash() / "info" / "a b%.txt.trashinfo");
+    EXPECT_EQ(readText(outcome.infoFile),
+              "[Trash Info]\nPath=" + Trash::percentEncodedPath(file.string()) +
+                  "\nDeletionDate=" + localDateText(clock->now()) + "\n");
+    EXPECT_NE(Trash::percentEncodedPath(file.string()).find("a%20b%25.txt"), std::string::npos);
+}
+
+TEST_F(TrashTest, GivesEachOfTwoItemsWithOneNameItsOwnPlace) {
+    const auto first = home.writeFile("Downloads/report.pdf", "1");
+    const auto second = home.writeFile("Documents/report.pdf", "2");
+    ASSERT_TRUE(Trash::moveToTrash(first).moved());
+    const auto outcome = Trash::moveToTrash(second);
+    ASSERT_TRUE(outcome.moved());
+
+    EXPECT_EQ(namesIn(homeTrash() / "files"), (std::set<std::string>{"report.pdf", "report.2.pdf"}));
+    EXPECT_EQ(namesIn(homeTrash() / "info"),
+              (std::set<std::string>{"report.pdf.trashinfo", "report.2.pdf.trashinfo"}));
+    EXPECT_EQ(readText(outcome.trashedItem), "2");
+    EXPECT_NE(readText(outcome.infoFile).find("Path=" + Trash::percentEncodedPath(second.string()) + "\n"),
+              std::string::npos);
+}
+
+TEST_F(TrashTest, SkipsANameLeftInFilesWithoutItsInfo) {
+    home.writeFile((homeTrash() / "files/notes.txt").string(), "old");
+    fs::create_directories(homeTrash() / "info");
+    const auto outcome = Trash::moveToTrash(home.writeFile("notes.txt", "new"));
+    ASSERT_TRUE(outcome.moved());
+    EXPECT_EQ(outcome.trashedItem.filename(), "notes.2.txt");
+    EXPECT_EQ(readText(homeTrash() / "files/notes.txt"), "old");
+    EXPECT_EQ(namesIn(homeTrash() / "info"), (std::set<std::string>{"notes.2.txt.trashinfo"}));
+}
+
+TEST_F(TrashTest, MovesFoldersWholeAndLinksAsLinks) {
+    const auto folder = home.makeFolder("Library/Caches/big");
+    home.writeFile("Library/Caches/big/inner/file", "x");
+    const auto target = home.writeFile("Documents/keep.txt", "keep");
+    const auto link = home.makeSymlink("Library/Caches/link", target);
+
+    ASSERT_TRUE(Trash::moveToTrash(folder).moved());
+    ASSERT_TRUE(Trash::moveToTrash(link).moved());
+
+    EXPECT_EQ(readText(homeTrash() / "files/big/inner/file"), "x");
+    EXPECT_TRUE(fs::is_symlink(homeTrash() / "files/link"));
+    EXPECT_EQ(readText(target), "keep");
+}
+
+TEST_F(TrashTest, CutsLongNamesSoTheInfoFileFits) {
+    const std::string name(250, 'n');
+    const auto first = home.writeFile("a/" + name, "1");
+    const auto second = home.writeFile("b/" + name, "2");
+    ASSERT_TRUE(Trash::moveToTrash(first).moved());
+    const auto outcome = Trash::moveToTrash(second);
+    ASSERT_TRUE(outcome.moved()) << outcome.error->description;
+    for (const auto& info : namesIn(homeTrash() / "info")) EXPECT_LE(info.size(), 255u);
+    EXPECT_EQ(namesIn(homeTrash() / "files").size(), 2u);
+}
+
+TEST_F(TrashTest, AnItemAlreadyGoneFailsWithNoSuchFile) {
+    const auto outcome = Trash::moveToTrash(home.path("Library/Caches/missing"));
+    ASSERT_FALSE(outcome.moved());
+    EXPECT_EQ(outcome.error->code, ENOENT);
+}
+
+// Each refusal leaves the item where it was and no info file behind.
+TEST_F(TrashTest, AFailedMoveLeavesTheItemAndNoInfoFile) {
+    struct Case {
+        const char* name;
+        std::function<void(FailingCalls&)> arrange;
+        int code;
+    };
+    const Case cases[] = {
+        {"no space for the info file", [](FailingCalls& c) { c.failWrite = ENOSPC; }, ENOSPC},
+        {"info file refused", [](FailingCalls& c) { c.failOpen = [](const char*) { return EACCES; }; }, EACCES},
+        {"rename refused", [](FailingCalls& c) { c.failRename = EACCES; }, EACCES},
+        {"busy", [](FailingCalls& c) { c.failRename = EBUSY; }, EBUSY},
+        {"trash cannot be made",
+         [](FailingCalls& c) { c.failMkdir = [](const char* n) { return std::string(n) == "info" ? EROFS : 0; }; },
+         Trash::noUsableTrash},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto file = home.writeFile("Library/Caches/item", "x");
+        FailingCalls calls;
+        test.arrange(calls);
+        const auto outcome = Trash::moveToTrash(file, calls);
+        ASSERT_FALSE(outcome.moved());
+        EXPECT_EQ(outcome.error->code, test.code);
+        EXPECT_EQ(readText(file), "x");
+        EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
+        EXPECT_TRUE(namesIn(homeTrash() / "files").empty());
+    }
+}
+
+TEST_F(TrashTest, RefusesAPathWhoseFolderBecameALink) {
+    const auto file = home.writeFile("Library/Caches/app/data.db", "mine");
+    // The folder is swapped for a link to a folder holding a same-named file.
+    const auto outside = home.writeFile("Documents/elsewhere/data.db", "precious");
+    fs::remove_all(home.path("Library/Caches/app"));
+    home.makeSymlink("Library/Caches/app", outside.parent_path());
+
+    const auto outcome = Trash::moveToTrash(file);
+    ASSERT_FALSE(outcome.moved());
+    EXPECT_EQ(outcome.error->code, Trash::linkOnTheWay);
+    EXPECT_EQ(readText(outside), "precious");
+    EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
+}
+
+TEST_F(TrashTest, ItemsOnAnotherVolumeGoToThatVolumesTrash) {
+    const auto volume = home.base() / "Volumes/External";
+    mountVolumes({volume});
+    const auto file = home.writeFile((volume / "Movies/clip one.mov").string(), "clip");
+
+    const auto outcome = Trash::moveToTrash(file);
+    ASSERT_TRUE(outcome.moved()) << outcome.error->description;
+    const auto trash = volume / (".Trash-" + uid);
+    EXPECT_EQ(outcome.trashedItem, trash / "files/clip one.mov");
+    EXPECT_EQ(fs::status(trash).permissions(), fs::perms::owner_all);
+    // Paths in a volume's trash are relative to the volume.
+    EXPECT_NE(readText(outcome.infoFile).find("\nPath=Movies/clip%20one.mov\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(homeTrash() / "files"));
+    EXPECT_EQ(Trash::trashFolders(), (std::vector<fs::path>{trash}));
+}
+
+TEST_F(TrashTest, UsesTheSharedVolumeTrashOnlyWhenItIsStickyAndReal) {
+    const auto sticky = home.base() / "Volumes/Sticky";
+    const auto plain = home.base() / "Volumes/Plain";
+    mountVolumes({sticky, plain});
+    fs::create_directories(sticky / ".Trash");
+    ::chmod((sticky / ".Trash").c_str(), 01777);
+    fs::create_directories(plain / ".Trash");
+    ::chmod((plain / ".Trash").c_str(), 0777);
+
+    EXPECT_EQ(Trash::moveToTrash(home.writeFile((sticky / "a").string(), "")).trashedItem, sticky / ".Trash" / uid / "files/a");
+    EXPECT_EQ(Trash::moveToTrash(home.writeFile((plain / "b").string(), "")).trashedItem,
+              plain / (".Trash-" + uid) / "files/b");
+    ASSERT_TRUE(Trash::moveToTrash(home.writeFile("c", "")).moved());
+    EXPECT_EQ(Trash::trashFolders(),
+              (std::vector<fs::path>{homeTrash(), sticky / ".Trash" / uid, plain / (".Trash-" + uid)}));
+}
+
+TEST_F(TrashTest, AVolumeWithoutAUsableTrashKeepsItsItems) {
+    const auto volume = home.base() / "Volumes/ReadOnly";
+    mountVolumes({volume});
+    const auto file = home.writeFile((volume / "song.mp3").string(), "la");
+    // A link where the trash would be is not a trash.
+    fs::create_directories(home.base() / "decoy");
+    fs::create_symlink(home.base() / "decoy", volume / (".Trash-" + uid));
+
+    const auto outcome = Trash::moveToTrash(file);
+    ASSERT_FALSE(outcome.moved());
+    EXPECT_EQ(outcome.error->code, Trash::noUsableTrash);
+    EXPECT_EQ(readText(file), "la");
+    EXPECT_TRUE(namesIn(home.base() / "decoy").empty());
+    EXPECT_FALSE(fs::exists(homeTrash() / "files/song.mp3"));
+}
+
+TEST(TrashEncoding, PercentEncodesEverythingButUnreservedAndSlash) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/home/u/plain-name_1.~txt", "/home/u/plain-name_1.~txt"},
+        {"/a b/c", "/a%20b/c"},
+        {"/x/%#?&=+", "/x/%25%23%3F%26%3D%2B"},
+        {"/caf\xC3\xA9", "/caf%C3%A9"},
+        {"rel/ative", "rel/ative"},
+    };
+    for (const auto& [path, encoded] : cases) EXPECT_EQ(Trash::percentEncodedPath(path), encoded) << path;
+}
+
+}  // namespace
