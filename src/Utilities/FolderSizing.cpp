@@ -1,0 +1,269 @@
+#include "Utilities/FolderSizing.h"
+
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <fts.h>
+#include <list>
+#include <mutex>
+#include <semaphore>
+#include <string_view>
+#include <sys/stat.h>
+#include <thread>
+
+#include "Platform/ToolPaths.h"
+#include "Utilities/PathContainment.h"
+#include "Utilities/ProcessRunner.h"
+#include "Utilities/StandardizedPath.h"
+
+namespace vantorel::FolderSizing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto limiterPollInterval = 100ms;
+constexpr double duTimeout = 300;
+constexpr std::int64_t duUnit = 1024;
+
+// Folders that the platform presents as single items (bundles and document
+// packages); the walk can treat them as opaque.
+constexpr std::string_view packageExtensions[] = {
+    "app", "appex", "bundle", "component", "dext", "framework", "kext", "mdimporter", "mpkg",
+    "photoslibrary", "pkg", "playground", "plugin", "prefpane", "qlgenerator", "rtfd", "saver",
+    "scptd", "sparsebundle", "systemextension", "wdgt", "xcarchive", "xcodeproj", "xcworkspace", "xpc",
+};
+
+bool isPackageName(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    const auto extension = name.substr(dot + 1);
+    for (const auto candidate : packageExtensions) {
+        if (candidate.size() != extension.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < candidate.size() && same; ++i)
+            same = candidate[i] == static_cast<char>(std::tolower(static_cast<unsigned char>(extension[i])));
+        if (same) return true;
+    }
+    return false;
+}
+
+Date dateOf(const timespec& time) {
+    return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(time.tv_sec) +
+                                                           std::chrono::nanoseconds(time.tv_nsec)));
+}
+
+// One permit per running `du`, shared by every caller in the process.
+std::counting_semaphore<4>& duChunkLimiter() {
+    static std::counting_semaphore<4> limiter(4);
+    return limiter;
+}
+
+thread_local const std::function<void()>* afterTakingPermitHook = nullptr;
+
+void callAfterTakingPermit() {
+    if (afterTakingPermitHook && *afterTakingPermitHook) (*afterTakingPermitHook)();
+}
+
+// Waits in short slices so that a cancelled caller stops waiting soon.
+bool acquireDuPermit(const std::stop_token& stop) {
+    while (!stop.stop_requested()) {
+        if (duChunkLimiter().try_acquire_for(limiterPollInterval)) return true;
+    }
+    return false;
+}
+
+// The whole line must be a decimal number, optionally signed, whose size in
+// bytes fits.
+std::optional<std::int64_t> parseKilobytes(std::string_view text) {
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+        if (text.starts_with('-')) return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    std::int64_t bytes = 0;
+    if (__builtin_mul_overflow(value, duUnit, &bytes)) return std::nullopt;
+    return bytes;
+}
+
+// Lines of "<kilobytes>\t<path>". Malformed lines are skipped; a later line
+// for a path replaces an earlier one. The bytes are taken as they are: file
+// names here need not be UTF-8.
+Sizes parseDuOutput(std::string_view output) {
+    Sizes sizes;
+    while (!output.empty()) {
+        const auto newline = output.find('\n');
+        const auto line = output.substr(0, newline);
+        output = newline == std::string_view::npos ? std::string_view() : output.substr(newline + 1);
+        const auto tab = line.find('\t');
+        if (tab == std::string_view::npos) continue;
+        if (const auto bytes = parseKilobytes(line.substr(0, tab)))
+            sizes.insert_or_assign(std::string(line.substr(tab + 1)), *bytes);
+    }
+    return sizes;
+}
+
+// GNU du counts each file once per run: an argument inside another argument
+// of the same run is dropped or shrunk to what the other did not already
+// count. Such a run counts links separately, so that every argument is
+// measured whole.
+bool hasNestedArguments(const std::vector<std::string>& paths) {
+    for (const auto& path : paths) {
+        for (const auto& other : paths) {
+            if (PathContainment::isInside(path, other)) return true;
+        }
+    }
+    return false;
+}
+
+Sizes runDuChunk(const std::vector<std::filesystem::path>& urls, bool staysOnVolume) {
+    std::vector<std::string> paths;
+    paths.reserve(urls.size());
+    for (const auto& url : urls) paths.push_back(standardizedPath(url));
+    std::string flags = "-sk";
+    if (hasNestedArguments(paths)) flags += 'l';
+    if (staysOnVolume) flags += 'x';
+    std::vector<std::string> arguments{flags, "--"};
+    arguments.insert(arguments.end(), paths.begin(), paths.end());
+    // The exit status and time-out are not consulted: du exits non-zero when
+    // some arguments are unreadable but still prints the others, and a run cut
+    // short still contributes the lines printed before it stopped.
+    const auto output = ProcessRunner::run(ToolPaths::path("du"), arguments, duTimeout);
+    if (!output) return {};
+    return parseDuOutput(output->stdout);
+}
+
+// The threads of one call's chunks; finished ones are joined as new ones
+// start so a long list does not pile up threads.
+class ChunkThreads {
+public:
+    template <typename Work>
+    void start(Work work) {
+        reapFinished();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        threads_.push_back({std::jthread([work = std::move(work), done] {
+                                work();
+                                done->store(true);
+                            }),
+                            done});
+    }
+    void joinAll() { threads_.clear(); }
+
+private:
+    void reapFinished() {
+        threads_.remove_if([](const Running& running) { return running.done->load(); });
+    }
+    struct Running {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::list<Running> threads_;
+};
+
+}  // namespace
+
+WalkedSize walkedSize(const std::filesystem::path& url, bool skipsPackages, const std::function<bool()>& isCancelled) {
+    WalkedSize total;
+    std::string root = url.string();
+    char* roots[] = {root.data(), nullptr};
+    FTS* walk = ::fts_open(roots, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
+    if (!walk) return total;
+    while (FTSENT* entry = ::fts_read(walk)) {
+        // The root is where the walk starts, not one of its items; a folder's
+        // second visit on the way back up is no item either.
+        if (entry->fts_level == FTS_ROOTLEVEL || entry->fts_info == FTS_DP) continue;
+        if (isCancelled && isCancelled()) break;
+        if (entry->fts_info == FTS_D && skipsPackages && isPackageName(entry->fts_name)) {
+            ::fts_set(walk, entry, FTS_SKIP);
+            continue;
+        }
+        if (entry->fts_info != FTS_F) continue;
+        const struct stat& status = *entry->fts_statp;
+        total.bytes += static_cast<std::int64_t>(status.st_blocks) * 512;
+        total.lastUsed = std::max({total.lastUsed, dateOf(status.st_atim), dateOf(status.st_mtim)});
+    }
+    ::fts_close(walk);
+    return total;
+}
+
+Sizes directorySizes(const std::vector<std::filesystem::path>& urls,
+                     Split split,
+                     bool staysOnVolume,
+                     const ChunkSizesCallback& onChunkSizes,
+                     const ChunkDoneCallback& onChunkDone,
+                     std::stop_token stop) {
+    if (urls.empty()) return {};
+    auto pieces = chunks(urls, split);
+    const std::size_t total = pieces.size();
+    std::mutex lock;
+    Sizes sizes;
+    std::size_t finished = 0;
+    ChunkThreads threads;
+    for (auto& piece : pieces) {
+        if (!acquireDuPermit(stop)) break;
+        callAfterTakingPermit();
+        if (stop.stop_requested()) {
+            duChunkLimiter().release();
+            break;
+        }
+        threads.start([&, piece = std::move(piece)] {
+            auto chunkSizes = runDuChunk(piece, staysOnVolume);
+            std::size_t finishedNow;
+            {
+                std::lock_guard guard(lock);
+                for (const auto& [path, bytes] : chunkSizes) sizes.insert_or_assign(path, bytes);
+                finishedNow = ++finished;
+            }
+            if (onChunkSizes) onChunkSizes(chunkSizes);
+            if (onChunkDone) onChunkDone(finishedNow, total);
+            duChunkLimiter().release();
+        });
+    }
+    threads.joinAll();
+    return sizes;
+}
+
+Sizes directorySizesForChunk(const std::vector<std::filesystem::path>& urls, std::stop_token stop) {
+    if (urls.empty() || !acquireDuPermit(stop)) return {};
+    callAfterTakingPermit();
+    Sizes sizes;
+    if (!stop.stop_requested()) sizes = runDuChunk(urls, false);
+    duChunkLimiter().release();
+    return sizes;
+}
+
+std::optional<std::int64_t> directoryByteSizeIfMeasurable(const std::filesystem::path& url,
+                                                          bool staysOnVolume,
+                                                          std::stop_token stop) {
+    const auto sizes = directorySizes({url}, Split::fixed, staysOnVolume, {}, {}, std::move(stop));
+    const auto found = sizes.find(standardizedPath(url));
+    if (found == sizes.end()) return std::nullopt;
+    return found->second;
+}
+
+std::int64_t directoryByteSize(const std::filesystem::path& url) {
+    return directoryByteSizeIfMeasurable(url).value_or(0);
+}
+
+std::int64_t singleFileSize(const std::filesystem::path& url) {
+    struct stat status;
+    if (::lstat(url.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return 0;
+    return static_cast<std::int64_t>(status.st_size);
+}
+
+Date contentModificationDate(const std::filesystem::path& url) {
+    struct stat status;
+    if (::lstat(url.c_str(), &status) != 0) return distantPast();
+    return dateOf(status.st_mtim);
+}
+
+AfterTakingPermit::AfterTakingPermit(std::function<void()> hook)
+    : hook_(std::move(hook)), previous_(afterTakingPermitHook) {
+    afterTakingPermitHook = &hook_;
+}
+
+AfterTakingPermit::~AfterTakingPermit() { afterTakingPermitHook = previous_; }
+
+}  // namespace vantorel::FolderSizing
