@@ -1,0 +1,33 @@
+#include "Services/Deletion/Report/CleanFailureItem.h"
+
+namespace vantorel {
+
+CleanFailureItem CleanFailureItem::fromFailed(const FailedDeletionItem& failed) {
+    return CleanFailureItem{failed.id, failed.path, failed.displayName, failed.reason, failed.sizeBytes, failed.route};
+}
+
+CleanFailureItem CleanFailureItem::fromSkipped(const SkippedDeletionItem& skipped) {
+    return CleanFailureItem{skipped.id,  skipped.path, skipped.displayName, CleanFailureReason::safetySkipped,
+                            0,           skipped.route};
+}
+
+bool CleanFailureItem::offersFinderRemoval() const {
+    if (route.kind != DeletionRoute::Kind::lockedUninstall) return false;
+    switch (reason) {
+    case CleanFailureReason::needsAdministratorAccount:
+    case CleanFailureReason::inUse:
+    case CleanFailureReason::moveInFinder:
+    case CleanFailureReason::unknown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+CleanFailureItem CleanFailureItem::replacingReason(CleanFailureReason newReason) const {
+    CleanFailureItem copy = *this;
+    copy.reason = newReason;
+    return copy;
+}
+
+}  // namespace vantorel

@@ -1,0 +1,45 @@
+#include "Services/Deletion/Report/DeletionReport.h"
+
+#include <algorithm>
+
+#include "Utilities/Uuid.h"
+
+namespace vantorel {
+
+int DeletionReport::movedToTrashCount() const {
+    return static_cast<int>(
+        std::count_if(deletedItems.begin(), deletedItems.end(), [](const auto& item) { return item.movedToTrash; }));
+}
+
+std::optional<std::int64_t> DeletionReport::bytesReclaimedOnVolume() const {
+    if (!capacityBefore || !capacityAfter) return std::nullopt;
+    return capacityAfter->availableBytes - capacityBefore->availableBytes;
+}
+
+std::optional<std::int64_t> DeletionReport::reportableBytesReclaimedOnVolume() const {
+    const auto reclaimed = bytesReclaimedOnVolume();
+    if (!reclaimed || *reclaimed < reportableGainFloor) return std::nullopt;
+    return reclaimed;
+}
+
+bool DeletionReport::movedNothingAndFailed() const { return deletedItems.empty() && !failedItems.empty(); }
+
+std::vector<CleanFailureItem> DeletionReport::userVisibleFailures() const {
+    std::vector<CleanFailureItem> failures;
+    for (const auto& failed : failedItems) failures.push_back(CleanFailureItem::fromFailed(failed));
+    for (const auto& skipped : skippedItems)
+        if (skipped.isUserVisible) failures.push_back(CleanFailureItem::fromSkipped(skipped));
+    return failures;
+}
+
+DeletionReport DeletionReport::addingFailures(const std::vector<CleanFailureItem>& items) const {
+    if (items.empty()) return *this;
+    DeletionReport report = *this;
+    report.id = makeUuidString();
+    for (const auto& item : items)
+        report.failedItems.push_back(
+            FailedDeletionItem::make(item.path, item.displayName, item.reason, item.sizeBytes, item.route));
+    return report;
+}
+
+}  // namespace vantorel

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Clock.h"
+#include "Services/Deletion/Report/CleanFailureItem.h"
+#include "Services/Deletion/Report/DeletionItems.h"
+#include "Services/Deletion/Report/VolumeCapacity.h"
+
+namespace vantorel {
+
+// What one run of the deleter did: what was removed and how, what failed
+// and why, what the safety rules left alone, and how the free space of the
+// home folder's volume changed. Built once at the end of a run.
+struct DeletionReport {
+    std::string id;
+    // Everything moved to the Trash: whole items, entries of contents-only
+    // folders, items the privileged helper moved.
+    std::int64_t bytesMovedToTrash = 0;
+    // Items removed without the Trash (simulator devices and runtimes).
+    std::int64_t bytesRemovedDirectly = 0;
+    std::vector<DeletedItem> deletedItems;
+    std::vector<FailedDeletionItem> failedItems;
+    std::vector<SkippedDeletionItem> skippedItems;
+    std::optional<VolumeCapacity> capacityBefore;
+    std::optional<VolumeCapacity> capacityAfter;
+    Date timestamp{};
+    // Paths the privileged helper moved without handing them fully to the user.
+    std::vector<std::string> ownershipWarningPaths;
+    std::vector<KeptRuntimeDownload> keptRuntimeDownloads;
+
+    // Below this a change of free space is the volume's own noise.
+    static constexpr std::int64_t reportableGainFloor = 67'108'864;
+
+    int movedToTrashCount() const;
+    // Available bytes after minus before; may be negative.
+    std::optional<std::int64_t> bytesReclaimedOnVolume() const;
+    // The reclaimed bytes when they reach the noise floor; what the history
+    // and the ledger store.
+    std::optional<std::int64_t> reportableBytesReclaimedOnVolume() const;
+    // Nothing removed and something failed (a run that only skipped did not fail).
+    bool movedNothingAndFailed() const;
+
+    // The failures to show: every failed item, then every user-visible skip.
+    std::vector<CleanFailureItem> userVisibleFailures() const;
+    // A new report (new id) with these failures appended, each with a fresh id.
+    DeletionReport addingFailures(const std::vector<CleanFailureItem>& items) const;
+
+    bool operator==(const DeletionReport&) const = default;
+};
+
+}  // namespace vantorel
