@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <latch>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "Utilities/EventStream.h"
+
+using namespace vantorel;
+using namespace std::chrono_literals;
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::vector<int> upTo(int count) {
+    std::vector<int> values;
+    for (int i = 0; i < count; ++i) values.push_back(i);
+    return values;
+}
+
+// A producer that sends nothing and waits, through its stop token, until the
+// consumer goes away.
+void waitForStop(EventStream<int>::Sink& sink, std::atomic<bool>& sawStop) {
+    std::mutex lock;
+    std::condition_variable_any never;
+    std::unique_lock guard(lock);
+    never.wait(guard, sink.stopToken(), [] { return false; });
+    sawStop = true;
+}
+
+}  // namespace
+
+TEST(EventStream, DeliversEveryEventInOrderThenEndsForAnyCapacity) {
+    for (const std::size_t capacity : {0u, 1u, 3u}) {
+        auto stream = EventStream<std::string>::make(
+            [](auto& sink) {
+                for (int i = 0; i < 500; ++i) sink.send(std::to_string(i));
+            },
+            capacity);
+        std::vector<std::string> received;
+        while (auto event = stream.next()) received.push_back(*event);
+        ASSERT_EQ(received.size(), 500u) << "capacity " << capacity;
+        for (int i = 0; i < 500; ++i) EXPECT_EQ(received[static_cast<std::size_t>(i)], std::to_string(i));
+        EXPECT_EQ(stream.next(), std::nullopt);
+        EXPECT_TRUE(stream.isFinished());
+    }
+}
+
+TEST(EventStream, EmptyAndPresetStreamsEndWithoutAProducer) {
+    auto none = EventStream<int>::empty();
+    EXPECT_TRUE(none.isFinished());
+    EXPECT_EQ(none.next(), std::nullopt);
+    EXPECT_EQ(none.tryNext(), std::nullopt);
+
+    auto preset = EventStream<int>::fromEvents({4, 5, 6});
+    EXPECT_FALSE(preset.isFinished());
+    EXPECT_EQ(preset.takeAvailable(2), (std::vector<int>{4, 5}));
+    EXPECT_EQ(preset.next(), 6);
+    EXPECT_EQ(preset.next(), std::nullopt);
+    EXPECT_TRUE(preset.isFinished());
+}
+
+TEST(EventStream, PollingNeverBlocksAndTakesWhatIsWaiting) {
+    std::latch go(1);
+    std::latch sent(1);
+    auto stream = EventStream<int>::make([&](auto& sink) {
+        go.wait();
+        for (int i = 0; i < 5; ++i) sink.send(i);
+        sent.count_down();
+    });
+    EXPECT_EQ(stream.tryNext(), std::nullopt);
+    EXPECT_TRUE(stream.takeAvailable().empty());
+    EXPECT_FALSE(stream.isFinished());
+    go.count_down();
+    sent.wait();
+    EXPECT_EQ(stream.tryNext(), 0);
+    EXPECT_EQ(stream.takeAvailable(3), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(stream.takeAvailable(), (std::vector<int>{4}));
+    EXPECT_EQ(stream.next(), std::nullopt);
+}
+
+TEST(EventStream, DroppingTheStreamStopsAWaitingProducerPromptly) {
+    std::atomic<bool> sawStop{false};
+    const auto start = std::chrono::steady_clock::now();
+    {
+        auto stream = EventStream<int>::make([&](auto& sink) { waitForStop(sink, sawStop); });
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(sawStop);
+    EXPECT_LT(secondsSince(start), 1.0);
+}
+
+TEST(EventStream, CancellingWakesABlockedConsumer) {
+    std::atomic<bool> sawStop{false};
+    auto stream = EventStream<int>::make([&](auto& sink) { waitForStop(sink, sawStop); });
+    std::optional<int> received = 7;
+    double waited = 0;
+    std::jthread consumer([&] {
+        const auto start = std::chrono::steady_clock::now();
+        received = stream.next();
+        waited = secondsSince(start);
+    });
+    std::this_thread::sleep_for(100ms);
+    stream.cancel();
+    consumer.join();
+    EXPECT_EQ(received, std::nullopt);
+    EXPECT_GE(waited, 0.09);
+    EXPECT_LT(waited, 1.0);
+    EXPECT_TRUE(stream.isFinished());
+}
+
+TEST(EventStream, CancellingWakesAProducerOnAFullBufferAndKeepsWhatWasSent) {
+    std::atomic<int> accepted{0};
+    std::atomic<bool> refused{false};
+    auto stream = EventStream<int>::make(
+        [&](auto& sink) {
+            for (int i = 0; i < 10; ++i) {
+                if (!sink.send(i)) {
+                    refused = true;
+                    return;
+                }
+                ++accepted;
+            }
+        },
+        2);
+    while (accepted < 2) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(accepted.load(), 2);  // the third send waits for room
+    stream.cancel();
+    EXPECT_EQ(stream.next(), 0);
+    EXPECT_EQ(stream.next(), 1);
+    EXPECT_EQ(stream.next(), std::nullopt);
+    stream = EventStream<int>::empty();  // joins the producer
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(accepted.load(), 2);
+}
+
+TEST(EventStream, AvailabilityNoticesDriveABatchingConsumer) {
+    std::mutex lock;
+    std::condition_variable wake;
+    int notices = 0;
+    auto stream = EventStream<int>::make([](auto& sink) {
+        for (int i = 0; i < 300; ++i) {
+            sink.send(i);
+            if (i % 50 == 0) std::this_thread::sleep_for(2ms);
+        }
+    });
+    stream.setOnAvailable([&] {
+        std::lock_guard guard(lock);
+        ++notices;
+        wake.notify_one();
+    });
+    std::vector<int> received;
+    int handled = 0;
+    while (!stream.isFinished()) {
+        {
+            std::unique_lock guard(lock);
+            ASSERT_TRUE(wake.wait_for(guard, 2s, [&] { return notices > handled; }));
+            handled = notices;
+        }
+        for (int value : stream.takeAvailable()) received.push_back(value);
+    }
+    EXPECT_EQ(received, upTo(300));
+    EXPECT_GE(notices, 2);  // at least one batch and the end
+    EXPECT_LE(notices, 302);
+}
+
+TEST(EventStream, AThrowingProducerEndsTheStreamAfterWhatItSent) {
+    auto stream = EventStream<int>::make([](auto& sink) {
+        sink.send(1);
+        throw std::runtime_error("scan broke");
+    });
+    EXPECT_EQ(stream.next(), 1);
+    EXPECT_EQ(stream.next(), std::nullopt);
+    EXPECT_TRUE(stream.isFinished());
+}
