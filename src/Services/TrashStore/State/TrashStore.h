@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPromise>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "Platform/FolderWatcher.h"
+#include "Services/TrashStore/TrashReadings.h"
+
+namespace vantorel {
+
+// The size of the user's Trash and whether it could be read, for the screens
+// that show what emptying it would give back. Measures at construction,
+// shortly after changes inside the Trash folders, every 30 seconds while the
+// application is active, after an inconclusive pass, and whenever asked.
+// Passes never overlap: requests that arrive during a pass are answered
+// together by one further pass. Lives on the main thread; the listing and
+// measuring of a pass run on a pool thread.
+class TrashStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(qint64 trashBytes READ trashBytes NOTIFY trashBytesChanged)
+    Q_PROPERTY(Access access READ access NOTIFY accessChanged)
+
+public:
+    enum class Access { measuring, readable, unreadable };
+    Q_ENUM(Access)
+
+    struct Timing {
+        std::chrono::milliseconds pollInterval{30'000};
+        std::chrono::milliseconds debounceInterval{400};
+        std::chrono::milliseconds retryInterval{1'200};
+        // Inconclusive passes retried at `retryInterval` before the interval
+        // doubles, up to `longestRetryInterval`.
+        int retriesAtFirstInterval = 3;
+        std::chrono::milliseconds longestRetryInterval{60'000};
+    };
+
+    struct Options {
+        bool pollsWhileActive = false;
+        Timing timing;
+        // Whether the application is the active one; polling measures only then.
+        std::function<bool()> isApplicationActive;
+        TrashReadings::ListFolder listFolder = TrashReadings::listing;
+    };
+
+    TrashStore(std::vector<std::filesystem::path> trashURLs, TrashReadings::MeasureSizes measureSizes,
+               Options options, QObject* parent = nullptr);
+    ~TrashStore() override;
+
+    // The process-wide store over the Trash folders of this machine, with
+    // polling; created on first use on the main thread.
+    static TrashStore& shared();
+
+    // The "files" folder of the home trash (whether it exists yet or not), of
+    // every other trash that exists now, and the iCloud Drive Trash folder.
+    static std::vector<std::filesystem::path> trashDirectories();
+
+    qint64 trashBytes() const { return trashBytes_; }
+    Access access() const { return access_; }
+    const std::vector<std::filesystem::path>& trashURLs() const { return trashURLs_; }
+    int passNumber() const { return passNumber_; }
+
+    // Returns once a pass that started after this request has finished (at
+    // once when there are no folders). `trigger` names the cause in the log.
+    QCoro::Task<void> refresh(QString trigger);
+    // The same without waiting, for the views.
+    Q_INVOKABLE void requestRefresh(const QString& trigger);
+
+signals:
+    void trashBytesChanged();
+    void accessChanged();
+
+private:
+    QFuture<void> requestPass(const QString& trigger);
+    void startPassIfNeeded();
+    void finishPass();
+    void apply(const TrashReadings::TrashReading& reading);
+    void setTrashBytes(qint64 bytes);
+    void setAccess(Access access);
+    void startWatchingIfNeeded();
+    void folderChanged(const std::filesystem::path& folder, bool folderGone);
+    void scheduleRetry();
+    void pollFired();
+
+    std::vector<std::filesystem::path> trashURLs_;
+    TrashReadings::MeasureSizes measureSizes_;
+    Options options_;
+
+    qint64 trashBytes_ = 0;
+    Access access_ = Access::measuring;
+
+    std::map<std::filesystem::path, std::unique_ptr<FolderWatcher>> watchers_;
+    std::set<std::filesystem::path> loggedWatcherFailures_;
+    QTimer debounceTimer_;
+    QTimer retryTimer_;
+    QTimer pollTimer_;
+    QFutureWatcher<TrashReadings::TrashReading> passWatcher_;
+
+    bool passRunning_ = false;
+    int requestedPasses_ = 0;
+    int answeredPasses_ = 0;
+    int notedRequest_ = 0;
+    int passNumber_ = 0;
+    int consecutiveInconclusive_ = 0;
+    int pollAwaitsRequest_ = 0;
+    std::multimap<int, std::shared_ptr<QPromise<void>>> waiters_;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include <qcoro/qcorotask.h>
+
+#include "Platform/Clock.h"
+#include "Services/TrashStore/State/TrashStore.h"
+#include "support/TempHome.h"
+
+#include <unistd.h>
+
+namespace vantorel {
+namespace {
+
+using namespace std::chrono_literals;
+using Access = TrashStore::Access;
+using Sizes = std::unordered_map<std::string, std::int64_t>;
+
+// Lets the event loop run until `done` holds or two seconds pass.
+template <typename Predicate>
+bool waitUntil(Predicate done, std::chrono::milliseconds limit = 2000ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limit.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// A measuring function the test controls: it records every call and its
+// time, answers with `answer`, and can be held until the test opens it.
+class FakeMeasure {
+public:
+    TrashReadings::MeasureSizes function() {
+        return [this](const std::vector<std::filesystem::path>& folders) {
+            std::unique_lock lock(lock_);
+            times_.push_back(monotonicSeconds());
+            opened_.wait(lock, [this] { return open_; });
+            return answer_(folders);
+        };
+    }
+    void setAnswer(std::function<Sizes(const std::vector<std::filesystem::path>&)> answer) {
+        std::lock_guard lock(lock_);
+        answer_ = std::move(answer);
+    }
+    void hold() {
+        std::lock_guard lock(lock_);
+        open_ = false;
+    }
+    void open() {
+        std::lock_guard lock(lock_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    std::size_t calls() {
+        std::lock_guard lock(lock_);
+        return times_.size();
+    }
+    std::vector<double> times() {
+        std::lock_guard lock(lock_);
+        return times_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable opened_;
+    bool open_ = true;
+    std::vector<double> times_;
+    std::function<Sizes(const std::vector<std::filesystem::path>&)> answer_ = [](const auto& folders) {
+        Sizes sizes;
+        for (const auto& folder : folders) sizes[folder.string()] = 1000;
+        return sizes;
+    };
+};
+
+QCoro::Task<void> refreshThenMark(TrashStore& store, QString trigger, bool& done) {
+    co_await store.refresh(std::move(trigger));
+    done = true;
+}
+
+TrashStore::Options fastOptions() {
+    TrashStore::Options options;
+    options.timing.pollInterval = 40ms;
+    options.timing.debounceInterval = 20ms;
+    options.timing.retryInterval = 20ms;
+    options.timing.retriesAtFirstInterval = 3;
+    options.timing.longestRetryInterval = 160ms;
+    options.isApplicationActive = [] { return true; };
+    return options;
+}
+
+struct TrashFixture : ::testing::Test {
+    fixtures::TempHome home;
+    std::filesystem::path trash = home.makeFolder(".local/share/Trash/files");
+    std::filesystem::path cloudTrash = home.path("Library/Mobile Documents/.Trash");
+    FakeMeasure measure;
+};
+
+TEST_F(TrashFixture, MeasuresAtConstructionAndMissingFolderAddsNothing) {
+    home.writeFile(".local/share/Trash/files/a", "x");
+    TrashStore store({trash, cloudTrash}, measure.function(), fastOptions());
+    EXPECT_EQ(store.access(), Access::measuring);
+    ASSERT_TRUE(waitUntil([&] { return store.access() == Access::readable; }));
+    EXPECT_EQ(store.trashBytes(), 1000);
+    EXPECT_EQ(measure.calls(), 1u);
+}
+
+TEST_F(TrashFixture, TwoRequestsDuringAPassGiveExactlyOneMorePass) {
+    home.writeFile(".local/share/Trash/files/a", "x");
+    measure.hold();
+    TrashStore store({trash}, measure.function(), fastOptions());
+    ASSERT_TRUE(waitUntil([&] { return measure.calls() == 1; }));
+
+    bool firstDone = false;
+    bool secondDone = false;
+    auto first = refreshThenMark(store, "first", firstDone);
+    auto second = refreshThenMark(store, "second", secondDone);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(firstDone || secondDone);
+
+    measure.open();
+    ASSERT_TRUE(waitUntil([&] { return firstDone && secondDone; }));
+    EXPECT_EQ(store.passNumber(), 2);
+    EXPECT_EQ(measure.calls(), 2u);
+    QCoro::waitFor(std::move(first));
+    QCoro::waitFor(std::move(second));
+}
+
+TEST_F(TrashFixture, RefreshWithoutFoldersReturnsAtOnce) {
+    TrashStore store({}, measure.function(), fastOptions());
+    QCoro::waitFor(store.refresh("empty"));
+    EXPECT_EQ(store.access(), Access::measuring);
+    EXPECT_EQ(store.passNumber(), 0);
+}
+
+TEST_F(TrashFixture, DeniedFolderMakesTheWholeTrashUnreadableWithZeroBytes) {
+    home.writeFile(".local/share/Trash/files/a", "x");
+    auto options = fastOptions();
+    std::atomic<bool> denyCloud = true;
+    options.listFolder = [&](const std::filesystem::path& folder) {
+        if (folder == cloudTrash && denyCloud)
+            return TrashReadings::LocationListing{TrashReadings::LocationListing::Kind::permissionDenied, {}};
+        return TrashReadings::listing(folder);
+    };
+    TrashStore store({trash, cloudTrash}, measure.function(), options);
+    ASSERT_TRUE(waitUntil([&] { return store.access() != Access::measuring; }));
+    EXPECT_EQ(store.access(), Access::unreadable);
+    EXPECT_EQ(store.trashBytes(), 0);
+
+    denyCloud = false;
+    QCoro::waitFor(store.refresh("again"));
+    EXPECT_EQ(store.access(), Access::readable);
+    EXPECT_EQ(store.trashBytes(), 1000);
+}
+
+TEST_F(TrashFixture, InconclusivePassesRetryThenWidenAndSettle) {
+    home.writeFile(".local/share/Trash/files/empty-file", "");
+    const struct {
+        const char* name;
+        Sizes answer;
+        Access settled;
+    } cases[] = {
+        {"entries measuring 0 bytes", Sizes{{trash.string(), 0}}, Access::readable},
+        {"measurement failing", Sizes{}, Access::unreadable},
+    };
+    for (const auto& c : cases) {
+        FakeMeasure fake;
+        fake.setAnswer([&](const auto&) { return c.answer; });
+        TrashStore store({trash}, fake.function(), fastOptions());
+        ASSERT_TRUE(waitUntil([&] { return fake.calls() >= 2; })) << c.name;
+        EXPECT_EQ(store.access(), Access::measuring) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return fake.calls() >= 7; }, 3000ms)) << c.name;
+        EXPECT_EQ(store.access(), c.settled) << c.name;
+        EXPECT_EQ(store.trashBytes(), 0) << c.name;
+
+        // The first retries follow at the retry interval, later ones wait
+        // twice as long each time, up to the longest interval.
+        const auto times = fake.times();
+        const double expected[] = {0.020, 0.020, 0.020, 0.040, 0.080, 0.160};
+        for (std::size_t i = 0; i < std::size(expected); ++i) {
+            EXPECT_GE(times[i + 1] - times[i], expected[i] - 0.003) << c.name << " gap " << i;
+        }
+        EXPECT_LT(times[2] - times[1], 0.040) << c.name;
+
+        fake.setAnswer([&](const auto&) { return Sizes{{trash.string(), 512}}; });
+        ASSERT_TRUE(waitUntil([&] { return store.trashBytes() == 512; }, 3000ms)) << c.name;
+        EXPECT_EQ(store.access(), Access::readable);
+        const auto callsAfterSuccess = fake.calls();
+        QThread::msleep(200);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fake.calls(), callsAfterSuccess) << c.name << ": retries go on after success";
+    }
+}
+
+TEST_F(TrashFixture, InconclusivePassKeepsTheLastKnownSize) {
+    home.writeFile(".local/share/Trash/files/a", "x");
+    TrashStore store({trash}, measure.function(), fastOptions());
+    ASSERT_TRUE(waitUntil([&] { return store.trashBytes() == 1000; }));
+    measure.setAnswer([](const auto&) { return Sizes{}; });
+    QCoro::waitFor(store.refresh("unmeasurable"));
+    EXPECT_EQ(store.access(), Access::readable);
+    EXPECT_EQ(store.trashBytes(), 1000);
+}
+
+TEST_F(TrashFixture, ChangesInsideTheTrashTriggerOneDebouncedPass) {
+    TrashStore store({trash}, measure.function(), fastOptions());
+    ASSERT_TRUE(waitUntil([&] { return store.access() == Access::readable; }));
+    EXPECT_EQ(store.trashBytes(), 0);
+    const auto before = store.passNumber();
+
+    for (int i = 0; i < 5; ++i) home.writeFile(".local/share/Trash/files/f" + std::to_string(i), "x");
+    ASSERT_TRUE(waitUntil([&] { return store.trashBytes() == 1000; }));
+    QThread::msleep(60);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.passNumber(), before + 1);
+}
+
+TEST_F(TrashFixture, FolderRemovedAndRecreatedIsWatchedAgain) {
+    TrashStore store({trash}, measure.function(), fastOptions());
+    ASSERT_TRUE(waitUntil([&] { return store.access() == Access::readable; }));
+    const auto before = store.passNumber();
+
+    std::filesystem::remove(trash);
+    ASSERT_TRUE(waitUntil([&] { return store.passNumber() > before; }));
+    home.makeFolder(".local/share/Trash/files");
+    QCoro::waitFor(store.refresh("window shown"));
+    EXPECT_EQ(store.trashBytes(), 0);
+
+    home.writeFile(".local/share/Trash/files/back", "x");
+    EXPECT_TRUE(waitUntil([&] { return store.trashBytes() == 1000; }));
+}
+
+TEST_F(TrashFixture, PollsOnlyWhileTheApplicationIsActive) {
+    home.writeFile(".local/share/Trash/files/a", "x");
+    bool active = false;
+    auto options = fastOptions();
+    options.pollsWhileActive = true;
+    options.isApplicationActive = [&] { return active; };
+    TrashStore store({trash}, measure.function(), options);
+    ASSERT_TRUE(waitUntil([&] { return store.access() == Access::readable; }));
+    QThread::msleep(150);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.passNumber(), 1);
+
+    active = true;
+    EXPECT_TRUE(waitUntil([&] { return store.passNumber() >= 3; }));
+}
+
+TEST(TrashStoreFolders, HomeTrashFirstThenVolumeTrashesThenCloudTrash) {
+    fixtures::TempHome home;
+    const auto volume = home.makeFolder(home.base().string() + "/Volumes/Ext");
+    const auto uid = std::to_string(::getuid());
+    home.makeFolder(volume.string() + "/.Trash-" + uid + "/files");
+    home.writeFile(home.roots().mountInfo.string(),
+                   "36 35 98:0 / " + volume.string() + " rw,noatime master:1 - ext4 /dev/sdb1 rw\n");
+    EXPECT_EQ(TrashStore::trashDirectories(),
+              (std::vector<std::filesystem::path>{home.roots().homeTrash / "files",
+                                                  volume / (".Trash-" + uid) / "files",
+                                                  home.path("Library/Mobile Documents/.Trash")}));
+}
+
+}  // namespace
+}  // namespace vantorel
