@@ -1,0 +1,25 @@
+#include "Utilities/State/DesktopBridge.h"
+
+#include <QString>
+#include <QUrl>
+
+#include "Utilities/StandardizedPath.h"
+#include "Utilities/State/DesktopLauncher.h"
+
+namespace vantorel {
+
+void DesktopBridge::reveal(const std::filesystem::path& url) {
+    const auto launcher = DesktopLauncher::shared();
+    const std::string path = standardizedPath(url);
+    const QUrl item = QUrl::fromLocalFile(QString::fromStdString(path));
+    if (launcher->showItemsInFileManager({item.toString(QUrl::FullyEncoded)})) return;
+    launcher->openUrl(QUrl::fromLocalFile(QString::fromStdString(parentPath(path))));
+}
+
+void DesktopBridge::setClipboardText(const std::string& text) {
+    DesktopLauncher::shared()->setClipboardText(QString::fromStdString(text));
+}
+
+void DesktopBridge::install() { FinderReveal::setDesktop(std::make_shared<DesktopBridge>()); }
+
+}  // namespace vantorel
