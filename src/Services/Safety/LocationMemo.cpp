@@ -1,0 +1,28 @@
+#include "Services/Safety/LocationMemo.h"
+
+namespace vantorel {
+
+std::optional<bool> LocationMemo::find(const std::string& path, uint64_t generation) const {
+    std::lock_guard lock(lock_);
+    if (generation != generation_) return std::nullopt;
+    const auto found = answers_.find(path);
+    if (found == answers_.end()) return std::nullopt;
+    return found->second;
+}
+
+void LocationMemo::store(const std::string& path, bool answer, uint64_t generation) {
+    std::lock_guard lock(lock_);
+    if (generation != generation_) {
+        answers_.clear();
+        generation_ = generation;
+    }
+    if (answers_.size() >= capacity_) answers_.clear();
+    answers_[path] = answer;
+}
+
+std::size_t LocationMemo::size() const {
+    std::lock_guard lock(lock_);
+    return answers_.size();
+}
+
+}  // namespace vantorel

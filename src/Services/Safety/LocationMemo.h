@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace vantorel {
+
+// Remembered yes-or-no answers keyed by standardized path, bounded by
+// emptying the whole memo when it is full (bookkeeping stays trivial and
+// the bound holds). Answers belong to one generation of the machine's
+// roots; a new generation forgets the old answers. The lock is held only
+// for the lookup and the store, never while an answer is computed.
+class LocationMemo {
+public:
+    explicit LocationMemo(std::size_t capacity) : capacity_(capacity) {}
+
+    std::optional<bool> find(const std::string& path, uint64_t generation) const;
+    void store(const std::string& path, bool answer, uint64_t generation);
+    std::size_t size() const;
+
+private:
+    const std::size_t capacity_;
+    mutable std::mutex lock_;
+    uint64_t generation_ = 0;
+    std::unordered_map<std::string, bool> answers_;
+};
+
+}  // namespace vantorel

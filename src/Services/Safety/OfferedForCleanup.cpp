@@ -1,0 +1,154 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Platform/RunningApps.h"
+#include "Services/DevPolicies/OldToolVersionScanPolicy.h"
+#include "Services/DevPolicies/PlaywrightBuildScanPolicy.h"
+#include "Services/DevPolicies/ProjectArtifactCatalog.h"
+#include "Services/PrivilegedHelper/MacOSInstallLeftovers.h"
+#include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Safety/FileChecks.h"
+#include "Services/Safety/LocationMemo.h"
+#include "Services/Safety/PolicyContext.h"
+#include "Utilities/PathContainment.h"
+#include "Utilities/StandardizedPath.h"
+
+extern char** environ;
+
+namespace vantorel::DeletionSafetyPolicy {
+namespace {
+
+namespace fs = std::filesystem;
+using PathContainment::isSameOrInside;
+
+// Scans ask for every candidate; the location answer is worth keeping, but
+// not without bound. It is only the location part of the answer: that
+// depends on the path alone (and, for the folder-name rules, on links that
+// rarely change), unlike the refusal rules, which read the live state of
+// the machine on every call.
+LocationMemo& memo() {
+    static LocationMemo instance(20'000);
+    return instance;
+}
+
+bool projectArtifactRefusesDeletion(const std::string& path) {
+    const auto& catalog = ProjectArtifactCatalog::rulesByFolderName();
+    const auto found = catalog.find(lastComponent(path));
+    if (found == catalog.end()) return false;
+    for (const auto& rule : found->second)
+        for (const auto& name : rule.refuseWhenPresent)
+            if (FileChecks::exists(path + "/" + name)) return true;
+    return false;
+}
+
+bool spotifyOfflineMusicRefusesDeletion(const std::string& path, const std::string& home) {
+    return isSameOrInside(path, spotifyCachePath(home)) && spotifyOfflineIndexShowsDownloads(home);
+}
+
+std::map<std::string, std::string> processEnvironment() {
+    std::map<std::string, std::string> environment;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        const auto equals = text.find('=');
+        if (equals != std::string_view::npos)
+            environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+    }
+    return environment;
+}
+
+bool oldToolLeftoverRefusesDeletion(const std::string& path, const std::string& home, Date now) {
+    const auto kind = OldToolVersionScanPolicy::kind(path, home);
+    if (!kind) return false;
+    const auto android = OldToolVersionScanPolicy::AndroidContext::current(home, processEnvironment());
+    return !OldToolVersionScanPolicy::isOffered(path, *kind, home, now, android);
+}
+
+// The engine has no event loop of its own; the thread that started the
+// process is the one the application's event loop runs on.
+bool isMainThread() { return ::gettid() == ::getpid(); }
+
+bool mailRunningRefusesDeletion(const std::string& path, const std::string& home) {
+    return isSameOrInside(path, mailDownloadsPath(home)) && isAppRunning("com.apple.mail");
+}
+
+bool anyRefusal(const fs::path& url, const std::string& path, const std::string& home, Date now) {
+    return projectArtifactRefusesDeletion(path) || staleBrowserFrameworkRefusesDeletion(path) ||
+           spotifyOfflineMusicRefusesDeletion(path, home) || oldCLIVersionRefusesDeletion(path) ||
+           oldToolLeftoverRefusesDeletion(path, home, now) ||
+           PlaywrightBuildScanPolicy::refusesDeletion(url, home, now, std::nullopt, isMainThread()) ||
+           mailRunningRefusesDeletion(path, home) || gradleLeftoverRefusesDeletion(path, home, now) ||
+           installDataRefusesDeletion(path, now);
+}
+
+bool isOfferedByLocation(const std::string& path, uint64_t generation) {
+    if (const auto known = memo().find(path, generation)) return *known;
+    const bool answer = !requiresAdminPrivileges(path) && evaluate(path) == DeletionSafetyDecision::allowed;
+    memo().store(path, answer, generation);
+    return answer;
+}
+
+}  // namespace
+
+bool isOfferedForCleanup(const fs::path& url) {
+    const auto context = policyContext();
+    const std::string path = standardizedPath(url);
+    if (anyRefusal(url, path, context->home, Clock::shared()->now())) return false;
+    return isOfferedByLocation(path, context->generation);
+}
+
+bool isAppRunning(const std::string& bundleID) { return RunningApps::shared()->isAppRunning(bundleID); }
+
+std::string spotifyCachePath(const std::string& home) { return home + "/Library/Caches/com.spotify.client"; }
+
+std::string spotifyOfflineStoragePath(const std::string& home) {
+    return home + "/Library/Application Support/Spotify/PersistentCache/Storage";
+}
+
+std::string mailDownloadsPath(const std::string& home) {
+    return home + "/Library/Containers/com.apple.mail/Data/Library/Mail Downloads";
+}
+
+bool spotifyOfflineIndexShowsDownloads(const std::string& home) {
+    struct stat status {};
+    const std::string index = spotifyOfflineStoragePath(home) + "/offline.bnk";
+    return ::stat(index.c_str(), &status) == 0 && status.st_size > 1024;
+}
+
+bool spotifyHasOfflineTrackFiles(const std::string& home) {
+    std::error_code error;
+    fs::recursive_directory_iterator it(spotifyOfflineStoragePath(home), error);
+    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+        const auto name = it->path().filename().string();
+        if (name.starts_with(".")) {
+            if (it->is_directory(error)) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->path().extension() == ".file") return true;
+    }
+    return false;
+}
+
+bool installDataRefusesDeletion(const fs::path& url, Date now) {
+    const auto root = MacOSInstallLeftovers::root();
+    if (!MacOSInstallLeftovers::isEntryPath(standardizedPath(url), root)) return false;
+    return !MacOSInstallLeftovers::isLeftover(root, MacOSInstallLeftovers::systemVersionFile(),
+                                              MacOSInstallLeftovers::installHistoryFile(), now);
+}
+
+std::optional<CacheItem> filterCacheItem(const CacheItem& item) {
+    std::vector<CacheLocation> kept;
+    for (const auto& location : item.locations())
+        if (isOfferedForCleanup(location.path)) kept.push_back(location);
+    if (kept.empty()) return std::nullopt;
+    if (kept.size() == item.locations().size()) return item;
+    return item.withLocations(std::move(kept));
+}
+
+std::vector<CacheItem> filterCacheItems(const std::vector<CacheItem>& items) {
+    std::vector<CacheItem> result;
+    for (const auto& item : items)
+        if (auto kept = filterCacheItem(item)) result.push_back(std::move(*kept));
+    return result;
+}
+
+}  // namespace vantorel::DeletionSafetyPolicy

@@ -1,0 +1,186 @@
+#include "Services/Safety/ProtectedLocations.h"
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <limits.h>
+#include <unistd.h>
+
+#include "Utilities/StandardizedPath.h"
+
+namespace vantorel::ProtectedLocations {
+namespace {
+
+// A loop of links must end; eight is as deep as any real layout goes.
+constexpr int maximumLinks = 8;
+
+std::vector<std::string> components(const std::string& path) {
+    std::vector<std::string> result;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) {
+            std::string piece = path.substr(start, end - start);
+            if (piece != ".") result.push_back(std::move(piece));
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string result;
+    for (const auto& part : parts) result += "/" + part;
+    return result.empty() ? "/" : result;
+}
+
+std::string lexicallyNormalized(const std::string& path) {
+    std::vector<std::string> kept;
+    for (auto& piece : components(path)) {
+        if (piece == "..") {
+            if (!kept.empty()) kept.pop_back();
+        } else {
+            kept.push_back(std::move(piece));
+        }
+    }
+    return joined(kept);
+}
+
+std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+using StopTest = std::function<bool(const std::string&)>;
+
+std::optional<std::string> resolvingLinks(const std::string& path, const LinkReader& reader, const StopTest& stop) {
+    std::deque<std::string> remaining;
+    for (auto& piece : components(path)) remaining.push_back(std::move(piece));
+    std::vector<std::string> resolved;
+    int links = 0;
+    while (!remaining.empty()) {
+        std::string component = std::move(remaining.front());
+        remaining.pop_front();
+        if (component == "..") {
+            if (!resolved.empty()) resolved.pop_back();
+            continue;
+        }
+        resolved.push_back(component);
+        const std::string candidate = joined(resolved);
+        resolved.pop_back();
+        if (stop(candidate)) return std::nullopt;
+        const auto destination = reader ? reader(candidate) : readLink(candidate);
+        if (!destination) {
+            resolved.push_back(std::move(component));
+            continue;
+        }
+        if (++links > maximumLinks) return std::nullopt;
+        if (destination->starts_with("/")) resolved.clear();
+        auto target = components(*destination);
+        remaining.insert(remaining.begin(), target.begin(), target.end());
+    }
+    std::string result = joined(resolved);
+    if (stop(result)) return std::nullopt;
+    return result;
+}
+
+std::vector<std::string> rootsUnder(const std::string& home) {
+    std::vector<std::string> roots;
+    roots.reserve(homeRelativeRoots().size());
+    for (const auto& relative : homeRelativeRoots()) roots.push_back(home + "/" + relative);
+    return roots;
+}
+
+}  // namespace
+
+std::optional<std::string> readLink(const std::string& path) {
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof buffer) return std::nullopt;
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
+const std::vector<std::string>& mediaCacheRoots() {
+    static const std::vector<std::string> roots{
+        "Library/Caches/com.apple.Music",          "Library/Caches/com.apple.iTunes",
+        "Library/Caches/com.apple.TV",             "Library/Caches/com.apple.podcasts",
+        "Library/Caches/com.apple.watchlistd",     "Library/Caches/com.apple.AMPLibraryAgent",
+        "Library/Caches/com.apple.AMPArtworkAgent", "Library/Caches/com.apple.AMPDevicesAgent",
+    };
+    return roots;
+}
+
+const std::vector<std::string>& homeRelativeRoots() {
+    static const std::vector<std::string> roots = [] {
+        std::vector<std::string> all{
+            "Desktop",          "Documents",     "Downloads",  "Library/Containers", "Library/Group Containers",
+            "Library/Mobile Documents", "Library/CloudStorage", "Library/Safari", "Library/Mail",
+            "Library/Messages",
+        };
+        all.insert(all.end(), mediaCacheRoots().begin(), mediaCacheRoots().end());
+        return all;
+    }();
+    return roots;
+}
+
+std::vector<std::string> rootPaths(const std::filesystem::path& home) {
+    return rootsUnder(standardizedPath(home));
+}
+
+std::vector<std::string> resolvedRootPaths(const std::filesystem::path& home, const LinkReader& reader) {
+    auto lexical = rootPaths(home);
+    const auto resolvedHome = resolvingLinks(home.string(), reader, [](const std::string&) { return false; });
+    if (!resolvedHome) return lexical;
+    auto resolved = rootsUnder(*resolvedHome == "/" ? std::string() : *resolvedHome);
+    if (resolved == lexical) return lexical;
+    lexical.insert(lexical.end(), resolved.begin(), resolved.end());
+    return lexical;
+}
+
+bool isPath(const std::string& path, const std::vector<std::string>& roots) {
+    const auto lowerPath = lowercased(path);
+    for (const auto& root : roots) {
+        const auto lowerRoot = lowercased(root);
+        if (lowerPath == lowerRoot) return true;
+        const auto prefix = lowerRoot.ends_with("/") ? lowerRoot : lowerRoot + "/";
+        if (lowerPath.starts_with(prefix)) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> readablePath(const std::string& path, const std::filesystem::path& home,
+                                        const LinkReader& reader) {
+    const auto roots = resolvedRootPaths(home, reader);
+    return resolvingLinks(path, reader, [&](const std::string& candidate) { return isPath(candidate, roots); });
+}
+
+StoppedResolution readablePath(const std::string& path, const std::filesystem::path& home,
+                               const std::vector<std::string>& alsoStoppingAt, const LinkReader& reader) {
+    const auto roots = resolvedRootPaths(home, reader);
+    bool stoppedAtOther = false;
+    auto result = resolvingLinks(path, reader, [&](const std::string& candidate) {
+        if (isPath(candidate, alsoStoppingAt)) {
+            stoppedAtOther = true;
+            return true;
+        }
+        return isPath(candidate, roots);
+    });
+    return {std::move(result), stoppedAtOther};
+}
+
+bool isReadable(const std::filesystem::path& url, ScanAccess access, const std::filesystem::path& home,
+                const LinkReader& reader) {
+    if (access == ScanAccess::full) return true;
+    return readablePath(url.string(), home, reader).has_value();
+}
+
+bool containsPath(const std::string& path, const std::filesystem::path& home) {
+    return isPath(path, rootPaths(home));
+}
+
+bool contains(const std::filesystem::path& url, const std::filesystem::path& home) {
+    return containsPath(lexicallyNormalized(url.string()), home);
+}
+
+}  // namespace vantorel::ProtectedLocations

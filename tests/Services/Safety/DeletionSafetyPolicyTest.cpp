@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include "Services/Safety/DeletionSafetyPolicy.h"
+#include "support/TempHome.h"
+
+using namespace vantorel;
+using namespace vantorel::DeletionSafetyPolicy;
+using Decision = DeletionSafetyDecision;
+
+namespace vantorel::DeletionSafetyPolicy {
+const char* name(Decision decision);
+void PrintTo(Decision decision, std::ostream* out) { *out << name(decision); }
+}  // namespace vantorel::DeletionSafetyPolicy
+
+namespace vantorel::DeletionSafetyPolicy {
+
+const char* name(Decision decision) {
+    switch (decision) {
+        case Decision::allowed: return "allowed";
+        case Decision::protected_: return "protected";
+        case Decision::notWhitelisted: return "notWhitelisted";
+    }
+    return "?";
+}
+
+}  // namespace vantorel::DeletionSafetyPolicy
+
+namespace {
+
+struct Case {
+    std::string path;   // "~" is the fixture home
+    Decision expected;
+};
+
+class SafetyDecision : public ::testing::Test {
+protected:
+    fixtures::TempHome home;
+
+    std::string expand(const std::string& path) const {
+        return path.starts_with("~") ? home.homePath() + path.substr(1) : path;
+    }
+
+    void expectAll(const std::vector<Case>& cases) const {
+        for (const auto& c : cases) {
+            const auto actual = evaluate(expand(c.path));
+            EXPECT_EQ(actual, c.expected) << c.path;
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(SafetyDecision, ProtectedRulesComeBeforeEveryAllowList) {
+    expectAll({
+        {"~/Library/Caches", Decision::allowed},
+        {"~/Library/Caches/com.example.app/data", Decision::allowed},
+        {"~/Library/Caches/CloudKit", Decision::protected_},
+        {"~/Library/Caches/com.1Password.x", Decision::protected_},
+        {"~/Library/Caches/com.apple.Dock.extra", Decision::protected_},
+        {"~/Library/Caches/com.crowdstrike.falcon/x", Decision::protected_},
+        {"~/Library/Caches/huggingface/hub", Decision::protected_},
+        {"~/Library/Caches/HuggingFace/Hub/model", Decision::protected_},
+        {"~/Library/Caches/JetBrains", Decision::protected_},
+        {"~/Library/Caches/JetBrains/IdeaIC2024.1", Decision::protected_},
+        {"~/Library/Caches/JetBrains/IdeaIC2024.1/LocalHistory/x", Decision::protected_},
+        {"~/Library/Caches/JetBrains/IdeaIC2024.1/caches", Decision::allowed},
+        {"~/Library/Application Support/JetBrains/IdeaIC2024.1/Cache", Decision::protected_},
+        {"~/Library/Containers/com.apple.Safari/Data/Library/Caches", Decision::protected_},
+        {"~/Library/Containers/com.bitwarden.desktop/Data/Library/Caches", Decision::protected_},
+        {"~/Library/Containers/com.example.INPUTMETHOD.x/Data/Library/Caches", Decision::protected_},
+        {"~/Library/Containers/com.example.app/Data/Library/Caches/x", Decision::allowed},
+        {"~/Library/Containers/com.example.app/Data/Library/Preferences", Decision::notWhitelisted},
+        {"~/Library/Logs/DiagnosticReportsForNewHardware/x", Decision::protected_},
+        {"~/Library/Logs/x", Decision::allowed},
+    });
+}
+
+TEST_F(SafetyDecision, NeverDeleteListsAndUnnamedPaths) {
+    expectAll({
+        {"~/Documents", Decision::protected_},
+        {"~/Downloads", Decision::protected_},
+        {"~/Library", Decision::protected_},
+        {"~/Pictures/x", Decision::protected_},
+        {"~/Library/Keychains/login.keychain-db", Decision::protected_},
+        {"~/Movies/CacheClip/x", Decision::allowed},
+        {"/usr/local/lib/x", Decision::protected_},
+        {"/Library/Caches/x", Decision::protected_},
+        {"/var/db/x", Decision::protected_},
+        {"/opt/homebrew/x", Decision::notWhitelisted},
+        {"/opt/anaconda3/pkgs", Decision::notWhitelisted},
+        {"~/opt/anaconda3/pkgs", Decision::allowed},
+        {"~/notes.txt", Decision::notWhitelisted},
+        {"~", Decision::notWhitelisted},
+        {"~/.npmrc", Decision::notWhitelisted},
+        {"~/.npm/_cacache/x", Decision::allowed},
+        {"~/Library/Developer/Xcode/DerivedData/App-abc", Decision::allowed},
+        {"~/Library/Application Support/SomeApp", Decision::notWhitelisted},
+    });
+}
+
+TEST_F(SafetyDecision, FolderNameRuleTrustsOnlyWhereTheFolderReallyLies) {
+    home.makeFolder("Documents/app/node_modules");
+    home.makeFolder("Projects/real/node_modules");
+    home.makeFolder("Library/Preferences/evil/node_modules");
+    std::filesystem::create_directories(home.base() / "Volumes/Work/proj/node_modules");
+    home.makeSymlink("code", home.path("Projects"));                          // a link inside the home
+    home.makeSymlink("intoPrefs", home.path("Library/Preferences/evil"));     // a link into a never-delete root
+    home.makeSymlink("intoUsr", "/usr/share");                                // a link into a system folder
+    home.makeSymlink("outside", home.base() / "Volumes/Work/proj");           // a link out of the home
+
+    expectAll({
+        {"~/Documents/app/node_modules", Decision::allowed},
+        {"~/Projects/real/target", Decision::allowed},
+        {"~/code/real/node_modules", Decision::allowed},
+        {"~/intoPrefs/node_modules", Decision::protected_},
+        {"~/intoUsr/node_modules", Decision::protected_},
+        {"~/outside/node_modules", Decision::protected_},
+        {home.base().string() + "/Volumes/Work/proj/node_modules", Decision::notWhitelisted},
+        {"~/.gradle", Decision::protected_},
+        {"~/.cache", Decision::protected_},
+    });
+}
+
+TEST_F(SafetyDecision, ProjectArtefactsComeOnlyFromTheCatalog) {
+    home.writeFile("site/package.json", "{}");
+    home.makeFolder("site/.svelte-kit");
+    home.writeFile("infra/main.tf");
+    home.makeFolder("infra/.terraform");
+    home.writeFile("held/main.tf");
+    home.writeFile("held/.terraform/terraform.tfstate");
+    home.makeFolder("nomarker/.svelte-kit");
+
+    // The catalog is not filled yet: nothing is allowed through it.
+    EXPECT_EQ(evaluate(home.path("site/.svelte-kit")), Decision::notWhitelisted);
+
+    ProjectArtifactCatalog::RulesByFolderName catalog{
+        {".svelte-kit", {{".svelte-kit", {"package.json"}, {}, {}}}},
+        {".terraform", {{".terraform", {}, {"tf"}, {"terraform.tfstate"}}}},
+    };
+    struct ArtefactCase { const char* path; bool allowed; };
+    const ArtefactCase cases[] = {
+        {"site/.svelte-kit", true},
+        {"infra/.terraform", true},
+        {"held/.terraform", false},
+        {"nomarker/.svelte-kit", false},
+        {"site/node_modules", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isWhitelistedProjectArtifactPath(home.path(c.path), home.homePath(), catalog), c.allowed) << c.path;
+    EXPECT_FALSE(isWhitelistedProjectArtifactPath("/elsewhere/site/.svelte-kit", home.homePath(), catalog));
+}
+
+TEST_F(SafetyDecision, AdministratorRootsAndContentsOnlyFolders) {
+    struct Flag { std::string path; bool expected; };
+    for (const auto& c : std::vector<Flag>{{"/Library/Caches", true}, {"/var/log/x", true},
+                                           {"/private/var/log/x", true}, {"/Library/Updates/x", true},
+                                           {"~/Library/Caches/x", false}, {"/Library/CachesOld", false}})
+        EXPECT_EQ(requiresAdminPrivileges(expand(c.path)), c.expected) << c.path;
+
+    const std::string telegram = "~/Library/Group Containers/6N38VWS5BX.ru.keepcoder.Telegram/";
+    for (const auto& c : std::vector<Flag>{{"~/Library/Logs", true}, {"~/Library/Caches", true},
+                                           {"~/Library/Logs/DiagnosticReports", true}, {"~/Library/Logs/x", false},
+                                           {"~/Library/Caches/x", false},
+                                           {telegram + "account-1/postbox/media", true},
+                                           {telegram + "stable/account-1/postbox/media", true},
+                                           {telegram + "account-1/postbox/media/x", false}})
+        EXPECT_EQ(shouldDeleteContentsOnly(expand(c.path)), c.expected) << c.path;
+}
+
+TEST(SafetyDecisionValues, SkipReasonsAndVisibility) {
+    EXPECT_EQ(skipReason(DeletionSafetyDecision::allowed), std::nullopt);
+    EXPECT_EQ(skipReason(DeletionSafetyDecision::protected_), "Protected location \u2014 not eligible for deletion.");
+    EXPECT_EQ(skipReason(DeletionSafetyDecision::notWhitelisted), "This file was skipped for safety");
+    EXPECT_TRUE(isUserVisibleSkip(DeletionSafetyDecision::notWhitelisted));
+    EXPECT_FALSE(isUserVisibleSkip(DeletionSafetyDecision::protected_));
+    EXPECT_FALSE(isUserVisibleSkip(DeletionSafetyDecision::allowed));
+}
