@@ -1,5 +1,7 @@
 #include "Services/Deletion/Report/CleanFailureItem.h"
 
+#include "Services/PrivilegedHelper/MacOSInstallLeftovers.h"
+
 namespace vantorel {
 
 CleanFailureItem CleanFailureItem::fromFailed(const FailedDeletionItem& failed) {
@@ -22,6 +24,10 @@ bool CleanFailureItem::offersFinderRemoval() const {
     default:
         return false;
     }
+}
+
+bool CleanFailureItem::isMacOSInstallLeftover() const {
+    return MacOSInstallLeftovers::isEntryPath(path, MacOSInstallLeftovers::root());
 }
 
 CleanFailureItem CleanFailureItem::replacingReason(CleanFailureReason newReason) const {

@@ -28,6 +28,9 @@ struct CleanFailureItem {
     // A locked uninstall whose failure the user can finish in the file
     // manager ("Remove in Finder instead").
     bool offersFinderRemoval() const;
+    // An entry of the system upgrade's staged install data; retries send it
+    // to the installer-leftover removal instead.
+    bool isMacOSInstallLeftover() const;
     // The same item (id included) with another reason.
     CleanFailureItem replacingReason(CleanFailureReason newReason) const;
 

@@ -5,6 +5,7 @@
 #include "Services/Deletion/Report/CleanOutcome.h"
 #include "Services/Deletion/Report/DeletionProgress.h"
 #include "Services/Deletion/Report/DeletionReport.h"
+#include "support/TempHome.h"
 
 using namespace vantorel;
 using Reason = CleanFailureReason;
@@ -135,6 +136,23 @@ TEST(CleanFailureItem, OnlyLockedUninstallsOfferRemovalInTheFileManager) {
         const auto replaced = item.replacingReason(Reason::systemProtected);
         EXPECT_EQ(replaced.id, item.id);
         EXPECT_EQ(replaced.reason, Reason::systemProtected);
+    }
+}
+
+TEST(CleanFailureItem, KnowsEntriesOfTheStagedInstallData) {
+    fixtures::TempHome home;
+    const auto root = home.roots().systemVolumeData / "macOS Install Data";
+    const std::pair<std::string, bool> cases[] = {
+        {(root / "Update").string(), true},
+        {(root / "Locked Files").string(), false},
+        {(root / ".hidden").string(), false},
+        {(root / "Update/deeper").string(), false},
+        {root.string(), false},
+        {"/System/Volumes/Data/macOS Install Data/Update", false},  // the machine's, not the fixture's
+    };
+    for (const auto& [path, expected] : cases) {
+        const CleanFailureItem item{"id", path, "x", Reason::unknown, 0, DeletionRoute::cache()};
+        EXPECT_EQ(item.isMacOSInstallLeftover(), expected) << path;
     }
 }
 
