@@ -64,22 +64,45 @@ std::string firstComponentInside(const std::string& path, const std::string& roo
     return std::string(rest.substr(0, rest.find('/')));
 }
 
-// The path with its parent folder's links resolved. A folder-name or
-// artefact match is trusted only where the folder really lies.
-std::string withResolvedParent(const std::string& path) {
-    const std::string parent = parentPath(path);
-    return standardizedPath(fs::path(resolvedPath(parent)) / lastComponent(path));
+// Where the folder really lies: its parent folder's links resolved, spelled
+// under the home path when it lies in the home folder (whose own path may
+// pass through a link, as /home does on some systems).
+std::string realLocation(const std::string& path, const std::string& home) {
+    const std::string resolved = standardizedPath(fs::path(resolvedPath(parentPath(path))) / lastComponent(path));
+    const std::string resolvedHome = resolvedPath(home);
+    if (resolvedHome != home && isSameOrInside(resolved, resolvedHome))
+        return home + resolved.substr(resolvedHome.size());
+    return resolved;
 }
 
 // The folder-name and artefact rules name a place by its shape; when a
 // linked parent moves that place elsewhere, the real location must be one
 // the rules allow on their own. Reaching it through a link neither opens a
 // never-delete root nor a place outside the home folder.
-DeletionSafetyDecision allowedUnlessRelocated(const std::string& path) {
-    const std::string resolved = withResolvedParent(path);
-    if (resolved == path) return DeletionSafetyDecision::allowed;
-    return evaluate(resolved) == DeletionSafetyDecision::allowed ? DeletionSafetyDecision::allowed
-                                                                 : DeletionSafetyDecision::protected_;
+DeletionSafetyDecision allowedUnlessRelocated(const std::string& path, const std::string& home) {
+    const std::string real = realLocation(path, home);
+    if (real == path) return DeletionSafetyDecision::allowed;
+    return evaluate(real) == DeletionSafetyDecision::allowed ? DeletionSafetyDecision::allowed
+                                                             : DeletionSafetyDecision::protected_;
+}
+
+// The protected-place rules over a standardized path and a home path; the
+// public forms take a URL and the cached home.
+bool isProtectedSystemCachePath(const std::string& path, const std::string& home) {
+    const std::string root = home + "/Library/Caches";
+    return isInside(path, root) && isProtectedSystemCacheFolderName(firstComponentInside(path, root));
+}
+
+bool isProtectedAppContainerPath(const std::string& path, const std::string& home) {
+    const std::string prefix = home + "/Library/Containers/";
+    if (!path.starts_with(prefix)) return false;
+    const auto rest = std::string_view(path).substr(prefix.size());
+    return isProtectedContainerBundleID(rest.substr(0, rest.find('/')));
+}
+
+bool isProtectedLogFolderPath(const std::string& path, const std::string& home) {
+    const std::string root = home + "/Library/Logs";
+    return isInside(path, root) && protectedLogFolderNames.contains(firstComponentInside(path, root));
 }
 
 bool isWhitelistedOldCLIVersion(const std::string& path, const std::string& home) {
@@ -126,7 +149,8 @@ DeletionSafetyDecision evaluate(const fs::path& url) {
     const std::string path = standardizedPath(url);
     const std::string& home = context->home;
 
-    if (isProtectedSystemCache(path) || isProtectedAppContainer(path) || isProtectedLogFolder(path))
+    if (isProtectedSystemCachePath(path, home) || isProtectedAppContainerPath(path, home) ||
+        isProtectedLogFolderPath(path, home))
         return DeletionSafetyDecision::protected_;
     if (isSameOrInside(path, home + "/Library/Application Support/JetBrains"))
         return DeletionSafetyDecision::protected_;
@@ -141,8 +165,8 @@ DeletionSafetyDecision evaluate(const fs::path& url) {
     if (std::find(exact.begin(), exact.end(), path) != exact.end()) return DeletionSafetyDecision::protected_;
 
     if (isSameOrInside(path, home) && whitelistedFolderNames().contains(lastComponent(path)))
-        return allowedUnlessRelocated(path);
-    if (isWhitelistedProjectArtifactPath(path, home)) return allowedUnlessRelocated(path);
+        return allowedUnlessRelocated(path, home);
+    if (isWhitelistedProjectArtifactPath(path, home)) return allowedUnlessRelocated(path, home);
     if (AgentWorktreeScanPolicy::isWhitelistedProjectWorktreePath(path, home))
         return DeletionSafetyDecision::allowed;
     return DeletionSafetyDecision::notWhitelisted;
@@ -164,10 +188,7 @@ bool shouldDeleteContentsOnly(const fs::path& url) {
 }
 
 bool isProtectedSystemCache(const fs::path& url) {
-    const std::string path = standardizedPath(url);
-    const std::string root = cachedHomePath() + "/Library/Caches";
-    if (!isInside(path, root)) return false;
-    return isProtectedSystemCacheFolderName(firstComponentInside(path, root));
+    return isProtectedSystemCachePath(standardizedPath(url), cachedHomePath());
 }
 
 bool isProtectedSystemCacheFolderName(std::string_view name) {
@@ -196,18 +217,11 @@ bool isProtectedContainerBundleID(std::string_view bundleID) {
 }
 
 bool isProtectedAppContainer(const fs::path& url) {
-    const std::string path = standardizedPath(url);
-    const std::string prefix = cachedHomePath() + "/Library/Containers/";
-    if (!path.starts_with(prefix)) return false;
-    const auto rest = std::string_view(path).substr(prefix.size());
-    return isProtectedContainerBundleID(rest.substr(0, rest.find('/')));
+    return isProtectedAppContainerPath(standardizedPath(url), cachedHomePath());
 }
 
 bool isProtectedLogFolder(const fs::path& url) {
-    const std::string path = standardizedPath(url);
-    const std::string root = cachedHomePath() + "/Library/Logs";
-    if (!isInside(path, root)) return false;
-    return protectedLogFolderNames.contains(firstComponentInside(path, root));
+    return isProtectedLogFolderPath(standardizedPath(url), cachedHomePath());
 }
 
 bool isProtectedJetBrainsCachePath(const std::string& path, const std::string& home) {

@@ -121,6 +121,17 @@ TEST_F(SafetyDecision, FolderNameRuleTrustsOnlyWhereTheFolderReallyLies) {
     });
 }
 
+TEST_F(SafetyDecision, HomeReachedThroughALinkKeepsItsFolderNameRule) {
+    home.makeFolder("proj/node_modules");
+    std::filesystem::create_symlink(home.home(), home.base() / "linkedHome");
+    auto roots = home.roots();
+    roots.home = home.base() / "linkedHome";
+    PlatformRoots::setCurrent(roots);
+    EXPECT_EQ(evaluate(roots.home / "proj/node_modules"), Decision::allowed);
+    EXPECT_EQ(evaluate(roots.home / "Library/Keychains/node_modules"), Decision::protected_);
+    PlatformRoots::setCurrent(home.roots());
+}
+
 TEST_F(SafetyDecision, ProjectArtefactsComeOnlyFromTheCatalog) {
     home.writeFile("site/package.json", "{}");
     home.makeFolder("site/.svelte-kit");
