@@ -169,6 +169,8 @@ TEST(EventStream, AvailabilityNoticesDriveABatchingConsumer) {
         for (int value : stream.takeAvailable()) received.push_back(value);
     }
     EXPECT_EQ(received, upTo(300));
+    stream = EventStream<int>::empty();  // the end's notice may still be running
+    std::lock_guard guard(lock);
     EXPECT_GE(notices, 2);  // at least one batch and the end
     EXPECT_LE(notices, 302);
 }
