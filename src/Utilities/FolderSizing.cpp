@@ -168,7 +168,9 @@ WalkedSize walkedSize(const std::filesystem::path& url, bool skipsPackages, cons
     WalkedSize total;
     std::string root = url.string();
     char* roots[] = {root.data(), nullptr};
-    FTS* walk = ::fts_open(roots, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
+    // A link given as the folder is followed, as opening the folder would;
+    // links below it are not.
+    FTS* walk = ::fts_open(roots, FTS_PHYSICAL | FTS_COMFOLLOW | FTS_NOCHDIR, nullptr);
     if (!walk) return total;
     while (FTSENT* entry = ::fts_read(walk)) {
         // The root is where the walk starts, not one of its items; a folder's

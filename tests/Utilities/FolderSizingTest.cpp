@@ -327,6 +327,8 @@ TEST(FolderSizingWalk, SumsAllocatedSizesAndKeepsTheLatestUse) {
                                allocatedSize(temp.path("tree/sub/b.bin"));
     EXPECT_EQ(walked.bytes, expectedBytes);
     EXPECT_EQ(walked.lastUsed, base + 48h);
+    temp.makeSymlink("treeLink", temp.path("tree"));
+    EXPECT_EQ(FolderSizing::walkedSize(temp.path("treeLink")), walked);
 }
 
 TEST(FolderSizingWalk, PackagesAreSkippedOnlyWhenAsked) {
