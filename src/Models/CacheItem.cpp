@@ -2,15 +2,8 @@
 
 #include <algorithm>
 
-#include "Utilities/StandardizedPath.h"
-
-#if __has_include("Utilities/Formatting.h")
 #include "Utilities/Formatting.h"
-#define VANTOREL_HAS_FORMATTING 1
-#else
-#include <fmt/format.h>
-#include "Utilities/Localization.h"
-#endif
+#include "Utilities/StandardizedPath.h"
 
 namespace vantorel {
 namespace {
@@ -24,26 +17,6 @@ std::vector<std::string> standardizedPathsOf(const std::vector<CacheLocation>& l
     for (const auto& location : locations) result.push_back(standardizedPath(location.path));
     return result;
 }
-
-#ifdef VANTOREL_HAS_FORMATTING
-std::string sizeText(int64_t bytes) { return formatBytes(bytes); }
-#else
-// Stands in until the shared size formatter is in the tree: decimal units,
-// at most one fraction digit.
-std::string sizeText(int64_t bytes) {
-    if (bytes < 1) return localized("0 bytes");
-    static constexpr const char* units[] = {"KB", "MB", "GB", "TB", "PB"};
-    if (bytes < 1000) return fmt::format("{} bytes", bytes);
-    double value = static_cast<double>(bytes);
-    int unit = -1;
-    while (value >= 1000 && unit < 4) {
-        value /= 1000;
-        ++unit;
-    }
-    const auto text = fmt::format("{:.1f}", value);
-    return fmt::format("{} {}", text.ends_with(".0") ? text.substr(0, text.size() - 2) : text, units[unit]);
-}
-#endif
 
 }  // namespace
 
@@ -116,7 +89,7 @@ Date CacheItem::lastModified() const {
     return newest;
 }
 
-std::string CacheItem::formattedSize() const { return sizeText(sizeBytes()); }
+std::string CacheItem::formattedSize() const { return formatBytes(sizeBytes()); }
 
 CacheItem CacheItem::withLocations(std::vector<CacheLocation> locations) const {
     if (definitionKey_)
