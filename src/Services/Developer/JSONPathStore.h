@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -81,6 +82,15 @@ public:
     auto read(Body&& body) -> std::invoke_result_t<Body, const Entries&> {
         std::lock_guard guard(lock_);
         return std::forward<Body>(body)(static_cast<const Entries&>(loadLocked()));
+    }
+
+    // The keys of every entry.
+    std::set<std::string> keys() {
+        return read([](const Entries& entries) {
+            std::set<std::string> found;
+            for (const auto& [key, entry] : entries) found.insert(key);
+            return found;
+        });
     }
 
     // Runs `body` on a copy of the entries while holding the lock. When it

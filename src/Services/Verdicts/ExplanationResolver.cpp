@@ -1,0 +1,45 @@
+#include "Services/Verdicts/ExplanationResolver.h"
+
+#include "Services/Verdicts/ExplanationDatabase.h"
+#include "Services/Verdicts/SafetyTierList.h"
+#include "Services/Verdicts/UserOverridesStore.h"
+#include "Utilities/Localization.h"
+
+namespace vantorel::ExplanationResolver {
+
+SafetyInfo initialSafetyForCacheFolder(std::string_view folderName, std::string friendlyHeadline,
+                                       const std::optional<std::filesystem::path>& path) {
+    if (path) {
+        if (auto entry = UserOverridesStore::read(*path))
+            return UserOverridesStore::safetyInfo(*entry, std::move(friendlyHeadline));
+    }
+    if (const auto* record = ExplanationDatabase::matchBundledDatabase(folderName))
+        return ExplanationDatabase::safetyInfo(*record);
+    if (auto level = SafetyTierList::evaluate(folderName, path)) return tierSafetyInfo(*level, std::move(friendlyHeadline));
+    return SafetyInfo{SafetyLevel::unknown, std::move(friendlyHeadline), unsureExplanation(), {}, std::nullopt};
+}
+
+SafetyInfo tierSafetyInfo(SafetyLevel level, std::string headline) {
+    std::string explanation;
+    switch (level) {
+        case SafetyLevel::safe:
+            explanation = localized("This is a known cache folder that apps or developer tools recreate automatically.");
+            break;
+        case SafetyLevel::medium:
+            explanation = localized(
+                "This folder may involve synced or user-facing app data. Deleting it can be safe, but it may cause "
+                "inconvenience.");
+            break;
+        case SafetyLevel::unknown:
+            explanation = unsureExplanation();
+            break;
+    }
+    return SafetyInfo{level, std::move(headline), std::move(explanation), {}, std::nullopt};
+}
+
+const std::string& unsureExplanation() {
+    static const std::string text = localized("We could not identify this folder. We recommend leaving it alone.");
+    return text;
+}
+
+}  // namespace vantorel::ExplanationResolver

@@ -1,0 +1,122 @@
+#include "Services/Verdicts/SafetyTierList.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "Platform/PlatformRoots.h"
+#include "Services/DevPolicies/AgentWorktreeScanPolicy.h"
+#include "Services/Safety/CacheDiscoveryPaths.h"
+#include "Services/Verdicts/LowerCase.h"
+#include "Utilities/StandardizedPath.h"
+
+namespace vantorel::SafetyTierList {
+namespace {
+
+constexpr std::array<std::string_view, 36> definitelySafe{
+    "node_modules", "DerivedData", ".next", ".nuxt", ".turbo", ".parcel-cache", "__pycache__", ".gradle",
+    "target", "build", "dist", "out", ".cache", "venv", ".venv", "_cacache", "_npx", "_logs", "GPUCache",
+    "ShaderCache", "CachedData", "Code Cache", "DawnWebGPUCache", "component_crx_cache", "DocumentationCache",
+    "LinkThumbnail", "ChatMedia", "AppInstallationBinaryDeltas", "corepack", "Homebrew", "yarn", "pnpm", "pip",
+    "cocoapods", "Pods", ".dart_tool",
+};
+
+// Tried in this order; plain text prefixes, not identifier components.
+constexpr std::array<std::string_view, 21> definitelySafeBundlePrefixes{
+    "com.google.Chrome", "org.mozilla.firefox", "com.brave.Browser", "company.thebrowser.Browser",
+    "com.spotify.client", "com.tinyspeck.slackmacgap", "com.figma.desktop", "us.zoom.xos",
+    "com.microsoft.VSCode", "com.todesktop", "com.raycast.macos", "com.runningwithcrayons.Alfred",
+    "com.hnc.Discord", "net.whatsapp.WhatsApp", "ru.keepcoder.Telegram", "notion.id", "com.linear",
+    "com.loom.desktop", "com.grammarly", "com.ollama.ollama", "com.microsoft.teams",
+};
+
+// System, mail, photo, music, map, sync and password services.
+constexpr std::array<std::string_view, 13> checkFirst{
+    "com.apple.Spotlight", "com.apple.mail", "com.apple.Photos", "com.apple.Music", "com.apple.Maps",
+    "com.apple.GeoServices", "com.dropbox.client2", "com.google.GoogleDrive", "com.google.drivefs",
+    "com.microsoft.OneDrive", "com.apple.cloudd", "com.1password.1password", "com.apple.icloud",
+};
+
+constexpr std::array<std::string_view, 9> safePathFragments{
+    "/gpucache", "/shadercache", "/code cache", "/cacheddata", "/component_crx_cache",
+    "/crashpad/completed", "/linkthumbnail", "/chatmedia", "/appinstallationbinarydeltas",
+};
+
+struct Tables {
+    std::unordered_set<std::string> definitelySafe;
+    std::vector<std::string> safePrefixes;
+    std::unordered_set<std::string> checkFirst;
+};
+
+const Tables& tables() {
+    static const Tables shared = [] {
+        Tables built;
+        for (auto name : definitelySafe) built.definitelySafe.insert(lowercased(name));
+        for (auto prefix : definitelySafeBundlePrefixes) built.safePrefixes.push_back(lowercased(prefix));
+        for (auto identifier : checkFirst) built.checkFirst.insert(lowercased(identifier));
+        return built;
+    }();
+    return shared;
+}
+
+bool contains(const std::string& text, std::string_view fragment) {
+    return text.find(fragment) != std::string::npos;
+}
+
+// A Chromium-style cache inside an app's own folder of
+// ~/Library/Application Support (any Library on the path).
+bool isApplicationSupportChromiumCache(const std::filesystem::path& url) {
+    std::vector<std::string> components;
+    for (const auto& part : std::filesystem::path(standardizedPath(url))) components.push_back(part.string());
+    for (size_t i = 0; i + 1 < components.size(); ++i) {
+        if (components[i] != "Library" || components[i + 1] != "Application Support") continue;
+        if (components.size() < i + 4) return false;
+        std::filesystem::path appRoot;
+        for (size_t j = 0; j <= i + 2; ++j) appRoot /= components[j];
+        const std::vector<std::string> rest(components.begin() + static_cast<std::ptrdiff_t>(i + 3), components.end());
+        return CacheDiscoveryPaths::isApplicationSupportCachePath(rest, appRoot);
+    }
+    return false;
+}
+
+// The path rules after the service-worker exclusion; `p` is the lower-cased
+// standardized path.
+std::optional<SafetyLevel> evaluatePath(const std::filesystem::path& url, const std::string& standardized,
+                                        const std::string& p) {
+    for (auto fragment : safePathFragments)
+        if (contains(p, fragment)) return SafetyLevel::safe;
+    if (isApplicationSupportChromiumCache(url)) return SafetyLevel::safe;
+    if (contains(p, "/spotlight/") || contains(p, "com.apple.spotlight")) return SafetyLevel::medium;
+    if (contains(p, ".app/contents/frameworks/") && contains(p, "/versions/")) return SafetyLevel::medium;
+    if (contains(p, "/.cursor/projects/")) return SafetyLevel::medium;
+    const auto home = standardizedPath(PlatformRoots::current().home);
+    if (AgentWorktreeScanPolicy::looksLikeAgentWorktreePath(standardized, home)) return SafetyLevel::medium;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SafetyLevel> evaluate(std::string_view folderName, const std::optional<std::filesystem::path>& path) {
+    if (path) {
+        const auto standardized = standardizedPath(*path);
+        const auto p = lowercased(standardized);
+        // Service-worker storage holds sites' offline data and is never
+        // rated, whatever the later rules would say.
+        if (contains(p, "/service worker/")) return std::nullopt;
+        if (auto level = evaluatePath(*path, standardized, p)) return level;
+    }
+    const auto name = lowercased(folderName);
+    const auto& table = tables();
+    if (name == "stale-browser-framework") return SafetyLevel::medium;
+    if (name.ends_with(".shipit")) return SafetyLevel::safe;
+    if (table.definitelySafe.contains(name)) return SafetyLevel::safe;
+    if (std::any_of(table.safePrefixes.begin(), table.safePrefixes.end(),
+                    [&](const std::string& prefix) { return name.starts_with(prefix); }))
+        return SafetyLevel::safe;
+    if (table.checkFirst.contains(name)) return SafetyLevel::medium;
+    return std::nullopt;
+}
+
+}  // namespace vantorel::SafetyTierList

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "Services/Verdicts/SafetyTierList.h"
+#include "support/TempHome.h"
+
+using namespace vantorel;
+
+namespace {
+
+constexpr auto safe = SafetyLevel::safe;
+constexpr auto medium = SafetyLevel::medium;
+constexpr std::optional<SafetyLevel> nothing;
+
+struct Case {
+    const char* name;
+    const char* path;  // below the home folder; null for a name alone
+    std::optional<SafetyLevel> expected;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name << " at " << (c.path ? c.path : "-"); }
+
+class SafetyTierListTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SafetyTierListTest, RatesTheFolder) {
+    fixtures::TempHome home;
+    const auto& c = GetParam();
+    std::optional<std::filesystem::path> path;
+    if (c.path) path = home.path(c.path);
+    EXPECT_EQ(SafetyTierList::evaluate(c.name, path), c.expected) << c.name << " at " << (c.path ? c.path : "-");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SafetyTierListTest,
+    ::testing::Values(
+        // names
+        Case{"node_modules", nullptr, safe}, Case{"NODE_MODULES", "Projects/app/NODE_MODULES", safe},
+        Case{"com.google.Chrome.helper", nullptr, safe}, Case{"com.linearity", nullptr, safe},
+        Case{"com.apple.mail", nullptr, medium}, Case{"com.apple.MAIL", nullptr, medium},
+        Case{"com.apple.mail.extra", nullptr, nothing}, Case{"Update.ShipIt", nullptr, safe},
+        Case{"com.example.app.SHIPIT", nullptr, safe}, Case{"stale-browser-framework", "Anywhere/at/all", medium},
+        Case{"com.example.unknown", nullptr, nothing}, Case{"com.example.unknown", "Library/Caches/com.example.unknown", nothing},
+        // service-worker storage is never rated, whatever else would apply
+        Case{"GPUCache", "Library/Application Support/Google/Chrome/Default/Service Worker/GPUCache", nothing},
+        Case{"node_modules", "Library/Application Support/App/SERVICE WORKER/node_modules", nothing},
+        // path fragments
+        Case{"GPUCache", "Library/Application Support/Slack/GPUCache", safe},
+        Case{"Default", "Library/Application Support/BraveSoftware/Default/Code Cache", safe},
+        Case{"completed", "Library/Application Support/Foo/Crashpad/completed", safe},
+        Case{"Frameworks", "Applications/Foo.app/Contents/Frameworks/Bar.framework/Versions/120", medium},
+        Case{"Frameworks", "Applications/Foo.app/Contents/Frameworks/Bar.framework", nothing},
+        Case{"x", "Library/Metadata/com.apple.Spotlight/x", medium},
+        Case{"proj", ".cursor/projects/proj", medium},
+        Case{"feature", ".cursor/worktrees/repo/feature", medium},
+        Case{"deep", ".cursor/worktrees/repo/feature/deep", nothing},
+        Case{"fix", "code/app/.claude/worktrees/fix", medium},
+        Case{"sub", "code/app/.claude/worktrees/fix/sub", nothing}));
+
+TEST(SafetyTierList, ChromiumCachesInsideAnAppFolderNeedTheAppToBeAChromiumDataFolder) {
+    fixtures::TempHome home;
+    home.makeFolder("Library/Application Support/Chatty/DawnCache");
+    home.makeFolder("Library/Application Support/Plain/DawnCache");
+    home.writeFile("Library/Application Support/Chatty/Local State", "{}");
+    EXPECT_EQ(SafetyTierList::evaluate("Chatty", home.path("Library/Application Support/Chatty/DawnCache")), safe);
+    EXPECT_EQ(SafetyTierList::evaluate("Plain", home.path("Library/Application Support/Plain/DawnCache")), nothing);
+    EXPECT_EQ(SafetyTierList::evaluate("Chatty", home.path("Library/Application Support/Chatty")), nothing);
+}
+
+}  // namespace
