@@ -144,7 +144,7 @@ TEST(BundledExplanations, FoldersWhoseRemovalLosesDataAreNeverSafe) {
     const char* keys[] = {
         "mail-downloads", "telegram-media-cache", "unfinished-downloads", "macos-installer", "docker",
         "xcode-archives", "orphaned-git-worktree", "orphaned-editor-workspace-storage", "cursor-agent-leftover",
-        "old-figma-profiles", "venv", "vagrant", "conda-packages", "zsh", "dropbox", "google-drive", "onedrive",
+        "old-figma-profiles", "venv", "cmake-build", "terraform-plugins", "vagrant", "conda-packages", "zsh", "dropbox", "google-drive", "onedrive",
         "bird", "cloudd", "1password", "bitwarden",
     };
     for (const char* key : keys) {
