@@ -112,7 +112,8 @@ std::vector<std::filesystem::path> TrashStore::trashDirectories() {
 
 QCoro::Task<void> TrashStore::refresh(QString trigger) {
     // Only the future is awaited: the store may be gone when it finishes.
-    co_await requestPass(trigger);
+    auto answered = requestPass(trigger);
+    co_await answered;
 }
 
 void TrashStore::requestRefresh(const QString& trigger) { requestPass(trigger); }
