@@ -82,12 +82,15 @@ TrashStore::TrashStore(std::vector<std::filesystem::path> trashURLs, TrashReadin
 }
 
 TrashStore::~TrashStore() {
+    watchers_.clear();
+    // A pass still measuring finishes first: its measuring function may
+    // belong to whoever is releasing the store.
+    disconnect(&passWatcher_, nullptr, this, nullptr);
+    passWatcher_.waitForFinished();
     // Callers still waiting for a pass are released; their tasks end without
     // touching the store.
     for (auto& [number, promise] : waiters_) promise->finish();
     waiters_.clear();
-    disconnect(&passWatcher_, nullptr, this, nullptr);
-    watchers_.clear();
 }
 
 TrashStore& TrashStore::shared() {
