@@ -279,8 +279,10 @@ std::string abbreviatingHome(const std::string& path, const std::string& home) {
     if (!root.empty() && root.back() == '/') root.pop_back();
     if (root.empty()) return path;
     if (path == root) return "~";
-    if (PathContainment::isInside(path, root)) return "~" + path.substr(root.size());
-    return path;
+    if (!PathContainment::isInside(path, root)) return path;
+    std::string abbreviated = "~";
+    abbreviated.append(path, root.size());
+    return abbreviated;
 }
 
 std::string displayDirectoryPath(const std::filesystem::path& url) {

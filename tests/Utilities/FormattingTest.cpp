@@ -174,15 +174,15 @@ TEST(Formatting, AppNameWithoutExtension) {
 }
 
 namespace {
-void writeInfoPlist(const fixtures::TempHome& home, const std::filesystem::path& bundle,
-                    const std::string& identifier, bool binary) {
+// Real bundles often carry binary property lists.
+void writeBinaryInfoPlist(const fixtures::TempHome& home, const std::filesystem::path& bundle,
+                          const std::string& identifier) {
     plist_t root = plist_new_dict();
     plist_dict_set_item(root, "CFBundleIdentifier", plist_new_string(identifier.c_str()));
     plist_dict_set_item(root, "CFBundleShortVersionString", plist_new_string("1.2"));
     char* bytes = nullptr;
     uint32_t length = 0;
-    if (binary) plist_to_bin(root, &bytes, &length);
-    else plist_to_xml(root, &bytes, &length);
+    plist_to_bin(root, &bytes, &length);
     home.writeFile((bundle / "Contents/Info.plist").string(), std::string(bytes, length));
     std::free(bytes);
     plist_free(root);
@@ -192,10 +192,11 @@ void writeInfoPlist(const fixtures::TempHome& home, const std::filesystem::path&
 TEST(Formatting, AppDisplayNameFindsInstalledBundles) {
     fixtures::TempHome home;
     const auto apps = home.roots().applications;
-    writeInfoPlist(home, apps / "Google Chrome.app", "com.google.Chrome", false);
-    writeInfoPlist(home, apps / "Adobe/Photoshop.APP", "com.adobe.Photoshop", true);
-    writeInfoPlist(home, home.path("Applications/Personal.app"), "org.example.personal", false);
-    writeInfoPlist(home, apps / "Nested.app/Contents/Helpers/Inner.app", "org.example.inner", false);
+    const fixtures::FixtureTree machine(apps);
+    machine.writeAppBundle("", "Google Chrome", "com.google.Chrome");
+    writeBinaryInfoPlist(home, apps / "Adobe/Photoshop.APP", "com.adobe.Photoshop");
+    home.tree().writeAppBundle("Applications", "Personal", "org.example.personal");
+    machine.writeAppBundle("Nested.app/Contents/Helpers", "Inner", "org.example.inner");
     home.writeFile((apps / "Broken.app/Contents/Info.plist").string(), "not a property list");
 
     struct Case { const char* identifier; std::optional<std::string> name; };
@@ -218,7 +219,7 @@ TEST(Formatting, AppDisplayNameFindsInstalledBundles) {
 
 TEST(Formatting, AppDisplayNamePrefersTheApplicationsRoot) {
     fixtures::TempHome home;
-    writeInfoPlist(home, home.path("Applications/Copy.app"), "com.example.same", false);
-    writeInfoPlist(home, home.roots().applications / "Original.app", "com.example.same", false);
+    home.tree().writeAppBundle("Applications", "Copy", "com.example.same");
+    home.tree().writeAppBundle(home.roots().applications.string(), "Original", "com.example.same");
     EXPECT_EQ(appDisplayName("com.example.same"), "Original");
 }

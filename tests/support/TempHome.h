@@ -6,6 +6,7 @@
 
 #include "Platform/Clock.h"
 #include "Platform/PlatformRoots.h"
+#include "support/FixtureTree.h"
 
 namespace vantorel::fixtures {
 
@@ -42,13 +43,15 @@ public:
     // Downloads, Movies, Music, Pictures, .Trash.
     void makeMacStyleHome() const;
 
-private:
-    std::filesystem::path resolve(std::string_view relative) const;
+    // The builder of files below the home folder.
+    const FixtureTree& tree() const { return tree_; }
 
+private:
     std::filesystem::path base_;
     std::filesystem::path home_;
     PlatformRoots roots_;
     PlatformRoots previousRoots_;
+    FixtureTree tree_;
 };
 
 }  // namespace vantorel::fixtures
