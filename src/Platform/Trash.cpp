@@ -242,11 +242,17 @@ TrashError unusable(const std::string& where, const std::string& why) {
 }
 
 // Opens a folder `name` in `parent` that we own, creating it with `mode`
-// when it is missing; never follows a link.
+// when it is missing; never follows a link. Opening comes first: the
+// folder is there on every move but the first.
 Descriptor openOwnFolder(int parent, const char* name, mode_t mode, const TrashSystemCalls& calls) {
-    if (calls.makeDirectoryAt(parent, name, mode) != 0 && errno != EEXIST) return Descriptor();
-    Descriptor folder(calls.openAt(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
-    if (!folder.valid()) return Descriptor();
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    Descriptor folder(calls.openAt(parent, name, flags, 0));
+    if (!folder.valid()) {
+        if (errno != ENOENT) return Descriptor();
+        if (calls.makeDirectoryAt(parent, name, mode) != 0 && errno != EEXIST) return Descriptor();
+        folder = Descriptor(calls.openAt(parent, name, flags, 0));
+        if (!folder.valid()) return Descriptor();
+    }
     struct stat info {};
     if (::fstat(folder.get(), &info) != 0 || info.st_uid != ::getuid()) {
         errno = EPERM;
@@ -272,23 +278,27 @@ bool makeFolders(const std::filesystem::path& path) {
     return true;
 }
 
-OpenedTrash openHomeTrash(const std::filesystem::path& folder, const TrashSystemCalls& calls) {
+// The home trash folder as it stands; invalid when it does not exist yet.
+// The user may keep the data folder behind a link of their own: the trash
+// folder is theirs to place, so this open follows links.
+Descriptor openExistingHomeTrash(const std::filesystem::path& folder, const TrashSystemCalls& calls) {
+    return Descriptor(calls.openAt(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+}
+
+OpenedTrash openHomeTrash(const std::filesystem::path& folder, Descriptor opened, const TrashSystemCalls& calls) {
     OpenedTrash trash;
     trash.folder = normalized(folder);
-    if (!makeFolders(folder.parent_path())) {
-        trash.error = unusable(trash.folder, std::strerror(errno));
-        return trash;
-    }
-    if (calls.makeDirectoryAt(AT_FDCWD, folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        trash.error = unusable(trash.folder, std::strerror(errno));
-        return trash;
-    }
-    // The user may keep the data folder behind a link of their own; the
-    // trash folder is theirs to place.
-    Descriptor opened(calls.openAt(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
     if (!opened.valid()) {
-        trash.error = unusable(trash.folder, std::strerror(errno));
-        return trash;
+        if (!makeFolders(folder.parent_path()) ||
+            (calls.makeDirectoryAt(AT_FDCWD, folder.c_str(), 0700) != 0 && errno != EEXIST)) {
+            trash.error = unusable(trash.folder, std::strerror(errno));
+            return trash;
+        }
+        opened = openExistingHomeTrash(folder, calls);
+        if (!opened.valid()) {
+            trash.error = unusable(trash.folder, std::strerror(errno));
+            return trash;
+        }
     }
     openTrashParts(trash, opened.get(), calls);
     return trash;
@@ -353,7 +363,7 @@ std::string cutToBytes(const std::string& text, size_t limit) {
 // "stem.2.ext", "stem.3.ext", ...; after a few collisions a random number,
 // so a trash full of one name does not cost a probe per earlier item. The
 // info file name must still fit the file system's name limit.
-std::string candidateName(const std::string& name, int attempt, std::mt19937& random) {
+std::string candidateName(const std::string& name, int attempt, std::optional<std::mt19937>& random) {
     const size_t limit = NAME_MAX - std::strlen(infoSuffix);
     if (attempt == 0) return cutToBytes(name, limit);
     const std::filesystem::path asPath(name);
@@ -363,8 +373,9 @@ std::string candidateName(const std::string& name, int attempt, std::mt19937& ra
         stem = name;
         extension.clear();
     }
+    if (attempt >= 10 && !random) random.emplace(std::random_device{}());
     const std::string number =
-        attempt < 10 ? std::to_string(attempt + 1) : fmt::format("{:08x}", static_cast<unsigned>(random()));
+        attempt < 10 ? std::to_string(attempt + 1) : fmt::format("{:08x}", static_cast<unsigned>((*random)()));
     const std::string suffix = "." + number + extension;
     return cutToBytes(stem, limit - suffix.size()) + suffix;
 }
@@ -428,11 +439,17 @@ TrashOutcome moveToTrash(const std::filesystem::path& item, const TrashSystemCal
     const std::string realItem = normalized(std::filesystem::path(realParent) / name);
     const auto points = mountPoints();
     const std::filesystem::path homeTrash = homeTrashFolder();
-    std::error_code ignored;
-    const std::string homeTrashReal = normalized(std::filesystem::weakly_canonical(homeTrash, ignored));
+    Descriptor existingHomeTrash = openExistingHomeTrash(homeTrash, calls);
+    std::optional<std::string> homeTrashReal;
+    if (existingHomeTrash.valid()) homeTrashReal = pathOfDescriptor(existingHomeTrash.get());
+    if (!homeTrashReal) {
+        std::error_code ignored;
+        homeTrashReal = normalized(std::filesystem::weakly_canonical(homeTrash, ignored));
+        if (homeTrashReal->empty()) homeTrashReal = normalized(homeTrash);
+    }
     const std::string itemVolume = volumeRoot(realItem, points);
-    OpenedTrash trash = itemVolume == volumeRoot(homeTrashReal.empty() ? homeTrash.string() : homeTrashReal, points)
-                            ? openHomeTrash(homeTrash, calls)
+    OpenedTrash trash = itemVolume == volumeRoot(*homeTrashReal, points)
+                            ? openHomeTrash(homeTrash, std::move(existingHomeTrash), calls)
                             : openVolumeTrash(itemVolume, calls);
     if (trash.error) {
         outcome.error = trash.error;
@@ -450,7 +467,7 @@ TrashOutcome moveToTrash(const std::filesystem::path& item, const TrashSystemCal
     const std::string contents =
         fmt::format("[Trash Info]\nPath={}\nDeletionDate={}\n", percentEncodedPath(recorded), deletionDate());
 
-    std::mt19937 random(std::random_device{}());
+    std::optional<std::mt19937> random;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const std::string candidate = candidateName(name, attempt, random);
         const std::string infoName = candidate + infoSuffix;

@@ -188,6 +188,7 @@ TEST_F(TrashTest, AFailedMoveLeavesTheItemAndNoInfoFile) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
+        fs::remove_all(homeTrash());
         const auto file = home.writeFile("Library/Caches/item", "x");
         FailingCalls calls;
         test.arrange(calls);

@@ -1,0 +1,172 @@
+// Moves files to a trash on the same volume through the file deleter, and
+// the same files with `gio trash`, on identical copies in the same run:
+//   1. 10,000 small files, each an item of the cleanup (sizes known from the
+//      scan, as the store passes them);
+//   2. one folder of 50,000 files, its size known;
+//   3. the same folder chosen without a size, so the deleter measures it
+//      before it moves.
+//
+//   bench_trash_moves [work-folder]
+//
+// Everything happens in a temporary folder (or below work-folder): a fixture
+// home for the deleter, another for gio (HOME and XDG_DATA_HOME point there),
+// so neither touches the real Trash. The folder is removed at the end.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Platform/PlatformRoots.h"
+#include "Services/Deletion/FileDeleter.h"
+#include "Utilities/ProcessRunner.h"
+#include "Utilities/StandardizedPath.h"
+
+using namespace vantorel;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int smallFileCount = 10'000;
+constexpr int folderFileCount = 50'000;
+constexpr int gioBatch = 2'000;
+
+fs::path makeWorkFolder(int argc, char** argv) {
+    const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
+    std::string pattern = (base / "trash-moves-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    return fs::canonical(pattern);
+}
+
+void writeFile(const fs::path& file, std::size_t bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out << std::string(bytes, 'x');
+}
+
+std::vector<fs::path> makeSmallFiles(const fs::path& folder) {
+    fs::create_directories(folder);
+    std::vector<fs::path> files;
+    files.reserve(smallFileCount);
+    for (int i = 0; i < smallFileCount; ++i) {
+        files.push_back(folder / fmt::format("file-{:05}.cache", i));
+        writeFile(files.back(), 512);
+    }
+    return files;
+}
+
+fs::path makeBigFolder(const fs::path& folder) {
+    for (int i = 0; i < folderFileCount; ++i) {
+        const auto sub = folder / fmt::format("d{:03}", i / 500);
+        if (i % 500 == 0) fs::create_directories(sub);
+        writeFile(sub / fmt::format("f{:05}", i), 256);
+    }
+    return folder;
+}
+
+double seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// `gio trash` over the items, in batches that fit a command line, with its
+// home and data folders in the fixture.
+bool gioTrash(const std::vector<fs::path>& items, const fs::path& gioHome) {
+    ProcessRunner::Environment environment{{"HOME", gioHome.string()},
+                                           {"XDG_DATA_HOME", (gioHome / ".local/share").string()},
+                                           {"PATH", "/usr/bin:/bin"}};
+    for (std::size_t start = 0; start < items.size(); start += gioBatch) {
+        std::vector<std::string> arguments{"trash"};
+        for (std::size_t i = start; i < std::min(items.size(), start + gioBatch); ++i)
+            arguments.push_back(items[i].string());
+        const auto output = ProcessRunner::run("/usr/bin/gio", arguments, 600, environment);
+        if (!output || !output->succeeded()) {
+            std::fprintf(stderr, "gio trash failed: %s\n", output ? output->stderrText().c_str() : "not started");
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t countIn(const fs::path& folder) {
+    std::error_code error;
+    std::size_t count = 0;
+    for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error))
+        ++count;
+    return count;
+}
+
+struct Figure {
+    std::string workload;
+    double deleter = 0;
+    double gio = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path work = makeWorkFolder(argc, argv);
+    const fs::path home = work / "Users/bench";
+    const fs::path gioHome = work / "gio-home";
+    fs::create_directories(home);
+    fs::create_directories(gioHome);
+    PlatformRoots::setCurrent(PlatformRoots::underFolder(work, home));
+    const FileDeleter deleter(home);
+    const fs::path caches = home / "Library/Caches";
+    std::vector<Figure> figures;
+    bool complete = true;
+
+    auto runDeleter = [&](const std::vector<fs::path>& items, const FileDeleter::SizeMap& sizes) {
+        DeletionReport report;
+        const double elapsed = seconds([&] { report = deleter.deleteItems(items, {}, sizes); });
+        if (report.deletedItems.size() != items.size()) {
+            std::fprintf(stderr, "deleter moved %zu of %zu items (%zu skipped, %zu failed)\n",
+                         report.deletedItems.size(), items.size(), report.skippedItems.size(),
+                         report.failedItems.size());
+            complete = false;
+        }
+        return elapsed;
+    };
+
+    {
+        const auto ours = makeSmallFiles(caches / "com.bench.small");
+        const auto theirs = makeSmallFiles(gioHome / "small");
+        FileDeleter::SizeMap sizes;
+        for (const auto& file : ours) sizes[standardizedPath(file)] = 4096;
+        Figure figure{"10,000 small files"};
+        figure.deleter = runDeleter(ours, sizes);
+        figure.gio = seconds([&] { complete &= gioTrash(theirs, gioHome); });
+        figures.push_back(figure);
+    }
+    for (const bool sizeKnown : {true, false}) {
+        const auto ours = makeBigFolder(caches / (sizeKnown ? "com.bench.big" : "com.bench.unsized"));
+        const auto theirs = makeBigFolder(gioHome / (sizeKnown ? "big" : "unsized"));
+        FileDeleter::SizeMap sizes;
+        if (sizeKnown) sizes[standardizedPath(ours)] = std::int64_t{folderFileCount} * 4096;
+        Figure figure{sizeKnown ? "one folder of 50,000 files" : "the same, size unknown (measured first)"};
+        figure.deleter = runDeleter({ours}, sizes);
+        figure.gio = seconds([&] { complete &= gioTrash({theirs}, gioHome); });
+        figures.push_back(figure);
+    }
+
+    const std::size_t ourTrash = countIn(home / ".local/share/Trash/files");
+    const std::size_t gioTrashCount = countIn(gioHome / ".local/share/Trash/files");
+    std::printf("%-42s %12s %12s %8s\n", "workload", "deleter (s)", "gio trash (s)", "ratio");
+    for (const auto& figure : figures)
+        std::printf("%-42s %12.3f %12.3f %8.2f\n", figure.workload.c_str(), figure.deleter, figure.gio,
+                    figure.deleter / figure.gio);
+    std::printf("items in the trash: deleter %zu, gio %zu\n", ourTrash, gioTrashCount);
+
+    std::error_code error;
+    fs::remove_all(work, error);
+    return complete && ourTrash == gioTrashCount ? 0 : 1;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// The state of one pass of the deleter; private to the deleter's sources.
+
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "Services/Deletion/FileDeleter.h"
+#include "Utilities/FolderSizing.h"
+#include "Utilities/Uuid.h"
+
+namespace vantorel {
+
+struct FileDeleter::Run : FileDeleter::Accumulators {
+    explicit Run(std::function<bool()> probe) : fullDiskAccessProbe_(std::move(probe)) {}
+
+    std::int64_t bytesRemovedDirectly = 0;
+    std::vector<SkippedDeletionItem> skippedItems;
+    std::vector<KeptRuntimeDownload> keptRuntimeDownloads;
+    std::optional<VolumeCapacity> capacityBefore;
+
+    // Asked the first time a failure needs it, then kept for the run.
+    bool fullDiskAccess() {
+        if (!fullDiskAccess_) fullDiskAccess_ = fullDiskAccessProbe_ && fullDiskAccessProbe_();
+        return *fullDiskAccess_;
+    }
+
+    // The report: capacity read after the last removal, then the time.
+    DeletionReport finish(const std::filesystem::path& home) {
+        DeletionReport report;
+        report.capacityAfter = VolumeCapacityReader::read(home);
+        report.timestamp = Clock::shared()->now();
+        report.id = makeUuidString();
+        report.bytesMovedToTrash = bytesMovedToTrash;
+        report.bytesRemovedDirectly = bytesRemovedDirectly;
+        report.deletedItems = std::move(deletedItems);
+        report.failedItems = std::move(failedItems);
+        report.skippedItems = std::move(skippedItems);
+        report.capacityBefore = capacityBefore;
+        report.ownershipWarningPaths = std::move(ownershipWarningPaths);
+        report.keptRuntimeDownloads = std::move(keptRuntimeDownloads);
+        return report;
+    }
+
+private:
+    std::function<bool()> fullDiskAccessProbe_;
+    std::optional<bool> fullDiskAccess_;
+};
+
+template <typename Value>
+std::optional<Value> lookup(const std::map<std::string, Value>& map, const std::string& key) {
+    const auto found = map.find(key);
+    if (found == map.end()) return std::nullopt;
+    return found->second;
+}
+
+// The size known from the scan; only without one is the item measured
+// (never spending a `du` run on what the caller already knows).
+inline std::int64_t expectedOrMeasuredSize(const FileDeleter::SizeMap& expected, const std::string& lookupPath) {
+    if (const auto known = lookup(expected, lookupPath)) return *known;
+    return FolderSizing::directoryByteSizeIfMeasurable(std::filesystem::path(lookupPath)).value_or(0);
+}
+
+// Bytes credited to a removed simulator runtime: the settled gain when
+// there is one; the listed size only when nothing else can hold the space
+// (the download went and it was not a legacy image).
+inline std::int64_t runtimeRemovedBytes(std::int64_t listed, const VolumeCapacityReader::SettledGain& freed,
+                                        const RuntimeDownloadAfterRemoval& download, bool isLegacyImage) {
+    using Gain = VolumeCapacityReader::SettledGain::Kind;
+    switch (freed.kind) {
+    case Gain::gained:
+        return freed.bytes;
+    case Gain::belowNoiseFloor:
+        return 0;
+    case Gain::unknown:
+        break;
+    }
+    return download.kind == RuntimeDownloadAfterRemoval::Kind::notKept && !isLegacyImage ? listed : 0;
+}
+
+}  // namespace vantorel
