@@ -197,21 +197,21 @@ Sizes directorySizes(const std::vector<std::filesystem::path>& urls,
                      const ChunkDoneCallback& onChunkDone,
                      std::stop_token stop) {
     if (urls.empty()) return {};
-    auto pieces = chunks(urls, split);
-    const std::size_t total = pieces.size();
+    auto chunkList = chunks(urls, split);
+    const std::size_t total = chunkList.size();
     std::mutex lock;
     Sizes sizes;
     std::size_t finished = 0;
     ChunkThreads threads;
-    for (auto& piece : pieces) {
+    for (auto& chunk : chunkList) {
         if (!acquireDuPermit(stop)) break;
         callAfterTakingPermit();
         if (stop.stop_requested()) {
             duChunkLimiter().release();
             break;
         }
-        threads.start([&, piece = std::move(piece)] {
-            auto chunkSizes = runDuChunk(piece, staysOnVolume);
+        threads.start([&, chunk = std::move(chunk)] {
+            auto chunkSizes = runDuChunk(chunk, staysOnVolume);
             std::size_t finishedNow;
             {
                 std::lock_guard guard(lock);

@@ -102,18 +102,22 @@ TEST(EventStream, CancellingWakesABlockedConsumer) {
     std::atomic<bool> sawStop{false};
     auto stream = EventStream<int>::make([&](auto& sink) { waitForStop(sink, sawStop); });
     std::optional<int> received = 7;
-    double waited = 0;
+    std::atomic<bool> cancelled{false};
+    bool returnedAfterCancel = false;
+    std::chrono::steady_clock::time_point returnedAt;
     std::jthread consumer([&] {
-        const auto start = std::chrono::steady_clock::now();
         received = stream.next();
-        waited = secondsSince(start);
+        returnedAfterCancel = cancelled;
+        returnedAt = std::chrono::steady_clock::now();
     });
     std::this_thread::sleep_for(100ms);
+    cancelled = true;
+    const auto cancelledAt = std::chrono::steady_clock::now();
     stream.cancel();
     consumer.join();
     EXPECT_EQ(received, std::nullopt);
-    EXPECT_GE(waited, 0.09);
-    EXPECT_LT(waited, 1.0);
+    EXPECT_TRUE(returnedAfterCancel);
+    EXPECT_LT(returnedAt - cancelledAt, 1s);
     EXPECT_TRUE(stream.isFinished());
 }
 

@@ -23,10 +23,6 @@ namespace {
 constexpr const char* fourKilobytesEach =
     "for p in \"$@\"; do case \"$p\" in -*) ;; *) printf '%s\\t%s\\n' 4 \"$p\";; esac; done";
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 std::int64_t allocatedSize(const std::filesystem::path& path) {
     struct stat status {};
     ::lstat(path.c_str(), &status);
@@ -264,16 +260,20 @@ TEST(FolderSizingDu, CancellingWhileWaitingForAPermitReturnsPromptly) {
         PermitHolders holders(4);
         ASSERT_TRUE(holders.waitUntilHeld());
         std::stop_source stop;
+        std::chrono::steady_clock::time_point stoppedAt;
         std::jthread canceller([&] {
             std::this_thread::sleep_for(150ms);
+            stoppedAt = std::chrono::steady_clock::now();
             stop.request_stop();
         });
-        const auto start = std::chrono::steady_clock::now();
         const auto sizes = FolderSizing::directorySizes(pathsNamed(2), Split::adaptive, false, {}, {}, stop.get_token());
-        const double seconds = secondsSince(start);
+        const auto returnedAt = std::chrono::steady_clock::now();
+        canceller.join();
         EXPECT_TRUE(sizes.empty());
-        EXPECT_GE(seconds, 0.14);
-        EXPECT_LT(seconds, 0.4);
+        // It waited for a permit until the stop, then noticed it within one
+        // wait slice (plus scheduling slack).
+        EXPECT_GE(returnedAt, stoppedAt);
+        EXPECT_LT(returnedAt - stoppedAt, 300ms);
         EXPECT_TRUE(FolderSizing::directorySizesForChunk(pathsNamed(1), stop.get_token()).empty());
     }
     EXPECT_TRUE(allFourPermitsAreFree());

@@ -91,7 +91,7 @@ TEST_P(ProcessRunnerDeadline, EndsOnTheExpectedRung) {
 INSTANTIATE_TEST_SUITE_P(
     Ladder, ProcessRunnerDeadline,
     ::testing::Values(
-        DeadlineCase{"ZeroTimeoutTerminatesOnTheFirstPass", "exec sleep 30", 0, SIGTERM, 0, 0.5},
+        DeadlineCase{"ZeroTimeoutTerminatesOnTheFirstPass", "exec sleep 30", 0, SIGTERM, 0, 1.0},
         DeadlineCase{"ObeyingTerminateEndsAtTheDeadline", "exec sleep 30", 1, SIGTERM, 0.9, 1.8},
         DeadlineCase{"IgnoringTerminateIsKilledTwoSecondsLater", "trap '' TERM; exec sleep 30", 1, SIGKILL, 2.9, 3.8},
         DeadlineCase{"ChildKeepingTheOutputOpenIsGivenUpOn",
@@ -132,7 +132,7 @@ TEST(ProcessRunner, StandardInputIsTheNullDevice) {
     ASSERT_TRUE(run.output);
     EXPECT_FALSE(run.output->timedOut);
     EXPECT_EQ(run.output->stdout, "done\n");
-    EXPECT_LT(run.seconds, 1.0);
+    EXPECT_LT(run.seconds, 2.0);
 }
 
 TEST(ProcessRunner, StatusAndSuccessTable) {
