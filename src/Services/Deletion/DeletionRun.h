@@ -2,12 +2,15 @@
 
 // The state of one pass of the deleter; private to the deleter's sources.
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
 
 #include "Services/Deletion/FileDeleter.h"
+#include "Platform/Log.h"
 #include "Utilities/FolderSizing.h"
+#include "Utilities/StandardizedPath.h"
 #include "Utilities/Uuid.h"
 
 namespace vantorel {
@@ -25,6 +28,10 @@ struct FileDeleter::Run : FileDeleter::Accumulators {
         if (!fullDiskAccess_) fullDiskAccess_ = fullDiskAccessProbe_ && fullDiskAccessProbe_();
         return *fullDiskAccess_;
     }
+
+    // An item whose handling threw: a failure like any other.
+    void recordUnexpectedFailure(const std::filesystem::path& url, const FileDeleter::NameMap& names,
+                                 const FileDeleter::SizeMap& sizes, DeletionRoute route, const std::exception& error);
 
     // The report: capacity read after the last removal, then the time.
     DeletionReport finish(const std::filesystem::path& home) {
@@ -49,10 +56,33 @@ private:
 };
 
 template <typename Value>
+std::optional<Value> lookup(const std::map<std::string, Value>& map, const std::string& key);
+
+inline void FileDeleter::Run::recordUnexpectedFailure(const std::filesystem::path& url, const FileDeleter::NameMap& names,
+                                                      const FileDeleter::SizeMap& sizes, DeletionRoute route,
+                                                      const std::exception& error) {
+    const std::string key = standardizedPath(url);
+    logf("deletion", "failed to delete {} \u2014 {}", url.string(), error.what());
+    failedItems.push_back(FailedDeletionItem::make(url.string(), lookup(names, key), CleanFailureReason::unknown,
+                                                   lookup(sizes, key).value_or(0), route));
+}
+
+template <typename Value>
 std::optional<Value> lookup(const std::map<std::string, Value>& map, const std::string& key) {
     const auto found = map.find(key);
     if (found == map.end()) return std::nullopt;
     return found->second;
+}
+
+// The helper's answer; a mover that throws counts as a helper out of reach.
+inline PrivilegedMoveResult askPrivilegedMover(const PrivilegedUninstall::Mover& mover,
+                                               const std::vector<std::filesystem::path>& urls) {
+    try {
+        return mover(urls);
+    } catch (const std::exception& error) {
+        logf("deletion", "privileged move failed \u2014 {}", error.what());
+        return PrivilegedMoveResult::unavailable(urls);
+    }
 }
 
 // The size known from the scan; only without one is the item measured

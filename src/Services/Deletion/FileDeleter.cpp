@@ -150,7 +150,7 @@ DeletionReport FileDeleter::deleteItems(const std::vector<fs::path>& urls, const
     };
 
     std::vector<fs::path> installLeftovers;
-    for (const auto& url : urls) {
+    const auto handle = [&](const fs::path& url) {
         const std::string lookupPath = standardizedPath(url);
         // What was checked is what moves: the standardized path, never the
         // spelling the caller happened to pass.
@@ -163,7 +163,7 @@ DeletionReport FileDeleter::deleteItems(const std::vector<fs::path>& urls, const
                 skip(url, name, SkippedDeletionItem::skippedForSafety, true);
             else
                 installLeftovers.push_back(url);
-            continue;
+            return;
         }
 
         if (const auto runtime = lookup(simulatorRuntimeIDsByPath, lookupPath)) {
@@ -192,28 +192,28 @@ DeletionReport FileDeleter::deleteItems(const std::vector<fs::path>& urls, const
                                                                    listed, DeletionRoute::cache()));
                 break;
             }
-            continue;
+            return;
         }
 
         if (!c.safety.isOfferedForCleanup(checked)) {
             skip(url, name, SkippedDeletionItem::skippedForSafety, true);
-            continue;
+            return;
         }
         if (const auto decision = c.safety.evaluate(checked); decision != DeletionSafetyDecision::allowed) {
             skip(url, name, DeletionSafetyPolicy::skipReason(decision).value_or(SkippedDeletionItem::skippedForSafety),
                  DeletionSafetyPolicy::isUserVisibleSkip(decision));
-            continue;
+            return;
         }
         if (!c.safety.agentLeftoverMayProceed(checked, fileManagerHome)) {
             skip(url, name, SkippedDeletionItem::skippedForSafety, true);
-            continue;
+            return;
         }
 
         send(DeletionProgressEvent::itemStarted(shownName));
 
         if (c.safety.shouldDeleteContentsOnly(checked)) {
             cleanContents(run, url, checked, lookupPath, name, pathToExpectedSizeBytes, onProgress);
-            continue;
+            return;
         }
 
         const std::int64_t size = expectedOrMeasuredSize(pathToExpectedSizeBytes, lookupPath);
@@ -230,13 +230,13 @@ DeletionReport FileDeleter::deleteItems(const std::vector<fs::path>& urls, const
                 run.failedItems.push_back(
                     FailedDeletionItem::make(url.string(), name, removal.reason, size, DeletionRoute::cache()));
             }
-            continue;
+            return;
         }
 
         // Asked again right before the move: measuring may have taken a while.
         if (!c.safety.isOfferedForCleanup(checked)) {
             skip(url, name, SkippedDeletionItem::skippedForSafety, true);
-            continue;
+            return;
         }
 
         if (const auto error = c.trash(checked)) {
@@ -245,6 +245,14 @@ DeletionReport FileDeleter::deleteItems(const std::vector<fs::path>& urls, const
             run.bytesMovedToTrash += size;
             run.deletedItems.push_back(DeletedItem::make(url.string(), size, name, true));
             send(DeletionProgressEvent::itemFinished(size));
+        }
+    };
+    for (const auto& url : urls) {
+        // A collaborator that throws costs its item, never the run.
+        try {
+            handle(url);
+        } catch (const std::exception& error) {
+            run.recordUnexpectedFailure(url, pathToDisplayName, pathToExpectedSizeBytes, DeletionRoute::cache(), error);
         }
     }
 
@@ -313,7 +321,7 @@ void FileDeleter::moveInstallLeftovers(Run& run, const std::vector<fs::path>& le
         candidateIDs.insert(failure.id);
         run.failedItems.push_back(std::move(failure));
     }
-    const auto answer = c.privilegedMover(leftovers);
+    const auto answer = askPrivilegedMover(c.privilegedMover, leftovers);
     foldPrivilegedResult(answer, candidateIDs, run, pathToDisplayName, onProgress);
 }
 

@@ -22,12 +22,16 @@ DeletionReport FileDeleter::deleteUserSelectedFiles(const std::vector<fs::path>&
     run.capacityBefore = VolumeCapacityReader::read(c.home);
     const auto commandLineEligible = c.eligibility.commandLinePaths(c.home);
 
-    for (const auto& url : urls) {
+    const auto routeOf = [&](const fs::path& url) {
+        const std::string key = standardizedPath(url);
+        return DeletionRoute::userSelected(aiModelPaths.count(key) > 0, privilegedEligiblePaths.count(key) > 0);
+    };
+    const auto handle = [&](const fs::path& url) {
         const std::string lookupPath = standardizedPath(url);
         const fs::path checked(lookupPath);
         const auto name = lookup(pathToDisplayName, lookupPath);
         const bool isAIModel = aiModelPaths.count(lookupPath) > 0;
-        const auto route = DeletionRoute::userSelected(isAIModel, privilegedEligiblePaths.count(lookupPath) > 0);
+        const auto route = routeOf(url);
 
         // An AI-model item answers to its own rule only, so a looser rule
         // of another feature cannot let it through.
@@ -39,7 +43,7 @@ DeletionReport FileDeleter::deleteUserSelectedFiles(const std::vector<fs::path>&
         if (!eligible) {
             run.skippedItems.push_back(
                 SkippedDeletionItem::make(url.string(), name, SkippedDeletionItem::skippedForSafety, true, route));
-            continue;
+            return;
         }
 
         if (onProgress) onProgress(DeletionProgressEvent::itemStarted(name.value_or(fallbackDisplayName(url.string()))));
@@ -62,6 +66,14 @@ DeletionReport FileDeleter::deleteUserSelectedFiles(const std::vector<fs::path>&
             run.bytesMovedToTrash += size;
             run.deletedItems.push_back(DeletedItem::make(url.string(), size, name, true));
             if (onProgress) onProgress(DeletionProgressEvent::itemFinished(size));
+        }
+    };
+    for (const auto& url : urls) {
+        // A collaborator that throws costs its item, never the run.
+        try {
+            handle(url);
+        } catch (const std::exception& error) {
+            run.recordUnexpectedFailure(url, pathToDisplayName, pathToExpectedSizeBytes, routeOf(url), error);
         }
     }
 
@@ -123,7 +135,7 @@ void FileDeleter::applyPrivilegedFallback(Accumulators& run, const PathSet& priv
     }
     if (candidates.empty()) return;
 
-    const auto answer = collaborators_.privilegedMover(candidates);
+    const auto answer = askPrivilegedMover(collaborators_.privilegedMover, candidates);
     foldPrivilegedResult(answer, candidateIDs, run, pathToDisplayName, onProgress);
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <stdexcept>
 #include <sys/stat.h>
 
 #include "DeleterFixture.h"
@@ -314,6 +315,52 @@ TEST_F(CachePassTest, ARunThatSkipsEverythingStillReadsCapacities) {
     EXPECT_EQ(report.bytesMovedToTrash + report.bytesRemovedDirectly, 0);
     EXPECT_TRUE(report.capacityBefore && report.capacityAfter);
     EXPECT_FALSE(report.id.empty());
+}
+
+TEST_F(CachePassTest, ACollaboratorThatThrowsCostsOnlyItsItem) {
+    const auto a = home.writeFile("Library/Caches/a", "a");
+    const auto b = home.writeFile("Library/Caches/b", "b");
+    const auto c = home.writeFile("Library/Caches/c", "c");
+    const auto move = collaborators.trash;
+    collaborators.trash = [&](const fs::path& item) -> std::optional<FileError> {
+        if (item == b) throw std::runtime_error("disk on fire");
+        return move(item);
+    };
+    FileDeleter::SizeMap sizes{{a.string(), 1}, {b.string(), 2}, {c.string(), 3}};
+
+    const auto report = deleter().deleteItems({a, b, c}, {{b.string(), "Bee"}}, sizes);
+    EXPECT_EQ(paths(report.deletedItems), (std::vector<std::string>{a.string(), c.string()}));
+    ASSERT_EQ(report.failedItems.size(), 1u);
+    EXPECT_EQ(report.failedItems[0].path, b.string());
+    EXPECT_EQ(report.failedItems[0].displayName, "Bee");
+    EXPECT_EQ(report.failedItems[0].reason, Reason::unknown);
+    EXPECT_EQ(report.failedItems[0].sizeBytes, 2);
+    EXPECT_TRUE(fs::exists(b));
+}
+
+// The deleter as the application builds it, over the real safety policy.
+TEST(LiveFileDeleter, CleansCachesAndLeavesEverythingElse) {
+    fixtures::TempHome home;
+    home.makeMacStyleHome();
+    const auto app = home.writeFile("Library/Caches/com.example.editor/blob", "cache").parent_path();
+    const auto loose = home.writeFile("Library/Caches/com.example.viewer/data", "cache").parent_path();
+    const auto document = home.writeFile("Documents/thesis.txt", "mine");
+    const auto caches = home.path("Library/Caches");
+
+    const auto report = FileDeleter(home.home()).deleteItems({app, document}, {}, {{app.string(), 9}});
+    ASSERT_EQ(report.deletedItems.size(), 1u);
+    EXPECT_EQ(report.deletedItems[0].path, app.string());
+    EXPECT_FALSE(fs::exists(app));
+    EXPECT_TRUE(fs::exists(home.home() / ".local/share/Trash/files/com.example.editor/blob"));
+    ASSERT_EQ(report.skippedItems.size(), 1u);
+    EXPECT_EQ(report.skippedItems[0].path, document.string());
+    EXPECT_TRUE(fs::exists(document));
+
+    // The caches folder itself is emptied, not removed.
+    const auto emptied = FileDeleter(home.home()).deleteItems({caches});
+    ASSERT_EQ(emptied.deletedItems.size(), 1u);
+    EXPECT_TRUE(fs::is_directory(caches));
+    EXPECT_FALSE(fs::exists(loose));
 }
 
 TEST(ContentsEntrySizes, CountsLinksAsThemselvesAndFoldersByTheirContents) {

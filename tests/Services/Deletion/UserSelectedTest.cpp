@@ -1,3 +1,4 @@
+#include <stdexcept>
 #include <sys/xattr.h>
 
 #include "DeleterFixture.h"
@@ -168,13 +169,21 @@ TEST_F(UserSelectedTest, AnUnreachableHelperLeavesCandidatesNeedingSetUp) {
     refusing.renameError = EPERM;
     calls = &refusing;
     fullDiskAccess = true;
-    collaborators.privilegedMover = PrivilegedUninstall::moveToTrash;
-
-    const auto report = deleter().deleteUserSelectedFiles({item}, {}, {}, {}, {item.string()});
-    ASSERT_EQ(report.failedItems.size(), 1u);
-    EXPECT_EQ(report.failedItems[0].reason, Reason::needsAdministrator);
-    EXPECT_TRUE(report.deletedItems.empty());
-    EXPECT_EQ(fullDiskAccessQuestions, 1);
+    const std::pair<const char*, PrivilegedUninstall::Mover> movers[] = {
+        {"no helper", PrivilegedUninstall::moveToTrash},
+        {"a helper client that throws",
+         [](const std::vector<fs::path>&) -> PrivilegedMoveResult { throw std::runtime_error("connection lost"); }},
+    };
+    for (const auto& [name, helper] : movers) {
+        SCOPED_TRACE(name);
+        collaborators.privilegedMover = helper;
+        const auto report = deleter().deleteUserSelectedFiles({item}, {}, {}, {}, {item.string()});
+        ASSERT_EQ(report.failedItems.size(), 1u);
+        EXPECT_EQ(report.failedItems[0].reason, Reason::needsAdministrator);
+        EXPECT_TRUE(report.deletedItems.empty());
+        EXPECT_TRUE(fs::exists(item));
+    }
+    EXPECT_EQ(fullDiskAccessQuestions, 2);  // once per run
 }
 
 }  // namespace
