@@ -138,7 +138,9 @@ Summary build(const fs::path& base, Date now) {
     }
     for (const auto& [folder, ageDays] : folderAges)
         home.setModificationTime(folder.string(), now - hours(24 * ageDays));
-    const FixtureTree applications(roots.applications);
+    // The user's own Applications folder: the launched application reads the
+    // machine's real roots, and this one lives under the demo home.
+    const FixtureTree applications(home.root() / "Applications");
     for (const auto& app : apps) applications.writeAppBundle("", app.name, app.bundleIdentifier, app.version);
     return summary;
 }
