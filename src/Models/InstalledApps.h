@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/Clock.h"
+
+// Installed applications as the uninstaller passes them around, the
+// folders searched for them and the suites they form. Plain values; the
+// discovery that fills them belongs to installed-app discovery.
+namespace vantorel {
+
+// The Homebrew cask that installed an app.
+struct HomebrewCask {
+    std::string token;
+    std::filesystem::path prefix;
+
+    bool operator==(const HomebrewCask&) const = default;
+};
+
+// One installed application. Code that asks whether two records are the
+// same app compares `id`s: equality covers every field.
+struct InstalledApp {
+    std::string name;
+    std::filesystem::path bundleURL;   // as the walk found it
+    std::optional<std::string> bundleID;
+    int64_t bundleSizeBytes = 0;       // 0 when unknown
+    bool isRunning = false;
+    std::optional<Date> lastOpened;
+    std::optional<HomebrewCask> homebrewCask;
+    std::optional<std::string> volumeName;   // absent on the home folder's volume
+
+    // The standardized bundle path; computed on every read.
+    std::string id() const;
+    bool operator==(const InstalledApp&) const = default;
+};
+
+// The folders searched for apps: every root in order, the built-in ones,
+// the ones the user added, and drive names by root.
+struct AppFolderPaths {
+    std::vector<std::string> roots;
+    std::set<std::string> builtIn;
+    std::vector<std::string> added;
+    std::map<std::string, std::string> driveNames;
+
+    bool operator==(const AppFolderPaths&) const = default;
+};
+
+// Apps of one vendor installed together in one folder of a root.
+struct AppSuiteGroup {
+    std::string id;     // the suite folder's path
+    std::string name;   // its last component
+    std::vector<std::string> appIDs;
+    std::optional<std::string> uninstallerID;
+
+    bool operator==(const AppSuiteGroup&) const = default;
+};
+
+// What suite grouping last ran over.
+struct AppSuiteInputs {
+    std::vector<std::string> paths;
+    std::vector<std::string> roots;
+
+    bool operator==(const AppSuiteInputs&) const = default;
+};
+
+}  // namespace vantorel
