@@ -1,0 +1,418 @@
+#include "Services/Store/KestroStore.h"
+
+#include <QUrl>
+#include <unordered_set>
+
+#include "Platform/UserDefaults.h"
+#include "Services/Deletion/State/DeletionSession.h"
+#include "Services/Verdicts/ExcludedPathsStore.h"
+#include "Services/Verdicts/UserOverridesStore.h"
+#include "Utilities/PermissionChecker.h"
+#include "Utilities/StandardizedPath.h"
+#include "Utilities/State/DesktopLauncher.h"
+
+namespace vantorel {
+
+namespace {
+
+const std::vector<std::filesystem::path>& defaultHomebrewPrefixes() {
+    static const std::vector<std::filesystem::path> prefixes{"/opt/homebrew", "/usr/local"};
+    return prefixes;
+}
+
+}  // namespace
+
+KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
+    : QObject(parent),
+      defaults_(std::move(dependencies.defaults)),
+      scanSources_(dependencies.scanSources ? std::move(*dependencies.scanSources) : ScanSources::live()),
+      gitChecker_(std::move(dependencies.gitChecker)),
+      fileDeleter_(std::move(dependencies.fileDeleter)),
+      lastScanStore_(std::move(dependencies.lastScanStore)),
+      scanRecordStore_(defaults_),
+      liveFullDiskAccessProbe_(dependencies.liveFullDiskAccessProbe
+                                   ? std::move(dependencies.liveFullDiskAccessProbe)
+                                   : std::function<bool()>([] { return PermissionChecker().hasFullDiskAccess(); })),
+      scanSelection_(new ScanSelection(this)),
+      largeFileSelection_(new LargeFileSelection(this)),
+      largeFileDuplicates_(new LargeFileDuplicateIndex(this)),
+      cacheItemModel_(this),
+      devToolModel_(this),
+      simulatorDeviceModel_(this),
+      simulatorRuntimeModel_(this),
+      projectGroupModel_(this),
+      largeFileModel_(this),
+      installedAppModel_(this),
+      orphanLeftoverModel_(this) {
+    // Initial values that are not the type's default. Stored directly: a
+    // freshly built store runs no observer.
+    largeFileCategoryFilter_ = "all";
+    hasFullDiskAccess_ = liveFullDiskAccessProbe_();
+    userOverridePaths_ = UserOverridesStore::allOverriddenPaths();
+    excludedPaths_ = ExcludedPathsStore::allExcludedPaths();
+    if (dependencies.excludedSimulatorRuntimes) excludedSimulatorRuntimes_ = dependencies.excludedSimulatorRuntimes();
+
+    appTeamIDReader = [](const std::filesystem::path&) -> std::optional<std::string> {
+        // Bundles here carry no code signature, so no team identifier.
+        return std::nullopt;
+    };
+    appLauncher = [](const std::filesystem::path& app) {
+        DesktopLauncher::shared()->openUrl(QUrl::fromLocalFile(QString::fromStdString(app.string())));
+    };
+    homebrewPrefixes = defaultHomebrewPrefixes();
+
+    readPersistedCounters();
+    scanRecords_ = scanRecordStore_.allRecords();
+    connectGateSignals();
+}
+
+KestroStore::~KestroStore() = default;
+
+void KestroStore::readPersistedCounters() {
+    auto& defaults = *defaults_;
+    qint64 total = defaults.integer(totalRecoveredBytesKey);
+    if (total > totalRecoveredBytesCap) {
+        // Cleanups never write more than the cap: a larger value is damage.
+        defaults.set(totalRecoveredBytesKey, 0);
+        total = 0;
+    }
+    totalMovedToTrashBytes_ = total;
+
+    lastScanCompletedAt_ = defaults.dateValue(lastScanCompletedAtKey);
+
+    if (defaults.object(lastScanSafeRecoverableBytesKey))
+        lastScanSafeRecoverableBytes_ = defaults.integer(lastScanSafeRecoverableBytesKey);
+}
+
+bool KestroStore::holdsAnyTask() const {
+    const FlowTaskHandle handles[] = {
+        state_.scanQueueTask,          state_.scanQueueStepTask,   state_.scanTask,
+        state_.projectDiscoveryTask,   state_.scanCompletionHideTask, state_.scanRecordRefreshTask,
+        state_.duplicateScanTask,      state_.lastScanWriteTask,   state_.appSuiteGroupingTask,
+        state_.removableTotalsTask,    state_.interactiveSafeCleanupRemovalTask,
+        state_.interactiveSafeCleanupProgressPoller,
+    };
+    for (const auto& handle : handles)
+        if (handle) return true;
+    return false;
+}
+
+void KestroStore::setDeveloperEnrichmentCount(int count) {
+    developerEnrichmentCount_ = count;
+    setIsEnrichingDeveloper(developerEnrichmentCount_ > 0);
+}
+
+// ---- Observers ------------------------------------------------------------------
+
+void KestroStore::didAssign(selectedTabProperty, const Tab&) {
+    if (safetyFilterVisitTab() == selectedTab()) return;
+    setSafetyFilterVisitTab(std::nullopt);
+}
+
+void KestroStore::resultListChanged(LastScanSection section, bool feedsSafeSummary) {
+    if (feedsSafeSummary) invalidateSafeCleanupSummary();
+    categoryInputsDidChange();
+    lastScanListDidChange(section);
+}
+
+void KestroStore::didAssign(cacheItemsProperty, const CacheItems&) {
+    cacheItemModel_.setRows(cacheItems());
+    setCacheItemsRevision(cacheItemsRevision() + 1);
+    resultListChanged(LastScanSection::appCaches, true);
+}
+
+void KestroStore::didAssign(devToolsProperty, const DevTools&) {
+    devToolModel_.setRows(devTools());
+    resultListChanged(LastScanSection::devTools, true);
+}
+
+void KestroStore::didAssign(projectGroupsProperty, const ProjectGroups&) {
+    projectGroupModel_.setRows(projectGroups());
+    resultListChanged(LastScanSection::projects, true);
+}
+
+void KestroStore::didAssign(simulatorDevicesProperty, const SimulatorDevices&) {
+    simulatorDeviceModel_.setRows(simulatorDevices());
+    resultListChanged(LastScanSection::simulators, false);
+}
+
+void KestroStore::didAssign(runningSimulatorDevicesProperty, const SimulatorDevices&) {
+    confirmLastScanRows(LastScanSection::simulators);
+}
+
+void KestroStore::didAssign(simulatorRuntimesProperty, const SimulatorRuntimes&) {
+    simulatorRuntimeModel_.setRows(simulatorRuntimes());
+    resultListChanged(LastScanSection::runtimes, false);
+}
+
+void KestroStore::didAssign(orphanLeftoversProperty, const UninstallItems&) {
+    orphanLeftoverModel_.setRows(orphanLeftovers());
+    resultListChanged(LastScanSection::leftovers, false);
+}
+
+void KestroStore::didAssign(removableBytesByAppIDProperty, const BytesByID&) {
+    resultListChanged(LastScanSection::apps, false);
+}
+
+void KestroStore::didAssign(installedAppsProperty, const InstalledApps&) {
+    installedAppModel_.setRows(installedApps());
+    resultListChanged(LastScanSection::apps, false);
+    appSuiteInputsDidChange();
+}
+
+void KestroStore::didAssign(devToolRepoStatusByPathProperty, const RepoStatusByPath&) {
+    invalidateSafeCleanupSummary();
+}
+
+void KestroStore::didAssign(largeFilesProperty, const LargeFiles&) {
+    largeFileModel_.setRows(largeFiles());
+    setLargeFilesRevision(largeFilesRevision() + 1);
+    categoryInputsDidChange();
+}
+
+void KestroStore::didAssign(appFolderPathsProperty, const AppFolderPaths& previous) {
+    if (appFolderPaths() == previous) return;
+    appSuiteInputsDidChange();
+}
+
+void KestroStore::didAssign(lastScanRowsProperty, const LastScanRows& previous) {
+    if (lastScanRows().installedApps == previous.installedApps) return;
+    appSuiteInputsDidChange();
+}
+
+void KestroStore::connectGateSignals() {
+    const auto inputs = {
+        &KestroStore::uninstallPlanChanged,
+        &KestroStore::orphanCleanupPlanChanged,
+        &KestroStore::removedAppLeftoverPlanChanged,
+        &KestroStore::commandLineToolRemovalPlanChanged,
+        &KestroStore::isBuildingUninstallPlanChanged,
+        &KestroStore::showDeletionSheetChanged,
+        &KestroStore::showLargeFileDeletionSheetChanged,
+        &KestroStore::pendingDuplicateCleanupChanged,
+        &KestroStore::pendingRemoveDownloadChanged,
+        &KestroStore::removeDownloadResultChanged,
+        &KestroStore::showMissingLockfileFrictionChanged,
+        &KestroStore::showUncommittedGitFrictionChanged,
+        &KestroStore::showHighRiskDeletionSecondConfirmChanged,
+        &KestroStore::isDeletingChanged,
+        &KestroStore::manualDeletionSessionChanged,
+        &KestroStore::interactiveSafeCleanupSessionChanged,
+        &KestroStore::interactiveSafeCleanupTargetPathsChanged,
+        &KestroStore::interactiveSafeCleanupMovedToTrashBytesChanged,
+        &KestroStore::onboardingCelebrationMovedToTrashBytesChanged,
+        &KestroStore::isUninstallingKestroChanged,
+        &KestroStore::selfUninstallChanged,
+        &KestroStore::isPreparingSelfUninstallChanged,
+        &KestroStore::isLookDeeperPresentedChanged,
+        &KestroStore::errorMessageChanged,
+    };
+    for (auto signal : inputs) connect(this, signal, this, &KestroStore::gatesChanged);
+}
+
+// ---- Change handling ----------------------------------------------------------------
+
+void KestroStore::invalidateSafeCleanupSummary() { state_.cachedSafeCleanupSummary.reset(); }
+
+void KestroStore::categoryInputsDidChange() { ++state_.categoryInputsRevision; }
+
+void KestroStore::appSuiteInputsDidChange() { emit appSuiteInputsChanged(); }
+
+void KestroStore::lastScanListDidChange(LastScanSection section) {
+    confirmLastScanRows(section);
+    if (!lastScanStore_) return;
+    state_.lastScanDirty.insert(section);
+    scheduleLastScanWrite();
+}
+
+void KestroStore::scheduleLastScanWrite() { emit lastScanWriteScheduled(); }
+
+namespace {
+
+// Keeps the saved rows no live row stands for, in order; true when any went.
+template <typename Row, typename Confirmed>
+bool dropConfirmed(std::vector<Row>& saved, Confirmed confirmed) {
+    const auto before = saved.size();
+    std::erase_if(saved, confirmed);
+    return saved.size() != before;
+}
+
+template <typename Row>
+std::unordered_set<std::string> identities(const std::vector<Row>& rows, auto identity) {
+    std::unordered_set<std::string> found;
+    for (const auto& row : rows) found.insert(identity(row));
+    return found;
+}
+
+// Live rows of several folders confirm a saved row by id or by any shared folder.
+bool confirmedByIDOrPath(const std::unordered_set<std::string>& ids, const std::unordered_set<std::string>& paths,
+                         const std::string& savedID, const std::vector<std::string>& savedPaths) {
+    if (ids.contains(savedID)) return true;
+    return std::any_of(savedPaths.begin(), savedPaths.end(), [&](const auto& path) { return paths.contains(path); });
+}
+
+}  // namespace
+
+void KestroStore::confirmLastScanRows(LastScanSection section) {
+    if (lastScanRows().isEmpty(section)) return;
+    auto rows = lastScanRows();
+    bool dropped = false;
+    switch (section) {
+        case LastScanSection::appCaches: {
+            const auto ids = identities(cacheItems(), [](const CacheItem& item) { return item.id(); });
+            std::unordered_set<std::string> paths;
+            for (const auto& item : cacheItems()) paths.insert(item.standardizedPaths().begin(), item.standardizedPaths().end());
+            dropped = dropConfirmed(rows.cacheItems, [&](const CacheItem& saved) {
+                return confirmedByIDOrPath(ids, paths, saved.id(), saved.standardizedPaths());
+            });
+            break;
+        }
+        case LastScanSection::devTools: {
+            const auto ids = identities(devTools(), [](const DevTool& tool) { return tool.id; });
+            std::unordered_set<std::string> paths;
+            for (const auto& tool : devTools()) paths.insert(tool.standardizedPaths.begin(), tool.standardizedPaths.end());
+            dropped = dropConfirmed(rows.devTools, [&](const DevTool& saved) {
+                return confirmedByIDOrPath(ids, paths, saved.id, saved.standardizedPaths);
+            });
+            break;
+        }
+        case LastScanSection::simulators: {
+            auto ids = identities(simulatorDevices(), [](const SimulatorDevice& device) { return device.id; });
+            for (const auto& device : runningSimulatorDevices()) ids.insert(device.id);
+            dropped = dropConfirmed(rows.simulatorDevices,
+                                    [&](const SimulatorDevice& saved) { return ids.contains(saved.id); });
+            break;
+        }
+        case LastScanSection::runtimes: {
+            const auto ids = identities(simulatorRuntimes(), [](const SimulatorRuntime& runtime) { return runtime.id; });
+            dropped = dropConfirmed(rows.simulatorRuntimes,
+                                    [&](const SimulatorRuntime& saved) { return ids.contains(saved.id); });
+            break;
+        }
+        case LastScanSection::projects: {
+            const auto ids = identities(projectGroups(), [](const ProjectGroup& group) { return group.id(); });
+            dropped = dropConfirmed(rows.projectGroups,
+                                    [&](const ProjectGroup& saved) { return ids.contains(saved.rootPath.string()); });
+            break;
+        }
+        case LastScanSection::apps: {
+            const auto ids = identities(installedApps(), [](const InstalledApp& app) { return app.bundleURL.string(); });
+            dropped = dropConfirmed(rows.installedApps,
+                                    [&](const InstalledApp& saved) { return ids.contains(saved.bundleURL.string()); });
+            break;
+        }
+        case LastScanSection::leftovers: {
+            const auto ids = identities(orphanLeftovers(), [](const UninstallItem& item) { return item.path.string(); });
+            dropped = dropConfirmed(rows.orphanLeftovers,
+                                    [&](const UninstallItem& saved) { return ids.contains(saved.path.string()); });
+            break;
+        }
+    }
+    if (dropped) setLastScanRows(std::move(rows));
+}
+
+namespace {
+
+using Gone = std::function<bool(const std::filesystem::path&)>;
+
+// A finding keeps the folders that remain; none left, it goes.
+std::vector<CacheItem> withoutGoneLocations(const std::vector<CacheItem>& items, const Gone& gone) {
+    std::vector<CacheItem> kept;
+    kept.reserve(items.size());
+    for (const auto& item : items) {
+        std::vector<CacheLocation> remaining;
+        for (const auto& location : item.locations())
+            if (!gone(location.path)) remaining.push_back(location);
+        if (remaining.empty()) continue;
+        if (remaining.size() == item.locations().size()) kept.push_back(item);
+        else kept.push_back(item.withLocations(std::move(remaining)));
+    }
+    return kept;
+}
+
+// A tool keeps its remaining folders and their sizes; it stays listed even
+// when none remains, as not detected.
+DevTool withoutGonePaths(const DevTool& tool, const Gone& gone) {
+    std::vector<std::filesystem::path> keptPaths;
+    for (const auto& path : tool.paths)
+        if (!gone(path)) keptPaths.push_back(path);
+    std::map<std::string, int64_t> keptSizes;
+    int64_t total = 0;
+    for (const auto& path : keptPaths) {
+        const auto key = standardizedPath(path);
+        if (auto found = tool.pathSizeBytesByPath.find(key); found != tool.pathSizeBytesByPath.end()) {
+            keptSizes.emplace(key, found->second);
+            total += found->second;
+        }
+    }
+    const bool detected = !keptPaths.empty() && total > 0;
+    if (keptPaths.size() == tool.paths.size() && total == tool.sizeBytes && detected == tool.isDetected) return tool;
+    return DevTool::make(tool.definitionKey, tool.toolName, std::move(keptPaths), total, std::move(keptSizes),
+                         tool.lastModified, false, detected, tool.safetyInfo, tool.reinstallSafety);
+}
+
+template <typename Row, typename Path>
+std::vector<Row> withoutGoneRows(const std::vector<Row>& rows, const Gone& gone, Path pathOf) {
+    std::vector<Row> kept;
+    for (const auto& row : rows)
+        if (!gone(pathOf(row))) kept.push_back(row);
+    return kept;
+}
+
+std::vector<ProjectGroup> withoutGoneArtifacts(const std::vector<ProjectGroup>& groups, const Gone& gone) {
+    std::vector<ProjectGroup> kept;
+    for (auto group : groups) {
+        std::erase_if(group.artifacts, [&](const ProjectCacheArtifact& artifact) { return gone(artifact.path); });
+        if (!group.artifacts.empty()) kept.push_back(std::move(group));
+    }
+    return kept;
+}
+
+}  // namespace
+
+void KestroStore::removeLastScanRows(const Gone& gone) {
+    auto rows = lastScanRows();
+    rows.cacheItems = withoutGoneLocations(rows.cacheItems, gone);
+    std::erase_if(rows.devTools, [&](const DevTool& tool) {
+        return std::any_of(tool.paths.begin(), tool.paths.end(), [&](const auto& path) { return gone(path); });
+    });
+    std::erase_if(rows.simulatorDevices, [&](const SimulatorDevice& device) { return gone(device.folderURL); });
+    std::erase_if(rows.simulatorRuntimes, [&](const SimulatorRuntime& runtime) { return gone(runtime.locationURL); });
+    rows.projectGroups = withoutGoneArtifacts(rows.projectGroups, gone);
+    std::erase_if(rows.installedApps, [&](const InstalledApp& app) { return gone(app.bundleURL); });
+    std::erase_if(rows.orphanLeftovers, [&](const UninstallItem& item) { return gone(item.path); });
+    if (rows != lastScanRows()) setLastScanRows(std::move(rows));
+}
+
+void KestroStore::removeScanRows(const Gone& gone) {
+    removeLastScanRows(gone);
+    state_.stagedGeneralCacheItems = withoutGoneLocations(state_.stagedGeneralCacheItems, gone);
+
+    setCacheItems(withoutGoneLocations(cacheItems(), gone));
+
+    DevTools tools;
+    tools.reserve(devTools().size());
+    for (const auto& tool : devTools()) tools.push_back(withoutGonePaths(tool, gone));
+    setDevTools(std::move(tools));
+
+    IDSet detected;
+    for (const auto& tool : devTools())
+        if (tool.isDetected && scanSelection_->devToolIDs().contains(tool.id)) detected.insert(tool.id);
+    scanSelection_->setDevToolIDs(std::move(detected));
+
+    const auto folderOf = [](const SimulatorDevice& device) { return device.folderURL; };
+    setSimulatorDevices(withoutGoneRows(simulatorDevices(), gone, folderOf));
+    setRunningSimulatorDevices(withoutGoneRows(runningSimulatorDevices(), gone, folderOf));
+    setSimulatorRuntimes(
+        withoutGoneRows(simulatorRuntimes(), gone, [](const SimulatorRuntime& runtime) { return runtime.locationURL; }));
+    setProjectGroups(withoutGoneArtifacts(projectGroups(), gone));
+
+    RepoStatusByPath statuses;
+    for (const auto& [path, status] : devToolRepoStatusByPath())
+        if (!gone(std::filesystem::path(path))) statuses.emplace(path, status);
+    setDevToolRepoStatusByPath(std::move(statuses));
+
+    if (lastScanCompletedAt()) persistLastScanSafeRecoverableBytes();
+}
+
+}  // namespace vantorel

@@ -1,0 +1,474 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "Models/CacheItem.h"
+#include "Models/CommandLineTools.h"
+#include "Models/DeveloperFindings.h"
+#include "Models/EverythingElse.h"
+#include "Models/InstalledApps.h"
+#include "Models/LargeFile.h"
+#include "Models/LargeFileDuplicates.h"
+#include "Models/LastScanRows.h"
+#include "Models/ScanQueue.h"
+#include "Models/ScanRecord.h"
+#include "Models/UninstallPlans.h"
+#include "Services/Deletion/Report/CleanOutcome.h"
+#include "Services/Deletion/Report/DeletionReport.h"
+#include "Services/Junk/ScanSources.h"
+#include "Services/Deletion/Report/DeletionProgress.h"
+#include "Services/Store/CleaningValues.h"
+#include "Services/Store/FlowTask.h"
+#include "Services/Store/ListRows.h"
+#include "Services/Store/PublishedProperty.h"
+#include "Services/Store/Selections.h"
+#include "Services/Store/SelfUninstaller.h"
+#include "Services/Store/StoreServices.h"
+
+namespace vantorel {
+
+class DeletionSession;
+class FileDeleter;
+class UserDefaults;
+
+// The single observable model of the application: every list, flag,
+// selection and counter the screens show, the gates that let only one
+// cleanup run, and the services that scan and remove. One instance lives on
+// the main thread for the whole process (AppEnvironment::store). Building it
+// is passive: it reads its counters and lists and probes Full Disk Access
+// once, and starts no flow, timer or watcher.
+//
+// The store is one class spread over several sources by concern:
+// construction and published state here and in KestroStore.cpp, the gates
+// in KestroStoreGates.cpp, selections in KestroStoreSelections.cpp and the
+// Full Disk Access state in KestroStoreAccess.cpp.
+class KestroStore : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Tab { overview, appCaches, browserCaches, protection, devTools, largeFiles, uninstaller, settings };
+    Q_ENUM(Tab)
+    enum class ScanPhase { idle, scanning, cancelling, completed };
+    Q_ENUM(ScanPhase)
+
+    using OptionalTab = std::optional<Tab>;
+    using OptionalText = std::optional<std::string>;
+    using OptionalBytes = std::optional<qint64>;
+    using OptionalDate = std::optional<Date>;
+    using IDSet = std::set<std::string>;
+    using PathSet = std::set<std::string>;
+    using CacheItems = std::vector<CacheItem>;
+    using DevTools = std::vector<DevTool>;
+    using SimulatorDevices = std::vector<SimulatorDevice>;
+    using SimulatorRuntimes = std::vector<SimulatorRuntime>;
+    using ProjectGroups = std::vector<ProjectGroup>;
+    using RepoStatusByPath = std::map<std::string, GitWorktreeStatus>;
+    using LargeFiles = std::vector<LargeFile>;
+    using InstalledApps = std::vector<InstalledApp>;
+    using AppSuiteGroups = std::vector<AppSuiteGroup>;
+    using BytesByID = std::map<std::string, qint64>;
+    using UninstallItems = std::vector<UninstallItem>;
+    using ScanRecords = std::map<OverviewCategory, ScanRecord>;
+    using DeletionCandidates = std::optional<std::vector<DeletionCandidate>>;
+    using ExcludedRuntimes = std::vector<ExcludedSimulatorRuntimeEntry>;
+    using SessionHandle = std::shared_ptr<DeletionSession>;
+    using SelfUninstallerHandle = std::shared_ptr<SelfUninstaller>;
+
+    // ---- Navigation ---------------------------------------------------
+    VANTOREL_PUBLISHED(Tab, selectedTab, setSelectedTab);
+    VANTOREL_PUBLISHED(OptionalTab, safetyFilterVisitTab, setSafetyFilterVisitTab);
+    VANTOREL_PUBLISHED(OverviewPage, overviewPage, setOverviewPage);
+    VANTOREL_PUBLISHED(UninstallSection, uninstallSection, setUninstallSection);
+    VANTOREL_PUBLISHED(std::optional<UninstallerFocus>, uninstallerFocus, setUninstallerFocus);
+    VANTOREL_PUBLISHED(OptionalText, openGridAppGroupID, setOpenGridAppGroupID);
+    VANTOREL_PUBLISHED(IDSet, expandedListAppGroupIDs, setExpandedListAppGroupIDs);
+
+    // ---- Junk results ---------------------------------------------------
+    VANTOREL_PUBLISHED(CacheItems, cacheItems, setCacheItems);
+    VANTOREL_PUBLISHED(qint64, cacheItemsRevision, setCacheItemsRevision);
+    VANTOREL_PUBLISHED(DevTools, devTools, setDevTools);
+    VANTOREL_PUBLISHED(SimulatorDevices, simulatorDevices, setSimulatorDevices);
+    VANTOREL_PUBLISHED(SimulatorDevices, runningSimulatorDevices, setRunningSimulatorDevices);
+    VANTOREL_PUBLISHED(SimulatorRuntimes, simulatorRuntimes, setSimulatorRuntimes);
+    VANTOREL_PUBLISHED(ProjectGroups, projectGroups, setProjectGroups);
+    VANTOREL_PUBLISHED(RepoStatusByPath, devToolRepoStatusByPath, setDevToolRepoStatusByPath);
+    VANTOREL_PUBLISHED(PathSet, pendingCacheSizePaths, setPendingCacheSizePaths);
+    VANTOREL_PUBLISHED(IDSet, pendingDevToolSizeIDs, setPendingDevToolSizeIDs);
+    VANTOREL_PUBLISHED(PathSet, pendingProjectArtifactPaths, setPendingProjectArtifactPaths);
+
+    // ---- Large files ----------------------------------------------------
+    VANTOREL_PUBLISHED(LargeFiles, largeFiles, setLargeFiles);
+    VANTOREL_PUBLISHED(qint64, largeFilesRevision, setLargeFilesRevision);
+    VANTOREL_PUBLISHED(std::optional<LargeFileScanSummary>, largeFileScanSummary, setLargeFileScanSummary);
+    VANTOREL_PUBLISHED(std::string, largeFileCategoryFilter, setLargeFileCategoryFilter);
+    VANTOREL_PUBLISHED(bool, isScanningLargeFiles, setIsScanningLargeFiles);
+    VANTOREL_PUBLISHED(bool, showLargeFileDeletionSheet, setShowLargeFileDeletionSheet);
+    VANTOREL_PUBLISHED(std::optional<DuplicateCleanupRequest>, pendingDuplicateCleanup, setPendingDuplicateCleanup);
+    VANTOREL_PUBLISHED(std::optional<RemoveDownloadRequest>, pendingRemoveDownload, setPendingRemoveDownload);
+    VANTOREL_PUBLISHED(std::optional<RemoveDownloadResult>, removeDownloadResult, setRemoveDownloadResult);
+
+    // ---- Apps and uninstall ---------------------------------------------
+    VANTOREL_PUBLISHED(InstalledApps, installedApps, setInstalledApps);
+    VANTOREL_PUBLISHED(bool, isScanningInstalledApps, setIsScanningInstalledApps);
+    VANTOREL_PUBLISHED(bool, hasCompletedInstalledAppsScan, setHasCompletedInstalledAppsScan);
+    VANTOREL_PUBLISHED(AppFolderPaths, appFolderPaths, setAppFolderPaths);
+    VANTOREL_PUBLISHED(AppSuiteGroups, appSuiteGroups, setAppSuiteGroups);
+    VANTOREL_PUBLISHED(BytesByID, removableBytesByAppID, setRemovableBytesByAppID);
+    VANTOREL_PUBLISHED(bool, isMeasuringRemovableTotals, setIsMeasuringRemovableTotals);
+    VANTOREL_PUBLISHED(IDSet, selectedAppIDs, setSelectedAppIDs);
+    VANTOREL_PUBLISHED(bool, isBuildingUninstallPlan, setIsBuildingUninstallPlan);
+    VANTOREL_PUBLISHED(std::optional<UninstallPlan>, uninstallPlan, setUninstallPlan);
+    VANTOREL_PUBLISHED(UninstallItems, orphanLeftovers, setOrphanLeftovers);
+    VANTOREL_PUBLISHED(bool, isScanningOrphans, setIsScanningOrphans);
+    VANTOREL_PUBLISHED(bool, hasCompletedOrphanScan, setHasCompletedOrphanScan);
+    VANTOREL_PUBLISHED(IDSet, orphanSelectedIDs, setOrphanSelectedIDs);
+    VANTOREL_PUBLISHED(std::optional<OrphanCleanupPlan>, orphanCleanupPlan, setOrphanCleanupPlan);
+    VANTOREL_PUBLISHED(std::optional<RemovedAppLeftoverPlan>, removedAppLeftoverPlan, setRemovedAppLeftoverPlan);
+    VANTOREL_PUBLISHED(CommandLineToolScanResult, commandLineTools, setCommandLineTools);
+    VANTOREL_PUBLISHED(bool, isScanningCommandLineTools, setIsScanningCommandLineTools);
+    VANTOREL_PUBLISHED(bool, hasCompletedCommandLineToolScan, setHasCompletedCommandLineToolScan);
+    VANTOREL_PUBLISHED(IDSet, commandLineToolSelectedIDs, setCommandLineToolSelectedIDs);
+    VANTOREL_PUBLISHED(std::optional<CommandLineToolRemovalPlan>, commandLineToolRemovalPlan,
+                       setCommandLineToolRemovalPlan);
+
+    // ---- Scan state -----------------------------------------------------
+    VANTOREL_PUBLISHED(ScanQueueState, scanQueue, setScanQueue);
+    VANTOREL_PUBLISHED(bool, isScanningAll, setIsScanningAll);
+    VANTOREL_PUBLISHED(bool, isScanningGeneral, setIsScanningGeneral);
+    VANTOREL_PUBLISHED(bool, isScanningDeveloper, setIsScanningDeveloper);
+    VANTOREL_PUBLISHED(bool, isScanningProjects, setIsScanningProjects);
+    VANTOREL_PUBLISHED(bool, isEnrichingGeneral, setIsEnrichingGeneral);
+    VANTOREL_PUBLISHED(bool, isEnrichingDeveloper, setIsEnrichingDeveloper);
+    VANTOREL_PUBLISHED(CacheScanStage, cacheScanStage, setCacheScanStage);
+    VANTOREL_PUBLISHED(ScanPhase, scanPhase, setScanPhase);
+    VANTOREL_PUBLISHED(bool, hasSessionCacheScan, setHasSessionCacheScan);
+    VANTOREL_PUBLISHED(bool, hasSessionGeneralScan, setHasSessionGeneralScan);
+    VANTOREL_PUBLISHED(ScanRecords, scanRecords, setScanRecords);
+    VANTOREL_PUBLISHED(LastScanRows, lastScanRows, setLastScanRows);
+    VANTOREL_PUBLISHED(OptionalDate, lastScanCompletedAt, setLastScanCompletedAt);
+    VANTOREL_PUBLISHED(OptionalBytes, lastScanSafeRecoverableBytes, setLastScanSafeRecoverableBytes);
+    VANTOREL_PUBLISHED(std::optional<EverythingElseMeasurement>, everythingElseMeasurement,
+                       setEverythingElseMeasurement);
+    VANTOREL_PUBLISHED(bool, isMeasuringEverythingElse, setIsMeasuringEverythingElse);
+
+    // ---- Cleaning -------------------------------------------------------
+    VANTOREL_PUBLISHED(bool, isDeleting, setIsDeleting);
+    VANTOREL_PUBLISHED(OptionalText, errorMessage, setErrorMessage);
+    VANTOREL_PUBLISHED(bool, showDeletionSheet, setShowDeletionSheet);
+    VANTOREL_PUBLISHED(DeletionCandidates, deletionSheetCandidates, setDeletionSheetCandidates);
+    VANTOREL_PUBLISHED(std::optional<DeletionReport>, lastDeletionReport, setLastDeletionReport);
+    VANTOREL_PUBLISHED(SessionHandle, manualDeletionSession, setManualDeletionSession);
+    VANTOREL_PUBLISHED(SessionHandle, interactiveSafeCleanupSession, setInteractiveSafeCleanupSession);
+    VANTOREL_PUBLISHED(PathSet, interactiveSafeCleanupTargetPaths, setInteractiveSafeCleanupTargetPaths);
+    VANTOREL_PUBLISHED(PathSet, interactiveSafeCleanupRemovedPaths, setInteractiveSafeCleanupRemovedPaths);
+    VANTOREL_PUBLISHED(OptionalBytes, interactiveSafeCleanupMovedToTrashBytes,
+                       setInteractiveSafeCleanupMovedToTrashBytes);
+    VANTOREL_PUBLISHED(OptionalBytes, onboardingCelebrationMovedToTrashBytes,
+                       setOnboardingCelebrationMovedToTrashBytes);
+    VANTOREL_PUBLISHED(bool, showHighRiskDeletionSecondConfirm, setShowHighRiskDeletionSecondConfirm);
+    VANTOREL_PUBLISHED(bool, showMissingLockfileFriction, setShowMissingLockfileFriction);
+    VANTOREL_PUBLISHED(bool, showUncommittedGitFriction, setShowUncommittedGitFriction);
+    VANTOREL_PUBLISHED(qint64, totalMovedToTrashBytes, setTotalMovedToTrashBytes);
+
+    // ---- Permissions, exclusions and the application itself ---------------
+    VANTOREL_PUBLISHED(bool, hasFullDiskAccess, setHasFullDiskAccess);
+    VANTOREL_PUBLISHED(bool, isLookDeeperPresented, setIsLookDeeperPresented);
+    VANTOREL_PUBLISHED(PathSet, userOverridePaths, setUserOverridePaths);
+    VANTOREL_PUBLISHED(PathSet, excludedPaths, setExcludedPaths);
+    VANTOREL_PUBLISHED(ExcludedRuntimes, excludedSimulatorRuntimes, setExcludedSimulatorRuntimes);
+    VANTOREL_PUBLISHED(SelfUninstallerHandle, selfUninstall, setSelfUninstall);
+    VANTOREL_PUBLISHED(bool, isPreparingSelfUninstall, setIsPreparingSelfUninstall);
+    VANTOREL_PUBLISHED(bool, isUninstallingKestro, setIsUninstallingKestro);
+
+    VANTOREL_PUBLISHED_OBSERVERS
+
+    // The result lists as models that change row by row.
+    Q_PROPERTY(vantorel::StoreListModel* cacheItemModel READ cacheItemModel CONSTANT)
+    Q_PROPERTY(vantorel::StoreListModel* devToolModel READ devToolModel CONSTANT)
+    Q_PROPERTY(vantorel::StoreListModel* simulatorDeviceModel READ simulatorDeviceModel CONSTANT)
+    Q_PROPERTY(vantorel::StoreListModel* simulatorRuntimeModel READ simulatorRuntimeModel CONSTANT)
+    Q_PROPERTY(vantorel::StoreListModel* projectGroupModel READ projectGroupModel CONSTANT)
+    Q_PROPERTY(vantorel::StoreListModel* largeFileModel READ largeFileModel CONSTANT)
+    Q_PROPERTY(vantorel::StoreListModel* installedAppModel READ installedAppModel CONSTANT)
+    Q_PROPERTY(vantorel::StoreListModel* orphanLeftoverModel READ orphanLeftoverModel CONSTANT)
+    // The selection objects, observed on their own.
+    Q_PROPERTY(vantorel::ScanSelection* scanSelection READ scanSelectionObject CONSTANT)
+    Q_PROPERTY(vantorel::LargeFileSelection* largeFileSelection READ largeFileSelectionObject CONSTANT)
+    Q_PROPERTY(vantorel::LargeFileDuplicateIndex* largeFileDuplicates READ largeFileDuplicatesObject CONSTANT)
+    // Gates.
+    Q_PROPERTY(bool isReviewingOrCleaning READ isReviewingOrCleaning NOTIFY gatesChanged)
+    Q_PROPERTY(bool isShowingReviewOrCleaning READ isShowingReviewOrCleaning NOTIFY gatesChanged)
+    Q_PROPERTY(bool isAnotherSheetOpen READ isAnotherSheetOpen NOTIFY gatesChanged)
+    Q_PROPERTY(bool isInteractiveSafeCleanupInProgress READ isInteractiveSafeCleanupInProgress NOTIFY gatesChanged)
+
+public:
+    // What the store is built with. Absent scan sources mean the sources of
+    // this machine; an absent last-scan store switches last-scan
+    // persistence off (always so under a test host).
+    struct Dependencies {
+        std::shared_ptr<UserDefaults> defaults;
+        std::optional<ScanSources> scanSources;
+        std::shared_ptr<GitStatusService> gitChecker;
+        std::shared_ptr<FileDeleter> fileDeleter;
+        std::shared_ptr<LastScanFileStore> lastScanStore;
+        // The excluded simulator runtimes, read once at construction; none
+        // until the developer scan engine's exclusion store is wired in.
+        std::function<ExcludedRuntimes()> excludedSimulatorRuntimes;
+        // The live Full Disk Access probe, used for the first value and by
+        // `probeFullDiskAccess()`; the platform's checker when empty.
+        std::function<bool()> liveFullDiskAccessProbe;
+    };
+
+    explicit KestroStore(Dependencies dependencies, QObject* parent = nullptr);
+    ~KestroStore() override;
+
+    // ---- Services and collaborators ---------------------------------------
+    const std::shared_ptr<UserDefaults>& defaults() const { return defaults_; }
+    const ScanSources& scanSources() const { return scanSources_; }
+    const std::shared_ptr<GitStatusService>& gitChecker() const { return gitChecker_; }
+    const std::shared_ptr<FileDeleter>& fileDeleter() const { return fileDeleter_; }
+    const std::shared_ptr<LastScanFileStore>& lastScanStore() const { return lastScanStore_; }
+    const ScanRecordStore& scanRecordStore() const { return scanRecordStore_; }
+    ScanSelection& scanSelection() { return *scanSelection_; }
+    LargeFileSelection& largeFileSelection() { return *largeFileSelection_; }
+    LargeFileDuplicateIndex& largeFileDuplicates() { return *largeFileDuplicates_; }
+
+    // Replaceable collaborators of the uninstaller and the helper.
+    std::function<std::optional<std::string>(const std::filesystem::path&)> appTeamIDReader;
+    std::function<void(const std::filesystem::path&)> appLauncher;
+    std::vector<std::filesystem::path> homebrewPrefixes;
+    std::function<bool()> helperIsEnabled;
+    std::function<void()> enableHelper;
+    // Builds the live self-uninstall model for this store; empty until the
+    // self-uninstall feature provides it.
+    std::function<SelfUninstallerHandle(KestroStore&)> makeSelfUninstaller;
+
+    // ---- Unpublished state ---------------------------------------------------
+    // Fields the store's flows keep for themselves, on the main thread only.
+    struct UnpublishedState {
+        std::set<ScanStep> scanQueueForcedSteps;
+        FlowTaskHandle scanQueueTask;
+        FlowTaskHandle scanQueueStepTask;
+        FlowTaskHandle scanTask;
+        FlowTaskHandle projectDiscoveryTask;
+        FlowTaskHandle scanCompletionHideTask;
+        FlowTaskHandle scanRecordRefreshTask;
+        FlowTaskHandle duplicateScanTask;
+        FlowTaskHandle lastScanWriteTask;
+        FlowTaskHandle appSuiteGroupingTask;
+        FlowTaskHandle removableTotalsTask;
+        FlowTaskHandle interactiveSafeCleanupRemovalTask;
+        FlowTaskHandle interactiveSafeCleanupProgressPoller;
+        std::shared_ptr<DeletionProgressBuffer> interactiveSafeCleanupProgressBuffer;
+        std::optional<std::pair<Date, std::vector<ScanStep>>> scanEverythingSoundRequest;
+        int scanQueueRunID = 0;
+        double cacheStepPatience = 180;   // seconds the queue waits for the junk step
+        bool isScanQueueHeld = false;
+        int scanGeneration = 0;
+        int simulatorSizingGeneration = 0;
+        std::optional<ScanAccess> generalResultsAccess;
+        std::optional<ScanAccess> developerResultsAccess;
+        CacheItems stagedGeneralCacheItems;
+        std::map<std::string, DevTool> stagedDevToolsByID;
+        std::map<std::string, SimulatorDevice> stagedSimulatorsByID;
+        bool projectListFinishedDuringFullScan = false;
+        std::map<std::string, bool> readableWithoutFullDiskAccess;   // by path text as given
+        int exclusionRevision = 0;
+        int categoryInputsRevision = 0;
+        int largeFileScanGeneration = 0;
+        bool hasCompletedLargeFileScan = false;
+        std::optional<LargeFileFilterSnapshot> completedLargeFileFilter;
+        std::map<std::string, std::pair<int64_t, LargeFileCategory>> recordedLargeFileSizes;
+        std::set<LastScanSection> lastScanSavable;
+        std::set<LastScanSection> lastScanDirty;
+        std::map<LastScanSection, Date> lastScanFinishedAt;
+        int lastScanWriteCount = 0;
+        std::set<std::string> lastScanForgottenPaths;
+        std::vector<std::string> lastAppFolderRoots;
+        std::map<std::string, std::string> appTeamIDByPath;
+        AppSuiteInputs appSuiteInputs;
+        std::map<std::string, std::vector<OverviewSizedItem>> appFootprintItemsByAppID;
+        int installedAppsScanGeneration = 0;
+        int orphanScanGeneration = 0;
+        int commandLineToolScanGeneration = 0;
+        bool removedAppReviewHeldForAnotherClean = false;
+        bool leftoverCleanupFailed = false;
+        int everythingElseMeasureGeneration = 0;
+        int everythingElseMeasurementRevision = 0;
+        std::optional<Date> interactiveCleanupStartedAt;
+        DeletionCandidates stagedDeletionCandidates;
+        DeletionCandidates highRiskDeletionStagingCandidates;
+        CleanupTrigger stagedDeletionTrigger = CleanupTrigger::manual;
+        std::optional<SafeCleanupSummary> cachedSafeCleanupSummary;
+    };
+    const UnpublishedState& unpublished() const { return state_; }
+    UnpublishedState& unpublished() { return state_; }
+
+    // The one unpublished field with an observer: `isEnrichingDeveloper`
+    // follows whether it is above zero.
+    int developerEnrichmentCount() const { return developerEnrichmentCount_; }
+    void setDeveloperEnrichmentCount(int count);
+
+    // Whether the store holds the handle of any flow (none after construction).
+    bool holdsAnyTask() const;
+
+    // ---- Change handling shared with other parts of the store --------------
+    void invalidateSafeCleanupSummary();
+    // The inputs of the overview's category totals changed.
+    void categoryInputsDidChange();
+    // The inputs of suite grouping may have changed.
+    void appSuiteInputsDidChange();
+    // A live list of the section changed: saved rows it now confirms leave
+    // `lastScanRows`; with persistence on, the section is marked dirty and a
+    // write is scheduled.
+    void lastScanListDidChange(LastScanSection section);
+    void confirmLastScanRows(LastScanSection section);
+    void scheduleLastScanWrite();
+    // Saved rows whose URLs the predicate holds for leave `lastScanRows`.
+    void removeLastScanRows(const std::function<bool(const std::filesystem::path&)>& gone);
+    // Everything the predicate holds for leaves the junk and developer lists,
+    // the staged cache items, the saved rows and the git statuses; rows of
+    // several places are trimmed to the places that remain.
+    void removeScanRows(const std::function<bool(const std::filesystem::path&)>& gone);
+
+    // ---- Safe cleanup figures ------------------------------------------------
+    // The cached summary, computed and cached when none is.
+    SafeCleanupSummary safeCleanupSummary();
+    SafeCleanupSummary computeSafeCleanupSummary() const;
+    bool countsAsSafeCleanup(const CacheItem& item) const;
+    bool countsAsSafeCleanup(const DevTool& tool) const;
+    bool countsAsSafeCleanup(const ProjectCacheArtifact& artifact) const;
+    // Publishes and stores what a safe cleanup would recover now.
+    void persistLastScanSafeRecoverableBytes();
+
+    // ---- Gates --------------------------------------------------------------
+    bool isInteractiveSafeCleanupInProgress() const;
+    bool isManualCleaningInProgress() const;
+    bool isReviewingOrCleaning() const;
+    bool isShowingReviewOrCleaning() const;
+    bool isSelfUninstallPresented() const { return selfUninstall() != nullptr; }
+    bool isAnotherSheetOpen() const;
+    bool mayStartSafeClean(CleanupTrigger trigger) const;
+    // The single cleaning slot: false, with the alert text set, while a
+    // removal runs. The caller sets `isDeleting` itself right after a true
+    // answer, before it awaits anything.
+    bool claimConfirmedCleanOrExplain();
+    Q_INVOKABLE void presentSelfUninstall();
+    QCoro::Task<> openSelfUninstall(SelfUninstallerHandle model);
+
+    // ---- Selections ---------------------------------------------------------
+    void setCacheSelected(const std::string& id, bool isSelected);
+    void setAllCachesSelected(bool isSelected, const std::vector<std::string>& ids);
+    void setDevToolSelected(const std::string& id, bool isSelected);
+    void setSimulatorDeviceSelected(const std::string& id, bool isSelected);
+    void setSimulatorRuntimeSelected(const std::string& id, bool isSelected);
+    std::optional<std::pair<int, int>> projectArtifactIndices(const std::string& groupID,
+                                                              const std::string& artifactID) const;
+    void setProjectArtifactSelected(int groupIndex, int artifactIndex, bool isSelected);
+    void setProjectArtifactSelected(const std::string& groupID, const std::string& artifactID, bool isSelected);
+
+    // ---- Full Disk Access -------------------------------------------------------
+    // Probes through the scan sources and applies a changed answer.
+    Q_INVOKABLE void refreshPermission();
+    // Applies an answer obtained elsewhere; an unchanged answer does nothing.
+    Q_INVOKABLE void applyFullDiskAccess(bool granted);
+    // The live probe, off the main thread; changes nothing.
+    QCoro::Task<bool> probeFullDiskAccess() const;
+    ScanAccess currentScanAccess();
+    // Whether the path lies outside every privacy-protected place; cached by
+    // the path text exactly as given.
+    bool isReadableWithoutFullDiskAccess(const std::filesystem::path& url);
+    // Records the current access under "access.lastKnownFullDiskAccess";
+    // true only for a grant since the last recorded refusal.
+    bool consumeFullDiskAccessGrant(UserDefaults& userDefaults);
+
+    // ---- Models for the screens ---------------------------------------------
+    StoreListModel* cacheItemModel() { return &cacheItemModel_; }
+    StoreListModel* devToolModel() { return &devToolModel_; }
+    StoreListModel* simulatorDeviceModel() { return &simulatorDeviceModel_; }
+    StoreListModel* simulatorRuntimeModel() { return &simulatorRuntimeModel_; }
+    StoreListModel* projectGroupModel() { return &projectGroupModel_; }
+    StoreListModel* largeFileModel() { return &largeFileModel_; }
+    StoreListModel* installedAppModel() { return &installedAppModel_; }
+    StoreListModel* orphanLeftoverModel() { return &orphanLeftoverModel_; }
+    ScanSelection* scanSelectionObject() { return scanSelection_; }
+    LargeFileSelection* largeFileSelectionObject() { return largeFileSelection_; }
+    LargeFileDuplicateIndex* largeFileDuplicatesObject() { return largeFileDuplicates_; }
+
+    static constexpr const char* totalRecoveredBytesKey = "totalRecoveredBytes";
+    static constexpr const char* lastScanCompletedAtKey = "lastScanCompletedAt";
+    static constexpr const char* lastScanSafeRecoverableBytesKey = "lastScanSafeRecoverableBytes";
+    static constexpr const char* lastKnownFullDiskAccessKey = "access.lastKnownFullDiskAccess";
+    // The all-time total above which a stored value is damage, not history.
+    static constexpr qint64 totalRecoveredBytesCap = 1'000'000'000'000'000;
+
+signals:
+    // Any property a gate reads was assigned.
+    void gatesChanged();
+    // A last-scan write is due; the last-scan persistence performs it.
+    void lastScanWriteScheduled();
+    // Suite grouping should look at its inputs again.
+    void appSuiteInputsChanged();
+
+private:
+    // Observers of the published properties.
+    void didAssign(selectedTabProperty, const Tab& previous);
+    void didAssign(cacheItemsProperty, const CacheItems& previous);
+    void didAssign(devToolsProperty, const DevTools& previous);
+    void didAssign(projectGroupsProperty, const ProjectGroups& previous);
+    void didAssign(simulatorDevicesProperty, const SimulatorDevices& previous);
+    void didAssign(runningSimulatorDevicesProperty, const SimulatorDevices& previous);
+    void didAssign(simulatorRuntimesProperty, const SimulatorRuntimes& previous);
+    void didAssign(orphanLeftoversProperty, const UninstallItems& previous);
+    void didAssign(removableBytesByAppIDProperty, const BytesByID& previous);
+    void didAssign(installedAppsProperty, const InstalledApps& previous);
+    void didAssign(devToolRepoStatusByPathProperty, const RepoStatusByPath& previous);
+    void didAssign(largeFilesProperty, const LargeFiles& previous);
+    void didAssign(appFolderPathsProperty, const AppFolderPaths& previous);
+    void didAssign(lastScanRowsProperty, const LastScanRows& previous);
+    void didAssign(hasFullDiskAccessProperty, const bool& previous);
+
+    // The change handling every result list shares: category inputs, the
+    // saved rows of its section and, for the lists it feeds, the cached
+    // safe-cleanup summary.
+    void resultListChanged(LastScanSection section, bool feedsSafeSummary);
+    void readPersistedCounters();
+    void connectGateSignals();
+    void dropRowsLockedByRevokedAccess();
+
+    std::shared_ptr<UserDefaults> defaults_;
+    ScanSources scanSources_;
+    std::shared_ptr<GitStatusService> gitChecker_;
+    std::shared_ptr<FileDeleter> fileDeleter_;
+    std::shared_ptr<LastScanFileStore> lastScanStore_;
+    ScanRecordStore scanRecordStore_;
+    std::function<bool()> liveFullDiskAccessProbe_;
+    QPointer<ScanSelection> scanSelection_;
+    QPointer<LargeFileSelection> largeFileSelection_;
+    QPointer<LargeFileDuplicateIndex> largeFileDuplicates_;
+    UnpublishedState state_;
+    int developerEnrichmentCount_ = 0;
+
+    RowListModel<CacheItem> cacheItemModel_;
+    RowListModel<DevTool> devToolModel_;
+    RowListModel<SimulatorDevice> simulatorDeviceModel_;
+    RowListModel<SimulatorRuntime> simulatorRuntimeModel_;
+    RowListModel<ProjectGroup> projectGroupModel_;
+    RowListModel<LargeFile> largeFileModel_;
+    RowListModel<InstalledApp> installedAppModel_;
+    RowListModel<UninstallItem> orphanLeftoverModel_;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,73 @@
+#include "Services/Store/KestroStore.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include "Platform/PlatformRoots.h"
+#include "Platform/UserDefaults.h"
+#include "Services/Safety/ProtectedLocations.h"
+
+// Whether the application holds Full Disk Access, and what the store drops
+// when a grant is taken back.
+namespace vantorel {
+
+void KestroStore::didAssign(hasFullDiskAccessProperty, const bool& previous) {
+    // Readability answers never outlive a change of the flag.
+    state_.readableWithoutFullDiskAccess.clear();
+    if (previous && !hasFullDiskAccess()) dropRowsLockedByRevokedAccess();
+}
+
+void KestroStore::refreshPermission() { applyFullDiskAccess(scanSources_.fullDiskAccess()); }
+
+void KestroStore::applyFullDiskAccess(bool granted) {
+    if (granted == hasFullDiskAccess()) return;
+    setHasFullDiskAccess(granted);
+}
+
+QCoro::Task<bool> KestroStore::probeFullDiskAccess() const {
+    // A few file opens and folder listings: off the main thread so a screen
+    // that polls stays responsive.
+    co_return co_await QtConcurrent::run(liveFullDiskAccessProbe_);
+}
+
+ScanAccess KestroStore::currentScanAccess() {
+    refreshPermission();
+    return hasFullDiskAccess() ? ScanAccess::full : ScanAccess::limited;
+}
+
+bool KestroStore::isReadableWithoutFullDiskAccess(const std::filesystem::path& url) {
+    const auto key = url.string();
+    auto& cache = state_.readableWithoutFullDiskAccess;
+    if (auto found = cache.find(key); found != cache.end()) return found->second;
+    const bool readable = ProtectedLocations::readablePath(key, PlatformRoots::current().home).has_value();
+    cache.emplace(key, readable);
+    return readable;
+}
+
+void KestroStore::dropRowsLockedByRevokedAccess() {
+    removeScanRows([this](const std::filesystem::path& url) { return !isReadableWithoutFullDiskAccess(url); });
+
+    std::set<std::string> remainingCaches;
+    for (const auto& item : cacheItems()) remainingCaches.insert(item.id());
+    std::set<std::string> cacheIDs;
+    for (const auto& id : scanSelection_->cacheIDs())
+        if (remainingCaches.contains(id)) cacheIDs.insert(id);
+    scanSelection_->setCacheIDs(std::move(cacheIDs));
+
+    std::set<std::string> remainingArtifacts;
+    for (const auto& group : projectGroups())
+        for (const auto& artifact : group.artifacts) remainingArtifacts.insert(artifact.id());
+    std::set<std::string> artifactIDs;
+    for (const auto& id : scanSelection_->artifactIDs())
+        if (remainingArtifacts.contains(id)) artifactIDs.insert(id);
+    scanSelection_->setArtifactIDs(std::move(artifactIDs));
+}
+
+bool KestroStore::consumeFullDiskAccessGrant(UserDefaults& userDefaults) {
+    const auto lastKnown = userDefaults.boolValue(lastKnownFullDiskAccessKey);
+    userDefaults.set(lastKnownFullDiskAccessKey, hasFullDiskAccess());
+    return lastKnown.has_value() && !*lastKnown && hasFullDiskAccess();
+}
+
+}  // namespace vantorel

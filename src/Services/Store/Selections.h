@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <set>
+#include <string>
+
+#include "Models/LargeFileDuplicates.h"
+#include "Services/Store/PublishedProperty.h"
+
+namespace vantorel {
+
+using IDSet = std::set<std::string>;
+
+// Which rows of the junk and developer lists are picked for cleaning. Kept
+// apart from the store so that ticking a row publishes on this object only.
+// Main thread only.
+class ScanSelection : public QObject {
+    Q_OBJECT
+    VANTOREL_PUBLISHED(IDSet, cacheIDs, setCacheIDs);
+    VANTOREL_PUBLISHED(IDSet, devToolIDs, setDevToolIDs);
+    VANTOREL_PUBLISHED(IDSet, simulatorIDs, setSimulatorIDs);
+    VANTOREL_PUBLISHED(IDSet, simulatorRuntimeIDs, setSimulatorRuntimeIDs);
+    VANTOREL_PUBLISHED(IDSet, artifactIDs, setArtifactIDs);
+    VANTOREL_PUBLISHED_OBSERVERS
+
+public:
+    explicit ScanSelection(QObject* parent = nullptr) : QObject(parent) {}
+
+    // Empties the five sets, one publication each.
+    void removeAll();
+};
+
+// Which large-file rows are picked.
+class LargeFileSelection : public QObject {
+    Q_OBJECT
+    VANTOREL_PUBLISHED(IDSet, ids, setIds);
+    VANTOREL_PUBLISHED_OBSERVERS
+
+public:
+    explicit LargeFileSelection(QObject* parent = nullptr) : QObject(parent) {}
+};
+
+// The duplicate sets among the current large-file rows, and whether the
+// duplicate check runs. `indexChanged` fires for every new index.
+class LargeFileDuplicateIndex : public QObject {
+    Q_OBJECT
+    VANTOREL_PUBLISHED(DuplicateIndex, index, setIndex);
+    VANTOREL_PUBLISHED(bool, isChecking, setIsChecking);
+    VANTOREL_PUBLISHED_OBSERVERS
+
+public:
+    explicit LargeFileDuplicateIndex(QObject* parent = nullptr) : QObject(parent) {}
+
+    void reset();
+    void beginChecking();
+    void cancelChecking();
+    void finish(DuplicateIndex index);
+    // The rows leave their sets; nothing is published for an empty set of
+    // ids or an index without sets.
+    void removeFiles(const IDSet& ids);
+};
+
+}  // namespace vantorel

@@ -1,0 +1,113 @@
+#include "StoreFixture.h"
+
+using namespace vantorel;
+using namespace vantorel::testing;
+
+namespace {
+
+class RemoveScanRows : public StoreTest {};
+
+auto under(const std::string& folder) {
+    return [folder](const std::filesystem::path& url) {
+        const auto path = url.string();
+        return path == folder || path.starts_with(folder + "/");
+    };
+}
+
+}  // namespace
+
+TEST_F(RemoveScanRows, TrimsRowsOfSeveralPlacesAndDropsEmptiedOnes) {
+    auto store = makeStore();
+    const auto keyed = cacheItem("npm", {"/gone/a", "/keep/b", "/gone/c"});
+    const auto pathOnly = pathItem("/gone/d");
+    const auto tool = devTool("cargo", {"/gone/cargo", "/keep/cargo"});
+    store->setCacheItems({keyed, pathOnly});
+    store->setDevTools({tool, devTool("pip", {"/gone/pip"})});
+    store->setProjectGroups({project("/keep/app", {"node_modules"}), project("/gone/site", {"node_modules"})});
+    store->setSimulatorDevices({device("1", "/gone/dev"),
+                                device("2", "/keep/dev")});
+    store->setDevToolRepoStatusByPath({{"/gone/repo", GitWorktreeStatus::clean}, {"/keep/repo", GitWorktreeStatus::dirty}});
+    store->unpublished().stagedGeneralCacheItems = {pathOnly};
+    store->scanSelection().setDevToolIDs({tool.id, store->devTools()[1].id});
+    const auto revision = store->cacheItemsRevision();
+
+    store->removeScanRows(under("/gone"));
+
+    ASSERT_EQ(store->cacheItems().size(), 1u);
+    EXPECT_EQ(store->cacheItems()[0].id(), keyed.id());
+    EXPECT_EQ(store->cacheItems()[0].paths(), (std::vector<std::filesystem::path>{"/keep/b"}));
+    EXPECT_TRUE(store->unpublished().stagedGeneralCacheItems.empty());
+
+    ASSERT_EQ(store->devTools().size(), 2u);
+    const auto& trimmed = store->devTools()[0];
+    EXPECT_EQ(trimmed.paths, (std::vector<std::filesystem::path>{"/keep/cargo"}));
+    EXPECT_EQ(trimmed.sizeBytes, 10);
+    EXPECT_EQ(trimmed.id, "dev:cargo:/keep/cargo");
+    EXPECT_TRUE(trimmed.isDetected);
+    EXPECT_FALSE(trimmed.isSelected);
+    const auto& emptied = store->devTools()[1];
+    EXPECT_FALSE(emptied.isDetected);
+    EXPECT_EQ(emptied.sizeBytes, 0);
+    EXPECT_EQ(store->scanSelection().devToolIDs(), IDSet{});   // neither old id survives
+
+    ASSERT_EQ(store->projectGroups().size(), 1u);
+    EXPECT_EQ(store->projectGroups()[0].id(), "/keep/app");
+    ASSERT_EQ(store->simulatorDevices().size(), 1u);
+    EXPECT_EQ(store->simulatorDevices()[0].id, "2");
+    EXPECT_EQ(store->devToolRepoStatusByPath(), (KestroStore::RepoStatusByPath{{"/keep/repo", GitWorktreeStatus::dirty}}));
+    EXPECT_EQ(store->cacheItemsRevision(), revision + 1);
+}
+
+TEST_F(RemoveScanRows, SiblingsWithAPrefixNameStayAndSavedRowsFollow) {
+    auto store = makeStore();
+    LastScanRows saved;
+    saved.cacheItems = {cacheItem("old", {"/trash/app", "/trash/app-helper"})};
+    saved.installedApps = {app("App", "/trash/app/App.app")};
+    saved.orphanLeftovers = {leftover("/trash/app-helper/prefs")};
+    store->setLastScanRows(saved);
+
+    store->removeScanRows(under("/trash/app"));
+
+    ASSERT_EQ(store->lastScanRows().cacheItems.size(), 1u);
+    EXPECT_EQ(store->lastScanRows().cacheItems[0].paths(), (std::vector<std::filesystem::path>{"/trash/app-helper"}));
+    EXPECT_TRUE(store->lastScanRows().installedApps.empty());
+    EXPECT_EQ(store->lastScanRows().orphanLeftovers.size(), 1u);
+}
+
+TEST_F(RemoveScanRows, SafeRecoverableBytesAreRepublishedOnlyAfterACompletedScan) {
+    auto store = makeStore();
+    auto safeItem = cacheItem("npm", {"/keep/npm", "/gone/npm"}, 300);
+    safeItem.gitStatus = GitWorktreeStatus::clean;
+    store->setCacheItems({safeItem});
+
+    store->removeScanRows(under("/gone"));
+    EXPECT_EQ(store->lastScanSafeRecoverableBytes(), std::nullopt);
+    EXPECT_EQ(defaults->object("lastScanSafeRecoverableBytes"), std::nullopt);
+
+    store->setLastScanCompletedAt(Date{});
+    store->removeScanRows(under("/gone"));
+    EXPECT_EQ(store->lastScanSafeRecoverableBytes(), 300);
+    EXPECT_EQ(defaults->integerValue("lastScanSafeRecoverableBytes"), 300);
+}
+
+TEST_F(RemoveScanRows, SafeSummaryCountsEachSafeFolderOnce) {
+    auto store = makeStore();
+    auto cache = cacheItem("shared", {"/x/shared", "/x/cache-only"}, 100);
+    cache.gitStatus = GitWorktreeStatus::clean;
+    auto unsafeCache = cacheItem("medium", {"/x/medium"}, 1000);
+    unsafeCache.gitStatus = GitWorktreeStatus::clean;
+    unsafeCache.safetyInfo.level = SafetyLevel::medium;
+    auto tool = devTool("tool", {"/x/shared", "/x/tool"}, 10);
+    auto group = project("/x/app", {"node_modules"});
+    group.artifacts[0].safetyInfo = safety();
+    group.artifacts[0].gitStatus = GitWorktreeStatus::clean;
+    store->setCacheItems({cache, unsafeCache});
+    store->setDevTools({tool});
+    store->setProjectGroups({group});
+
+    // The tool's folders have no clean git status yet: it does not count.
+    EXPECT_EQ(store->safeCleanupSummary(), (SafeCleanupSummary{200, 0, 50}));
+
+    store->setDevToolRepoStatusByPath({{"/x/shared", GitWorktreeStatus::clean}, {"/x/tool", GitWorktreeStatus::clean}});
+    EXPECT_EQ(store->safeCleanupSummary(), (SafeCleanupSummary{100, 20, 50}));
+}
