@@ -60,6 +60,13 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
         DesktopLauncher::shared()->openUrl(QUrl::fromLocalFile(QString::fromStdString(app.string())));
     };
     homebrewPrefixes = defaultHomebrewPrefixes();
+    if (!dependencies.scanSources && gitChecker_) {
+        // The live sources ask the shared checker, which caches per session.
+        scanSources_.gitStatuses = [checker = gitChecker_](const std::vector<std::filesystem::path>& folders,
+                                                           std::stop_token stop) {
+            return checker->cleanupStatuses(folders, stop);
+        };
+    }
 
     readPersistedCounters();
     scanRecords_ = scanRecordStore_.allRecords();

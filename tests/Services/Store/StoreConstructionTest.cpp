@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 
 #include "Platform/IsoDate.h"
+#include "Services/Store/AppEnvironment.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
 
 using namespace vantorel;
@@ -85,4 +86,33 @@ TEST_F(StoreConstruction, StartsIdleWithGivenSourcesAndRunsNoObserver) {
     // given sources answer every later refresh.
     EXPECT_TRUE(store->hasFullDiskAccess());
     EXPECT_EQ(store->currentScanAccess(), ScanAccess::limited);
+}
+
+TEST_F(StoreConstruction, GivenSourcesAreKeptAndLiveOnesAskTheGitChecker) {
+    auto checker = std::make_shared<FixedGitChecker>(GitWorktreeStatus::dirty);
+    KestroStore::Dependencies given;
+    given.defaults = defaults;
+    given.gitChecker = checker;
+    given.scanSources = access.sources();
+    KestroStore withSources(given);
+    EXPECT_TRUE(withSources.scanSources().gitStatuses({"/repo"}, {}).empty());
+    EXPECT_EQ(checker->asked, 0);
+
+    given.scanSources.reset();
+    KestroStore live(given);
+    EXPECT_EQ(live.scanSources().gitStatuses({"/repo"}, {}),
+              (std::map<std::string, GitWorktreeStatus>{{"/repo", GitWorktreeStatus::dirty}}));
+    EXPECT_EQ(checker->asked, 1);
+    EXPECT_EQ(live.gitChecker(), checker);
+}
+
+TEST_F(StoreConstruction, SharedStoreIsOneAndPersistsNothingUnderATestHost) {
+    auto& store = AppEnvironment::store();
+    EXPECT_EQ(&store, &AppEnvironment::store());
+    EXPECT_EQ(store.lastScanStore(), nullptr);
+    EXPECT_NE(store.fileDeleter(), nullptr);
+    QSignalSpy writes(&store, &KestroStore::lastScanWriteScheduled);
+    store.setDevTools(store.devTools());
+    EXPECT_EQ(writes.count(), 0);
+    EXPECT_TRUE(store.unpublished().lastScanDirty.empty());
 }

@@ -21,6 +21,26 @@ public:
     std::set<std::string> forgotten;
 };
 
+// A git status checker that answers every folder with one status and
+// remembers what it was asked.
+class FixedGitChecker final : public GitStatusService {
+public:
+    explicit FixedGitChecker(GitWorktreeStatus answer) : answer_(answer) {}
+    void clearSessionCache() override {}
+    void setAccess(ScanAccess) override {}
+    std::map<std::string, GitWorktreeStatus> cleanupStatuses(const std::vector<std::filesystem::path>& folders,
+                                                             std::stop_token) override {
+        std::map<std::string, GitWorktreeStatus> statuses;
+        for (const auto& folder : folders) statuses[folder.string()] = answer_;
+        asked += static_cast<int>(folders.size());
+        return statuses;
+    }
+    int asked = 0;
+
+private:
+    GitWorktreeStatus answer_;
+};
+
 // Scan sources whose Full Disk Access answer the test sets.
 struct SourceAccess {
     std::shared_ptr<std::atomic<bool>> granted = std::make_shared<std::atomic<bool>>(true);
