@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace vantorel::kit {
+
+// User texts for QML, through the application's one localisation entry
+// point. Keys are the English texts; "%@" stands for a name.
+class Strings : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+    static Strings* create(QQmlEngine*, QJSEngine*) { return new Strings; }
+
+    Q_INVOKABLE QString localized(const QString& key) const;
+    // The localised text of `key` with its "%@" filled by `name`.
+    Q_INVOKABLE QString localizedWith(const QString& key, const QString& name) const;
+};
+
+}  // namespace vantorel::kit
