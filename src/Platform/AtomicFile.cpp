@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -17,7 +18,7 @@ bool write(const std::filesystem::path& file, std::string_view contents) {
     std::filesystem::create_directories(file.parent_path(), error);
     std::random_device random;
     const auto temporary = file.parent_path() /
-        ("." + file.filename().string() + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+        fmt::format(".{}.tmp-{}-{}", file.filename().string(), getpid(), random());
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     const char* data = contents.data();
@@ -55,7 +56,7 @@ std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file
         if (c == ':') c = '-';
     for (int attempt = 0; attempt < 100; ++attempt) {
         auto target = file;
-        target += ".unreadable-" + stamp + (attempt ? "-" + std::to_string(attempt) : "");
+        target += attempt ? fmt::format(".unreadable-{}-{}", stamp, attempt) : fmt::format(".unreadable-{}", stamp);
         std::error_code error;
         if (std::filesystem::exists(target, error)) continue;
         if (::rename(file.c_str(), target.c_str()) == 0) return target;

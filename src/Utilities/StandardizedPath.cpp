@@ -28,7 +28,7 @@ std::string standardizedPath(const std::filesystem::path& path) {
         if (i) result += '/';
         result += parts[i];
     }
-    if (result.empty()) result = absolute ? "/" : ".";
+    if (result.empty()) result.assign(1, absolute ? '/' : '.');
     return result;
 }
 
