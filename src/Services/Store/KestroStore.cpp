@@ -343,6 +343,9 @@ DevTool withoutGonePaths(const DevTool& tool, const Gone& gone) {
     std::vector<std::filesystem::path> keptPaths;
     for (const auto& path : tool.paths)
         if (!gone(path)) keptPaths.push_back(path);
+    // A tool none of whose folders went stays exactly as it is, even when its
+    // recorded total differs from the sum of its per-folder sizes.
+    if (keptPaths.size() == tool.paths.size()) return tool;
     std::map<std::string, int64_t> keptSizes;
     int64_t total = 0;
     for (const auto& path : keptPaths) {

@@ -30,6 +30,7 @@
 #include "Services/Junk/ScanSources.h"
 #include "Services/Deletion/Report/DeletionProgress.h"
 #include "Services/Store/CleaningValues.h"
+#include "Services/Store/CleaningServices.h"
 #include "Services/Store/FlowTask.h"
 #include "Services/Store/ListRows.h"
 #include "Services/Store/PublishedProperty.h"
@@ -394,6 +395,125 @@ public:
     // true only for a grant since the last recorded refusal.
     bool consumeFullDiskAccessGrant(UserDefaults& userDefaults);
 
+    // ==== Cleaning flows =========================================================
+    // From a selection or a safe-cleanup request to the Trash: deletion
+    // candidates, the confirmation friction, the staged deletion, retries,
+    // safe cleanups (on demand, scheduled, interactive), row removal and the
+    // large-file, cloud-download and duplicate removals
+    // (KestroStoreCandidates.cpp, KestroStoreStagedDeletion.cpp,
+    // KestroStoreRetry.cpp, KestroStoreSafeCleanup.cpp,
+    // KestroStoreLargeFileRemoval.cpp).
+public:
+    using Candidates = std::vector<DeletionCandidate>;
+    CleaningCollaborators cleaning;
+
+    // ---- Candidates and figures ----
+    Candidates deletionCandidates() const;
+    Candidates deletionCandidatesForSheet() const;
+    std::map<std::string, std::string> simulatorRuntimeIDsByPath() const;
+    std::set<std::string> permanentlyDeletedCandidateIDs(const Candidates& candidates) const;
+    bool confirmationRemovesSimulators(const Candidates& candidates) const;
+    Candidates manualSafeCleanupCandidates(bool includingProjects);
+    bool isVisuallyRemovedBySafeCleanup(const std::vector<std::string>& paths) const;
+    int selectedCount() const;
+    qint64 selectedTotalBytes() const;
+
+    // ---- Confirmation friction ----
+    Q_INVOKABLE void dismissDeletionSheet();
+    Q_INVOKABLE void userConfirmedDeletionFromPrimarySheet();
+    std::string highRiskDeletionSecondConfirmMessage() const;
+    Q_INVOKABLE void confirmHighRiskDeletionSecondStep();
+    Q_INVOKABLE void cancelHighRiskDeletionSecondStep();
+    Q_INVOKABLE void acknowledgeMissingLockfileRisk();
+    std::string uncommittedGitFrictionMessage() const;
+    Q_INVOKABLE void acknowledgeUncommittedGitRisk();
+    Q_INVOKABLE void cancelDeletionFrictionFlow();
+
+    // ---- Staged deletion and its bookkeeping ----
+    QCoro::Task<> executeStagedDeletion(CleanupTrigger trigger);
+    void incrementMovedToTrashTotal(qint64 bytes);
+    void reflectDeletionReportInScanState(const DeletionReport& report);
+    void publishOnboardingCelebrationIfNeeded(qint64 movedToTrashBytes);
+    void clearAllSelections();
+    // One new identifier for the history entry (when asked) and the ledger line.
+    void recordCleanup(const DeletionReport& report, CleanupTrigger trigger, CleanupSource source, bool addToHistory);
+    void forgetInLastScanFile(const std::set<std::string>& paths);
+
+    // ---- Retrying failed items ----
+    QCoro::Task<std::optional<qint64>> retryCleanFailure(CleanFailureItem item, SessionHandle session);
+    void resolveRetriedFailure(const CleanFailureItem& item, qint64 bytes, bool movedToTrash,
+                               const std::vector<FailedDeletionItem>& remaining, DeletionSession& session);
+
+    // ---- Removing cleaned rows ----
+    void removeUserSelectedRows(const std::set<std::string>& deletedPaths);
+    void removeClearedLargeFileRows(const std::vector<LargeFile>& rows);
+    // Called with the ids of removed large-file rows so the large-file scan
+    // record can be lowered while that category is not settled.
+    std::function<void(const std::vector<std::string>& removedIDs)> largeFileRowsRemoved;
+
+    // ---- Safe cleanups ----
+    QCoro::Task<ScheduledCleaningSummary> performScheduledClean(bool isEnabled);
+    QCoro::Task<ScheduledCleaningSummary> performManualSafeCleanNow(std::optional<Candidates> pinnedCandidates,
+                                                                     std::shared_ptr<DeletionProgressBuffer> buffer);
+    QCoro::Task<bool> rescanBeforeSafeCleanup();
+    std::optional<QCoro::Task<ScheduledCleaningSummary>> cleanSafeItemsFromOverview(bool reduceMotion);
+    bool beginInteractiveSafeCleanup(const Candidates& candidates, bool reduceMotion, bool presentsLiveSession);
+    void completeInteractiveSafeCleanup(const ScheduledCleaningSummary& summary);
+    Q_INVOKABLE void cancelInteractiveSafeCleanup();
+    Q_INVOKABLE void dismissInteractiveSafeCleanupCelebration() { cancelInteractiveSafeCleanup(); }
+    static constexpr std::chrono::milliseconds interactiveRowPacing{80};
+
+    // ---- Large files, cloud downloads and duplicates ----
+    std::vector<LargeFile> selectedLargeFiles() const;
+    std::vector<LargeFile> selectedTrashableLargeFiles() const;
+    qint64 selectedLargeFileBytes() const;
+    std::vector<LargeFile> selectedRemovableDownloads() const;
+    bool hasRemovableDownloads() const;
+    std::vector<DuplicateGroup> duplicateGroupsFullyConsumedBySelection() const;
+    void setLargeFileSelected(const std::string& id, bool isSelected);
+    void requestRemoveDownloads(const std::optional<LargeFile>& file);
+    QCoro::Task<> confirmRemoveDownloads();
+    void requestDuplicateCleanup(const std::string& searchQuery);
+    QCoro::Task<> confirmDuplicateCleanup(std::map<std::string, std::string> keeperByGroupID);
+    QCoro::Task<> confirmLargeFileDeletion();
+    // The copy a duplicate set suggests keeping; the first copy when empty
+    // or when it names none.
+    std::function<std::optional<std::string>(const std::vector<LargeFile>&)> suggestedDuplicateKeeper;
+
+private:
+    struct UserSelectedDeletion {
+        std::vector<std::filesystem::path> urls;
+        FileDeleter::NameMap names;
+        FileDeleter::SizeMap sizes;
+        FileDeleter::PathSet aiModelPaths;
+        FileDeleter::PathSet privilegedEligiblePaths;
+        qint64 totalBytes = 0;
+        CleanupSource source = CleanupSource::largeFiles;
+        std::function<void(const std::set<std::string>& deletedPaths)> removeRows;
+        std::string failureMessage;
+        std::function<void()> beforeFailureCloses;
+    };
+    void beginManualDeletionPipeline(Candidates candidates);
+    void runPostConfirmationFrictionPipeline();
+    void continueAfterLockfileFriction();
+    void startStagedDeletionTask();
+    QCoro::Task<ScheduledCleaningSummary> performSafeCleanup(CleanupTrigger historyTrigger, bool scheduledNotifications,
+                                                              bool clearSelectionsAfterCleanup,
+                                                              std::optional<Candidates> pinnedCandidates,
+                                                              DeletionProgressHandler onProgress);
+    QCoro::Task<> performLargeFileDeletion(std::vector<LargeFile> targets);
+    QCoro::Task<> runUserSelectedDeletion(UserSelectedDeletion request);
+    QCoro::Task<> runInteractiveRowRemoval(std::vector<std::string> paths, FlowTaskHandle flow);
+    std::shared_ptr<CleaningDeleter> cleaningDeleter();
+    bool isExcludedByUser(const std::filesystem::path& path) const;
+    bool isRuntimeExcluded(const SimulatorRuntimeHandle& runtime) const;
+    bool pendingOnboardingCelebration() const;
+    CleaningRules::SelectionSources selectionSources() const;
+
+    std::shared_ptr<DeletionProgressPoller> interactivePoller_;
+    // ==== End of cleaning flows ==================================================
+
+public:
     // ---- Models for the screens ---------------------------------------------
     StoreListModel* cacheItemModel() { return &cacheItemModel_; }
     StoreListModel* devToolModel() { return &devToolModel_; }

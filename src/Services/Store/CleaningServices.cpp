@@ -1,0 +1,40 @@
+#include "Services/Store/CleaningServices.h"
+
+namespace vantorel {
+
+namespace {
+
+class FileDeleterForCleaning final : public CleaningDeleter {
+public:
+    explicit FileDeleterForCleaning(std::shared_ptr<FileDeleter> deleter) : deleter_(std::move(deleter)) {}
+
+    DeletionReport deleteItems(const std::vector<std::filesystem::path>& urls, const FileDeleter::NameMap& names,
+                               const FileDeleter::SizeMap& sizes, const FileDeleter::NameMap& runtimeIDs,
+                               const DeletionProgressHandler& onProgress) override {
+        return deleter_->deleteItems(urls, names, sizes, runtimeIDs, onProgress);
+    }
+    DeletionReport deleteUserSelectedFiles(const std::vector<std::filesystem::path>& urls,
+                                           const FileDeleter::NameMap& names, const FileDeleter::SizeMap& sizes,
+                                           const FileDeleter::PathSet& aiModelPaths,
+                                           const FileDeleter::PathSet& privilegedEligiblePaths,
+                                           const DeletionProgressHandler& onProgress) override {
+        return deleter_->deleteUserSelectedFiles(urls, names, sizes, aiModelPaths, privilegedEligiblePaths, {},
+                                                 onProgress);
+    }
+    RetryOutcome retryDeleteItem(const std::filesystem::path& url, const std::string& displayName,
+                                 int64_t expectedSizeBytes, DeletionRoute route,
+                                 const std::optional<std::string>& runtimeID) override {
+        return deleter_->retryDeleteItem(url, displayName, expectedSizeBytes, route, runtimeID);
+    }
+
+private:
+    std::shared_ptr<FileDeleter> deleter_;
+};
+
+}  // namespace
+
+std::shared_ptr<CleaningDeleter> cleaningDeleterOver(std::shared_ptr<FileDeleter> deleter) {
+    return std::make_shared<FileDeleterForCleaning>(std::move(deleter));
+}
+
+}  // namespace vantorel

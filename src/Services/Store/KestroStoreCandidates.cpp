@@ -1,0 +1,105 @@
+#include "Services/Store/KestroStore.h"
+
+#include "Platform/UserDefaults.h"
+#include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Verdicts/ExcludedPathsStore.h"
+#include "Utilities/StandardizedPath.h"
+
+// The rows a cleanup would take, read from the published lists on every call.
+namespace vantorel {
+
+CleaningRules::SelectionSources KestroStore::selectionSources() const {
+    const auto& selection = *scanSelection_;
+    return {cacheItems(),
+            devTools(),
+            simulatorDevices(),
+            simulatorRuntimes(),
+            projectGroups(),
+            devToolRepoStatusByPath(),
+            selection.cacheIDs(),
+            selection.devToolIDs(),
+            selection.simulatorIDs(),
+            selection.simulatorRuntimeIDs(),
+            selection.artifactIDs(),
+            DeletionSafetyPolicy::cachedHomePath(),
+            cleaning.reinstallEvaluator};
+}
+
+KestroStore::Candidates KestroStore::deletionCandidates() const {
+    return CleaningRules::selectionCandidates(selectionSources());
+}
+
+KestroStore::Candidates KestroStore::deletionCandidatesForSheet() const {
+    if (deletionSheetCandidates()) return *deletionSheetCandidates();
+    return deletionCandidates();
+}
+
+std::map<std::string, std::string> KestroStore::simulatorRuntimeIDsByPath() const {
+    std::map<std::string, std::string> ids;
+    for (const auto& runtime : simulatorRuntimes()) ids[standardizedPath(runtime.locationURL)] = runtime.id;
+    return ids;
+}
+
+std::set<std::string> KestroStore::permanentlyDeletedCandidateIDs(const Candidates& candidates) const {
+    std::set<std::string> runtimePaths;
+    for (const auto& [path, id] : simulatorRuntimeIDsByPath()) runtimePaths.insert(path);
+    return CleaningRules::permanentlyDeletedIDs(candidates, runtimePaths);
+}
+
+bool KestroStore::confirmationRemovesSimulators(const Candidates& candidates) const {
+    return !permanentlyDeletedCandidateIDs(candidates).empty();
+}
+
+KestroStore::Candidates KestroStore::manualSafeCleanupCandidates(bool includingProjects) {
+    const bool fullAccess = hasFullDiskAccess();
+    auto offered = cleaning.isOfferedForCleanup;
+    if (!offered) offered = [](const std::filesystem::path& url) { return DeletionSafetyPolicy::isOfferedForCleanup(url); };
+    CleaningRules::SafeCleanupSources sources{
+        cacheItems(),
+        devTools(),
+        projectGroups(),
+        devToolRepoStatusByPath(),
+        DeletionSafetyPolicy::cachedHomePath(),
+        includingProjects,
+        [this](const CacheItem& item) { return countsAsSafeCleanup(item); },
+        [this](const DevTool& tool) { return countsAsSafeCleanup(tool); },
+        [this](const ProjectCacheArtifact& artifact) { return countsAsSafeCleanup(artifact); },
+        [this, fullAccess](const std::filesystem::path& url) {
+            return fullAccess || isReadableWithoutFullDiskAccess(url);
+        },
+        offered,
+        cleaning.reinstallEvaluator};
+    return CleaningRules::safeCleanupCandidates(sources);
+}
+
+bool KestroStore::isVisuallyRemovedBySafeCleanup(const std::vector<std::string>& paths) const {
+    return CleaningRules::isVisuallyRemoved(paths, interactiveSafeCleanupTargetPaths(),
+                                            interactiveSafeCleanupRemovedPaths());
+}
+
+int KestroStore::selectedCount() const { return CleaningRules::selectionTotals(selectionSources()).count; }
+
+qint64 KestroStore::selectedTotalBytes() const { return CleaningRules::selectionTotals(selectionSources()).bytes; }
+
+bool KestroStore::isExcludedByUser(const std::filesystem::path& path) const {
+    return cleaning.isExcluded ? cleaning.isExcluded(path) : ExcludedPathsStore::isExcluded(path);
+}
+
+bool KestroStore::isRuntimeExcluded(const SimulatorRuntimeHandle& runtime) const {
+    const auto lower = [](std::string text) {
+        const auto first = text.find_first_not_of(" \t\n");
+        const auto last = text.find_last_not_of(" \t\n");
+        text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+        for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    for (const auto& entry : excludedSimulatorRuntimes()) {
+        if (entry.imageID == runtime.imageID) return true;
+        if (!lower(entry.build).empty() && lower(entry.build) == lower(runtime.build)) return true;
+    }
+    return false;
+}
+
+bool KestroStore::pendingOnboardingCelebration() const { return defaults_->boolean("onboarding.pendingCelebration"); }
+
+}  // namespace vantorel

@@ -1,0 +1,300 @@
+#include "Services/Store/KestroStore.h"
+
+#include <algorithm>
+
+#include "Services/Deletion/State/DeletionSession.h"
+#include "Services/History/State/CleanupHistoryStore.h"
+#include "Services/Store/CleaningFlowSupport.h"
+#include "Utilities/Localization.h"
+#include "Utilities/StandardizedPath.h"
+#include "Utilities/Uuid.h"
+
+// Large files to the Trash, local copies of cloud files evicted, extra
+// duplicate copies removed, and the large-file and orphan rows that leave
+// the lists afterwards.
+namespace vantorel {
+
+namespace {
+
+std::string displayNameOf(const LargeFile& file) {
+    return file.displayNameOverride.value_or(file.path.filename().string());
+}
+
+std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+bool matchesQuery(const LargeFile& file, const std::string& query) {
+    if (query.empty()) return true;
+    const auto needle = lowercased(query);
+    return lowercased(file.searchHaystack).find(needle) != std::string::npos ||
+           lowercased(displayNameOf(file)).find(needle) != std::string::npos;
+}
+
+}  // namespace
+
+// ---- Selection helpers ----------------------------------------------------------
+
+std::vector<LargeFile> KestroStore::selectedLargeFiles() const {
+    std::vector<LargeFile> selected;
+    const auto& ids = largeFileSelection_->ids();
+    for (const auto& file : largeFiles())
+        if (ids.contains(file.id)) selected.push_back(file);
+    return selected;
+}
+
+std::vector<LargeFile> KestroStore::selectedTrashableLargeFiles() const {
+    auto files = selectedLargeFiles();
+    std::erase_if(files, [](const LargeFile& file) { return !file.canMoveToTrash; });
+    return files;
+}
+
+qint64 KestroStore::selectedLargeFileBytes() const {
+    qint64 total = 0;
+    for (const auto& file : selectedTrashableLargeFiles()) total += file.sizeBytes;
+    return total;
+}
+
+std::vector<LargeFile> KestroStore::selectedRemovableDownloads() const {
+    auto files = selectedLargeFiles();
+    std::erase_if(files, [](const LargeFile& file) { return !file.canRemoveDownload; });
+    return files;
+}
+
+bool KestroStore::hasRemovableDownloads() const {
+    return std::any_of(largeFiles().begin(), largeFiles().end(), [](const LargeFile& f) { return f.canRemoveDownload; });
+}
+
+std::vector<DuplicateGroup> KestroStore::duplicateGroupsFullyConsumedBySelection() const {
+    std::vector<DuplicateGroup> groups;
+    const auto& ids = largeFileSelection_->ids();
+    if (ids.empty()) return groups;
+    for (const auto& group : largeFileDuplicates_->index().groups())
+        if (std::all_of(group.fileIDs.begin(), group.fileIDs.end(), [&](const auto& id) { return ids.contains(id); }))
+            groups.push_back(group);
+    return groups;
+}
+
+void KestroStore::setLargeFileSelected(const std::string& id, bool isSelected) {
+    auto ids = largeFileSelection_->ids();
+    if (isSelected) ids.insert(id);
+    else ids.erase(id);
+    largeFileSelection_->setIds(std::move(ids));
+}
+
+// ---- Cloud downloads ------------------------------------------------------------
+
+void KestroStore::requestRemoveDownloads(const std::optional<LargeFile>& file) {
+    if (file) {
+        if (!file->canRemoveDownload) return;
+        setPendingRemoveDownload(RemoveDownloadRequest{makeUuidString(), {*file}, 0, 0, false});
+        return;
+    }
+    RemoveDownloadRequest request{makeUuidString(), {}, 0, 0, true};
+    for (const auto& selected : selectedLargeFiles()) {
+        if (selected.canRemoveDownload) request.files.push_back(selected);
+        else if (selected.syncsWithICloud) ++request.notReadyCount;
+        else ++request.localOnlyCount;
+    }
+    if (request.files.empty()) return;
+    setPendingRemoveDownload(std::move(request));
+}
+
+QCoro::Task<> KestroStore::confirmRemoveDownloads() {
+    auto request = pendingRemoveDownload();
+    if (!request) co_return;
+    setPendingRemoveDownload(std::nullopt);
+    std::vector<LargeFile> files;
+    for (const auto& file : request->files)
+        if (!isExcludedByUser(file.path)) files.push_back(file);
+    if (files.empty() || !cleaning.downloadRemover) co_return;
+    if (!claimConfirmedCleanOrExplain()) co_return;
+    setIsDeleting(true);
+    setErrorMessage(std::nullopt);
+
+    std::vector<std::filesystem::path> urls;
+    for (const auto& file : files) urls.push_back(file.path);
+    QPointer<KestroStore> alive(this);
+    auto remover = cleaning.downloadRemover;
+    auto run = CleaningFlow::offMainThread([remover, urls] { return remover->removeDownloads(urls); });
+    auto answer = co_await std::move(run);
+    if (!alive) co_return;
+    const auto report = answer.value_or(ICloudDownloadReport{});
+
+    std::set<std::string> removed;
+    for (const auto& entry : report.removed) removed.insert(standardizedPath(entry.path));
+    std::vector<LargeFile> cleared;
+    for (const auto& row : largeFiles())
+        if (removed.contains(row.id)) cleared.push_back(row);
+    if (!cleared.empty()) removeClearedLargeFileRows(cleared);
+    if (!report.removed.empty())
+        (cleaning.history ? *cleaning.history : CleanupHistoryStore::shared()).appendICloudDownloadRemoval(report);
+
+    int stillSelected = 0;
+    if (request->fromSelection) {
+        std::set<std::string> skipped;
+        for (const auto& entry : report.skipped) skipped.insert(standardizedPath(entry.path));
+        for (const auto& id : largeFileSelection_->ids())
+            if (!skipped.contains(id)) ++stillSelected;
+    }
+    setRemoveDownloadResult(RemoveDownloadResult{report, stillSelected});
+    setIsDeleting(false);
+}
+
+// ---- Duplicates -----------------------------------------------------------------
+
+void KestroStore::requestDuplicateCleanup(const std::string& searchQuery) {
+    const auto& index = largeFileDuplicates_->index();
+    if (index.isEmpty()) return;
+    DuplicateCleanupRequest request;
+    for (const auto& group : index.groups()) {
+        std::vector<LargeFile> copies;
+        for (const auto& file : largeFiles())
+            if (std::find(group.fileIDs.begin(), group.fileIDs.end(), file.id) != group.fileIDs.end() &&
+                matchesQuery(file, searchQuery))
+                copies.push_back(file);
+        if (copies.empty()) continue;
+        auto keeper = suggestedDuplicateKeeper ? suggestedDuplicateKeeper(copies) : std::nullopt;
+        const std::string keeperID = keeper.value_or(copies.front().id);
+        request.sets.push_back({group.id, std::move(copies), keeperID});
+    }
+    if (!request.sets.empty()) setPendingDuplicateCleanup(std::move(request));
+}
+
+QCoro::Task<> KestroStore::confirmDuplicateCleanup(std::map<std::string, std::string> keeperByGroupID) {
+    auto request = pendingDuplicateCleanup();
+    if (!request) co_return;
+    setPendingDuplicateCleanup(std::nullopt);
+    // A keeper that is not one of the set's copies falls back to the
+    // suggested one; a set with no keeper among its copies is left whole.
+    auto chosen = CleaningRules::duplicateTargets(request->sets, keeperByGroupID);
+    co_await performLargeFileDeletion(std::move(chosen.targets));
+}
+
+// ---- Large files to the Trash -------------------------------------------------------
+
+QCoro::Task<> KestroStore::confirmLargeFileDeletion() {
+    setShowLargeFileDeletionSheet(false);
+    co_await performLargeFileDeletion(selectedTrashableLargeFiles());
+}
+
+QCoro::Task<> KestroStore::performLargeFileDeletion(std::vector<LargeFile> targets) {
+    std::erase_if(targets, [this](const LargeFile& file) { return !file.canMoveToTrash || isExcludedByUser(file.path); });
+    if (targets.empty()) co_return;
+    if (!claimConfirmedCleanOrExplain()) co_return;
+
+    UserSelectedDeletion request;
+    for (const auto& row : targets) {
+        for (const auto& url : row.componentPaths) {
+            request.urls.push_back(url);
+            request.names[url.string()] = displayNameOf(row);
+            if (row.kind && std::holds_alternative<LargeFileKinds::AIModel>(*row.kind)) request.aiModelPaths.insert(url.string());
+        }
+        if (row.componentPaths.size() == 1) request.sizes[row.componentPaths.front().string()] = row.sizeBytes;
+        request.totalBytes += row.sizeBytes;
+    }
+    request.source = CleanupSource::largeFiles;
+    request.removeRows = [this, targets](const std::set<std::string>& deleted) {
+        std::vector<LargeFile> gone;
+        for (const auto& row : targets)
+            if (std::all_of(row.componentPaths.begin(), row.componentPaths.end(),
+                            [&](const auto& part) { return deleted.contains(standardizedPath(part)); }))
+                gone.push_back(row);
+        if (!gone.empty()) removeClearedLargeFileRows(gone);
+    };
+    request.failureMessage = localized("Unable to delete the selected files. Please try again.");
+    co_await runUserSelectedDeletion(std::move(request));
+}
+
+QCoro::Task<> KestroStore::runUserSelectedDeletion(UserSelectedDeletion request) {
+    auto buffer = std::make_shared<DeletionProgressBuffer>();
+    auto session = std::make_shared<DeletionSession>(request.totalBytes, static_cast<int>(request.urls.size()),
+                                                     CleaningFlow::now());
+    setManualDeletionSession(session);
+    auto poller = session->pollProgress(buffer);
+    setIsDeleting(true);
+    setErrorMessage(std::nullopt);
+    const auto start = CleaningFlow::now();
+
+    QPointer<KestroStore> alive(this);
+    auto deleter = cleaningDeleter();
+    auto progress = DeletionProgressBuffer::feeding(buffer);
+    auto run = CleaningFlow::offMainThread([deleter, request, progress] {
+        return deleter->deleteUserSelectedFiles(request.urls, request.names, request.sizes, request.aiModelPaths,
+                                                request.privilegedEligiblePaths, progress);
+    });
+    const auto report = co_await std::move(run);
+    if (!alive) co_return;
+
+    if (!report) {
+        if (request.beforeFailureCloses) request.beforeFailureCloses();
+        setManualDeletionSession(nullptr);
+        setErrorMessage(request.failureMessage);
+        setIsDeleting(false);
+        poller.reset();
+        co_return;
+    }
+    const double elapsed = CleaningFlow::secondsSince(start);
+    incrementMovedToTrashTotal(report->bytesMovedToTrash);
+    setLastDeletionReport(*report);
+    std::set<std::string> deleted;
+    for (const auto& item : report->deletedItems) deleted.insert(standardizedPath(item.path));
+    if (request.removeRows) request.removeRows(deleted);
+    poller->cancel();
+    session->completeRun(report->bytesMovedToTrash,
+                         session->startedAt() ? CleaningFlow::secondsSince(*session->startedAt()) : elapsed,
+                         report->userVisibleFailures(), report->movedToTrashCount(), 0);
+    if (!report->ownershipWarningPaths.empty()) session->noteTrashOwnershipWarning();
+    recordCleanup(*report, CleanupTrigger::manual, request.source, true);
+    setIsDeleting(false);
+    poller.reset();
+}
+
+// ---- Rows that leave the lists ------------------------------------------------------
+
+void KestroStore::removeUserSelectedRows(const std::set<std::string>& deletedPaths) {
+    auto exists = cleaning.fileExists;
+    if (!exists) exists = [](const std::filesystem::path& path) { return FileDeleter::stillOnDisk(path); };
+    auto cleared = CleaningRules::clearedLargeFiles(largeFiles(), deletedPaths, exists);
+    if (!cleared.empty()) removeClearedLargeFileRows(cleared);
+    if (deletedPaths.empty()) return;
+
+    // Orphan leftovers at the deleted paths leave their list, their
+    // selection and the saved rows of the last scan.
+    UninstallItems orphans;
+    auto selected = orphanSelectedIDs();
+    std::set<std::string> gone;
+    for (const auto& item : orphanLeftovers()) {
+        const auto path = standardizedPath(item.path);
+        if (!deletedPaths.contains(path)) {
+            orphans.push_back(item);
+            continue;
+        }
+        selected.erase(item.id());
+        gone.insert(path);
+    }
+    if (gone.empty()) return;
+    setOrphanLeftovers(std::move(orphans));
+    setOrphanSelectedIDs(std::move(selected));
+    auto rows = lastScanRows();
+    std::erase_if(rows.orphanLeftovers, [&](const UninstallItem& item) { return gone.contains(standardizedPath(item.path)); });
+    if (rows != lastScanRows()) setLastScanRows(std::move(rows));
+    forgetInLastScanFile(gone);
+}
+
+void KestroStore::removeClearedLargeFileRows(const std::vector<LargeFile>& rows) {
+    IDSet ids;
+    for (const auto& row : rows) ids.insert(row.id);
+    LargeFiles kept;
+    for (const auto& file : largeFiles())
+        if (!ids.contains(file.id)) kept.push_back(file);
+    setLargeFiles(std::move(kept));
+    auto selected = largeFileSelection_->ids();
+    for (const auto& id : ids) selected.erase(id);
+    largeFileSelection_->setIds(std::move(selected));
+    largeFileDuplicates_->removeFiles(ids);
+    if (largeFileRowsRemoved) largeFileRowsRemoved(std::vector<std::string>(ids.begin(), ids.end()));
+}
+
+}  // namespace vantorel

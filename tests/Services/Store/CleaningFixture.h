@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QTest>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+
+#include <qcoro/qcorotask.h>
+
+#include "Services/Deletion/State/DeletionSession.h"
+#include "Services/History/State/CleanupHistoryStore.h"
+#include "Services/History/State/CleanupLedgerStore.h"
+#include "StoreFixture.h"
+#include "Utilities/StandardizedPath.h"
+
+namespace vantorel::testing {
+
+// A deleter that records what it was handed and answers as the test says.
+// Its calls arrive on a pool thread.
+class ScriptedDeleter final : public CleaningDeleter {
+public:
+    struct Call {
+        std::vector<std::filesystem::path> urls;
+        FileDeleter::NameMap names;
+        FileDeleter::SizeMap sizes;
+    };
+
+    DeletionReport deleteItems(const std::vector<std::filesystem::path>& urls, const FileDeleter::NameMap& names,
+                               const FileDeleter::SizeMap& sizes, const FileDeleter::NameMap&,
+                               const DeletionProgressHandler&) override {
+        return answer(urls, names, sizes);
+    }
+    DeletionReport deleteUserSelectedFiles(const std::vector<std::filesystem::path>& urls,
+                                           const FileDeleter::NameMap& names, const FileDeleter::SizeMap& sizes,
+                                           const FileDeleter::PathSet&, const FileDeleter::PathSet&,
+                                           const DeletionProgressHandler&) override {
+        return answer(urls, names, sizes);
+    }
+    RetryOutcome retryDeleteItem(const std::filesystem::path& url, const std::string&, int64_t, DeletionRoute,
+                                 const std::optional<std::string>&) override {
+        std::lock_guard lock(mutex);
+        calls.push_back({{url}, {}, {}});
+        return retryAnswer;
+    }
+
+    // Every given path deleted at its expected size, moved to the Trash.
+    static DeletionReport removingAll(const std::vector<std::filesystem::path>& urls, const FileDeleter::SizeMap& sizes) {
+        DeletionReport report;
+        report.id = "report";
+        report.timestamp = Clock::shared()->now();
+        for (const auto& url : urls) {
+            const auto size = sizes.contains(url.string()) ? sizes.at(url.string()) : 1;
+            report.deletedItems.push_back(DeletedItem::make(url.string(), size, std::nullopt, true));
+            report.bytesMovedToTrash += size;
+        }
+        return report;
+    }
+
+    std::vector<Call> recorded() {
+        std::lock_guard lock(mutex);
+        return calls;
+    }
+
+    bool throws = false;
+    std::optional<DeletionReport> fixedReport;
+    RetryOutcome retryAnswer = RetryOutcome::gone();
+
+private:
+    DeletionReport answer(const std::vector<std::filesystem::path>& urls, const FileDeleter::NameMap& names,
+                          const FileDeleter::SizeMap& sizes) {
+        std::lock_guard lock(mutex);
+        calls.push_back({urls, names, sizes});
+        if (throws) throw std::runtime_error("deleter failed");
+        return fixedReport ? *fixedReport : removingAll(urls, sizes);
+    }
+
+    std::mutex mutex;
+    std::vector<Call> calls;
+};
+
+class RecordingUninstallRetries final : public UninstallRetryService {
+public:
+    QCoro::Task<std::optional<int64_t>> retryInstallLeftoverFailures(std::vector<CleanFailureItem> items,
+                                                                     std::shared_ptr<DeletionSession>) override {
+        installLeftoverRetries += static_cast<int>(items.size());
+        co_return 7;
+    }
+    QCoro::Task<std::optional<int64_t>> completeLockedUninstall(CleanFailureItem,
+                                                                std::shared_ptr<DeletionSession>) override {
+        ++lockedUninstalls;
+        co_return std::nullopt;
+    }
+    QCoro::Task<bool> leftoverIsClaimedNow(std::filesystem::path) override {
+        ++claimChecks;
+        co_return claimed;
+    }
+    int installLeftoverRetries = 0;
+    int lockedUninstalls = 0;
+    int claimChecks = 0;
+    bool claimed = false;
+};
+
+// A store whose cleaning flows run against the fakes above, a history and a
+// ledger of their own and a fixed list of excluded paths.
+class CleaningTest : public StoreTest {
+protected:
+    std::unique_ptr<KestroStore> makeCleaningStore() {
+        auto store = makeStore(true);
+        store->cleaning.deleter = deleter;
+        store->cleaning.uninstallRetries = uninstallRetries;
+        store->cleaning.history = &history;
+        store->cleaning.ledger = &ledger;
+        store->cleaning.isExcluded = [this](const std::filesystem::path& path) {
+            return excluded.contains(standardizedPath(path));
+        };
+        store->cleaning.isOfferedForCleanup = [](const std::filesystem::path&) { return true; };
+        store->cleaning.fileExists = [this](const std::filesystem::path& path) { return onDisk.contains(path.string()); };
+        store->helperIsEnabled = [this] { return helperOn; };
+        store->enableHelper = [this] { ++helperEnables; };
+        return store;
+    }
+
+    static CleanupLedger::Environment ledgerEnvironment(const std::filesystem::path& directory) {
+        auto environment = CleanupLedger::defaultEnvironment();
+        environment.directory = directory;
+        return environment;
+    }
+
+    std::vector<CleanupLedgerSession> ledgerSessions() const {
+        std::vector<CleanupLedgerSession> sessions;
+        if (!std::filesystem::exists(ledgerFolder)) return sessions;
+        for (const auto& entry : std::filesystem::directory_iterator(ledgerFolder)) {
+            std::ifstream file(entry.path());
+            std::stringstream text;
+            text << file.rdbuf();
+            for (auto& session : CleanupLedger::sessionsIn(text.str())) sessions.push_back(session);
+        }
+        return sessions;
+    }
+
+    static bool waitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
+
+    DeletionCandidate candidateAt(const std::filesystem::path& path, int64_t bytes,
+                                  SafetyLevel level = SafetyLevel::safe) const {
+        DeletionCandidate candidate;
+        candidate.title = path.filename().string();
+        candidate.path = path;
+        candidate.sizeBytes = bytes;
+        candidate.safetyInfo = safety(level);
+        candidate.gitStatus = GitWorktreeStatus::clean;
+        return candidate;
+    }
+
+    std::filesystem::path caches(const std::string& name) const { return home.home() / "Library/Caches" / name; }
+
+    std::shared_ptr<ScriptedDeleter> deleter = std::make_shared<ScriptedDeleter>();
+    std::shared_ptr<RecordingUninstallRetries> uninstallRetries = std::make_shared<RecordingUninstallRetries>();
+    std::filesystem::path ledgerFolder = home.base() / "ledger";
+    CleanupHistoryStore history{home.base() / "cleanup_history.json"};
+    CleanupLedgerStore ledger{ledgerEnvironment(ledgerFolder)};
+    std::set<std::string> excluded;
+    std::set<std::string> onDisk;
+    bool helperOn = false;
+    int helperEnables = 0;
+};
+
+}  // namespace vantorel::testing

@@ -1,0 +1,107 @@
+#include "CleaningFixture.h"
+
+using namespace vantorel;
+using namespace vantorel::testing;
+
+namespace {
+
+class LargeFileRemoval : public CleaningTest {
+protected:
+    LargeFile file(const std::string& name, int64_t bytes = 100) const {
+        auto row = largeFile(home.home() / name);
+        row.componentPaths = {row.path};
+        row.sizeBytes = bytes;
+        return row;
+    }
+};
+
+}  // namespace
+
+TEST_F(LargeFileRemoval, AKeeperThatIsNoCopyFallsBackAndASetWithoutKeeperIsLeftWhole) {
+    auto store = makeCleaningStore();
+    const auto a1 = file("a1"), a2 = file("a2"), b1 = file("b1"), b2 = file("b2");
+    store->setLargeFiles({a1, a2, b1, b2});
+    store->setPendingDuplicateCleanup(DuplicateCleanupRequest{
+        {{"ga", {a1, a2}, a1.id}, {"gb", {b1, b2}, "/no/such/copy"}}});
+
+    QCoro::waitFor(store->confirmDuplicateCleanup({{"ga", "/not/a/copy"}, {"gb", "/also/not"}}));
+
+    ASSERT_EQ(deleter->recorded().size(), 1u);
+    EXPECT_EQ(deleter->recorded()[0].urls, (std::vector<std::filesystem::path>{a2.path}));
+    EXPECT_FALSE(store->pendingDuplicateCleanup());
+    std::vector<std::string> left;
+    for (const auto& row : store->largeFiles()) left.push_back(row.id);
+    EXPECT_EQ(left, (std::vector<std::string>{a1.id, b1.id, b2.id}));
+    ASSERT_EQ(history.archive().entries.size(), 1u);
+    ASSERT_EQ(ledgerSessions().size(), 1u);
+    EXPECT_EQ(ledgerSessions()[0].source, CleanupSource::largeFiles);
+}
+
+TEST_F(LargeFileRemoval, ARowOfSeveralPartsLeavesOnlyWhenEveryPartWent) {
+    auto store = makeCleaningStore();
+    auto vm = file("vm", 500);
+    vm.componentPaths = {home.home() / "vm/disk1", home.home() / "vm/disk2"};
+    store->setLargeFiles({vm});
+    store->largeFileSelection().setIds({vm.id});
+    DeletionReport partial;
+    partial.deletedItems = {DeletedItem::make(vm.componentPaths[0].string(), 250, std::nullopt, true)};
+    partial.bytesMovedToTrash = 250;
+    deleter->fixedReport = partial;
+
+    QCoro::waitFor(store->confirmLargeFileDeletion());
+
+    ASSERT_EQ(deleter->recorded().size(), 1u);
+    EXPECT_TRUE(deleter->recorded()[0].sizes.empty());   // no expected size for a row of several parts
+    EXPECT_EQ(store->largeFiles().size(), 1u);
+
+    onDisk = {};   // the second part is gone from disk meanwhile
+    store->removeUserSelectedRows({vm.componentPaths[0].string()});
+    EXPECT_TRUE(store->largeFiles().empty());
+    EXPECT_TRUE(store->largeFileSelection().ids().empty());
+}
+
+TEST_F(LargeFileRemoval, BusyAndExcludedDeletionsDoNothing) {
+    auto store = makeCleaningStore();
+    const auto row = file("big");
+    store->setLargeFiles({row});
+    store->largeFileSelection().setIds({row.id});
+    excluded = {row.path.string()};
+    QCoro::waitFor(store->confirmLargeFileDeletion());
+    EXPECT_FALSE(store->errorMessage());
+
+    excluded.clear();
+    store->setIsDeleting(true);
+    QCoro::waitFor(store->confirmLargeFileDeletion());
+    EXPECT_EQ(store->errorMessage(), "Brisklet is already cleaning. Wait for it to finish, then try again.");
+    EXPECT_TRUE(deleter->recorded().empty());
+}
+
+// ---- Removing cleaned rows --------------------------------------------------------------
+
+TEST_F(LargeFileRemoval, ATrashedFolderTakesItsRowsButNotASiblingWithTheSamePrefix) {
+    auto store = makeCleaningStore();
+    const auto foo = home.home() / "x/Foo";
+    store->setCacheItems({pathItem(foo / "a"), pathItem(home.home() / "x/FooBar")});
+    const auto prefix = foo.string();
+    store->removeScanRows([&](const std::filesystem::path& url) {
+        const auto path = standardizedPath(url);
+        return path == prefix || path.starts_with(prefix + "/");
+    });
+    ASSERT_EQ(store->cacheItems().size(), 1u);
+    EXPECT_EQ(store->cacheItems()[0].path(), home.home() / "x/FooBar");
+}
+
+TEST_F(LargeFileRemoval, AToolWhoseFoldersAllStayIsNeverRebuilt) {
+    auto store = makeCleaningStore();
+    // Its total was measured apart from its folders, so the two disagree.
+    auto tool = DevTool::make("xcode", "Xcode", {"/t/a", "/t/b"}, 999, {{"/t/a", 10}, {"/t/b", 20}}, Date{}, true, true,
+                              safety(), ReinstallSafetyStatus::notApplicable);
+    store->setDevTools({tool});
+    store->scanSelection().setDevToolIDs({tool.id});
+
+    store->removeScanRows([](const std::filesystem::path& url) { return url == "/elsewhere"; });
+
+    ASSERT_EQ(store->devTools().size(), 1u);
+    EXPECT_EQ(store->devTools()[0], tool);
+    EXPECT_EQ(store->scanSelection().devToolIDs(), (IDSet{tool.id}));
+}

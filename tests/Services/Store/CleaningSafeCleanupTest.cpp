@@ -1,0 +1,210 @@
+#include "CleaningFixture.h"
+
+using namespace vantorel;
+using namespace vantorel::testing;
+
+namespace {
+
+class SafeCleanup : public CleaningTest {
+protected:
+    std::unique_ptr<KestroStore> makeSafeStore(GitWorktreeStatus gitAnswer = GitWorktreeStatus::clean) {
+        KestroStore::Dependencies dependencies;
+        dependencies.defaults = defaults;
+        dependencies.scanSources = access.sources();
+        dependencies.gitChecker = std::make_shared<FixedGitChecker>(gitAnswer);
+        auto store = std::make_unique<KestroStore>(std::move(dependencies));
+        auto configured = makeCleaningStore();   // the fakes, applied to this store
+        store->cleaning = configured->cleaning;
+        store->helperIsEnabled = configured->helperIsEnabled;
+        return store;
+    }
+
+    CacheItem safeCache(const std::string& name, int64_t bytes) const {
+        auto item = pathItem(caches(name), bytes);
+        item.gitStatus = GitWorktreeStatus::clean;
+        return item;
+    }
+
+    // A scheduled clean's rescan whose project discovery outlives its patience.
+    static SafeCleanupRescanSteps slowDiscovery(std::vector<double>& patiences) {
+        SafeCleanupRescanSteps steps;
+        steps.waitForProjectDiscovery = [&patiences](std::chrono::duration<double> patience) -> QCoro::Task<> {
+            patiences.push_back(patience.count());
+            co_return;
+        };
+        return steps;
+    }
+};
+
+std::vector<std::string> texts(const std::vector<std::filesystem::path>& paths) {
+    std::vector<std::string> out;
+    for (const auto& path : paths) out.push_back(path.string());
+    return out;
+}
+
+}  // namespace
+
+TEST_F(SafeCleanup, PinnedCandidatesOfOnePathAreSentOnce) {
+    auto store = makeSafeStore();
+    auto first = candidateAt(caches("dup"), 10);
+    auto second = candidateAt(caches("./dup"), 30);
+    second.title = "later";
+
+    const auto summary = QCoro::waitFor(store->performManualSafeCleanNow(KestroStore::Candidates{first, second}, nullptr));
+
+    ASSERT_EQ(deleter->recorded().size(), 1u);
+    const auto call = deleter->recorded()[0];
+    EXPECT_EQ(texts(call.urls), (std::vector<std::string>{caches("dup").string()}));
+    EXPECT_EQ(call.names.at(caches("dup").string()), "later");
+    EXPECT_EQ(summary.deletedCount, 1);
+    EXPECT_EQ(summary.bytesMovedToTrash, 30);
+}
+
+TEST_F(SafeCleanup, ExcludedRowsAndToolsWithADirtyFolderStayOut) {
+    auto store = makeSafeStore();
+    excluded = {caches("excluded").string()};
+    auto tool = devTool("cargo", {home.home() / ".cargo/a", home.home() / ".cargo/b"});
+    store->setDevTools({tool});
+    KestroStore::Candidates pinned{candidateAt(caches("excluded"), 5), candidateAt(caches("fine"), 4),
+                                   candidateAt(tool.paths[0], 3), candidateAt(tool.paths[1], 2)};
+    // Every folder answers clean except the tool's second one.
+    struct OneDirty final : GitStatusService {
+        std::string dirty;
+        void clearSessionCache() override {}
+        void setAccess(ScanAccess) override {}
+        std::map<std::string, GitWorktreeStatus> cleanupStatuses(const std::vector<std::filesystem::path>& folders,
+                                                                 std::stop_token) override {
+            std::map<std::string, GitWorktreeStatus> statuses;
+            for (const auto& folder : folders)
+                statuses[standardizedPath(folder)] =
+                    folder.string() == dirty ? GitWorktreeStatus::dirty : GitWorktreeStatus::clean;
+            return statuses;
+        }
+    };
+    KestroStore::Dependencies dependencies;
+    dependencies.defaults = defaults;
+    dependencies.scanSources = access.sources();
+    auto checker = std::make_shared<OneDirty>();
+    checker->dirty = tool.paths[1].string();
+    dependencies.gitChecker = checker;
+    auto dirtyStore = std::make_unique<KestroStore>(std::move(dependencies));
+    dirtyStore->cleaning = store->cleaning;
+    dirtyStore->setDevTools({tool});
+
+    QCoro::waitFor(dirtyStore->performManualSafeCleanNow(pinned, nullptr));
+
+    ASSERT_EQ(deleter->recorded().size(), 1u);
+    EXPECT_EQ(texts(deleter->recorded()[0].urls), (std::vector<std::string>{caches("fine").string()}));
+}
+
+TEST_F(SafeCleanup, AThrowingDeleterGivesTheSafeItemsMessage) {
+    auto store = makeSafeStore();
+    deleter->throws = true;
+    const auto summary =
+        QCoro::waitFor(store->performManualSafeCleanNow(KestroStore::Candidates{candidateAt(caches("a"), 1)}, nullptr));
+    EXPECT_TRUE(summary.failed);
+    EXPECT_EQ(store->errorMessage(), "Unable to clean safe items. Please try again.");
+    EXPECT_FALSE(store->isDeleting());
+    EXPECT_TRUE(history.archive().entries.empty());
+}
+
+TEST_F(SafeCleanup, ScheduledCleanWithSlowProjectDiscoveryCleansNoArtefacts) {
+    auto store = makeSafeStore();
+    std::vector<double> patiences;
+    store->cleaning.rescan = slowDiscovery(patiences);
+    store->unpublished().projectDiscoveryTask = std::make_shared<FlowTask>();
+    store->setIsScanningProjects(true);   // still running when the patience ran out
+    auto group = project(home.home() / "app", {"node_modules"});
+    group.artifacts[0].safetyInfo = safety();
+    group.artifacts[0].gitStatus = GitWorktreeStatus::clean;
+    group.artifacts[0].reinstallSafety = ReinstallSafetyStatus::reinstallable;
+    store->setProjectGroups({group});
+    store->setCacheItems({safeCache("cache", 20)});
+
+    const auto summary = QCoro::waitFor(store->performScheduledClean(true));
+
+    EXPECT_EQ(patiences, (std::vector<double>{180}));
+    ASSERT_EQ(deleter->recorded().size(), 1u);
+    EXPECT_EQ(texts(deleter->recorded()[0].urls), (std::vector<std::string>{caches("cache").string()}));
+    EXPECT_EQ(summary.deletedCount, 1);
+    ASSERT_EQ(history.archive().entries.size(), 1u);
+    EXPECT_EQ(history.archive().entries[0].trigger, CleanupTrigger::scheduled);
+
+    EXPECT_EQ(QCoro::waitFor(store->performScheduledClean(false)), ScheduledCleaningSummary{});
+}
+
+TEST_F(SafeCleanup, AnotherCleanupSkipsTheRun) {
+    auto store = makeSafeStore();
+    store->setIsDeleting(true);
+    const auto summary =
+        QCoro::waitFor(store->performManualSafeCleanNow(KestroStore::Candidates{candidateAt(caches("a"), 1)}, nullptr));
+    EXPECT_TRUE(summary.skippedForAnotherClean);
+    EXPECT_TRUE(deleter->recorded().empty());
+    EXPECT_FALSE(store->errorMessage());
+}
+
+// ---- The interactive run -------------------------------------------------------------
+
+TEST_F(SafeCleanup, InteractiveRunHidesOneRowPerPauseLargestFirst) {
+    auto store = makeSafeStore();
+    store->setCacheItems({safeCache("small", 10), safeCache("large", 30), safeCache("middle", 20)});
+    std::vector<std::pair<std::chrono::milliseconds, std::size_t>> pauses;
+    store->cleaning.sleep = [&](std::chrono::milliseconds pause) -> QCoro::Task<> {
+        pauses.emplace_back(pause, store->interactiveSafeCleanupRemovedPaths().size());
+        co_return;
+    };
+    std::vector<std::set<std::string>> steps;
+    QObject::connect(store.get(), &KestroStore::interactiveSafeCleanupRemovedPathsChanged,
+                     [&] { steps.push_back(store->interactiveSafeCleanupRemovedPaths()); });
+
+    auto run = store->cleanSafeItemsFromOverview(false);
+    ASSERT_TRUE(run);
+    const auto summary = QCoro::waitFor(std::move(*run));
+
+    ASSERT_GE(steps.size(), 4u);   // emptied, then one row at a time
+    EXPECT_EQ(steps[1], (std::set<std::string>{caches("large").string()}));
+    EXPECT_TRUE(steps[2].contains(caches("middle").string()));
+    EXPECT_EQ(pauses.size(), 3u);
+    for (std::size_t i = 0; i < pauses.size(); ++i) {
+        EXPECT_EQ(pauses[i].first, std::chrono::milliseconds(80));
+        EXPECT_EQ(pauses[i].second, i + 1);
+    }
+    EXPECT_EQ(summary.bytesMovedToTrash, 60);
+    EXPECT_EQ(store->interactiveSafeCleanupMovedToTrashBytes(), 60);
+    ASSERT_TRUE(store->interactiveSafeCleanupSession());
+    EXPECT_EQ(store->interactiveSafeCleanupSession()->phase(), DeletionSession::Phase::complete);
+    EXPECT_FALSE(store->cleanSafeItemsFromOverview(false));   // the result is still on screen
+    store->dismissInteractiveSafeCleanupCelebration();
+    EXPECT_TRUE(store->interactiveSafeCleanupTargetPaths().empty());
+}
+
+TEST_F(SafeCleanup, ReduceMotionHidesEveryRowAtOnce) {
+    auto store = makeSafeStore();
+    store->setCacheItems({safeCache("a", 10), safeCache("b", 20)});
+    int pauses = 0;
+    store->cleaning.sleep = [&](std::chrono::milliseconds) -> QCoro::Task<> {
+        ++pauses;
+        co_return;
+    };
+    ASSERT_TRUE(store->beginInteractiveSafeCleanup(store->manualSafeCleanupCandidates(true), true, true));
+    EXPECT_EQ(store->interactiveSafeCleanupRemovedPaths().size(), 2u);
+    EXPECT_EQ(pauses, 0);
+    EXPECT_TRUE(store->isVisuallyRemovedBySafeCleanup({caches("a").string()}));
+}
+
+TEST_F(SafeCleanup, InteractiveRunRefusedByAnUninstallSaysSo) {
+    auto store = makeSafeStore();
+    store->setCacheItems({safeCache("a", 10)});
+    store->setIsUninstallingKestro(true);
+
+    auto run = store->cleanSafeItemsFromOverview(true);
+    ASSERT_TRUE(run);
+    const auto summary = QCoro::waitFor(std::move(*run));
+
+    EXPECT_TRUE(summary.skippedForAnotherClean);
+    EXPECT_EQ(store->errorMessage(), "Brisklet is already cleaning. Wait for it to finish, then try again.");
+    EXPECT_FALSE(store->interactiveSafeCleanupMovedToTrashBytes());   // no "nothing left to clean" result
+    EXPECT_FALSE(store->interactiveSafeCleanupSession());
+    EXPECT_TRUE(store->interactiveSafeCleanupTargetPaths().empty());
+    EXPECT_TRUE(deleter->recorded().empty());
+}
