@@ -233,6 +233,14 @@ std::vector<DeletionCandidate> gitCleanCandidates(const std::vector<DeletionCand
     return kept;
 }
 
+std::string standardizedKey(const std::filesystem::path& path) {
+    const std::string& text = path.native();
+    const bool plain = text.size() > 1 && text.front() == '/' && text.back() != '/' &&
+                       text.find("//") == std::string::npos && text.find("/./") == std::string::npos &&
+                       text.find("/../") == std::string::npos && !text.ends_with("/.") && !text.ends_with("/..");
+    return plain ? text : standardizedPath(path);
+}
+
 std::vector<std::string> uniqueStandardizedPaths(const std::vector<DeletionCandidate>& candidates) {
     std::unordered_set<std::string> seen;
     std::vector<std::string> paths;

@@ -103,6 +103,11 @@ std::vector<DeletionCandidate> gitCleanCandidates(const std::vector<DeletionCand
                                                   const std::map<std::string, GitWorktreeStatus>& statuses,
                                                   const std::vector<std::vector<std::string>>& keptTogether);
 
+// The standardized path text; a text that is already standardized (absolute,
+// no empty, "." or ".." component, no trailing slash) is returned as it is
+// without splitting it, which is what almost every row path is.
+std::string standardizedKey(const std::filesystem::path& path);
+
 // Standardized paths, first occurrence kept, in candidate order.
 std::vector<std::string> uniqueStandardizedPaths(const std::vector<DeletionCandidate>& candidates);
 

@@ -327,9 +327,17 @@ std::vector<CacheItem> withoutGoneLocations(const std::vector<CacheItem>& items,
     std::vector<CacheItem> kept;
     kept.reserve(items.size());
     for (const auto& item : items) {
+        // Most items lose nothing: ask first, copy locations only for the rest.
+        std::vector<bool> goes;
+        goes.reserve(item.locations().size());
+        for (const auto& location : item.locations()) goes.push_back(gone(location.path));
+        if (std::find(goes.begin(), goes.end(), true) == goes.end()) {
+            kept.push_back(item);
+            continue;
+        }
         std::vector<CacheLocation> remaining;
-        for (const auto& location : item.locations())
-            if (!gone(location.path)) remaining.push_back(location);
+        for (std::size_t i = 0; i < goes.size(); ++i)
+            if (!goes[i]) remaining.push_back(item.locations()[i]);
         if (remaining.empty()) continue;
         if (remaining.size() == item.locations().size()) kept.push_back(item);
         else kept.push_back(item.withLocations(std::move(remaining)));

@@ -1,5 +1,7 @@
 #include "Services/Store/KestroStore.h"
 
+#include <unordered_set>
+
 #include <qcoro/qcorotimer.h>
 
 #include "Platform/PlatformRoots.h"
@@ -187,11 +189,13 @@ void KestroStore::incrementMovedToTrashTotal(qint64 bytes) {
 }
 
 void KestroStore::reflectDeletionReportInScanState(const DeletionReport& report) {
-    std::set<std::string> deleted;
+    std::unordered_set<std::string> deleted;
     for (const auto& item : report.deletedItems) deleted.insert(standardizedPath(item.path));
     if (deleted.empty()) return;
-    removeScanRows([&deleted](const std::filesystem::path& url) { return deleted.contains(standardizedPath(url)); });
-    auto forgotten = deleted;
+    removeScanRows([&deleted](const std::filesystem::path& url) {
+        return deleted.contains(CleaningRules::standardizedKey(url));
+    });
+    std::set<std::string> forgotten(deleted.begin(), deleted.end());
     for (const auto& item : report.deletedItems) forgotten.insert(item.path);
     forgetInLastScanFile(forgotten);
 }

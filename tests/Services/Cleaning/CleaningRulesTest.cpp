@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Services/Cleaning/CleaningRules.h"
+#include "Utilities/StandardizedPath.h"
 
 using namespace vantorel;
 using namespace vantorel::CleaningRules;
@@ -309,4 +310,9 @@ TEST(ClearedLargeFiles, ARowGoesOnlyWhenEveryPartIsDeletedOrMissing) {
     probes = 0;
     EXPECT_TRUE(clearedLargeFiles({untouched}, {}, exists).empty());
     EXPECT_EQ(probes, 0);   // a row with no deleted part is never looked up on disk
+}
+
+TEST(StandardizedKey, AgreesWithTheFullStandardization) {
+    for (const char* path : {"/a/b", "/a/./b", "/a/../b", "/a//b", "/a/b/", "/a/b/.", "/a/b/..", "/", "rel/x", "/.hidden/x"})
+        EXPECT_EQ(standardizedKey(path), standardizedPath(path)) << path;
 }

@@ -1,0 +1,192 @@
+// The main-thread cost of taking cleaned rows out of a large store:
+//   1. one removal pass for 1,000 cleaned paths (600 cache locations, 200
+//      developer-tool folders, 200 project artefacts), as a finished cleanup
+//      reflects its report, over 10,000 cache items of three locations,
+//      2,000 tools of two folders, 5,000 artefacts and 2,000 large files;
+//   2. "retry all" over 500 failures, each removed by the retry and taken
+//      out of the same store, one call after another.
+//
+//   bench_remove_rows
+//
+// No outside tool does this work, so there is no tool figure beside it. The
+// deleter is a stand-in that answers at once; the history and the ledger
+// are written to a temporary folder, removed at the end.
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fmt/format.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "Platform/UserDefaults.h"
+#include "Services/Deletion/State/DeletionSession.h"
+#include "Services/History/State/CleanupHistoryStore.h"
+#include "Services/History/State/CleanupLedgerStore.h"
+#include "Services/Store/KestroStore.h"
+
+using namespace vantorel;
+namespace fs = std::filesystem;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int cacheItemCount = 10'000;
+constexpr int toolCount = 2'000;
+constexpr int artifactCount = 5'000;
+constexpr int largeFileCount = 2'000;
+constexpr int retryCount = 500;
+
+class InstantDeleter final : public CleaningDeleter {
+public:
+    DeletionReport deleteItems(const std::vector<fs::path>&, const FileDeleter::NameMap&, const FileDeleter::SizeMap&,
+                               const FileDeleter::NameMap&, const DeletionProgressHandler&) override {
+        return {};
+    }
+    DeletionReport deleteUserSelectedFiles(const std::vector<fs::path>&, const FileDeleter::NameMap&,
+                                           const FileDeleter::SizeMap&, const FileDeleter::PathSet&,
+                                           const FileDeleter::PathSet&, const DeletionProgressHandler&) override {
+        return {};
+    }
+    RetryOutcome retryDeleteItem(const fs::path&, const std::string&, int64_t, DeletionRoute,
+                                 const std::optional<std::string>&) override {
+        return {RetryOutcome::Kind::removed, 4'096, true, {}, {}, CleanFailureReason::unknown};
+    }
+};
+
+SafetyInfo safeInfo() { return {SafetyLevel::safe, "Cache", "Rebuilt when needed", "", std::nullopt}; }
+
+void fill(KestroStore& store, const fs::path& root) {
+    std::vector<CacheItem> caches;
+    for (int i = 0; i < cacheItemCount; ++i) {
+        std::vector<CacheLocation> locations;
+        for (int l = 0; l < 3; ++l)
+            locations.push_back({root / fmt::format("Library/Caches/app{}/part{}", i, l), 1'000, Date{},
+                                 fmt::format("app{}", i)});
+        caches.emplace_back(fmt::format("def{}", i), std::move(locations), fmt::format("App {}", i), false, safeInfo(),
+                            ReinstallSafetyStatus::notApplicable, GitWorktreeStatus::clean);
+    }
+    store.setCacheItems(std::move(caches));
+
+    std::vector<DevTool> tools;
+    for (int i = 0; i < toolCount; ++i) {
+        std::vector<fs::path> paths{root / fmt::format("tools/t{}/a", i), root / fmt::format("tools/t{}/b", i)};
+        std::map<std::string, int64_t> sizes{{paths[0].string(), 10}, {paths[1].string(), 20}};
+        tools.push_back(DevTool::make(fmt::format("tool{}", i), "Tool", paths, 30, sizes, Date{}, false, true, safeInfo(),
+                                      ReinstallSafetyStatus::notApplicable));
+    }
+    store.setDevTools(std::move(tools));
+
+    std::vector<ProjectGroup> groups;
+    for (int g = 0; g < artifactCount / 5; ++g) {
+        ProjectGroup group{fmt::format("p{}", g), root / fmt::format("projects/p{}", g), {ProjectType::node}, {}};
+        for (int a = 0; a < 5; ++a) {
+            ProjectCacheArtifact artifact;
+            artifact.path = group.rootPath / fmt::format("build{}", a);
+            artifact.projectRoot = group.rootPath;
+            artifact.sizeBytes = 500;
+            artifact.safetyInfo = safeInfo();
+            group.artifacts.push_back(artifact);
+        }
+        groups.push_back(std::move(group));
+    }
+    store.setProjectGroups(std::move(groups));
+
+    std::vector<LargeFile> files;
+    for (int i = 0; i < largeFileCount; ++i) {
+        LargeFile file;
+        file.path = root / fmt::format("big/file{}.mov", i);
+        file.id = file.path.string();
+        file.componentPaths = {file.path};
+        file.sizeBytes = 1'000'000'000;
+        files.push_back(std::move(file));
+    }
+    store.setLargeFiles(std::move(files));
+}
+
+double milliseconds(SteadyClock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const auto work = fs::temp_directory_path() / fmt::format("vantorel-remove-rows-{}", ::getpid());
+    fs::create_directories(work);
+
+    KestroStore::Dependencies dependencies;
+    dependencies.defaults = std::make_shared<InMemoryUserDefaults>();
+    dependencies.liveFullDiskAccessProbe = [] { return true; };
+    auto sources = ScanSources::live();
+    sources.fullDiskAccess = [] { return true; };
+    dependencies.scanSources = sources;
+    KestroStore store(std::move(dependencies));
+    CleanupHistoryStore history(work / "cleanup_history.json");
+    auto ledgerEnvironment = CleanupLedger::defaultEnvironment();
+    ledgerEnvironment.directory = work / "ledger";
+    CleanupLedgerStore ledger(ledgerEnvironment);
+    store.cleaning.deleter = std::make_shared<InstantDeleter>();
+    store.cleaning.history = &history;
+    store.cleaning.ledger = &ledger;
+    store.cleaning.isExcluded = [](const fs::path&) { return false; };
+    store.cleaning.fileExists = [](const fs::path&) { return false; };
+    store.helperIsEnabled = [] { return true; };
+
+    const fs::path root = "/bench/home";
+    fill(store, root);
+
+    // 1. One removal pass for 1,000 cleaned paths.
+    DeletionReport report;
+    report.id = "bench";
+    for (int i = 0; i < 600; ++i)
+        report.deletedItems.push_back(DeletedItem::make(
+            (root / fmt::format("Library/Caches/app{}/part{}", i * 7, i % 3)).string(), 1'000, std::nullopt, true));
+    for (int i = 0; i < 200; ++i)
+        report.deletedItems.push_back(
+            DeletedItem::make((root / fmt::format("tools/t{}/a", i * 3)).string(), 10, std::nullopt, true));
+    for (int i = 0; i < 200; ++i)
+        report.deletedItems.push_back(
+            DeletedItem::make((root / fmt::format("projects/p{}/build{}", i * 2, i % 5)).string(), 500, std::nullopt, true));
+    const auto passStart = SteadyClock::now();
+    store.reflectDeletionReportInScanState(report);
+    const auto passTime = SteadyClock::now() - passStart;
+    // The same walk when nothing matches: what reassigning every list costs.
+    const auto idleStart = SteadyClock::now();
+    store.removeScanRows([](const fs::path&) { return false; });
+    const auto idleTime = SteadyClock::now() - idleStart;
+
+    // 2. Retry all: 500 failures, each its own call.
+    std::vector<CleanFailureItem> failures;
+    for (int i = 0; i < retryCount; ++i)
+        failures.push_back({fmt::format("f{}", i), (root / fmt::format("Library/Caches/app{}/part2", 9'000 + i)).string(),
+                            "part2", CleanFailureReason::inUse, 4'096, DeletionRoute::cache()});
+    auto session = std::make_shared<DeletionSession>(0, retryCount, Date{});
+    session->completeRun(0, 0, failures, 0, 0);
+    std::vector<double> retryTimes;
+    const auto retryStart = SteadyClock::now();
+    for (const auto& failure : failures) {
+        const auto start = SteadyClock::now();
+        QCoro::waitFor(store.retryCleanFailure(failure, session));
+        retryTimes.push_back(milliseconds(SteadyClock::now() - start));
+    }
+    const auto retryTotal = SteadyClock::now() - retryStart;
+    std::sort(retryTimes.begin(), retryTimes.end());
+
+    fmt::print("store: {} cache items x 3 locations, {} tools, {} artefacts, {} large files\n", cacheItemCount,
+               toolCount, artifactCount, largeFileCount);
+    fmt::print("removal pass, 1,000 cleaned paths in one call: {:.2f} ms (target under 8 ms)\n",
+               milliseconds(passTime));
+    fmt::print("the same pass when nothing matches: {:.2f} ms\n", milliseconds(idleTime));
+    fmt::print("retry all, {} failures: {:.1f} ms in all, median {:.2f} ms, slowest {:.2f} ms per call "
+               "(each call includes one thread-pool hop)\n",
+               retryCount, milliseconds(retryTotal), retryTimes[retryTimes.size() / 2], retryTimes.back());
+    fmt::print("failures left in the session: {}, cache items left: {}\n", session->failedItems().size(),
+               store.cacheItems().size());
+    fs::remove_all(work);
+    return 0;
+}
