@@ -182,3 +182,59 @@ std::optional<fs::path> urlForBundleIdentifier(const std::string& identifier,
 }
 
 }  // namespace vantorel::AppBundles
+
+namespace vantorel::AppRegistry {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> installedApplications() {
+    std::vector<fs::path> bundles;
+    for (const auto& folder : AppBundles::searchFolders()) {
+        std::vector<fs::path> vendorFolders;
+        for (const auto& entry : AppBundles::sortedEntries(folder)) {
+            if (AppBundles::isAppBundleName(entry.path()))
+                bundles.push_back(entry.path());
+            else if (AppBundles::isPlainFolder(entry))
+                vendorFolders.push_back(entry.path());
+        }
+        for (const auto& vendor : vendorFolders)
+            for (const auto& entry : AppBundles::sortedEntries(vendor))
+                if (AppBundles::isAppBundleName(entry.path())) bundles.push_back(entry.path());
+    }
+    return bundles;
+}
+
+std::vector<fs::path> applicationURLs(const std::string& bundleIdentifier) {
+    std::vector<fs::path> matching;
+    if (bundleIdentifier.empty()) return matching;
+    for (auto& bundle : installedApplications())
+        if (AppBundles::matches(bundle, bundleIdentifier)) matching.push_back(std::move(bundle));
+    return matching;
+}
+
+std::vector<std::string> declaredURLSchemes(const fs::path& bundle) {
+    std::vector<std::string> schemes;
+    const auto info = AppBundles::infoDictionary(bundle);
+    if (!info) return schemes;
+    const auto types = info->find("CFBundleURLTypes");
+    if (types == info->end() || !types->is_array()) return schemes;
+    for (const auto& type : *types) {
+        if (!type.is_object()) continue;
+        const auto names = type.find("CFBundleURLSchemes");
+        if (names == type.end() || !names->is_array()) continue;
+        for (const auto& name : *names)
+            if (name.is_string()) schemes.push_back(name.get<std::string>());
+    }
+    return schemes;
+}
+
+std::vector<fs::path> applicationsToOpen(const std::string& scheme) {
+    std::vector<fs::path> handlers;
+    for (auto& bundle : installedApplications()) {
+        const auto schemes = declaredURLSchemes(bundle);
+        if (std::find(schemes.begin(), schemes.end(), scheme) != schemes.end()) handlers.push_back(std::move(bundle));
+    }
+    return handlers;
+}
+
+}  // namespace vantorel::AppRegistry

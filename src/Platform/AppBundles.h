@@ -33,3 +33,27 @@ std::optional<std::filesystem::path> urlForBundleIdentifier(
     const std::string& identifier, const std::vector<std::filesystem::path>& folders);
 
 }  // namespace vantorel::AppBundles
+
+// The applications installed in the search folders, as the platform's
+// application registry would list them: whichever bundle is found, not only
+// the first with an identifier.
+namespace vantorel::AppRegistry {
+
+// Every application bundle in AppBundles::searchFolders(), folder by folder,
+// each folder's bundles and then those of its plain subfolders (one level),
+// in name order.
+std::vector<std::filesystem::path> installedApplications();
+
+// Every installed copy of the application with that identifier (letter case
+// ignored), in the order above.
+std::vector<std::filesystem::path> applicationURLs(const std::string& bundleIdentifier);
+
+// The URL schemes a bundle declares in its Info.plist: every string of each
+// CFBundleURLSchemes array of its CFBundleURLTypes (ill-typed values skipped).
+std::vector<std::string> declaredURLSchemes(const std::filesystem::path& bundle);
+
+// The applications that can open URLs of the scheme (exact, case-sensitive),
+// in the order above.
+std::vector<std::filesystem::path> applicationsToOpen(const std::string& scheme);
+
+}  // namespace vantorel::AppRegistry

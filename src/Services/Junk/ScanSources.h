@@ -10,7 +10,6 @@
 #include <variant>
 #include <vector>
 
-#include "Models/CacheItem.h"
 #include "Models/CommandLineTools.h"
 #include "Models/DeveloperFindings.h"
 #include "Models/EverythingElse.h"
@@ -18,24 +17,11 @@
 #include "Models/LargeFile.h"
 #include "Models/ScanAccess.h"
 #include "Models/ScanQueue.h"
+#include "Services/Junk/CacheScanEvent.h"
+#include "Services/Junk/CacheScanner.h"
 #include "Utilities/EventStream.h"
-#include "Utilities/PermissionChecker.h"
 
 namespace vantorel {
-
-// The events of the general junk scan: a finding, then the measured size
-// of one of its folders (matched against each location's standardized path).
-namespace CacheScanEvents {
-struct Found { CacheItem item; bool operator==(const Found&) const = default; };
-struct SizeResolved {
-    std::string path;
-    int64_t sizeBytes = 0;
-    Date lastModified{};
-    bool operator==(const SizeResolved&) const = default;
-};
-}  // namespace CacheScanEvents
-
-using CacheScanEvent = std::variant<CacheScanEvents::Found, CacheScanEvents::SizeResolved>;
 
 // The closures through which the store reaches every scanner, so that other
 // sources can stand in for the real ones. Each stream source starts a new,
@@ -58,25 +44,11 @@ struct ScanSources {
                                                            std::stop_token)>
         gitStatuses;
 
-    // The sources of this machine. Full Disk Access is the platform's probe;
-    // the scanners are wired in as they are built, and until then their
-    // streams end at once without an event.
-    static ScanSources live() {
-        return ScanSources{
-            [] { return PermissionChecker().hasFullDiskAccess(); },
-            [](ScanAccess) { return EventStream<CacheScanEvent>::empty(); },
-            [](ScanAccess) { return EventStream<DeveloperScanEvent>::empty(); },
-            [](ScanAccess) { return EventStream<DeveloperScanEvent>::empty(); },
-            [](int64_t, int) { return EventStream<LargeFileScanEvent>::empty(); },
-            [](int64_t, int, ScanAccess, AIModelScanPass) { return EventStream<LargeFile>::empty(); },
-            std::nullopt,
-            [](ScanAccess) { return EventStream<EverythingElseMeasureEvent>::empty(); },
-            [](std::stop_token) { return CommandLineToolScanResult{}; },
-            [](const std::vector<std::filesystem::path>&, std::stop_token) {
-                return std::map<std::string, GitWorktreeStatus>{};
-            },
-        };
-    }
+    // The sources of this machine, over the given scanners. Full Disk Access
+    // is the platform's probe, asked afresh on every call. Scanners that are
+    // not built yet give streams that end at once without an event, and
+    // answers without findings.
+    static ScanSources live(std::shared_ptr<CacheScanner> cacheScanner = CacheScanner::make());
 };
 
 }  // namespace vantorel

@@ -1,0 +1,107 @@
+#include "Services/Junk/CacheScanner.h"
+
+#include "Platform/PlatformRoots.h"
+#include "Services/Developer/DevScanner.h"
+#include "Services/Junk/JunkScan.h"
+#include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Safety/JunkLocations.h"
+#include "Utilities/StandardizedPath.h"
+
+namespace vantorel {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<CacheScanner> CacheScanner::make(std::shared_ptr<const Clock> clock) {
+    return std::shared_ptr<CacheScanner>(new CacheScanner(std::move(clock)));
+}
+
+EventStream<CacheScanEvent> CacheScanner::scanGeneralStream(ScanAccess access) {
+    return EventStream<CacheScanEvent>::make([weak = weak_from_this(), access](JunkScan::Sink& sink) {
+        // The scan keeps its scanner only if it still exists when it starts.
+        const auto scanner = weak.lock();
+        if (!scanner) return;
+        JunkScan(access, scanner->clock_, sink).run();
+    });
+}
+
+const std::set<std::string, std::less<>>& CacheScanner::excludedFromGeneralScan() {
+    static const auto names = [] {
+        auto set = DeletionSafetyPolicy::protectedSystemCacheFolderNames();
+        set.insert({"com.docker.docker", "com.docker.helper", "com.docker.backend"});
+        return set;
+    }();
+    return names;
+}
+
+JunkScan::JunkScan(ScanAccess access, std::shared_ptr<const Clock> clock, Sink& sink)
+    : access_(access),
+      clock_(std::move(clock)),
+      sink_(sink),
+      home_(PlatformRoots::current().home),
+      // What the developer scan reports is never reported here as well.
+      collectedPaths_(DevScanner::claimedGlobalCachePaths()),
+      sizes_(access, home_, sink.stopToken()) {}
+
+Date JunkScan::now() const { return clock_ ? clock_->now() : Clock::shared()->now(); }
+
+void JunkScan::run() {
+    if (!userCachesPhase()) return;
+    if (!announceAll(applicationSupportCacheItems())) return;
+    if (!announceAll(knownCacheItems())) return;
+    if (!announceAll(adobeMediaCacheItems())) return;
+    // Downloads, group containers and containers are protected places: only
+    // Full Disk Access opens them.
+    if (access_ == ScanAccess::full) {
+        unfinishedDownloadsPhase();
+        if (!announceAll(telegramMediaCacheItems())) return;
+        if (!announceAll(allContainerCacheItems())) return;
+    }
+    if (!announceAll(staleChromiumFrameworkItems())) return;
+    if (!announceAll(applicationLogItems())) return;
+    if (!announceAll(macOSInstallerItems())) return;
+    if (!announceAll(macOSInstallLeftoverItems())) return;
+    if (!crashReportsPhase()) return;
+    sizes_.run(sink_);
+}
+
+void JunkScan::announce(const CacheItem& item) {
+    sink_.send(CacheScanEvents::Found{item});
+    for (const auto& location : item.locations()) sizes_.add({standardizedPath(location.path)});
+}
+
+bool JunkScan::announceAll(const std::vector<CacheItem>& items) {
+    for (const auto& item : items) {
+        if (isCancelled()) return false;
+        announce(item);
+    }
+    return !isCancelled();
+}
+
+bool JunkScan::userCachesPhase() {
+    // A caches folder that cannot be listed only costs this phase: the other
+    // places still hold junk worth reporting.
+    const auto entries = CacheDiscoveryPaths::visibleEntries(home_ / "Library/Caches");
+    if (!entries) return !isCancelled();
+    for (const auto& entry : *entries) {
+        if (isCancelled()) return false;
+        if (auto item = cacheItem(entry)) announce(*item);
+    }
+    return !isCancelled();
+}
+
+void JunkScan::unfinishedDownloadsPhase() {
+    const std::string folderName = "Unfinished Downloads";
+    for (const auto& url : CacheDiscoveryPaths::unfinishedDownloadURLs(home_, now())) {
+        if (auto item = cacheItemAtDiscoveredPath(url, url.filename().string(), folderName, std::nullopt))
+            announce(*item);
+    }
+}
+
+bool JunkScan::crashReportsPhase() {
+    if (isCancelled()) return false;
+    for (const auto& [displayName, url] : systemJunkLocations(home_))
+        if (auto item = crashReportItem(displayName, url)) announce(*item);
+    return true;
+}
+
+}  // namespace vantorel

@@ -1,0 +1,112 @@
+#include <sys/stat.h>
+
+#include "Platform/AppBundles.h"
+#include "Services/Junk/JunkScan.h"
+#include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Safety/JunkLocations.h"
+#include "Services/Safety/PolicyContext.h"
+#include "Services/Safety/ProtectedLocations.h"
+#include "Services/Verdicts/ExcludedPathsStore.h"
+#include "Services/Verdicts/ExplanationDatabase.h"
+#include "Services/Verdicts/ExplanationResolver.h"
+#include "Utilities/FolderSizing.h"
+#include "Utilities/Formatting.h"
+#include "Utilities/StandardizedPath.h"
+
+namespace vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// All updater download folders of Electron apps share one explanation.
+constexpr const char* electronUpdaterName = "Electron Updater Downloads";
+
+// The row title is whatever headline the verdict settled on: the user's
+// override, the database's name or the friendly name the scan offered.
+CacheItem junkItem(std::optional<std::string> definitionKey, CacheLocation location, SafetyInfo safetyInfo) {
+    auto appName = safetyInfo.headline;
+    return CacheItem(std::move(definitionKey), std::move(location), std::move(appName), false, std::move(safetyInfo),
+                     ReinstallSafetyStatus::notApplicable, GitWorktreeStatus::unknown);
+}
+
+}  // namespace
+
+bool JunkScan::isReadable(const fs::path& url) const { return ProtectedLocations::isReadable(url, access_, home_); }
+
+bool JunkScan::isOfferedAndNotExcluded(const fs::path& url) {
+    return DeletionSafetyPolicy::isOfferedForCleanup(url) && !ExcludedPathsStore::isExcluded(url);
+}
+
+bool JunkScan::claim(const fs::path& url) {
+    auto path = standardizedPath(url);
+    // Taken paths are asked first only because it is the cheapest test; a
+    // path is taken only once every test passed, so a rejected location
+    // stays free for a later phase.
+    if (collectedPaths_.contains(path) || !isOfferedAndNotExcluded(url)) return false;
+    collectedPaths_.insert(std::move(path));
+    return true;
+}
+
+std::optional<std::string> JunkScan::appDisplayName(const std::string& bundleID) {
+    if (!installedAppNames_) {
+        // In the registry's order, so the first bundle with an identifier
+        // names it, as a lookup of that one identifier would.
+        installedAppNames_.emplace();
+        for (const auto& bundle : AppRegistry::installedApplications())
+            if (const auto id = AppBundles::bundleIdentifier(bundle))
+                installedAppNames_->emplace(DeletionSafetyPolicy::lowercased(*id),
+                                            appNameWithoutExtension(bundle.filename().string()));
+    }
+    const auto found = installedAppNames_->find(DeletionSafetyPolicy::lowercased(bundleID));
+    if (found == installedAppNames_->end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<CacheItem> JunkScan::cacheItemAtDiscoveredPath(const fs::path& url, const std::string& headline,
+                                                             const std::string& folderName,
+                                                             const std::optional<std::string>& groupKey) {
+    if (!isReadable(url) || !claim(url)) return std::nullopt;
+    const Date lastModified = FolderSizing::contentModificationDate(url);
+    auto safetyInfo = ExplanationResolver::initialSafetyForCacheFolder(folderName, headline, url);
+    auto definitionKey = groupKey ? groupKey : ExplanationDatabase::definitionKey(folderName);
+    return junkItem(std::move(definitionKey), CacheLocation{url, 0, lastModified, folderName}, std::move(safetyInfo));
+}
+
+std::optional<CacheItem> JunkScan::cacheItem(const fs::path& entry) {
+    if (!isReadable(entry)) return std::nullopt;
+    // Plain files lying directly in the caches folder are never reported,
+    // nor is a link to a folder.
+    struct stat status {};
+    if (::lstat(entry.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+    const auto folderName = entry.filename().string();
+    if (CacheScanner::excludedFromGeneralScan().contains(folderName)) return std::nullopt;
+    // A Spotify cache that holds downloaded tracks is the user's music.
+    if (folderName == "com.spotify.client" &&
+        DeletionSafetyPolicy::spotifyHasOfflineTrackFiles(DeletionSafetyPolicy::cachedHomePath()))
+        return std::nullopt;
+    if (!claim(entry)) return std::nullopt;
+    const Date lastModified = FolderSizing::contentModificationDate(entry);
+    const auto appName = appDisplayName(folderName);
+    const std::string explanationName =
+        CacheDiscoveryPaths::isElectronUpdaterCache(entry) ? electronUpdaterName : folderName;
+    auto safetyInfo =
+        ExplanationResolver::initialSafetyForCacheFolder(explanationName, appName.value_or(folderName), entry);
+    return junkItem(ExplanationDatabase::definitionKey(explanationName),
+                    CacheLocation{entry, 0, lastModified, folderName}, std::move(safetyInfo));
+}
+
+std::optional<CacheItem> JunkScan::crashReportItem(const std::string& displayName, const fs::path& url) {
+    if (!isReadable(url)) return std::nullopt;
+    const fs::path standardized = standardizedPath(url);
+    struct stat status {};
+    if (::stat(standardized.c_str(), &status) != 0) return std::nullopt;
+    // Reported whether or not another phase took the path; the date follows
+    // with the size.
+    if (!isOfferedAndNotExcluded(standardized)) return std::nullopt;
+    const auto folderName = standardized.filename().string();
+    auto safetyInfo = ExplanationResolver::initialSafetyForCacheFolder(folderName, displayName, standardized);
+    return junkItem(ExplanationDatabase::definitionKey(folderName),
+                    CacheLocation{standardized, 0, distantPast(), folderName}, std::move(safetyInfo));
+}
+
+}  // namespace vantorel

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Models/CacheItem.h"
+#include "Models/ScanAccess.h"
+#include "Platform/Clock.h"
+#include "Services/Junk/CacheScanner.h"
+#include "Services/Junk/CacheSizeJobs.h"
+#include "Services/Safety/JunkLocations.h"
+
+namespace vantorel {
+
+// One run of the general junk scan: its taken paths, its size jobs and the
+// stream it feeds. Used only by CacheScanner, on the scan's own thread; it
+// is split from the scanner so that the phases, the item builders and the
+// collectors each read in a file of their own.
+class JunkScan {
+public:
+    using Sink = EventStream<CacheScanEvent>::Sink;
+
+    JunkScan(ScanAccess access, std::shared_ptr<const Clock> clock, Sink& sink);
+
+    // Every phase in its fixed order, then the size phase.
+    void run();
+
+private:
+    // ---- Phases and their bookkeeping (CacheScanner.cpp)
+    bool isCancelled() const { return sink_.isCancelled(); }
+    Date now() const;
+    // Sends the finding and queues one size job per location.
+    void announce(const CacheItem& item);
+    // Announces a collector's items in order; false once cancelled.
+    bool announceAll(const std::vector<CacheItem>& items);
+    bool userCachesPhase();
+    void unfinishedDownloadsPhase();
+    bool crashReportsPhase();
+
+    // ---- Building one finding (JunkItems.cpp)
+    bool isReadable(const std::filesystem::path& url) const;
+    // Whether the safety policy offers the path and the user did not exclude it.
+    static bool isOfferedAndNotExcluded(const std::filesystem::path& url);
+    // Offered, not excluded and not yet taken; takes the standardized path.
+    bool claim(const std::filesystem::path& url);
+    // The display name of the installed app with that bundle identifier
+    // (letter case ignored). The installed apps are read once per scan, not
+    // once per folder named after one.
+    std::optional<std::string> appDisplayName(const std::string& bundleID);
+    // An entry directly inside ~/Library/Caches.
+    std::optional<CacheItem> cacheItem(const std::filesystem::path& entry);
+    // Any other location, named by its finder.
+    std::optional<CacheItem> cacheItemAtDiscoveredPath(const std::filesystem::path& url, const std::string& headline,
+                                                       const std::string& folderName,
+                                                       const std::optional<std::string>& groupKey);
+
+    // ---- Collectors, one per family of locations (JunkCollectors.cpp)
+    std::vector<CacheItem> applicationSupportCacheItems();
+    std::vector<CacheItem> knownCacheItems();
+    std::vector<CacheItem> mediaCacheItems(const std::vector<CacheDiscoveryPaths::MediaCacheURL>& caches);
+    std::vector<CacheItem> adobeMediaCacheItems();
+    std::vector<CacheItem> telegramMediaCacheItems();
+    std::vector<CacheItem> allContainerCacheItems();
+    std::vector<CacheItem> staleChromiumFrameworkItems();
+    std::vector<CacheItem> applicationLogItems();
+    std::vector<CacheItem> macOSInstallerItems();
+    std::vector<CacheItem> macOSInstallLeftoverItems();
+    std::optional<CacheItem> crashReportItem(const std::string& displayName, const std::filesystem::path& url);
+
+    ScanAccess access_;
+    std::shared_ptr<const Clock> clock_;
+    Sink& sink_;
+    std::filesystem::path home_;
+    std::set<std::string> collectedPaths_;
+    CacheSizeJobs sizes_;
+    std::optional<std::map<std::string, std::string>> installedAppNames_;   // by lower-cased identifier
+};
+
+// "Foo Cache" for an app folder named Foo; the prefixes of a few vendors'
+// reverse-domain names are dropped first ("com.google.Chrome" gives "Chrome Cache").
+std::string applicationSupportHeadline(std::string_view appFolderName);
+// The component after the first "Containers" of the standardized path: the
+// bundle identifier of a sandboxed app's container.
+std::optional<std::string> containerBundleID(const std::filesystem::path& url);
+// The places the scan reports as a whole, with their display names.
+std::vector<std::pair<std::string, std::filesystem::path>> systemJunkLocations(const std::filesystem::path& home);
+
+}  // namespace vantorel

@@ -1,0 +1,24 @@
+#include "Services/Junk/ScanSources.h"
+
+#include "Utilities/PermissionChecker.h"
+
+namespace vantorel {
+
+ScanSources ScanSources::live(std::shared_ptr<CacheScanner> cacheScanner) {
+    return ScanSources{
+        [] { return PermissionChecker().hasFullDiskAccess(); },
+        [cacheScanner](ScanAccess access) { return cacheScanner->scanGeneralStream(access); },
+        [](ScanAccess) { return EventStream<DeveloperScanEvent>::empty(); },
+        [](ScanAccess) { return EventStream<DeveloperScanEvent>::empty(); },
+        [](int64_t, int) { return EventStream<LargeFileScanEvent>::empty(); },
+        [](int64_t, int, ScanAccess, AIModelScanPass) { return EventStream<LargeFile>::empty(); },
+        std::nullopt,
+        [](ScanAccess) { return EventStream<EverythingElseMeasureEvent>::empty(); },
+        [](std::stop_token) { return CommandLineToolScanResult{}; },
+        [](const std::vector<std::filesystem::path>&, std::stop_token) {
+            return std::map<std::string, GitWorktreeStatus>{};
+        },
+    };
+}
+
+}  // namespace vantorel

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fmt/format.h>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "Services/Junk/CacheScanner.h"
+#include "Services/Safety/ProtectedLocations.h"
+#include "Services/Verdicts/ExcludedPathsStore.h"
+#include "ScanEvents.h"
+#include "support/FakeTools.h"
+#include "support/ManualClock.h"
+#include "support/TempHome.h"
+
+using namespace vantorel;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A home with junk of every phase that does not need system folders.
+class JunkHome : public ::testing::Test {
+protected:
+    JunkHome() {
+        home.makeMacStyleHome();
+        home.makeFolder("Library/Caches/com.example.editor/data");
+        home.makeFolder("Library/Caches/com.example.player");
+        home.writeFile("Library/Application Support/Chatter/Local State", "{}");
+        home.makeFolder("Library/Application Support/Chatter/GPUCache");
+        home.makeFolder("Library/iTunes/iPhone Software Updates");
+        home.writeFile("Library/Logs/tool.log", "log");
+        home.makeFolder("Library/Logs/DiagnosticReports");
+        home.makeFolder("Library/Containers/com.example.notes/Data/Library/Caches/thumbnails");
+        home.writeFile("Downloads/movie.mov.crdownload", "partial");
+        home.setModificationTime("Downloads/movie.mov.crdownload", clock->now() - 8 * 24h);
+    }
+
+    std::string path(std::string_view relative) const { return home.path(relative).string(); }
+
+    fixtures::TempHome home;
+    std::shared_ptr<fixtures::ManualClock> clock = std::make_shared<fixtures::ManualClock>();
+};
+
+std::size_t indexOfFirstSize(const std::vector<CacheScanEvent>& events) {
+    const auto found = std::find_if(events.begin(), events.end(), [](const auto& event) {
+        return std::holds_alternative<CacheScanEvents::SizeResolved>(event);
+    });
+    return static_cast<std::size_t>(found - events.begin());
+}
+
+}  // namespace
+
+TEST_F(JunkHome, EveryFindingPrecedesEverySizeAndEachLocationGetsOneSize) {
+    fixtures::FakeTool du("du", fixtures::fourKilobytesEach);
+    const auto events = fixtures::scan(ScanAccess::full, clock);
+
+    const auto announced = fixtures::announcedPaths(events);
+    for (const auto* relative :
+         {"Library/Caches/com.example.editor", "Library/Application Support/Chatter/GPUCache",
+          "Library/iTunes/iPhone Software Updates", "Library/Logs/tool.log", "Library/Logs/DiagnosticReports",
+          "Library/Containers/com.example.notes/Data/Library/Caches/thumbnails", "Downloads/movie.mov.crdownload"})
+        EXPECT_TRUE(announced.contains(path(relative))) << relative;
+
+    const auto firstSize = indexOfFirstSize(events);
+    EXPECT_EQ(firstSize, fixtures::foundItems(events).size());
+    for (const auto& item : fixtures::foundItems(events)) {
+        ASSERT_EQ(item.locations().size(), 1u);
+        EXPECT_EQ(item.locations().front().sizeBytes, 0);
+        EXPECT_EQ(item.appName, item.safetyInfo.headline);
+    }
+    std::map<std::string, int> sizesPerPath;
+    for (const auto& size : fixtures::sizeEvents(events)) {
+        ++sizesPerPath[size.path];
+        EXPECT_EQ(size.sizeBytes, 4096) << size.path;
+    }
+    std::set<std::string> sized;
+    for (const auto& [sizedPath, count] : sizesPerPath) {
+        EXPECT_EQ(count, 1) << sizedPath;
+        sized.insert(sizedPath);
+    }
+    EXPECT_EQ(sized, announced);
+}
+
+TEST_F(JunkHome, NeverAnnouncesClaimedExcludedOrTakenPaths) {
+    home.makeFolder("Library/Caches/Homebrew/downloads");          // the developer scan's
+    home.makeFolder("Library/Caches/com.docker.docker");             // never reported by name
+    home.writeFile("Library/Caches/loose.db", "x");                  // files in the caches folder are not reported
+    home.makeSymlink("Library/Caches/linked", home.path("Library/Caches/com.example.player"));
+    home.writeFile("Library/Application Support/Slack/Local State", "{}");
+    home.makeFolder("Library/Application Support/Slack/Code Cache");  // claimed by the developer scan
+    home.makeFolder("Library/Application Support/Slack/GPUCache");    // not claimed
+    const auto excluded = home.makeFolder("Library/Caches/com.example.private");
+    ASSERT_TRUE(ExcludedPathsStore::write(excluded, "private", clock->now()));
+
+    fixtures::FakeTool du("du", fixtures::fourKilobytesEach);
+    const auto events = fixtures::scan(ScanAccess::full, clock);
+    ExcludedPathsStore::remove(excluded);
+
+    const auto announced = fixtures::announcedPaths(events);
+    for (const auto* relative : {"Library/Caches/Homebrew", "Library/Caches/com.docker.docker", "Library/Caches/loose.db",
+                                 "Library/Caches/linked", "Library/Application Support/Slack/Code Cache",
+                                 "Library/Caches/com.example.private"})
+        EXPECT_FALSE(announced.contains(path(relative))) << relative;
+    EXPECT_TRUE(announced.contains(path("Library/Application Support/Slack/GPUCache")));
+    // No location is announced twice.
+    EXPECT_EQ(announced.size(), fixtures::foundItems(events).size());
+}
+
+TEST_F(JunkHome, LimitedAccessAnnouncesNothingInsideAProtectedPlace) {
+    home.makeFolder("Documents/tool logs");
+    home.makeSymlink("Library/Logs/linked", home.path("Documents/tool logs"));
+    home.makeFolder("Library/Caches/com.apple.Music/artwork");
+    home.makeFolder("Library/Messages/Caches/Previews");
+
+    fixtures::FakeTool du("du", fixtures::fourKilobytesEach);
+    const auto full = fixtures::announcedPaths(fixtures::scan(ScanAccess::full, clock));
+    const auto limited = fixtures::announcedPaths(fixtures::scan(ScanAccess::limited, clock));
+
+    // The home holds junk in protected places, which full access finds.
+    for (const auto* relative : {"Library/Logs/linked", "Downloads/movie.mov.crdownload",
+                                 "Library/Containers/com.example.notes/Data/Library/Caches/thumbnails"})
+        EXPECT_TRUE(full.contains(path(relative))) << relative;
+    for (const auto& announced : limited)
+        EXPECT_TRUE(ProtectedLocations::isReadable(announced, ScanAccess::limited, home.home())) << announced;
+    EXPECT_TRUE(limited.contains(path("Library/Logs/tool.log")));
+    EXPECT_FALSE(limited.contains(path("Library/Logs/linked")));
+}
+
+TEST_F(JunkHome, ACachesFolderThatCannotBeListedLeavesTheOtherPhasesRunning) {
+    fixtures::FakeTool du("du", fixtures::fourKilobytesEach);
+    for (const bool replaceWithFile : {false, true}) {
+        fs::remove_all(home.path("Library/Caches"));
+        if (replaceWithFile) home.writeFile("Library/Caches", "not a folder");
+        const auto events = fixtures::scan(ScanAccess::full, clock);
+        const auto announced = fixtures::announcedPaths(events);
+        EXPECT_TRUE(announced.contains(path("Library/Logs/tool.log"))) << replaceWithFile;
+        EXPECT_TRUE(announced.contains(path("Library/Application Support/Chatter/GPUCache"))) << replaceWithFile;
+        EXPECT_EQ(fixtures::sizeEvents(events).size(), announced.size());
+    }
+}
+
+TEST_F(JunkHome, CancellingDuringTheSecondPhaseSendsNoSize) {
+    // Sizes can only come once the gate opens, and it opens after the cancel.
+    const auto gate = home.path("du-gate");
+    fixtures::FakeTool du("du", "while [ ! -e '" + gate.string() + "' ]; do sleep 0.01; done; " +
+                                    fixtures::fourKilobytesEach);
+    const auto scanner = CacheScanner::make(clock);
+    auto stream = scanner->scanGeneralStream(ScanAccess::full);
+    std::vector<CacheScanEvent> events;
+    bool cancelled = false;
+    while (auto event = stream.next()) {
+        events.push_back(*event);
+        const auto* found = std::get_if<CacheScanEvents::Found>(&*event);
+        if (found && found->item.path().string().find("/Application Support/") != std::string::npos) {
+            stream.cancel();
+            cancelled = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(cancelled);
+    home.writeFile("du-gate");
+    while (auto event = stream.next()) events.push_back(*event);
+    EXPECT_TRUE(stream.isFinished());
+    EXPECT_TRUE(fixtures::sizeEvents(events).empty());
+    EXPECT_TRUE(fixtures::announcedPaths(events).contains(path("Library/Caches/com.example.editor")));
+}
+
+TEST(CacheSizeJobs, SixtyFiveFoldersTakeElevenDuRunsAtMostFourAtOnce) {
+    fixtures::TempHome home;
+    home.makeMacStyleHome();
+    for (int i = 0; i < 65; ++i) home.makeFolder(fmt::format("Library/Caches/com.example.app{:02}", i));
+    const auto running = home.makeFolder("running");
+    const auto counts = home.path("counts.log");
+    // Each run marks itself running, records how many runs it sees, and
+    // lingers a moment so that runs overlap.
+    fixtures::FakeTool du("du", "touch '" + running.string() + "/'$$; ls '" + running.string() + "' | wc -l >> '" +
+                                    counts.string() + "'; sleep 0.05; rm '" + running.string() + "/'$$; " +
+                                    fixtures::fourKilobytesEach);
+    const auto events = fixtures::scan(ScanAccess::full);
+
+    EXPECT_EQ(fixtures::foundItems(events).size(), 65u);
+    EXPECT_EQ(fixtures::sizeEvents(events).size(), 65u);
+    std::vector<std::size_t> chunkSizes;
+    for (const auto& run : du.invocations()) chunkSizes.push_back(run.size() - 2);   // minus "-sk" and "--"
+    std::sort(chunkSizes.begin(), chunkSizes.end());
+    EXPECT_EQ(chunkSizes, (std::vector<std::size_t>{5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}));
+    std::ifstream in(counts);
+    std::vector<int> seen;
+    for (int count; in >> count;) seen.push_back(count);
+    ASSERT_EQ(seen.size(), 11u);
+    EXPECT_LE(*std::max_element(seen.begin(), seen.end()), 4);
+}
+
+// Past 756 locations every run holds 64 whatever comes next, so runs start
+// during the walk; they must be the same runs, and no size may come early.
+TEST(CacheSizeJobs, ManyLocationsAreMeasuredInRunsOfSixtyFourAfterEveryFinding) {
+    fixtures::TempHome home;
+    home.makeMacStyleHome();
+    for (int i = 0; i < 757; ++i) home.makeFolder(fmt::format("Library/Caches/com.example.app{:03}", i));
+    fixtures::FakeTool du("du", fixtures::fourKilobytesEach);
+    const auto events = fixtures::scan(ScanAccess::full);
+
+    EXPECT_EQ(indexOfFirstSize(events), 757u);
+    EXPECT_EQ(fixtures::sizeEvents(events).size(), 757u);
+    std::vector<std::size_t> chunkSizes;
+    for (const auto& run : du.invocations()) chunkSizes.push_back(run.size() - 2);
+    std::sort(chunkSizes.begin(), chunkSizes.end());
+    std::vector<std::size_t> expected(11, 64);
+    expected.insert(expected.begin(), 53);
+    EXPECT_EQ(chunkSizes, expected);
+}
+
+TEST(CacheSizeJobs, ALocationDuDoesNotReportGetsSizeZero) {
+    fixtures::TempHome home;
+    home.makeMacStyleHome();
+    home.makeFolder("Library/Caches/com.example.measured");
+    home.makeFolder("Library/Caches/com.example.silent");
+    fixtures::FakeTool du("du", "for p in \"$@\"; do case \"$p\" in -*|*silent*) ;; *) printf '8\\t%s\\n' \"$p\";; esac; done");
+    std::map<std::string, int64_t> sizes;
+    for (const auto& size : fixtures::sizeEvents(fixtures::scan(ScanAccess::full))) sizes[size.path] = size.sizeBytes;
+    EXPECT_EQ(sizes, (std::map<std::string, int64_t>{{home.path("Library/Caches/com.example.measured").string(), 8192},
+                                                     {home.path("Library/Caches/com.example.silent").string(), 0}}));
+}
+
+TEST(CacheScanner, AnEmptyHomeGivesAnEmptyStreamThatEnds) {
+    fixtures::TempHome home;
+    home.makeMacStyleHome();
+    fixtures::FakeTool du("du", fixtures::fourKilobytesEach);
+    EXPECT_TRUE(fixtures::scan(ScanAccess::full).empty());
+    EXPECT_TRUE(du.invocations().empty());
+}
+
+TEST(CacheSizeJobs, CancellingWhileMeasuringStartsNoFurtherDuRun) {
+    fixtures::TempHome home;
+    home.makeMacStyleHome();
+    for (int i = 0; i < 20; ++i) home.makeFolder(fmt::format("Library/Caches/com.example.app{:02}", i));
+    const auto gate = home.path("du-gate");
+    fixtures::FakeTool du("du", "while [ ! -e '" + gate.string() + "' ]; do sleep 0.01; done; " +
+                                    fixtures::fourKilobytesEach);
+    const auto scanner = CacheScanner::make();
+    auto stream = scanner->scanGeneralStream(ScanAccess::full);
+    std::vector<CacheScanEvent> events;
+    while (events.size() < 20)
+        if (auto event = stream.next()) events.push_back(*event);
+    // Twenty chunks of one folder: the first four runs start and wait.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (du.invocations().size() < 4 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(du.invocations().size(), 4u);
+    stream.cancel();
+    home.writeFile("du-gate");
+    while (auto event = stream.next()) events.push_back(*event);
+    stream = EventStream<CacheScanEvent>::empty();   // joins the scan
+    EXPECT_EQ(du.invocations().size(), 4u);
+    EXPECT_TRUE(fixtures::sizeEvents(events).empty());
+}
