@@ -37,6 +37,10 @@
 #include "Services/Store/Selections.h"
 #include "Services/Store/SelfUninstaller.h"
 #include "Services/Store/StoreServices.h"
+// Scan orchestration.
+#include "Services/Scan/ScanCoalesceBuffers.h"
+#include "Services/Scan/ScanRowMerging.h"
+#include "Services/Store/ScanFlows.h"
 
 namespace vantorel {
 
@@ -533,6 +537,149 @@ public:
     static constexpr const char* lastKnownFullDiskAccessKey = "access.lastKnownFullDiskAccess";
     // The all-time total above which a stored value is damage, not history.
     static constexpr qint64 totalRecoveredBytesCap = 1'000'000'000'000'000;
+
+    // ==== Scan orchestration ==================================================
+    // The scan queue, the junk runs and their coalesced publishing, scan
+    // records, the large-file run, navigation, exclusions and safety resets
+    // (KestroStoreScanQueue.cpp, KestroStoreJunkScan.cpp,
+    // KestroStorePublishing.cpp, KestroStoreRecords.cpp,
+    // KestroStoreLargeFiles.cpp, KestroStoreNavigation.cpp,
+    // KestroStoreExclusions.cpp).
+public:
+    // A scan step whose scan lives in another part of the application
+    // (apps, leftovers, everything else, command-line tools); awaited to its end.
+    using ScanStepRunner = std::function<QCoro::Task<>(bool forced, std::stop_token)>;
+    struct CategoryTotals {
+        int64_t count = 0;
+        int64_t bytes = 0;
+        bool operator==(const CategoryTotals&) const = default;
+    };
+
+    // Collaborators of the flows, replaceable by tests.
+    std::shared_ptr<FlowTimers> flowTimers = FlowTimers::live();
+    std::function<void()> playScanFinishedSound;
+    std::map<ScanStep, ScanStepRunner> scanStepRunners;
+    std::function<DuplicateIndex(const std::vector<LargeFile>&, std::stop_token)> findDuplicates;
+    ScanRowMerging::ReinstallEvaluator reinstallEvaluator;
+    static constexpr double flushIntervalSeconds = FlushTiming::flushInterval;
+    static constexpr double categoryRefreshDelaySeconds = 0.5;
+    static constexpr double scanQueueHoldPollSeconds = 0.1;
+    static constexpr double cancellingPhaseDelaySeconds = 0.2;
+    static constexpr double completedPhaseSeconds = 2.0;
+
+    // ---- Scan queue ----
+    void requestScan(const std::vector<ScanStep>& steps);
+    void requestScanIfNeeded(const std::vector<ScanStep>& steps);
+    Q_INVOKABLE void scanEverything();
+    Q_INVOKABLE void startLaunchScans();
+    Q_INVOKABLE void scanAfterAccessGranted();
+    Q_INVOKABLE void stopScans();
+    bool isScanQueued(ScanStep step) const { return scanQueue().isQueued(step); }
+    bool hasSessionResults(ScanStep step) const;
+    QCoro::Task<> scanThroughQueue(ScanStep step, bool forced);
+    QCoro::Task<> waitUntilSettled(ScanStep step);
+    QCoro::Task<> withScanQueueHeld(std::function<QCoro::Task<>()> body, std::stop_token stop = {});
+    QCoro::Task<> scanAll();
+    // Waits for the task or for the patience, whichever ends first; the task
+    // is left running.
+    QCoro::Task<> waitForStep(FlowTaskHandle task, double patienceSeconds);
+
+    // ---- Junk scan runs ----
+    QCoro::Task<> scanGeneral();
+    QCoro::Task<> scanDeveloper();
+    QCoro::Task<> runFullScan(int generation, ScanAccess access, std::stop_token stop);
+    bool cacheResultsNeedAccessRescan() const;
+    void lastScanListsStarted(const std::vector<LastScanSection>& sections);
+    void lastScanListsFinished(const std::vector<LastScanSection>& sections, bool savable);
+
+    // ---- Publishing ----
+    void flushCacheScanBuffers(const std::vector<CacheItem>& found, const CacheSizeUpdates& sizes, bool animate);
+    void flushDeveloperScanBuffers(const DeveloperScanCoalesceBuffers::Snapshot& batch);
+    void flushProjectGroupBuffers(const std::vector<ProjectGroup>& groups);
+    void reconcileCrossTabCacheDuplicates();
+    bool cacheItemHasPendingSize(const CacheItem& item) const;
+
+    // ---- Enrichment ----
+    QCoro::Task<> hydrateCacheSafetyMetadataParallel(int generation, std::stop_token stop = {});
+    QCoro::Task<> hydrateDeveloperToolRepoStatusesParallel(int generation, std::stop_token stop = {});
+    QCoro::Task<> hydrateDeveloperGitStatusesParallel(int generation, std::stop_token stop = {});
+
+    // ---- Scan records ----
+    CategoryTotals totals(OverviewCategory category) const;
+    std::optional<int64_t> safeCleanupBytes(OverviewCategory category);
+    bool hasFinishedLists(OverviewCategory category) const;
+    void stampScanRecords(const std::vector<OverviewCategory>& categories, Date at,
+                          std::optional<LargeFileFilterSnapshot> largeFileFilter);
+    void saveScanRecord(const ScanRecord& record, OverviewCategory category);
+    // Brings existing records in line with the live lists, 500 ms after the
+    // first input change of a burst.
+    void scheduleScanRecordRefresh();
+    // Lowers the large-file record by rows a cleanup removed while the
+    // category is not settled.
+    void adjustLargeFileScanRecord(const std::vector<std::string>& removedIDs);
+
+    // ---- Large files ----
+    QCoro::Task<> scanLargeFilesIfNeeded(std::stop_token stop = {});
+    QCoro::Task<> scanLargeFiles(std::stop_token stop = {});
+    void startDuplicateScan(std::vector<LargeFile> files, int generation);
+
+    // ---- Tabs and navigation ----
+    static QString displayName(Tab tab);
+    static std::string_view rawValue(Tab tab);
+    static std::optional<Tab> tabFromRawValue(std::string_view raw);
+    static std::string_view icon(Tab tab);
+    // The tab's tint as 0xRRGGBB, light and dark.
+    static std::pair<uint32_t, uint32_t> tint(Tab tab);
+    static const std::vector<Tab>& keyboardTabs();
+    void openFromOverview(OverviewCategory category);
+    bool isSettled(OverviewCategory category) const;
+    // Whether the result tab shows the safe rows only, whatever the user saved.
+    bool showsSafePreset(Tab tab) const { return safetyFilterVisitTab() == tab; }
+
+    // ---- Exclusions ----
+    void refreshExcludedPaths();
+    void excludeFromScans(const CacheItem& item);
+    void excludeFromScans(const DevTool& tool);
+    void excludeFromScans(const SimulatorDevice& device);
+    void excludeFromScans(const SimulatorRuntime& runtime);
+    void excludeProjectArtifactFromScans(const std::string& groupID, const std::string& artifactID);
+    void excludeProjectGroupFromScans(const std::string& groupID);
+    void excludeFoldersFromScans(const std::vector<std::filesystem::path>& folders);
+    void excludeLargeFileFromScans(const LargeFile& file);
+    void excludeLargeFileFolderFromScans(const LargeFile& file);
+    // Writes a simulator runtime exclusion; false when its file could not be
+    // written. Until the runtime exclusion file is wired in, nothing lasts.
+    std::function<bool(const SimulatorRuntime&, Date)> writeRuntimeExclusion;
+    std::function<ExcludedRuntimes()> readRuntimeExclusions;
+
+private:
+    void requestScans(const std::vector<ScanStep>& steps);
+    void startScanQueueIfIdle();
+    bool cacheStepStartsNewScan(bool forced) const;
+    QCoro::Task<> runScanStep(ScanStep step, bool forced, std::stop_token stop);
+    QCoro::Task<> drainScanQueue(int runID, RunningFlow& flow);
+    void interruptLimitedCacheScan();
+    QCoro::Task<> runGeneralScan(int generation, ScanAccess access, bool inFullScan, std::stop_token stop);
+    QCoro::Task<> runDeveloperScan(int generation, ScanAccess access, bool inFullScan, std::stop_token stop);
+    void beginJunkRun(ScanAccess access, bool inFullScan);
+    // `scanGeneral()` (true) or `scanDeveloper()` (false): one run as a scan of its own.
+    QCoro::Task<> runSingleScan(bool general);
+    void startProjectDiscovery(int generation, ScanAccess access);
+    QCoro::Task<> discoverProjects(int generation, ScanAccess access, RunningFlow& flow);
+    void stopProjectDiscovery(const FlowTaskHandle& discovery);
+    void finishScan(int generation);
+    void supersedeFullScan();
+    void clearGeneralScanState();
+    void clearDeveloperScanState();
+    void refreshExclusionListsIfChanged();
+    template <typename Buffers, typename Flush>
+    void scheduleFlush(const std::shared_ptr<Buffers>& buffers, int generation, Flush flush);
+    void writeExclusion(const std::filesystem::path& path, const std::string& displayName);
+    void pruneExcludedResults();
+    void pruneExcludedLargeFiles();
+    void refreshScanRecords();
+    // ==== End of scan orchestration ===========================================
+
 
 signals:
     // Any property a gate reads was assigned.

@@ -43,7 +43,9 @@ TEST_F(FullDiskAccess, GrantEmptiesTheCacheAndRemovesNothing) {
     EXPECT_EQ(store->currentScanAccess(), ScanAccess::full);
     EXPECT_TRUE(store->unpublished().readableWithoutFullDiskAccess.empty());
     EXPECT_EQ(store->cacheItems().size(), 1u);
-    EXPECT_FALSE(store->holdsAnyTask());
+    // The grant starts no scan; only the list change's record refresh waits.
+    EXPECT_FALSE(store->unpublished().scanQueueTask);
+    EXPECT_FALSE(store->unpublished().scanTask);
 }
 
 TEST_F(FullDiskAccess, RevocationDropsOnlyWhatCannotBeRead) {

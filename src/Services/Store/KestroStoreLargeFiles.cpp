@@ -1,0 +1,164 @@
+#include "Services/Store/KestroStore.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrent>
+#include <qcoro/qcorofuture.h>
+
+#include "Services/Scan/LargeFileFilter.h"
+#include "Services/Verdicts/ExcludedPathsStore.h"
+#include "Utilities/PathContainment.h"
+
+// The large-files step: three streams (known model stores, the large-file
+// walk, loose weight files) fill one list, published in batches; exclusions
+// made meanwhile are honoured; a completed run stamps its record and starts
+// the duplicate check.
+namespace vantorel {
+
+namespace {
+
+// Whether the excluded paths cover a row: equal, or below one of them.
+bool covers(const std::set<std::string>& keys, const std::string& path) {
+    if (keys.empty()) return false;
+    if (keys.contains(path)) return true;
+    for (const auto& key : keys) {
+        const auto prefix = !key.empty() && key.back() == '/' ? key : key + "/";
+        if (path.starts_with(prefix)) return true;
+    }
+    return false;
+}
+
+constexpr std::size_t publishEvery = 25;
+
+}  // namespace
+
+QCoro::Task<> KestroStore::scanLargeFilesIfNeeded(std::stop_token stop) {
+    refreshPermission();
+    if (!hasFullDiskAccess() || isScanningLargeFiles() || state_.hasCompletedLargeFileScan) co_return;
+    auto scan = scanLargeFiles(stop);
+    co_await scan;
+}
+
+QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
+    refreshPermission();
+    if (!hasFullDiskAccess()) co_return;
+    QPointer<KestroStore> self(this);
+    const int generation = ++state_.largeFileScanGeneration;
+    const auto live = [&] { return self && state_.largeFileScanGeneration == generation && !stop.stop_requested(); };
+
+    setIsScanningLargeFiles(true);
+    state_.hasCompletedLargeFileScan = false;
+    state_.completedLargeFileFilter.reset();
+    setLargeFiles({});
+    setLargeFileScanSummary(std::nullopt);
+    setLargeFileCategoryFilter("all");
+    largeFileSelection_->setIds({});
+    if (auto check = std::exchange(state_.duplicateScanTask, nullptr)) check->cancel();
+    largeFileDuplicates_->reset();
+
+    const auto filter = currentLargeFileFilter(*defaults_);
+    const auto minBytes = minimumBytes(filter);
+    const int staleDays = filter.ageDays;
+    std::vector<LargeFile> pending;
+    int seenRevision = state_.exclusionRevision;
+    std::optional<std::set<std::string>> exclusions;
+    std::optional<LargeFileScanSummary> summary;
+    const auto access = hasFullDiskAccess() ? ScanAccess::full : ScanAccess::limited;
+
+    const auto syncExclusions = [&] {
+        if (state_.exclusionRevision == seenRevision) return;
+        seenRevision = state_.exclusionRevision;
+        exclusions = excludedPaths();
+        std::erase_if(pending, [&](const LargeFile& file) { return covers(*exclusions, file.id); });
+    };
+    const auto publish = [&] {
+        syncExclusions();
+        auto sorted = pending;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const LargeFile& a, const LargeFile& b) { return a.sizeBytes > b.sizeBytes; });
+        setLargeFiles(std::move(sorted));
+    };
+    const auto endEarly = [&] {
+        if (self && state_.largeFileScanGeneration == generation) setIsScanningLargeFiles(false);
+    };
+
+    auto looseWeights = scanSources_.aiModels(minBytes, staleDays, access, AIModelScanPass::looseWeights);
+    auto knownStores = scanSources_.aiModels(minBytes, staleDays, access, AIModelScanPass::knownStores);
+
+    // Model stores and loose weights: excluded places are dropped on arrival.
+    const auto readModels = [&](EventStream<LargeFile>& stream) -> QCoro::Task<bool> {
+        while (true) {
+            NextEvents<LargeFile> next(stream);
+            auto rows = co_await next;
+            if (rows.empty()) co_return live();
+            for (auto& row : rows) {
+                if (!live()) co_return false;
+                if (!ExcludedPathsStore::isExcluded(row.path)) pending.push_back(std::move(row));
+            }
+        }
+    };
+
+    auto known = readModels(knownStores);
+    if (!co_await known) co_return endEarly();
+    publish();
+
+    auto walk = scanSources_.largeFiles(minBytes, staleDays);
+    while (true) {
+        NextEvents<LargeFileScanEvent> next(walk);
+        auto events = co_await next;
+        if (events.empty()) break;
+        for (auto& event : events) {
+            if (!live()) co_return endEarly();
+            if (auto* finished = std::get_if<LargeFileScanEvents::Finished>(&event)) {
+                summary = std::move(finished->summary);
+                continue;
+            }
+            auto& row = std::get<LargeFileScanEvents::File>(event).file;
+            syncExclusions();
+            if (exclusions && covers(*exclusions, row.id)) continue;
+            pending.push_back(std::move(row));
+            if (pending.size() % publishEvery == 0) publish();
+        }
+    }
+    if (!live()) co_return endEarly();
+
+    auto loose = readModels(looseWeights);
+    if (!co_await loose) co_return endEarly();
+
+    publish();
+    setLargeFileScanSummary(summary);
+    state_.hasCompletedLargeFileScan = true;
+    state_.completedLargeFileFilter = filter;
+    stampScanRecords({OverviewCategory::largeFiles}, Clock::shared()->now(), filter);
+    state_.recordedLargeFileSizes.clear();
+    for (const auto& file : largeFiles()) state_.recordedLargeFileSizes.emplace(file.id, std::pair{file.sizeBytes, file.category});
+    std::vector<LargeFile> trashable;
+    for (const auto& file : largeFiles())
+        if (file.canMoveToTrash) trashable.push_back(file);
+    startDuplicateScan(std::move(trashable), generation);
+    setIsScanningLargeFiles(false);
+}
+
+void KestroStore::startDuplicateScan(std::vector<LargeFile> files, int generation) {
+    if (files.empty()) return;
+    largeFileDuplicates_->beginChecking();
+    QPointer<KestroStore> self(this);
+    auto find = findDuplicates;
+    state_.duplicateScanTask = startFlow([self, find, files = std::move(files), generation](RunningFlow& running) -> QCoro::Task<> {
+        auto stop = running.stopToken();
+        auto future = QtConcurrent::run([find, files, stop] { return find ? find(files, stop) : DuplicateIndex::empty(); });
+        auto result = co_await future;
+        if (!self || self->state_.largeFileScanGeneration != generation) co_return;
+        if (running.isCancelled()) {
+            self->largeFileDuplicates_->cancelChecking();
+            co_return;
+        }
+        std::set<std::string> present;
+        for (const auto& file : self->largeFiles()) present.insert(file.id);
+        std::set<std::string> gone;
+        for (const auto& [fileID, groupID] : result.groupIDByFileID())
+            if (!present.contains(fileID)) gone.insert(fileID);
+        self->largeFileDuplicates_->finish(result.removing(gone).withDisplaySizes(self->largeFiles()));
+    });
+}
+
+}  // namespace vantorel

@@ -1,0 +1,146 @@
+#include "Services/Store/KestroStore.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrent>
+#include <qcoro/qcorofuture.h>
+
+#include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Safety/DeveloperFindingFilters.h"
+#include "Utilities/StandardizedPath.h"
+
+// How batches of scan events reach the published lists, and the passes that
+// add reinstall and git facts to finished rows.
+namespace vantorel {
+
+// Animations belong to the screens, which see every assignment; `animate`
+// only marks the batch a scan ends with.
+void KestroStore::flushCacheScanBuffers(const std::vector<CacheItem>& found, const CacheSizeUpdates& sizes, bool) {
+    if (found.empty() && sizes.empty()) return;
+    auto pending = pendingCacheSizePaths();
+    state_.stagedGeneralCacheItems = ScanRowMerging::mergeCacheBatch(std::move(state_.stagedGeneralCacheItems), found,
+                                                                     sizes, pending, DeletionSafetyPolicy::filterCacheItems);
+    if (pending != pendingCacheSizePaths()) setPendingCacheSizePaths(std::move(pending));
+    setCacheItems(ScanRowMerging::publishedCacheItems(state_.stagedGeneralCacheItems, cacheItems()));
+    reconcileCrossTabCacheDuplicates();
+}
+
+void KestroStore::reconcileCrossTabCacheDuplicates() {
+    const auto folders = ScanRowMerging::detectedDevToolFolders(devTools());
+    if (folders.empty()) return;
+    state_.stagedGeneralCacheItems = ScanRowMerging::withoutFolders(state_.stagedGeneralCacheItems, folders);
+    setCacheItems(ScanRowMerging::withoutFolders(cacheItems(), folders));
+}
+
+bool KestroStore::cacheItemHasPendingSize(const CacheItem& item) const {
+    const auto& pending = pendingCacheSizePaths();
+    if (pending.empty()) return false;
+    return std::any_of(item.standardizedPaths().begin(), item.standardizedPaths().end(),
+                       [&](const std::string& path) { return pending.contains(path); });
+}
+
+void KestroStore::flushDeveloperScanBuffers(const DeveloperScanCoalesceBuffers::Snapshot& batch) {
+    if (batch.isEmpty()) return;
+    ScanRowMerging::DeveloperRows rows{devTools(),
+                                       simulatorDevices(),
+                                       simulatorRuntimes(),
+                                       std::move(state_.stagedDevToolsByID),
+                                       std::move(state_.stagedSimulatorsByID),
+                                       pendingDevToolSizeIDs()};
+    const auto changes = ScanRowMerging::mergeDeveloperBatch(
+        rows, batch,
+        {DeletionSafetyPolicy::devToolFilteredToOfferedCleanup, DeletionSafetyPolicy::simulatorFilteredToOfferedCleanup});
+    state_.stagedDevToolsByID = std::move(rows.stagedDevToolsByID);
+    state_.stagedSimulatorsByID = std::move(rows.stagedSimulatorsByID);
+    if (rows.pendingDevToolSizeIDs != pendingDevToolSizeIDs()) setPendingDevToolSizeIDs(std::move(rows.pendingDevToolSizeIDs));
+    if (changes.devTools) setDevTools(std::move(rows.devTools));
+    if (!changes.removedDevToolIDs.empty()) {
+        auto selected = scanSelection_->devToolIDs();
+        for (const auto& id : changes.removedDevToolIDs) selected.erase(id);
+        scanSelection_->setDevToolIDs(std::move(selected));
+    }
+    if (changes.simulatorDevices) setSimulatorDevices(std::move(rows.simulatorDevices));
+    if (changes.simulatorRuntimes) setSimulatorRuntimes(std::move(rows.simulatorRuntimes));
+    reconcileCrossTabCacheDuplicates();
+}
+
+void KestroStore::flushProjectGroupBuffers(const std::vector<ProjectGroup>& groups) {
+    if (groups.empty()) return;
+    auto pending = pendingProjectArtifactPaths();
+    auto merged = ScanRowMerging::mergeProjectGroups(projectGroups(), groups, pending,
+                                                     DeletionSafetyPolicy::projectGroupFilteredToOfferedCleanup);
+    if (pending != pendingProjectArtifactPaths()) setPendingProjectArtifactPaths(std::move(pending));
+    setProjectGroups(std::move(merged));
+}
+
+// ---- Enrichment ---------------------------------------------------------------------------
+
+namespace {
+
+// One batched request to the git checker, off the main thread.
+QFuture<std::map<std::string, GitWorktreeStatus>> askGitStatuses(const ScanSources& sources,
+                                                                 std::vector<std::filesystem::path> folders,
+                                                                 std::stop_token stop) {
+    auto ask = sources.gitStatuses;
+    return QtConcurrent::run([ask, folders = std::move(folders), stop] {
+        return ask ? ask(folders, stop) : std::map<std::string, GitWorktreeStatus>{};
+    });
+}
+
+}  // namespace
+
+QCoro::Task<> KestroStore::hydrateCacheSafetyMetadataParallel(int generation, std::stop_token stop) {
+    if (cacheItems().empty()) co_return;
+    QPointer<KestroStore> self(this);
+    setIsEnrichingGeneral(true);
+    std::vector<std::filesystem::path> folders;
+    for (const auto& item : cacheItems())
+        for (const auto& path : item.paths()) folders.push_back(path);
+    auto future = askGitStatuses(scanSources_, std::move(folders), stop);
+    const auto statuses = co_await future;
+    if (!self) co_return;
+    if (state_.scanGeneration != generation || stop.stop_requested()) {
+        setIsEnrichingGeneral(false);
+        co_return;
+    }
+    // The list as it is now: rows may have changed during the wait.
+    CacheItems enriched;
+    enriched.reserve(cacheItems().size());
+    for (const auto& item : cacheItems())
+        enriched.push_back(ScanRowMerging::enrichedCacheItem(item, statuses, reinstallEvaluator));
+    setCacheItems(std::move(enriched));
+    setIsEnrichingGeneral(false);
+}
+
+QCoro::Task<> KestroStore::hydrateDeveloperToolRepoStatusesParallel(int generation, std::stop_token stop) {
+    std::vector<std::filesystem::path> folders;
+    for (const auto& tool : devTools()) folders.insert(folders.end(), tool.paths.begin(), tool.paths.end());
+    if (folders.empty()) {
+        setDevToolRepoStatusByPath({});
+        co_return;
+    }
+    QPointer<KestroStore> self(this);
+    auto future = askGitStatuses(scanSources_, std::move(folders), stop);
+    auto statuses = co_await future;
+    if (!self || state_.scanGeneration != generation || stop.stop_requested()) co_return;
+    setDevToolRepoStatusByPath(std::move(statuses));
+}
+
+QCoro::Task<> KestroStore::hydrateDeveloperGitStatusesParallel(int generation, std::stop_token stop) {
+    std::vector<std::filesystem::path> folders;
+    for (const auto& group : projectGroups())
+        for (const auto& artifact : group.artifacts) folders.push_back(artifact.path);
+    if (folders.empty()) co_return;
+    QPointer<KestroStore> self(this);
+    auto future = askGitStatuses(scanSources_, std::move(folders), stop);
+    const auto statuses = co_await future;
+    if (!self || state_.scanGeneration != generation || stop.stop_requested()) co_return;
+    auto groups = projectGroups();
+    for (auto& group : groups)
+        for (auto& artifact : group.artifacts) {
+            const auto status = statuses.find(standardizedPath(artifact.path));
+            artifact.gitStatus = status == statuses.end() ? GitWorktreeStatus::unknown : status->second;
+        }
+    setProjectGroups(std::move(groups));
+}
+
+}  // namespace vantorel

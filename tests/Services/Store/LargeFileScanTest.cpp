@@ -1,0 +1,108 @@
+#include "ScanFlowFixture.h"
+
+#include "Services/Verdicts/ExcludedPathsStore.h"
+
+namespace vantorel::testing {
+namespace {
+
+class LargeFileScanTest : public ScanFlowTest {
+protected:
+    LargeFileScanEvent row(const std::filesystem::path& path, int64_t bytes = 1000) {
+        return LargeFileScanEvents::File{largeFile(path, bytes)};
+    }
+    static LargeFile largeFile(const std::filesystem::path& path, int64_t bytes) {
+        auto file = StoreTest::largeFile(path);
+        file.sizeBytes = bytes;
+        return file;
+    }
+    std::vector<LargeFileScanEvent> rows(const std::string& prefix, int count) {
+        std::vector<LargeFileScanEvent> events;
+        for (int i = 0; i < count; ++i) events.push_back(row(home.path(prefix + std::to_string(i))));
+        return events;
+    }
+};
+
+TEST_F(LargeFileScanTest, EveryTwentyFifthRowOfTheWalkPublishes) {
+    auto store = makeScanStore();
+    auto walk = walks.add();
+    auto scan = store->scanLargeFiles();
+    ASSERT_TRUE(pump([&] { return store->isScanningLargeFiles() && walk->sent() == 0; }));
+    settle();
+    const auto start = store->largeFilesRevision();
+
+    walk->push(rows("Movies/a", 24));
+    ASSERT_TRUE(deliver(*timers, *walk));
+    EXPECT_EQ(store->largeFilesRevision(), start) << "the 24th row does not publish";
+    walk->push(rows("Movies/b", 1));
+    ASSERT_TRUE(deliver(*timers, *walk));
+    EXPECT_EQ(store->largeFilesRevision(), start + 1);
+    EXPECT_EQ(store->largeFiles().size(), 25u);
+    walk->push(rows("Movies/c", 25));
+    ASSERT_TRUE(deliver(*timers, *walk));
+    EXPECT_EQ(store->largeFilesRevision(), start + 2);
+    EXPECT_EQ(store->largeFiles().size(), 50u);
+}
+
+TEST_F(LargeFileScanTest, AFolderExcludedDuringTheRunDropsItsRowsButNotItsSibling) {
+    auto store = makeScanStore();
+    auto walk = walks.add();
+    auto scan = store->scanLargeFiles();
+    const auto folder = home.makeFolder("Archive/Folder");
+    home.makeFolder("Archive/FolderX");
+    walk->push({row(folder / "early.iso"), row(home.path("Archive/FolderX/early.iso"))});
+    ASSERT_TRUE(deliver(*timers, *walk));
+
+    store->excludeFoldersFromScans({folder});
+    walk->push({row(folder / "late.iso"), row(home.path("Archive/FolderX/late.iso"))});
+    walk->close();
+    ASSERT_TRUE(pump([&] { return !store->isScanningLargeFiles(); }));
+
+    std::set<std::string> shown;
+    for (const auto& file : store->largeFiles()) shown.insert(file.path.filename().string() + "@" +
+                                                              file.path.parent_path().filename().string());
+    EXPECT_EQ(shown, (std::set<std::string>{"early.iso@FolderX", "late.iso@FolderX"}));
+}
+
+TEST_F(LargeFileScanTest, OnlyTheNewestOfTwoRunsStampsItsRecordAndChecksDuplicates) {
+    auto store = makeScanStore();
+    std::vector<std::size_t> checked;
+    store->findDuplicates = [&](const std::vector<LargeFile>& files, std::stop_token) {
+        checked.push_back(files.size());
+        return DuplicateIndex::empty();
+    };
+    auto firstModels = knownStores.add();
+    auto first = store->scanLargeFiles();
+    ASSERT_TRUE(pump([&] { return store->isScanningLargeFiles(); }));
+
+    knownStores.add()->close();
+    auto secondWalk = walks.add();
+    secondWalk->push({row(home.path("Movies/new.mov"), 5000)});
+    secondWalk->close();
+    auto second = store->scanLargeFiles();
+    ASSERT_TRUE(pump([&] { return !checked.empty(); }));
+    ASSERT_TRUE(store->scanRecords().contains(OverviewCategory::largeFiles));
+    const auto record = store->scanRecords().at(OverviewCategory::largeFiles);
+    EXPECT_EQ(record.count, 1);
+    EXPECT_EQ(record.bytes, 5000);
+
+    firstModels->push({largeFile(home.path("Models/old.gguf"), 9000)});
+    firstModels->close();
+    settle();
+    EXPECT_EQ(checked, std::vector<std::size_t>{1});
+    EXPECT_EQ(store->scanRecords().at(OverviewCategory::largeFiles), record);
+    EXPECT_EQ(store->largeFiles().size(), 1u);
+    EXPECT_FALSE(store->isScanningLargeFiles());
+}
+
+TEST_F(LargeFileScanTest, WithoutFullDiskAccessNothingChanges) {
+    auto store = makeScanStore();
+    store->setLargeFiles({largeFile(home.path("kept.bin"), 1)});
+    access.granted->store(false);
+    auto scan = store->scanLargeFiles();
+    settle();
+    EXPECT_EQ(store->largeFiles().size(), 1u);
+    EXPECT_FALSE(store->isScanningLargeFiles());
+}
+
+}  // namespace
+}  // namespace vantorel::testing

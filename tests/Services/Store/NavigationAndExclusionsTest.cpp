@@ -1,0 +1,114 @@
+#include "ScanFlowFixture.h"
+
+#include "Services/Verdicts/ExcludedPathsStore.h"
+#include "Utilities/StandardizedPath.h"
+
+namespace vantorel::testing {
+namespace {
+
+class NavigationTest : public ScanFlowTest {};
+
+TEST_F(NavigationTest, TabsHaveExactRawValuesAndFiveKeyboardTabs) {
+    EXPECT_EQ(KestroStore::tabFromRawValue("App Caches"), KestroStore::Tab::appCaches);
+    EXPECT_EQ(KestroStore::tabFromRawValue("app caches"), std::nullopt);
+    EXPECT_EQ(KestroStore::rawValue(KestroStore::Tab::uninstaller), "App Uninstaller");
+    EXPECT_EQ(KestroStore::tint(KestroStore::Tab::devTools), (std::pair<uint32_t, uint32_t>{0x225DB0, 0x8CB8FF}));
+    EXPECT_EQ(KestroStore::keyboardTabs().size(), 5u);
+    EXPECT_EQ(KestroStore::keyboardTabs()[2], KestroStore::Tab::devTools);
+}
+
+TEST_F(NavigationTest, OpeningDeveloperToolsSelectsOnlySafeToolsAndArtefacts) {
+    auto store = makeScanStore();
+    auto safeTool = devTool("safe", {"/d/safe"});
+    auto unjudgedTool = devTool("unjudged", {"/d/unjudged"});
+    auto mediumTool = devTool("medium", {"/d/medium"});
+    mediumTool.safetyInfo = safety(SafetyLevel::medium);
+    store->setDevTools({safeTool, unjudgedTool, mediumTool});
+    store->setDevToolRepoStatusByPath({{"/d/safe", GitWorktreeStatus::clean}, {"/d/medium", GitWorktreeStatus::clean}});
+    auto group = project("/p/app", {"node_modules", ".venv"});
+    group.artifacts[0].safetyInfo = safety();
+    group.artifacts[0].gitStatus = GitWorktreeStatus::clean;
+    group.artifacts[1].safetyInfo = safety();
+    group.artifacts[1].gitStatus = GitWorktreeStatus::dirty;
+    store->setProjectGroups({group});
+    auto cache = pathItem("/c/a");
+    store->setCacheItems({cache});
+    store->scanSelection().setCacheIDs({cache.id()});
+    store->setHasSessionCacheScan(true);
+
+    store->openFromOverview(OverviewCategory::devTools);
+    EXPECT_EQ(store->selectedTab(), KestroStore::Tab::devTools);
+    EXPECT_EQ(store->safetyFilterVisitTab(), KestroStore::Tab::devTools);
+    EXPECT_EQ(store->scanSelection().devToolIDs(), IDSet{safeTool.id});
+    EXPECT_EQ(store->scanSelection().artifactIDs(), IDSet{"/p/app/node_modules"});
+    EXPECT_TRUE(store->scanSelection().cacheIDs().empty());
+
+    store->setSelectedTab(KestroStore::Tab::largeFiles);
+    EXPECT_FALSE(store->safetyFilterVisitTab()) << "another tab clears the preset";
+}
+
+TEST_F(NavigationTest, OpeningWhileScanningKeepsTheSelectionAndLargeFilesStayPut) {
+    auto store = makeScanStore();
+    auto cache = pathItem("/c/a");
+    cache.gitStatus = GitWorktreeStatus::clean;
+    store->setCacheItems({cache});
+    store->setHasSessionCacheScan(true);
+    store->setIsScanningAll(true);
+    store->openFromOverview(OverviewCategory::appCaches);
+    EXPECT_EQ(store->selectedTab(), KestroStore::Tab::appCaches);
+    EXPECT_EQ(store->safetyFilterVisitTab(), KestroStore::Tab::appCaches);
+    EXPECT_TRUE(store->scanSelection().cacheIDs().empty());
+
+    store->openFromOverview(OverviewCategory::largeFiles);
+    EXPECT_EQ(store->selectedTab(), KestroStore::Tab::appCaches);
+}
+
+class ExclusionsTest : public ScanFlowTest {};
+
+TEST_F(ExclusionsTest, ExcludingARowOfTwoFoldersWritesTwoEntriesAndTheRowLeaves) {
+    auto store = makeScanStore();
+    const auto a = home.makeFolder("Library/Caches/excl.a");
+    const auto b = home.makeFolder("Library/Caches/excl.b");
+    const auto inside = home.makeFolder("Library/Caches/excl.a/inner");
+    auto row = cacheItem("pair", {a, b});
+    auto other = pathItem(inside);
+    store->setCacheItems({row, other});
+    store->scanSelection().setCacheIDs({row.id()});
+
+    store->excludeFromScans(row);
+    const auto keys = ExcludedPathsStore::allExcludedPaths();
+    EXPECT_TRUE(keys.contains(standardizedPath(a)));
+    EXPECT_TRUE(keys.contains(standardizedPath(b)));
+    EXPECT_EQ(store->excludedPaths(), keys);
+    ASSERT_EQ(store->cacheItems().size(), 1u);
+    EXPECT_EQ(store->cacheItems()[0].id(), other.id()) << "rows inside stay until the next scan";
+    EXPECT_TRUE(store->scanSelection().cacheIDs().empty());
+}
+
+TEST_F(ExclusionsTest, AnExcludedFolderLeavesEveryListAtOnce) {
+    auto store = makeScanStore();
+    const auto folder = home.makeFolder("Work/Cache");
+    const auto sibling = home.makeFolder("Work/Caches");
+    store->setCacheItems({cacheItem("mixed", {folder / "x", sibling / "y"})});
+    store->setDevTools({devTool("tool", {folder / "tool"})});
+    store->setProjectGroups({project(folder / "app", {"node_modules"})});
+    store->setLargeFiles({largeFile(folder / "big.iso"), largeFile(sibling / "big.iso")});
+    store->largeFileSelection().setIds({(folder / "big.iso").string()});
+    const int revision = store->unpublished().exclusionRevision;
+
+    store->excludeFoldersFromScans({folder});
+    EXPECT_EQ(store->unpublished().exclusionRevision, revision + 1);
+    ASSERT_EQ(store->cacheItems().size(), 1u);
+    EXPECT_EQ(store->cacheItems()[0].standardizedPaths(), std::vector<std::string>{standardizedPath(sibling / "y")});
+    EXPECT_FALSE(store->devTools().empty() && store->devTools()[0].isDetected);
+    EXPECT_TRUE(store->projectGroups().empty());
+    ASSERT_EQ(store->largeFiles().size(), 1u);
+    EXPECT_EQ(store->largeFiles()[0].path, sibling / "big.iso");
+    EXPECT_TRUE(store->largeFileSelection().ids().empty());
+
+    store->excludeFoldersFromScans({folder / "deeper"});
+    EXPECT_EQ(store->unpublished().exclusionRevision, revision + 1) << "an already excluded folder writes nothing";
+}
+
+}  // namespace
+}  // namespace vantorel::testing
