@@ -221,7 +221,10 @@ void KestroStore::connectGateSignals() {
 
 void KestroStore::invalidateSafeCleanupSummary() { state_.cachedSafeCleanupSummary.reset(); }
 
-void KestroStore::categoryInputsDidChange() { ++state_.categoryInputsRevision; }
+void KestroStore::categoryInputsDidChange() {
+    ++state_.categoryInputsRevision;
+    scheduleScanRecordRefresh();
+}
 
 void KestroStore::appSuiteInputsDidChange() { emit appSuiteInputsChanged(); }
 
