@@ -176,17 +176,16 @@ TEST(CacheSizeJobs, SixtyFiveFoldersTakeElevenDuRunsAtMostFourAtOnce) {
     const auto counts = home.path("counts.log");
     // Each run marks itself running, records how many runs it sees, and
     // lingers a moment so that runs overlap.
-    fixtures::FakeTool du("du", "touch '" + running.string() + "/'$$; ls '" + running.string() + "' | wc -l >> '" +
-                                    counts.string() + "'; sleep 0.05; rm '" + running.string() + "/'$$; " +
-                                    fixtures::fourKilobytesEach);
+    const auto folderCounts = home.path("folders.log");
+    fixtures::FakeTool du("du", fixtures::recordFolderCount(folderCounts) + "touch '" + running.string() + "/'$$; ls '" +
+                                    running.string() + "' | wc -l >> '" + counts.string() + "'; sleep 0.05; rm '" +
+                                    running.string() + "/'$$; " + fixtures::fourKilobytesEach);
     const auto events = fixtures::scan(ScanAccess::full);
 
     EXPECT_EQ(fixtures::foundItems(events).size(), 65u);
     EXPECT_EQ(fixtures::sizeEvents(events).size(), 65u);
-    std::vector<std::size_t> chunkSizes;
-    for (const auto& run : du.invocations()) chunkSizes.push_back(run.size() - 2);   // minus "-sk" and "--"
-    std::sort(chunkSizes.begin(), chunkSizes.end());
-    EXPECT_EQ(chunkSizes, (std::vector<std::size_t>{5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}));
+    EXPECT_EQ(fixtures::recordedFolderCounts(folderCounts),
+              (std::vector<std::size_t>{5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}));
     std::ifstream in(counts);
     std::vector<int> seen;
     for (int count; in >> count;) seen.push_back(count);
@@ -200,17 +199,15 @@ TEST(CacheSizeJobs, ManyLocationsAreMeasuredInRunsOfSixtyFourAfterEveryFinding) 
     fixtures::TempHome home;
     home.makeMacStyleHome();
     for (int i = 0; i < 757; ++i) home.makeFolder(fmt::format("Library/Caches/com.example.app{:03}", i));
-    fixtures::FakeTool du("du", fixtures::fourKilobytesEach);
+    const auto folderCounts = home.path("folders.log");
+    fixtures::FakeTool du("du", fixtures::recordFolderCount(folderCounts) + fixtures::fourKilobytesEach);
     const auto events = fixtures::scan(ScanAccess::full);
 
     EXPECT_EQ(indexOfFirstSize(events), 757u);
     EXPECT_EQ(fixtures::sizeEvents(events).size(), 757u);
-    std::vector<std::size_t> chunkSizes;
-    for (const auto& run : du.invocations()) chunkSizes.push_back(run.size() - 2);
-    std::sort(chunkSizes.begin(), chunkSizes.end());
     std::vector<std::size_t> expected(11, 64);
     expected.insert(expected.begin(), 53);
-    EXPECT_EQ(chunkSizes, expected);
+    EXPECT_EQ(fixtures::recordedFolderCounts(folderCounts), expected);
 }
 
 TEST(CacheSizeJobs, ALocationDuDoesNotReportGetsSizeZero) {
