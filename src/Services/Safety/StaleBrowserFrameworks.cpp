@@ -1,8 +1,9 @@
-#include <array>
+#include <algorithm>
 
 #include "Platform/PlatformRoots.h"
 #include "Platform/RunningApps.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Safety/JunkLocations.h"
 #include "Services/Safety/PolicyContext.h"
 #include "Utilities/PathContainment.h"
 #include "Utilities/StandardizedPath.h"
@@ -11,12 +12,6 @@ namespace vantorel::DeletionSafetyPolicy {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::array<std::string_view, 9> browserApplicationNames{
-    "Google Chrome.app", "Google Chrome Beta.app", "Google Chrome Dev.app",
-    "Google Chrome Canary.app", "Chromium.app", "Arc.app",
-    "Brave Browser.app", "Microsoft Edge.app", "Vivaldi.app",
-};
 
 constexpr std::string_view frameworkEnding = " Framework.framework";
 
@@ -42,8 +37,8 @@ bool isWhitelistedStaleBrowserFrameworkPath(const std::string& path) {
     if (!path.starts_with(applications)) return false;
     const auto parts = pathParts(std::string_view(path).substr(applications.size()));
     if (parts.size() < 6) return false;
-    return std::find(browserApplicationNames.begin(), browserApplicationNames.end(), parts[0]) !=
-               browserApplicationNames.end() &&
+    const auto& browsers = CacheDiscoveryPaths::chromiumBrowserAppNames();
+    return std::find(browsers.begin(), browsers.end(), parts[0]) != browsers.end() &&
            parts[1] == "Contents" && parts[2] == "Frameworks" && isChromiumFrameworkName(parts[3]) &&
            parts[4] == "Versions" && parts[5] != "Current";
 }
