@@ -105,3 +105,68 @@ TEST_F(LargeFileRemoval, AToolWhoseFoldersAllStayIsNeverRebuilt) {
     EXPECT_EQ(store->devTools()[0], tool);
     EXPECT_EQ(store->scanSelection().devToolIDs(), (IDSet{tool.id}));
 }
+
+// ---- Cloud downloads ---------------------------------------------------------------------
+
+namespace {
+
+class FixedRemover final : public CloudDownloadRemover {
+public:
+    ICloudDownloadReport removeDownloads(const std::vector<std::filesystem::path>& urls) override {
+        asked = urls;
+        ICloudDownloadReport report;
+        report.id = "downloads";
+        for (const auto& url : urls) {
+            if (url.filename() == "stuck") report.skipped.push_back({url.string(), "notReady"});
+            else report.removed.push_back({url.string(), 100});
+        }
+        return report;
+    }
+    std::vector<std::filesystem::path> asked;
+};
+
+}  // namespace
+
+TEST_F(LargeFileRemoval, DownloadRemovalFromTheSelectionCountsWhatItLeftOut) {
+    auto store = makeCleaningStore();
+    auto remover = std::make_shared<FixedRemover>();
+    store->cleaning.downloadRemover = remover;
+    auto cloud = file("cloud"), stuck = file("stuck"), local = file("local"), pending = file("pending");
+    cloud.canRemoveDownload = stuck.canRemoveDownload = true;
+    cloud.syncsWithICloud = stuck.syncsWithICloud = pending.syncsWithICloud = true;
+    store->setLargeFiles({cloud, stuck, local, pending});
+    store->largeFileSelection().setIds({cloud.id, stuck.id, local.id, pending.id});
+
+    store->requestRemoveDownloads(std::nullopt);
+    ASSERT_TRUE(store->pendingRemoveDownload());
+    EXPECT_EQ(store->pendingRemoveDownload()->files.size(), 2u);
+    EXPECT_EQ(store->pendingRemoveDownload()->localOnlyCount, 1);
+    EXPECT_EQ(store->pendingRemoveDownload()->notReadyCount, 1);
+
+    QCoro::waitFor(store->confirmRemoveDownloads());
+
+    EXPECT_FALSE(store->pendingRemoveDownload());
+    ASSERT_TRUE(store->removeDownloadResult());
+    EXPECT_EQ(store->removeDownloadResult()->stillSelectedCount, 2);   // local and pending; stuck was skipped
+    EXPECT_EQ(store->largeFiles().size(), 3u);
+    EXPECT_EQ(history.archive().entries.size(), 1u);
+    EXPECT_TRUE(ledgerSessions().empty());
+    EXPECT_EQ(store->totalMovedToTrashBytes(), 0);
+    EXPECT_FALSE(store->isDeleting());
+}
+
+TEST_F(LargeFileRemoval, ADownloadRequestWhoseRowsWereExcludedEndsQuietly) {
+    auto store = makeCleaningStore();
+    auto remover = std::make_shared<FixedRemover>();
+    store->cleaning.downloadRemover = remover;
+    auto cloud = file("cloud");
+    cloud.canRemoveDownload = true;
+    store->requestRemoveDownloads(file("local"));   // cannot be removed: no request
+    EXPECT_FALSE(store->pendingRemoveDownload());
+    store->requestRemoveDownloads(cloud);
+    excluded = {cloud.path.string()};
+    QCoro::waitFor(store->confirmRemoveDownloads());
+    EXPECT_FALSE(store->pendingRemoveDownload());
+    EXPECT_FALSE(store->removeDownloadResult());
+    EXPECT_TRUE(remover->asked.empty());
+}
