@@ -652,6 +652,11 @@ public:
     std::function<bool(const SimulatorRuntime&, Date)> writeRuntimeExclusion;
     std::function<ExcludedRuntimes()> readRuntimeExclusions;
 
+    // ---- Safety overrides ----
+    // Removes the overrides of every folder of the row and gives it its
+    // automatic safety, its name following the new headline.
+    void resetCacheItemToAutomatic(const std::string& id);
+
 private:
     void requestScans(const std::vector<ScanStep>& steps);
     void startScanQueueIfIdle();
@@ -678,6 +683,8 @@ private:
     void pruneExcludedResults();
     void pruneExcludedLargeFiles();
     void refreshScanRecords();
+    void refreshUserOverridePaths();
+    SafetyInfo resolvedAutomaticSafety(const CacheItem& item) const;
     // ==== End of scan orchestration ===========================================
 
 

@@ -1,6 +1,12 @@
 #include "ScanFlowFixture.h"
 
+#include <nlohmann/json.hpp>
+
+#include "Platform/AtomicFile.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
+#include "Services/Verdicts/ExplanationResolver.h"
+#include "Services/Verdicts/UserOverridesStore.h"
+#include "Utilities/AppSupportFolder.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::testing {
@@ -108,6 +114,52 @@ TEST_F(ExclusionsTest, AnExcludedFolderLeavesEveryListAtOnce) {
 
     store->excludeFoldersFromScans({folder / "deeper"});
     EXPECT_EQ(store->unpublished().exclusionRevision, revision + 1) << "an already excluded folder writes nothing";
+}
+
+}  // namespace
+}  // namespace vantorel::testing
+
+namespace vantorel::testing {
+namespace {
+
+class OverridesTest : public ScanFlowTest {
+protected:
+    void TearDown() override {
+        UserOverridesStore::store().forgetLoadedEntries();
+        ScanFlowTest::TearDown();
+    }
+};
+
+TEST_F(OverridesTest, ResettingACacheRowRemovesEveryFolderOverrideAndTakesItsAutomaticSafety) {
+    const auto a = home.makeFolder("Library/Caches/com.example.reset-a");
+    const auto b = home.makeFolder("Library/Caches/com.example.reset-b");
+    nlohmann::json file;
+    for (const auto& folder : {a, b})
+        file[UserOverridesStore::canonicalKey(folder)] = {{"overrideTag", "safe"},
+                                                          {"overrideDate", "2026-01-01T00:00:00Z"},
+                                                          {"originalTag", "unknown"}};
+    ASSERT_TRUE(AtomicFile::write(AppSupportFolder::url() / UserOverridesStore::fileName, file.dump()));
+    UserOverridesStore::store().forgetLoadedEntries();
+
+    auto store = makeScanStore();
+    auto row = CacheItem(std::nullopt, CacheLocation{a, 10, Date{}, a.filename().string()}, "Chosen name", false,
+                         safety(SafetyLevel::safe));
+    auto pair = cacheItem("not.in.the.database", {a, b});
+    store->setCacheItems({pair, row});
+    ASSERT_EQ(store->userOverridePaths().size(), 2u);
+
+    store->resetCacheItemToAutomatic(pair.id());
+    EXPECT_TRUE(UserOverridesStore::allOverriddenPaths().empty());
+    EXPECT_TRUE(store->userOverridePaths().empty());
+    const auto expected =
+        ExplanationResolver::initialSafetyForCacheFolder(a.filename().string(), pair.appName, a);
+    EXPECT_EQ(store->cacheItems()[0].safetyInfo, expected) << "worked out from the first folder";
+    EXPECT_EQ(store->cacheItems()[0].appName, expected.headline);
+    EXPECT_EQ(store->cacheItems()[1], row) << "other rows are untouched";
+
+    const auto revision = store->cacheItemsRevision();
+    store->resetCacheItemToAutomatic("def:gone");
+    EXPECT_EQ(store->cacheItemsRevision(), revision);
 }
 
 }  // namespace
