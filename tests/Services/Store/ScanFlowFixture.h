@@ -60,9 +60,12 @@ protected:
         walks.closeAll();
         knownStores.closeAll();
         looseWeights.closeAll();
-        for (int i = 0; i < 20; ++i) {
+        // The producers end on their own threads; give their last notices
+        // time to reach the main thread.
+        for (int i = 0; i < 50; ++i) {
             QCoreApplication::processEvents();
             timers->advance(1000);
+            QThread::msleep(2);
         }
     }
 
