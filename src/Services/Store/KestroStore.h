@@ -38,6 +38,7 @@
 #include "Services/Store/SelfUninstaller.h"
 #include "Services/Store/StoreServices.h"
 // Scan orchestration.
+#include "Services/Cleaning/SafeFirstSelectAll.h"
 #include "Services/Scan/ScanCoalesceBuffers.h"
 #include "Services/Scan/ScanRowMerging.h"
 #include "Services/Store/ScanFlows.h"
@@ -633,8 +634,11 @@ public:
     static const std::vector<Tab>& keyboardTabs();
     void openFromOverview(OverviewCategory category);
     bool isSettled(OverviewCategory category) const;
-    // Whether the result tab shows the safe rows only, whatever the user saved.
-    bool showsSafePreset(Tab tab) const { return safetyFilterVisitTab() == tab; }
+    // The filter a result tab shows: the safe rows right after a jump from
+    // the overview, whatever the user saved; the saved filter otherwise.
+    SafetyFilter safetyFilter(Tab tab, SafetyFilter saved) const {
+        return safetyFilterVisitTab() == tab ? SafetyFilter::safe : saved;
+    }
 
     // ---- Exclusions ----
     void refreshExcludedPaths();

@@ -49,8 +49,10 @@ TEST_F(NavigationTest, OpeningDeveloperToolsSelectsOnlySafeToolsAndArtefacts) {
     EXPECT_EQ(store->scanSelection().artifactIDs(), IDSet{"/p/app/node_modules"});
     EXPECT_TRUE(store->scanSelection().cacheIDs().empty());
 
+    EXPECT_EQ(store->safetyFilter(KestroStore::Tab::devTools, SafetyFilter::all), SafetyFilter::safe);
     store->setSelectedTab(KestroStore::Tab::largeFiles);
     EXPECT_FALSE(store->safetyFilterVisitTab()) << "another tab clears the preset";
+    EXPECT_EQ(store->safetyFilter(KestroStore::Tab::devTools, SafetyFilter::all), SafetyFilter::all);
 }
 
 TEST_F(NavigationTest, OpeningWhileScanningKeepsTheSelectionAndLargeFilesStayPut) {
