@@ -13,7 +13,7 @@
 #include "Models/DeveloperFindings.h"
 #include "Models/LargeFile.h"
 #include "Models/LargeFileDuplicates.h"
-#include "Services/Store/CleaningValues.h"
+#include "Services/Cleaning/CleaningValues.h"
 
 // How selections and findings become deletion candidates, and the other
 // decisions of the cleaning road that depend only on values. The store

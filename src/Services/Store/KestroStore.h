@@ -29,7 +29,7 @@
 #include "Services/Deletion/Report/DeletionReport.h"
 #include "Services/Junk/ScanSources.h"
 #include "Services/Deletion/Report/DeletionProgress.h"
-#include "Services/Store/CleaningValues.h"
+#include "Services/Cleaning/CleaningValues.h"
 #include "Services/Store/CleaningServices.h"
 #include "Services/Store/FlowTask.h"
 #include "Services/Store/ListRows.h"
