@@ -23,11 +23,15 @@
 
 #include "Utilities/FolderSizing.h"
 #include "Utilities/ProcessRunner.h"
+#include "BenchTiming.h"
 
 using namespace vantorel;
 namespace fs = std::filesystem;
 
 namespace {
+
+using bench::median;
+using bench::secondsFor;
 
 constexpr int folderCount = 2000;
 constexpr int filesPerFolder = 100;
@@ -59,17 +63,6 @@ std::vector<fs::path> buildTree(const fs::path& root) {
         folders.push_back(path);
     }
     return folders;
-}
-
-double secondsFor(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 std::int64_t totalOf(const FolderSizing::Sizes& sizes) {

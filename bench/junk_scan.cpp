@@ -25,12 +25,16 @@
 #include "Platform/PlatformRoots.h"
 #include "Services/Junk/CacheScanner.h"
 #include "Utilities/ProcessRunner.h"
+#include "BenchTiming.h"
 #include "support/FixtureTree.h"
 
 using namespace vantorel;
 namespace fs = std::filesystem;
 
 namespace {
+
+using bench::median;
+using bench::secondsFor;
 
 constexpr int filesPerFolder = 100;
 constexpr int rounds = 3;
@@ -105,17 +109,6 @@ ScanFigures fullJunkScan() {
         }
     }
     return figures;
-}
-
-double secondsFor(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 std::int64_t duTotal(const std::optional<ProcessRunner::Output>& du) {

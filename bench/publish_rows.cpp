@@ -27,6 +27,7 @@
 #include "Services/Scan/ScanCoalesceBuffers.h"
 #include "Services/Scan/ScanRowMerging.h"
 #include "Services/Store/KestroStore.h"
+#include "BenchStore.h"
 
 using namespace vantorel;
 namespace fs = std::filesystem;
@@ -97,13 +98,7 @@ int main(int argc, char** argv) {
     PlatformRoots::setCurrent(PlatformRoots::underFolder(work, home));
     const auto events = foundEvents(home / "Library" / "Caches");
 
-    KestroStore::Dependencies dependencies;
-    dependencies.defaults = std::make_shared<InMemoryUserDefaults>();
-    dependencies.liveFullDiskAccessProbe = [] { return true; };
-    auto sources = ScanSources::live();
-    sources.fullDiskAccess = [] { return true; };
-    dependencies.scanSources = sources;
-    KestroStore store(std::move(dependencies));
+    KestroStore store(bench::storeDependencies());
 
     const auto store_ = feed(events, [&](const CacheScanCoalesceBuffers::Snapshot& batch) {
         store.flushCacheScanBuffers(batch.found, batch.sizes, false);

@@ -30,6 +30,7 @@
 #include "Services/History/State/CleanupHistoryStore.h"
 #include "Services/History/State/CleanupLedgerStore.h"
 #include "Services/Store/KestroStore.h"
+#include "BenchStore.h"
 
 using namespace vantorel;
 namespace fs = std::filesystem;
@@ -119,13 +120,7 @@ int main(int argc, char** argv) {
     const auto work = fs::temp_directory_path() / fmt::format("vantorel-remove-rows-{}", ::getpid());
     fs::create_directories(work);
 
-    KestroStore::Dependencies dependencies;
-    dependencies.defaults = std::make_shared<InMemoryUserDefaults>();
-    dependencies.liveFullDiskAccessProbe = [] { return true; };
-    auto sources = ScanSources::live();
-    sources.fullDiskAccess = [] { return true; };
-    dependencies.scanSources = sources;
-    KestroStore store(std::move(dependencies));
+    KestroStore store(bench::storeDependencies());
     CleanupHistoryStore history(work / "cleanup_history.json");
     auto ledgerEnvironment = CleanupLedger::defaultEnvironment();
     ledgerEnvironment.directory = work / "ledger";
