@@ -3,9 +3,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "Models/SafetyInfo.h"
 
 namespace vantorel {
 
@@ -43,6 +46,17 @@ public:
     // The explanation key of a row's label; a label without an entry is its
     // own key.
     static const std::map<std::string, std::string, std::less<>>& toolExplanationKeys();
+
+    // The verdict the developer scan gives a row with this label whose
+    // override would be stored under `primaryPath`: that override wins, then
+    // the explanation of the label's key (one for every Android NDK version,
+    // each headed by its own version), else "Not Sure" under the label. An
+    // "Xcode Archives" folder without an archive is safe to clean.
+    static SafetyInfo automaticSafetyInfo(const std::string& label,
+                                          const std::optional<std::filesystem::path>& primaryPath);
+    // Whether a folder holds an ".xcarchive" folder at any depth, hidden
+    // entries aside.
+    static bool folderContainsXCArchive(const std::filesystem::path& folder);
 };
 
 }  // namespace vantorel

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Models/DeveloperFindings.h"
+
+// What each kind of removable project folder is called: its stored raw
+// value, the key the explanation database files it under, and the short tag
+// its rows show.
+namespace vantorel {
+
+// The stored form of a kind, which names the kind, not the folder on disk
+// (".vite", "maven-target").
+std::string_view rawValue(DeletableArtifactKind kind);
+// Exact match only: "node_modules/.vite" names no kind.
+std::optional<DeletableArtifactKind> deletableArtifactKindFromRawValue(std::string_view raw);
+
+// The explanation database's key for the kind ("gradle-cache" for ".gradle").
+std::string_view explanationKey(DeletableArtifactKind kind);
+// The kind's short row label, localized ("Dependencies", "Rust build").
+std::string rowTag(DeletableArtifactKind kind);
+
+}  // namespace vantorel

@@ -1,0 +1,64 @@
+#include "Services/Developer/DeveloperSafety.h"
+
+#include <algorithm>
+
+#include "Services/Developer/ArtifactKinds.h"
+#include "Services/Verdicts/ExplanationDatabase.h"
+#include "Services/Verdicts/UserOverridesStore.h"
+
+namespace vantorel::DeveloperSafety {
+namespace {
+
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "1.2.3" is one; "1", "1.", ".1", "1..2" and "1.2a" are not.
+bool isDottedVersion(std::string_view text) {
+    if (text.empty() || !isAsciiDigit(text.front()) || !isAsciiDigit(text.back())) return false;
+    if (text.find('.') == std::string_view::npos || text.find("..") != std::string_view::npos) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return isAsciiDigit(c) || c == '.'; });
+}
+
+bool hasOverride(const std::filesystem::path& path) { return UserOverridesStore::read(path).has_value(); }
+
+}  // namespace
+
+SafetyInfo fromExplanationDatabase(std::string_view key, const std::string& friendlyFallback,
+                                   std::optional<std::string> reinstallCommand,
+                                   const std::optional<std::filesystem::path>& path, const StringsTable& bundle) {
+    if (path)
+        if (const auto entry = UserOverridesStore::read(*path)) {
+            auto safety = UserOverridesStore::safetyInfo(*entry, friendlyFallback);
+            safety.recoverySteps.clear();
+            safety.reinstallCommand = std::move(reinstallCommand);
+            return safety;
+        }
+    if (const auto* record = ExplanationDatabase::matchBundledDatabase(key))
+        return ExplanationDatabase::safetyInfo(*record, std::move(reinstallCommand), bundle);
+    auto safety = ExplanationDatabase::safetyInfoForUnknownBundledLookup(friendlyFallback);
+    safety.reinstallCommand = std::move(reinstallCommand);
+    return safety;
+}
+
+SafetyInfo heldAtCheckFirst(SafetyInfo safety, const std::filesystem::path& path) {
+    if (safety.level == SafetyLevel::safe && !hasOverride(path)) safety.level = SafetyLevel::medium;
+    return safety;
+}
+
+SafetyInfo forStaleProjectArtifact(DeletableArtifactKind kind, const std::filesystem::path& path,
+                                   std::optional<std::string> reinstallCommand, SafetyLevel level,
+                                   std::optional<ProjectCheckFirstReason> checkFirstReason) {
+    auto safety = fromExplanationDatabase(explanationKey(kind), rowTag(kind), std::move(reinstallCommand), path);
+    if (!hasOverride(path)) safety.level = level;
+    if (checkFirstReason) safety = heldAtCheckFirst(std::move(safety), path);
+    return safety;
+}
+
+std::optional<std::string> ndkVersion(std::string_view label) {
+    constexpr std::string_view prefix = "Android NDK ";
+    if (!label.starts_with(prefix)) return std::nullopt;
+    const auto version = label.substr(prefix.size());
+    if (!isDottedVersion(version)) return std::nullopt;
+    return std::string(version);
+}
+
+}  // namespace vantorel::DeveloperSafety
