@@ -12,8 +12,8 @@ using namespace vantorel;
 
 TEST(ProjectArtifactRule, RootMatchesByMarkerOrVisibleFileExtensionInAnyCase) {
     fixtures::TempHome home;
-    const ProjectArtifactRule node{"node_modules", {"package.json"}, {}, {}};
-    const ProjectArtifactRule dotnet{"bin", {}, {"csproj", "sln"}, {}};
+    const ProjectArtifactRule node{"node_modules", {"package.json"}, {}, {}, {}, {}};
+    const ProjectArtifactRule dotnet{"bin", {}, {"csproj", "sln"}, {}, {}, {}};
     home.writeFile("web/package.json", "{}");
     home.writeFile("app/App.CSPROJ");
     home.writeFile("hidden/.x.csproj");
@@ -29,8 +29,8 @@ TEST(ProjectArtifactRule, RootMatchesByMarkerOrVisibleFileExtensionInAnyCase) {
 
 TEST(ProjectArtifactRule, RefusesArtifactHoldingAForbiddenName) {
     fixtures::TempHome home;
-    const ProjectArtifactRule terraform{".terraform", {}, {"tf"}, {"terraform.tfstate", "environment"}};
-    const ProjectArtifactRule plain{"target", {"Cargo.toml"}, {}, {}};
+    const ProjectArtifactRule terraform{".terraform", {}, {"tf"}, {"terraform.tfstate", "environment"}, {}, {}};
+    const ProjectArtifactRule plain{"target", {"Cargo.toml"}, {}, {}, {}, {}};
     home.makeFolder("a/.terraform");
     home.makeFolder("b/.terraform/environment");
     EXPECT_FALSE(terraform.refusesArtifact(home.path("a/.terraform")));

@@ -1,0 +1,62 @@
+#include "Services/DevPolicies/ReinstallSafetyEvaluator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "Utilities/StandardizedPath.h"
+
+namespace vantorel::ReinstallSafetyEvaluator {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// A file or a folder of that name counts.
+bool exists(const fs::path& folder, const std::string& name) {
+    std::error_code error;
+    return fs::exists(fs::path(standardizedPath(folder / name)), error);
+}
+
+bool anyExists(const fs::path& folder, const std::vector<std::string>& names) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) { return exists(folder, name); });
+}
+
+}  // namespace
+
+ReinstallSafetyStatus status(const std::vector<ProjectArtifactRule>& rules, const fs::path& artifactURL) {
+    if (rules.empty()) return ReinstallSafetyStatus::notApplicable;
+    const auto root = fs::path(standardizedPath(artifactURL)).parent_path();
+    bool unproven = false;
+    for (const auto& rule : rules) {
+        if (rule.rebuildMarkers.empty() && rule.lockfiles.empty()) continue;   // says nothing
+        if (!rule.rebuildMarkers.empty() && !anyExists(root, rule.rebuildMarkers)) {
+            unproven = true;
+            continue;
+        }
+        // Either a marker is present or the rule relies on lockfiles alone.
+        if (rule.lockfiles.empty() || anyExists(root, rule.lockfiles)) return ReinstallSafetyStatus::reinstallable;
+        unproven = true;
+    }
+    return unproven ? ReinstallSafetyStatus::missingLockfile : ReinstallSafetyStatus::notApplicable;
+}
+
+std::vector<ProjectArtifactRule> rulesForFolderName(const ProjectArtifactCatalog::RulesByFolderName& catalog,
+                                                    const fs::path& folder) {
+    const auto name = lowercased(fs::path(standardizedPath(folder)).filename().string());
+    std::vector<ProjectArtifactRule> matching;
+    if (name.empty()) return matching;
+    for (const auto& [folderName, rules] : catalog)
+        if (lowercased(folderName) == name) matching.insert(matching.end(), rules.begin(), rules.end());
+    return matching;
+}
+
+ReinstallSafetyStatus evaluateByFolderNameDeleting(const fs::path& folder) {
+    return status(rulesForFolderName(ProjectArtifactCatalog::rulesByFolderName(), folder), folder);
+}
+
+}  // namespace vantorel::ReinstallSafetyEvaluator
