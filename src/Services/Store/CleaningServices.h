@@ -81,7 +81,9 @@ public:
 };
 
 // The scans a scheduled clean runs first, under the scan queue's hold.
-// Empty steps are skipped.
+// Empty steps are the store's own: its queue hold, its general and developer
+// scans, its safety refresh of the cache rows and its wait for project
+// discovery.
 struct SafeCleanupRescanSteps {
     using Step = std::function<QCoro::Task<>()>;
     std::function<QCoro::Task<>(Step body)> withScanQueueHeld;
@@ -98,12 +100,12 @@ struct SafeCleanupRescanSteps {
 struct CleaningCollaborators {
     std::shared_ptr<CleaningDeleter> deleter;               // the store's file deleter
     std::shared_ptr<ScheduledCleanupNotifier> notifier;     // none: nothing is posted
-    std::shared_ptr<CloudDownloadRemover> downloadRemover;  // none: nothing is removed
-    std::shared_ptr<UninstallRetryService> uninstallRetries;  // none: those retries answer nothing
+    std::shared_ptr<CloudDownloadRemover> downloadRemover;  // none: every file is reported skipped
+    std::shared_ptr<UninstallRetryService> uninstallRetries;  // none: those failures stay as they are
     SafeCleanupRescanSteps rescan;
     std::function<bool(const std::filesystem::path&)> isExcluded;   // the user's excluded paths
     std::function<bool(const std::filesystem::path&)> fileExists;   // the file system
-    CleaningRules::ReinstallEvaluator reinstallEvaluator;           // none: not applicable
+    CleaningRules::ReinstallEvaluator reinstallEvaluator;           // the project artefact rules
     std::function<bool(const std::filesystem::path&)> isOfferedForCleanup;  // the deletion safety policy
     std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep;  // a timer on the main thread
     CleanupHistoryStore* history = nullptr;                        // the shared history

@@ -5,6 +5,7 @@
 
 #include "Platform/UserDefaults.h"
 #include "Services/Deletion/State/DeletionSession.h"
+#include "Services/DevPolicies/ReinstallSafetyEvaluator.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Services/Verdicts/UserOverridesStore.h"
 #include "Utilities/PermissionChecker.h"
@@ -67,6 +68,11 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
             return checker->cleanupStatuses(folders, stop);
         };
     }
+
+    // Cache and developer folders chosen by name are judged by the project
+    // artefact rules, in the scans and in the deletion candidates alike.
+    reinstallEvaluator = ReinstallSafetyEvaluator::evaluateByFolderNameDeleting;
+    cleaning.reinstallEvaluator = ReinstallSafetyEvaluator::evaluateByFolderNameDeleting;
 
     readPersistedCounters();
     scanRecords_ = scanRecordStore_.allRecords();

@@ -32,6 +32,14 @@ bool matchesQuery(const LargeFile& file, const std::string& query) {
            lowercased(displayNameOf(file)).find(needle) != std::string::npos;
 }
 
+ICloudDownloadReport everyFileSkipped(const std::vector<std::filesystem::path>& urls, const char* reason) {
+    ICloudDownloadReport report;
+    report.id = makeUuidString();
+    report.date = CleaningFlow::now();
+    for (const auto& url : urls) report.skipped.push_back({standardizedPath(url), reason});
+    return report;
+}
+
 }  // namespace
 
 // ---- Selection helpers ----------------------------------------------------------
@@ -108,19 +116,27 @@ QCoro::Task<> KestroStore::confirmRemoveDownloads() {
     std::vector<LargeFile> files;
     for (const auto& file : request->files)
         if (!isExcludedByUser(file.path)) files.push_back(file);
-    if (files.empty() || !cleaning.downloadRemover) co_return;
+    if (files.empty()) co_return;
+    std::vector<std::filesystem::path> urls;
+    for (const auto& file : files) urls.push_back(file.path);
+    if (!cleaning.downloadRemover) {
+        // Nothing here can evict local copies: say so for every file rather
+        // than close the sheet as if they were gone.
+        setRemoveDownloadResult(RemoveDownloadResult{
+            everyFileSkipped(urls, "Removing downloaded copies is not available on this computer."), 0});
+        co_return;
+    }
     if (!claimConfirmedCleanOrExplain()) co_return;
     setIsDeleting(true);
     setErrorMessage(std::nullopt);
 
-    std::vector<std::filesystem::path> urls;
-    for (const auto& file : files) urls.push_back(file.path);
     QPointer<KestroStore> alive(this);
     auto remover = cleaning.downloadRemover;
     auto run = CleaningFlow::offMainThread([remover, urls] { return remover->removeDownloads(urls); });
     auto answer = co_await std::move(run);
     if (!alive) co_return;
-    const auto report = answer.value_or(ICloudDownloadReport{});
+    // A remover that broke its promise not to throw removed nothing we know of.
+    const auto report = answer ? *answer : everyFileSkipped(urls, "The downloaded copy could not be removed.");
 
     std::set<std::string> removed;
     for (const auto& entry : report.removed) removed.insert(standardizedPath(entry.path));
@@ -294,7 +310,9 @@ void KestroStore::removeClearedLargeFileRows(const std::vector<LargeFile>& rows)
     for (const auto& id : ids) selected.erase(id);
     largeFileSelection_->setIds(std::move(selected));
     largeFileDuplicates_->removeFiles(ids);
-    if (largeFileRowsRemoved) largeFileRowsRemoved(std::vector<std::string>(ids.begin(), ids.end()));
+    std::vector<std::string> removedIDs(ids.begin(), ids.end());
+    if (largeFileRowsRemoved) largeFileRowsRemoved(removedIDs);
+    else adjustLargeFileScanRecord(removedIDs);
 }
 
 }  // namespace vantorel

@@ -14,27 +14,71 @@ namespace vantorel {
 
 namespace {
 
+// The body a scheduled clean runs under the scan queue's hold: the rows it
+// is about to clean are found or refreshed first.
 QCoro::Task<> runRescanSteps(QPointer<KestroStore> store, SafeCleanupRescanSteps steps) {
+    if (!store) co_return;
     const bool hadCaches = !store->cacheItems().empty();
-    if (!hadCaches && steps.scanGeneral) {
+    if (!hadCaches) {
         auto scan = steps.scanGeneral();
         co_await std::move(scan);
         if (!store) co_return;
     }
-    if (steps.scanDeveloper) {
+    {
         auto scan = steps.scanDeveloper();
         co_await std::move(scan);
         if (!store) co_return;
     }
-    if (hadCaches && steps.hydrateCacheSafetyMetadata) {
+    if (hadCaches) {
         auto hydrate = steps.hydrateCacheSafetyMetadata(store->unpublished().scanGeneration);
         co_await std::move(hydrate);
         if (!store) co_return;
     }
-    if (store->unpublished().projectDiscoveryTask && steps.waitForProjectDiscovery) {
+    if (store->unpublished().projectDiscoveryTask) {
         auto wait = steps.waitForProjectDiscovery(std::chrono::duration<double>(store->unpublished().cacheStepPatience));
         co_await std::move(wait);
     }
+}
+
+// The store's own scan orchestration, for every step the caller left empty.
+QCoro::Task<> heldRescan(QPointer<KestroStore> store, SafeCleanupRescanSteps::Step body) {
+    if (!store) co_return;
+    auto held = store->withScanQueueHeld(std::move(body));
+    co_await std::move(held);
+}
+
+QCoro::Task<> storeScan(QPointer<KestroStore> store, bool general) {
+    if (!store) co_return;
+    auto scan = general ? store->scanGeneral() : store->scanDeveloper();
+    co_await std::move(scan);
+}
+
+QCoro::Task<> storeHydration(QPointer<KestroStore> store, int generation) {
+    if (!store) co_return;
+    auto hydrate = store->hydrateCacheSafetyMetadataParallel(generation);
+    co_await std::move(hydrate);
+}
+
+// Waits for the discovery running now; it is never cancelled here, so a slow
+// one goes on after the patience and only its artefacts are left out.
+QCoro::Task<> storeDiscoveryWait(QPointer<KestroStore> store, double patienceSeconds) {
+    if (!store) co_return;
+    auto wait = store->waitForStep(store->unpublished().projectDiscoveryTask, patienceSeconds);
+    co_await std::move(wait);
+}
+
+SafeCleanupRescanSteps withStoreDefaults(SafeCleanupRescanSteps steps, QPointer<KestroStore> store) {
+    if (!steps.withScanQueueHeld)
+        steps.withScanQueueHeld = [store](SafeCleanupRescanSteps::Step body) { return heldRescan(store, std::move(body)); };
+    if (!steps.scanGeneral) steps.scanGeneral = [store] { return storeScan(store, true); };
+    if (!steps.scanDeveloper) steps.scanDeveloper = [store] { return storeScan(store, false); };
+    if (!steps.hydrateCacheSafetyMetadata)
+        steps.hydrateCacheSafetyMetadata = [store](int generation) { return storeHydration(store, generation); };
+    if (!steps.waitForProjectDiscovery)
+        steps.waitForProjectDiscovery = [store](std::chrono::duration<double> patience) {
+            return storeDiscoveryWait(store, patience.count());
+        };
+    return steps;
 }
 
 QCoro::Task<ScheduledCleaningSummary> runInteractiveSafeCleanup(QPointer<KestroStore> store,
@@ -76,14 +120,9 @@ QCoro::Task<ScheduledCleaningSummary> KestroStore::performManualSafeCleanNow(
 
 QCoro::Task<bool> KestroStore::rescanBeforeSafeCleanup() {
     QPointer<KestroStore> alive(this);
-    const auto steps = cleaning.rescan;
-    if (steps.withScanQueueHeld) {
-        auto held = steps.withScanQueueHeld([alive, steps] { return runRescanSteps(alive, steps); });
-        co_await std::move(held);
-    } else {
-        auto rescan = runRescanSteps(alive, steps);
-        co_await std::move(rescan);
-    }
+    const auto steps = withStoreDefaults(cleaning.rescan, alive);
+    auto held = steps.withScanQueueHeld([alive, steps] { return runRescanSteps(alive, steps); });
+    co_await std::move(held);
     if (!alive) co_return false;
     co_return !isScanningProjects();
 }

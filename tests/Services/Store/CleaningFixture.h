@@ -101,24 +101,26 @@ public:
     bool claimed = false;
 };
 
-// A store whose cleaning flows run against the fakes above, a history and a
-// ledger of their own and a fixed list of excluded paths.
-class CleaningTest : public StoreTest {
-protected:
-    std::unique_ptr<KestroStore> makeCleaningStore() {
-        auto store = makeStore(true);
-        store->cleaning.deleter = deleter;
-        store->cleaning.uninstallRetries = uninstallRetries;
-        store->cleaning.history = &history;
-        store->cleaning.ledger = &ledger;
-        store->cleaning.isExcluded = [this](const std::filesystem::path& path) {
+// The fakes above, a history and a ledger of their own and a fixed list of
+// excluded paths, put in place on a store.
+struct CleaningFakes {
+    explicit CleaningFakes(const fixtures::TempHome& home)
+        : ledgerFolder(home.base() / "ledger"),
+          history(home.base() / "cleanup_history.json"),
+          ledger(ledgerEnvironment(ledgerFolder)) {}
+
+    void apply(KestroStore& store) {
+        store.cleaning.deleter = deleter;
+        store.cleaning.uninstallRetries = uninstallRetries;
+        store.cleaning.history = &history;
+        store.cleaning.ledger = &ledger;
+        store.cleaning.isExcluded = [this](const std::filesystem::path& path) {
             return excluded.contains(standardizedPath(path));
         };
-        store->cleaning.isOfferedForCleanup = [](const std::filesystem::path&) { return true; };
-        store->cleaning.fileExists = [this](const std::filesystem::path& path) { return onDisk.contains(path.string()); };
-        store->helperIsEnabled = [this] { return helperOn; };
-        store->enableHelper = [this] { ++helperEnables; };
-        return store;
+        store.cleaning.isOfferedForCleanup = [](const std::filesystem::path&) { return true; };
+        store.cleaning.fileExists = [this](const std::filesystem::path& path) { return onDisk.contains(path.string()); };
+        store.helperIsEnabled = [this] { return helperOn; };
+        store.enableHelper = [this] { ++helperEnables; };
     }
 
     static CleanupLedger::Environment ledgerEnvironment(const std::filesystem::path& directory) {
@@ -139,6 +141,28 @@ protected:
         return sessions;
     }
 
+    std::shared_ptr<ScriptedDeleter> deleter = std::make_shared<ScriptedDeleter>();
+    std::shared_ptr<RecordingUninstallRetries> uninstallRetries = std::make_shared<RecordingUninstallRetries>();
+    std::filesystem::path ledgerFolder;
+    CleanupHistoryStore history;
+    CleanupLedgerStore ledger;
+    std::set<std::string> excluded;
+    std::set<std::string> onDisk;
+    bool helperOn = false;
+    int helperEnables = 0;
+};
+
+// A store whose cleaning flows run against the fakes.
+class CleaningTest : public StoreTest, protected CleaningFakes {
+protected:
+    CleaningTest() : CleaningFakes(home) {}
+
+    std::unique_ptr<KestroStore> makeCleaningStore() {
+        auto store = makeStore(true);
+        apply(*store);
+        return store;
+    }
+
     static bool waitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
 
     DeletionCandidate candidateAt(const std::filesystem::path& path, int64_t bytes,
@@ -153,16 +177,6 @@ protected:
     }
 
     std::filesystem::path caches(const std::string& name) const { return home.home() / "Library/Caches" / name; }
-
-    std::shared_ptr<ScriptedDeleter> deleter = std::make_shared<ScriptedDeleter>();
-    std::shared_ptr<RecordingUninstallRetries> uninstallRetries = std::make_shared<RecordingUninstallRetries>();
-    std::filesystem::path ledgerFolder = home.base() / "ledger";
-    CleanupHistoryStore history{home.base() / "cleanup_history.json"};
-    CleanupLedgerStore ledger{ledgerEnvironment(ledgerFolder)};
-    std::set<std::string> excluded;
-    std::set<std::string> onDisk;
-    bool helperOn = false;
-    int helperEnables = 0;
 };
 
 }  // namespace vantorel::testing

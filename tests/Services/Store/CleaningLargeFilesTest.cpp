@@ -170,3 +170,43 @@ TEST_F(LargeFileRemoval, ADownloadRequestWhoseRowsWereExcludedEndsQuietly) {
     EXPECT_FALSE(store->removeDownloadResult());
     EXPECT_TRUE(remover->asked.empty());
 }
+
+TEST_F(LargeFileRemoval, ADownloadRequestWithNoRemoverReportsEveryFileSkipped) {
+    auto store = makeCleaningStore();
+    auto cloud = file("cloud", 40);
+    cloud.canRemoveDownload = cloud.syncsWithICloud = true;
+    store->setLargeFiles({cloud});
+    store->requestRemoveDownloads(cloud);
+    QCoro::waitFor(store->confirmRemoveDownloads());
+
+    ASSERT_TRUE(store->removeDownloadResult());
+    const auto& report = store->removeDownloadResult()->report;
+    EXPECT_TRUE(report.removed.empty());
+    ASSERT_EQ(report.skipped.size(), 1u);
+    EXPECT_EQ(report.skipped[0].path, cloud.id);
+    EXPECT_FALSE(report.skipped[0].reasonKey.empty());
+    EXPECT_EQ(store->largeFiles().size(), 1u) << "the row stays";
+    EXPECT_TRUE(history.archive().entries.empty());
+    EXPECT_FALSE(store->isDeleting());
+}
+
+TEST_F(LargeFileRemoval, RemovedRowsLowerTheLargeFileRecordWhileTheCategoryIsNotSettled) {
+    auto store = makeCleaningStore();
+    auto movie = file("movie.mov", 100), song = file("song.mp3", 30);
+    store->setLargeFiles({movie, song});
+    store->unpublished().recordedLargeFileSizes = {{movie.id, {100, LargeFileCategory::video}},
+                                                   {song.id, {30, LargeFileCategory::audio}}};
+    ScanRecord record;
+    record.bytes = 130;
+    record.count = 2;
+    record.largeFileCategories = {{{"video", 1, 100}, {"audio", 1, 30}}};
+    store->saveScanRecord(record, OverviewCategory::largeFiles);
+
+    store->removeClearedLargeFileRows({movie});
+
+    const auto held = store->scanRecords().at(OverviewCategory::largeFiles);
+    EXPECT_EQ(held.bytes, 30);
+    EXPECT_EQ(held.count, 1);
+    EXPECT_EQ(held.largeFileCategories, (std::vector<ScanRecord::LargeFileCategoryTotal>{{"audio", 1, 30}}));
+    EXPECT_FALSE(store->unpublished().recordedLargeFileSizes.contains(movie.id));
+}

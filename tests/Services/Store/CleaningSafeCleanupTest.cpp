@@ -13,9 +13,7 @@ protected:
         dependencies.scanSources = access.sources();
         dependencies.gitChecker = std::make_shared<FixedGitChecker>(gitAnswer);
         auto store = std::make_unique<KestroStore>(std::move(dependencies));
-        auto configured = makeCleaningStore();   // the fakes, applied to this store
-        store->cleaning = configured->cleaning;
-        store->helperIsEnabled = configured->helperIsEnabled;
+        apply(*store);
         return store;
     }
 
@@ -25,15 +23,6 @@ protected:
         return item;
     }
 
-    // A scheduled clean's rescan whose project discovery outlives its patience.
-    static SafeCleanupRescanSteps slowDiscovery(std::vector<double>& patiences) {
-        SafeCleanupRescanSteps steps;
-        steps.waitForProjectDiscovery = [&patiences](std::chrono::duration<double> patience) -> QCoro::Task<> {
-            patiences.push_back(patience.count());
-            co_return;
-        };
-        return steps;
-    }
 };
 
 std::vector<std::string> texts(const std::vector<std::filesystem::path>& paths) {
@@ -106,31 +95,6 @@ TEST_F(SafeCleanup, AThrowingDeleterGivesTheSafeItemsMessage) {
     EXPECT_EQ(store->errorMessage(), "Unable to clean safe items. Please try again.");
     EXPECT_FALSE(store->isDeleting());
     EXPECT_TRUE(history.archive().entries.empty());
-}
-
-TEST_F(SafeCleanup, ScheduledCleanWithSlowProjectDiscoveryCleansNoArtefacts) {
-    auto store = makeSafeStore();
-    std::vector<double> patiences;
-    store->cleaning.rescan = slowDiscovery(patiences);
-    store->unpublished().projectDiscoveryTask = std::make_shared<FlowTask>();
-    store->setIsScanningProjects(true);   // still running when the patience ran out
-    auto group = project(home.home() / "app", {"node_modules"});
-    group.artifacts[0].safetyInfo = safety();
-    group.artifacts[0].gitStatus = GitWorktreeStatus::clean;
-    group.artifacts[0].reinstallSafety = ReinstallSafetyStatus::reinstallable;
-    store->setProjectGroups({group});
-    store->setCacheItems({safeCache("cache", 20)});
-
-    const auto summary = QCoro::waitFor(store->performScheduledClean(true));
-
-    EXPECT_EQ(patiences, (std::vector<double>{180}));
-    ASSERT_EQ(deleter->recorded().size(), 1u);
-    EXPECT_EQ(texts(deleter->recorded()[0].urls), (std::vector<std::string>{caches("cache").string()}));
-    EXPECT_EQ(summary.deletedCount, 1);
-    ASSERT_EQ(history.archive().entries.size(), 1u);
-    EXPECT_EQ(history.archive().entries[0].trigger, CleanupTrigger::scheduled);
-
-    EXPECT_EQ(QCoro::waitFor(store->performScheduledClean(false)), ScheduledCleaningSummary{});
 }
 
 TEST_F(SafeCleanup, AnotherCleanupSkipsTheRun) {

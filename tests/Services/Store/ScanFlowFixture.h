@@ -6,6 +6,7 @@
 
 #include "ScanTestSupport.h"
 #include "StoreFixture.h"
+#include "Utilities/StandardizedPath.h"
 
 namespace vantorel::testing {
 
@@ -40,12 +41,16 @@ protected:
         sources.aiModels = [this](int64_t, int, ScanAccess, AIModelScanPass pass) {
             return pass == AIModelScanPass::knownStores ? knownStores.next() : looseWeights.next();
         };
-        sources.gitStatuses = [](const std::vector<std::filesystem::path>&, std::stop_token) {
-            return std::map<std::string, GitWorktreeStatus>{};
+        sources.gitStatuses = [this](const std::vector<std::filesystem::path>& folders, std::stop_token) {
+            std::map<std::string, GitWorktreeStatus> statuses;
+            if (gitAnswer)
+                for (const auto& folder : folders) statuses[standardizedPath(folder)] = *gitAnswer;
+            return statuses;
         };
         KestroStore::Dependencies dependencies;
         dependencies.defaults = defaults;
         dependencies.scanSources = std::move(sources);
+        dependencies.gitChecker = gitChecker;
         auto store = std::make_unique<KestroStore>(std::move(dependencies));
         store->flowTimers = timers;
         store->playScanFinishedSound = [this] { ++soundsPlayed; };
@@ -89,6 +94,10 @@ protected:
     }
 
     std::shared_ptr<ManualFlowTimers> timers = std::make_shared<ManualFlowTimers>();
+    // The scans' answer for every folder's git state (none: no answer) and
+    // the checker the store's cleanups ask (none by default).
+    std::optional<GitWorktreeStatus> gitAnswer;
+    std::shared_ptr<GitStatusService> gitChecker;
     int soundsPlayed = 0;
     Feeds<CacheScanEvent> general;
     Feeds<DeveloperScanEvent> developer;
