@@ -660,6 +660,13 @@ public:
     // Removes the overrides of every folder of the row and gives it its
     // automatic safety, its name following the new headline.
     void resetCacheItemToAutomatic(const std::string& id);
+    // Removes the override of the tool's first folder and gives it the
+    // developer scan's automatic verdict; a tool without folders is left alone.
+    void resetDevToolToAutomatic(const std::string& id);
+    // Removes the artefact's override; it becomes "Safe to Clean", or "Check
+    // First" when it has a check-first reason. Unknown rows change nothing.
+    void resetProjectArtifactToAutomatic(int groupIndex, int artifactIndex);
+    void resetProjectArtifactToAutomatic(const std::string& groupID, const std::string& artifactID);
 
 private:
     void requestScans(const std::vector<ScanStep>& steps);

@@ -1,5 +1,8 @@
 #include "Services/Store/KestroStore.h"
 
+#include "Services/Developer/DevScanner.h"
+#include "Services/Developer/DeveloperSafety.h"
+
 #include "Services/Verdicts/ExplanationDatabase.h"
 #include "Services/Verdicts/ExplanationResolver.h"
 #include "Services/Verdicts/UserOverridesStore.h"
@@ -41,6 +44,50 @@ void KestroStore::resetCacheItemToAutomatic(const std::string& id) {
     };
     update([&](CacheItem& row) { row.safetyInfo = safety; });
     update([&](CacheItem& row) { row.appName = safety.headline; });
+}
+
+void KestroStore::resetDevToolToAutomatic(const std::string& id) {
+    const auto found =
+        std::find_if(devTools().begin(), devTools().end(), [&](const DevTool& tool) { return tool.id == id; });
+    if (found == devTools().end()) return;
+    const auto tool = *found;
+    const auto path = tool.primaryOverridePath();
+    if (!path) return;
+    UserOverridesStore::remove(*path);
+    refreshUserOverridePaths();
+    const auto safety = DevScanner::automaticSafetyInfo(tool.toolName, path);
+
+    auto tools = devTools();
+    for (auto& row : tools)
+        if (row.id == id) {
+            row.safetyInfo = safety;
+            break;
+        }
+    setDevTools(std::move(tools));
+}
+
+void KestroStore::resetProjectArtifactToAutomatic(int groupIndex, int artifactIndex) {
+    const auto& groups = projectGroups();
+    if (groupIndex < 0 || groupIndex >= static_cast<int>(groups.size())) return;
+    const auto& artifacts = groups[groupIndex].artifacts;
+    if (artifactIndex < 0 || artifactIndex >= static_cast<int>(artifacts.size())) return;
+    const auto artifact = artifacts[artifactIndex];
+    UserOverridesStore::remove(artifact.path);
+    refreshUserOverridePaths();
+    // Automatic means the rule's own level, safe, held back only by the
+    // artefact's reason to check first; the texts keep its reinstall command.
+    auto safety = DeveloperSafety::forStaleProjectArtifact(artifact.kind, artifact.path,
+                                                           artifact.safetyInfo.reinstallCommand, SafetyLevel::safe,
+                                                           artifact.checkFirstReason);
+
+    auto updated = projectGroups();
+    updated[groupIndex].artifacts[artifactIndex].safetyInfo = std::move(safety);
+    setProjectGroups(std::move(updated));
+}
+
+void KestroStore::resetProjectArtifactToAutomatic(const std::string& groupID, const std::string& artifactID) {
+    if (const auto indices = projectArtifactIndices(groupID, artifactID))
+        resetProjectArtifactToAutomatic(indices->first, indices->second);
 }
 
 }  // namespace vantorel
