@@ -245,7 +245,7 @@ QCoro::Task<> KestroStore::runGeneralScan(int generation, ScanAccess access, boo
                    event);
         scheduleFlush(buffers, generation, flush);
     };
-    auto consume = consumeStream(stream, self, live, ingest);
+    auto consume = consumeStream(stream, self, live, ingest, stop);
     const auto end = co_await consume;
     if (end == StreamEnd::ownerGone) co_return;
     buffers->cancelScheduledFlush();
@@ -306,7 +306,7 @@ QCoro::Task<> KestroStore::runDeveloperScan(int generation, ScanAccess access, b
             event);
         if (buffered) scheduleFlush(buffers, generation, flush);
     };
-    auto consume = consumeStream(stream, self, live, ingest);
+    auto consume = consumeStream(stream, self, live, ingest, stop);
     const auto end = co_await consume;
     if (end == StreamEnd::ownerGone) co_return;
     buffers->cancelScheduledFlush();
@@ -366,7 +366,7 @@ QCoro::Task<> KestroStore::discoverProjects(int generation, ScanAccess access, R
             scheduleFlush(buffers, generation, flush);
         }
     };
-    auto consume = consumeStream(stream, self, live, ingest);
+    auto consume = consumeStream(stream, self, live, ingest, flow.stopToken());
     const auto end = co_await consume;
     if (end == StreamEnd::ownerGone) co_return;
     const bool stopped = end == StreamEnd::stopped;

@@ -87,7 +87,7 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
     // Model stores and loose weights: excluded places are dropped on arrival.
     const auto readModels = [&](EventStream<LargeFile>& stream) -> QCoro::Task<bool> {
         while (true) {
-            NextEvents<LargeFile> next(stream);
+            NextEvents<LargeFile> next(stream, stop);
             auto rows = co_await next;
             if (rows.empty()) co_return live();
             for (auto& row : rows) {
@@ -103,7 +103,7 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
 
     auto walk = scanSources_.largeFiles(minBytes, staleDays);
     while (true) {
-        NextEvents<LargeFileScanEvent> next(walk);
+        NextEvents<LargeFileScanEvent> next(walk, stop);
         auto events = co_await next;
         if (events.empty()) break;
         for (auto& event : events) {

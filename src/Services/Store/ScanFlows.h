@@ -122,30 +122,42 @@ private:
 };
 
 // co_await: the events waiting on a stream, at least one, or none once it
-// has ended. The producer's notice is carried to the main thread.
+// has ended or once `stop` is requested: a cancelled consumer must not wait
+// for a producer that may stay silent for minutes. The producer's notice and
+// the stop request are carried to the main thread.
 template <typename Event>
 class NextEvents {
 public:
-    explicit NextEvents(EventStream<Event>& stream) : stream_(stream) {}
+    explicit NextEvents(EventStream<Event>& stream, std::stop_token stop = {})
+        : stream_(stream), stop_(std::move(stop)) {}
     bool await_ready() {
+        if (stop_.stop_requested()) return true;
         events_ = stream_.takeAvailable();
         return !events_.empty() || stream_.isFinished();
     }
     void await_suspend(std::coroutine_handle<> waiting) {
         auto once = std::make_shared<ResumeOnce>(waiting);
-        stream_.setOnAvailable([once] {
+        auto resumeOnMainThread = [once] {
             QMetaObject::invokeMethod(QCoreApplication::instance(), [once] { once->resume(); }, Qt::QueuedConnection);
-        });
+        };
+        stream_.setOnAvailable(resumeOnMainThread);
+        if (stop_.stop_possible())
+            wake_ = std::make_shared<std::stop_callback<std::function<void()>>>(
+                stop_, std::function<void()>(resumeOnMainThread));
     }
     std::vector<Event> await_resume() {
+        wake_.reset();
         stream_.setOnAvailable(nullptr);
+        if (stop_.stop_requested()) return {};
         if (events_.empty()) events_ = stream_.takeAvailable();
         return std::move(events_);
     }
 
 private:
     EventStream<Event>& stream_;
+    std::stop_token stop_;
     std::vector<Event> events_;
+    std::shared_ptr<std::stop_callback<std::function<void()>>> wake_;
 };
 
 // How a stream's consumption ended: the stream ran out, the consumer
@@ -155,11 +167,13 @@ enum class StreamEnd { ended, stopped, ownerGone };
 // Hands each event of the stream to `handle` in order, while `live()` holds
 // before each one and `owner` (a weak pointer) is still there.
 template <typename Event, typename Owner, typename Live, typename Handle>
-QCoro::Task<StreamEnd> consumeStream(EventStream<Event>& stream, Owner owner, Live& live, Handle& handle) {
+QCoro::Task<StreamEnd> consumeStream(EventStream<Event>& stream, Owner owner, Live& live, Handle& handle,
+                                     std::stop_token stop = {}) {
     while (true) {
-        NextEvents<Event> next(stream);
+        NextEvents<Event> next(stream, stop);
         auto events = co_await next;
         if (!owner) co_return StreamEnd::ownerGone;
+        if (stop.stop_requested()) co_return StreamEnd::stopped;
         if (events.empty()) co_return StreamEnd::ended;
         for (auto& event : events) {
             if (!live()) co_return StreamEnd::stopped;
