@@ -134,5 +134,20 @@ TEST_F(OverrideResetTest, ResettingAnArtefactOutOfRangeOrUnknownChangesNothing) 
     EXPECT_EQ(store->userOverridePaths(), keys({group.artifacts[0].path}));
 }
 
+TEST_F(OverrideResetTest, AnOverrideUnderALinkedPathIsNotTheRowsOwn) {
+    const auto root = home.makeFolder("Projects/real");
+    home.makeFolder("Projects/real/node_modules");
+    home.makeSymlink("Projects/linked", root);
+    const auto linked = home.path("Projects/linked/node_modules");
+    writeOverrides({linked});
+    auto store = makeStore();
+    store->setProjectGroups({project(root, {"node_modules"})});
+
+    store->resetProjectArtifactToAutomatic(0, 0);
+    EXPECT_EQ(UserOverridesStore::allOverriddenPaths(), keys({linked}));
+    EXPECT_EQ(store->userOverridePaths(), keys({linked}));
+    EXPECT_EQ(store->projectGroups()[0].artifacts[0].safetyInfo, explained("node_modules"));
+}
+
 }  // namespace
 }  // namespace vantorel::testing
