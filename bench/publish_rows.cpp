@@ -2,10 +2,11 @@
 // folders each, every folder already measured) pass through the general
 // run's coalescing buffer and are merged into the store in batches, as the
 // run does when events arrive faster than the flush interval. Prints the
-// main-thread time of the longest single flush and the total, beside the
-// same figures for re-deriving every staged row from scratch at each flush
-// (grouping, de-duplication, the deletion policy and the published view
-// over the whole list, without the store).
+// main-thread time (the thread's CPU time) of the longest single flush and the total, beside the
+// same figures for re-deriving every staged row from scratch (grouping,
+// de-duplication, the deletion policy and the published view over the whole
+// list, without the store), taken at every 25th flush and checked to give
+// the same rows.
 //
 //   bench_publish_rows [rows]
 //
@@ -28,10 +29,10 @@
 #include "Services/Scan/ScanRowMerging.h"
 #include "Services/Store/KestroStore.h"
 #include "BenchStore.h"
+#include "BenchTiming.h"
 
 using namespace vantorel;
 namespace fs = std::filesystem;
-using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -43,9 +44,16 @@ struct Figures {
     double total = 0;
     int flushes = 0;
     std::size_t shownRows = 0;
-};
+    std::vector<double> times;
 
-double milliseconds(SteadyClock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+    // The time below which the given share of flushes stayed.
+    double percentile(double share) const {
+        if (times.empty()) return 0;
+        auto sorted = times;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(share * sorted.size()))];
+    }
+};
 
 std::vector<CacheItem> foundEvents(const fs::path& caches) {
     std::vector<CacheItem> events;
@@ -62,28 +70,33 @@ std::vector<CacheItem> foundEvents(const fs::path& caches) {
     return events;
 }
 
-// Feeds the events through one buffer; `flush` merges each batch of 100.
+// Feeds the events through one buffer; `flush` merges each batch of 100 and
+// answers the milliseconds the measured part of that flush took.
 template <typename Flush>
-Figures feed(const std::vector<CacheItem>& events, Flush flush) {
-    Figures figures;
+int feed(const std::vector<CacheItem>& events, Flush flush) {
+    int flushes = 0;
     CacheScanCoalesceBuffers buffers;
     for (const auto& event : events) {
         buffers.ingestFound(event);
         if (buffers.timing.decide(buffers.eventCount(), 0).kind != FlushTiming::Kind::flushNow) continue;
-        auto batch = buffers.takeSnapshot();
-        const auto start = SteadyClock::now();
-        figures.shownRows = flush(batch);
-        const auto spent = milliseconds(SteadyClock::now() - start);
-        figures.longest = std::max(figures.longest, spent);
-        figures.total += spent;
-        ++figures.flushes;
+        flush(buffers.takeSnapshot(), ++flushes);
     }
-    return figures;
+    return flushes;
+}
+
+void record(Figures& figures, double spent, std::size_t shownRows) {
+    figures.longest = std::max(figures.longest, spent);
+    figures.times.push_back(spent);
+    figures.total += spent;
+    ++figures.flushes;
+    figures.shownRows = shownRows;
 }
 
 void print(const char* name, const Figures& figures) {
-    std::printf("%-34s longest flush %9.2f ms   total %10.1f ms   %d flushes   %zu rows shown\n", name,
-                figures.longest, figures.total, figures.flushes, figures.shownRows);
+    std::printf("%-34s longest flush %9.2f ms   99%% under %8.2f ms   median %8.2f ms   total %10.1f ms   %d flushes   "
+                "%zu rows shown\n",
+                name, figures.longest, figures.percentile(0.99), figures.percentile(0.5), figures.total, figures.flushes,
+                figures.shownRows);
     std::fflush(stdout);
 }
 
@@ -100,26 +113,41 @@ int main(int argc, char** argv) {
 
     KestroStore store(bench::storeDependencies());
 
-    const auto store_ = feed(events, [&](const CacheScanCoalesceBuffers::Snapshot& batch) {
+    // Re-deriving every staged row at every flush takes minutes at this
+    // size, so the from-scratch figure is taken at every 25th flush, from the
+    // very rows the store has staged at that point, and checked against what
+    // the store's own merge staged.
+    Figures incremental;
+    Figures scratch;
+    bool sameRows = true;
+    const int flushes = feed(events, [&](const CacheScanCoalesceBuffers::Snapshot& batch, int flush) {
+        std::optional<std::pair<std::vector<CacheItem>, std::vector<CacheItem>>> reference;
+        if (flush % 25 == 0) {
+            auto staged = store.unpublished().stagedGeneralCacheItems.rows();
+            auto shown = store.cacheItems();
+            std::set<std::string> pending;
+            const auto start = bench::threadMilliseconds();
+            staged = ScanRowMerging::mergeCacheBatch(std::move(staged), batch.found, batch.sizes, pending,
+                                                     DeletionSafetyPolicy::filterCacheItems);
+            shown = ScanRowMerging::publishedCacheItems(staged, shown);
+            record(scratch, bench::threadMilliseconds() - start, shown.size());
+            reference.emplace(std::move(staged), std::move(shown));
+        }
+        const auto start = bench::threadMilliseconds();
         store.flushCacheScanBuffers(batch.found, batch.sizes, false);
-        return store.cacheItems().size();
+        record(incremental, bench::threadMilliseconds() - start, store.cacheItems().size());
+        if (reference)
+            sameRows = sameRows && reference->first == store.unpublished().stagedGeneralCacheItems.rows() &&
+                       reference->second == store.cacheItems();
     });
     std::printf("%d events, %d rows of %d folders, batches of %zu\n", rows * foldersPerRow, rows, foldersPerRow,
                 FlushTiming::flushThreshold);
-    print("store flush (merge and publish)", store_);
-
-    std::vector<CacheItem> staged;
-    std::vector<CacheItem> shown;
-    std::set<std::string> pending;
-    const auto scratch = feed(events, [&](const CacheScanCoalesceBuffers::Snapshot& batch) {
-        staged = ScanRowMerging::mergeCacheBatch(std::move(staged), batch.found, batch.sizes, pending,
-                                                 DeletionSafetyPolicy::filterCacheItems);
-        shown = ScanRowMerging::publishedCacheItems(staged, shown);
-        return shown.size();
-    });
-
-    print("re-derive all staged rows alone", scratch);
-    std::printf("target: no flush over 16 ms at %d rows: %s\n", rows, store_.longest <= 16 ? "met" : "missed");
+    print("store flush (incremental merge)", incremental);
+    print("re-derive all rows (every 25th)", scratch);
+    std::printf("re-derived total over all %d flushes, estimated: %.1f ms\n", flushes,
+                scratch.flushes ? scratch.total / scratch.flushes * flushes : 0.0);
+    std::printf("same rows out at every sampled flush: %s\n", sameRows ? "yes" : "NO");
+    std::printf("target: no flush over 16 ms at %d rows: %s\n", rows, incremental.longest <= 16 ? "met" : "missed");
     fs::remove_all(work);
     return 0;
 }

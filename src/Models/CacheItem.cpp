@@ -39,11 +39,41 @@ CacheItem::CacheItem(std::optional<std::string> definitionKey, std::vector<Cache
       isSelected(isSelected),
       safetyInfo(std::move(safetyInfo)),
       reinstallSafety(reinstallSafety),
-      gitStatus(gitStatus),
-      definitionKey_(std::move(definitionKey)),
-      locations_(std::move(locations)),
-      standardizedPaths_(standardizedPathsOf(locations_)) {
-    id_ = definitionKey_ ? keyedId(*definitionKey_) : pathId(standardizedPaths_.front());
+      gitStatus(gitStatus) {
+    auto standardized = standardizedPathsOf(locations);
+    fixed_ = makeFixed(std::move(definitionKey), std::move(locations), std::move(standardized));
+}
+
+std::shared_ptr<const CacheItem::Fixed> CacheItem::makeFixed(std::optional<std::string> definitionKey,
+                                                             std::vector<CacheLocation> locations,
+                                                             std::vector<std::string> standardizedPaths) {
+    auto fixed = std::make_shared<Fixed>();
+    if (definitionKey)
+        fixed->id = keyedId(*definitionKey);
+    else
+        fixed->id = pathId(standardizedPaths.empty() ? std::string() : standardizedPaths.front());
+    for (const auto& location : locations) fixed->sizeBytes += location.sizeBytes;
+    fixed->definitionKey = std::move(definitionKey);
+    fixed->locations = std::move(locations);
+    fixed->standardizedPaths = std::move(standardizedPaths);
+    return fixed;
+}
+
+const CacheItem::Fixed& CacheItem::fixed() const {
+    // Only a moved-from row has none.
+    static const Fixed none;
+    return fixed_ ? *fixed_ : none;
+}
+
+bool CacheItem::operator==(const CacheItem& other) const {
+    if (appName != other.appName || isSelected != other.isSelected || safetyInfo != other.safetyInfo ||
+        reinstallSafety != other.reinstallSafety || gitStatus != other.gitStatus)
+        return false;
+    if (fixed_ == other.fixed_) return true;
+    const auto& mine = fixed();
+    const auto& theirs = other.fixed();
+    return mine.definitionKey == theirs.definitionKey && mine.locations == theirs.locations &&
+           mine.id == theirs.id && mine.standardizedPaths == theirs.standardizedPaths;
 }
 
 CacheItem CacheItem::restoring(std::optional<std::string> definitionKey, std::vector<CacheLocation> locations,
@@ -56,44 +86,32 @@ CacheItem CacheItem::restoring(std::optional<std::string> definitionKey, std::ve
     item.safetyInfo = std::move(safetyInfo);
     item.reinstallSafety = reinstallSafety;
     item.gitStatus = gitStatus;
-    item.definitionKey_ = std::move(definitionKey);
-    item.locations_ = std::move(locations);
-    item.standardizedPaths_ = std::move(standardizedPaths);
-    if (item.definitionKey_)
-        item.id_ = keyedId(*item.definitionKey_);
-    else
-        item.id_ = pathId(item.standardizedPaths_.empty() ? std::string() : item.standardizedPaths_.front());
+    item.fixed_ = makeFixed(std::move(definitionKey), std::move(locations), std::move(standardizedPaths));
     return item;
 }
 
 std::vector<std::filesystem::path> CacheItem::paths() const {
     std::vector<std::filesystem::path> result;
-    result.reserve(locations_.size());
-    for (const auto& location : locations_) result.push_back(location.path);
+    result.reserve(locations().size());
+    for (const auto& location : locations()) result.push_back(location.path);
     return result;
 }
 
-const std::filesystem::path& CacheItem::path() const { return locations_.front().path; }
+const std::filesystem::path& CacheItem::path() const { return locations().front().path; }
 
-const std::string& CacheItem::bundleID() const { return locations_.front().folderName; }
-
-int64_t CacheItem::sizeBytes() const {
-    int64_t total = 0;
-    for (const auto& location : locations_) total += location.sizeBytes;
-    return total;
-}
+const std::string& CacheItem::bundleID() const { return locations().front().folderName; }
 
 Date CacheItem::lastModified() const {
     Date newest = distantPast();
-    for (const auto& location : locations_) newest = std::max(newest, location.lastModified);
+    for (const auto& location : locations()) newest = std::max(newest, location.lastModified);
     return newest;
 }
 
 std::string CacheItem::formattedSize() const { return formatBytes(sizeBytes()); }
 
 CacheItem CacheItem::withLocations(std::vector<CacheLocation> locations) const {
-    if (definitionKey_)
-        return CacheItem(*definitionKey_, std::move(locations), appName, isSelected, safetyInfo, reinstallSafety,
+    if (const auto& key = definitionKey())
+        return CacheItem(*key, std::move(locations), appName, isSelected, safetyInfo, reinstallSafety,
                          gitStatus);
     return CacheItem(std::nullopt, std::move(locations.front()), appName, isSelected, safetyInfo, reinstallSafety,
                      gitStatus);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,16 +58,16 @@ public:
     GitWorktreeStatus gitStatus = GitWorktreeStatus::unknown;
 
     // Fixed fields.
-    const std::optional<std::string>& definitionKey() const { return definitionKey_; }
-    const std::vector<CacheLocation>& locations() const { return locations_; }
-    const std::string& id() const { return id_; }
-    const std::vector<std::string>& standardizedPaths() const { return standardizedPaths_; }
+    const std::optional<std::string>& definitionKey() const { return fixed().definitionKey; }
+    const std::vector<CacheLocation>& locations() const { return fixed().locations; }
+    const std::string& id() const { return fixed().id; }
+    const std::vector<std::string>& standardizedPaths() const { return fixed().standardizedPaths; }
 
     // Derived values. `path` and `bundleID` read the first location.
     std::vector<std::filesystem::path> paths() const;
     const std::filesystem::path& path() const;
     const std::string& bundleID() const;
-    int64_t sizeBytes() const;
+    int64_t sizeBytes() const { return fixed().sizeBytes; }
     // The newest location date; the distant past without locations.
     Date lastModified() const;
     std::string formattedSize() const;
@@ -76,7 +77,7 @@ public:
     // first location only and takes its id from it.
     CacheItem withLocations(std::vector<CacheLocation> locations) const;
 
-    bool operator==(const CacheItem&) const = default;
+    bool operator==(const CacheItem& other) const;
 
 private:
     struct Derive {};
@@ -86,10 +87,22 @@ private:
               bool isSelected, SafetyInfo safetyInfo, ReinstallSafetyStatus reinstallSafety,
               GitWorktreeStatus gitStatus, Derive);
 
-    std::optional<std::string> definitionKey_;
-    std::vector<CacheLocation> locations_;
-    std::string id_;
-    std::vector<std::string> standardizedPaths_;
+    // The fixed fields never change after construction, so copies share
+    // them: result lists of tens of thousands of rows are copied whole on
+    // every publication, and the folders are most of a row.
+    struct Fixed {
+        std::optional<std::string> definitionKey;
+        std::vector<CacheLocation> locations;
+        std::string id;
+        std::vector<std::string> standardizedPaths;
+        int64_t sizeBytes = 0;
+    };
+    const Fixed& fixed() const;
+    static std::shared_ptr<const Fixed> makeFixed(std::optional<std::string> definitionKey,
+                                                  std::vector<CacheLocation> locations,
+                                                  std::vector<std::string> standardizedPaths);
+
+    std::shared_ptr<const Fixed> fixed_;
 };
 
 }  // namespace vantorel

@@ -65,7 +65,12 @@ bool oldToolLeftoverRefusesDeletion(const std::string& path, const std::string& 
 
 // The engine has no event loop of its own; the thread that started the
 // process is the one the application's event loop runs on.
-bool isMainThread() { return ::gettid() == ::getpid(); }
+bool isMainThread() {
+    // Asked for every folder a scan offers; the answer never changes for a
+    // thread, and two system calls per folder add up.
+    thread_local const bool answer = ::gettid() == ::getpid();
+    return answer;
+}
 
 bool mailRunningRefusesDeletion(const std::string& path, const std::string& home) {
     return isSameOrInside(path, mailDownloadsPath(home)) && isAppRunning("com.apple.mail");

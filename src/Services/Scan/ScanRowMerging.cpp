@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "Services/Scan/CacheStaging.h"
 #include "Services/Verdicts/DefinitionCacheGrouper.h"
 #include "Utilities/StandardizedPath.h"
 
@@ -92,32 +93,85 @@ std::vector<CacheItem> mergeCacheBatch(
         staged = applyCacheSizeUpdates(staged, sizes);
         for (const auto& [path, update] : sizes) pendingSizePaths.erase(path);
     }
-    auto rows = dedupeCacheItemsByPath(DefinitionCacheGrouper::group(staged));
-    return offeredForCleanup ? offeredForCleanup(rows) : rows;
+    auto grouped = DefinitionCacheGrouper::group(staged);
+    std::stable_sort(grouped.begin(), grouped.end(), CacheStaging::comesBefore);
+    auto rows = dedupeCacheItemsByPath(grouped);
+    if (offeredForCleanup) rows = offeredForCleanup(rows);
+    std::sort(rows.begin(), rows.end(), CacheStaging::comesBefore);
+    return rows;
 }
+
+namespace {
+
+// What of one staged row is shown, given the row published for its id
+// before (if any).
+std::optional<CacheItem> publishedRow(const CacheItem& row, const CacheItem* earlier) {
+    const auto& locations = row.locations();
+    const bool allSized = std::all_of(locations.begin(), locations.end(),
+                                      [](const CacheLocation& location) { return location.sizeBytes > 0; });
+    std::optional<CacheItem> taken;
+    if (allSized) {
+        if (!locations.empty()) taken = row;
+    } else {
+        std::vector<CacheLocation> sized;
+        for (const auto& location : locations)
+            if (location.sizeBytes > 0) sized.push_back(location);
+        taken = keeping(row, std::move(sized));
+    }
+    if (!taken) return std::nullopt;
+    if (earlier && earlier->safetyInfo.level != taken->safetyInfo.level) {
+        taken->appName = earlier->appName;
+        taken->safetyInfo = earlier->safetyInfo;
+    }
+    if (!canSurfaceInScanResults(taken->safetyInfo.level)) return std::nullopt;
+    return taken;
+}
+
+}  // namespace
 
 std::vector<CacheItem> publishedCacheItems(const std::vector<CacheItem>& staged,
                                            const std::vector<CacheItem>& published) {
-    std::unordered_map<std::string, const CacheItem*> shown;
+    std::unordered_map<std::string_view, const CacheItem*> shown;
+    shown.reserve(published.size());
     for (const auto& item : published) shown.emplace(item.id(), &item);
 
     std::vector<CacheItem> result;
     result.reserve(staged.size());
     for (const auto& row : staged) {
-        std::vector<CacheLocation> sized;
-        for (const auto& location : row.locations())
-            if (location.sizeBytes > 0) sized.push_back(location);
-        auto taken = keeping(row, std::move(sized));
-        if (!taken) continue;
-        if (auto earlier = shown.find(taken->id());
-            earlier != shown.end() && earlier->second->safetyInfo.level != taken->safetyInfo.level) {
-            taken->appName = earlier->second->appName;
-            taken->safetyInfo = earlier->second->safetyInfo;
-        }
-        if (!canSurfaceInScanResults(taken->safetyInfo.level)) continue;
-        result.push_back(std::move(*taken));
+        const auto earlier = shown.find(row.id());
+        if (auto taken = publishedRow(row, earlier == shown.end() ? nullptr : earlier->second))
+            result.push_back(std::move(*taken));
     }
     return result;
+}
+
+bool republishCacheItems(const std::vector<CacheItem>& staged, std::vector<CacheItem>& published,
+                         const CacheStaging::MergeResult& changes) {
+    // Both lists keep one order (a published row is its staged row without
+    // unmeasured folders, which weigh nothing), so rows are found by their
+    // order key. A list out of that order was assigned from elsewhere.
+    if (!std::is_sorted(published.begin(), published.end(), CacheStaging::comesBefore)) return false;
+
+    std::vector<std::size_t> leaving;
+    std::unordered_map<std::string, CacheItem> earlier;
+    for (const auto& key : changes.leftKeys)
+        if (const auto at = CacheStaging::find(published, key)) {
+            leaving.push_back(*at);
+            earlier.emplace(key.second, published[*at]);
+        }
+    std::sort(leaving.begin(), leaving.end());
+    leaving.erase(std::unique(leaving.begin(), leaving.end()), leaving.end());
+
+    std::vector<CacheItem> arriving;
+    for (const auto& key : changes.arrivedKeys) {
+        const auto at = CacheStaging::find(staged, key);
+        if (!at) continue;
+        const auto previous = earlier.find(key.second);
+        if (auto row = publishedRow(staged[*at], previous == earlier.end() ? nullptr : &previous->second))
+            arriving.push_back(std::move(*row));
+    }
+    CacheStaging::replaceRows(published, leaving, std::move(arriving));
+    return true;
 }
 
 std::vector<CacheItem> withoutFolders(const std::vector<CacheItem>& items, const std::set<std::string>& folders) {

@@ -8,6 +8,7 @@
 
 #include "Models/CacheItem.h"
 #include "Models/DeveloperFindings.h"
+#include "Services/Scan/CacheStaging.h"
 #include "Services/Scan/ScanCoalesceBuffers.h"
 
 // The merges that turn batches of scan events into the rows the store
@@ -29,7 +30,10 @@ std::vector<CacheItem> dedupeCacheItemsByPath(const std::vector<CacheItem>& item
 // Merges one batch into the staged rows: found rows are appended (their
 // folders become pending sizes), sizes applied (their paths leave the pending
 // set), rows of one explanation grouped, duplicates dropped and the deletion
-// policy applied. The result is ordered largest first.
+// policy applied. The result is ordered largest first, ties by id; a
+// folder named by several rows stays with the first of them in that order.
+// This re-derives every row; a running scan merges through `CacheStaging`,
+// which gives the same rows touching only what a batch concerns.
 std::vector<CacheItem> mergeCacheBatch(std::vector<CacheItem> staged, const std::vector<CacheItem>& found,
                                        const CacheSizeUpdates& sizes, std::set<std::string>& pendingSizePaths,
                                        const std::function<std::vector<CacheItem>(const std::vector<CacheItem>&)>&
@@ -41,6 +45,13 @@ std::vector<CacheItem> mergeCacheBatch(std::vector<CacheItem> staged, const std:
 // surface in results.
 std::vector<CacheItem> publishedCacheItems(const std::vector<CacheItem>& staged,
                                            const std::vector<CacheItem>& published);
+
+// Brings `published` to the same view after a batch, touching only the
+// rows the batch changed: every other row stays as it stands. False, with
+// nothing changed, when `published` is not in the staged rows' order (it
+// was assigned from elsewhere); the whole view is then derived again.
+bool republishCacheItems(const std::vector<CacheItem>& staged, std::vector<CacheItem>& published,
+                         const CacheStaging::MergeResult& changes);
 
 // The rows without the given standardized folders: a row that keeps all its
 // folders stays as it was, one without any goes.

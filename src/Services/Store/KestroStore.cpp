@@ -413,7 +413,7 @@ void KestroStore::removeLastScanRows(const Gone& gone) {
 
 void KestroStore::removeScanRows(const Gone& gone) {
     removeLastScanRows(gone);
-    state_.stagedGeneralCacheItems = withoutGoneLocations(state_.stagedGeneralCacheItems, gone);
+    state_.stagedGeneralCacheItems = withoutGoneLocations(state_.stagedGeneralCacheItems.rows(), gone);
 
     setCacheItems(withoutGoneLocations(cacheItems(), gone));
 

@@ -39,6 +39,7 @@
 #include "Services/Store/StoreServices.h"
 // Scan orchestration.
 #include "Services/Cleaning/SafeFirstSelectAll.h"
+#include "Services/Scan/CacheStaging.h"
 #include "Services/Scan/ScanCoalesceBuffers.h"
 #include "Services/Scan/ScanRowMerging.h"
 #include "Services/Store/ScanFlows.h"
@@ -286,7 +287,7 @@ public:
         int simulatorSizingGeneration = 0;
         std::optional<ScanAccess> generalResultsAccess;
         std::optional<ScanAccess> developerResultsAccess;
-        CacheItems stagedGeneralCacheItems;
+        CacheStaging stagedGeneralCacheItems;
         std::map<std::string, DevTool> stagedDevToolsByID;
         std::map<std::string, SimulatorDevice> stagedSimulatorsByID;
         bool projectListFinishedDuringFullScan = false;

@@ -45,7 +45,7 @@ void KestroStore::excludeFromScans(const CacheItem& item) {
     for (const auto& path : item.paths()) writeExclusion(path, item.appName);
     refreshExcludedPaths();
     const std::set<std::string> folders(item.standardizedPaths().begin(), item.standardizedPaths().end());
-    auto staged = without(state_.stagedGeneralCacheItems, [&](const CacheItem& row) { return row.id() == item.id(); });
+    auto staged = without(state_.stagedGeneralCacheItems.rows(), [&](const CacheItem& row) { return row.id() == item.id(); });
     state_.stagedGeneralCacheItems = ScanRowMerging::withoutFolders(staged, folders);
     auto pending = pendingCacheSizePaths();
     for (const auto& folder : folders) pending.erase(folder);

@@ -1,6 +1,9 @@
 #include "Services/Store/KestroStore.h"
 
 #include <QPointer>
+#include <time.h>
+#include <cstdio>
+static double cpuMs(){timespec t{};clock_gettime(CLOCK_THREAD_CPUTIME_ID,&t);return t.tv_sec*1e3+t.tv_nsec/1e6;}
 #include <QtConcurrent/QtConcurrent>
 #include <qcoro/qcorofuture.h>
 
@@ -16,18 +19,33 @@ namespace vantorel {
 // only marks the batch a scan ends with.
 void KestroStore::flushCacheScanBuffers(const std::vector<CacheItem>& found, const CacheSizeUpdates& sizes, bool) {
     if (found.empty() && sizes.empty()) return;
-    auto pending = pendingCacheSizePaths();
-    state_.stagedGeneralCacheItems = ScanRowMerging::mergeCacheBatch(std::move(state_.stagedGeneralCacheItems), found,
-                                                                     sizes, pending, DeletionSafetyPolicy::filterCacheItems);
-    if (pending != pendingCacheSizePaths()) setPendingCacheSizePaths(std::move(pending));
-    setCacheItems(ScanRowMerging::publishedCacheItems(state_.stagedGeneralCacheItems, cacheItems()));
-    reconcileCrossTabCacheDuplicates();
+    double t0=cpuMs(); double ta=0,tb=0,tc=0;
+    CacheStaging::MergeResult merged;
+    setPendingCacheSizePathsInPlace([&](PathSet& pending) {
+        merged = state_.stagedGeneralCacheItems.merge(found, sizes, pending, DeletionSafetyPolicy::filterCacheItem); ta=cpuMs();
+        return merged.pendingChanged;
+    });
+    const auto& staged = state_.stagedGeneralCacheItems.rows();
+    // The published list changes where it stands, row by row; its observer
+    // reads only the new value.
+    bool republished = false;
+    if (!merged.rowsWereReplaced)
+        setCacheItemsInPlace([&](CacheItems& published) {
+            republished = ScanRowMerging::republishCacheItems(staged, published, merged); tb=cpuMs();
+            return republished;
+        });
+    if (!republished) setCacheItems(ScanRowMerging::publishedCacheItems(staged, cacheItems()));
+    tc=cpuMs(); if (tc-t0>8) fprintf(stderr,"spike merge %.1f republish %.1f observers %.1f\n",ta-t0,tb-ta,tc-tb);
+    // The list just published is a view of the staged rows, so when no
+    // staged row holds a tool's folder neither does it.
+    const auto folders = ScanRowMerging::detectedDevToolFolders(devTools());
+    if (!folders.empty() && state_.stagedGeneralCacheItems.holdsAnyOf(folders)) reconcileCrossTabCacheDuplicates();
 }
 
 void KestroStore::reconcileCrossTabCacheDuplicates() {
     const auto folders = ScanRowMerging::detectedDevToolFolders(devTools());
     if (folders.empty()) return;
-    state_.stagedGeneralCacheItems = ScanRowMerging::withoutFolders(state_.stagedGeneralCacheItems, folders);
+    state_.stagedGeneralCacheItems = ScanRowMerging::withoutFolders(state_.stagedGeneralCacheItems.rows(), folders);
     setCacheItems(ScanRowMerging::withoutFolders(cacheItems(), folders));
 }
 

@@ -28,4 +28,17 @@ template <> std::string rowID(const LargeFile& row);
 template <> std::string rowID(const InstalledApp& row);
 template <> std::string rowID(const UninstallItem& row);
 
+template <>
+struct RowIDOf<CacheItem> {
+    static const std::string& get(const CacheItem& row) { return row.id(); }
+};
+template <>
+struct RowIDOf<DevTool> {
+    static const std::string& get(const DevTool& row) { return row.id; }
+};
+template <>
+struct RowIDOf<LargeFile> {
+    static const std::string& get(const LargeFile& row) { return row.id; }
+};
+
 }  // namespace vantorel

@@ -22,6 +22,16 @@ public:                                                               \
         Q_EMIT name##Changed();                                       \
         didAssign(name##Property{}, previous);                        \
     }                                                                 \
+    /* Changes a large value where it stands, with no copy of the old   \
+       one: `change` edits it and answers whether anything changed.     \
+       The observer then sees the new value as the previous one, so     \
+       this is only for properties whose observer ignores that. */      \
+    template <typename Change>                                        \
+    void setter##InPlace(Change&& change) {                           \
+        if (!change(name##_)) return;                                 \
+        Q_EMIT name##Changed();                                       \
+        didAssign(name##Property{}, name##_);                         \
+    }                                                                 \
     Q_SIGNAL void name##Changed();                                    \
                                                                       \
 private:                                                              \

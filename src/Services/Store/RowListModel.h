@@ -36,6 +36,13 @@ QVariantMap describeRow(const Row& row);
 template <typename Row>
 std::string rowID(const Row& row);
 
+// A row's id as the list model compares it. Rows that hold their id answer
+// a reference, so comparing a new list with the shown one allocates nothing.
+template <typename Row>
+struct RowIDOf {
+    static std::string get(const Row& row) { return rowID(row); }
+};
+
 template <typename Row>
 class RowListModel final : public StoreListModel {
 public:
@@ -65,34 +72,47 @@ public:
         if (!applyWithoutReset(rows)) {
             beginResetModel();
             rows_ = rows;
+            ids_.clear();
+            ids_.reserve(rows.size());
+            for (const auto& row : rows) ids_.emplace_back(idOf(row));
             endResetModel();
         }
         if (rowCount() != before) emit countChanged();
     }
 
 private:
-    static std::vector<std::string> idsOf(const std::vector<Row>& rows) {
-        std::vector<std::string> ids;
-        ids.reserve(rows.size());
-        for (const auto& row : rows) ids.push_back(rowID(row));
-        return ids;
+    static decltype(auto) idOf(const Row& row) { return RowIDOf<Row>::get(row); }
+
+    // Whether the ids of `rows` are `ids` with some left out, order kept.
+    static bool rowsAreSubsequenceOf(const std::vector<Row>& rows, const std::vector<std::string>& ids) {
+        std::size_t at = 0;
+        for (const auto& id : ids)
+            if (at < rows.size() && idOf(rows[at]) == id) ++at;
+        return at == rows.size();
     }
 
-    // Whether `inner` is `outer` with some elements left out, order kept.
-    static bool isSubsequence(const std::vector<std::string>& inner, const std::vector<std::string>& outer) {
+    // Whether `ids` are the ids of `rows` with some left out, order kept.
+    static bool idsAreSubsequenceOf(const std::vector<std::string>& ids, const std::vector<Row>& rows) {
         std::size_t at = 0;
-        for (const auto& id : outer)
-            if (at < inner.size() && inner[at] == id) ++at;
-        return at == inner.size();
+        for (const auto& row : rows)
+            if (at < ids.size() && ids[at] == idOf(row)) ++at;
+        return at == ids.size();
+    }
+
+    bool sameIDs(const std::vector<Row>& rows) const {
+        if (rows.size() != ids_.size()) return false;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (!(idOf(rows[i]) == ids_[i])) return false;
+        return true;
     }
 
     bool applyWithoutReset(const std::vector<Row>& rows) {
-        const auto oldIDs = idsOf(rows_);
-        const auto newIDs = idsOf(rows);
-        if (oldIDs.size() >= newIDs.size() && isSubsequence(newIDs, oldIDs)) {
-            removeRowsMissingFrom(newIDs);
-        } else if (isSubsequence(oldIDs, newIDs)) {
-            insertRowsOf(rows, oldIDs);
+        if (sameIDs(rows)) {
+            // The usual case while a scan measures: the same rows, some changed.
+        } else if (ids_.size() >= rows.size() && rowsAreSubsequenceOf(rows, ids_)) {
+            removeRowsMissingFrom(rows);
+        } else if (idsAreSubsequenceOf(ids_, rows)) {
+            insertRowsOf(rows);
         } else {
             return false;
         }
@@ -100,30 +120,45 @@ private:
         return true;
     }
 
-    void removeRowsMissingFrom(const std::vector<std::string>& kept) {
+    void removeRowsMissingFrom(const std::vector<Row>& kept) {
         std::vector<bool> keep(rows_.size(), false);
         std::size_t at = 0;
         for (std::size_t i = 0; i < rows_.size(); ++i)
-            if (at < kept.size() && rowID(rows_[i]) == kept[at]) keep[i] = true, ++at;
+            if (at < kept.size() && ids_[i] == idOf(kept[at])) keep[i] = true, ++at;
         for (int last = static_cast<int>(rows_.size()) - 1; last >= 0;) {
             if (keep[last]) { --last; continue; }
             int first = last;
             while (first > 0 && !keep[first - 1]) --first;
             beginRemoveRows({}, first, last);
             rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+            ids_.erase(ids_.begin() + first, ids_.begin() + last + 1);
             endRemoveRows();
             last = first - 1;
         }
     }
 
-    void insertRowsOf(const std::vector<Row>& rows, const std::vector<std::string>& existing) {
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (at < existing.size() && rowID(rows[i]) == existing[at]) { ++at; continue; }
-            const int position = static_cast<int>(i);
-            beginInsertRows({}, position, position);
-            rows_.insert(rows_.begin() + position, rows[i]);
+    // Inserts each run of arriving rows at once. The rows already shown
+    // appear in `rows` in their order, so the run before the next of them
+    // is everything up to its first occurrence.
+    void insertRowsOf(const std::vector<Row>& rows) {
+        for (std::size_t i = 0; i < rows.size();) {
+            if (i < ids_.size() && ids_[i] == idOf(rows[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i + 1;
+            if (i < ids_.size())
+                while (end < rows.size() && !(idOf(rows[end]) == ids_[i])) ++end;
+            else
+                end = rows.size();
+            beginInsertRows({}, static_cast<int>(i), static_cast<int>(end - 1));
+            rows_.insert(rows_.begin() + i, rows.begin() + i, rows.begin() + end);
+            std::vector<std::string> arriving;
+            for (std::size_t k = i; k < end; ++k) arriving.emplace_back(idOf(rows[k]));
+            ids_.insert(ids_.begin() + i, std::make_move_iterator(arriving.begin()),
+                        std::make_move_iterator(arriving.end()));
             endInsertRows();
+            i = end;
         }
     }
 
@@ -136,6 +171,7 @@ private:
         }
     }
 
+    std::vector<std::string> ids_;
     std::vector<Row> rows_;
 };
 

@@ -186,4 +186,15 @@ TEST_F(PublishedState, ListModelChangesRowsWithoutReset) {
     store->setCacheItems({items[2], items[0]});
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(model->data(model->index(0), StoreListModel::RowIdRole).toString(), "def:c");
+
+    // Arriving rows are inserted a run at a time, in place.
+    inserted.clear();
+    store->setCacheItems({cacheItem("e", {"/tmp/e"}), cacheItem("f", {"/tmp/f"}), items[2], items[0],
+                          cacheItem("g", {"/tmp/g"})});
+    EXPECT_EQ(inserted.count(), 2);
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(); ++row)
+        shown << model->data(model->index(row), StoreListModel::RowIdRole).toString();
+    EXPECT_EQ(shown, (QStringList{"def:e", "def:f", "def:c", "def:a", "def:g"}));
+    EXPECT_EQ(resets.count(), 1);
 }
