@@ -109,6 +109,26 @@ Date CacheItem::lastModified() const {
 
 std::string CacheItem::formattedSize() const { return formatBytes(sizeBytes()); }
 
+CacheItem CacheItem::keepingLocationsAt(const std::vector<std::size_t>& positions) const {
+    const auto& keys = standardizedPaths();
+    if (!definitionKey() || keys.size() != locations().size()) {
+        std::vector<CacheLocation> kept;
+        for (const auto at : positions) kept.push_back(locations()[at]);
+        return withLocations(std::move(kept));
+    }
+    std::vector<CacheLocation> kept;
+    std::vector<std::string> keptKeys;
+    kept.reserve(positions.size());
+    keptKeys.reserve(positions.size());
+    for (const auto at : positions) {
+        kept.push_back(locations()[at]);
+        keptKeys.push_back(keys[at]);
+    }
+    CacheItem copy = *this;
+    copy.fixed_ = makeFixed(definitionKey(), std::move(kept), std::move(keptKeys));
+    return copy;
+}
+
 CacheItem CacheItem::withLocations(std::vector<CacheLocation> locations) const {
     if (const auto& key = definitionKey())
         return CacheItem(*key, std::move(locations), appName, isSelected, safetyInfo, reinstallSafety,

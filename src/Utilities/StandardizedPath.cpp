@@ -32,6 +32,12 @@ std::string standardizedPath(const std::filesystem::path& path) {
     return result;
 }
 
+bool isStandardizedAbsolutePath(std::string_view text) {
+    return text.size() > 1 && text.front() == '/' && text.back() != '/' && text.find("//") == std::string_view::npos &&
+           text.find("/./") == std::string_view::npos && text.find("/../") == std::string_view::npos &&
+           !text.ends_with("/.") && !text.ends_with("/..");
+}
+
 std::string resolvedPath(const std::filesystem::path& path) {
     std::error_code error;
     auto resolved = std::filesystem::weakly_canonical(standardizedPath(path), error);

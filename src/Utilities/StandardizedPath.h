@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace vantorel {
 
@@ -9,6 +10,10 @@ namespace vantorel {
 // lexically, no trailing slash (except for "/"), symbolic links left as they
 // are. Folders are keyed and compared by this form throughout.
 std::string standardizedPath(const std::filesystem::path& path);
+
+// Whether an absolute path text already is in that form, so it can serve as
+// its own key without building another string.
+bool isStandardizedAbsolutePath(std::string_view text);
 
 // The same path with every symbolic link resolved, then standardized; the
 // standardized path itself when it cannot be resolved (a missing tail is kept

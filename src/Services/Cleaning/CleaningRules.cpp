@@ -234,11 +234,7 @@ std::vector<DeletionCandidate> gitCleanCandidates(const std::vector<DeletionCand
 }
 
 std::string standardizedKey(const std::filesystem::path& path) {
-    const std::string& text = path.native();
-    const bool plain = text.size() > 1 && text.front() == '/' && text.back() != '/' &&
-                       text.find("//") == std::string::npos && text.find("/./") == std::string::npos &&
-                       text.find("/../") == std::string::npos && !text.ends_with("/.") && !text.ends_with("/..");
-    return plain ? text : standardizedPath(path);
+    return isStandardizedAbsolutePath(path.native()) ? path.native() : standardizedPath(path);
 }
 
 std::vector<std::string> uniqueStandardizedPaths(const std::vector<DeletionCandidate>& candidates) {

@@ -46,6 +46,12 @@ public:
     // Replaces the rows as they are; the index follows on the next merge.
     void assign(Rows rows);
     void clear() { assign({}); }
+    // Lets `change` edit the rows where they stand; it answers whether it
+    // changed anything, and only then does the index follow on the next merge.
+    template <typename Change>
+    void modify(Change&& change) {
+        if (change(rows_)) indexIsCurrent_ = false;
+    }
 
     // Merges one batch: found rows join (their folders become pending
     // sizes), sizes apply (their paths leave the pending set), and only the

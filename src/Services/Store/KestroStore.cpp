@@ -129,18 +129,18 @@ void KestroStore::resultListChanged(LastScanSection section, bool feedsSafeSumma
 }
 
 void KestroStore::didAssign(cacheItemsProperty, const CacheItems&) {
-    cacheItemModel_.setRows(cacheItems());
+    showRows(cacheItemModel_, cacheItems());
     setCacheItemsRevision(cacheItemsRevision() + 1);
     resultListChanged(LastScanSection::appCaches, true);
 }
 
 void KestroStore::didAssign(devToolsProperty, const DevTools&) {
-    devToolModel_.setRows(devTools());
+    showRows(devToolModel_, devTools());
     resultListChanged(LastScanSection::devTools, true);
 }
 
 void KestroStore::didAssign(projectGroupsProperty, const ProjectGroups&) {
-    projectGroupModel_.setRows(projectGroups());
+    showRows(projectGroupModel_, projectGroups());
     resultListChanged(LastScanSection::projects, true);
 }
 
@@ -329,40 +329,61 @@ void KestroStore::confirmLastScanRows(LastScanSection section) {
 
 namespace {
 
-using Gone = std::function<bool(const std::filesystem::path&)>;
+using Gone = KestroStore::GoneTest;
 
-// A finding keeps the folders that remain; none left, it goes.
-std::vector<CacheItem> withoutGoneLocations(const std::vector<CacheItem>& items, const Gone& gone) {
-    std::vector<CacheItem> kept;
-    kept.reserve(items.size());
-    for (const auto& item : items) {
-        // Most items lose nothing: ask first, copy locations only for the rest.
-        std::vector<bool> goes;
-        goes.reserve(item.locations().size());
-        for (const auto& location : item.locations()) goes.push_back(gone(location.path));
-        if (std::find(goes.begin(), goes.end(), true) == goes.end()) {
-            kept.push_back(item);
-            continue;
+// The positions of a finding's folders that remain, or none when nothing
+// went (the usual case: most findings lose nothing). Rows know their
+// standardized paths, so a test by key derives nothing.
+std::optional<std::vector<std::size_t>> remainingLocations(const CacheItem& item, const Gone& gone) {
+    const auto& locations = item.locations();
+    const auto& keys = item.standardizedPaths();
+    const bool keyed = keys.size() == locations.size();
+    std::optional<std::vector<std::size_t>> remaining;
+    for (std::size_t i = 0; i < locations.size(); ++i) {
+        const bool goes = gone(locations[i].path, keyed ? &keys[i] : nullptr);
+        if (goes && !remaining) {
+            remaining.emplace();
+            for (std::size_t kept = 0; kept < i; ++kept) remaining->push_back(kept);
+        } else if (!goes && remaining) {
+            remaining->push_back(i);
         }
-        std::vector<CacheLocation> remaining;
-        for (std::size_t i = 0; i < goes.size(); ++i)
-            if (!goes[i]) remaining.push_back(item.locations()[i]);
-        if (remaining.empty()) continue;
-        if (remaining.size() == item.locations().size()) kept.push_back(item);
-        else kept.push_back(item.withLocations(std::move(remaining)));
     }
-    return kept;
+    return remaining;
+}
+
+// Takes gone folders out of findings where they stand: a finding keeps the
+// folders that remain; none left, it goes. Answers whether anything changed.
+bool removeGoneLocations(std::vector<CacheItem>& items, const Gone& gone, RowChanges* changes = nullptr) {
+    RowChanges made;
+    std::size_t write = 0;
+    for (std::size_t read = 0; read < items.size(); ++read) {
+        auto remaining = remainingLocations(items[read], gone);
+        if (remaining) {
+            if (remaining->empty()) {
+                made.removed.push_back(read);
+                continue;
+            }
+            items[read] = items[read].keepingLocationsAt(*remaining);
+            made.changed.push_back(write);
+        }
+        if (write != read) items[write] = std::move(items[read]);
+        ++write;
+    }
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(write), items.end());
+    const bool changed = !made.removed.empty() || !made.changed.empty();
+    if (changes) *changes = std::move(made);
+    return changed;
 }
 
 // A tool keeps its remaining folders and their sizes; it stays listed even
-// when none remains, as not detected.
-DevTool withoutGonePaths(const DevTool& tool, const Gone& gone) {
+// when none remains, as not detected. None when none of its folders went.
+std::optional<DevTool> withoutGonePaths(const DevTool& tool, const Gone& gone) {
     std::vector<std::filesystem::path> keptPaths;
     for (const auto& path : tool.paths)
         if (!gone(path)) keptPaths.push_back(path);
     // A tool none of whose folders went stays exactly as it is, even when its
     // recorded total differs from the sum of its per-folder sizes.
-    if (keptPaths.size() == tool.paths.size()) return tool;
+    if (keptPaths.size() == tool.paths.size()) return std::nullopt;
     std::map<std::string, int64_t> keptSizes;
     int64_t total = 0;
     for (const auto& path : keptPaths) {
@@ -373,71 +394,114 @@ DevTool withoutGonePaths(const DevTool& tool, const Gone& gone) {
         }
     }
     const bool detected = !keptPaths.empty() && total > 0;
-    if (keptPaths.size() == tool.paths.size() && total == tool.sizeBytes && detected == tool.isDetected) return tool;
     return DevTool::make(tool.definitionKey, tool.toolName, std::move(keptPaths), total, std::move(keptSizes),
                          tool.lastModified, false, detected, tool.safetyInfo, tool.reinstallSafety);
 }
 
+// The rows without those at a gone path; none when no row goes.
 template <typename Row, typename Path>
-std::vector<Row> withoutGoneRows(const std::vector<Row>& rows, const Gone& gone, Path pathOf) {
+std::optional<std::vector<Row>> withoutGoneRows(const std::vector<Row>& rows, const Gone& gone, Path pathOf) {
+    if (std::none_of(rows.begin(), rows.end(), [&](const Row& row) { return gone(pathOf(row)); })) return std::nullopt;
     std::vector<Row> kept;
     for (const auto& row : rows)
         if (!gone(pathOf(row))) kept.push_back(row);
     return kept;
 }
 
-std::vector<ProjectGroup> withoutGoneArtifacts(const std::vector<ProjectGroup>& groups, const Gone& gone) {
-    std::vector<ProjectGroup> kept;
-    for (auto group : groups) {
-        std::erase_if(group.artifacts, [&](const ProjectCacheArtifact& artifact) { return gone(artifact.path); });
-        if (!group.artifacts.empty()) kept.push_back(std::move(group));
+// Takes gone artefacts out of their groups where they stand; a group left
+// without artefacts goes. Answers whether anything changed.
+bool removeGoneArtifacts(std::vector<ProjectGroup>& groups, const Gone& gone, RowChanges* changes = nullptr) {
+    RowChanges made;
+    std::size_t write = 0;
+    for (std::size_t read = 0; read < groups.size(); ++read) {
+        const auto removed = std::erase_if(groups[read].artifacts,
+                                           [&](const ProjectCacheArtifact& artifact) { return gone(artifact.path); });
+        if (groups[read].artifacts.empty()) {
+            made.removed.push_back(read);
+            continue;
+        }
+        if (removed > 0) made.changed.push_back(write);
+        if (write != read) groups[write] = std::move(groups[read]);
+        ++write;
     }
-    return kept;
+    groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(write), groups.end());
+    const bool changed = !made.removed.empty() || !made.changed.empty();
+    if (changes) *changes = std::move(made);
+    return changed;
 }
 
 }  // namespace
 
+bool KestroStore::GoneTest::operator()(const std::filesystem::path& url, const std::string* key) const {
+    if (standardizedKey) {
+        if (key) return standardizedKey(*key);
+        if (isStandardizedAbsolutePath(url.native())) return standardizedKey(url.native());
+        return standardizedKey(vantorel::standardizedPath(url));
+    }
+    return path && path(url);
+}
+
 void KestroStore::removeLastScanRows(const Gone& gone) {
     auto rows = lastScanRows();
-    rows.cacheItems = withoutGoneLocations(rows.cacheItems, gone);
+    removeGoneLocations(rows.cacheItems, gone);
     std::erase_if(rows.devTools, [&](const DevTool& tool) {
         return std::any_of(tool.paths.begin(), tool.paths.end(), [&](const auto& path) { return gone(path); });
     });
     std::erase_if(rows.simulatorDevices, [&](const SimulatorDevice& device) { return gone(device.folderURL); });
     std::erase_if(rows.simulatorRuntimes, [&](const SimulatorRuntime& runtime) { return gone(runtime.locationURL); });
-    rows.projectGroups = withoutGoneArtifacts(rows.projectGroups, gone);
+    removeGoneArtifacts(rows.projectGroups, gone);
     std::erase_if(rows.installedApps, [&](const InstalledApp& app) { return gone(app.bundleURL); });
     std::erase_if(rows.orphanLeftovers, [&](const UninstallItem& item) { return gone(item.path); });
     if (rows != lastScanRows()) setLastScanRows(std::move(rows));
 }
 
+// A list none of whose rows goes is left alone: with tens of thousands of
+// rows, copying and comparing every list would cost far more than the
+// removal itself. A list that changes is changed where it stands; the
+// observers of these lists read only the new value.
 void KestroStore::removeScanRows(const Gone& gone) {
     removeLastScanRows(gone);
-    state_.stagedGeneralCacheItems = withoutGoneLocations(state_.stagedGeneralCacheItems.rows(), gone);
+    state_.stagedGeneralCacheItems.modify([&](CacheItems& staged) { return removeGoneLocations(staged, gone); });
+    setCacheItemsInPlace([&](CacheItems& items) { return removeGoneLocations(items, gone, &knownRowChanges_.emplace()); });
+    knownRowChanges_.reset();
 
-    setCacheItems(withoutGoneLocations(cacheItems(), gone));
-
-    DevTools tools;
-    tools.reserve(devTools().size());
-    for (const auto& tool : devTools()) tools.push_back(withoutGonePaths(tool, gone));
-    setDevTools(std::move(tools));
-
+    std::vector<std::pair<std::size_t, DevTool>> rebuilt;
+    for (std::size_t i = 0; i < devTools().size(); ++i)
+        if (auto tool = withoutGonePaths(devTools()[i], gone)) rebuilt.emplace_back(i, std::move(*tool));
+    if (!rebuilt.empty()) {
+        auto& changes = knownRowChanges_.emplace();
+        for (const auto& entry : rebuilt) changes.changed.push_back(entry.first);
+        setDevToolsInPlace([&](DevTools& tools) {
+            for (auto& [index, tool] : rebuilt) tools[index] = std::move(tool);
+            return true;
+        });
+        knownRowChanges_.reset();
+    }
     IDSet detected;
     for (const auto& tool : devTools())
         if (tool.isDetected && scanSelection_->devToolIDs().contains(tool.id)) detected.insert(tool.id);
-    scanSelection_->setDevToolIDs(std::move(detected));
+    if (detected != scanSelection_->devToolIDs()) scanSelection_->setDevToolIDs(std::move(detected));
 
     const auto folderOf = [](const SimulatorDevice& device) { return device.folderURL; };
-    setSimulatorDevices(withoutGoneRows(simulatorDevices(), gone, folderOf));
-    setRunningSimulatorDevices(withoutGoneRows(runningSimulatorDevices(), gone, folderOf));
-    setSimulatorRuntimes(
-        withoutGoneRows(simulatorRuntimes(), gone, [](const SimulatorRuntime& runtime) { return runtime.locationURL; }));
-    setProjectGroups(withoutGoneArtifacts(projectGroups(), gone));
+    if (auto kept = withoutGoneRows(simulatorDevices(), gone, folderOf)) setSimulatorDevices(std::move(*kept));
+    if (auto kept = withoutGoneRows(runningSimulatorDevices(), gone, folderOf)) setRunningSimulatorDevices(std::move(*kept));
+    if (auto kept = withoutGoneRows(simulatorRuntimes(), gone,
+                                    [](const SimulatorRuntime& runtime) { return runtime.locationURL; }))
+        setSimulatorRuntimes(std::move(*kept));
+    setProjectGroupsInPlace(
+        [&](ProjectGroups& groups) { return removeGoneArtifacts(groups, gone, &knownRowChanges_.emplace()); });
+    knownRowChanges_.reset();
 
-    RepoStatusByPath statuses;
-    for (const auto& [path, status] : devToolRepoStatusByPath())
-        if (!gone(std::filesystem::path(path))) statuses.emplace(path, status);
-    setDevToolRepoStatusByPath(std::move(statuses));
+    const auto& held = devToolRepoStatusByPath();
+    const auto statusGoes = [&](const auto& entry) {
+        return gone(std::filesystem::path(entry.first), &entry.first);
+    };
+    if (std::any_of(held.begin(), held.end(), statusGoes)) {
+        RepoStatusByPath statuses;
+        for (const auto& entry : held)
+            if (!statusGoes(entry)) statuses.insert(entry);
+        setDevToolRepoStatusByPath(std::move(statuses));
+    }
 
     if (lastScanCompletedAt()) persistLastScanSafeRecoverableBytes();
 }

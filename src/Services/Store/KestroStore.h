@@ -344,11 +344,27 @@ public:
     void confirmLastScanRows(LastScanSection section);
     void scheduleLastScanWrite();
     // Saved rows whose URLs the predicate holds for leave `lastScanRows`.
-    void removeLastScanRows(const std::function<bool(const std::filesystem::path&)>& gone);
+    // What leaves the lists: a test of a folder's path, or of its
+    // standardized path (rows that know theirs are then tested without
+    // deriving it again).
+    struct GoneTest {
+        std::function<bool(const std::filesystem::path&)> path;
+        std::function<bool(const std::string& standardizedPath)> standardizedKey;   // wins when set
+        template <typename Test>
+            requires std::is_invocable_r_v<bool, Test, const std::filesystem::path&>
+        GoneTest(Test test) : path(std::move(test)) {}  // NOLINT: any path test reads as one
+        static GoneTest byStandardizedPath(std::function<bool(const std::string&)> test) {
+            GoneTest gone([](const std::filesystem::path&) { return false; });
+            gone.standardizedKey = std::move(test);
+            return gone;
+        }
+        bool operator()(const std::filesystem::path& url, const std::string* knownKey = nullptr) const;
+    };
+    void removeLastScanRows(const GoneTest& gone);
     // Everything the predicate holds for leaves the junk and developer lists,
     // the staged cache items, the saved rows and the git statuses; rows of
     // several places are trimmed to the places that remain.
-    void removeScanRows(const std::function<bool(const std::filesystem::path&)>& gone);
+    void removeScanRows(const GoneTest& gone);
 
     // ---- Safe cleanup figures ------------------------------------------------
     // The cached summary, computed and cached when none is.
@@ -730,6 +746,14 @@ private:
     // saved rows of its section and, for the lists it feeds, the cached
     // safe-cleanup summary.
     void resultListChanged(LastScanSection section, bool feedsSafeSummary);
+    // Shows the list in its model: by the known changes when the one who
+    // changed it left them in `knownRowChanges_`, else by comparing rows.
+    template <typename Row>
+    void showRows(RowListModel<Row>& model, const std::vector<Row>& rows) {
+        if (auto changes = std::exchange(knownRowChanges_, std::nullopt)) model.applyChanges(rows, *changes);
+        else model.setRows(rows);
+    }
+    std::optional<RowChanges> knownRowChanges_;
     void readPersistedCounters();
     void connectGateSignals();
     void dropRowsLockedByRevokedAccess();

@@ -192,9 +192,7 @@ void KestroStore::reflectDeletionReportInScanState(const DeletionReport& report)
     std::unordered_set<std::string> deleted;
     for (const auto& item : report.deletedItems) deleted.insert(standardizedPath(item.path));
     if (deleted.empty()) return;
-    removeScanRows([&deleted](const std::filesystem::path& url) {
-        return deleted.contains(CleaningRules::standardizedKey(url));
-    });
+    removeScanRows(GoneTest::byStandardizedPath([&deleted](const std::string& key) { return deleted.contains(key); }));
     std::set<std::string> forgotten(deleted.begin(), deleted.end());
     for (const auto& item : report.deletedItems) forgotten.insert(item.path);
     forgetInLastScanFile(forgotten);

@@ -31,6 +31,15 @@ protected:
 
 // The fields a screen reads of one row: "id", "title", "sizeBytes" and
 // whatever else the row type offers.
+// What a change made where the list stands did to it, when the one who
+// changed it knows: rows that left (positions in the old list, ascending)
+// and rows that changed (positions in the new list). Nothing arrived and
+// nothing moved.
+struct RowChanges {
+    std::vector<std::size_t> removed;
+    std::vector<std::size_t> changed;
+};
+
 template <typename Row>
 QVariantMap describeRow(const Row& row);
 template <typename Row>
@@ -76,6 +85,34 @@ public:
             ids_.reserve(rows.size());
             for (const auto& row : rows) ids_.emplace_back(idOf(row));
             endResetModel();
+        }
+        if (rowCount() != before) emit countChanged();
+    }
+
+    // The same result as `setRows` for a change whose effect is known,
+    // without comparing every row.
+    void applyChanges(const std::vector<Row>& rows, const RowChanges& changes) {
+        const int before = rowCount();
+        const auto& removed = changes.removed;
+        for (std::size_t end = removed.size(); end > 0;) {
+            std::size_t first = end - 1;
+            while (first > 0 && removed[first - 1] + 1 == removed[first]) --first;
+            const auto from = static_cast<int>(removed[first]);
+            const auto to = static_cast<int>(removed[end - 1]);
+            if (to >= rowCount()) return setRows(rows);
+            beginRemoveRows({}, from, to);
+            rows_.erase(rows_.begin() + from, rows_.begin() + to + 1);
+            ids_.erase(ids_.begin() + from, ids_.begin() + to + 1);
+            endRemoveRows();
+            end = first;
+        }
+        if (rows_.size() != rows.size()) return setRows(rows);
+        for (const auto at : changes.changed) {
+            if (at >= rows.size()) continue;
+            rows_[at] = rows[at];
+            ids_[at] = idOf(rows[at]);
+            const auto changed = index(static_cast<int>(at));
+            emit dataChanged(changed, changed);
         }
         if (rowCount() != before) emit countChanged();
     }

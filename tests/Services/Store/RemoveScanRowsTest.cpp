@@ -1,5 +1,7 @@
 #include "StoreFixture.h"
 
+#include "Services/Store/ListRows.h"
+
 using namespace vantorel;
 using namespace vantorel::testing;
 
@@ -12,6 +14,25 @@ auto under(const std::string& folder) {
         const auto path = url.string();
         return path == folder || path.starts_with(folder + "/");
     };
+}
+
+// What a list model shows: each row's id and size.
+std::vector<std::pair<std::string, qint64>> shown(StoreListModel* model) {
+    std::vector<std::pair<std::string, qint64>> rows;
+    for (int row = 0; row < model->rowCount(); ++row)
+        rows.emplace_back(model->data(model->index(row), StoreListModel::RowIdRole).toString().toStdString(),
+                          model->data(model->index(row), StoreListModel::SizeBytesRole).toLongLong());
+    return rows;
+}
+
+template <typename Row>
+std::vector<std::pair<std::string, qint64>> expected(const std::vector<Row>& rows) {
+    std::vector<std::pair<std::string, qint64>> result;
+    for (const auto& row : rows) {
+        const auto fields = describeRow(row);
+        result.emplace_back(fields.value("id").toString().toStdString(), fields.value("sizeBytes").toLongLong());
+    }
+    return result;
 }
 
 }  // namespace
@@ -56,6 +77,12 @@ TEST_F(RemoveScanRows, TrimsRowsOfSeveralPlacesAndDropsEmptiedOnes) {
     EXPECT_EQ(store->simulatorDevices()[0].id, "2");
     EXPECT_EQ(store->devToolRepoStatusByPath(), (KestroStore::RepoStatusByPath{{"/keep/repo", GitWorktreeStatus::dirty}}));
     EXPECT_EQ(store->cacheItemsRevision(), revision + 1);
+
+    // The screens' models follow the lists row for row.
+    EXPECT_EQ(shown(store->cacheItemModel()), expected(store->cacheItems()));
+    EXPECT_EQ(shown(store->devToolModel()), expected(store->devTools()));
+    EXPECT_EQ(shown(store->projectGroupModel()), expected(store->projectGroups()));
+    EXPECT_EQ(shown(store->simulatorDeviceModel()), expected(store->simulatorDevices()));
 }
 
 TEST_F(RemoveScanRows, SiblingsWithAPrefixNameStayAndSavedRowsFollow) {
