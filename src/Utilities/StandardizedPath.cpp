@@ -33,9 +33,17 @@ std::string standardizedPath(const std::filesystem::path& path) {
 }
 
 bool isStandardizedAbsolutePath(std::string_view text) {
-    return text.size() > 1 && text.front() == '/' && text.back() != '/' && text.find("//") == std::string_view::npos &&
-           text.find("/./") == std::string_view::npos && text.find("/../") == std::string_view::npos &&
-           !text.ends_with("/.") && !text.ends_with("/..");
+    if (text.size() < 2 || text.front() != '/' || text.back() == '/') return false;
+    // One pass: after every slash, no empty, "." or ".." component.
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '/') continue;
+        const auto rest = text.substr(at + 1);
+        if (rest.empty() || rest.front() == '/') return false;
+        if (rest.front() != '.') continue;
+        if (rest.size() == 1 || rest[1] == '/') return false;
+        if (rest[1] == '.' && (rest.size() == 2 || rest[2] == '/')) return false;
+    }
+    return true;
 }
 
 std::string resolvedPath(const std::filesystem::path& path) {

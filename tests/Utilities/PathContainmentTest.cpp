@@ -72,3 +72,13 @@ TEST(StandardizedPath, RemovesDotsAndTrailingSlashesWithoutResolvingLinks) {
     EXPECT_EQ(lastComponent("/a/b"), "b");
     EXPECT_EQ(parentPath("/a"), "/");
 }
+
+TEST(StandardizedPath, RecognizesTextsAlreadyInStandardForm) {
+    // Every text is in standard form exactly when standardizing leaves it as it is.
+    for (const char* text : {"/a/b", "/a/.hidden", "/a/..b", "/a/b.", "/a/...", "/a", "/", "", "a/b", "/a/", "//a",
+                             "/a//b", "/a/./b", "/a/.", "/a/../b", "/a/.."}) {
+        const std::string path(text);
+        const bool absolute = path.size() > 1 && path.front() == '/';
+        EXPECT_EQ(isStandardizedAbsolutePath(path), absolute && standardizedPath(path) == path) << path;
+    }
+}

@@ -301,9 +301,11 @@ std::string highRiskMessage(bool removesSimulators) {
     auto text = localized(
         "Brisklet doesn't know what these folders are for. They go to the Trash, so you can put them back, but check "
         "that nothing depends on them before you clean.");
-    if (removesSimulators)
-        text += " " + localized("iOS simulators and simulator runtimes in this cleanup are deleted permanently "
-                                "through simctl and can't be put back.");
+    if (removesSimulators) {
+        text += ' ';
+        text += localized("iOS simulators and simulator runtimes in this cleanup are deleted permanently "
+                          "through simctl and can't be put back.");
+    }
     return text;
 }
 
