@@ -56,6 +56,8 @@ std::shared_ptr<const CacheItem::Fixed> CacheItem::makeFixed(std::optional<std::
     fixed->definitionKey = std::move(definitionKey);
     fixed->locations = std::move(locations);
     fixed->standardizedPaths = std::move(standardizedPaths);
+    fixed->pathHashes.reserve(fixed->standardizedPaths.size());
+    for (const auto& path : fixed->standardizedPaths) fixed->pathHashes.push_back(std::hash<std::string>{}(path));
     return fixed;
 }
 

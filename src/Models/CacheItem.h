@@ -62,6 +62,9 @@ public:
     const std::vector<CacheLocation>& locations() const { return fixed().locations; }
     const std::string& id() const { return fixed().id; }
     const std::vector<std::string>& standardizedPaths() const { return fixed().standardizedPaths; }
+    // std::hash of each standardized path, so large lists are matched against
+    // a set of paths without reading every path.
+    const std::vector<std::size_t>& standardizedPathHashes() const { return fixed().pathHashes; }
 
     // Derived values. `path` and `bundleID` read the first location.
     std::vector<std::filesystem::path> paths() const;
@@ -98,6 +101,7 @@ private:
         std::vector<CacheLocation> locations;
         std::string id;
         std::vector<std::string> standardizedPaths;
+        std::vector<std::size_t> pathHashes;
         int64_t sizeBytes = 0;
     };
     const Fixed& fixed() const;

@@ -337,10 +337,11 @@ using Gone = KestroStore::GoneTest;
 std::optional<std::vector<std::size_t>> remainingLocations(const CacheItem& item, const Gone& gone) {
     const auto& locations = item.locations();
     const auto& keys = item.standardizedPaths();
-    const bool keyed = keys.size() == locations.size();
+    const auto& hashes = item.standardizedPathHashes();
+    const bool keyed = keys.size() == locations.size() && hashes.size() == keys.size();
     std::optional<std::vector<std::size_t>> remaining;
     for (std::size_t i = 0; i < locations.size(); ++i) {
-        const bool goes = gone(locations[i].path, keyed ? &keys[i] : nullptr);
+        const bool goes = gone(locations[i].path, keyed ? &keys[i] : nullptr, keyed ? &hashes[i] : nullptr);
         if (goes && !remaining) {
             remaining.emplace();
             for (std::size_t kept = 0; kept < i; ++kept) remaining->push_back(kept);
@@ -432,13 +433,24 @@ bool removeGoneArtifacts(std::vector<ProjectGroup>& groups, const Gone& gone, Ro
 
 }  // namespace
 
-bool KestroStore::GoneTest::operator()(const std::filesystem::path& url, const std::string* key) const {
-    if (standardizedKey) {
-        if (key) return standardizedKey(*key);
-        if (isStandardizedAbsolutePath(url.native())) return standardizedKey(url.native());
-        return standardizedKey(vantorel::standardizedPath(url));
+KestroStore::GoneTest KestroStore::GoneTest::atStandardizedPaths(std::unordered_set<std::string> paths) {
+    GoneTest gone;
+    auto set = std::make_shared<PathSet>();
+    for (const auto& path : paths) set->hashes.insert(std::hash<std::string>{}(path));
+    set->paths = std::move(paths);
+    gone.exactly_ = std::move(set);
+    return gone;
+}
+
+bool KestroStore::GoneTest::operator()(const std::filesystem::path& url, const std::string* key,
+                                       const std::size_t* hash) const {
+    if (exactly_) {
+        if (key && hash) return exactly_->hashes.contains(*hash) && exactly_->paths.contains(*key);
+        if (key) return exactly_->paths.contains(*key);
+        if (isStandardizedAbsolutePath(url.native())) return exactly_->paths.contains(url.native());
+        return exactly_->paths.contains(vantorel::standardizedPath(url));
     }
-    return path && path(url);
+    return path_ && path_(url);
 }
 
 void KestroStore::removeLastScanRows(const Gone& gone) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -344,21 +345,26 @@ public:
     void confirmLastScanRows(LastScanSection section);
     void scheduleLastScanWrite();
     // Saved rows whose URLs the predicate holds for leave `lastScanRows`.
-    // What leaves the lists: a test of a folder's path, or of its
-    // standardized path (rows that know theirs are then tested without
-    // deriving it again).
-    struct GoneTest {
-        std::function<bool(const std::filesystem::path&)> path;
-        std::function<bool(const std::string& standardizedPath)> standardizedKey;   // wins when set
+    // What leaves the lists: a test of a folder's path, or exactly a set
+    // of standardized paths (rows that know their paths and the paths'
+    // hashes are then matched without deriving or reading them).
+    class GoneTest {
+    public:
         template <typename Test>
             requires std::is_invocable_r_v<bool, Test, const std::filesystem::path&>
-        GoneTest(Test test) : path(std::move(test)) {}  // NOLINT: any path test reads as one
-        static GoneTest byStandardizedPath(std::function<bool(const std::string&)> test) {
-            GoneTest gone([](const std::filesystem::path&) { return false; });
-            gone.standardizedKey = std::move(test);
-            return gone;
-        }
-        bool operator()(const std::filesystem::path& url, const std::string* knownKey = nullptr) const;
+        GoneTest(Test test) : path_(std::move(test)) {}  // NOLINT: any path test reads as one
+        static GoneTest atStandardizedPaths(std::unordered_set<std::string> paths);
+        bool operator()(const std::filesystem::path& url, const std::string* knownKey = nullptr,
+                        const std::size_t* knownHash = nullptr) const;
+
+    private:
+        GoneTest() = default;
+        struct PathSet {
+            std::unordered_set<std::string> paths;
+            std::unordered_set<std::size_t> hashes;
+        };
+        std::function<bool(const std::filesystem::path&)> path_;
+        std::shared_ptr<const PathSet> exactly_;
     };
     void removeLastScanRows(const GoneTest& gone);
     // Everything the predicate holds for leaves the junk and developer lists,

@@ -82,7 +82,7 @@ QCoro::Task<std::optional<qint64>> KestroStore::retryCleanFailure(CleanFailureIt
             co_return outcome.bytes;
         case RetryOutcome::Kind::alreadyGone:
             session->removeResolvedFailure(item.id, 0);
-            removeScanRows(GoneTest::byStandardizedPath([&path](const std::string& key) { return key == path; }));
+            removeScanRows(GoneTest::atStandardizedPaths({path}));
             removeUserSelectedRows({path});
             co_return std::nullopt;
         case RetryOutcome::Kind::failed:

@@ -192,7 +192,7 @@ void KestroStore::reflectDeletionReportInScanState(const DeletionReport& report)
     std::unordered_set<std::string> deleted;
     for (const auto& item : report.deletedItems) deleted.insert(standardizedPath(item.path));
     if (deleted.empty()) return;
-    removeScanRows(GoneTest::byStandardizedPath([&deleted](const std::string& key) { return deleted.contains(key); }));
+    removeScanRows(GoneTest::atStandardizedPaths(deleted));
     std::set<std::string> forgotten(deleted.begin(), deleted.end());
     for (const auto& item : report.deletedItems) forgotten.insert(item.path);
     forgetInLastScanFile(forgotten);

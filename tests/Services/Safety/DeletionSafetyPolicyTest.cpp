@@ -145,8 +145,8 @@ TEST_F(SafetyDecision, ProjectArtefactsComeOnlyFromTheCatalog) {
     EXPECT_EQ(evaluate(home.path("site/.svelte-kit")), Decision::notWhitelisted);
 
     ProjectArtifactCatalog::RulesByFolderName catalog{
-        {".svelte-kit", {{".svelte-kit", {"package.json"}, {}, {}}}},
-        {".terraform", {{".terraform", {}, {"tf"}, {"terraform.tfstate"}}}},
+        {".svelte-kit", {{".svelte-kit", {"package.json"}, {}, {}, {}, {}}}},
+        {".terraform", {{".terraform", {}, {"tf"}, {"terraform.tfstate"}, {}, {}}}},
     };
     struct ArtefactCase { const char* path; bool allowed; };
     const ArtefactCase cases[] = {
