@@ -7,9 +7,6 @@
 #include "Services/Scan/ScanRowMerging.h"
 #include "Services/Verdicts/DefinitionCacheGrouper.h"
 
-#include <time.h>
-#include <cstdio>
-static double cpuMs2(){timespec t{};clock_gettime(CLOCK_THREAD_CPUTIME_ID,&t);return t.tv_sec*1e3+t.tv_nsec/1e6;}
 namespace vantorel {
 
 namespace {
@@ -125,7 +122,7 @@ bool CacheStaging::holdsAnyOf(const std::set<std::string>& folders) {
 CacheStaging::MergeResult CacheStaging::merge(const Rows& found, const CacheSizeUpdates& sizes,
                                               std::set<std::string>& pendingSizePaths,
                                               const OfferFilter& offeredForCleanup) {
-    MergeResult result; double q0=cpuMs2();
+    MergeResult result;
     for (const auto& item : found)
         for (const auto& key : item.standardizedPaths()) result.pendingChanged |= pendingSizePaths.insert(key).second;
     for (const auto& [path, update] : sizes) result.pendingChanged |= pendingSizePaths.erase(path) > 0;
@@ -135,7 +132,6 @@ CacheStaging::MergeResult CacheStaging::merge(const Rows& found, const CacheSize
         result.rowsWereReplaced = true;
     }
 
-    double q1=cpuMs2();
     // The staged rows this batch changes: rows with a measured folder, and
     // rows of an explanation a found row joins.
     std::set<std::size_t> touched;
@@ -168,7 +164,7 @@ CacheStaging::MergeResult CacheStaging::merge(const Rows& found, const CacheSize
         auto grouped = DefinitionCacheGrouper::group(sized);
         candidates.push_back({std::move(grouped.front()), 0});
     }
-    std::sort(candidates.begin(), candidates.end(), candidateComesBefore); double q2=cpuMs2();
+    std::sort(candidates.begin(), candidates.end(), candidateComesBefore);
 
     // Each folder stays with the first row in order that names it; an
     // untouched staged row that comes later gives it up.
@@ -198,7 +194,6 @@ CacheStaging::MergeResult CacheStaging::merge(const Rows& found, const CacheSize
         if (offered) changed.push_back(std::move(*offered));
     }
 
-    double q3=cpuMs2();
     // Replaced and trimmed rows leave the index and their places; trimmed
     // rows come back with the changed ones, as their size moved.
     std::vector<std::size_t> leaving;
@@ -220,7 +215,7 @@ CacheStaging::MergeResult CacheStaging::merge(const Rows& found, const CacheSize
         for (const auto& key : row.standardizedPaths()) ownerByFolder_[key] = row.id();
     }
     std::sort(leaving.begin(), leaving.end());
-    replaceRows(rows_, leaving, std::move(changed)); double q4=cpuMs2(); if(q4-q0>5) fprintf(stderr,"  pending %.1f group %.1f dedupe %.1f replace %.1f\n",q1-q0,q2-q1,q3-q2,q4-q3);
+    replaceRows(rows_, leaving, std::move(changed));
     return result;
 }
 

@@ -1,9 +1,6 @@
 #include "Services/Store/KestroStore.h"
 
 #include <QPointer>
-#include <time.h>
-#include <cstdio>
-static double cpuMs(){timespec t{};clock_gettime(CLOCK_THREAD_CPUTIME_ID,&t);return t.tv_sec*1e3+t.tv_nsec/1e6;}
 #include <QtConcurrent/QtConcurrent>
 #include <qcoro/qcorofuture.h>
 
@@ -19,10 +16,9 @@ namespace vantorel {
 // only marks the batch a scan ends with.
 void KestroStore::flushCacheScanBuffers(const std::vector<CacheItem>& found, const CacheSizeUpdates& sizes, bool) {
     if (found.empty() && sizes.empty()) return;
-    double t0=cpuMs(); double ta=0,tb=0,tc=0;
     CacheStaging::MergeResult merged;
     setPendingCacheSizePathsInPlace([&](PathSet& pending) {
-        merged = state_.stagedGeneralCacheItems.merge(found, sizes, pending, DeletionSafetyPolicy::filterCacheItem); ta=cpuMs();
+        merged = state_.stagedGeneralCacheItems.merge(found, sizes, pending, DeletionSafetyPolicy::filterCacheItem);
         return merged.pendingChanged;
     });
     const auto& staged = state_.stagedGeneralCacheItems.rows();
@@ -31,11 +27,10 @@ void KestroStore::flushCacheScanBuffers(const std::vector<CacheItem>& found, con
     bool republished = false;
     if (!merged.rowsWereReplaced)
         setCacheItemsInPlace([&](CacheItems& published) {
-            republished = ScanRowMerging::republishCacheItems(staged, published, merged); tb=cpuMs();
+            republished = ScanRowMerging::republishCacheItems(staged, published, merged);
             return republished;
         });
     if (!republished) setCacheItems(ScanRowMerging::publishedCacheItems(staged, cacheItems()));
-    tc=cpuMs(); if (tc-t0>8) fprintf(stderr,"spike merge %.1f republish %.1f observers %.1f\n",ta-t0,tb-ta,tc-tb);
     // The list just published is a view of the staged rows, so when no
     // staged row holds a tool's folder neither does it.
     const auto folders = ScanRowMerging::detectedDevToolFolders(devTools());
