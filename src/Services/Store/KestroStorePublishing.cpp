@@ -40,8 +40,12 @@ void KestroStore::flushCacheScanBuffers(const std::vector<CacheItem>& found, con
 void KestroStore::reconcileCrossTabCacheDuplicates() {
     const auto folders = ScanRowMerging::detectedDevToolFolders(devTools());
     if (folders.empty()) return;
-    state_.stagedGeneralCacheItems = ScanRowMerging::withoutFolders(state_.stagedGeneralCacheItems.rows(), folders);
-    setCacheItems(ScanRowMerging::withoutFolders(cacheItems(), folders));
+    // Replacing the staged rows costs their index a rebuild at the next
+    // batch, so only when a tool's folder is among them.
+    if (state_.stagedGeneralCacheItems.holdsAnyOf(folders))
+        state_.stagedGeneralCacheItems = ScanRowMerging::withoutFolders(state_.stagedGeneralCacheItems.rows(), folders);
+    auto published = ScanRowMerging::withoutFolders(cacheItems(), folders);
+    if (published != cacheItems()) setCacheItems(std::move(published));
 }
 
 bool KestroStore::cacheItemHasPendingSize(const CacheItem& item) const {
