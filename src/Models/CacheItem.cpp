@@ -111,12 +111,13 @@ Date CacheItem::lastModified() const {
 
 std::string CacheItem::formattedSize() const { return formatBytes(sizeBytes()); }
 
-CacheItem CacheItem::keepingLocationsAt(const std::vector<std::size_t>& positions) const {
+void CacheItem::keepOnlyLocationsAt(const std::vector<std::size_t>& positions) {
     const auto& keys = standardizedPaths();
     if (!definitionKey() || keys.size() != locations().size()) {
         std::vector<CacheLocation> kept;
         for (const auto at : positions) kept.push_back(locations()[at]);
-        return withLocations(std::move(kept));
+        *this = withLocations(std::move(kept));
+        return;
     }
     std::vector<CacheLocation> kept;
     std::vector<std::string> keptKeys;
@@ -126,9 +127,7 @@ CacheItem CacheItem::keepingLocationsAt(const std::vector<std::size_t>& position
         kept.push_back(locations()[at]);
         keptKeys.push_back(keys[at]);
     }
-    CacheItem copy = *this;
-    copy.fixed_ = makeFixed(definitionKey(), std::move(kept), std::move(keptKeys));
-    return copy;
+    fixed_ = makeFixed(definitionKey(), std::move(kept), std::move(keptKeys));
 }
 
 CacheItem CacheItem::withLocations(std::vector<CacheLocation> locations) const {

@@ -79,9 +79,9 @@ public:
     // finding keeps every location and its id; a path-only finding keeps the
     // first location only and takes its id from it.
     CacheItem withLocations(std::vector<CacheLocation> locations) const;
-    // A copy that keeps only the locations at these positions (ascending),
-    // with their standardized paths as they are.
-    CacheItem keepingLocationsAt(const std::vector<std::size_t>& positions) const;
+    // Keeps only the locations at these positions (ascending), with their
+    // standardized paths as they are; the changeable fields stay.
+    void keepOnlyLocationsAt(const std::vector<std::size_t>& positions);
 
     bool operator==(const CacheItem& other) const;
 

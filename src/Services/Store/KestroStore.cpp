@@ -364,7 +364,7 @@ bool removeGoneLocations(std::vector<CacheItem>& items, const Gone& gone, RowCha
                 made.removed.push_back(read);
                 continue;
             }
-            items[read] = items[read].keepingLocationsAt(*remaining);
+            items[read].keepOnlyLocationsAt(*remaining);
             made.changed.push_back(write);
         }
         if (write != read) items[write] = std::move(items[read]);
@@ -380,8 +380,9 @@ bool removeGoneLocations(std::vector<CacheItem>& items, const Gone& gone, RowCha
 // when none remains, as not detected. None when none of its folders went.
 std::optional<DevTool> withoutGonePaths(const DevTool& tool, const Gone& gone) {
     std::vector<std::filesystem::path> keptPaths;
-    for (const auto& path : tool.paths)
-        if (!gone(path)) keptPaths.push_back(path);
+    const bool keyed = tool.standardizedPaths.size() == tool.paths.size();
+    for (std::size_t i = 0; i < tool.paths.size(); ++i)
+        if (!gone(tool.paths[i], keyed ? &tool.standardizedPaths[i] : nullptr)) keptPaths.push_back(tool.paths[i]);
     // A tool none of whose folders went stays exactly as it is, even when its
     // recorded total differs from the sum of its per-folder sizes.
     if (keptPaths.size() == tool.paths.size()) return std::nullopt;
