@@ -11,7 +11,9 @@ namespace vantorel {
 
 // Remembered yes-or-no answers keyed by standardized path, bounded by
 // emptying the whole memo when it is full (bookkeeping stays trivial and
-// the bound holds). Answers belong to one generation of the machine's
+// the bound holds). The emptied answers are freed a few at a time by the
+// stores that follow: freeing twenty thousand of them at once stalled the
+// scan batch that happened to fill the memo. Answers belong to one generation of the machine's
 // roots; a new generation forgets the old answers. The lock is held only
 // for the lookup and the store, never while an answer is computed.
 class LocationMemo {
@@ -27,6 +29,7 @@ private:
     mutable std::mutex lock_;
     uint64_t generation_ = 0;
     std::unordered_map<std::string, bool> answers_;
+    std::unordered_map<std::string, bool> emptied_;   // no longer consulted, freed gradually
 };
 
 }  // namespace vantorel
