@@ -31,7 +31,6 @@ public:
     using OfferFilter = std::function<std::optional<CacheItem>(const CacheItem&)>;
 
     CacheStaging() = default;
-    CacheStaging(Rows rows) { assign(std::move(rows)); }   // NOLINT: reads as a plain list
     CacheStaging& operator=(Rows rows) {
         assign(std::move(rows));
         return *this;
@@ -40,8 +39,6 @@ public:
     const Rows& rows() const { return rows_; }
     bool empty() const { return rows_.empty(); }
     std::size_t size() const { return rows_.size(); }
-    Rows::const_iterator begin() const { return rows_.begin(); }
-    Rows::const_iterator end() const { return rows_.end(); }
 
     // Replaces the rows as they are; the index follows on the next merge.
     void assign(Rows rows);

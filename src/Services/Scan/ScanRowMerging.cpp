@@ -191,8 +191,14 @@ std::vector<CacheItem> withoutFolders(const std::vector<CacheItem>& items, const
 std::set<std::string> detectedDevToolFolders(const std::vector<DevTool>& tools) {
     std::set<std::string> folders;
     for (const auto& tool : tools)
-        if (tool.isDetected)
-            for (const auto& path : tool.paths) folders.insert(standardizedPath(path));
+        if (tool.isDetected) {
+            // Asked on every junk batch: the tool's own standardized paths
+            // spare deriving them again.
+            if (tool.standardizedPaths.size() == tool.paths.size())
+                folders.insert(tool.standardizedPaths.begin(), tool.standardizedPaths.end());
+            else
+                for (const auto& path : tool.paths) folders.insert(standardizedPath(path));
+        }
     return folders;
 }
 
