@@ -58,7 +58,8 @@ std::vector<fs::path> buildTree(const fs::path& root) {
         fs::create_directories(path / "sub");
         for (int file = 0; file < filesPerFolder; ++file) {
             contents.assign(static_cast<std::size_t>(((folder * 7 + file * 13) % 64 + 1) * 100), 'x');
-            std::ofstream(path / (file % 4 == 0 ? "sub" : ".") / fmt::format("f{}", file), std::ios::binary) << contents;
+            std::ofstream(path / (file % 4 == 0 ? "sub" : ".") / fmt::format("f{}", file), std::ios::binary)
+                << contents;
         }
         folders.push_back(path);
     }
@@ -75,8 +76,7 @@ std::int64_t totalOf(const FolderSizing::Sizes& sizes) {
 
 int main(int argc, char** argv) {
     const auto root = makeWorkFolder(argc, argv);
-    std::printf("building %d folders with %d files in %s\n", folderCount, folderCount * filesPerFolder,
-                root.c_str());
+    std::printf("building %d folders with %d files in %s\n", folderCount, folderCount * filesPerFolder, root.c_str());
     std::vector<fs::path> folders;
     const double buildSeconds = secondsFor([&] { folders = buildTree(root); });
     std::printf("built in %.1f s; %u hardware threads\n", buildSeconds, std::thread::hardware_concurrency());
@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     sizes = FolderSizing::directorySizes(folders, FolderSizing::Split::adaptive);
     std::vector<double> oursTimes, duTimes, gduTimes;
     for (int round = 0; round < rounds; ++round) {
-        oursTimes.push_back(secondsFor([&] { sizes = FolderSizing::directorySizes(folders, FolderSizing::Split::adaptive); }));
+        oursTimes.push_back(
+            secondsFor([&] { sizes = FolderSizing::directorySizes(folders, FolderSizing::Split::adaptive); }));
         duTimes.push_back(secondsFor([&] { du = ProcessRunner::run("/usr/bin/du", duArguments, 600); }));
         gduTimes.push_back(secondsFor([&] { gdu = ProcessRunner::run("/usr/bin/gdu", gduArguments, 600); }));
     }

@@ -41,7 +41,7 @@ constexpr int rounds = 3;
 
 // Where the 5,000 folders lie: the phases a real home keeps most junk in.
 constexpr int userCacheFolders = 3500;
-constexpr int chromiumApps = 250;   // two caches each
+constexpr int chromiumApps = 250;  // two caches each
 constexpr int containerFolders = 500;
 constexpr int logFolders = 500;
 
@@ -70,7 +70,8 @@ void fillFolder(const fs::path& folder, int seed, const char* sub = "sub", bool 
 std::vector<fs::path> buildHome(const fs::path& home, const PlatformRoots& roots) {
     fixtures::makeMacStyleFolders(fixtures::FixtureTree(home), roots);
     std::vector<fs::path> folders;
-    for (int i = 0; i < userCacheFolders; ++i) folders.push_back(home / fmt::format("Library/Caches/com.bench.app{:04}", i));
+    for (int i = 0; i < userCacheFolders; ++i)
+        folders.push_back(home / fmt::format("Library/Caches/com.bench.app{:04}", i));
     for (int i = 0; i < chromiumApps; ++i) {
         const auto app = home / fmt::format("Library/Application Support/Bench App {:03}", i);
         fs::create_directories(app);

@@ -93,10 +93,11 @@ void record(Figures& figures, double spent, std::size_t shownRows) {
 }
 
 void print(const char* name, const Figures& figures) {
-    std::printf("%-34s longest flush %9.2f ms   99%% under %8.2f ms   median %8.2f ms   total %10.1f ms   %d flushes   "
-                "%zu rows shown\n",
-                name, figures.longest, figures.percentile(0.99), figures.percentile(0.5), figures.total, figures.flushes,
-                figures.shownRows);
+    std::printf(
+        "%-34s longest flush %9.2f ms   99%% under %8.2f ms   median %8.2f ms   total %10.1f ms   %d flushes   "
+        "%zu rows shown\n",
+        name, figures.longest, figures.percentile(0.99), figures.percentile(0.5), figures.total, figures.flushes,
+        figures.shownRows);
     std::fflush(stdout);
 }
 

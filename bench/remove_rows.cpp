@@ -62,15 +62,17 @@ public:
     }
 };
 
-SafetyInfo safeInfo() { return {SafetyLevel::safe, "Cache", "Rebuilt when needed", "", std::nullopt}; }
+SafetyInfo safeInfo() {
+    return {SafetyLevel::safe, "Cache", "Rebuilt when needed", "", std::nullopt};
+}
 
 void fill(KestroStore& store, const fs::path& root) {
     std::vector<CacheItem> caches;
     for (int i = 0; i < cacheItemCount; ++i) {
         std::vector<CacheLocation> locations;
         for (int l = 0; l < 3; ++l)
-            locations.push_back({root / fmt::format("Library/Caches/app{}/part{}", i, l), 1'000, Date{},
-                                 fmt::format("app{}", i)});
+            locations.push_back(
+                {root / fmt::format("Library/Caches/app{}/part{}", i, l), 1'000, Date{}, fmt::format("app{}", i)});
         caches.emplace_back(fmt::format("def{}", i), std::move(locations), fmt::format("App {}", i), false, safeInfo(),
                             ReinstallSafetyStatus::notApplicable, GitWorktreeStatus::clean);
     }
@@ -80,8 +82,8 @@ void fill(KestroStore& store, const fs::path& root) {
     for (int i = 0; i < toolCount; ++i) {
         std::vector<fs::path> paths{root / fmt::format("tools/t{}/a", i), root / fmt::format("tools/t{}/b", i)};
         std::map<std::string, int64_t> sizes{{paths[0].string(), 10}, {paths[1].string(), 20}};
-        tools.push_back(DevTool::make(fmt::format("tool{}", i), "Tool", paths, 30, sizes, Date{}, false, true, safeInfo(),
-                                      ReinstallSafetyStatus::notApplicable));
+        tools.push_back(DevTool::make(fmt::format("tool{}", i), "Tool", paths, 30, sizes, Date{}, false, true,
+                                      safeInfo(), ReinstallSafetyStatus::notApplicable));
     }
     store.setDevTools(std::move(tools));
 
@@ -112,7 +114,9 @@ void fill(KestroStore& store, const fs::path& root) {
     store.setLargeFiles(std::move(files));
 }
 
-double milliseconds(SteadyClock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+double milliseconds(SteadyClock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
 
 }  // namespace
 
@@ -146,8 +150,8 @@ int main(int argc, char** argv) {
         report.deletedItems.push_back(
             DeletedItem::make((root / fmt::format("tools/t{}/a", i * 3)).string(), 10, std::nullopt, true));
     for (int i = 0; i < 200; ++i)
-        report.deletedItems.push_back(
-            DeletedItem::make((root / fmt::format("projects/p{}/build{}", i * 2, i % 5)).string(), 500, std::nullopt, true));
+        report.deletedItems.push_back(DeletedItem::make(
+            (root / fmt::format("projects/p{}/build{}", i * 2, i % 5)).string(), 500, std::nullopt, true));
     // Main-thread time: the thread's own CPU time, so other work on the
     // machine does not count; a retry's hop to the pool and back is waited
     // for, not spent.
@@ -162,8 +166,9 @@ int main(int argc, char** argv) {
     // 2. Retry all: 500 failures, each its own call.
     std::vector<CleanFailureItem> failures;
     for (int i = 0; i < retryCount; ++i)
-        failures.push_back({fmt::format("f{}", i), (root / fmt::format("Library/Caches/app{}/part2", 9'000 + i)).string(),
-                            "part2", CleanFailureReason::inUse, 4'096, DeletionRoute::cache()});
+        failures.push_back({fmt::format("f{}", i),
+                            (root / fmt::format("Library/Caches/app{}/part2", 9'000 + i)).string(), "part2",
+                            CleanFailureReason::inUse, 4'096, DeletionRoute::cache()});
     auto session = std::make_shared<DeletionSession>(0, retryCount, Date{});
     session->completeRun(0, 0, failures, 0, 0);
     std::vector<double> retryTimes;
@@ -181,9 +186,10 @@ int main(int argc, char** argv) {
     fmt::print("removal pass, 1,000 cleaned paths in one call: {:.2f} ms main-thread time (target under 8 ms: {})\n",
                passTime, passTime < 8 ? "met" : "missed");
     fmt::print("the same pass when nothing matches: {:.2f} ms\n", idleTime);
-    fmt::print("retry all, {} failures: {:.1f} ms wall time in all; main-thread time per call: median {:.2f} ms, "
-               "slowest {:.2f} ms\n",
-               retryCount, milliseconds(retryTotal), retryTimes[retryTimes.size() / 2], retryTimes.back());
+    fmt::print(
+        "retry all, {} failures: {:.1f} ms wall time in all; main-thread time per call: median {:.2f} ms, "
+        "slowest {:.2f} ms\n",
+        retryCount, milliseconds(retryTotal), retryTimes[retryTimes.size() / 2], retryTimes.back());
     fmt::print("failures left in the session: {}, cache items left: {}\n", session->failedItems().size(),
                store.cacheItems().size());
     fs::remove_all(work);

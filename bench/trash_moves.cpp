@@ -81,9 +81,8 @@ double seconds(const std::function<void()>& work) {
 // `gio trash` over the items, in batches that fit a command line, with its
 // home and data folders in the fixture.
 bool gioTrash(const std::vector<fs::path>& items, const fs::path& gioHome) {
-    ProcessRunner::Environment environment{{"HOME", gioHome.string()},
-                                           {"XDG_DATA_HOME", (gioHome / ".local/share").string()},
-                                           {"PATH", "/usr/bin:/bin"}};
+    ProcessRunner::Environment environment{
+        {"HOME", gioHome.string()}, {"XDG_DATA_HOME", (gioHome / ".local/share").string()}, {"PATH", "/usr/bin:/bin"}};
     for (std::size_t start = 0; start < items.size(); start += gioBatch) {
         std::vector<std::string> arguments{"trash"};
         for (std::size_t i = start; i < std::min(items.size(), start + gioBatch); ++i)

@@ -8,8 +8,12 @@
 namespace vantorel {
 namespace {
 
-std::string keyedId(const std::string& key) { return "def:" + key; }
-std::string pathId(const std::string& standardized) { return "path:" + standardized; }
+std::string keyedId(const std::string& key) {
+    return "def:" + key;
+}
+std::string pathId(const std::string& standardized) {
+    return "path:" + standardized;
+}
 
 std::vector<std::string> standardizedPathsOf(const std::vector<CacheLocation>& locations) {
     std::vector<std::string> result;
@@ -33,8 +37,8 @@ CacheItem::CacheItem(std::string definitionKey, std::vector<CacheLocation> locat
                 std::move(safetyInfo), reinstallSafety, gitStatus, Derive{}) {}
 
 CacheItem::CacheItem(std::optional<std::string> definitionKey, std::vector<CacheLocation> locations,
-                     std::string appName, bool isSelected, SafetyInfo safetyInfo,
-                     ReinstallSafetyStatus reinstallSafety, GitWorktreeStatus gitStatus, Derive)
+                     std::string appName, bool isSelected, SafetyInfo safetyInfo, ReinstallSafetyStatus reinstallSafety,
+                     GitWorktreeStatus gitStatus, Derive)
     : appName(std::move(appName)),
       isSelected(isSelected),
       safetyInfo(std::move(safetyInfo)),
@@ -74,14 +78,13 @@ bool CacheItem::operator==(const CacheItem& other) const {
     if (fixed_ == other.fixed_) return true;
     const auto& mine = fixed();
     const auto& theirs = other.fixed();
-    return mine.definitionKey == theirs.definitionKey && mine.locations == theirs.locations &&
-           mine.id == theirs.id && mine.standardizedPaths == theirs.standardizedPaths;
+    return mine.definitionKey == theirs.definitionKey && mine.locations == theirs.locations && mine.id == theirs.id &&
+           mine.standardizedPaths == theirs.standardizedPaths;
 }
 
 CacheItem CacheItem::restoring(std::optional<std::string> definitionKey, std::vector<CacheLocation> locations,
-                               std::vector<std::string> standardizedPaths, std::string appName,
-                               SafetyInfo safetyInfo, ReinstallSafetyStatus reinstallSafety,
-                               GitWorktreeStatus gitStatus) {
+                               std::vector<std::string> standardizedPaths, std::string appName, SafetyInfo safetyInfo,
+                               ReinstallSafetyStatus reinstallSafety, GitWorktreeStatus gitStatus) {
     CacheItem item;
     item.appName = std::move(appName);
     item.isSelected = false;
@@ -99,9 +102,13 @@ std::vector<std::filesystem::path> CacheItem::paths() const {
     return result;
 }
 
-const std::filesystem::path& CacheItem::path() const { return locations().front().path; }
+const std::filesystem::path& CacheItem::path() const {
+    return locations().front().path;
+}
 
-const std::string& CacheItem::bundleID() const { return locations().front().folderName; }
+const std::string& CacheItem::bundleID() const {
+    return locations().front().folderName;
+}
 
 Date CacheItem::lastModified() const {
     Date newest = distantPast();
@@ -109,7 +116,9 @@ Date CacheItem::lastModified() const {
     return newest;
 }
 
-std::string CacheItem::formattedSize() const { return formatBytes(sizeBytes()); }
+std::string CacheItem::formattedSize() const {
+    return formatBytes(sizeBytes());
+}
 
 void CacheItem::keepOnlyLocationsAt(const std::vector<std::size_t>& positions) {
     const auto& keys = standardizedPaths();
@@ -132,8 +141,7 @@ void CacheItem::keepOnlyLocationsAt(const std::vector<std::size_t>& positions) {
 
 CacheItem CacheItem::withLocations(std::vector<CacheLocation> locations) const {
     if (const auto& key = definitionKey())
-        return CacheItem(*key, std::move(locations), appName, isSelected, safetyInfo, reinstallSafety,
-                         gitStatus);
+        return CacheItem(*key, std::move(locations), appName, isSelected, safetyInfo, reinstallSafety, gitStatus);
     return CacheItem(std::nullopt, std::move(locations.front()), appName, isSelected, safetyInfo, reinstallSafety,
                      gitStatus);
 }
@@ -155,7 +163,8 @@ std::size_t std::hash<vantorel::CacheItem>::operator()(const vantorel::CacheItem
     vantorel::hashCombine(seed, std::hash<vantorel::SafetyInfo>{}(item.safetyInfo));
     vantorel::hashCombine(seed, static_cast<std::size_t>(item.reinstallSafety));
     vantorel::hashCombine(seed, static_cast<std::size_t>(item.gitStatus));
-    for (const auto& location : item.locations()) vantorel::hashCombine(seed, std::hash<vantorel::CacheLocation>{}(location));
+    for (const auto& location : item.locations())
+        vantorel::hashCombine(seed, std::hash<vantorel::CacheLocation>{}(location));
     for (const auto& path : item.standardizedPaths()) vantorel::hashCombine(seed, std::hash<std::string>{}(path));
     return seed;
 }

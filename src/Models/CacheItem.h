@@ -17,10 +17,10 @@ namespace vantorel {
 
 // One folder (or file) of a junk finding. A new size makes a new value.
 struct CacheLocation {
-    std::filesystem::path path;   // as the scanner found it, not standardized
-    int64_t sizeBytes = 0;        // 0 until the size phase measured it
+    std::filesystem::path path;  // as the scanner found it, not standardized
+    int64_t sizeBytes = 0;       // 0 until the size phase measured it
     Date lastModified{};
-    std::string folderName;       // the name the location was identified by
+    std::string folderName;  // the name the location was identified by
 
     bool operator==(const CacheLocation&) const = default;
 };
@@ -31,24 +31,21 @@ class CacheItem {
 public:
     // A new finding of one location; the scanner's initializer. The `id` is
     // "def:" + key, or "path:" + the standardized path without a key.
-    CacheItem(std::optional<std::string> definitionKey, CacheLocation location, std::string appName,
-              bool isSelected, SafetyInfo safetyInfo,
-              ReinstallSafetyStatus reinstallSafety = ReinstallSafetyStatus::notApplicable,
+    CacheItem(std::optional<std::string> definitionKey, CacheLocation location, std::string appName, bool isSelected,
+              SafetyInfo safetyInfo, ReinstallSafetyStatus reinstallSafety = ReinstallSafetyStatus::notApplicable,
               GitWorktreeStatus gitStatus = GitWorktreeStatus::unknown);
 
     // A merged finding of several locations sharing one definition key.
-    CacheItem(std::string definitionKey, std::vector<CacheLocation> locations, std::string appName,
-              bool isSelected, SafetyInfo safetyInfo,
-              ReinstallSafetyStatus reinstallSafety = ReinstallSafetyStatus::notApplicable,
+    CacheItem(std::string definitionKey, std::vector<CacheLocation> locations, std::string appName, bool isSelected,
+              SafetyInfo safetyInfo, ReinstallSafetyStatus reinstallSafety = ReinstallSafetyStatus::notApplicable,
               GitWorktreeStatus gitStatus = GitWorktreeStatus::unknown);
 
     // A finding read back from the last-scan file: the standardized paths are
     // kept as stored and the finding is never selected. The caller gives at
     // least one standardized path.
     static CacheItem restoring(std::optional<std::string> definitionKey, std::vector<CacheLocation> locations,
-                               std::vector<std::string> standardizedPaths, std::string appName,
-                               SafetyInfo safetyInfo, ReinstallSafetyStatus reinstallSafety,
-                               GitWorktreeStatus gitStatus);
+                               std::vector<std::string> standardizedPaths, std::string appName, SafetyInfo safetyInfo,
+                               ReinstallSafetyStatus reinstallSafety, GitWorktreeStatus gitStatus);
 
     // Changeable fields.
     std::string appName;

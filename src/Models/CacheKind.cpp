@@ -42,9 +42,13 @@ constexpr auto kindTable = [] {
 
 }  // namespace
 
-std::string_view rawValue(CacheKind kind) { return kindTable.text(kind); }
+std::string_view rawValue(CacheKind kind) {
+    return kindTable.text(kind);
+}
 
-std::optional<CacheKind> cacheKindFromRawValue(std::string_view raw) { return kindTable.parse(raw); }
+std::optional<CacheKind> cacheKindFromRawValue(std::string_view raw) {
+    return kindTable.parse(raw);
+}
 
 std::string_view symbolName(CacheKind kind) {
     for (const auto& row : kindRows)

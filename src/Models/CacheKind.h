@@ -9,8 +9,26 @@ namespace vantorel {
 // The kind of cache an explanation record may name; it picks the fallback
 // symbol of a junk row. Declaration order is the catalog's order.
 enum class CacheKind {
-    updater, browser, messaging, calls, ai, media, photos, store, design, documents,
-    cloud, code, terminal, packages, build, devices, logs, utilities, games, system,
+    updater,
+    browser,
+    messaging,
+    calls,
+    ai,
+    media,
+    photos,
+    store,
+    design,
+    documents,
+    cloud,
+    code,
+    terminal,
+    packages,
+    build,
+    devices,
+    logs,
+    utilities,
+    games,
+    system,
 };
 
 inline constexpr std::size_t cacheKindCount = 20;

@@ -77,12 +77,12 @@ struct CommandLineToolRemovalPlan {
     struct ItemState {
         enum class Kind { failed, waiting, running, movedToTrash, removedByManager, managerMissing };
         Kind kind = Kind::waiting;
-        std::string message;   // why, for `failed`
+        std::string message;  // why, for `failed`
 
         bool operator==(const ItemState&) const = default;
     };
 
-    std::string id;   // a new UUID for every plan
+    std::string id;  // a new UUID for every plan
     std::vector<StandaloneCommandLineTool> tools;
     std::vector<PackageManagerTool> managed;
     Phase phase = Phase::review;

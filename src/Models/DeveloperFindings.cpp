@@ -15,9 +15,18 @@ int64_t ProjectGroup::totalBytes() const {
 DevTool DevTool::make(std::string definitionKey, std::string toolName, std::vector<std::filesystem::path> paths,
                       int64_t sizeBytes, std::map<std::string, int64_t> pathSizeBytesByPath, Date lastModified,
                       bool isSelected, bool isDetected, SafetyInfo safetyInfo, ReinstallSafetyStatus reinstallSafety) {
-    DevTool tool{std::move(definitionKey), std::move(toolName), std::move(paths), sizeBytes,
-                 std::move(pathSizeBytesByPath), lastModified, isSelected, isDetected, std::move(safetyInfo),
-                 reinstallSafety, {}, {}};
+    DevTool tool{std::move(definitionKey),
+                 std::move(toolName),
+                 std::move(paths),
+                 sizeBytes,
+                 std::move(pathSizeBytesByPath),
+                 lastModified,
+                 isSelected,
+                 isDetected,
+                 std::move(safetyInfo),
+                 reinstallSafety,
+                 {},
+                 {}};
     for (const auto& path : tool.paths) tool.standardizedPaths.push_back(standardizedPath(path));
     tool.id = makeID(tool.definitionKey, tool.standardizedPaths);
     return tool;

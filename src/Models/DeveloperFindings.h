@@ -21,17 +21,75 @@ namespace vantorel {
 
 // The kinds of project a folder is recognised as, in catalog order.
 enum class ProjectType {
-    node, rust, flutter, xcode, python, androidGradle, elixir, swiftPackage, maven, gradleJVM, sbt, dotnet,
-    composer, bundler, haskellStack, haskellCabal, zig, ocamlDune, cmake, terraform, godot, unity, unreal,
+    node,
+    rust,
+    flutter,
+    xcode,
+    python,
+    androidGradle,
+    elixir,
+    swiftPackage,
+    maven,
+    gradleJVM,
+    sbt,
+    dotnet,
+    composer,
+    bundler,
+    haskellStack,
+    haskellCabal,
+    zig,
+    ocamlDune,
+    cmake,
+    terraform,
+    godot,
+    unity,
+    unreal,
 };
 
 // The kinds of removable project folder, in catalog order.
 enum class DeletableArtifactKind {
-    nodeModules, venv, dotGradle, target, pods, dartTool, flutterBuild, elixirBuild, elixirDeps, nextBuild,
-    nuxtBuild, nuxtOutput, svelteKitBuild, astroBuild, angularCache, turboCache, parcelCache, viteCache,
-    pytestCache, mypyCache, ruffCache, toxEnvironments, swiftPMBuild, mavenTarget, gradleBuild, sbtTarget,
-    dotnetBin, dotnetObj, composerVendor, bundlerVendor, stackWork, cabalDist, zigCache, zigOut, duneBuild,
-    cmakeBuild, terraformPlugins, godotCache, unityLibrary, unityTemp, unrealIntermediate, unrealDerivedData,
+    nodeModules,
+    venv,
+    dotGradle,
+    target,
+    pods,
+    dartTool,
+    flutterBuild,
+    elixirBuild,
+    elixirDeps,
+    nextBuild,
+    nuxtBuild,
+    nuxtOutput,
+    svelteKitBuild,
+    astroBuild,
+    angularCache,
+    turboCache,
+    parcelCache,
+    viteCache,
+    pytestCache,
+    mypyCache,
+    ruffCache,
+    toxEnvironments,
+    swiftPMBuild,
+    mavenTarget,
+    gradleBuild,
+    sbtTarget,
+    dotnetBin,
+    dotnetObj,
+    composerVendor,
+    bundlerVendor,
+    stackWork,
+    cabalDist,
+    zigCache,
+    zigOut,
+    duneBuild,
+    cmakeBuild,
+    terraformPlugins,
+    godotCache,
+    unityLibrary,
+    unityTemp,
+    unrealIntermediate,
+    unrealDerivedData,
 };
 
 // Why an artefact is listed but not selected by default.
@@ -73,7 +131,7 @@ struct DevTool {
     std::string toolName;
     std::vector<std::filesystem::path> paths;
     int64_t sizeBytes = 0;
-    std::map<std::string, int64_t> pathSizeBytesByPath;   // by standardized path
+    std::map<std::string, int64_t> pathSizeBytesByPath;  // by standardized path
     Date lastModified = distantPast();
     bool isSelected = false;
     bool isDetected = false;
@@ -85,8 +143,7 @@ struct DevTool {
     // A row over `paths`, with the standardized paths and the id derived.
     static DevTool make(std::string definitionKey, std::string toolName, std::vector<std::filesystem::path> paths,
                         int64_t sizeBytes, std::map<std::string, int64_t> pathSizeBytesByPath, Date lastModified,
-                        bool isSelected, bool isDetected, SafetyInfo safetyInfo,
-                        ReinstallSafetyStatus reinstallSafety);
+                        bool isSelected, bool isDetected, SafetyInfo safetyInfo, ReinstallSafetyStatus reinstallSafety);
 
     // "dev:" + key + ":" + the standardized paths sorted ascending, joined by "|".
     static std::string makeID(const std::string& definitionKey, std::vector<std::string> standardizedPaths);
@@ -103,7 +160,7 @@ struct SimulatorDevice {
     std::string runtimeVersion;
     bool isAvailable = true;
     std::optional<Date> lastBootedAt;
-    std::optional<int64_t> sizeOnDisk;   // absent until measured
+    std::optional<int64_t> sizeOnDisk;  // absent until measured
     std::filesystem::path folderURL;
     bool isSelected = false;
     SafetyInfo safetyInfo;
@@ -143,7 +200,10 @@ struct ExcludedSimulatorRuntimeEntry {
 
 // The events of the developer-tool and project streams.
 namespace DeveloperScanEvents {
-struct DevToolFound { DevTool tool; bool operator==(const DevToolFound&) const = default; };
+struct DevToolFound {
+    DevTool tool;
+    bool operator==(const DevToolFound&) const = default;
+};
 struct DevToolSizeResolved {
     std::string id;
     std::map<std::string, int64_t> pathSizeBytesByPath;
@@ -151,8 +211,14 @@ struct DevToolSizeResolved {
     Date lastModified{};
     bool operator==(const DevToolSizeResolved&) const = default;
 };
-struct ProjectGroupFound { ProjectGroup group; bool operator==(const ProjectGroupFound&) const = default; };
-struct SimulatorFound { SimulatorDevice device; bool operator==(const SimulatorFound&) const = default; };
+struct ProjectGroupFound {
+    ProjectGroup group;
+    bool operator==(const ProjectGroupFound&) const = default;
+};
+struct SimulatorFound {
+    SimulatorDevice device;
+    bool operator==(const SimulatorFound&) const = default;
+};
 struct SimulatorSizeResolved {
     std::string id;
     int64_t sizeBytes = 0;
@@ -162,7 +228,10 @@ struct RunningSimulatorsFound {
     std::vector<SimulatorDevice> devices;
     bool operator==(const RunningSimulatorsFound&) const = default;
 };
-struct SimulatorRuntimeFound { SimulatorRuntime runtime; bool operator==(const SimulatorRuntimeFound&) const = default; };
+struct SimulatorRuntimeFound {
+    SimulatorRuntime runtime;
+    bool operator==(const SimulatorRuntimeFound&) const = default;
+};
 }  // namespace DeveloperScanEvents
 
 using DeveloperScanEvent =

@@ -22,8 +22,17 @@ enum class OverviewPage { summary, everythingElse };
 
 // The groups of unclaimed space, in their order.
 enum class EverythingElseGroup {
-    otherApps, mediaLibraries, mailAndMessages, protectedCaches, developer, appData, documents, otherUsers, trash,
-    macOS, systemData,
+    otherApps,
+    mediaLibraries,
+    mailAndMessages,
+    protectedCaches,
+    developer,
+    appData,
+    documents,
+    otherUsers,
+    trash,
+    macOS,
+    systemData,
 };
 
 // A file or folder with its size, as the overview counts it.
@@ -73,8 +82,8 @@ struct EverythingElseMeasurement {
     std::vector<EverythingElseMeasureRoot> skippedRoots;
     std::map<EverythingElseMeasureRoot, double> rootProgress;
     std::optional<int64_t> macOSBytes;
-    std::map<std::string, SteamGame> steamGames;              // by install path
-    std::map<std::string, std::string> commandLineTools;      // install path to tool name
+    std::map<std::string, SteamGame> steamGames;          // by install path
+    std::map<std::string, std::string> commandLineTools;  // install path to tool name
     bool isComplete = false;
     std::optional<Date> completedAt;
 
@@ -82,7 +91,10 @@ struct EverythingElseMeasurement {
 };
 
 namespace EverythingElseMeasureEvents {
-struct Planned { std::vector<EverythingElseMeasureRoot> roots; bool operator==(const Planned&) const = default; };
+struct Planned {
+    std::vector<EverythingElseMeasureRoot> roots;
+    bool operator==(const Planned&) const = default;
+};
 struct Skipped {
     EverythingElseMeasureRoot root;
     bool locked = false;
@@ -93,9 +105,18 @@ struct Progress {
     double fraction = 0;
     bool operator==(const Progress&) const = default;
 };
-struct Measured { EverythingElseMeasuredRoot root; bool operator==(const Measured&) const = default; };
-struct MacOS { int64_t bytes = 0; bool operator==(const MacOS&) const = default; };
-struct SteamGames { std::vector<SteamGame> games; bool operator==(const SteamGames&) const = default; };
+struct Measured {
+    EverythingElseMeasuredRoot root;
+    bool operator==(const Measured&) const = default;
+};
+struct MacOS {
+    int64_t bytes = 0;
+    bool operator==(const MacOS&) const = default;
+};
+struct SteamGames {
+    std::vector<SteamGame> games;
+    bool operator==(const SteamGames&) const = default;
+};
 struct CommandLineTools {
     std::map<std::string, std::string> tools;
     bool operator==(const CommandLineTools&) const = default;

@@ -4,6 +4,8 @@
 
 namespace vantorel {
 
-std::string InstalledApp::id() const { return standardizedPath(bundleURL); }
+std::string InstalledApp::id() const {
+    return standardizedPath(bundleURL);
+}
 
 }  // namespace vantorel

@@ -27,13 +27,13 @@ struct HomebrewCask {
 // same app compares `id`s: equality covers every field.
 struct InstalledApp {
     std::string name;
-    std::filesystem::path bundleURL;   // as the walk found it
+    std::filesystem::path bundleURL;  // as the walk found it
     std::optional<std::string> bundleID;
-    int64_t bundleSizeBytes = 0;       // 0 when unknown
+    int64_t bundleSizeBytes = 0;  // 0 when unknown
     bool isRunning = false;
     std::optional<Date> lastOpened;
     std::optional<HomebrewCask> homebrewCask;
-    std::optional<std::string> volumeName;   // absent on the home folder's volume
+    std::optional<std::string> volumeName;  // absent on the home folder's volume
 
     // The standardized bundle path; computed on every read.
     std::string id() const;
@@ -53,8 +53,8 @@ struct AppFolderPaths {
 
 // Apps of one vendor installed together in one folder of a root.
 struct AppSuiteGroup {
-    std::string id;     // the suite folder's path
-    std::string name;   // its last component
+    std::string id;    // the suite folder's path
+    std::string name;  // its last component
     std::vector<std::string> appIDs;
     std::optional<std::string> uninstallerID;
 

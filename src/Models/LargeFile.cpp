@@ -28,7 +28,9 @@ int requiredInteger(const nlohmann::json& json, const char* key) {
 
 }  // namespace
 
-std::string_view rawValue(LargeFileCategory category) { return categoryTable.text(category); }
+std::string_view rawValue(LargeFileCategory category) {
+    return categoryTable.text(category);
+}
 std::optional<LargeFileCategory> largeFileCategoryFromRawValue(std::string_view raw) {
     return categoryTable.parse(raw);
 }

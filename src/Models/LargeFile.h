@@ -22,9 +22,9 @@ namespace vantorel {
 enum class LargeFileCategory { video, audio, image, pdf, archive, document, aiModel, virtualMachine, other };
 
 inline constexpr std::array<LargeFileCategory, 9> allLargeFileCategories{
-    LargeFileCategory::video,    LargeFileCategory::audio,   LargeFileCategory::image,
-    LargeFileCategory::pdf,      LargeFileCategory::archive, LargeFileCategory::document,
-    LargeFileCategory::aiModel,  LargeFileCategory::virtualMachine, LargeFileCategory::other,
+    LargeFileCategory::video,   LargeFileCategory::audio,          LargeFileCategory::image,
+    LargeFileCategory::pdf,     LargeFileCategory::archive,        LargeFileCategory::document,
+    LargeFileCategory::aiModel, LargeFileCategory::virtualMachine, LargeFileCategory::other,
 };
 
 std::string_view rawValue(LargeFileCategory category);
@@ -35,20 +35,34 @@ enum class VirtualMachineApp { parallels, utm, vmwareFusion };
 namespace AIModelScanPolicy {
 // The model stores of other AI applications, in table order.
 enum class Store {
-    ollama, lmStudio, huggingFaceHub, swiftTransformers, huggingFaceAppCache, pyTorchHub, whisper, gpt4All, jan,
-    diffusionBee, drawThings, looseWeights,
+    ollama,
+    lmStudio,
+    huggingFaceHub,
+    swiftTransformers,
+    huggingFaceAppCache,
+    pyTorchHub,
+    whisper,
+    gpt4All,
+    jan,
+    diffusionBee,
+    drawThings,
+    looseWeights,
 };
 }  // namespace AIModelScanPolicy
 
 // The special kind a row may carry as a badge.
 namespace LargeFileKinds {
-struct RestoreImage { bool operator==(const RestoreImage&) const = default; };
+struct RestoreImage {
+    bool operator==(const RestoreImage&) const = default;
+};
 struct VirtualMachine {
     VirtualMachineApp app = VirtualMachineApp::parallels;
     bool appInstalled = false;
     bool operator==(const VirtualMachine&) const = default;
 };
-struct UnfinishedDownload { bool operator==(const UnfinishedDownload&) const = default; };
+struct UnfinishedDownload {
+    bool operator==(const UnfinishedDownload&) const = default;
+};
 struct AIModel {
     AIModelScanPolicy::Store store = AIModelScanPolicy::Store::looseWeights;
     bool operator==(const AIModel&) const = default;
@@ -106,7 +120,7 @@ struct LargeFileScanSummary {
     struct CloudProvider {
         enum class Kind { iCloudDrive, oneDrive, dropbox, googleDrive, box, other, unknown };
         Kind kind = Kind::unknown;
-        std::string otherName;   // the carried name of `other`
+        std::string otherName;  // the carried name of `other`
         bool operator==(const CloudProvider&) const = default;
     };
     struct CloudGroup {
@@ -127,8 +141,14 @@ struct LargeFileScanSummary {
 
 // The events of a large-file scan: a row, then one summary at the end.
 namespace LargeFileScanEvents {
-struct File { LargeFile file; bool operator==(const File&) const = default; };
-struct Finished { LargeFileScanSummary summary; bool operator==(const Finished&) const = default; };
+struct File {
+    LargeFile file;
+    bool operator==(const File&) const = default;
+};
+struct Finished {
+    LargeFileScanSummary summary;
+    bool operator==(const Finished&) const = default;
+};
 }  // namespace LargeFileScanEvents
 
 using LargeFileScanEvent = std::variant<LargeFileScanEvents::File, LargeFileScanEvents::Finished>;

@@ -18,7 +18,7 @@ namespace vantorel {
 struct DuplicateGroup {
     std::string id;
     std::vector<std::string> fileIDs;
-    int64_t sizeBytes = 0;   // of one copy
+    int64_t sizeBytes = 0;  // of one copy
 
     int copyCount() const { return static_cast<int>(fileIDs.size()); }
     // What deleting every copy but one frees.
@@ -79,7 +79,7 @@ struct DuplicateCleanupRequest {
 
 // Removal of the local copies of cloud files, awaiting confirmation.
 struct RemoveDownloadRequest {
-    std::string id;   // a new UUID for every request
+    std::string id;  // a new UUID for every request
     std::vector<LargeFile> files;
     int localOnlyCount = 0;
     int notReadyCount = 0;
@@ -89,14 +89,14 @@ struct RemoveDownloadRequest {
 };
 
 struct ICloudDownloadRemoval {
-    std::string path;   // standardized
+    std::string path;  // standardized
     int64_t bytesFreed = 0;
     bool operator==(const ICloudDownloadRemoval&) const = default;
 };
 
 struct ICloudDownloadSkip {
-    std::string path;        // standardized
-    std::string reasonKey;   // the English sentence, also its localisation key
+    std::string path;       // standardized
+    std::string reasonKey;  // the English sentence, also its localisation key
     bool operator==(const ICloudDownloadSkip&) const = default;
 };
 

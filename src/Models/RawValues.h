@@ -38,8 +38,7 @@ struct RawValueTable {
         const auto* raw = json.get_ptr<const nlohmann::json::string_t*>();
         const auto parsed = raw ? parse(*raw) : std::nullopt;
         if (!parsed)
-            throw nlohmann::json::type_error::create(
-                302, "not a " + std::string(typeName) + ": " + json.dump(), &json);
+            throw nlohmann::json::type_error::create(302, "not a " + std::string(typeName) + ": " + json.dump(), &json);
         value = *parsed;
     }
 };

@@ -17,42 +17,61 @@ constexpr RawValueTable<SafetyLevel, 3> levelTable{{{
 
 }  // namespace
 
-std::string_view rawValue(SafetyLevel level) { return levelTable.text(level); }
+std::string_view rawValue(SafetyLevel level) {
+    return levelTable.text(level);
+}
 
-std::optional<SafetyLevel> safetyLevelFromRawValue(std::string_view raw) { return levelTable.parse(raw); }
+std::optional<SafetyLevel> safetyLevelFromRawValue(std::string_view raw) {
+    return levelTable.parse(raw);
+}
 
 std::string displayName(SafetyLevel level) {
     switch (level) {
-        case SafetyLevel::safe: return localized("Safe to Clean");
-        case SafetyLevel::medium: return localized("Check First");
-        case SafetyLevel::unknown: return localized("Not Sure");
+    case SafetyLevel::safe:
+        return localized("Safe to Clean");
+    case SafetyLevel::medium:
+        return localized("Check First");
+    case SafetyLevel::unknown:
+        return localized("Not Sure");
     }
     return localized("Not Sure");
 }
 
-bool canSurfaceInScanResults(SafetyLevel level) { return level != SafetyLevel::unknown; }
+bool canSurfaceInScanResults(SafetyLevel level) {
+    return level != SafetyLevel::unknown;
+}
 
 int sortOrder(SafetyLevel level) {
     switch (level) {
-        case SafetyLevel::safe: return 0;
-        case SafetyLevel::medium: return 1;
-        case SafetyLevel::unknown: return 2;
+    case SafetyLevel::safe:
+        return 0;
+    case SafetyLevel::medium:
+        return 1;
+    case SafetyLevel::unknown:
+        return 2;
     }
     return 2;
 }
 
 std::string_view symbolName(SafetyLevel level, bool filled) {
     switch (level) {
-        case SafetyLevel::safe: return filled ? "checkmark.circle.fill" : "checkmark.circle";
-        case SafetyLevel::medium: return filled ? "questionmark.circle.fill" : "questionmark.circle";
-        case SafetyLevel::unknown: return filled ? "exclamationmark.circle.fill" : "exclamationmark.circle";
+    case SafetyLevel::safe:
+        return filled ? "checkmark.circle.fill" : "checkmark.circle";
+    case SafetyLevel::medium:
+        return filled ? "questionmark.circle.fill" : "questionmark.circle";
+    case SafetyLevel::unknown:
+        return filled ? "exclamationmark.circle.fill" : "exclamationmark.circle";
     }
     return "exclamationmark.circle";
 }
 
-void to_json(nlohmann::json& json, SafetyLevel level) { levelTable.encode(json, level); }
+void to_json(nlohmann::json& json, SafetyLevel level) {
+    levelTable.encode(json, level);
+}
 
-void from_json(const nlohmann::json& json, SafetyLevel& level) { levelTable.decode(json, level, "safety level"); }
+void from_json(const nlohmann::json& json, SafetyLevel& level) {
+    levelTable.decode(json, level, "safety level");
+}
 
 void to_json(nlohmann::json& json, const SafetyInfo& info) {
     json = nlohmann::json{{"level", info.level},

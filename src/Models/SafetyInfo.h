@@ -43,8 +43,8 @@ struct SafetyInfo {
     SafetyLevel level = SafetyLevel::unknown;
     std::string headline;
     std::string explanation;
-    std::string recoverySteps;                     // empty when there is nothing to say
-    std::optional<std::string> reinstallCommand;   // absent for junk findings
+    std::string recoverySteps;                    // empty when there is nothing to say
+    std::optional<std::string> reinstallCommand;  // absent for junk findings
 
     bool operator==(const SafetyInfo&) const = default;
 };

@@ -30,9 +30,15 @@ bool contains(const std::vector<ScanStep>& steps, ScanStep step) {
 
 }  // namespace
 
-std::string_view rawValue(ScanStep step) { return stepTable.text(step); }
-std::optional<ScanStep> scanStepFromRawValue(std::string_view raw) { return stepTable.parse(raw); }
-std::string_view rawValue(OverviewCategory category) { return categoryTable.text(category); }
+std::string_view rawValue(ScanStep step) {
+    return stepTable.text(step);
+}
+std::optional<ScanStep> scanStepFromRawValue(std::string_view raw) {
+    return stepTable.parse(raw);
+}
+std::string_view rawValue(OverviewCategory category) {
+    return categoryTable.text(category);
+}
 std::optional<OverviewCategory> overviewCategoryFromRawValue(std::string_view raw) {
     return categoryTable.parse(raw);
 }
@@ -54,11 +60,15 @@ std::vector<OverviewCategory> categories(ScanStep step) {
 
 ScanStep step(OverviewCategory category) {
     switch (category) {
-        case OverviewCategory::appCaches:
-        case OverviewCategory::devTools: return ScanStep::cachesAndDevTools;
-        case OverviewCategory::largeFiles: return ScanStep::largeFiles;
-        case OverviewCategory::apps: return ScanStep::apps;
-        case OverviewCategory::leftovers: return ScanStep::leftovers;
+    case OverviewCategory::appCaches:
+    case OverviewCategory::devTools:
+        return ScanStep::cachesAndDevTools;
+    case OverviewCategory::largeFiles:
+        return ScanStep::largeFiles;
+    case OverviewCategory::apps:
+        return ScanStep::apps;
+    case OverviewCategory::leftovers:
+        return ScanStep::leftovers;
     }
     return ScanStep::cachesAndDevTools;
 }
@@ -80,9 +90,13 @@ void ScanQueueState::prioritize(const std::vector<ScanStep>& steps, bool requeue
     pending.insert(pending.begin(), requested.begin(), requested.end());
 }
 
-void ScanQueueState::remove(ScanStep step) { std::erase(pending, step); }
+void ScanQueueState::remove(ScanStep step) {
+    std::erase(pending, step);
+}
 
-bool ScanQueueState::isQueued(ScanStep step) const { return contains(pending, step); }
+bool ScanQueueState::isQueued(ScanStep step) const {
+    return contains(pending, step);
+}
 
 bool ScanQueueState::isRunningCategoryScan() const {
     if (active && *active != ScanStep::everythingElse) return true;

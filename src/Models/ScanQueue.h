@@ -21,7 +21,7 @@ inline constexpr std::array<ScanStep, 6> allScanSteps{
 enum class OverviewCategory { appCaches, devTools, largeFiles, apps, leftovers };
 
 inline constexpr std::array<OverviewCategory, 5> allOverviewCategories{
-    OverviewCategory::appCaches, OverviewCategory::devTools, OverviewCategory::largeFiles,
+    OverviewCategory::appCaches, OverviewCategory::devTools,  OverviewCategory::largeFiles,
     OverviewCategory::apps,      OverviewCategory::leftovers,
 };
 

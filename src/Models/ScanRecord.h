@@ -22,7 +22,7 @@ class UserDefaults;
 // again.
 struct ScanRecord {
     struct LargeFileCategoryTotal {
-        std::string category;   // a LargeFileCategory raw value
+        std::string category;  // a LargeFileCategory raw value
         int64_t count = 0;
         int64_t bytes = 0;
 
@@ -32,9 +32,9 @@ struct ScanRecord {
     Date completedAt{};
     int64_t bytes = 0;
     int64_t count = 0;
-    std::optional<int64_t> safeBytes;                                    // app caches and developer tools
-    std::optional<LargeFileFilterSnapshot> largeFileFilter;              // large files only
-    std::optional<std::vector<LargeFileCategoryTotal>> largeFileCategories;   // large files only
+    std::optional<int64_t> safeBytes;                                        // app caches and developer tools
+    std::optional<LargeFileFilterSnapshot> largeFileFilter;                  // large files only
+    std::optional<std::vector<LargeFileCategoryTotal>> largeFileCategories;  // large files only
 
     bool operator==(const ScanRecord&) const = default;
 };

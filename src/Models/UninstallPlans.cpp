@@ -4,6 +4,8 @@
 
 namespace vantorel {
 
-std::string UninstallItem::id() const { return standardizedPath(path); }
+std::string UninstallItem::id() const {
+    return standardizedPath(path);
+}
 
 }  // namespace vantorel

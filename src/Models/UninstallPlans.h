@@ -17,8 +17,18 @@ namespace vantorel {
 
 // Which kind of leftover an item is (or `bundle` for the app itself).
 enum class UninstallCategory {
-    bundle, applicationSupport, caches, preferences, containers, groupContainers, savedState, logs,
-    launchAgents, launchDaemons, homeFolderData, other,
+    bundle,
+    applicationSupport,
+    caches,
+    preferences,
+    containers,
+    groupContainers,
+    savedState,
+    logs,
+    launchAgents,
+    launchDaemons,
+    homeFolderData,
+    other,
 };
 
 // Why an item was tied to an app.
@@ -51,7 +61,7 @@ struct UninstallAppPlan {
 
 // One confirmed uninstall of one or more apps.
 struct UninstallPlan {
-    std::string id;   // the planned apps' ids, sorted, joined by "|"
+    std::string id;  // the planned apps' ids, sorted, joined by "|"
     std::vector<UninstallAppPlan> apps;
     std::vector<AppSuiteGroup> suiteGroups;
     std::vector<InstalledApp> suiteApps;

@@ -162,8 +162,7 @@ std::optional<fs::path> urlForBundleIdentifier(const std::string& identifier) {
     return urlForBundleIdentifier(identifier, searchFolders());
 }
 
-std::optional<fs::path> urlForBundleIdentifier(const std::string& identifier,
-                                               const std::vector<fs::path>& folders) {
+std::optional<fs::path> urlForBundleIdentifier(const std::string& identifier, const std::vector<fs::path>& folders) {
     if (identifier.empty()) return std::nullopt;
     for (const auto& folder : folders) {
         std::vector<fs::path> vendorFolders;

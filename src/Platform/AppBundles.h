@@ -29,8 +29,8 @@ std::optional<std::string> bundleIdentifier(const std::filesystem::path& bundle)
 // searched in order, each through its entries and the entries of its plain
 // subfolders (one level, for vendor folders); bundles are never entered.
 std::optional<std::filesystem::path> urlForBundleIdentifier(const std::string& identifier);
-std::optional<std::filesystem::path> urlForBundleIdentifier(
-    const std::string& identifier, const std::vector<std::filesystem::path>& folders);
+std::optional<std::filesystem::path> urlForBundleIdentifier(const std::string& identifier,
+                                                            const std::vector<std::filesystem::path>& folders);
 
 }  // namespace vantorel::AppBundles
 

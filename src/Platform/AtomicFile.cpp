@@ -17,8 +17,8 @@ bool write(const std::filesystem::path& file, std::string_view contents) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     std::random_device random;
-    const auto temporary = file.parent_path() /
-        fmt::format(".{}.tmp-{}-{}", file.filename().string(), getpid(), random());
+    const auto temporary =
+        file.parent_path() / fmt::format(".{}.tmp-{}-{}", file.filename().string(), getpid(), random());
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     const char* data = contents.data();

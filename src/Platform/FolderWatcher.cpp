@@ -15,9 +15,8 @@ namespace vantorel {
 
 namespace {
 
-constexpr std::uint32_t watchedEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE |
-                                        IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
-                                        IN_ONLYDIR | IN_DONT_FOLLOW;
+constexpr std::uint32_t watchedEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM |
+                                        IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 
 std::uint32_t kindsOf(std::uint32_t mask) {
     std::uint32_t kinds = 0;
@@ -155,8 +154,8 @@ struct FolderWatcher::State {
             int timeout = -1;
             if (hasPending()) {
                 const auto due = batchStarted + options.latency;
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    due - std::chrono::steady_clock::now());
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
                 if (left.count() <= 0) {
                     deliver();
                     if (rootGone) break;
@@ -217,6 +216,8 @@ FolderWatcher::~FolderWatcher() {
     }
 }
 
-const std::filesystem::path& FolderWatcher::folder() const { return state_->root; }
+const std::filesystem::path& FolderWatcher::folder() const {
+    return state_->root;
+}
 
 }  // namespace vantorel

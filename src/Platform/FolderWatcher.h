@@ -15,8 +15,8 @@ namespace FolderChangeKind {
 enum : std::uint32_t {
     created = 1u << 0,
     removed = 1u << 1,
-    modified = 1u << 2,   // contents or attributes written
-    renamed = 1u << 3,    // moved in or out of its folder
+    modified = 1u << 2,  // contents or attributes written
+    renamed = 1u << 3,   // moved in or out of its folder
     isFolder = 1u << 4,
 };
 }  // namespace FolderChangeKind
@@ -31,8 +31,8 @@ struct FolderChange {
 // One coalesced delivery.
 struct FolderEvents {
     std::vector<FolderChange> changes;  // one per path, in the order of first sight
-    bool rootGone = false;     // the watched folder itself was removed or moved away
-    bool mustRescan = false;   // the kernel dropped events; the tree must be read again
+    bool rootGone = false;              // the watched folder itself was removed or moved away
+    bool mustRescan = false;            // the kernel dropped events; the tree must be read again
 };
 
 // Watches one folder with inotify and reports changes inside it in batches.
@@ -52,8 +52,7 @@ public:
 
     // None when the folder cannot be watched (missing, not a folder, no
     // inotify instance left).
-    static std::unique_ptr<FolderWatcher> open(const std::filesystem::path& folder, Options options,
-                                               Handler handler);
+    static std::unique_ptr<FolderWatcher> open(const std::filesystem::path& folder, Options options, Handler handler);
 
     ~FolderWatcher();
     FolderWatcher(const FolderWatcher&) = delete;

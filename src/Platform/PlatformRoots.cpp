@@ -51,8 +51,7 @@ PlatformRoots PlatformRoots::live() {
     return roots;
 }
 
-PlatformRoots PlatformRoots::underFolder(const std::filesystem::path& base,
-                                         const std::filesystem::path& home) {
+PlatformRoots PlatformRoots::underFolder(const std::filesystem::path& base, const std::filesystem::path& home) {
     PlatformRoots roots;
     roots.home = home;
     roots.applications = base / "Applications";

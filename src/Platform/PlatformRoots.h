@@ -10,24 +10,23 @@ namespace vantorel {
 // depends on the machine's own folders. Safety tables that refuse system
 // paths do not come from here: they protect whatever machine we run on.
 struct PlatformRoots {
-    std::filesystem::path home;                 // the user's home folder
-    std::filesystem::path applications;         // "/Applications"
-    std::filesystem::path library;              // "/Library"
-    std::filesystem::path system;               // "/System"
-    std::filesystem::path systemVolumeData;     // "/System/Volumes/Data"
-    std::filesystem::path volumes;              // "/Volumes"
-    std::filesystem::path users;                // "/Users"
-    std::filesystem::path varFolders;           // "/var/folders"
-    std::filesystem::path darwinUserCacheDir;   // the per-user cache folder under /var/folders
-    std::filesystem::path temporaryDirectory;   // the process's temporary folder
-    std::filesystem::path homeTrash;            // the freedesktop.org home trash ($XDG_DATA_HOME/Trash)
-    std::filesystem::path mountInfo;            // the mount table ("/proc/self/mountinfo")
+    std::filesystem::path home;                // the user's home folder
+    std::filesystem::path applications;        // "/Applications"
+    std::filesystem::path library;             // "/Library"
+    std::filesystem::path system;              // "/System"
+    std::filesystem::path systemVolumeData;    // "/System/Volumes/Data"
+    std::filesystem::path volumes;             // "/Volumes"
+    std::filesystem::path users;               // "/Users"
+    std::filesystem::path varFolders;          // "/var/folders"
+    std::filesystem::path darwinUserCacheDir;  // the per-user cache folder under /var/folders
+    std::filesystem::path temporaryDirectory;  // the process's temporary folder
+    std::filesystem::path homeTrash;           // the freedesktop.org home trash ($XDG_DATA_HOME/Trash)
+    std::filesystem::path mountInfo;           // the mount table ("/proc/self/mountinfo")
 
     // The roots of this machine: the home folder from $HOME, the rest literal.
     static PlatformRoots live();
     // Fixture roots: every absolute root placed below `base`, the home at `home`.
-    static PlatformRoots underFolder(const std::filesystem::path& base,
-                                     const std::filesystem::path& home);
+    static PlatformRoots underFolder(const std::filesystem::path& base, const std::filesystem::path& home);
 
     // The process-wide value. Safe to read from any thread once set.
     static const PlatformRoots& current();

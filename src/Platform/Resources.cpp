@@ -3,7 +3,11 @@
 #include <cstddef>
 
 namespace vantorel::embedded {
-struct Entry { std::string_view name; const unsigned char* data; std::size_t size; };
+struct Entry {
+    std::string_view name;
+    const unsigned char* data;
+    std::size_t size;
+};
 extern const Entry entries[];
 }  // namespace vantorel::embedded
 
@@ -11,8 +15,7 @@ namespace vantorel::Resources {
 
 std::optional<std::string_view> find(std::string_view name) {
     for (const auto* entry = embedded::entries; entry->data; ++entry) {
-        if (entry->name == name)
-            return std::string_view(reinterpret_cast<const char*>(entry->data), entry->size);
+        if (entry->name == name) return std::string_view(reinterpret_cast<const char*>(entry->data), entry->size);
     }
     return std::nullopt;
 }

@@ -12,18 +12,18 @@ namespace vantorel {
 // One running process as the rules that look for apps in use see it.
 struct RunningProcess {
     int32_t pid = 0;
-    std::optional<std::string> executablePath;     // standardized
-    std::optional<std::string> bundlePath;         // the innermost ".app" holding the executable
-    std::optional<std::string> bundleIdentifier;   // that bundle's CFBundleIdentifier
+    std::optional<std::string> executablePath;    // standardized
+    std::optional<std::string> bundlePath;        // the innermost ".app" holding the executable
+    std::optional<std::string> bundleIdentifier;  // that bundle's CFBundleIdentifier
 
     bool operator==(const RunningProcess&) const = default;
 };
 
 // The answer of a signal-0 probe of a process number.
 enum class ProcessProbe {
-    exists,         // the process is there and may be signalled
-    notPermitted,   // the process is there but belongs to someone else (EPERM)
-    absent,         // any other failure: no such process, or it cannot be told
+    exists,        // the process is there and may be signalled
+    notPermitted,  // the process is there but belongs to someone else (EPERM)
+    absent,        // any other failure: no such process, or it cannot be told
 };
 
 // The running processes of the machine and their executables. The live
@@ -60,8 +60,7 @@ public:
 // live list. A process number probes as existing when it is listed.
 class FixedRunningApps final : public RunningApps {
 public:
-    explicit FixedRunningApps(std::vector<RunningProcess> processes = {},
-                              std::set<int32_t> notPermitted = {})
+    explicit FixedRunningApps(std::vector<RunningProcess> processes = {}, std::set<int32_t> notPermitted = {})
         : processes_(std::move(processes)), notPermitted_(std::move(notPermitted)) {}
 
     std::vector<RunningProcess> processes() const override { return processes_; }

@@ -39,7 +39,9 @@ ssize_t TrashSystemCalls::write(int file, const void* bytes, size_t count) const
     return ::write(file, bytes, count);
 }
 
-int TrashSystemCalls::close(int file) const { return ::close(file); }
+int TrashSystemCalls::close(int file) const {
+    return ::close(file);
+}
 
 int TrashSystemCalls::renameAt(int fromDirectory, const char* from, int toDirectory, const char* to) const {
     int result = ::renameat2(fromDirectory, from, toDirectory, to, RENAME_NOREPLACE);
@@ -94,7 +96,9 @@ private:
     int fd_ = -1;
 };
 
-TrashError systemError(int code) { return TrashError{code, std::strerror(code)}; }
+TrashError systemError(int code) {
+    return TrashError{code, std::strerror(code)};
+}
 
 // "." and ".." removed lexically, no trailing "/" (Platform sits below the
 // path utilities, so it keeps its own small form of the rule).
@@ -106,8 +110,8 @@ std::string normalized(const std::filesystem::path& path) {
 
 bool isSameOrInside(const std::string& path, const std::string& root) {
     if (root == "/") return !path.empty() && path.front() == '/';
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            path[root.size()] == '/');
+    return path == root ||
+           (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
 // ---- Mount table ------------------------------------------------------------------
@@ -207,7 +211,8 @@ OpenedParent openParent(const std::string& parent, const std::string& home) {
         if (!next.valid()) {
             const int code = errno;
             if (isLinkAt(folder.get(), name))
-                result.error = TrashError{linkOnTheWay, fmt::format("\"{}\" on the way to the item is a symbolic link", name)};
+                result.error =
+                    TrashError{linkOnTheWay, fmt::format("\"{}\" on the way to the item is a symbolic link", name)};
             else
                 result.error = systemError(code);
             return result;
@@ -230,8 +235,8 @@ std::optional<std::string> pathOfDescriptor(int fd) {
 // ---- Finding and preparing a trash --------------------------------------------------
 
 struct OpenedTrash {
-    std::string folder;             // the trash folder, for the caller's records
-    std::string pathBase;           // "Path=" is relative to this ("" = absolute)
+    std::string folder;    // the trash folder, for the caller's records
+    std::string pathBase;  // "Path=" is relative to this ("" = absolute)
     Descriptor files;
     Descriptor info;
     std::optional<TrashError> error;
@@ -344,7 +349,7 @@ OpenedTrash openVolumeTrash(const std::string& topdir, const TrashSystemCalls& c
 
 std::string deletionDate() {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(Clock::shared()->now());
-    std::tm local {};
+    std::tm local{};
     ::localtime_r(&seconds, &local);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
@@ -412,7 +417,9 @@ std::string percentEncodedPath(const std::string& path) {
     return out;
 }
 
-std::filesystem::path homeTrashFolder() { return PlatformRoots::current().homeTrash; }
+std::filesystem::path homeTrashFolder() {
+    return PlatformRoots::current().homeTrash;
+}
 
 TrashOutcome moveToTrash(const std::filesystem::path& item, const TrashSystemCalls& calls) {
     TrashOutcome outcome;

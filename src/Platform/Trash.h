@@ -61,7 +61,7 @@ namespace Trash {
 // like the cross-device rename that would otherwise be needed.
 inline constexpr int noUsableTrash = 18;  // EXDEV
 // A folder between the home folder and the item became a symbolic link.
-inline constexpr int linkOnTheWay = 40;   // ELOOP
+inline constexpr int linkOnTheWay = 40;  // ELOOP
 
 // Moves one item (file, folder or link; a link is moved itself, never what
 // it points to). Below the home folder every folder on the way is opened

@@ -64,7 +64,9 @@ std::optional<Date> UserDefaults::dateValue(const std::string& key) const {
     return text ? parseIsoDate(*text) : std::nullopt;
 }
 
-void UserDefaults::setDate(const std::string& key, Date date) { set(key, isoDateString(date)); }
+void UserDefaults::setDate(const std::string& key, Date date) {
+    set(key, isoDateString(date));
+}
 
 int UserDefaults::addObserver(Observer observer) {
     std::lock_guard lock(lock_);
@@ -94,8 +96,10 @@ std::optional<UserDefaults::Value> InMemoryUserDefaults::storedValue(const std::
 }
 
 void InMemoryUserDefaults::storeValue(const std::string& key, std::optional<Value> value) {
-    if (value) values_[key] = std::move(*value);
-    else values_.erase(key);
+    if (value)
+        values_[key] = std::move(*value);
+    else
+        values_.erase(key);
 }
 
 FileUserDefaults::FileUserDefaults(std::filesystem::path file) : file_(std::move(file)) {
@@ -116,8 +120,10 @@ std::optional<UserDefaults::Value> FileUserDefaults::storedValue(const std::stri
 }
 
 void FileUserDefaults::storeValue(const std::string& key, std::optional<Value> value) {
-    if (value) values_[key] = std::move(*value);
-    else values_.erase(key);
+    if (value)
+        values_[key] = std::move(*value);
+    else
+        values_.erase(key);
     save();
 }
 

@@ -26,7 +26,8 @@ Appearance& Appearance::shared() {
 }
 
 void Appearance::setMode(const QString& mode) {
-    const QString known = (mode == QLatin1String("light") || mode == QLatin1String("dark")) ? mode : QStringLiteral("system");
+    const QString known =
+        (mode == QLatin1String("light") || mode == QLatin1String("dark")) ? mode : QStringLiteral("system");
     if (known != mode_) {
         mode_ = known;
         emit modeChanged();
@@ -50,7 +51,8 @@ void Appearance::refreshFromDesktop() {
 }
 
 void Appearance::update() {
-    const bool dark = mode_ == QLatin1String("dark") || (mode_ == QLatin1String("system") && desktopPrefersDark_.value_or(false));
+    const bool dark =
+        mode_ == QLatin1String("dark") || (mode_ == QLatin1String("system") && desktopPrefersDark_.value_or(false));
     const bool reduce = desktopAnimates_ ? !*desktopAnimates_ : reduceMotionSetting_;
     if (dark != isDark_) {
         isDark_ = dark;

@@ -21,7 +21,8 @@ class Appearance : public QObject {
     Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY modeChanged)
     Q_PROPERTY(bool isDark READ isDark NOTIFY isDarkChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
-    Q_PROPERTY(bool reduceMotionSetting READ reduceMotionSetting WRITE setReduceMotionSetting NOTIFY reduceMotionChanged)
+    Q_PROPERTY(
+        bool reduceMotionSetting READ reduceMotionSetting WRITE setReduceMotionSetting NOTIFY reduceMotionChanged)
 
 public:
     // `desktop` may be null: then the desktop has no preference to offer.

@@ -20,15 +20,16 @@ constexpr std::array<std::pair<std::string_view, ButtonRole>, 5> kRoles{{{"prima
                                                                          {"soft", ButtonRole::soft}}};
 constexpr std::array<std::pair<std::string_view, ButtonSize>, 3> kSizes{
     {{"small", ButtonSize::small}, {"regular", ButtonSize::regular}, {"large", ButtonSize::large}}};
-constexpr std::array<std::pair<std::string_view, ButtonWidthRule>, 4> kWidthRules{{{"fixed", ButtonWidthRule::fixed},
-                                                                                   {"fit", ButtonWidthRule::fit},
-                                                                                   {"fill", ButtonWidthRule::fill},
-                                                                                   {"square", ButtonWidthRule::square}}};
+constexpr std::array<std::pair<std::string_view, ButtonWidthRule>, 4> kWidthRules{
+    {{"fixed", ButtonWidthRule::fixed},
+     {"fit", ButtonWidthRule::fit},
+     {"fill", ButtonWidthRule::fill},
+     {"square", ButtonWidthRule::square}}};
 constexpr std::array<std::pair<std::string_view, BadgeTone>, 5> kTones{{{"neutral", BadgeTone::neutral},
-                                                                       {"accent", BadgeTone::accent},
-                                                                       {"safe", BadgeTone::safe},
-                                                                       {"warning", BadgeTone::warning},
-                                                                       {"danger", BadgeTone::danger}}};
+                                                                        {"accent", BadgeTone::accent},
+                                                                        {"safe", BadgeTone::safe},
+                                                                        {"warning", BadgeTone::warning},
+                                                                        {"danger", BadgeTone::danger}}};
 
 struct SizeRow {
     double height;
@@ -50,9 +51,15 @@ SizeRow sizeRow(ButtonSize size) {
 
 }  // namespace
 
-ButtonRole buttonRole(std::string_view name) { return parse(name, kRoles, ButtonRole::secondary); }
-ButtonSize buttonSize(std::string_view name) { return parse(name, kSizes, ButtonSize::regular); }
-ButtonWidthRule buttonWidthRule(std::string_view name) { return parse(name, kWidthRules, ButtonWidthRule::fit); }
+ButtonRole buttonRole(std::string_view name) {
+    return parse(name, kRoles, ButtonRole::secondary);
+}
+ButtonSize buttonSize(std::string_view name) {
+    return parse(name, kSizes, ButtonSize::regular);
+}
+ButtonWidthRule buttonWidthRule(std::string_view name) {
+    return parse(name, kWidthRules, ButtonWidthRule::fit);
+}
 
 std::optional<double> ButtonMetrics::totalWidth() const {
     if (!labelWidth) return std::nullopt;
@@ -94,15 +101,19 @@ ButtonColors buttonColors(ButtonRole role, bool isPressed, bool isActive) {
         return {"textPrimary", pick("fillSecondaryPressed", "fillSecondaryHover", "fillSecondary"), "borderStrong"};
     case ButtonRole::soft:
         return {isActive ? "textPrimary" : "textSecondary",
-                pick("fillSecondaryPressed", "fillSecondaryHover", "fillSecondary"), {}};
+                pick("fillSecondaryPressed", "fillSecondaryHover", "fillSecondary"),
+                {}};
     case ButtonRole::quiet:
         return {isActive ? "textPrimary" : "textSecondary",
-                pick("fillSecondaryPressed", "fillSecondaryHover", "transparent"), {}};
+                pick("fillSecondaryPressed", "fillSecondaryHover", "transparent"),
+                {}};
     }
     return {"textPrimary", "fillSecondary", {}};
 }
 
-BadgeTone badgeTone(std::string_view name) { return parse(name, kTones, BadgeTone::neutral); }
+BadgeTone badgeTone(std::string_view name) {
+    return parse(name, kTones, BadgeTone::neutral);
+}
 
 BadgeTone badgeTone(SafetyLevel level) {
     switch (level) {

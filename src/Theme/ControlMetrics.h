@@ -31,7 +31,7 @@ ButtonWidthRule buttonWidthRule(std::string_view name);
 
 struct ButtonMetrics {
     double height = 0;
-    double sidePadding = 0;      // on each side; 0 for square buttons
+    double sidePadding = 0;  // on each side; 0 for square buttons
     TextStyle labelStyle;
     std::optional<double> labelWidth;  // none: the label takes its own width (fit) or all it is given (fill)
     bool fillsWidth = false;
@@ -52,7 +52,9 @@ struct ButtonColors {
 
 // `isActive` is enabled and hovered; a press wins over the hover colour.
 ButtonColors buttonColors(ButtonRole role, bool isPressed, bool isActive);
-constexpr double buttonOpacity(bool isEnabled) { return isEnabled ? 1.0 : 0.45; }
+constexpr double buttonOpacity(bool isEnabled) {
+    return isEnabled ? 1.0 : 0.45;
+}
 
 // ---- Badges ----------------------------------------------------------------
 

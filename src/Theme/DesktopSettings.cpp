@@ -18,8 +18,8 @@ constexpr int kReadTimeoutMs = 500;
 
 QVariant unwrap(QVariant value) {
     // Read answers a variant holding the variant of the setting.
-    for (int depth = 0; depth < 4 && value.canConvert<QDBusVariant>() &&
-                        value.metaType() == QMetaType::fromType<QDBusVariant>();
+    for (int depth = 0;
+         depth < 4 && value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>();
          ++depth) {
         value = value.value<QDBusVariant>().variant();
     }
@@ -61,17 +61,21 @@ PortalDesktopSettings::PortalDesktopSettings(QObject* parent) : QObject(parent) 
     }
 }
 
-std::optional<bool> PortalDesktopSettings::prefersDark() { return prefersDarkFromPortal(read(kAppearance, kColorScheme)); }
+std::optional<bool> PortalDesktopSettings::prefersDark() {
+    return prefersDarkFromPortal(read(kAppearance, kColorScheme));
+}
 
 std::optional<bool> PortalDesktopSettings::animationsEnabled() {
     return booleanFromPortal(read(kGnomeInterface, kEnableAnimations));
 }
 
-void PortalDesktopSettings::setChangeHandler(std::function<void()> handler) { handler_ = std::move(handler); }
+void PortalDesktopSettings::setChangeHandler(std::function<void()> handler) {
+    handler_ = std::move(handler);
+}
 
 void PortalDesktopSettings::settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant&) {
-    const bool relevant = (nameSpace == kAppearance && key == kColorScheme) ||
-                          (nameSpace == kGnomeInterface && key == kEnableAnimations);
+    const bool relevant =
+        (nameSpace == kAppearance && key == kColorScheme) || (nameSpace == kGnomeInterface && key == kEnableAnimations);
     if (relevant && handler_) handler_();
 }
 

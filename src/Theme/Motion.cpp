@@ -25,7 +25,9 @@ constexpr std::array kParticles = std::to_array<ConfettiParticle>({
     {8, ConfettiKind::dot, 194, -156, 4, 0.6, 1.1, 0.08},
 });
 
-double omega(const Spring& spring) { return 2 * std::numbers::pi / std::max(spring.response, 1e-3); }
+double omega(const Spring& spring) {
+    return 2 * std::numbers::pi / std::max(spring.response, 1e-3);
+}
 
 }  // namespace
 
@@ -117,7 +119,8 @@ std::array<QPointF, 3> checkmarkPoints(const QRectF& r) {
 QList<QPointF> trimmedPolyline(std::span<const QPointF> points, double fraction) {
     if (points.size() < 2 || fraction <= 0) return {};
     double total = 0;
-    for (std::size_t i = 1; i < points.size(); ++i) total += std::hypot(points[i].x() - points[i - 1].x(), points[i].y() - points[i - 1].y());
+    for (std::size_t i = 1; i < points.size(); ++i)
+        total += std::hypot(points[i].x() - points[i - 1].x(), points[i].y() - points[i - 1].y());
     double remaining = std::min(fraction, 1.0) * total;
     QList<QPointF> result{points[0]};
     for (std::size_t i = 1; i < points.size() && remaining > 0; ++i) {
@@ -133,7 +136,9 @@ QList<QPointF> trimmedPolyline(std::span<const QPointF> points, double fraction)
     return result;
 }
 
-std::span<const ConfettiParticle> confettiParticles() { return kParticles; }
+std::span<const ConfettiParticle> confettiParticles() {
+    return kParticles;
+}
 
 QPointF confettiCenter(const ConfettiParticle& particle, const QSizeF& size, bool flown) {
     return {size.width() / 2 + particle.xOffset, size.height() - confettiLaunchHeight + (flown ? particle.rise : 0)};

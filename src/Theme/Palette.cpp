@@ -105,15 +105,29 @@ QColor hexColor(std::uint32_t rgb, double alpha) {
                             float((rgb & 0xFF) / 255.0), float(alpha));
 }
 
-QColor resolve(AdaptiveColor color, ColorScheme scheme) { return hexColor(color.value(scheme)); }
+QColor resolve(AdaptiveColor color, ColorScheme scheme) {
+    return hexColor(color.value(scheme));
+}
 
-std::span<const NamedColor> paletteColors() { return kPalette; }
-std::span<const NamedColor> chartColors() { return kChart; }
-std::span<const LinearGradient> paletteGradients() { return kGradients; }
+std::span<const NamedColor> paletteColors() {
+    return kPalette;
+}
+std::span<const NamedColor> chartColors() {
+    return kChart;
+}
+std::span<const LinearGradient> paletteGradients() {
+    return kGradients;
+}
 
-std::optional<AdaptiveColor> paletteColor(std::string_view name) { return find(kPalette, name); }
-std::optional<AdaptiveColor> chartColor(std::string_view name) { return find(kChart, name); }
+std::optional<AdaptiveColor> paletteColor(std::string_view name) {
+    return find(kPalette, name);
+}
+std::optional<AdaptiveColor> chartColor(std::string_view name) {
+    return find(kChart, name);
+}
 
-QColor scrim() { return QColor::fromRgbF(0, 0, 0, 0.38f); }
+QColor scrim() {
+    return QColor::fromRgbF(0, 0, 0, 0.38f);
+}
 
 }  // namespace vantorel::theme

@@ -10,7 +10,9 @@
 namespace vantorel::theme {
 namespace {
 
-constexpr TextStyle system(double size, QFont::Weight weight) { return {FontDesign::standard, size, weight}; }
+constexpr TextStyle system(double size, QFont::Weight weight) {
+    return {FontDesign::standard, size, weight};
+}
 
 constexpr std::array kStyles = std::to_array<NamedTextStyle>({
     {"display", {FontDesign::rounded, 56, QFont::Bold}},
@@ -42,7 +44,9 @@ QString roundedFamily() {
 
 }  // namespace
 
-std::span<const NamedTextStyle> textStyles() { return kStyles; }
+std::span<const NamedTextStyle> textStyles() {
+    return kStyles;
+}
 
 std::optional<TextStyle> textStyle(std::string_view name) {
     auto it = std::ranges::find(kStyles, name, &NamedTextStyle::name);

@@ -53,6 +53,8 @@ struct FigureRun {
 std::vector<FigureRun> figureRuns(const QString& text);
 
 // Corner radius of an icon tile of the given size.
-constexpr double iconTileCornerRadius(double size) { return 0.26 * size; }
+constexpr double iconTileCornerRadius(double size) {
+    return 0.26 * size;
+}
 
 }  // namespace vantorel::theme

@@ -29,8 +29,8 @@ std::filesystem::path AppSupportFolder::handoffRoot() {
 std::shared_ptr<UserDefaults> standardUserDefaults() {
     static const std::shared_ptr<UserDefaults> defaults = []() -> std::shared_ptr<UserDefaults> {
         if (TestHost::isActive()) return std::make_shared<InMemoryUserDefaults>();
-        return std::make_shared<FileUserDefaults>(
-            xdgFolder("XDG_CONFIG_HOME", ".config") / "local.vantorel.app" / "defaults.json");
+        return std::make_shared<FileUserDefaults>(xdgFolder("XDG_CONFIG_HOME", ".config") / "local.vantorel.app" /
+                                                  "defaults.json");
     }();
     return defaults;
 }

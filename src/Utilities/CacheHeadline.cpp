@@ -53,12 +53,16 @@ std::string localized(const std::string& headline, const std::string& cacheFolde
     const auto shape = pattern(headline, cacheFolder, appFolder);
     if (!shape) return headline;
     switch (shape->kind) {
-    case Pattern::Kind::cache: return formatLocalized("%@ Cache", {shape->app});
-    case Pattern::Kind::codeCache: return formatLocalized("%@ Code Cache", {shape->app});
-    case Pattern::Kind::serviceWorkerCache: return formatLocalized("%@ Service Worker Cache", {shape->app});
+    case Pattern::Kind::cache:
+        return formatLocalized("%@ Cache", {shape->app});
+    case Pattern::Kind::codeCache:
+        return formatLocalized("%@ Code Cache", {shape->app});
+    case Pattern::Kind::serviceWorkerCache:
+        return formatLocalized("%@ Service Worker Cache", {shape->app});
     case Pattern::Kind::serviceWorkerScriptCache:
         return formatLocalized("%@ Service Worker Script Cache", {shape->app});
-    case Pattern::Kind::oldVersion: return formatLocalized("%@ Old Version %@", {shape->app, shape->version});
+    case Pattern::Kind::oldVersion:
+        return formatLocalized("%@ Old Version %@", {shape->app, shape->version});
     }
     return headline;
 }

@@ -47,9 +47,8 @@ public:
         bool send(Event event) {
             std::unique_lock guard(state_->lock);
             if (state_->capacity != 0) {
-                state_->changed.wait(guard, stop_, [&] {
-                    return state_->cancelled || state_->buffer.size() < state_->capacity;
-                });
+                state_->changed.wait(guard, stop_,
+                                     [&] { return state_->cancelled || state_->buffer.size() < state_->capacity; });
             }
             if (state_->cancelled || stop_.stop_requested()) return false;
             const bool wasEmpty = state_->buffer.empty();
@@ -79,17 +78,18 @@ public:
     static EventStream make(Producer producer, std::size_t capacity = 0) {
         EventStream stream;
         stream.state_->capacity = capacity;
-        stream.thread_ = std::jthread([state = stream.state_, producer = std::move(producer)](std::stop_token stop) mutable {
-            Sink sink(state, std::move(stop));
-            try {
-                producer(sink);
-            } catch (const std::exception& error) {
-                logf("streams", "event producer failed: {}", error.what());
-            } catch (...) {
-                logf("streams", "event producer failed");
-            }
-            finish(*state);
-        });
+        stream.thread_ =
+            std::jthread([state = stream.state_, producer = std::move(producer)](std::stop_token stop) mutable {
+                Sink sink(state, std::move(stop));
+                try {
+                    producer(sink);
+                } catch (const std::exception& error) {
+                    logf("streams", "event producer failed: {}", error.what());
+                } catch (...) {
+                    logf("streams", "event producer failed");
+                }
+                finish(*state);
+            });
         return stream;
     }
 

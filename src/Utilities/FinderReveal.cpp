@@ -17,7 +17,9 @@ ScanRowMenuEntry ScanRowMenuEntry::submenu(std::string title, std::vector<ScanRo
     return {Kind::submenu, std::move(title), {}, std::move(entries)};
 }
 
-ScanRowMenuEntry ScanRowMenuEntry::separator() { return {}; }
+ScanRowMenuEntry ScanRowMenuEntry::separator() {
+    return {};
+}
 
 namespace FinderReveal {
 namespace {
@@ -40,9 +42,8 @@ std::shared_ptr<Desktop> desktop() {
 std::vector<ScanRowMenuEntry> menuEntries(const std::vector<ScanRowLocation>& locations) {
     if (locations.empty()) return {};
     std::vector<ScanRowLocation> sorted = locations;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-        return a.sizeBytes.value_or(0) > b.sizeBytes.value_or(0);
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.sizeBytes.value_or(0) > b.sizeBytes.value_or(0); });
     std::vector<std::filesystem::path> urls;
     for (const auto& location : sorted) urls.push_back(location.url);
 

@@ -29,9 +29,10 @@ constexpr std::int64_t duUnit = 1024;
 // Folders that the platform presents as single items (bundles and document
 // packages); the walk can treat them as opaque.
 constexpr std::string_view packageExtensions[] = {
-    "app", "appex", "bundle", "component", "dext", "framework", "kext", "mdimporter", "mpkg",
-    "photoslibrary", "pkg", "playground", "plugin", "prefpane", "qlgenerator", "rtfd", "saver",
-    "scptd", "sparsebundle", "systemextension", "wdgt", "xcarchive", "xcodeproj", "xcworkspace", "xpc",
+    "app",         "appex",     "bundle",        "component", "dext",         "framework",       "kext",
+    "mdimporter",  "mpkg",      "photoslibrary", "pkg",       "playground",   "plugin",          "prefpane",
+    "qlgenerator", "rtfd",      "saver",         "scptd",     "sparsebundle", "systemextension", "wdgt",
+    "xcarchive",   "xcodeproj", "xcworkspace",   "xpc",
 };
 
 bool isPackageName(std::string_view name) {
@@ -190,11 +191,8 @@ WalkedSize walkedSize(const std::filesystem::path& url, bool skipsPackages, cons
     return total;
 }
 
-Sizes directorySizes(const std::vector<std::filesystem::path>& urls,
-                     Split split,
-                     bool staysOnVolume,
-                     const ChunkSizesCallback& onChunkSizes,
-                     const ChunkDoneCallback& onChunkDone,
+Sizes directorySizes(const std::vector<std::filesystem::path>& urls, Split split, bool staysOnVolume,
+                     const ChunkSizesCallback& onChunkSizes, const ChunkDoneCallback& onChunkDone,
                      std::stop_token stop) {
     if (urls.empty()) return {};
     auto chunkList = chunks(urls, split);
@@ -236,8 +234,7 @@ Sizes directorySizesForChunk(const std::vector<std::filesystem::path>& urls, std
     return sizes;
 }
 
-std::optional<std::int64_t> directoryByteSizeIfMeasurable(const std::filesystem::path& url,
-                                                          bool staysOnVolume,
+std::optional<std::int64_t> directoryByteSizeIfMeasurable(const std::filesystem::path& url, bool staysOnVolume,
                                                           std::stop_token stop) {
     const auto sizes = directorySizes({url}, Split::fixed, staysOnVolume, {}, {}, std::move(stop));
     const auto found = sizes.find(standardizedPath(url));
@@ -266,6 +263,8 @@ AfterTakingPermit::AfterTakingPermit(std::function<void()> hook)
     afterTakingPermitHook = &hook_;
 }
 
-AfterTakingPermit::~AfterTakingPermit() { afterTakingPermitHook = previous_; }
+AfterTakingPermit::~AfterTakingPermit() {
+    afterTakingPermitHook = previous_;
+}
 
 }  // namespace vantorel::FolderSizing

@@ -48,8 +48,7 @@ struct WalkedSize {
 // missing folder gives zero and the distant past. With `skipsPackages` the
 // walk does not descend into bundle-like folders (".app", ".framework", ...)
 // below `url`.
-WalkedSize walkedSize(const std::filesystem::path& url,
-                      bool skipsPackages = false,
+WalkedSize walkedSize(const std::filesystem::path& url, bool skipsPackages = false,
                       const std::function<bool()>& isCancelled = {});
 
 inline constexpr std::size_t maxChunkSize = 64;
@@ -61,9 +60,8 @@ std::vector<std::vector<T>> chunks(const std::vector<T>& items, Split split) {
     const std::size_t count = items.size();
     std::size_t size = maxChunkSize;
     if (split == Split::adaptive) {
-        size = count <= maxChunkSize
-                   ? 1
-                   : std::min(maxChunkSize, (count + adaptiveChunkCount - 1) / adaptiveChunkCount);
+        size =
+            count <= maxChunkSize ? 1 : std::min(maxChunkSize, (count + adaptiveChunkCount - 1) / adaptiveChunkCount);
     }
     std::vector<std::vector<T>> result;
     result.reserve((count + size - 1) / size);
@@ -86,11 +84,8 @@ using ChunkDoneCallback = std::function<void(std::size_t finished, std::size_t t
 // measurement does not cross mount points. When `stop` is requested no new
 // chunk starts; the call returns, once the chunks already started have
 // ended, with what they measured.
-Sizes directorySizes(const std::vector<std::filesystem::path>& urls,
-                     Split split,
-                     bool staysOnVolume = false,
-                     const ChunkSizesCallback& onChunkSizes = {},
-                     const ChunkDoneCallback& onChunkDone = {},
+Sizes directorySizes(const std::vector<std::filesystem::path>& urls, Split split, bool staysOnVolume = false,
+                     const ChunkSizesCallback& onChunkSizes = {}, const ChunkDoneCallback& onChunkDone = {},
                      std::stop_token stop = {});
 
 // One `du` run over `urls` under one permit, for callers that do their own
@@ -99,8 +94,7 @@ Sizes directorySizesForChunk(const std::vector<std::filesystem::path>& urls, std
 
 // The size of one folder or file through `du`; empty when it cannot be
 // measured (missing, unreadable, `du` unavailable).
-std::optional<std::int64_t> directoryByteSizeIfMeasurable(const std::filesystem::path& url,
-                                                          bool staysOnVolume = false,
+std::optional<std::int64_t> directoryByteSizeIfMeasurable(const std::filesystem::path& url, bool staysOnVolume = false,
                                                           std::stop_token stop = {});
 // The same, 0 when it cannot be measured.
 std::int64_t directoryByteSize(const std::filesystem::path& url);

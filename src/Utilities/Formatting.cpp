@@ -61,8 +61,7 @@ std::string fileStyleText(std::int64_t bytes) {
     while (index + 1 < fileStyleUnits.size() && bytes >= fileStyleUnits[index + 1].bytes) ++index;
     std::int64_t scaled = scaledRounded(bytes, fileStyleUnits[index].bytes, fileStyleUnits[index].fractionDigits);
     // 999,500 bytes round to 1000 KB: that is 1 MB.
-    while (index + 1 < fileStyleUnits.size() &&
-           scaled >= 1000 * powerOfTen(fileStyleUnits[index].fractionDigits)) {
+    while (index + 1 < fileStyleUnits.size() && scaled >= 1000 * powerOfTen(fileStyleUnits[index].fractionDigits)) {
         ++index;
         scaled = scaledRounded(bytes, fileStyleUnits[index].bytes, fileStyleUnits[index].fractionDigits);
     }
@@ -91,12 +90,10 @@ std::string formatOneDecimal(std::int64_t bytes, bool roundingDown) {
                                    [&](const auto& row) { return bytes >= row.first; });
     if (unit == oneDecimalUnits.end()) return formatLocalized("%lld bytes", {bytes});
     const std::int64_t half = roundingDown ? 0 : unit->first / 2;
-    const std::int64_t tenths =
-        static_cast<std::int64_t>((static_cast<__int128>(bytes) * 10 + half) / unit->first);
+    const std::int64_t tenths = static_cast<std::int64_t>((static_cast<__int128>(bytes) * 10 + half) / unit->first);
     const std::int64_t whole = tenths / 10;
     const std::int64_t digit = tenths % 10;
-    return digit == 0 ? fmt::format("{} {}", whole, unit->second)
-                      : fmt::format("{}.{} {}", whole, digit, unit->second);
+    return digit == 0 ? fmt::format("{} {}", whole, unit->second) : fmt::format("{}.{} {}", whole, digit, unit->second);
 }
 
 // ---- Calendar ---------------------------------------------------------------------
@@ -194,8 +191,10 @@ std::string formatLocalized(std::string_view key, std::initializer_list<FormatAr
         size_t k = j;
         while (k < text.size() && std::isdigit(static_cast<unsigned char>(text[k])))
             position = position * 10 + static_cast<size_t>(text[k++] - '0');
-        if (k < text.size() && text[k] == '$' && position > 0) j = k + 1;
-        else position = 0;
+        if (k < text.size() && text[k] == '$' && position > 0)
+            j = k + 1;
+        else
+            position = 0;
         // Optional precision ".N".
         int precision = -1;
         if (j < text.size() && text[j] == '.') {
@@ -219,8 +218,8 @@ std::string formatLocalized(std::string_view key, std::initializer_list<FormatAr
 std::string formatGroupedInteger(long long value) {
     const bool negative = value < 0;
     // Through unsigned so the smallest value negates safely.
-    unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(value)
-                                            : static_cast<unsigned long long>(value);
+    unsigned long long magnitude =
+        negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
     std::string digits = std::to_string(magnitude);
     std::string grouped;
     for (size_t i = 0; i < digits.size(); ++i) {
@@ -237,9 +236,13 @@ std::string formatBytes(std::int64_t bytes) {
     return fileStyleText(bytes);
 }
 
-std::string formatStorageBytes(std::int64_t bytes) { return formatOneDecimal(bytes, false); }
+std::string formatStorageBytes(std::int64_t bytes) {
+    return formatOneDecimal(bytes, false);
+}
 
-std::string formatBytesRoundedDown(std::int64_t bytes) { return formatOneDecimal(bytes, true); }
+std::string formatBytesRoundedDown(std::int64_t bytes) {
+    return formatOneDecimal(bytes, true);
+}
 
 // ---- Times ------------------------------------------------------------------------
 

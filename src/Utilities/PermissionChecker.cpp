@@ -13,8 +13,7 @@ PermissionChecker::Probes PermissionChecker::Probes::standard() {
     constexpr const char* database = "Application Support/com.apple.TCC/TCC.db";
     return Probes{
         {roots.home / "Library" / database, roots.library / database},
-        {roots.home / "Library/Safari", roots.home / "Library/Containers",
-         roots.home / "Library/Application Support"},
+        {roots.home / "Library/Safari", roots.home / "Library/Containers", roots.home / "Library/Application Support"},
     };
 }
 
@@ -29,8 +28,7 @@ bool PermissionChecker::platformGatesAccess() {
 bool PermissionChecker::hasFullDiskAccess() const {
     if (!probes_ && !platformGatesAccess()) return true;
     const Probes probes = probes_.value_or(Probes::standard());
-    if (std::any_of(probes.privacyDatabases.begin(), probes.privacyDatabases.end(), canOpenForReading))
-        return true;
+    if (std::any_of(probes.privacyDatabases.begin(), probes.privacyDatabases.end(), canOpenForReading)) return true;
     return std::all_of(probes.requiredFolders.begin(), probes.requiredFolders.end(), canList);
 }
 

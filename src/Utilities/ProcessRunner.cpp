@@ -33,13 +33,23 @@ bool isValidUtf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) { ++i; continue; }
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
         std::size_t length;
         std::uint32_t codePoint;
-        if (lead >= 0xC2 && lead <= 0xDF) { length = 2; codePoint = lead & 0x1F; }
-        else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; codePoint = lead & 0x0F; }
-        else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; codePoint = lead & 0x07; }
-        else return false;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            codePoint = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            codePoint = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            codePoint = lead & 0x07;
+        } else
+            return false;
         if (i + length > bytes.size()) return false;
         for (std::size_t k = 1; k < length; ++k) {
             const auto next = static_cast<unsigned char>(bytes[i + k]);
@@ -99,8 +109,8 @@ class Deadline {
 public:
     Deadline(pid_t pid, double timeout)
         : pid_(pid),
-          due_(SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                        std::chrono::duration<double>(timeout))) {}
+          due_(SteadyClock::now() +
+               std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(timeout))) {}
 
     bool passed() const { return SteadyClock::now() >= due_; }
     bool timedOut() const { return timedOut_; }
@@ -162,7 +172,11 @@ bool drainReadable(int fd, std::vector<char>& buffer, std::string& into) {
 DrainResult drainPipes(int stdoutFd, int stderrFd, Deadline& deadline) {
     DrainResult result;
     std::vector<char> buffer(readBufferSize);
-    struct Stream { int fd; std::string* bytes; bool open; };
+    struct Stream {
+        int fd;
+        std::string* bytes;
+        bool open;
+    };
     Stream streams[2] = {{stdoutFd, &result.stdout, true}, {stderrFd, &result.stderr, true}};
     while (true) {
         if (!streams[0].open && !streams[1].open) {
@@ -216,8 +230,8 @@ std::optional<std::int32_t> waitForExit(pid_t pid, Deadline& deadline) {
             pollfd fd{exitNotice.get(), POLLIN, 0};
             ::poll(&fd, 1, deadline.waitMilliseconds());
         } else {
-            std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
-                10ms, std::chrono::milliseconds(deadline.waitMilliseconds())));
+            std::this_thread::sleep_for(
+                std::min<std::chrono::milliseconds>(10ms, std::chrono::milliseconds(deadline.waitMilliseconds())));
         }
     }
 }
@@ -228,7 +242,8 @@ void abandon(pid_t pid, bool alreadyKilled) {
     if (!alreadyKilled) ::kill(pid, SIGKILL);
     if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
     std::thread([pid] {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }).detach();
 }
 
@@ -282,11 +297,8 @@ std::vector<char*> nullTerminated(std::vector<std::string>& strings) {
 // The new process's id, or empty when it could not be started. The C library
 // reports a failed exec (missing file, no permission, bad format) as the
 // spawn's own error.
-std::optional<pid_t> spawn(const std::string& executablePath,
-                           const std::vector<std::string>& arguments,
-                           const std::optional<Environment>& environment,
-                           int stdoutFd,
-                           int stderrFd) {
+std::optional<pid_t> spawn(const std::string& executablePath, const std::vector<std::string>& arguments,
+                           const std::optional<Environment>& environment, int stdoutFd, int stderrFd) {
     SpawnSetup setup;
     if (!setup.configure(stdoutFd, stderrFd)) return std::nullopt;
     std::vector<std::string> argv{executablePath};
@@ -311,18 +323,20 @@ double sanitizedTimeout(double timeout) {
 
 }  // namespace
 
-std::string Output::stdoutText() const { return isValidUtf8(stdout) ? stdout : std::string(); }
-std::string Output::stderrText() const { return isValidUtf8(stderr) ? stderr : std::string(); }
+std::string Output::stdoutText() const {
+    return isValidUtf8(stdout) ? stdout : std::string();
+}
+std::string Output::stderrText() const {
+    return isValidUtf8(stderr) ? stderr : std::string();
+}
 
-std::optional<Output> run(const std::string& executablePath,
-                          const std::vector<std::string>& arguments,
-                          double timeout,
+std::optional<Output> run(const std::string& executablePath, const std::vector<std::string>& arguments, double timeout,
                           const std::optional<Environment>& environment) {
     Pipe stdoutPipe;
     Pipe stderrPipe;
     if (executablePath.empty() || !stdoutPipe.open() || !stderrPipe.open()) return std::nullopt;
-    const auto pid = spawn(executablePath, arguments, environment, stdoutPipe.writeEnd.get(),
-                           stderrPipe.writeEnd.get());
+    const auto pid =
+        spawn(executablePath, arguments, environment, stdoutPipe.writeEnd.get(), stderrPipe.writeEnd.get());
     if (!pid) return std::nullopt;
     // Only the tool may hold the writing ends, or the streams never end.
     stdoutPipe.writeEnd.reset();
@@ -344,10 +358,8 @@ std::optional<Output> run(const std::string& executablePath,
     return output;
 }
 
-std::future<std::optional<Output>> runAsync(std::string executablePath,
-                                            std::vector<std::string> arguments,
-                                            double timeout,
-                                            std::optional<Environment> environment) {
+std::future<std::optional<Output>> runAsync(std::string executablePath, std::vector<std::string> arguments,
+                                            double timeout, std::optional<Environment> environment) {
     auto promise = std::make_shared<std::promise<std::optional<Output>>>();
     auto future = promise->get_future();
     runAsync(std::move(executablePath), std::move(arguments), timeout, std::move(environment),
@@ -355,11 +367,8 @@ std::future<std::optional<Output>> runAsync(std::string executablePath,
     return future;
 }
 
-void runAsync(std::string executablePath,
-              std::vector<std::string> arguments,
-              double timeout,
-              std::optional<Environment> environment,
-              std::function<void(std::optional<Output>)> completion) {
+void runAsync(std::string executablePath, std::vector<std::string> arguments, double timeout,
+              std::optional<Environment> environment, std::function<void(std::optional<Output>)> completion) {
     // Detached so that a caller that drops the future is not held until the
     // tool ends; the thread owns everything it touches.
     std::thread([executablePath = std::move(executablePath), arguments = std::move(arguments), timeout,

@@ -48,26 +48,19 @@ using Environment = std::map<std::string, std::string>;
 // executable). Once the tool has closed both streams the runner still waits
 // for its exit, under the same deadline, so a tool that closes its output and
 // lingers is terminated like any other.
-std::optional<Output> run(const std::string& executablePath,
-                          const std::vector<std::string>& arguments,
-                          double timeout,
+std::optional<Output> run(const std::string& executablePath, const std::vector<std::string>& arguments, double timeout,
                           const std::optional<Environment>& environment = std::nullopt);
 
 // The same run on a thread of its own, so an asynchronous caller does not
 // block. The future may be dropped without waiting for the tool; appstate
 // code awaits it from a background task or hands the completion back to the
 // main thread itself.
-std::future<std::optional<Output>> runAsync(std::string executablePath,
-                                            std::vector<std::string> arguments,
-                                            double timeout,
-                                            std::optional<Environment> environment = std::nullopt);
+std::future<std::optional<Output>> runAsync(std::string executablePath, std::vector<std::string> arguments,
+                                            double timeout, std::optional<Environment> environment = std::nullopt);
 
 // The same with a completion called exactly once, on the runner's thread.
-void runAsync(std::string executablePath,
-              std::vector<std::string> arguments,
-              double timeout,
-              std::optional<Environment> environment,
-              std::function<void(std::optional<Output>)> completion);
+void runAsync(std::string executablePath, std::vector<std::string> arguments, double timeout,
+              std::optional<Environment> environment, std::function<void(std::optional<Output>)> completion);
 
 }  // namespace ProcessRunner
 }  // namespace vantorel

@@ -11,8 +11,14 @@
 namespace vantorel {
 
 namespace detail {
-template <typename T> struct OnceCompletion { using type = std::function<void(T)>; };
-template <> struct OnceCompletion<void> { using type = std::function<void()>; };
+template <typename T>
+struct OnceCompletion {
+    using type = std::function<void(T)>;
+};
+template <>
+struct OnceCompletion<void> {
+    using type = std::function<void()>;
+};
 }  // namespace detail
 
 // Delivers a result exactly once when several callbacks race to deliver it (a
@@ -34,8 +40,7 @@ public:
 
     // True when this call delivered; false when a result was delivered before.
     template <typename U = T>
-        requires(!std::is_void_v<U>)
-    bool resume(U value) {
+    requires(!std::is_void_v<U>) bool resume(U value) {
         auto completion = take();
         if (!completion) return false;
         if (*completion) (*completion)(std::move(value));
@@ -43,7 +48,7 @@ public:
     }
 
     template <typename U = T>
-        requires std::is_void_v<U>
+    requires std::is_void_v<U>
     bool resume() {
         auto completion = take();
         if (!completion) return false;

@@ -30,7 +30,9 @@ std::size_t stableIndex(std::int64_t bytes, std::size_t count) {
     return static_cast<std::size_t>((mixed >> 32) % count);
 }
 
-std::string text(const char* key) { return localized(key); }
+std::string text(const char* key) {
+    return localized(key);
+}
 
 }  // namespace
 

@@ -16,8 +16,10 @@ std::string standardizedPath(const std::filesystem::path& path) {
         std::string_view piece(text.data() + start, end - start);
         if (piece.empty() || piece == ".") {
         } else if (piece == "..") {
-            if (!parts.empty() && parts.back() != "..") parts.pop_back();
-            else if (!absolute) parts.push_back(piece);
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (!absolute)
+                parts.push_back(piece);
         } else {
             parts.push_back(piece);
         }

@@ -42,7 +42,9 @@ void recordShown(std::int64_t milestoneBytes, Date now, UserDefaults& defaults) 
     defaults.setDate(Keys::lastShownAt, now);
 }
 
-void recordLinkOpened(UserDefaults& defaults) { defaults.set(Keys::didOpenLink, true); }
+void recordLinkOpened(UserDefaults& defaults) {
+    defaults.set(Keys::didOpenLink, true);
+}
 
 std::vector<Line> lines(const CleanFacts& facts) {
     const std::string coffee = localized("Buy me a coffee");
@@ -51,14 +53,14 @@ std::vector<Line> lines(const CleanFacts& facts) {
         {"noAds", localized("No ads, no subscription. "), coffee},
     };
     if (facts.itemCount > 1)
-        result.push_back({"items",
-                          formatLocalized("%@ items cleaned up, on the house. ", {formatGroupedInteger(facts.itemCount)}),
-                          coffee});
+        result.push_back(
+            {"items", formatLocalized("%@ items cleaned up, on the house. ", {formatGroupedInteger(facts.itemCount)}),
+             coffee});
     if (facts.cleanBytes < facts.lifetimeBytes)
-        result.push_back({"lifetime",
-                          formatLocalized("%@ cleaned up with Brisklet so far. ",
-                                          {formatBytesRoundedDown(facts.lifetimeBytes)}),
-                          coffee});
+        result.push_back(
+            {"lifetime",
+             formatLocalized("%@ cleaned up with Brisklet so far. ", {formatBytesRoundedDown(facts.lifetimeBytes)}),
+             coffee});
     if (facts.cleanBytes > bigCleanupMinimumBytes)
         result.push_back({"big", localized("That was a big one. If it helped, "), localized("buy me a coffee")});
     return result;

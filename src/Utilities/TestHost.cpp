@@ -13,21 +13,25 @@ Environment processEnvironment() {
     for (char** entry = environ; entry && *entry; ++entry) {
         std::string text = *entry;
         auto equals = text.find('=');
-        if (equals == std::string::npos) environment[text] = "";
-        else environment[text.substr(0, equals)] = text.substr(equals + 1);
+        if (equals == std::string::npos)
+            environment[text] = "";
+        else
+            environment[text.substr(0, equals)] = text.substr(equals + 1);
     }
     return environment;
 }
 
 bool isActive(const Environment& environment) {
-    static constexpr const char* markers[] = {
-        "XCTestConfigurationFilePath", "XCTestBundlePath", "XCTestSessionIdentifier"};
+    static constexpr const char* markers[] = {"XCTestConfigurationFilePath", "XCTestBundlePath",
+                                              "XCTestSessionIdentifier"};
     for (const char* name : markers)
         if (environment.contains(name)) return true;
     return false;
 }
 
-bool isActive() { return isActive(processEnvironment()); }
+bool isActive() {
+    return isActive(processEnvironment());
+}
 
 std::filesystem::path supportDirectory() {
     static const std::filesystem::path directory = [] {

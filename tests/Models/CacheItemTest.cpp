@@ -66,11 +66,11 @@ TEST(CacheItem, DerivedSizeDateAndBundleID) {
     EXPECT_EQ(unmeasured.sizeBytes(), 0);
     EXPECT_EQ(unmeasured.formattedSize(), "0 bytes");
 
-    CacheItem merged("k",
-                     std::vector{location("/a", 1500, Date{} + 10s, "first"),
-                                 location("/b", 2500, Date{} + 99s, "second"),
-                                 location("/c", 1000, Date{} + 50s, "third")},
-                     "K", false, verdict);
+    CacheItem merged(
+        "k",
+        std::vector{location("/a", 1500, Date{} + 10s, "first"), location("/b", 2500, Date{} + 99s, "second"),
+                    location("/c", 1000, Date{} + 50s, "third")},
+        "K", false, verdict);
     EXPECT_EQ(merged.sizeBytes(), 5000);
     EXPECT_EQ(merged.lastModified(), Date{} + 99s);
     EXPECT_EQ(merged.bundleID(), "first");
@@ -83,8 +83,7 @@ TEST(CacheItem, DerivedSizeDateAndBundleID) {
 
 TEST(CacheItem, RestoredFindingIsNeverSelectedAndKeepsStoredPaths) {
     const auto restored = CacheItem::restoring(std::nullopt, {location("/live/path")}, {"/stored/path"}, "Name",
-                                               verdict, ReinstallSafetyStatus::notApplicable,
-                                               GitWorktreeStatus::clean);
+                                               verdict, ReinstallSafetyStatus::notApplicable, GitWorktreeStatus::clean);
     EXPECT_FALSE(restored.isSelected);
     EXPECT_EQ(restored.standardizedPaths(), std::vector<std::string>{"/stored/path"});
     EXPECT_EQ(restored.id(), "path:/stored/path");

@@ -14,7 +14,8 @@ TEST(DevTool, IdentityIgnoresTheOrderOfItsFolders) {
 }
 
 TEST(DuplicateIndex, OrdersByReclaimableBytesThenID) {
-    const DuplicateIndex index({{"a", {"a1", "a2", "a3"}, 100}, {"b", {"b1", "b2"}, 200}, {"c", {"c1", "c2", "c3", "c4", "c5"}, 50}});
+    const DuplicateIndex index(
+        {{"a", {"a1", "a2", "a3"}, 100}, {"b", {"b1", "b2"}, 200}, {"c", {"c1", "c2", "c3", "c4", "c5"}, 50}});
     ASSERT_EQ(index.groups().size(), 3u);
     EXPECT_EQ(index.groups()[0].id, "a");
     EXPECT_EQ(index.groups()[1].id, "b");

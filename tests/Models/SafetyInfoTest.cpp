@@ -12,10 +12,13 @@
 using namespace vantorel;
 
 TEST(SafetyLevel, DecodesOnlyTheExactRawValues) {
-    struct Case { const char* text; std::optional<SafetyLevel> level; };
+    struct Case {
+        const char* text;
+        std::optional<SafetyLevel> level;
+    };
     const Case cases[] = {
-        {"safe", SafetyLevel::safe},  {"medium", SafetyLevel::medium}, {"unknown", SafetyLevel::unknown},
-        {"Safe", std::nullopt},       {"danger", std::nullopt},        {"", std::nullopt},
+        {"safe", SafetyLevel::safe}, {"medium", SafetyLevel::medium}, {"unknown", SafetyLevel::unknown},
+        {"Safe", std::nullopt},      {"danger", std::nullopt},        {"", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(safetyLevelFromRawValue(c.text), c.level) << c.text;

@@ -14,12 +14,20 @@ constexpr auto leftovers = ScanStep::leftovers;
 constexpr auto everythingElse = ScanStep::everythingElse;
 constexpr auto tools = ScanStep::commandLineTools;
 
-ScanQueueState queue(std::optional<ScanStep> active, Steps pending) { return {active, std::move(pending)}; }
+ScanQueueState queue(std::optional<ScanStep> active, Steps pending) {
+    return {active, std::move(pending)};
+}
 
 }  // namespace
 
 TEST(ScanStep, RawValuesAndTableColumns) {
-    struct Row { ScanStep step; const char* raw; bool needsAccess; bool onDemand; std::vector<OverviewCategory> filled; };
+    struct Row {
+        ScanStep step;
+        const char* raw;
+        bool needsAccess;
+        bool onDemand;
+        std::vector<OverviewCategory> filled;
+    };
     const Row rows[] = {
         {caches, "cachesAndDevTools", false, false, {OverviewCategory::appCaches, OverviewCategory::devTools}},
         {large, "largeFiles", true, false, {OverviewCategory::largeFiles}},
@@ -52,7 +60,11 @@ TEST(OverviewCategory, RawValuesInOrder) {
 }
 
 TEST(ScanQueueState, EnqueueSkipsActiveAndRepeatedSteps) {
-    struct Case { ScanQueueState start; Steps steps; ScanQueueState expected; };
+    struct Case {
+        ScanQueueState start;
+        Steps steps;
+        ScanQueueState expected;
+    };
     const Case cases[] = {
         {queue({}, {}), {apps, apps, large}, queue({}, {apps, large})},
         {queue(caches, {}), {caches}, queue(caches, {})},
@@ -67,7 +79,12 @@ TEST(ScanQueueState, EnqueueSkipsActiveAndRepeatedSteps) {
 }
 
 TEST(ScanQueueState, PrioritizeMovesRequestedStepsToTheFront) {
-    struct Case { ScanQueueState start; Steps steps; bool requeue; ScanQueueState expected; };
+    struct Case {
+        ScanQueueState start;
+        Steps steps;
+        bool requeue;
+        ScanQueueState expected;
+    };
     const Case cases[] = {
         {queue(large, {apps, leftovers}), {large, leftovers}, false, queue(large, {leftovers, apps})},
         {queue(large, {apps, leftovers}), {large, leftovers}, true, queue(large, {large, leftovers, apps})},
@@ -99,7 +116,10 @@ TEST(ScanQueueState, IsQueuedCountsPendingOnly) {
 }
 
 TEST(ScanQueueState, CategoryScanIsAnythingButEverythingElse) {
-    struct Case { ScanQueueState state; bool running; };
+    struct Case {
+        ScanQueueState state;
+        bool running;
+    };
     const Case cases[] = {
         {queue({}, {}), false},
         {queue(everythingElse, {}), false},
@@ -127,7 +147,11 @@ TEST(ScanQueueState, StartNextTakesTheFrontAndClearsWhenEmpty) {
 }
 
 TEST(LaunchScanPlan, LeavesOutLoadedOnDemandAndAccessSteps) {
-    struct Case { bool access; std::set<ScanStep> loaded; Steps expected; };
+    struct Case {
+        bool access;
+        std::set<ScanStep> loaded;
+        Steps expected;
+    };
     const Case cases[] = {
         {true, {}, {caches, large, apps, leftovers}},
         {true, {large, apps}, {caches, leftovers}},

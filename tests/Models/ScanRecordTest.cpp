@@ -18,9 +18,17 @@ const Date sixtyAndAHalf = Date{std::chrono::seconds{978'307'260} + std::chrono:
 
 TEST(ScanRecord, CodesItsJSONFormAndLeavesOutAbsentFields) {
     const ScanRecord caches{sixtyAndAHalf, 4096, 3, 1024, std::nullopt, std::nullopt};
-    const ScanRecord large{sixtyAndAHalf, 9000, 2, std::nullopt, LargeFileFilterSnapshot{500, 90},
+    const ScanRecord large{sixtyAndAHalf,
+                           9000,
+                           2,
+                           std::nullopt,
+                           LargeFileFilterSnapshot{500, 90},
                            std::vector<ScanRecord::LargeFileCategoryTotal>{{"video", 2, 9000}}};
-    const ScanRecord emptyBreakdown{sixtyAndAHalf, 0, 0, std::nullopt, LargeFileFilterSnapshot{5, 0},
+    const ScanRecord emptyBreakdown{sixtyAndAHalf,
+                                    0,
+                                    0,
+                                    std::nullopt,
+                                    LargeFileFilterSnapshot{5, 0},
                                     std::vector<ScanRecord::LargeFileCategoryTotal>{}};
 
     EXPECT_EQ(nlohmann::json(caches),
@@ -38,7 +46,7 @@ TEST(ScanRecordStore, ReadsOnlyRecordsThatDecode) {
     store.save(record, OverviewCategory::appCaches);
 
     const std::pair<OverviewCategory, const char*> damaged[] = {
-        {OverviewCategory::devTools, R"({"bytes":1,"count":1})"},                           // no completedAt
+        {OverviewCategory::devTools, R"({"bytes":1,"count":1})"},  // no completedAt
         {OverviewCategory::largeFiles, R"({"completedAt":1,"bytes":1,"count":1,"largeFileFilter":{"sizeMB":5}})"},
         {OverviewCategory::apps, "not json"},
         {OverviewCategory::leftovers, R"({"completedAt":1e300,"bytes":1,"count":1})"},

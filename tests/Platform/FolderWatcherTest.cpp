@@ -131,9 +131,8 @@ TEST(FolderWatcher, ReportsRootRemovedOrMovedAway) {
         } else {
             std::filesystem::remove(root);
         }
-        EXPECT_TRUE(recorder.waitFor([](const auto& batches) {
-            return !batches.empty() && batches.back().rootGone;
-        })) << (move ? "moved" : "removed");
+        EXPECT_TRUE(recorder.waitFor([](const auto& batches) { return !batches.empty() && batches.back().rootGone; }))
+            << (move ? "moved" : "removed");
     }
 }
 

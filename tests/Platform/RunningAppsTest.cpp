@@ -14,13 +14,13 @@ TEST(RunningApps, ProcListsThisProcessWithItsExecutable) {
     const auto self = std::filesystem::read_symlink("/proc/self/exe").string();
     EXPECT_EQ(apps.executablePath(getpid()), self);
     const auto processes = apps.processes();
-    const auto found = std::find_if(processes.begin(), processes.end(),
-                                    [](const auto& process) { return process.pid == getpid(); });
+    const auto found =
+        std::find_if(processes.begin(), processes.end(), [](const auto& process) { return process.pid == getpid(); });
     ASSERT_NE(found, processes.end());
     EXPECT_EQ(found->executablePath, self);
     EXPECT_FALSE(found->bundlePath);  // a test binary lives in no ".app"
-    EXPECT_TRUE(std::is_sorted(processes.begin(), processes.end(),
-                               [](const auto& a, const auto& b) { return a.pid < b.pid; }));
+    EXPECT_TRUE(
+        std::is_sorted(processes.begin(), processes.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; }));
 }
 
 TEST(RunningApps, ProbeTellsALiveProcessFromAnExitedOne) {
@@ -40,7 +40,10 @@ TEST(RunningApps, ProbeTellsALiveProcessFromAnExitedOne) {
 }
 
 TEST(RunningApps, EnclosingBundleIsTheInnermostApp) {
-    struct Case { const char* path; std::optional<std::string> bundle; };
+    struct Case {
+        const char* path;
+        std::optional<std::string> bundle;
+    };
     const Case cases[] = {
         {"/Applications/Mail.app/Contents/MacOS/Mail", "/Applications/Mail.app"},
         {"/Applications/Google Chrome.app/Contents/Frameworks/F.framework/Versions/1/Helpers/"
@@ -53,9 +56,10 @@ TEST(RunningApps, EnclosingBundleIsTheInnermostApp) {
 }
 
 TEST(RunningApps, FixedListAnswersByBundleIdentifierAndProbe) {
-    FixedRunningApps apps({FixedRunningApps::process(10, "/Applications/Mail.app/Contents/MacOS/Mail", "com.apple.mail"),
-                           FixedRunningApps::process(11, "/usr/bin/java")},
-                          {12});
+    FixedRunningApps apps(
+        {FixedRunningApps::process(10, "/Applications/Mail.app/Contents/MacOS/Mail", "com.apple.mail"),
+         FixedRunningApps::process(11, "/usr/bin/java")},
+        {12});
     EXPECT_TRUE(apps.isAppRunning("com.apple.mail"));
     EXPECT_FALSE(apps.isAppRunning("com.apple.Mail"));
     EXPECT_FALSE(apps.isAppRunning(""));

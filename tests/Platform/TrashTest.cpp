@@ -44,7 +44,7 @@ std::string localDateText(Date date) {
 // Calls of the running system, except the one a test makes fail.
 class FailingCalls : public TrashSystemCalls {
 public:
-    std::function<int(const char* name)> failOpen;    // errno to fail an info-file open with, 0 = pass
+    std::function<int(const char* name)> failOpen;  // errno to fail an info-file open with, 0 = pass
     std::function<int(const char* name)> failMkdir;
     int failWrite = 0;
     int failRename = 0;
@@ -108,9 +108,8 @@ TEST_F(TrashTest, MovesAFileIntoTheHomeTrashWithItsInfoFile) {
     EXPECT_EQ(outcome.trashedItem, homeTrash() / "files" / "a b%.txt");
     EXPECT_EQ(readText(outcome.trashedItem), "data");
     EXPECT_EQ(outcome.infoFile, homeTrash() / "info" / "a b%.txt.trashinfo");
-    EXPECT_EQ(readText(outcome.infoFile),
-              "[Trash Info]\nPath=" + Trash::percentEncodedPath(file.string()) +
-                  "\nDeletionDate=" + localDateText(clock->now()) + "\n");
+    EXPECT_EQ(readText(outcome.infoFile), "[Trash Info]\nPath=" + Trash::percentEncodedPath(file.string()) +
+                                              "\nDeletionDate=" + localDateText(clock->now()) + "\n");
     EXPECT_NE(Trash::percentEncodedPath(file.string()).find("a%20b%25.txt"), std::string::npos);
 }
 
@@ -122,8 +121,7 @@ TEST_F(TrashTest, GivesEachOfTwoItemsWithOneNameItsOwnPlace) {
     ASSERT_TRUE(outcome.moved());
 
     EXPECT_EQ(namesIn(homeTrash() / "files"), (std::set<std::string>{"report.pdf", "report.2.pdf"}));
-    EXPECT_EQ(namesIn(homeTrash() / "info"),
-              (std::set<std::string>{"report.pdf.trashinfo", "report.2.pdf.trashinfo"}));
+    EXPECT_EQ(namesIn(homeTrash() / "info"), (std::set<std::string>{"report.pdf.trashinfo", "report.2.pdf.trashinfo"}));
     EXPECT_EQ(readText(outcome.trashedItem), "2");
     EXPECT_NE(readText(outcome.infoFile).find("Path=" + Trash::percentEncodedPath(second.string()) + "\n"),
               std::string::npos);
@@ -240,7 +238,8 @@ TEST_F(TrashTest, UsesTheSharedVolumeTrashOnlyWhenItIsStickyAndReal) {
     fs::create_directories(plain / ".Trash");
     ::chmod((plain / ".Trash").c_str(), 0777);
 
-    EXPECT_EQ(Trash::moveToTrash(home.writeFile((sticky / "a").string(), "")).trashedItem, sticky / ".Trash" / uid / "files/a");
+    EXPECT_EQ(Trash::moveToTrash(home.writeFile((sticky / "a").string(), "")).trashedItem,
+              sticky / ".Trash" / uid / "files/a");
     EXPECT_EQ(Trash::moveToTrash(home.writeFile((plain / "b").string(), "")).trashedItem,
               plain / (".Trash-" + uid) / "files/b");
     ASSERT_TRUE(Trash::moveToTrash(home.writeFile("c", "")).moved());

@@ -25,9 +25,9 @@ struct ModeCase {
 
 TEST(Appearance, ResolvesTheModeAgainstTheDesktopPreference) {
     const ModeCase cases[] = {
-        {"light", true, false},      {"dark", false, true},        {"system", true, true},
-        {"system", false, false},    {"system", std::nullopt, false},  // no preference: light
-        {"sepia", true, true},       // unknown modes follow the system
+        {"light", true, false},   {"dark", false, true},           {"system", true, true},
+        {"system", false, false}, {"system", std::nullopt, false},  // no preference: light
+        {"sepia", true, true},                                      // unknown modes follow the system
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.mode));

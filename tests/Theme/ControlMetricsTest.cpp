@@ -42,7 +42,8 @@ TEST(ButtonMetrics, SizeTheLabelByTheWidthRule) {
 
 TEST(ButtonMetrics, LabelFontGrowsWithTheSize) {
     EXPECT_EQ(buttonMetrics(ButtonSize::small, {}).labelStyle, (TextStyle{FontDesign::standard, 13, QFont::DemiBold}));
-    EXPECT_EQ(buttonMetrics(ButtonSize::regular, {}).labelStyle, (TextStyle{FontDesign::standard, 14, QFont::DemiBold}));
+    EXPECT_EQ(buttonMetrics(ButtonSize::regular, {}).labelStyle,
+              (TextStyle{FontDesign::standard, 14, QFont::DemiBold}));
     EXPECT_EQ(buttonMetrics(ButtonSize::large, {}).labelStyle, (TextStyle{FontDesign::standard, 15, QFont::DemiBold}));
 }
 
@@ -95,7 +96,8 @@ TEST(Badges, SafetyLevelsMapToTonesAndOnlyAccentHasAFullBorder) {
     EXPECT_EQ(badgeTone(SafetyLevel::safe), BadgeTone::safe);
     EXPECT_EQ(badgeTone(SafetyLevel::medium), BadgeTone::warning);
     EXPECT_EQ(badgeTone(SafetyLevel::unknown), BadgeTone::neutral);
-    for (BadgeTone tone : {BadgeTone::neutral, BadgeTone::accent, BadgeTone::safe, BadgeTone::warning, BadgeTone::danger}) {
+    for (BadgeTone tone :
+         {BadgeTone::neutral, BadgeTone::accent, BadgeTone::safe, BadgeTone::warning, BadgeTone::danger}) {
         const BadgeColors colors = badgeColors(tone);
         if (tone == BadgeTone::accent) {
             EXPECT_EQ(colors.border, "borderSubtle");

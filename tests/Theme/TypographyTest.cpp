@@ -18,8 +18,12 @@ struct RunsCase {
     std::vector<FigureRun> runs;
 };
 
-FigureRun plain(const char* text) { return {QString::fromUtf8(text), false}; }
-FigureRun figure(const char* text) { return {QString::fromUtf8(text), true}; }
+FigureRun plain(const char* text) {
+    return {QString::fromUtf8(text), false};
+}
+FigureRun figure(const char* text) {
+    return {QString::fromUtf8(text), true};
+}
 
 TEST(FigureRuns, SetNumbersWithTheirUnitsApartFromTheWords) {
     const RunsCase cases[] = {

@@ -38,7 +38,6 @@ TEST(CacheHeadline, RecognisesShapesInRuleOrder) {
 
 TEST(CacheHeadline, LocalizedHeadlineEqualsTheHeadlineInEnglish) {
     for (const char* headline : {"Chrome Cache", "Chrome Code Cache", "Chrome Service Worker Cache",
-                                 "Chrome Service Worker Script Cache", "Slack Old Version 4.3", "Cache",
-                                 "Plain words"})
+                                 "Chrome Service Worker Script Cache", "Slack Old Version 4.3", "Cache", "Plain words"})
         EXPECT_EQ(CacheHeadline::localized(headline, "Code Cache", std::nullopt), headline);
 }

@@ -83,7 +83,8 @@ TEST(ConcurrentMap, NeverRunsMoreThanTheWidthAtOnce) {
     const auto results = ConcurrentMap::values(numbers(40), 3, [&](int item) {
         const int now = ++running;
         int seen = most.load();
-        while (now > seen && !most.compare_exchange_weak(seen, now)) {}
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
         std::this_thread::sleep_for(2ms);
         --running;
         return item;

@@ -84,7 +84,11 @@ std::vector<std::filesystem::path> pathsNamed(int count) {
 }  // namespace
 
 TEST(FolderSizingChunks, SplitTable) {
-    struct Case { Split split; int count; std::vector<std::size_t> sizes; };
+    struct Case {
+        Split split;
+        int count;
+        std::vector<std::size_t> sizes;
+    };
     auto repeated = [](std::size_t times, std::size_t size, std::vector<std::size_t> tail = {}) {
         std::vector<std::size_t> sizes(times, size);
         sizes.insert(sizes.end(), tail.begin(), tail.end());
@@ -118,7 +122,10 @@ TEST(FolderSizingChunks, SplitTable) {
 
 TEST(FolderSizingDu, OutputLinesTable) {
     fixtures::TempHome temp;
-    struct Case { const char* output; FolderSizing::Sizes expected; };
+    struct Case {
+        const char* output;
+        FolderSizing::Sizes expected;
+    };
     const Case cases[] = {
         {"123\t/p\n", {{"/p", 125952}}},
         {"123\t/p", {{"/p", 125952}}},
@@ -243,7 +250,8 @@ TEST(FolderSizingDu, NeverMoreThanFourDuProcessesAtOnceAcrossCallers) {
     {
         std::vector<std::jthread> callers;
         for (std::size_t i = 0; i < measured.size(); ++i) {
-            callers.emplace_back([&, i] { measured[i] = FolderSizing::directorySizes(pathsNamed(8), Split::adaptive).size(); });
+            callers.emplace_back(
+                [&, i] { measured[i] = FolderSizing::directorySizes(pathsNamed(8), Split::adaptive).size(); });
         }
     }
     EXPECT_EQ(measured, (std::vector<std::size_t>{8, 8, 8}));
@@ -266,7 +274,8 @@ TEST(FolderSizingDu, CancellingWhileWaitingForAPermitReturnsPromptly) {
             stoppedAt = std::chrono::steady_clock::now();
             stop.request_stop();
         });
-        const auto sizes = FolderSizing::directorySizes(pathsNamed(2), Split::adaptive, false, {}, {}, stop.get_token());
+        const auto sizes =
+            FolderSizing::directorySizes(pathsNamed(2), Split::adaptive, false, {}, {}, stop.get_token());
         const auto returnedAt = std::chrono::steady_clock::now();
         canceller.join();
         EXPECT_TRUE(sizes.empty());
@@ -336,8 +345,8 @@ TEST(FolderSizingWalk, PackagesAreSkippedOnlyWhenAsked) {
     temp.writeFileOfSize("root/Tool.app/Contents/binary", 40000);
     temp.writeFileOfSize("root/Kit.Framework/lib", 40000);
     temp.writeFileOfSize("root/notes.txt", 4000);
-    const auto packaged = allocatedSize(temp.path("root/Tool.app/Contents/binary")) +
-                          allocatedSize(temp.path("root/Kit.Framework/lib"));
+    const auto packaged =
+        allocatedSize(temp.path("root/Tool.app/Contents/binary")) + allocatedSize(temp.path("root/Kit.Framework/lib"));
     const auto loose = allocatedSize(temp.path("root/notes.txt"));
     EXPECT_EQ(FolderSizing::walkedSize(temp.path("root"), false).bytes, packaged + loose);
     EXPECT_EQ(FolderSizing::walkedSize(temp.path("root"), true).bytes, loose);

@@ -14,7 +14,10 @@ using namespace vantorel;
 using std::chrono::seconds;
 
 TEST(Formatting, FileStyleSizes) {
-    struct Case { std::int64_t bytes; const char* text; };
+    struct Case {
+        std::int64_t bytes;
+        const char* text;
+    };
     const Case cases[] = {
         {0, "0 bytes"},
         {-5, "0 bytes"},
@@ -41,7 +44,11 @@ TEST(Formatting, FileStyleSizes) {
 }
 
 TEST(Formatting, OneDecimalSizesRoundToNearestOrDown) {
-    struct Case { std::int64_t bytes; const char* nearest; const char* down; };
+    struct Case {
+        std::int64_t bytes;
+        const char* nearest;
+        const char* down;
+    };
     const Case cases[] = {
         {0, "0 bytes", "0 bytes"},
         {-1, "0 bytes", "0 bytes"},
@@ -71,11 +78,22 @@ TEST(Formatting, PlaceholdersAreFilledInOrderOrByPosition) {
 
 TEST(Formatting, CompactAgoText) {
     const Date to{seconds{1'700'000'000}};
-    struct Case { double elapsed; const char* text; };
+    struct Case {
+        double elapsed;
+        const char* text;
+    };
     const Case cases[] = {
-        {-30, "just now"}, {0, "just now"}, {9.9, "just now"}, {10, "10s ago"},
-        {59, "50s ago"},   {60, "1m ago"},  {3'599, "59m ago"}, {3'600, "1h ago"},
-        {86'399, "23h ago"}, {86'400, "1d ago"}, {10 * 86'400 + 5, "10d ago"},
+        {-30, "just now"},
+        {0, "just now"},
+        {9.9, "just now"},
+        {10, "10s ago"},
+        {59, "50s ago"},
+        {60, "1m ago"},
+        {3'599, "59m ago"},
+        {3'600, "1h ago"},
+        {86'399, "23h ago"},
+        {86'400, "1d ago"},
+        {10 * 86'400 + 5, "10d ago"},
     };
     for (const auto& c : cases) {
         const auto from = to - std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(c.elapsed));
@@ -99,7 +117,10 @@ Date localDate(int year, int month, int day, int hour, int minute = 0) {
 
 TEST(Formatting, RelativeDateTextByLocalCalendar) {
     const Date reference = localDate(2024, 3, 15, 12);
-    struct Case { Date date; const char* text; };
+    struct Case {
+        Date date;
+        const char* text;
+    };
     const Case cases[] = {
         {localDate(2024, 3, 15, 0, 1), "Today"},
         {localDate(2024, 3, 15, 23, 59), "Today"},
@@ -114,8 +135,7 @@ TEST(Formatting, RelativeDateTextByLocalCalendar) {
         {localDate(2026, 4, 1, 12), "In 2 years"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(relativeDateText(c.date, reference), c.text)
-            << std::chrono::system_clock::to_time_t(c.date);
+        EXPECT_EQ(relativeDateText(c.date, reference), c.text) << std::chrono::system_clock::to_time_t(c.date);
     // Month ends: a month from the last day of January is Feb 29 in a leap year.
     EXPECT_EQ(relativeDateText(localDate(2024, 2, 28, 12), localDate(2024, 1, 31, 12)), "In 4 weeks");
     EXPECT_EQ(relativeDateText(localDate(2024, 2, 29, 12), localDate(2024, 1, 31, 12)), "In 1 month");
@@ -123,18 +143,24 @@ TEST(Formatting, RelativeDateTextByLocalCalendar) {
 }
 
 TEST(TimeTagline, CleanupDurations) {
-    struct Case { double seconds; const char* text; };
+    struct Case {
+        double seconds;
+        const char* text;
+    };
     const Case cases[] = {
-        {0, "0.1 seconds"},   {0.04, "0.1 seconds"}, {-3, "0.1 seconds"},
-        {0.5, "0.5 seconds"}, {1.4, "1 second"},     {1.5, "2 seconds"},
-        {59.4, "59 seconds"}, {59.5, "1m 0s"},       {61, "1m 1s"},
-        {3'600, "60m 0s"},    {3'725, "62m 5s"},
+        {0, "0.1 seconds"}, {0.04, "0.1 seconds"}, {-3, "0.1 seconds"},  {0.5, "0.5 seconds"},
+        {1.4, "1 second"},  {1.5, "2 seconds"},    {59.4, "59 seconds"}, {59.5, "1m 0s"},
+        {61, "1m 1s"},      {3'600, "60m 0s"},     {3'725, "62m 5s"},
     };
     for (const auto& c : cases) EXPECT_EQ(TimeTagline::timeText(c.seconds), c.text) << c.seconds;
 }
 
 TEST(Formatting, AbbreviatingHome) {
-    struct Case { const char* path; const char* home; const char* text; };
+    struct Case {
+        const char* path;
+        const char* home;
+        const char* text;
+    };
     const Case cases[] = {
         {"/Users/a", "/Users/a/", "~"},
         {"/Users/a/Library/Caches", "/Users/a", "~/Library/Caches"},
@@ -151,7 +177,10 @@ TEST(Formatting, DisplayPathsAndShortLabelsUseTheCurrentHome) {
     fixtures::TempHome home;
     EXPECT_EQ(displayDirectoryPath(home.path("Library/./Caches/../Logs")), "~/Library/Logs");
     EXPECT_EQ(displayDirectoryPath(home.home()), "~");
-    struct Case { std::filesystem::path url; std::string label; };
+    struct Case {
+        std::filesystem::path url;
+        std::string label;
+    };
     const Case cases[] = {
         {home.path("notes.txt"), "Home folder"},
         {home.path("Library/file"), "Library"},
@@ -165,7 +194,10 @@ TEST(Formatting, DisplayPathsAndShortLabelsUseTheCurrentHome) {
 }
 
 TEST(Formatting, AppNameWithoutExtension) {
-    struct Case { const char* name; const char* text; };
+    struct Case {
+        const char* name;
+        const char* text;
+    };
     const Case cases[] = {
         {"Safari.app", "Safari"}, {"Safari.APP", "Safari"}, {".app", ".app"},
         {"a.app", "a"},           {"Notes", "Notes"},       {"Foo.application", "Foo.application"},
@@ -199,15 +231,15 @@ TEST(Formatting, AppDisplayNameFindsInstalledBundles) {
     machine.writeAppBundle("Nested.app/Contents/Helpers", "Inner", "org.example.inner");
     home.writeFile((apps / "Broken.app/Contents/Info.plist").string(), "not a property list");
 
-    struct Case { const char* identifier; std::optional<std::string> name; };
+    struct Case {
+        const char* identifier;
+        std::optional<std::string> name;
+    };
     const Case cases[] = {
-        {"com.google.Chrome", "Google Chrome"},
-        {"COM.GOOGLE.CHROME", "Google Chrome"},
-        {"com.adobe.Photoshop", "Photoshop"},
-        {"org.example.personal", "Personal"},
+        {"com.google.Chrome", "Google Chrome"}, {"COM.GOOGLE.CHROME", "Google Chrome"},
+        {"com.adobe.Photoshop", "Photoshop"},   {"org.example.personal", "Personal"},
         {"org.example.inner", std::nullopt},  // bundles are not entered
-        {"com.example.missing", std::nullopt},
-        {"", std::nullopt},
+        {"com.example.missing", std::nullopt},  {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(appDisplayName(c.identifier), c.name) << c.identifier;
 

@@ -8,7 +8,12 @@
 using namespace vantorel;
 
 TEST(PathContainment, StringContainmentTable) {
-    struct Case { const char* path; const char* root; bool inside; bool sameOrInside; };
+    struct Case {
+        const char* path;
+        const char* root;
+        bool inside;
+        bool sameOrInside;
+    };
     const Case cases[] = {
         {"/Users/a/Library", "/Users/a/", true, true},
         {"/Users/a/Library", "/Users/a", true, true},
@@ -47,7 +52,8 @@ TEST(PathContainment, StaysInsideChecksTheResolvedTarget) {
     EXPECT_FALSE(PathContainment::staysInside(root, home.path("root"), h, false));
     EXPECT_TRUE(PathContainment::staysInside(root, home.path("root"), h, true));
     EXPECT_FALSE(PathContainment::staysInside(root, home.path("root/escape"), h, true));
-    EXPECT_FALSE(PathContainment::staysInside(home.path("linkedRoot").string(), home.path("linkedRoot/child"), h, true));
+    EXPECT_FALSE(
+        PathContainment::staysInside(home.path("linkedRoot").string(), home.path("linkedRoot/child"), h, true));
 }
 
 TEST(FileIdentity, HardLinksShareOneIdentityAndLinksGiveTheirTarget) {

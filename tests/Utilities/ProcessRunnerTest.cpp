@@ -66,7 +66,9 @@ struct DeadlineCase {
     double latest;
 };
 
-void PrintTo(const DeadlineCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DeadlineCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ProcessRunnerDeadline : public ::testing::TestWithParam<DeadlineCase> {};
 
@@ -90,12 +92,12 @@ TEST_P(ProcessRunnerDeadline, EndsOnTheExpectedRung) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ladder, ProcessRunnerDeadline,
-    ::testing::Values(
-        DeadlineCase{"ZeroTimeoutTerminatesOnTheFirstPass", "exec sleep 30", 0, SIGTERM, 0, 1.0},
-        DeadlineCase{"ObeyingTerminateEndsAtTheDeadline", "exec sleep 30", 1, SIGTERM, 0.9, 1.8},
-        DeadlineCase{"IgnoringTerminateIsKilledTwoSecondsLater", "trap '' TERM; exec sleep 30", 1, SIGKILL, 2.9, 3.8},
-        DeadlineCase{"ChildKeepingTheOutputOpenIsGivenUpOn",
-                     "trap '' TERM; sleep 30 & echo $! > \"$1\"; wait", 1, -1, 4.9, 5.8}),
+    ::testing::Values(DeadlineCase{"ZeroTimeoutTerminatesOnTheFirstPass", "exec sleep 30", 0, SIGTERM, 0, 1.0},
+                      DeadlineCase{"ObeyingTerminateEndsAtTheDeadline", "exec sleep 30", 1, SIGTERM, 0.9, 1.8},
+                      DeadlineCase{"IgnoringTerminateIsKilledTwoSecondsLater", "trap '' TERM; exec sleep 30", 1,
+                                   SIGKILL, 2.9, 3.8},
+                      DeadlineCase{"ChildKeepingTheOutputOpenIsGivenUpOn",
+                                   "trap '' TERM; sleep 30 & echo $! > \"$1\"; wait", 1, -1, 4.9, 5.8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProcessRunner, TerminateReachesTheToolEvenWhenThisProcessIgnoresIt) {
@@ -136,7 +138,13 @@ TEST(ProcessRunner, StandardInputIsTheNullDevice) {
 }
 
 TEST(ProcessRunner, StatusAndSuccessTable) {
-    struct Case { const char* script; double timeout; std::int32_t status; bool timedOut; bool succeeded; };
+    struct Case {
+        const char* script;
+        double timeout;
+        std::int32_t status;
+        bool timedOut;
+        bool succeeded;
+    };
     const Case cases[] = {
         {"exit 0", 10, 0, false, true},
         {"exit 1", 10, 1, false, false},
@@ -156,11 +164,16 @@ TEST(ProcessRunner, StatusAndSuccessTable) {
 
 TEST(ProcessRunner, TextIsEmptyUnlessTheBytesAreValidUtf8) {
     fixtures::TempHome temp;
-    struct Case { std::string bytes; bool valid; };
+    struct Case {
+        std::string bytes;
+        bool valid;
+    };
     const Case cases[] = {
         {"plain", true},
         {"h\xC3\xA9llo \xF0\x9F\x98\x80", true},
-        {"\xFF\xFE" "abc", false},
+        {"\xFF\xFE"
+         "abc",
+         false},
         {"\xC0\xAF", false},          // overlong "/"
         {"\xED\xA0\x80", false},      // surrogate
         {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
@@ -194,8 +207,9 @@ TEST(ProcessRunner, ArgumentsPassAsTheyAreAndEnvironmentReplacesTheInheritedOne)
 TEST(ProcessRunner, AsynchronousRunsDeliverTheSameResult) {
     auto future = ProcessRunner::runAsync("/bin/sh", {"-c", "echo out; echo err >&2; exit 4"}, 10);
     std::promise<std::optional<ProcessRunner::Output>> delivered;
-    ProcessRunner::runAsync("/nonexistent/tool", {}, 10, std::nullopt,
-                            [&](std::optional<ProcessRunner::Output> output) { delivered.set_value(std::move(output)); });
+    ProcessRunner::runAsync(
+        "/nonexistent/tool", {}, 10, std::nullopt,
+        [&](std::optional<ProcessRunner::Output> output) { delivered.set_value(std::move(output)); });
     const auto output = future.get();
     ASSERT_TRUE(output);
     EXPECT_EQ(*output, (ProcessRunner::Output{4, "out\n", "err\n", false}));

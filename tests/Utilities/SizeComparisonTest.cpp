@@ -16,7 +16,10 @@ const Catalog::Anchor& anchorWithSymbol(std::string_view symbol) {
 }  // namespace
 
 TEST(SizeComparisonCatalog, ItemsAtTheEdges) {
-    struct Case { std::int64_t bytes; std::optional<OnboardingSizeComparisonItem> item; };
+    struct Case {
+        std::int64_t bytes;
+        std::optional<OnboardingSizeComparisonItem> item;
+    };
     const Case cases[] = {
         {-1, std::nullopt},
         {5'242'879, std::nullopt},
@@ -32,7 +35,8 @@ TEST(SizeComparisonCatalog, OnlyCandidatesNearTheBestScoreAreKept) {
     // first is within 0.3 of the best; the answer is the same every time.
     const std::int64_t terabyte = 1'000'000'000'000;
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(Catalog::item(terabyte), (OnboardingSizeComparisonItem{"laptopcomputer", "3 full base MacBook Airs"}));
+        EXPECT_EQ(Catalog::item(terabyte),
+                  (OnboardingSizeComparisonItem{"laptopcomputer", "3 full base MacBook Airs"}));
 }
 
 TEST(SizeComparisonCatalog, NearbyCountsSpreadOverTiedCandidates) {
@@ -59,7 +63,11 @@ TEST(SizeComparisonCatalog, HugeCountsFallOutsideEveryAnchor) {
 TEST(SizeComparisonCatalog, LabelsRoundTheCountDown) {
     const auto& chrome = anchorWithSymbol("globe");
     const auto& photoshop = anchorWithSymbol("paintbrush.fill");
-    struct Case { const Catalog::Anchor* anchor; double multiplier; const char* label; };
+    struct Case {
+        const Catalog::Anchor* anchor;
+        double multiplier;
+        const char* label;
+    };
     const Case cases[] = {
         {&chrome, 1.0, "a copy of Chrome"},
         {&chrome, 1.99, "a copy of Chrome"},

@@ -20,15 +20,16 @@ std::vector<std::string> ids(const std::vector<Nudge::Line>& lines) {
 
 TEST(SupportNudge, MilestonesAreCelebratedOnceEach) {
     InMemoryUserDefaults defaults;
-    struct Case { std::int64_t lifetime; std::int64_t clean; std::optional<std::int64_t> milestone; };
+    struct Case {
+        std::int64_t lifetime;
+        std::int64_t clean;
+        std::optional<std::int64_t> milestone;
+    };
     const Case cases[] = {
         {149 * GB, 149 * GB, std::nullopt},  // the first cleanup ever
-        {149 * GB, 0, std::nullopt},
-        {149 * GB, -1, std::nullopt},
-        {99'900'000'000, GB, std::nullopt},
-        {100 * GB, GB, 100 * GB},
-        {149 * GB, GB, 100 * GB},
-        {260 * GB, GB, 250 * GB},  // a jump celebrates only the highest
+        {149 * GB, 0, std::nullopt},        {149 * GB, -1, std::nullopt},
+        {99'900'000'000, GB, std::nullopt}, {100 * GB, GB, 100 * GB},
+        {149 * GB, GB, 100 * GB},           {260 * GB, GB, 250 * GB},  // a jump celebrates only the highest
     };
     for (const auto& c : cases) EXPECT_EQ(Nudge::milestone(c.lifetime, c.clean, defaults), c.milestone) << c.lifetime;
 
@@ -54,7 +55,10 @@ TEST(SupportNudge, FooterLinkNeedsABigCleanupAndAWeekBetween) {
 }
 
 TEST(SupportNudge, LinesDependOnTheCleanup) {
-    struct Case { Nudge::CleanFacts facts; std::vector<std::string> ids; };
+    struct Case {
+        Nudge::CleanFacts facts;
+        std::vector<std::string> ids;
+    };
     const Case cases[] = {
         {{GB, 1, GB}, {"free", "noAds"}},
         {{GB, 2, GB}, {"free", "noAds", "items"}},

@@ -17,7 +17,7 @@ TEST(TestHost, TestsRunAsATestHostWithAPerRunSupportFolder) {
     const auto folder = TestHost::supportDirectory();
     EXPECT_EQ(folder, TestHost::supportDirectory());
     EXPECT_TRUE(folder.filename().string().starts_with("KestroTestSupport-" + std::to_string(getpid()) + "-"));
-    EXPECT_EQ(folder.filename().string().size(), std::string("KestroTestSupport-").size() +
-                                                    std::to_string(getpid()).size() + 1 + 36);
+    EXPECT_EQ(folder.filename().string().size(),
+              std::string("KestroTestSupport-").size() + std::to_string(getpid()).size() + 1 + 36);
     EXPECT_EQ(AppSupportFolder::url(), folder);
 }

@@ -1,6 +1,5 @@
 #include "support/DemoHome.h"
 
-
 #include <algorithm>
 #include <map>
 
@@ -17,10 +16,10 @@ constexpr std::uint64_t KB = 1'000;
 constexpr std::uint64_t MB = 1'000'000;
 
 struct DemoFile {
-    const char* path;      // below the home folder
+    const char* path;  // below the home folder
     std::uint64_t bytes;
-    int ageDays;           // modification and access time, days before now
-    const char* sameAs;    // a duplicate has the contents of this file
+    int ageDays;         // modification and access time, days before now
+    const char* sameAs;  // a duplicate has the contents of this file
 };
 
 // Sizes stay modest (about 275 MB in all) while the large files still pass
@@ -85,10 +84,8 @@ struct DemoApp {
 };
 
 constexpr DemoApp apps[] = {
-    {"Google Chrome", "com.google.Chrome", "122.0.6261.94"},
-    {"Spotify", "com.spotify.client", "1.2.31"},
-    {"Slack", "com.tinyspeck.slackmacgap", "4.36.140"},
-    {"Visual Studio Code", "com.microsoft.VSCode", "1.87.0"},
+    {"Google Chrome", "com.google.Chrome", "122.0.6261.94"}, {"Spotify", "com.spotify.client", "1.2.31"},
+    {"Slack", "com.tinyspeck.slackmacgap", "4.36.140"},      {"Visual Studio Code", "com.microsoft.VSCode", "1.87.0"},
     {"Microsoft Word", "com.microsoft.Word", "16.82"},
 };
 
@@ -108,7 +105,9 @@ bool alreadyThere(const fs::path& file, std::uint64_t bytes) {
 
 }  // namespace
 
-fs::path homeFolder(const fs::path& base) { return base / "Users" / "demo"; }
+fs::path homeFolder(const fs::path& base) {
+    return base / "Users" / "demo";
+}
 
 Summary build(const fs::path& base, Date now) {
     const FixtureTree home(homeFolder(base));

@@ -11,8 +11,8 @@ namespace vantorel::fixtures::DemoHome {
 std::filesystem::path homeFolder(const std::filesystem::path& base);
 
 struct Summary {
-    int filesWritten = 0;  // files created or rewritten by this run
-    int filesKept = 0;     // files already present with their size
+    int filesWritten = 0;     // files created or rewritten by this run
+    int filesKept = 0;        // files already present with their size
     std::uint64_t bytes = 0;  // bytes of every demo file
 };
 

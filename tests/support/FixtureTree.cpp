@@ -118,10 +118,9 @@ std::filesystem::path FixtureTree::writeAppBundle(std::string_view folder, std::
 }
 
 void makeMacStyleFolders(const FixtureTree& home, const PlatformRoots& roots) {
-    for (const char* folder : {"Library/Caches", "Library/Application Support", "Library/Logs",
-                               "Library/Containers", "Library/Group Containers", "Library/Safari",
-                               "Library/Preferences", "Documents", "Desktop", "Downloads", "Movies",
-                               "Music", "Pictures", ".Trash"})
+    for (const char* folder : {"Library/Caches", "Library/Application Support", "Library/Logs", "Library/Containers",
+                               "Library/Group Containers", "Library/Safari", "Library/Preferences", "Documents",
+                               "Desktop", "Downloads", "Movies", "Music", "Pictures", ".Trash"})
         home.makeFolder(folder);
     for (const auto& root : {roots.applications, roots.library, roots.volumes, roots.system})
         std::filesystem::create_directories(root);

@@ -8,7 +8,9 @@
 
 namespace vantorel::fixtures {
 
-QmlHarness::QmlHarness() { engine_.addImportPath(QStringLiteral("qrc:/")); }
+QmlHarness::QmlHarness() {
+    engine_.addImportPath(QStringLiteral("qrc:/"));
+}
 
 std::unique_ptr<QObject> QmlHarness::create(const QString& qml, const QVariantMap& initialProperties) {
     QQmlComponent component(&engine_);

@@ -30,8 +30,10 @@ void restorePermissions(const std::filesystem::path& base) {
 }  // namespace
 
 TempHome::TempHome()
-    : base_(makeBaseFolder()), home_(base_ / "Users" / "tester"),
-      roots_(PlatformRoots::underFolder(base_, home_)), previousRoots_(PlatformRoots::current()),
+    : base_(makeBaseFolder()),
+      home_(base_ / "Users" / "tester"),
+      roots_(PlatformRoots::underFolder(base_, home_)),
+      previousRoots_(PlatformRoots::current()),
       tree_(home_) {
     std::filesystem::create_directories(home_);
     PlatformRoots::setCurrent(roots_);
@@ -44,9 +46,13 @@ TempHome::~TempHome() {
     std::filesystem::remove_all(base_, error);
 }
 
-std::filesystem::path TempHome::path(std::string_view relative) const { return home_ / relative; }
+std::filesystem::path TempHome::path(std::string_view relative) const {
+    return home_ / relative;
+}
 
-std::filesystem::path TempHome::makeFolder(std::string_view relative) const { return tree_.makeFolder(relative); }
+std::filesystem::path TempHome::makeFolder(std::string_view relative) const {
+    return tree_.makeFolder(relative);
+}
 
 std::filesystem::path TempHome::writeFile(std::string_view relative, std::string_view contents) const {
     return tree_.writeFile(relative, contents);
@@ -64,8 +70,12 @@ void TempHome::setModificationTime(std::string_view relative, Date date) const {
     tree_.setModificationTime(relative, date);
 }
 
-void TempHome::setAccessTime(std::string_view relative, Date date) const { tree_.setAccessTime(relative, date); }
+void TempHome::setAccessTime(std::string_view relative, Date date) const {
+    tree_.setAccessTime(relative, date);
+}
 
-void TempHome::makeMacStyleHome() const { makeMacStyleFolders(tree_, roots_); }
+void TempHome::makeMacStyleHome() const {
+    makeMacStyleFolders(tree_, roots_);
+}
 
 }  // namespace vantorel::fixtures

@@ -74,9 +74,9 @@ TEST_F(CompletionTimeTagline, ShowsTheBoltBelowThreeSecondsAndTheClockFromThree)
     const std::pair<double, const char*> cases[] = {{2.9, "bolt"}, {3.0, "clock"}, {45, "clock"}};
     for (const auto& [seconds, mark] : cases) {
         SCOPED_TRACE(seconds);
-        auto tagline = harness.createType(QStringLiteral("CompletionTimeTagline"),
-                                          {{QStringLiteral("elapsedSeconds"), seconds},
-                                           {QStringLiteral("timeText"), QStringLiteral("2.9 seconds")}});
+        auto tagline = harness.createType(
+            QStringLiteral("CompletionTimeTagline"),
+            {{QStringLiteral("elapsedSeconds"), seconds}, {QStringLiteral("timeText"), QStringLiteral("2.9 seconds")}});
         ASSERT_TRUE(tagline);
         EXPECT_TRUE(child(tagline.get(), mark));
         EXPECT_EQ(child(tagline.get(), "time")->property("text").toString(), QStringLiteral("2.9 seconds"));
@@ -85,7 +85,8 @@ TEST_F(CompletionTimeTagline, ShowsTheBoltBelowThreeSecondsAndTheClockFromThree)
 
 TEST_F(AppNavIcon, SpringsToTheFilledSymbolWhenSelectedAndSnapsBack) {
     AppearanceOverride motion(QStringLiteral("light"));
-    auto icon = harness.createType(QStringLiteral("AppNavIcon"), {{QStringLiteral("systemImage"), QStringLiteral("trash")}});
+    auto icon =
+        harness.createType(QStringLiteral("AppNavIcon"), {{QStringLiteral("systemImage"), QStringLiteral("trash")}});
     ASSERT_TRUE(icon);
     EXPECT_DOUBLE_EQ(icon->property("fillProgress").toDouble(), 0);
     EXPECT_EQ(icon->property("filledSystemImage").toString(), QStringLiteral("trash.fill"));
@@ -106,7 +107,8 @@ TEST_F(AppNavIcon, SpringsToTheFilledSymbolWhenSelectedAndSnapsBack) {
 
 TEST_F(AppNavIcon, WithReducedMotionSwitchesDirectly) {
     AppearanceOverride still(QStringLiteral("light"), /*reduceMotion=*/true);
-    auto icon = harness.createType(QStringLiteral("AppNavIcon"), {{QStringLiteral("systemImage"), QStringLiteral("globe")}});
+    auto icon =
+        harness.createType(QStringLiteral("AppNavIcon"), {{QStringLiteral("systemImage"), QStringLiteral("globe")}});
     ASSERT_TRUE(icon);
     icon->setProperty("isSelected", true);
     EXPECT_DOUBLE_EQ(icon->property("fillProgress").toDouble(), 1);

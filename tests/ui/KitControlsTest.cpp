@@ -14,8 +14,12 @@ namespace {
 using fixtures::AppearanceOverride;
 using fixtures::QmlHarness;
 
-QQuickItem* contentOf(QObject* control) { return control->property("contentItem").value<QQuickItem*>(); }
-QQuickItem* backgroundOf(QObject* control) { return control->property("background").value<QQuickItem*>(); }
+QQuickItem* contentOf(QObject* control) {
+    return control->property("contentItem").value<QQuickItem*>();
+}
+QQuickItem* backgroundOf(QObject* control) {
+    return control->property("background").value<QQuickItem*>();
+}
 
 TEST(AppButton, FixedWidthLeavesTheLabelWhatThePaddingDoesNotTake) {
     struct Case {
@@ -50,7 +54,8 @@ TEST(AppButton, FixedWidthLeavesTheLabelWhatThePaddingDoesNotTake) {
 
 TEST(AppButton, FitButtonsGrowWithTheirLabelOnOneLine) {
     QmlHarness harness;
-    auto shortButton = harness.createType(QStringLiteral("AppButton"), {{QStringLiteral("text"), QStringLiteral("Scan")}});
+    auto shortButton =
+        harness.createType(QStringLiteral("AppButton"), {{QStringLiteral("text"), QStringLiteral("Scan")}});
     auto longButton = harness.createType(QStringLiteral("AppButton"),
                                          {{QStringLiteral("text"), QStringLiteral("Scan every folder again")}});
     ASSERT_TRUE(shortButton && longButton);
@@ -60,12 +65,14 @@ TEST(AppButton, FitButtonsGrowWithTheirLabelOnOneLine) {
 
 TEST(AppButton, DrawsTheRoleColoursOfTheCurrentAppearance) {
     QmlHarness harness;
-    auto button = harness.createType(QStringLiteral("AppButton"), {{QStringLiteral("role"), QStringLiteral("primary")}});
+    auto button =
+        harness.createType(QStringLiteral("AppButton"), {{QStringLiteral("role"), QStringLiteral("primary")}});
     ASSERT_TRUE(button);
     const auto primary = *theme::paletteColor("actionPrimary");
     {
         AppearanceOverride dark(QStringLiteral("dark"), /*reduceMotion=*/true);
-        EXPECT_EQ(button->property("backgroundColor").value<QColor>(), theme::resolve(primary, theme::ColorScheme::dark));
+        EXPECT_EQ(button->property("backgroundColor").value<QColor>(),
+                  theme::resolve(primary, theme::ColorScheme::dark));
         button->setProperty("down", true);
         EXPECT_EQ(button->property("backgroundColor").value<QColor>(),
                   theme::resolve(*theme::paletteColor("actionPrimaryPressed"), theme::ColorScheme::dark));
@@ -106,13 +113,14 @@ TEST(AppBadge, SafetyLevelsShowTheirNameInTheirTone) {
     QmlHarness harness;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level);
-        auto badge = harness.createType(QStringLiteral("AppBadge"), {{QStringLiteral("level"), QString::fromLatin1(c.level)}});
+        auto badge =
+            harness.createType(QStringLiteral("AppBadge"), {{QStringLiteral("level"), QString::fromLatin1(c.level)}});
         ASSERT_TRUE(badge);
         EXPECT_EQ(badge->property("shownTone").toString(), QString::fromLatin1(c.tone));
         EXPECT_EQ(badge->property("shownText").toString(), QString::fromLatin1(c.text));
     }
     auto accent = harness.createType(QStringLiteral("AppBadge"), {{QStringLiteral("text"), QStringLiteral("New")},
-                                                                   {QStringLiteral("tone"), QStringLiteral("accent")}});
+                                                                  {QStringLiteral("tone"), QStringLiteral("accent")}});
     EXPECT_EQ(accent->property("color").value<QColor>(),
               theme::resolve(*theme::paletteColor("fillSecondary"), theme::Appearance::shared().colorScheme()));
 }

@@ -182,7 +182,8 @@ TEST_F(Dropdown, ClosesWhenItsWindowCloses) {
 
 TEST(AppSortMenu, ShowsTheShortNameAndListsTheLongOnes) {
     QmlHarness harness;
-    auto menu = harness.createType(QStringLiteral("AppSortMenu"), {{QStringLiteral("selection"), QStringLiteral("sizeDesc")}});
+    auto menu =
+        harness.createType(QStringLiteral("AppSortMenu"), {{QStringLiteral("selection"), QStringLiteral("sizeDesc")}});
     ASSERT_TRUE(menu);
     auto* trigger = menu->property("trigger").value<QObject*>();
     ASSERT_TRUE(trigger);

@@ -12,7 +12,9 @@
 
 #include <ostream>
 
-inline void PrintTo(const QColor& color, std::ostream* out) { *out << color.name(QColor::HexArgb).toStdString(); }
+inline void PrintTo(const QColor& color, std::ostream* out) {
+    *out << color.name(QColor::HexArgb).toStdString();
+}
 
 namespace vantorel::fixtures {
 

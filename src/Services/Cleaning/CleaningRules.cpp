@@ -91,30 +91,51 @@ DeletionCandidate devToolCandidate(const DevTool& tool, const std::filesystem::p
                                    const std::string& home) {
     const auto key = standardizedPath(url);
     int64_t size = 0;
-    if (auto found = tool.pathSizeBytesByPath.find(key); found != tool.pathSizeBytesByPath.end()) size = found->second;
-    else if (tool.paths.size() == 1) size = tool.sizeBytes;
+    if (auto found = tool.pathSizeBytesByPath.find(key); found != tool.pathSizeBytesByPath.end())
+        size = found->second;
+    else if (tool.paths.size() == 1)
+        size = tool.sizeBytes;
     auto subtitle = androidSystemImageSubtitle(url, home);
     if (!subtitle) subtitle = url.filename().string();
-    return {tool.safetyInfo.headline, url, size, tool.safetyInfo, tool.safetyInfo.reinstallCommand, subtitle,
-            tool.reinstallSafety, gitStatus, std::nullopt};
+    return {
+        tool.safetyInfo.headline, url,       size,        tool.safetyInfo, tool.safetyInfo.reinstallCommand, subtitle,
+        tool.reinstallSafety,     gitStatus, std::nullopt};
 }
 
 DeletionCandidate simulatorCandidate(const SimulatorDevice& device) {
-    return {device.safetyInfo.headline, standardizedPath(device.folderURL), device.sizeOnDisk.value_or(0),
-            device.safetyInfo, std::nullopt, std::nullopt, ReinstallSafetyStatus::notApplicable,
-            GitWorktreeStatus::clean, std::nullopt};
+    return {device.safetyInfo.headline,
+            standardizedPath(device.folderURL),
+            device.sizeOnDisk.value_or(0),
+            device.safetyInfo,
+            std::nullopt,
+            std::nullopt,
+            ReinstallSafetyStatus::notApplicable,
+            GitWorktreeStatus::clean,
+            std::nullopt};
 }
 
 DeletionCandidate runtimeCandidate(const SimulatorRuntime& runtime) {
-    return {runtime.safetyInfo.headline, standardizedPath(runtime.locationURL), runtime.sizeBytes, runtime.safetyInfo,
-            std::nullopt, localized("Build ") + runtime.build, ReinstallSafetyStatus::notApplicable,
-            GitWorktreeStatus::clean, SimulatorRuntimeHandle{runtime.id, runtime.build}};
+    return {runtime.safetyInfo.headline,
+            standardizedPath(runtime.locationURL),
+            runtime.sizeBytes,
+            runtime.safetyInfo,
+            std::nullopt,
+            localized("Build ") + runtime.build,
+            ReinstallSafetyStatus::notApplicable,
+            GitWorktreeStatus::clean,
+            SimulatorRuntimeHandle{runtime.id, runtime.build}};
 }
 
 DeletionCandidate artifactCandidate(const ProjectCacheArtifact& artifact) {
-    return {artifact.safetyInfo.headline, artifact.path, artifact.sizeBytes, artifact.safetyInfo,
-            artifact.safetyInfo.reinstallCommand, artifact.projectRoot.filename().string(), artifact.reinstallSafety,
-            artifact.gitStatus, std::nullopt};
+    return {artifact.safetyInfo.headline,
+            artifact.path,
+            artifact.sizeBytes,
+            artifact.safetyInfo,
+            artifact.safetyInfo.reinstallCommand,
+            artifact.projectRoot.filename().string(),
+            artifact.reinstallSafety,
+            artifact.gitStatus,
+            std::nullopt};
 }
 
 std::vector<DeletionCandidate> firstPerPathLargestFirst(const std::vector<DeletionCandidate>& candidates,
@@ -150,9 +171,8 @@ std::vector<DeletionCandidate> selectionCandidates(const SelectionSources& sourc
         if (sources.simulatorIDs.contains(device.id)) all.push_back(simulatorCandidate(device));
     for (const auto& runtime : sources.simulatorRuntimes)
         if (sources.runtimeIDs.contains(runtime.id)) all.push_back(runtimeCandidate(runtime));
-    forEachSelectedArtifact(sources, [&](const ProjectCacheArtifact& artifact) {
-        all.push_back(artifactCandidate(artifact));
-    });
+    forEachSelectedArtifact(sources,
+                            [&](const ProjectCacheArtifact& artifact) { all.push_back(artifactCandidate(artifact)); });
     return firstPerPathLargestFirst(all, false);
 }
 
@@ -303,8 +323,9 @@ std::string highRiskMessage(bool removesSimulators) {
         "that nothing depends on them before you clean.");
     if (removesSimulators) {
         text += ' ';
-        text += localized("iOS simulators and simulator runtimes in this cleanup are deleted permanently "
-                          "through simctl and can't be put back.");
+        text += localized(
+            "iOS simulators and simulator runtimes in this cleanup are deleted permanently "
+            "through simctl and can't be put back.");
     }
     return text;
 }
@@ -344,7 +365,8 @@ DuplicateTargets duplicateTargets(const std::vector<DuplicateCopySet>& sets,
     DuplicateTargets result;
     for (const auto& set : sets) {
         const auto isCopy = [&](const std::string& id) {
-            return std::any_of(set.copies.begin(), set.copies.end(), [&](const LargeFile& copy) { return copy.id == id; });
+            return std::any_of(set.copies.begin(), set.copies.end(),
+                               [&](const LargeFile& copy) { return copy.id == id; });
         };
         std::optional<std::string> keeper;
         if (auto chosen = keeperByGroupID.find(set.id); chosen != keeperByGroupID.end() && isCopy(chosen->second))

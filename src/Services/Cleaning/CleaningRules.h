@@ -117,7 +117,7 @@ struct DeletionPlan {
     std::vector<std::filesystem::path> urls;
     std::map<std::string, std::string> names;
     std::map<std::string, int64_t> sizes;
-    int64_t totalBytes = 0;   // each path counted once
+    int64_t totalBytes = 0;  // each path counted once
 };
 DeletionPlan deletionPlan(const std::vector<DeletionCandidate>& candidates);
 

@@ -26,7 +26,7 @@ struct SimulatorRuntimeHandle {
 struct DeletionCandidate {
     std::string title;
     std::filesystem::path path;
-    int64_t sizeBytes = 0;   // 0 when unknown
+    int64_t sizeBytes = 0;  // 0 when unknown
     SafetyInfo safetyInfo;
     std::optional<std::string> reinstallCommand;
     std::optional<std::string> subtitle;

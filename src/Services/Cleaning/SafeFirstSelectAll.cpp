@@ -7,7 +7,9 @@
 
 namespace vantorel::SafeFirstSelectAllText {
 
-std::string selectAllTitle(bool safeOnly) { return localized(safeOnly ? "Select All Safe" : "Select All"); }
+std::string selectAllTitle(bool safeOnly) {
+    return localized(safeOnly ? "Select All Safe" : "Select All");
+}
 
 std::string checkFirstLinkTitle(bool hasSafeEntries, int64_t count, int64_t bytes) {
     const auto verb = localized(hasSafeEntries ? "Also select" : "Select");

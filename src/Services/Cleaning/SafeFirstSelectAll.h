@@ -49,7 +49,8 @@ public:
     bool isSafeFirst() const { return isSafeFirst_; }
 
     SelectAllTriState state() const {
-        const auto selected = std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.isSelected; });
+        const auto selected =
+            std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.isSelected; });
         if (selected == 0) return SelectAllTriState::none;
         return selected == static_cast<long>(entries_.size()) ? SelectAllTriState::all : SelectAllTriState::mixed;
     }
@@ -70,8 +71,10 @@ public:
         if (!isSafeFirst_) {
             const bool all = state() == SelectAllTriState::all;
             for (const auto& entry : entries_) {
-                if (all) change.deselect.push_back(entry.key);
-                else if (!entry.isSelected) change.select.push_back(entry.key);
+                if (all)
+                    change.deselect.push_back(entry.key);
+                else if (!entry.isSelected)
+                    change.select.push_back(entry.key);
             }
             return change;
         }

@@ -113,7 +113,8 @@ AppLocationRules AppLocationRules::live() {
         return std::nullopt;
     };
     rules.isOnHomeVolume = [](const std::string& path, const fs::path& home) {
-        struct stat item {}, homeInfo {};
+        struct stat item {
+        }, homeInfo{};
         return ::stat(path.c_str(), &item) == 0 && ::stat(home.c_str(), &homeInfo) == 0 &&
                item.st_dev == homeInfo.st_dev;
     };

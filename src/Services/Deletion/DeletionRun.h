@@ -58,7 +58,8 @@ private:
 template <typename Value>
 std::optional<Value> lookup(const std::map<std::string, Value>& map, const std::string& key);
 
-inline void FileDeleter::Run::recordUnexpectedFailure(const std::filesystem::path& url, const FileDeleter::NameMap& names,
+inline void FileDeleter::Run::recordUnexpectedFailure(const std::filesystem::path& url,
+                                                      const FileDeleter::NameMap& names,
                                                       const FileDeleter::SizeMap& sizes, DeletionRoute route,
                                                       const std::exception& error) {
     const std::string key = standardizedPath(url);

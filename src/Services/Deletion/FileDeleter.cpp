@@ -33,10 +33,9 @@ std::optional<FileError> moveToTrash(const fs::path& item) {
 FileDeleter::Collaborators FileDeleter::Collaborators::live(const fs::path& home) {
     Collaborators live;
     live.simulatorRuntimeRemover = [](const std::string& identifier) {
-        return SimulatorRemoval::removeSimulatorRuntime(identifier, SimulatorRemoval::liveSimctl,
-                                                        SimulatorRuntime::mobileAssetRoot(),
-                                                        SimulatorRemoval::homeVolumeAvailableBytes,
-                                                        SimulatorRemoval::RuntimeWaits{});
+        return SimulatorRemoval::removeSimulatorRuntime(
+            identifier, SimulatorRemoval::liveSimctl, SimulatorRuntime::mobileAssetRoot(),
+            SimulatorRemoval::homeVolumeAvailableBytes, SimulatorRemoval::RuntimeWaits{});
     };
     live.simulatorDeviceRemover = [](const std::string& udid, const fs::path& folder) {
         return SimulatorRemoval::removeSimulatorDevice(
@@ -49,7 +48,8 @@ FileDeleter::Collaborators FileDeleter::Collaborators::live(const fs::path& home
     };
     live.privilegedMover = PrivilegedUninstall::moveToTrash;
     live.installLeftoverRule = [] {
-        return MacOSInstallLeftovers::isLeftover(MacOSInstallLeftovers::root(), MacOSInstallLeftovers::systemVersionFile(),
+        return MacOSInstallLeftovers::isLeftover(MacOSInstallLeftovers::root(),
+                                                 MacOSInstallLeftovers::systemVersionFile(),
                                                  MacOSInstallLeftovers::installHistoryFile(), Clock::shared()->now());
     };
     live.home = home;
@@ -76,7 +76,9 @@ bool FileDeleter::removesDirectly(const fs::path& url, const PathSet& simulatorR
     return simulatorRuntimePaths.count(standardizedPath(url)) > 0 || coreSimulatorDeviceUDID(url).has_value();
 }
 
-bool FileDeleter::stillOnDisk(const fs::path& url) { return SimulatorRemoval::stillOnDisk(url); }
+bool FileDeleter::stillOnDisk(const fs::path& url) {
+    return SimulatorRemoval::stillOnDisk(url);
+}
 
 FileDeleter::Listing FileDeleter::visibleContents(const fs::path& folder) {
     Listing listing;
@@ -305,9 +307,8 @@ void FileDeleter::moveInstallLeftovers(Run& run, const std::vector<fs::path>& le
     };
     if (!c.installLeftoverRule()) {
         for (const auto& url : leftovers)
-            run.skippedItems.push_back(SkippedDeletionItem::make(url.string(), nameOf(url),
-                                                                 SkippedDeletionItem::skippedForSafety, true,
-                                                                 DeletionRoute::cache()));
+            run.skippedItems.push_back(SkippedDeletionItem::make(
+                url.string(), nameOf(url), SkippedDeletionItem::skippedForSafety, true, DeletionRoute::cache()));
         return;
     }
     // One progress line stands for the whole staged install.

@@ -13,7 +13,7 @@ CleanFailureReason FileDeleter::reasonAfterHelperFailure(const std::string& path
     if (refusal == HelperMoveRefusal::notAdministrator) return CleanFailureReason::needsAdministratorAccount;
     if (refusal != HelperMoveRefusal::accepted || !code) return CleanFailureReason::unknown;
     if (*code == 16) return CleanFailureReason::inUse;  // EBUSY
-    if (*code == 1 || *code == 13)                        // EPERM, EACCES
+    if (*code == 1 || *code == 13)                      // EPERM, EACCES
         return FileProtection::blocksRemoval(path) ? CleanFailureReason::systemProtected : CleanFailureReason::unknown;
     return CleanFailureReason::unknown;
 }

@@ -7,8 +7,8 @@
 namespace vantorel {
 
 RetryOutcome FileDeleter::retryDeleteItem(const std::filesystem::path& url,
-                                          const std::optional<std::string>& displayName,
-                                          std::int64_t expectedSizeBytes, DeletionRoute route,
+                                          const std::optional<std::string>& displayName, std::int64_t expectedSizeBytes,
+                                          DeletionRoute route,
                                           const std::optional<std::string>& simulatorRuntimeID) const {
     const std::string standardized = standardizedPath(url);
     // A device folder may be gone while simctl still lists the device, and a

@@ -35,18 +35,18 @@ DeletionReport FileDeleter::deleteUserSelectedFiles(const std::vector<fs::path>&
 
         // An AI-model item answers to its own rule only, so a looser rule
         // of another feature cannot let it through.
-        const bool eligible = isAIModel ? c.eligibility.aiModel(checked, c.home)
-                                        : c.eligibility.largeFile(checked, c.home) ||
-                                              c.eligibility.aiModel(checked, c.home) ||
-                                              c.eligibility.uninstall(checked, c.home) ||
-                                              commandLineEligible.count(lookupPath) > 0;
+        const bool eligible =
+            isAIModel ? c.eligibility.aiModel(checked, c.home)
+                      : c.eligibility.largeFile(checked, c.home) || c.eligibility.aiModel(checked, c.home) ||
+                            c.eligibility.uninstall(checked, c.home) || commandLineEligible.count(lookupPath) > 0;
         if (!eligible) {
             run.skippedItems.push_back(
                 SkippedDeletionItem::make(url.string(), name, SkippedDeletionItem::skippedForSafety, true, route));
             return;
         }
 
-        if (onProgress) onProgress(DeletionProgressEvent::itemStarted(name.value_or(fallbackDisplayName(url.string()))));
+        if (onProgress)
+            onProgress(DeletionProgressEvent::itemStarted(name.value_or(fallbackDisplayName(url.string()))));
 
         // A folder picked without a known size is measured before it goes,
         // so the report and the records do not credit it nothing.
@@ -127,8 +127,8 @@ void FileDeleter::applyPrivilegedFallback(Accumulators& run, const PathSet& priv
     for (const auto& item : run.failedItems) {
         if (!privilegedEligiblePaths.count(standardizedPath(item.path))) continue;
         if (!stillOnDisk(item.path) || !helperCanReach(item.path, privilegedBundlePaths)) continue;
-        const bool sendable = item.reason == Reason::unknown ||
-                              (item.reason == Reason::needsFullDiskAccess && isChosenBundle(item.path, privilegedBundlePaths));
+        const bool sendable = item.reason == Reason::unknown || (item.reason == Reason::needsFullDiskAccess &&
+                                                                 isChosenBundle(item.path, privilegedBundlePaths));
         if (!sendable) continue;
         candidates.emplace_back(item.path);
         candidateIDs.insert(item.id);

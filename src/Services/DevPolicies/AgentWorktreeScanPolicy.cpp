@@ -7,13 +7,19 @@
 
 namespace vantorel::AgentWorktreeScanPolicy {
 
-bool isWhitelistedHomeRootPath(const std::string&, const std::string&) { return false; }
-bool isWhitelistedProjectWorktreePath(const std::string&, const std::string&) { return false; }
-bool passesImmediateTrashBoundary(const std::string&, const std::string&) { return false; }
+bool isWhitelistedHomeRootPath(const std::string&, const std::string&) {
+    return false;
+}
+bool isWhitelistedProjectWorktreePath(const std::string&, const std::string&) {
+    return false;
+}
+bool passesImmediateTrashBoundary(const std::string&, const std::string&) {
+    return false;
+}
 
 bool looksLikeAgentWorktreePath(const std::string& path, const std::string& home) {
     static constexpr std::array<std::string_view, 4> worktreeRoots{".cursor/worktrees", ".codex/worktrees",
-                                                                    "conductor/workspaces", ".t3/worktrees"};
+                                                                   "conductor/workspaces", ".t3/worktrees"};
     const auto standardized = standardizedPath(path);
     auto homePrefix = standardizedPath(home);
     if (!homePrefix.ends_with('/')) homePrefix += '/';

@@ -2,6 +2,8 @@
 
 namespace vantorel::EditorWorkspaceStoragePolicy {
 
-bool isEntryPath(const std::string&, const std::string&) { return false; }
+bool isEntryPath(const std::string&, const std::string&) {
+    return false;
+}
 
 }  // namespace vantorel::EditorWorkspaceStoragePolicy

@@ -6,8 +6,12 @@ AndroidContext AndroidContext::current(const std::string&, const std::map<std::s
     return {};
 }
 
-std::optional<Kind> kind(const std::string&, const std::string&) { return std::nullopt; }
+std::optional<Kind> kind(const std::string&, const std::string&) {
+    return std::nullopt;
+}
 
-bool isOffered(const std::string&, Kind, const std::string&, Date, const AndroidContext&) { return false; }
+bool isOffered(const std::string&, Kind, const std::string&, Date, const AndroidContext&) {
+    return false;
+}
 
 }  // namespace vantorel::OldToolVersionScanPolicy

@@ -26,8 +26,7 @@ struct AndroidContext {
 // Which family of old tool leftover a path is; string tests only.
 std::optional<Kind> kind(const std::string& path, const std::string& home);
 // Whether a leftover of that family may still be offered; false keeps it.
-bool isOffered(const std::string& path, Kind kind, const std::string& home, Date now,
-               const AndroidContext& android);
+bool isOffered(const std::string& path, Kind kind, const std::string& home, Date now, const AndroidContext& android);
 
 }  // namespace OldToolVersionScanPolicy
 

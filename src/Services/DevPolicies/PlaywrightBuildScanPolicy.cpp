@@ -25,10 +25,11 @@ std::optional<std::string> containingRoot(const std::string& path, const std::st
     return std::nullopt;
 }
 
-std::optional<std::string> buildRoot(const std::string&, const std::string&) { return std::nullopt; }
+std::optional<std::string> buildRoot(const std::string&, const std::string&) {
+    return std::nullopt;
+}
 
-bool refusesDeletion(const std::filesystem::path& url, const std::string& home, Date, std::optional<ScanAccess>,
-                     bool) {
+bool refusesDeletion(const std::filesystem::path& url, const std::string& home, Date, std::optional<ScanAccess>, bool) {
     return containingRoot(standardizedPath(url), home).has_value();
 }
 

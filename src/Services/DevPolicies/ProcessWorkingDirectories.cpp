@@ -4,6 +4,8 @@
 
 namespace vantorel::ProcessWorkingDirectories {
 
-std::optional<std::string> executablePath(int32_t pid) { return RunningApps::shared()->executablePath(pid); }
+std::optional<std::string> executablePath(int32_t pid) {
+    return RunningApps::shared()->executablePath(pid);
+}
 
 }  // namespace vantorel::ProcessWorkingDirectories

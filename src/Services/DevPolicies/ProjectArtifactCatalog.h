@@ -10,12 +10,12 @@ namespace vantorel {
 
 // One row of the project artefact catalog, as far as the safety rules read it.
 struct ProjectArtifactRule {
-    std::string folder;                              // relative to the project root, "/"-separated
-    std::vector<std::string> rootMarkers;            // items whose presence marks the project root
-    std::vector<std::string> rootMarkerExtensions;   // or: a file directly in the root with one of these
-    std::vector<std::string> refuseWhenPresent;      // names that forbid removing the artefact
-    std::vector<std::string> rebuildMarkers;         // in the project root: the project can rebuild the folder
-    std::vector<std::string> lockfiles;              // in the project root: the exact contents can be reinstalled
+    std::string folder;                             // relative to the project root, "/"-separated
+    std::vector<std::string> rootMarkers;           // items whose presence marks the project root
+    std::vector<std::string> rootMarkerExtensions;  // or: a file directly in the root with one of these
+    std::vector<std::string> refuseWhenPresent;     // names that forbid removing the artefact
+    std::vector<std::string> rebuildMarkers;        // in the project root: the project can rebuild the folder
+    std::vector<std::string> lockfiles;             // in the project root: the exact contents can be reinstalled
 
     // Whether `root` is a project of this rule's kind. A listing error gives false.
     bool matchesRoot(const std::filesystem::path& root) const;

@@ -33,7 +33,7 @@ ReinstallSafetyStatus status(const std::vector<ProjectArtifactRule>& rules, cons
     const auto root = fs::path(standardizedPath(artifactURL)).parent_path();
     bool unproven = false;
     for (const auto& rule : rules) {
-        if (rule.rebuildMarkers.empty() && rule.lockfiles.empty()) continue;   // says nothing
+        if (rule.rebuildMarkers.empty() && rule.lockfiles.empty()) continue;  // says nothing
         if (!rule.rebuildMarkers.empty() && !anyExists(root, rule.rebuildMarkers)) {
             unproven = true;
             continue;

@@ -71,21 +71,29 @@ constexpr bool tableFollowsDeclarationOrder() {
 static_assert(tableFollowsDeclarationOrder());
 static_assert(static_cast<std::size_t>(K::unrealDerivedData) + 1 == kindNames.size(), "every kind has a row");
 
-const KindNames& names(DeletableArtifactKind kind) { return kindNames[static_cast<std::size_t>(kind)]; }
+const KindNames& names(DeletableArtifactKind kind) {
+    return kindNames[static_cast<std::size_t>(kind)];
+}
 
 }  // namespace
 
-std::string_view rawValue(DeletableArtifactKind kind) { return names(kind).rawValue; }
+std::string_view rawValue(DeletableArtifactKind kind) {
+    return names(kind).rawValue;
+}
 
 std::optional<DeletableArtifactKind> deletableArtifactKindFromRawValue(std::string_view raw) {
-    const auto found = std::find_if(kindNames.begin(), kindNames.end(),
-                                    [&](const KindNames& row) { return row.rawValue == raw; });
+    const auto found =
+        std::find_if(kindNames.begin(), kindNames.end(), [&](const KindNames& row) { return row.rawValue == raw; });
     if (found == kindNames.end()) return std::nullopt;
     return found->kind;
 }
 
-std::string_view explanationKey(DeletableArtifactKind kind) { return names(kind).explanationKey; }
+std::string_view explanationKey(DeletableArtifactKind kind) {
+    return names(kind).explanationKey;
+}
 
-std::string rowTag(DeletableArtifactKind kind) { return localized(names(kind).label); }
+std::string rowTag(DeletableArtifactKind kind) {
+    return localized(names(kind).label);
+}
 
 }  // namespace vantorel

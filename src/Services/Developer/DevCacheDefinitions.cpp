@@ -22,7 +22,7 @@ enum class Source { home, clangModuleCache, gradleLeftovers, jetBrains, rubyGems
 
 struct CatalogRow {
     std::string_view label;
-    std::string_view key;   // empty: the label is its own key
+    std::string_view key;  // empty: the label is its own key
     Source source;
     std::vector<std::string_view> paths;
 };
@@ -31,7 +31,9 @@ const std::vector<CatalogRow>& catalog() {
     static const std::vector<CatalogRow> rows{
         {"Xcode Derived Data", "DerivedData", Source::home, {"Library/Developer/Xcode/DerivedData"}},
         {"Xcode Archives", "xcode-archives", Source::home, {"Library/Developer/Xcode/Archives"}},
-        {"Xcode Device Support", "xcode-device-support", Source::home,
+        {"Xcode Device Support",
+         "xcode-device-support",
+         Source::home,
          {"Library/Developer/Xcode/iOS DeviceSupport", "Library/Developer/Xcode/watchOS DeviceSupport",
           "Library/Developer/Xcode/tvOS DeviceSupport", "Library/Developer/Xcode/visionOS DeviceSupport",
           "Library/Developer/Xcode/xrOS DeviceSupport"}},
@@ -50,7 +52,9 @@ const std::vector<CatalogRow>& catalog() {
         {"Dart Pub Cache", "pub-cache", Source::home, {".pub-cache/hosted", ".pub-cache/git"}},
         {"pre-commit Environments", "pre-commit-cache", Source::home, {".cache/pre-commit"}},
         {"Prisma Engines", "prisma-nodejs", Source::home, {".cache/prisma"}},
-        {"Expo Cache", "expo-cache", Source::home,
+        {"Expo Cache",
+         "expo-cache",
+         Source::home,
          {".expo/android-apk-cache", ".expo/ios-simulator-app-cache", ".expo/native-modules-cache",
           ".expo/schema-cache", ".expo/template-cache", ".expo/versions-cache", ".expo/expo-go"}},
         {"pyenv and rbenv Downloads", "version-manager-downloads", Source::home, {".pyenv/cache", ".rbenv/cache"}},
@@ -59,7 +63,9 @@ const std::vector<CatalogRow>& catalog() {
         {"Puppeteer Browsers", "puppeteer-browsers", Source::home, {".cache/puppeteer"}},
         {"Dart Analysis Cache", "dart-analysis-cache", Source::home, {".dartServer/.analysis-driver"}},
         {"Hermes Agent Cache", "hermes-agent-cache", Source::home, {".hermes/cache"}},
-        {"Conda Package Cache", "conda-packages", Source::home,
+        {"Conda Package Cache",
+         "conda-packages",
+         Source::home,
          {".conda/pkgs", "anaconda3/pkgs", "miniconda3/pkgs", "miniforge3/pkgs", "mambaforge/pkgs",
           "opt/anaconda3/pkgs", "opt/miniconda3/pkgs"}},
         {"Gradle Cache", "gradle-global-cache", Source::home, {".gradle/caches", ".gradle/wrapper/dists"}},
@@ -79,10 +85,14 @@ const std::vector<CatalogRow>& catalog() {
         {"Swift Package Cache", "", Source::home, {"Library/Caches/org.swift.swiftpm", ".swiftpm/cache"}},
         {"Android Build Cache", "android-sdk", Source::home, {".android/cache", ".android/build-cache"}},
         {"Docker Desktop", "docker", Source::home, {"Library/Containers/com.docker.docker"}},
-        {"VS Code Cache", "vscode", Source::home,
+        {"VS Code Cache",
+         "vscode",
+         Source::home,
          {"Library/Application Support/Code/Cache", "Library/Application Support/Code/CachedData",
           "Library/Application Support/Code/CachedExtensionVSIXs"}},
-        {"Cursor Cache", "cursor", Source::home,
+        {"Cursor Cache",
+         "cursor",
+         Source::home,
          {"Library/Application Support/Cursor/Cache", "Library/Application Support/Cursor/CachedData"}},
         {"JetBrains Cache", "jetbrains", Source::jetBrains, {}},
         {"Zed Cache", "zed", Source::home, {"Library/Caches/Zed"}},
@@ -97,7 +107,9 @@ const std::vector<CatalogRow>& catalog() {
         {"GitHub Actions Cache", "githubactions", Source::home, {".cache/act"}},
         {"Vagrant Cache", "vagrant", Source::home, {".vagrant.d/boxes", ".vagrant.d/tmp"}},
         {"Zsh Cache", "zsh", Source::home, {".zsh_sessions", ".zcompdump"}},
-        {"Electron App Caches", "electron", Source::home,
+        {"Electron App Caches",
+         "electron",
+         Source::home,
          {"Library/Application Support/Slack/Cache", "Library/Application Support/Slack/Code Cache",
           "Library/Application Support/discord/Cache", "Library/Application Support/discord/Code Cache",
           "Library/Application Support/Notion/Cache", "Library/Application Support/Figma/Cache"}},
@@ -148,9 +160,12 @@ std::vector<fs::path> pathsOf(const CatalogRow& row, const fs::path& home) {
         for (const auto& path : DeletionSafetyPolicy::clangModuleCachePaths()) paths.emplace_back(path);
         return paths;
     }
-    case Source::gradleLeftovers: return DevScanner::gradleLeftoverPaths(home);
-    case Source::jetBrains: return DevScanner::jetBrainsCachePaths(home);
-    case Source::rubyGems: return DevScanner::gemDownloadCachePaths(home);
+    case Source::gradleLeftovers:
+        return DevScanner::gradleLeftoverPaths(home);
+    case Source::jetBrains:
+        return DevScanner::jetBrainsCachePaths(home);
+    case Source::rubyGems:
+        return DevScanner::gemDownloadCachePaths(home);
     }
     return {};
 }
@@ -170,8 +185,8 @@ std::vector<DevCacheDefinition> DevScanner::chromiumUserDataCacheDefinitions(con
     // Asked as without Full Disk Access whatever the scan's access: these
     // profiles never lie in a protected place, and a link into one is no cache.
     for (const auto& store : DeletionSafetyPolicy::chromiumUserDataStores())
-        definitions.push_back({store.label, CacheDiscoveryPaths::chromiumUserDataCacheURLs(
-                                                home / store.relativePath, ScanAccess::limited)});
+        definitions.push_back({store.label, CacheDiscoveryPaths::chromiumUserDataCacheURLs(home / store.relativePath,
+                                                                                           ScanAccess::limited)});
     return definitions;
 }
 

@@ -9,7 +9,9 @@
 namespace vantorel::DeveloperSafety {
 namespace {
 
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // "1.2.3" is one; "1", "1.", ".1", "1..2" and "1.2a" are not.
 bool isDottedVersion(std::string_view text) {
@@ -18,7 +20,9 @@ bool isDottedVersion(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return isAsciiDigit(c) || c == '.'; });
 }
 
-bool hasOverride(const std::filesystem::path& path) { return UserOverridesStore::read(path).has_value(); }
+bool hasOverride(const std::filesystem::path& path) {
+    return UserOverridesStore::read(path).has_value();
+}
 
 }  // namespace
 

@@ -119,7 +119,8 @@ std::optional<CleanupHistoryEntry> decodeEntry(const json& object) {
 
     // Files of earlier versions call the moved bytes "totalFreedBytes".
     auto moved = RecordFields::optionalInteger(object, "bytesMovedToTrash");
-    if (moved.presence == RecordFields::Presence::absent) moved = RecordFields::optionalInteger(object, "totalFreedBytes");
+    if (moved.presence == RecordFields::Presence::absent)
+        moved = RecordFields::optionalInteger(object, "totalFreedBytes");
     const auto reclaimed = RecordFields::optionalInteger(object, "bytesReclaimedOnVolume");
     if (!moved.value || !reclaimed.valid()) return std::nullopt;
 

@@ -25,7 +25,8 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::string_view sourceNames[] = {"clean", "largeFiles", "leftovers", "uninstall", "retry", "commandLineTools"};
+constexpr std::string_view sourceNames[] = {"clean",     "largeFiles", "leftovers",
+                                            "uninstall", "retry",      "commandLineTools"};
 
 std::string trimmedDisplayName(const std::string& name) {
     constexpr const char* space = " \t\n\r\v\f";
@@ -63,7 +64,9 @@ std::optional<CleanupLedgerItem> decodeItem(const json& object) {
 
 }  // namespace
 
-std::string_view rawValue(CleanupSource source) { return sourceNames[static_cast<int>(source)]; }
+std::string_view rawValue(CleanupSource source) {
+    return sourceNames[static_cast<int>(source)];
+}
 
 std::optional<CleanupSource> cleanupSourceFromRawValue(std::string_view raw) {
     for (auto source : allCleanupSources) {
@@ -73,11 +76,15 @@ std::optional<CleanupSource> cleanupSourceFromRawValue(std::string_view raw) {
 }
 
 CleanupLedgerHistorySnapshot::CleanupLedgerHistorySnapshot(const CleanupHistoryEntry& entry)
-    : id(entry.id), date(entry.date), trigger(entry.trigger), bytesMovedToTrash(entry.bytesMovedToTrash),
+    : id(entry.id),
+      date(entry.date),
+      trigger(entry.trigger),
+      bytesMovedToTrash(entry.bytesMovedToTrash),
       bytesReclaimedOnVolume(entry.bytesReclaimedOnVolume),
       skippedForSafetyCount(static_cast<int>(std::count_if(entry.skippedItems.begin(), entry.skippedItems.end(),
                                                            [](const auto& item) { return item.isUserVisible; }))),
-      failedCount(static_cast<int>(entry.failedItems.size())), belongsInLedger(!entry.kind) {
+      failedCount(static_cast<int>(entry.failedItems.size())),
+      belongsInLedger(!entry.kind) {
     for (const auto& item : entry.deletedItems) items.emplace_back(item.path, item.sizeBytes);
 }
 
@@ -103,7 +110,9 @@ int CleanupLedger::localYear(Date date) {
     return local.tm_year + 1900;
 }
 
-std::filesystem::path CleanupLedger::fileURL(int year) const { return fileURL(year, environment_.directory); }
+std::filesystem::path CleanupLedger::fileURL(int year) const {
+    return fileURL(year, environment_.directory);
+}
 
 std::filesystem::path CleanupLedger::fileURL(int year, const std::filesystem::path& directory) {
     return directory / (std::to_string(year) + ".jsonl");
@@ -193,7 +202,8 @@ void CleanupLedger::captureBaselineIfNeeded(const CleanupLedgerLegacyRecord& leg
     baseline.historyEntryCount = static_cast<int>(legacy.history.size());
     for (const auto& entry : legacy.history) {
         baseline.historyMovedBytes += entry.bytesMovedToTrash;
-        if (!baseline.historyOldestDate || entry.date < *baseline.historyOldestDate) baseline.historyOldestDate = entry.date;
+        if (!baseline.historyOldestDate || entry.date < *baseline.historyOldestDate)
+            baseline.historyOldestDate = entry.date;
     }
     baseline.firstSeenAt = legacy.firstSeenAt;
     baseline.firstSeenVersion = legacy.firstSeenVersion;
@@ -244,8 +254,10 @@ std::vector<CleanupLedgerSession> CleanupLedger::sessionsMissing(
     const CleanupLedgerLabel::BundleIDResolver memo = [&](const std::string& identifier) -> std::optional<std::string> {
         auto found = resolved.find(identifier);
         if (found == resolved.end())
-            found = resolved.emplace(identifier, environment.resolveBundleID ? environment.resolveBundleID(identifier)
-                                                                             : std::nullopt).first;
+            found = resolved
+                        .emplace(identifier,
+                                 environment.resolveBundleID ? environment.resolveBundleID(identifier) : std::nullopt)
+                        .first;
         return found->second;
     };
     std::vector<CleanupLedgerSession> sessions;
@@ -281,7 +293,8 @@ CleanupLedgerSession CleanupLedger::importedSession(const CleanupLedgerHistorySn
 std::string CleanupLedger::encode(const CleanupLedgerSession& session) {
     json items = json::array();
     for (const auto& item : session.items)
-        items.push_back({{"path", item.path}, {"bytes", item.bytes}, {"label", item.label}, {"movedToTrash", item.movedToTrash}});
+        items.push_back(
+            {{"path", item.path}, {"bytes", item.bytes}, {"label", item.label}, {"movedToTrash", item.movedToTrash}});
     json object{
         {"id", session.id},
         {"date", isoDateString(session.date)},
@@ -319,10 +332,17 @@ std::optional<CleanupLedgerSession> CleanupLedger::decode(std::string_view line)
         !imported || items == object.end() || !items->is_array())
         return std::nullopt;
 
-    CleanupLedgerSession session{*id,     *date,   *trigger,
-                                 *source, *moved,  *direct,
-                                 reclaimed.value, static_cast<int>(*skipped), static_cast<int>(*failed),
-                                 *imported, {}};
+    CleanupLedgerSession session{*id,
+                                 *date,
+                                 *trigger,
+                                 *source,
+                                 *moved,
+                                 *direct,
+                                 reclaimed.value,
+                                 static_cast<int>(*skipped),
+                                 static_cast<int>(*failed),
+                                 *imported,
+                                 {}};
     for (const auto& element : *items) {
         auto item = decodeItem(element);
         if (!item) return std::nullopt;
@@ -333,10 +353,8 @@ std::optional<CleanupLedgerSession> CleanupLedger::decode(std::string_view line)
 
 std::string CleanupLedger::encode(const CleanupLedgerBaseline& baseline) {
     json object{
-        {"capturedAt", isoDateString(baseline.capturedAt)},
-        {"appVersion", baseline.appVersion},
-        {"lifetimeMovedBytes", baseline.lifetimeMovedBytes},
-        {"historyEntryCount", baseline.historyEntryCount},
+        {"capturedAt", isoDateString(baseline.capturedAt)},  {"appVersion", baseline.appVersion},
+        {"lifetimeMovedBytes", baseline.lifetimeMovedBytes}, {"historyEntryCount", baseline.historyEntryCount},
         {"historyMovedBytes", baseline.historyMovedBytes},
     };
     if (baseline.historyOldestDate) object["historyOldestDate"] = isoDateString(*baseline.historyOldestDate);

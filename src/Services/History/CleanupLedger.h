@@ -139,7 +139,8 @@ public:
     // year file that may hold its line exists but cannot be read.
     static std::vector<CleanupLedgerSession> sessionsMissing(const std::vector<CleanupLedgerHistorySnapshot>& snapshots,
                                                              const Environment& environment);
-    static CleanupLedgerSession importedSession(const CleanupLedgerHistorySnapshot& snapshot, const std::string& homePath,
+    static CleanupLedgerSession importedSession(const CleanupLedgerHistorySnapshot& snapshot,
+                                                const std::string& homePath,
                                                 const CleanupLedgerLabel::BundleIDResolver& resolve);
 
     // One line of a year file (compact JSON, sorted keys), without its line feed.

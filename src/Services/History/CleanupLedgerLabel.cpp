@@ -9,8 +9,8 @@ namespace {
 
 // Folders inside a Library folder whose direct entries are named after their owner.
 constexpr std::array<std::string_view, 12> ownerRoots{
-    "Caches", "Application Support", "Containers", "Group Containers", "Logs", "HTTPStorages",
-    "WebKit", "Saved Application State", "Preferences", "Developer", "Cookies", "Application Scripts",
+    "Caches", "Application Support",     "Containers",  "Group Containers", "Logs",    "HTTPStorages",
+    "WebKit", "Saved Application State", "Preferences", "Developer",        "Cookies", "Application Scripts",
 };
 
 // Dot folders shared by many tools: their direct entries name the tool.
@@ -52,9 +52,8 @@ bool looksLikeBundleID(std::string_view text) {
 }
 
 bool isTeamIdentifier(std::string_view text) {
-    return text.size() == 10 && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-           });
+    return text.size() == 10 && std::all_of(text.begin(), text.end(),
+                                            [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
 bool isAppBundleName(std::string_view component) {
@@ -71,7 +70,8 @@ bool isAppBundle(std::string_view path) {
 std::string ownerName(std::string_view name, const BundleIDResolver& resolveBundleID) {
     std::string_view candidate = name;
     if (candidate.starts_with("group.")) candidate.remove_prefix(6);
-    if (const auto dot = candidate.find('.'); dot != std::string_view::npos && isTeamIdentifier(candidate.substr(0, dot)))
+    if (const auto dot = candidate.find('.');
+        dot != std::string_view::npos && isTeamIdentifier(candidate.substr(0, dot)))
         candidate.remove_prefix(dot + 1);
     // A prefix dropped above stays in the answer when the rest names no bundle.
     if (!looksLikeBundleID(candidate)) return std::string(name);

@@ -67,20 +67,34 @@ std::vector<fs::path> candidates(const std::string& bundleID, const fs::path& ro
 
 const std::vector<std::string_view>& browserIDs() {
     static const std::vector<std::string_view> ids{
-        "com.apple.Safari",          "com.apple.SafariTechnologyPreview",
-        "com.google.Chrome",         "com.google.Chrome.beta",
-        "com.google.Chrome.dev",     "com.google.Chrome.canary",
-        "org.chromium.Chromium",     "com.microsoft.edgemac",
-        "com.microsoft.edgemac.Beta", "com.microsoft.edgemac.Dev",
-        "com.microsoft.edgemac.Canary", "com.brave.Browser",
-        "com.brave.Browser.beta",    "com.brave.Browser.nightly",
-        "com.vivaldi.Vivaldi",       "company.thebrowser.Browser",
-        "company.thebrowser.dia",    "com.operasoftware.Opera",
-        "com.operasoftware.OperaGX", "org.mozilla.firefox",
-        "org.mozilla.firefoxdeveloperedition", "org.mozilla.nightly",
-        "org.mozilla.firefoxbeta",   "app.zen-browser.zen",
-        "io.gitlab.librewolf-community", "net.waterfox.waterfox",
-        "com.duckduckgo.macos.browser", "com.kagi.kagimacOS",
+        "com.apple.Safari",
+        "com.apple.SafariTechnologyPreview",
+        "com.google.Chrome",
+        "com.google.Chrome.beta",
+        "com.google.Chrome.dev",
+        "com.google.Chrome.canary",
+        "org.chromium.Chromium",
+        "com.microsoft.edgemac",
+        "com.microsoft.edgemac.Beta",
+        "com.microsoft.edgemac.Dev",
+        "com.microsoft.edgemac.Canary",
+        "com.brave.Browser",
+        "com.brave.Browser.beta",
+        "com.brave.Browser.nightly",
+        "com.vivaldi.Vivaldi",
+        "company.thebrowser.Browser",
+        "company.thebrowser.dia",
+        "com.operasoftware.Opera",
+        "com.operasoftware.OperaGX",
+        "org.mozilla.firefox",
+        "org.mozilla.firefoxdeveloperedition",
+        "org.mozilla.nightly",
+        "org.mozilla.firefoxbeta",
+        "app.zen-browser.zen",
+        "io.gitlab.librewolf-community",
+        "net.waterfox.waterfox",
+        "com.duckduckgo.macos.browser",
+        "com.kagi.kagimacOS",
         "com.zoho.Ulaa",
     };
     return ids;
@@ -112,9 +126,9 @@ const std::map<std::string_view, std::string_view>& chromiumRoots() {
 
 const std::map<std::string_view, std::string_view>& geckoCacheRoots() {
     static const std::map<std::string_view, std::string_view> roots{
-        {"org.mozilla.firefox", "Firefox"},        {"org.mozilla.firefoxdeveloperedition", "Firefox"},
-        {"org.mozilla.nightly", "Firefox"},        {"org.mozilla.firefoxbeta", "Firefox"},
-        {"app.zen-browser.zen", "zen"},            {"io.gitlab.librewolf-community", "LibreWolf"},
+        {"org.mozilla.firefox", "Firefox"},    {"org.mozilla.firefoxdeveloperedition", "Firefox"},
+        {"org.mozilla.nightly", "Firefox"},    {"org.mozilla.firefoxbeta", "Firefox"},
+        {"app.zen-browser.zen", "zen"},        {"io.gitlab.librewolf-community", "LibreWolf"},
         {"net.waterfox.waterfox", "Waterfox"},
     };
     return roots;

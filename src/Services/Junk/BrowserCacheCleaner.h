@@ -13,10 +13,10 @@ namespace vantorel {
 // One installed browser with the cache folders that may be thrown away.
 // A snapshot: cleaning checks every folder again against the disk.
 struct BrowserCacheEntry {
-    std::string id;                               // the bundle identifier
-    std::string name;                             // shown for the browser
-    std::filesystem::path application;            // its application bundle
-    std::vector<std::filesystem::path> folders;   // may be empty
+    std::string id;                              // the bundle identifier
+    std::string name;                            // shown for the browser
+    std::filesystem::path application;           // its application bundle
+    std::vector<std::filesystem::path> folders;  // may be empty
 
     bool operator==(const BrowserCacheEntry&) const = default;
 };

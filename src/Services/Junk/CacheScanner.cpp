@@ -42,7 +42,9 @@ JunkScan::JunkScan(ScanAccess access, std::shared_ptr<const Clock> clock, Sink& 
       collectedPaths_(DevScanner::claimedGlobalCachePaths()),
       sizes_(access, home_, sink.stopToken()) {}
 
-Date JunkScan::now() const { return clock_ ? clock_->now() : Clock::shared()->now(); }
+Date JunkScan::now() const {
+    return clock_ ? clock_->now() : Clock::shared()->now();
+}
 
 void JunkScan::run() {
     if (!userCachesPhase()) return;

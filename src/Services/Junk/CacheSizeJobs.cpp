@@ -22,9 +22,13 @@ constexpr std::size_t settledChunkCount = (FolderSizing::maxChunkSize - 1) * Fol
 CacheSizeJobs::CacheSizeJobs(ScanAccess access, fs::path home, std::stop_token stop)
     : access_(access), home_(std::move(home)), stop_(std::move(stop)) {}
 
-CacheSizeJobs::~CacheSizeJobs() { children_.clear(); }
+CacheSizeJobs::~CacheSizeJobs() {
+    children_.clear();
+}
 
-bool CacheSizeJobs::chunkSizeIsSettled() const { return readable_.size() > settledChunkCount; }
+bool CacheSizeJobs::chunkSizeIsSettled() const {
+    return readable_.size() > settledChunkCount;
+}
 
 void CacheSizeJobs::add(const SizeJob& job) {
     if (!ProtectedLocations::isReadable(job.path, access_, home_)) return;
@@ -95,7 +99,8 @@ void CacheSizeJobs::run(Sink& sink) {
                 const auto path = standardizedPath(job.path);
                 const auto found = result->sizes->find(path);
                 const int64_t sizeBytes = found == result->sizes->end() ? 0 : found->second;
-                sink.send(CacheScanEvents::SizeResolved{path, sizeBytes, FolderSizing::contentModificationDate(job.path)});
+                sink.send(
+                    CacheScanEvents::SizeResolved{path, sizeBytes, FolderSizing::contentModificationDate(job.path)});
             }
         }
         if (sink.isCancelled()) return;

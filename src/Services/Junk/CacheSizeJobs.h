@@ -49,7 +49,7 @@ public:
 private:
     struct Result {
         std::size_t chunk = 0;
-        std::optional<FolderSizing::Sizes> sizes;   // none: the child saw the scan cancelled
+        std::optional<FolderSizing::Sizes> sizes;  // none: the child saw the scan cancelled
     };
 
     // Whether every chunk holds the most a chunk may, whatever the final count.
@@ -62,11 +62,11 @@ private:
     ScanAccess access_;
     std::filesystem::path home_;
     std::stop_token stop_;
-    std::vector<CacheScanner::SizeJob> readable_;          // in announcement order
-    std::size_t cut_ = 0;                                   // readable_ before this index lies in chunks_
+    std::vector<CacheScanner::SizeJob> readable_;  // in announcement order
+    std::size_t cut_ = 0;                          // readable_ before this index lies in chunks_
     std::vector<std::vector<CacheScanner::SizeJob>> chunks_;
-    std::size_t started_ = 0;                               // chunks_ before this index have started
-    std::size_t taken_ = 0;                                 // results handled by `run`
+    std::size_t started_ = 0;  // chunks_ before this index have started
+    std::size_t taken_ = 0;    // results handled by `run`
 
     std::mutex lock_;
     std::condition_variable_any changed_;

@@ -31,7 +31,9 @@ CacheItem junkItem(std::optional<std::string> definitionKey, CacheLocation locat
 
 }  // namespace
 
-bool JunkScan::isReadable(const fs::path& url) const { return ProtectedLocations::isReadable(url, access_, home_); }
+bool JunkScan::isReadable(const fs::path& url) const {
+    return ProtectedLocations::isReadable(url, access_, home_);
+}
 
 bool JunkScan::isOfferedAndNotExcluded(const fs::path& url) {
     return DeletionSafetyPolicy::isOfferedForCleanup(url) && !ExcludedPathsStore::isExcluded(url);

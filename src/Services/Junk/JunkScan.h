@@ -78,7 +78,7 @@ private:
     std::filesystem::path home_;
     std::set<std::string> collectedPaths_;
     CacheSizeJobs sizes_;
-    std::optional<std::map<std::string, std::string>> installedAppNames_;   // by lower-cased identifier
+    std::optional<std::map<std::string, std::string>> installedAppNames_;  // by lower-cased identifier
 };
 
 // "Foo Cache" for an app folder named Foo; the prefixes of a few vendors'

@@ -40,8 +40,7 @@ struct ScanSources {
     std::optional<std::function<void(ScanStep, bool forced, std::stop_token)>> fullAccessStep;
     std::function<EventStream<EverythingElseMeasureEvent>(ScanAccess)> everythingElse;
     std::function<CommandLineToolScanResult(std::stop_token)> commandLineTools;
-    std::function<std::map<std::string, GitWorktreeStatus>(const std::vector<std::filesystem::path>&,
-                                                           std::stop_token)>
+    std::function<std::map<std::string, GitWorktreeStatus>(const std::vector<std::filesystem::path>&, std::stop_token)>
         gitStatuses;
 
     // The sources of this machine, over the given scanners. Full Disk Access

@@ -25,8 +25,7 @@ std::optional<ProcessRunner::Output> liveRunner(const std::string& executable,
 }
 
 Outcome stop(const std::string& label, std::uint32_t uid, const Runner& runner) {
-    const auto output =
-        runner(ToolPaths::path("launchctl"), {"bootout", "gui/" + std::to_string(uid) + "/" + label});
+    const auto output = runner(ToolPaths::path("launchctl"), {"bootout", "gui/" + std::to_string(uid) + "/" + label});
     if (!output) return Outcome::failed(localized("Brisklet couldn't run launchctl."));
     if (!output->timedOut) {
         if (output->status == 0) return Outcome::stopped();

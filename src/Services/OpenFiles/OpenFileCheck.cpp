@@ -45,13 +45,26 @@ std::string decodedName(std::string_view text, bool caretIsControl) {
         if (c == '\\') {
             const char* simple = nullptr;
             switch (next) {
-                case '\\': simple = "\\"; break;
-                case 'n': simple = "\n"; break;
-                case 't': simple = "\t"; break;
-                case 'r': simple = "\r"; break;
-                case 'b': simple = "\b"; break;
-                case 'f': simple = "\f"; break;
-                default: break;
+            case '\\':
+                simple = "\\";
+                break;
+            case 'n':
+                simple = "\n";
+                break;
+            case 't':
+                simple = "\t";
+                break;
+            case 'r':
+                simple = "\r";
+                break;
+            case 'b':
+                simple = "\b";
+                break;
+            case 'f':
+                simple = "\f";
+                break;
+            default:
+                break;
             }
             if (simple) {
                 name += simple;
@@ -76,8 +89,9 @@ std::string decodedName(std::string_view text, bool caretIsControl) {
 bool liesIn(std::string_view name, const std::set<std::string>& folders) {
     for (const auto& folder : folders) {
         if (name == folder) return true;
-        if (folder.ends_with('/') ? name.starts_with(folder)
-                                  : name.size() > folder.size() && name.starts_with(folder) && name[folder.size()] == '/')
+        if (folder.ends_with('/')
+                ? name.starts_with(folder)
+                : name.size() > folder.size() && name.starts_with(folder) && name[folder.size()] == '/')
             return true;
     }
     return false;
@@ -91,9 +105,8 @@ bool nameLiesIn(std::string_view field, const std::set<std::string>& folders) {
 }  // namespace
 
 std::optional<std::string> liveListing() {
-    const auto output = ProcessRunner::run(ToolPaths::path("lsof"),
-                                           {"-n", "-P", "-w", "-F", "pcn", "-u", std::to_string(::getuid())},
-                                           listingTimeout);
+    const auto output = ProcessRunner::run(
+        ToolPaths::path("lsof"), {"-n", "-P", "-w", "-F", "pcn", "-u", std::to_string(::getuid())}, listingTimeout);
     if (!output || !output->succeeded() || output->stdout.empty()) return std::nullopt;
     return output->stdout;
 }
@@ -121,22 +134,22 @@ std::vector<Holder> holders(std::string_view listing, const std::set<std::string
         if (line.empty()) continue;
         const auto value = line.substr(1);
         switch (line.front()) {
-            case 'p':
-                pid = processID(value);
-                command.clear();
-                recorded = false;
-                break;
-            case 'c':
-                command = value;
-                break;
-            case 'n':
-                if (pid && !recorded && nameLiesIn(value, folders)) {
-                    found.push_back(Holder{*pid, command});
-                    recorded = true;
-                }
-                break;
-            default:
-                break;
+        case 'p':
+            pid = processID(value);
+            command.clear();
+            recorded = false;
+            break;
+        case 'c':
+            command = value;
+            break;
+        case 'n':
+            if (pid && !recorded && nameLiesIn(value, folders)) {
+                found.push_back(Holder{*pid, command});
+                recorded = true;
+            }
+            break;
+        default:
+            break;
         }
     }
     return found;

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 struct ItemDates {
     Date modified;
-    Date newest;   // the later of status change and modification
+    Date newest;  // the later of status change and modification
     bool isDirectory = false;
 };
 
@@ -41,13 +41,17 @@ std::optional<std::string> stringValue(const nlohmann::json& object, const char*
 
 }  // namespace
 
-fs::path root() { return PlatformRoots::current().systemVolumeData / "macOS Install Data"; }
+fs::path root() {
+    return PlatformRoots::current().systemVolumeData / "macOS Install Data";
+}
 
 fs::path systemVersionFile() {
     return PlatformRoots::current().system / "Library/CoreServices/SystemVersion.plist";
 }
 
-fs::path installHistoryFile() { return PlatformRoots::current().library / "Receipts/InstallHistory.plist"; }
+fs::path installHistoryFile() {
+    return PlatformRoots::current().library / "Receipts/InstallHistory.plist";
+}
 
 bool isEntryPath(const std::string& path, const fs::path& root) {
     const std::string prefix = root.string() + "/";

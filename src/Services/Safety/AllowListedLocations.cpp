@@ -122,7 +122,9 @@ std::vector<std::string> whitelistedAbsolutePrefixes(const std::string& home) {
     return prefixes;
 }
 
-std::vector<std::string> whitelistedPrefixes() { return policyContext()->whitelistedPrefixes; }
+std::vector<std::string> whitelistedPrefixes() {
+    return policyContext()->whitelistedPrefixes;
+}
 
 bool isWhitelistedApplicationSupportCachePath(const std::string& path, const std::string& home) {
     const std::string root = home + "/Library/Application Support/";
@@ -172,10 +174,8 @@ std::optional<std::vector<std::string>> telegramGroupContainerRelativeParts(cons
 }
 
 std::optional<size_t> telegramMediaSuffixStart(const std::vector<std::string>& parts) {
-    if (parts.size() > 2 && parts[0].starts_with("account-") && parts[1] == "postbox" && parts[2] == "media")
-        return 0;
-    if (parts.size() > 3 && parts[1].starts_with("account-") && parts[2] == "postbox" && parts[3] == "media")
-        return 1;
+    if (parts.size() > 2 && parts[0].starts_with("account-") && parts[1] == "postbox" && parts[2] == "media") return 0;
+    if (parts.size() > 3 && parts[1].starts_with("account-") && parts[2] == "postbox" && parts[3] == "media") return 1;
     return std::nullopt;
 }
 

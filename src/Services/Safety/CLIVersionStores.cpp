@@ -11,7 +11,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool isVersionText(std::string_view text) {
     if (text.empty() || !isDigit(text.front()) || !isDigit(text.back())) return false;

@@ -76,9 +76,9 @@ const std::vector<std::string>& chromiumDataFolderMarkers() {
 }
 
 const NameSet& applicationSupportDirectCacheNames() {
-    static const NameSet names{"Cache",           "Code Cache",        "GPUCache",          "ShaderCache",
-                               "GrShaderCache",   "DawnCache",         "DawnWebGPUCache",   "DawnGraphiteCache",
-                               "GraphiteDawnCache", "CachedData",      "component_crx_cache"};
+    static const NameSet names{
+        "Cache",           "Code Cache",        "GPUCache",          "ShaderCache", "GrShaderCache",      "DawnCache",
+        "DawnWebGPUCache", "DawnGraphiteCache", "GraphiteDawnCache", "CachedData",  "component_crx_cache"};
     return names;
 }
 
@@ -109,7 +109,8 @@ bool hasChromiumHTTPCacheLayout(const fs::path& folder) {
 }
 
 std::vector<fs::path> chromiumUserDataCacheURLs(const fs::path& userData, ScanAccess access) {
-    if (!isReadable(userData, access) || !FileChecks::exists(userData) || !isChromiumDataFolder(userData, access)) return {};
+    if (!isReadable(userData, access) || !FileChecks::exists(userData) || !isChromiumDataFolder(userData, access))
+        return {};
     Collector collector(access);
     appendDirectCaches(userData, collector);
     for (const auto& profile : visibleSubfolders(userData))

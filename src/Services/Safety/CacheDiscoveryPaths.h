@@ -34,22 +34,17 @@ bool hasChromiumHTTPCacheLayout(const std::filesystem::path& folder);
 // The caches of a Chromium "User Data" folder: its direct caches and those
 // of every visible subfolder (profile), standardized and sorted by path.
 // Nothing unless the folder is a Chromium data folder.
-std::vector<std::filesystem::path> chromiumUserDataCacheURLs(const std::filesystem::path& userData,
-                                                             ScanAccess access);
+std::vector<std::filesystem::path> chromiumUserDataCacheURLs(const std::filesystem::path& userData, ScanAccess access);
 // Chromium data folders one or two levels below `root`, level one first.
-std::vector<std::filesystem::path> nestedChromiumStorageFolders(const std::filesystem::path& root,
-                                                                ScanAccess access);
+std::vector<std::filesystem::path> nestedChromiumStorageFolders(const std::filesystem::path& root, ScanAccess access);
 // The cache folders inside one app's Application Support folder, in
 // discovery order, each once.
-std::vector<std::filesystem::path> applicationSupportCacheURLs(const std::filesystem::path& appRoot,
-                                                               ScanAccess access);
+std::vector<std::filesystem::path> applicationSupportCacheURLs(const std::filesystem::path& appRoot, ScanAccess access);
 
 // Path tests over the components of a candidate below a root. They probe
 // as under full access.
 bool isChromiumUserDataCachePath(const std::vector<std::string>& components, const std::filesystem::path& userData);
-bool isNestedChromiumStorageCachePath(const std::vector<std::string>& components,
-                                      const std::filesystem::path& appRoot);
-bool isApplicationSupportCachePath(const std::vector<std::string>& components,
-                                   const std::filesystem::path& appRoot);
+bool isNestedChromiumStorageCachePath(const std::vector<std::string>& components, const std::filesystem::path& appRoot);
+bool isApplicationSupportCachePath(const std::vector<std::string>& components, const std::filesystem::path& appRoot);
 
 }  // namespace vantorel::CacheDiscoveryPaths

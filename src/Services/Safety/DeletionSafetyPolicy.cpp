@@ -22,34 +22,50 @@ using PathContainment::isInside;
 using PathContainment::isSameOrInside;
 
 constexpr std::array<std::string_view, 15> protectedCacheFolderPrefixes{
-    "com.apple.finder",  "com.apple.dock",     "com.apple.controlcenter", "com.apple.systempreferences",
-    "com.apple.settings", "com.apple.systemsettings", "com.crowdstrike.",  "com.sentinelone.",
-    "com.sentinel-labs.", "com.eset.",          "com.jamf.",               "com.jamfsoftware.",
-    "com.paloaltonetworks.", "com.cisco.anyconnect", "com.cisco.secureclient",
+    "com.apple.finder",
+    "com.apple.dock",
+    "com.apple.controlcenter",
+    "com.apple.systempreferences",
+    "com.apple.settings",
+    "com.apple.systemsettings",
+    "com.crowdstrike.",
+    "com.sentinelone.",
+    "com.sentinel-labs.",
+    "com.eset.",
+    "com.jamf.",
+    "com.jamfsoftware.",
+    "com.paloaltonetworks.",
+    "com.cisco.anyconnect",
+    "com.cisco.secureclient",
 };
 
 constexpr std::array<std::string_view, 20> protectedSystemCacheFolderFragments{
-    "account",   "icloud",   "itunescloud", "appleid",    "authkit",   "authentication", "authorization",
-    "identityservice", "keychain", "passkit", "screentime", "1password", "agilebits",  "bitwarden",
-    "lastpass",  "dashlane", "keepass",     "authy",      "yubico",    "inputmethod",
+    "account",         "icloud",   "itunescloud", "appleid",    "authkit",   "authentication", "authorization",
+    "identityservice", "keychain", "passkit",     "screentime", "1password", "agilebits",      "bitwarden",
+    "lastpass",        "dashlane", "keepass",     "authy",      "yubico",    "inputmethod",
 };
 
-const std::set<std::string, std::less<>> protectedContainerBundleIDs{
-    "com.apple.Safari", "com.apple.Home", "com.apple.homed", "com.apple.HomeKit"};
+const std::set<std::string, std::less<>> protectedContainerBundleIDs{"com.apple.Safari", "com.apple.Home",
+                                                                     "com.apple.homed", "com.apple.HomeKit"};
 
 constexpr std::array<std::string_view, 15> protectedContainerBundleIDPrefixes{
-    "com.apple.Passwords", "com.apple.AuthKit",  "com.apple.AppleAccount", "com.apple.Accounts",
-    "com.apple.PassKit",   "com.apple.Internet-Accounts", "com.apple.ScreenTime", "com.1password",
-    "com.agilebits",       "com.bitwarden",      "com.lastpass",           "com.dashlane",
-    "org.keepassxc",       "com.authy",          "com.yubico",
+    "com.apple.Passwords",  "com.apple.AuthKit", "com.apple.AppleAccount",
+    "com.apple.Accounts",   "com.apple.PassKit", "com.apple.Internet-Accounts",
+    "com.apple.ScreenTime", "com.1password",     "com.agilebits",
+    "com.bitwarden",        "com.lastpass",      "com.dashlane",
+    "org.keepassxc",        "com.authy",         "com.yubico",
 };
 
 const std::set<std::string, std::less<>> protectedLogFolderNames{"DiagnosticReportsForNewHardware"};
 
 // Literal on purpose: these protect whatever machine the code runs on.
 constexpr std::array<std::string_view, 6> systemCacheDeletionPrefixes{
-    "/Library/Caches",  "/Library/Updates", "/private/var/log", "/var/log",
-    "/private/var/db/DiagnosticPipeline", "/Library/Logs/DiagnosticReports",
+    "/Library/Caches",
+    "/Library/Updates",
+    "/private/var/log",
+    "/var/log",
+    "/private/var/db/DiagnosticPipeline",
+    "/Library/Logs/DiagnosticReports",
 };
 
 bool isSameOrInsideAny(const std::string& path, const std::vector<std::string>& roots) {
@@ -112,14 +128,12 @@ bool isWhitelistedOldCLIVersion(const std::string& path, const std::string& home
 // The allow-lists of named places, in the order they are asked.
 bool isAllowedByNamedPlace(const std::string& path, const PolicyContext& context) {
     const std::string& home = context.home;
-    return isWhitelistedApplicationSupportCachePath(path, home) ||
-           isWhitelistedChromiumUserDataCachePath(path, home) || isWhitelistedContainerCachePath(path, home) ||
-           isWhitelistedTelegramMediaCachePath(path, home) || isWhitelistedStaleBrowserFrameworkPath(path) ||
-           isWhitelistedMacOSInstallerPath(path) ||
+    return isWhitelistedApplicationSupportCachePath(path, home) || isWhitelistedChromiumUserDataCachePath(path, home) ||
+           isWhitelistedContainerCachePath(path, home) || isWhitelistedTelegramMediaCachePath(path, home) ||
+           isWhitelistedStaleBrowserFrameworkPath(path) || isWhitelistedMacOSInstallerPath(path) ||
            MacOSInstallLeftovers::isEntryPath(path, MacOSInstallLeftovers::root()) ||
            isWhitelistedOldCLIVersion(path, home) || OldToolVersionScanPolicy::kind(path, home).has_value() ||
-           PlaywrightBuildScanPolicy::buildRoot(path, home).has_value() ||
-           gradleLeftover(path, home).has_value() ||
+           PlaywrightBuildScanPolicy::buildRoot(path, home).has_value() || gradleLeftover(path, home).has_value() ||
            isWhitelistedClangModuleCachePath(path, context.clangModuleCachePaths) ||
            isWhitelistedUnfinishedDownloadPath(path, home) || isWhitelistedGemDownloadCachePath(path, home) ||
            EditorWorkspaceStoragePolicy::isEntryPath(path, home) ||
@@ -131,9 +145,12 @@ bool isAllowedByNamedPlace(const std::string& path, const PolicyContext& context
 
 std::optional<std::string> skipReason(DeletionSafetyDecision decision) {
     switch (decision) {
-        case DeletionSafetyDecision::allowed: return std::nullopt;
-        case DeletionSafetyDecision::protected_: return "Protected location \u2014 not eligible for deletion.";
-        case DeletionSafetyDecision::notWhitelisted: return "This file was skipped for safety";
+    case DeletionSafetyDecision::allowed:
+        return std::nullopt;
+    case DeletionSafetyDecision::protected_:
+        return "Protected location \u2014 not eligible for deletion.";
+    case DeletionSafetyDecision::notWhitelisted:
+        return "This file was skipped for safety";
     }
     return std::nullopt;
 }
@@ -142,7 +159,9 @@ bool isUserVisibleSkip(DeletionSafetyDecision decision) {
     return decision == DeletionSafetyDecision::notWhitelisted;
 }
 
-std::string cachedHomePath() { return policyContext()->home; }
+std::string cachedHomePath() {
+    return policyContext()->home;
+}
 
 DeletionSafetyDecision evaluate(const fs::path& url) {
     const auto context = policyContext();
@@ -167,8 +186,7 @@ DeletionSafetyDecision evaluate(const fs::path& url) {
     if (isSameOrInside(path, home) && whitelistedFolderNames().contains(lastComponent(path)))
         return allowedUnlessRelocated(path, home);
     if (isWhitelistedProjectArtifactPath(path, home)) return allowedUnlessRelocated(path, home);
-    if (AgentWorktreeScanPolicy::isWhitelistedProjectWorktreePath(path, home))
-        return DeletionSafetyDecision::allowed;
+    if (AgentWorktreeScanPolicy::isWhitelistedProjectWorktreePath(path, home)) return DeletionSafetyDecision::allowed;
     return DeletionSafetyDecision::notWhitelisted;
 }
 
@@ -253,21 +271,33 @@ const std::set<std::string, std::less<>>& protectedSystemCacheFolderNames() {
 
 const std::set<std::string, std::less<>>& whitelistedFolderNames() {
     static const std::set<std::string, std::less<>> names{
-        "node_modules", "venv",  "target", "Pods", ".gradle", "DerivedData", "build", "dist", "out",
-        ".next",        ".nuxt", ".cache", "__pycache__", ".turbo", ".parcel-cache", ".dart_tool", ".venv",
+        "node_modules", "venv",  "target", "Pods",        ".gradle", "DerivedData",   "build",      "dist",  "out",
+        ".next",        ".nuxt", ".cache", "__pycache__", ".turbo",  ".parcel-cache", ".dart_tool", ".venv",
     };
     return names;
 }
 
 std::vector<std::string> neverDeletePrefixes(const std::string& home) {
-    return {home + "/Library/Keychains", home + "/Library/Preferences", home + "/Library/Mail",
-            home + "/System", home + "/Pictures", home + "/Music", home + "/Movies",
-            "/Library", "/usr", "/bin", "/sbin", "/etc", "/var"};
+    return {home + "/Library/Keychains",
+            home + "/Library/Preferences",
+            home + "/Library/Mail",
+            home + "/System",
+            home + "/Pictures",
+            home + "/Music",
+            home + "/Movies",
+            "/Library",
+            "/usr",
+            "/bin",
+            "/sbin",
+            "/etc",
+            "/var"};
 }
 
 std::vector<std::string> neverDeleteExactPaths(const std::string& home) {
-    return {home + "/Library", home + "/Library/Application Support", home + "/Documents", home + "/Desktop",
-            home + "/Downloads", home + "/.gradle", home + "/.cache"};
+    return {home + "/Library",   home + "/Library/Application Support",
+            home + "/Documents", home + "/Desktop",
+            home + "/Downloads", home + "/.gradle",
+            home + "/.cache"};
 }
 
 std::vector<std::string> contentsOnlyPrefixes(const std::string& home) {

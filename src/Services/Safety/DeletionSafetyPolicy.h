@@ -70,7 +70,7 @@ bool isWhitelistedProjectArtifactPath(const std::filesystem::path& url, const st
 
 // The 87 home-relative cache and package-store prefixes.
 std::vector<std::string> whitelistedAbsolutePrefixes(const std::string& home);
-std::vector<std::string> whitelistedPrefixes();   // for the cached home
+std::vector<std::string> whitelistedPrefixes();  // for the cached home
 
 bool isWhitelistedApplicationSupportCachePath(const std::string& path, const std::string& home);
 
@@ -112,8 +112,8 @@ bool isWhitelistedGemDownloadCachePath(const std::string& path, const std::strin
 enum class CLIVersionEntry { anyName, grokBinary };
 
 struct CLIVersionStore {
-    std::string versions;   // home-relative versions folder
-    std::string command;    // home-relative command link
+    std::string versions;  // home-relative versions folder
+    std::string command;   // home-relative command link
     std::string label;
     CLIVersionEntry entry;
 };

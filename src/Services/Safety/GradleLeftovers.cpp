@@ -88,7 +88,9 @@ std::optional<std::vector<int32_t>> gradleDaemonPids(const fs::path& folder) {
     return pids;
 }
 
-bool isProcessRunning(int32_t pid) { return RunningApps::shared()->probe(pid) != ProcessProbe::absent; }
+bool isProcessRunning(int32_t pid) {
+    return RunningApps::shared()->probe(pid) != ProcessProbe::absent;
+}
 
 bool isGradleDaemonRunning(int32_t pid) {
     if (pid < 1) return true;
@@ -98,8 +100,7 @@ bool isGradleDaemonRunning(int32_t pid) {
     return lastComponent(*executable) == "java";
 }
 
-bool gradleLeftoverRefusesDeletion(const fs::path& url, const std::string& home, Date now,
-                                   const IsRunning& isRunning) {
+bool gradleLeftoverRefusesDeletion(const fs::path& url, const std::string& home, Date now, const IsRunning& isRunning) {
     const std::string path = standardizedPath(url);
     const auto kind = gradleLeftover(path, home);
     if (!kind) return false;

@@ -26,7 +26,9 @@ constexpr std::string_view electronUpdaterSuffix = "-updater";
 // A partial download untouched this long is abandoned, not in progress.
 constexpr auto unfinishedDownloadAge = std::chrono::seconds(7 * 24 * 60 * 60);
 
-fs::path standardized(const fs::path& url) { return standardizedPath(url); }
+fs::path standardized(const fs::path& url) {
+    return standardizedPath(url);
+}
 
 void sortByPath(std::vector<fs::path>& urls) {
     std::sort(urls.begin(), urls.end(), [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
@@ -75,16 +77,16 @@ const std::vector<MediaCacheEntry>& adobeMediaCacheEntries() {
 }
 
 const NameSet& excludedApplicationSupportRoots() {
-    static const NameSet names{"MobileSync", "CallHistoryDB", "AddressBook", "SyncServices",
-                               "Knowledge",  "com.apple.TCC", "com.apple.sharedfilelist"};
+    static const NameSet names{"MobileSync",    "CallHistoryDB",           "AddressBook", "SyncServices", "Knowledge",
+                               "com.apple.TCC", "com.apple.sharedfilelist"};
     return names;
 }
 
 const std::vector<std::string_view>& chromiumBrowserAppNames() {
     static const std::vector<std::string_view> names{
-        "Google Chrome.app", "Google Chrome Beta.app", "Google Chrome Dev.app",
-        "Google Chrome Canary.app", "Chromium.app", "Arc.app",
-        "Brave Browser.app", "Microsoft Edge.app", "Vivaldi.app",
+        "Google Chrome.app",        "Google Chrome Beta.app", "Google Chrome Dev.app",
+        "Google Chrome Canary.app", "Chromium.app",           "Arc.app",
+        "Brave Browser.app",        "Microsoft Edge.app",     "Vivaldi.app",
     };
     return names;
 }

@@ -17,8 +17,10 @@ void LocationMemo::store(const std::string& path, bool answer, uint64_t generati
         generation_ = generation;
     }
     if (answers_.size() >= capacity_) {
-        if (emptied_.empty()) std::swap(emptied_, answers_);
-        else answers_.clear();
+        if (emptied_.empty())
+            std::swap(emptied_, answers_);
+        else
+            answers_.clear();
     }
     // Four a store frees the emptied answers well before the memo fills again.
     for (int freed = 0; freed < 4 && !emptied_.empty(); ++freed) emptied_.erase(emptied_.begin());

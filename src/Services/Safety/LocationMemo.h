@@ -29,7 +29,7 @@ private:
     mutable std::mutex lock_;
     uint64_t generation_ = 0;
     std::unordered_map<std::string, bool> answers_;
-    std::unordered_map<std::string, bool> emptied_;   // no longer consulted, freed gradually
+    std::unordered_map<std::string, bool> emptied_;  // no longer consulted, freed gradually
 };
 
 }  // namespace vantorel

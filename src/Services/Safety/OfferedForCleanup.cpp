@@ -101,9 +101,13 @@ bool isOfferedForCleanup(const fs::path& url) {
     return isOfferedByLocation(path, context->generation);
 }
 
-bool isAppRunning(const std::string& bundleID) { return RunningApps::shared()->isAppRunning(bundleID); }
+bool isAppRunning(const std::string& bundleID) {
+    return RunningApps::shared()->isAppRunning(bundleID);
+}
 
-std::string spotifyCachePath(const std::string& home) { return home + "/Library/Caches/com.spotify.client"; }
+std::string spotifyCachePath(const std::string& home) {
+    return home + "/Library/Caches/com.spotify.client";
+}
 
 std::string spotifyOfflineStoragePath(const std::string& home) {
     return home + "/Library/Application Support/Spotify/PersistentCache/Storage";

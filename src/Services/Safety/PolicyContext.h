@@ -15,10 +15,10 @@ namespace vantorel::DeletionSafetyPolicy {
 // replaced (tests do), so a running application builds them once.
 struct PolicyContext {
     PlatformRoots roots;
-    std::string home;                                // standardized
+    std::string home;  // standardized
     std::vector<std::string> whitelistedPrefixes;
     std::vector<std::string> clangModuleCachePaths;
-    uint64_t generation = 0;                         // changes with every rebuild
+    uint64_t generation = 0;  // changes with every rebuild
 };
 
 std::shared_ptr<const PolicyContext> policyContext();

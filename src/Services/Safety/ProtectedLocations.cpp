@@ -103,10 +103,14 @@ std::optional<std::string> readLink(const std::string& path) {
 
 const std::vector<std::string>& mediaCacheRoots() {
     static const std::vector<std::string> roots{
-        "Library/Caches/com.apple.Music",          "Library/Caches/com.apple.iTunes",
-        "Library/Caches/com.apple.TV",             "Library/Caches/com.apple.podcasts",
-        "Library/Caches/com.apple.watchlistd",     "Library/Caches/com.apple.AMPLibraryAgent",
-        "Library/Caches/com.apple.AMPArtworkAgent", "Library/Caches/com.apple.AMPDevicesAgent",
+        "Library/Caches/com.apple.Music",
+        "Library/Caches/com.apple.iTunes",
+        "Library/Caches/com.apple.TV",
+        "Library/Caches/com.apple.podcasts",
+        "Library/Caches/com.apple.watchlistd",
+        "Library/Caches/com.apple.AMPLibraryAgent",
+        "Library/Caches/com.apple.AMPArtworkAgent",
+        "Library/Caches/com.apple.AMPDevicesAgent",
     };
     return roots;
 }
@@ -114,8 +118,15 @@ const std::vector<std::string>& mediaCacheRoots() {
 const std::vector<std::string>& homeRelativeRoots() {
     static const std::vector<std::string> roots = [] {
         std::vector<std::string> all{
-            "Desktop",          "Documents",     "Downloads",  "Library/Containers", "Library/Group Containers",
-            "Library/Mobile Documents", "Library/CloudStorage", "Library/Safari", "Library/Mail",
+            "Desktop",
+            "Documents",
+            "Downloads",
+            "Library/Containers",
+            "Library/Group Containers",
+            "Library/Mobile Documents",
+            "Library/CloudStorage",
+            "Library/Safari",
+            "Library/Mail",
             "Library/Messages",
         };
         all.insert(all.end(), mediaCacheRoots().begin(), mediaCacheRoots().end());

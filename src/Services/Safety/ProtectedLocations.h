@@ -39,7 +39,7 @@ std::optional<std::string> readablePath(const std::string& path, const std::file
 
 struct StoppedResolution {
     std::optional<std::string> path;
-    bool stoppedAtOther = false;   // one of the caller's roots ended the resolution
+    bool stoppedAtOther = false;  // one of the caller's roots ended the resolution
 };
 // The same with the caller's own stop roots, tested before the protected ones.
 StoppedResolution readablePath(const std::string& path, const std::filesystem::path& home,

@@ -38,9 +38,9 @@ bool isWhitelistedStaleBrowserFrameworkPath(const std::string& path) {
     const auto parts = pathParts(std::string_view(path).substr(applications.size()));
     if (parts.size() < 6) return false;
     const auto& browsers = CacheDiscoveryPaths::chromiumBrowserAppNames();
-    return std::find(browsers.begin(), browsers.end(), parts[0]) != browsers.end() &&
-           parts[1] == "Contents" && parts[2] == "Frameworks" && isChromiumFrameworkName(parts[3]) &&
-           parts[4] == "Versions" && parts[5] != "Current";
+    return std::find(browsers.begin(), browsers.end(), parts[0]) != browsers.end() && parts[1] == "Contents" &&
+           parts[2] == "Frameworks" && isChromiumFrameworkName(parts[3]) && parts[4] == "Versions" &&
+           parts[5] != "Current";
 }
 
 std::optional<std::string> frameworkVersion(const std::string& path) {

@@ -15,7 +15,7 @@ namespace {
 // lose a tie to rows already staged and to rows found before them.
 struct Candidate {
     CacheItem row;
-    std::size_t arrival = 0;   // 0 for staged rows, 1 + index among the found rows
+    std::size_t arrival = 0;  // 0 for staged rows, 1 + index among the found rows
 };
 
 bool candidateComesBefore(const Candidate& a, const Candidate& b) {
@@ -23,7 +23,6 @@ bool candidateComesBefore(const Candidate& a, const Candidate& b) {
     if (CacheStaging::comesBefore(b.row, a.row)) return false;
     return a.arrival < b.arrival;
 }
-
 
 std::optional<CacheItem> withoutLocations(const CacheItem& row, const std::set<std::string>& gone) {
     std::vector<CacheLocation> kept;
@@ -151,12 +150,16 @@ CacheStaging::MergeResult CacheStaging::merge(const Rows& found, const CacheSize
     };
     for (const auto position : touched) {
         const auto& row = rows_[position];
-        if (const auto& key = row.definitionKey()) membersByKey[*key].push_back(row);
-        else addUnkeyed(row, 0);
+        if (const auto& key = row.definitionKey())
+            membersByKey[*key].push_back(row);
+        else
+            addUnkeyed(row, 0);
     }
     for (std::size_t i = 0; i < found.size(); ++i) {
-        if (const auto& key = found[i].definitionKey()) membersByKey[*key].push_back(found[i]);
-        else addUnkeyed(found[i], i + 1);
+        if (const auto& key = found[i].definitionKey())
+            membersByKey[*key].push_back(found[i]);
+        else
+            addUnkeyed(found[i], i + 1);
     }
     for (auto& [key, members] : membersByKey) {
         auto sized = ScanRowMerging::applyCacheSizeUpdates(members, sizes);

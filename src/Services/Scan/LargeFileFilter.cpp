@@ -25,6 +25,8 @@ LargeFileFilterSnapshot currentLargeFileFilter(const UserDefaults& defaults) {
             choiceOr(defaults.integerValue("filter.largeFiles.lastUsed"), ageChoices, 0)};
 }
 
-int64_t minimumBytes(const LargeFileFilterSnapshot& filter) { return int64_t{filter.sizeMB} * 1024 * 1024; }
+int64_t minimumBytes(const LargeFileFilterSnapshot& filter) {
+    return int64_t{filter.sizeMB} * 1024 * 1024;
+}
 
 }  // namespace vantorel

@@ -18,7 +18,7 @@ namespace vantorel {
 // later than `flushInterval` after the buffer's previous flush.
 struct FlushTiming {
     static constexpr std::size_t flushThreshold = 100;
-    static constexpr double flushInterval = 0.140;   // seconds
+    static constexpr double flushInterval = 0.140;  // seconds
 
     // The monotonic instant of the latest flush the scheduling made; none
     // before the first.
@@ -29,7 +29,7 @@ struct FlushTiming {
     enum class Kind { flushNow, alreadyScheduled, scheduleAfter };
     struct Decision {
         Kind kind;
-        double delay = 0;   // seconds, for `scheduleAfter`
+        double delay = 0;  // seconds, for `scheduleAfter`
     };
 
     // What to do after an ingest that left `eventCount` distinct keys pending.
@@ -93,8 +93,8 @@ public:
     };
 
     void ingestDevTool(DevTool tool) { pending_.tools[tool.id] = std::move(tool); }
-    void ingestDevToolSize(const std::string& id, std::map<std::string, int64_t> pathSizeBytesByPath,
-                           int64_t sizeBytes, Date lastModified) {
+    void ingestDevToolSize(const std::string& id, std::map<std::string, int64_t> pathSizeBytesByPath, int64_t sizeBytes,
+                           Date lastModified) {
         pending_.toolSizes[id] = {std::move(pathSizeBytesByPath), sizeBytes, lastModified};
     }
     void ingestSimulator(SimulatorDevice device) { pending_.simulators[device.id] = std::move(device); }

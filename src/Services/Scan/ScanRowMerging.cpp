@@ -53,8 +53,8 @@ std::vector<CacheItem> applyCacheSizeUpdates(const std::vector<CacheItem>& items
             }
             touched = true;
             if (update->second.sizeBytes <= 0) continue;
-            kept.push_back({locations[i].path, update->second.sizeBytes, update->second.lastModified,
-                            locations[i].folderName});
+            kept.push_back(
+                {locations[i].path, update->second.sizeBytes, update->second.lastModified, locations[i].folderName});
         }
         if (!touched) {
             result.push_back(item);
@@ -75,8 +75,10 @@ std::vector<CacheItem> dedupeCacheItemsByPath(const std::vector<CacheItem>& item
         kept.reserve(locations.size());
         for (std::size_t i = 0; i < locations.size(); ++i)
             if (seen.insert(folderKey(item, i)).second) kept.push_back(locations[i]);
-        if (kept.size() == locations.size()) result.push_back(item);
-        else if (auto rebuilt = keeping(item, std::move(kept))) result.push_back(std::move(*rebuilt));
+        if (kept.size() == locations.size())
+            result.push_back(item);
+        else if (auto rebuilt = keeping(item, std::move(kept)))
+            result.push_back(std::move(*rebuilt));
     }
     return result;
 }
@@ -182,8 +184,10 @@ std::vector<CacheItem> withoutFolders(const std::vector<CacheItem>& items, const
         std::vector<CacheLocation> kept;
         for (std::size_t i = 0; i < locations.size(); ++i)
             if (!folders.contains(folderKey(item, i))) kept.push_back(locations[i]);
-        if (kept.size() == locations.size()) result.push_back(item);
-        else if (auto rebuilt = keeping(item, std::move(kept))) result.push_back(std::move(*rebuilt));
+        if (kept.size() == locations.size())
+            result.push_back(item);
+        else if (auto rebuilt = keeping(item, std::move(kept)))
+            result.push_back(std::move(*rebuilt));
     }
     return result;
 }
@@ -206,18 +210,24 @@ std::set<std::string> detectedDevToolFolders(const std::vector<DevTool>& tools) 
 
 int reinstallRank(ReinstallSafetyStatus status) {
     switch (status) {
-        case ReinstallSafetyStatus::notApplicable: return 0;
-        case ReinstallSafetyStatus::reinstallable: return 1;
-        case ReinstallSafetyStatus::missingLockfile: return 2;
+    case ReinstallSafetyStatus::notApplicable:
+        return 0;
+    case ReinstallSafetyStatus::reinstallable:
+        return 1;
+    case ReinstallSafetyStatus::missingLockfile:
+        return 2;
     }
     return 0;
 }
 
 int gitRank(GitWorktreeStatus status) {
     switch (status) {
-        case GitWorktreeStatus::clean: return 0;
-        case GitWorktreeStatus::unknown: return 1;
-        case GitWorktreeStatus::dirty: return 2;
+    case GitWorktreeStatus::clean:
+        return 0;
+    case GitWorktreeStatus::unknown:
+        return 1;
+    case GitWorktreeStatus::dirty:
+        return 2;
     }
     return 1;
 }
@@ -284,8 +294,10 @@ void mergeToolSizes(DeveloperRows& rows, const DeveloperScanCoalesceBuffers::Sna
         auto offered = offers.tool ? offers.tool(sized) : std::optional<DevTool>(sized);
         auto shown = findRow(rows.devTools, id, toolID);
         if (offered && offered->isDetected) {
-            if (shown != rows.devTools.end()) *shown = std::move(*offered);
-            else rows.devTools.push_back(std::move(*offered));
+            if (shown != rows.devTools.end())
+                *shown = std::move(*offered);
+            else
+                rows.devTools.push_back(std::move(*offered));
             changes.devTools = true;
         } else if (shown != rows.devTools.end()) {
             rows.devTools.erase(shown);
@@ -304,12 +316,16 @@ void mergeSimulatorSizes(DeveloperRows& rows, const DeveloperScanCoalesceBuffers
             rows.stagedSimulatorsByID.erase(staged);
             if (size < 1) continue;
             device.sizeOnDisk = size;
-            if (shown != rows.simulatorDevices.end()) *shown = std::move(device);
-            else rows.simulatorDevices.push_back(std::move(device));
+            if (shown != rows.simulatorDevices.end())
+                *shown = std::move(device);
+            else
+                rows.simulatorDevices.push_back(std::move(device));
             changes.simulatorDevices = true;
         } else if (shown != rows.simulatorDevices.end()) {
-            if (size < 1) rows.simulatorDevices.erase(shown);
-            else shown->sizeOnDisk = size;
+            if (size < 1)
+                rows.simulatorDevices.erase(shown);
+            else
+                shown->sizeOnDisk = size;
             changes.simulatorDevices = true;
         }
     }
@@ -350,7 +366,8 @@ DeveloperMergeChanges mergeDeveloperBatch(DeveloperRows& rows, const DeveloperSc
         if (runtime.safetyInfo.level == SafetyLevel::unknown || runtime.sizeBytes < 1) continue;
         if (auto shown = findRow(rows.simulatorRuntimes, id, runtimeID); shown != rows.simulatorRuntimes.end())
             *shown = runtime;
-        else rows.simulatorRuntimes.push_back(runtime);
+        else
+            rows.simulatorRuntimes.push_back(runtime);
     }
     if (!batch.simulatorRuntimes.empty()) {
         sortLargestFirst(rows.simulatorRuntimes, [](const SimulatorRuntime& runtime) { return runtime.sizeBytes; });
@@ -371,15 +388,18 @@ std::vector<ProjectGroup> mergeProjectGroups(
         for (const auto& artifact : kept->artifacts) {
             auto key = standardizedPath(artifact.path);
             if (!decided.insert(key).second) continue;
-            if (artifact.sizeBytes == 0) pendingArtifactPaths.insert(std::move(key));
-            else pendingArtifactPaths.erase(key);
+            if (artifact.sizeBytes == 0)
+                pendingArtifactPaths.insert(std::move(key));
+            else
+                pendingArtifactPaths.erase(key);
         }
         auto id = kept->id();
         if (auto shown = std::find_if(published.begin(), published.end(),
                                       [&](const ProjectGroup& row) { return row.id() == id; });
             shown != published.end())
             *shown = std::move(*kept);
-        else published.push_back(std::move(*kept));
+        else
+            published.push_back(std::move(*kept));
     }
     sortLargestFirst(published, [](const ProjectGroup& group) { return group.totalBytes(); });
     return published;

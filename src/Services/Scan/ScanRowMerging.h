@@ -34,10 +34,10 @@ std::vector<CacheItem> dedupeCacheItemsByPath(const std::vector<CacheItem>& item
 // folder named by several rows stays with the first of them in that order.
 // This re-derives every row; a running scan merges through `CacheStaging`,
 // which gives the same rows touching only what a batch concerns.
-std::vector<CacheItem> mergeCacheBatch(std::vector<CacheItem> staged, const std::vector<CacheItem>& found,
-                                       const CacheSizeUpdates& sizes, std::set<std::string>& pendingSizePaths,
-                                       const std::function<std::vector<CacheItem>(const std::vector<CacheItem>&)>&
-                                           offeredForCleanup);
+std::vector<CacheItem> mergeCacheBatch(
+    std::vector<CacheItem> staged, const std::vector<CacheItem>& found, const CacheSizeUpdates& sizes,
+    std::set<std::string>& pendingSizePaths,
+    const std::function<std::vector<CacheItem>(const std::vector<CacheItem>&)>& offeredForCleanup);
 
 // What of the staged rows is shown: only measured folders, a published
 // row's safety and name kept while its level differs from the scanner's
@@ -114,10 +114,10 @@ DeveloperMergeChanges mergeDeveloperBatch(DeveloperRows& rows, const DeveloperSc
 // Replaces or appends each offered group, sorted by total size, largest
 // first. An artefact still at 0 bytes is marked pending; one that has been
 // measured since leaves the pending set.
-std::vector<ProjectGroup> mergeProjectGroups(std::vector<ProjectGroup> published, const std::vector<ProjectGroup>& groups,
-                                             std::set<std::string>& pendingArtifactPaths,
-                                             const std::function<std::optional<ProjectGroup>(const ProjectGroup&)>&
-                                                 offered);
+std::vector<ProjectGroup> mergeProjectGroups(
+    std::vector<ProjectGroup> published, const std::vector<ProjectGroup>& groups,
+    std::set<std::string>& pendingArtifactPaths,
+    const std::function<std::optional<ProjectGroup>(const ProjectGroup&)>& offered);
 
 // Stable, largest first, by the running devices' measured size (0 when none).
 void sortDevicesBySize(std::vector<SimulatorDevice>& devices);

@@ -18,8 +18,8 @@ std::string lowercased(std::string text) {
     return text;
 }
 
-std::optional<ProcessRunner::Output> liveLaunch(const std::string& executable, const std::vector<std::string>& arguments,
-                                                double timeout) {
+std::optional<ProcessRunner::Output> liveLaunch(const std::string& executable,
+                                                const std::vector<std::string>& arguments, double timeout) {
     return ProcessRunner::run(executable, arguments, timeout);
 }
 
@@ -73,7 +73,8 @@ std::optional<std::string> active() {
 namespace Simctl {
 
 std::filesystem::path directExecutable() {
-    return PlatformRoots::current().library / "Developer/PrivateFrameworks/CoreSimulator.framework/Resources/bin/simctl";
+    return PlatformRoots::current().library /
+           "Developer/PrivateFrameworks/CoreSimulator.framework/Resources/bin/simctl";
 }
 
 bool mentionsXcodeLicense(std::string_view lowered) {
@@ -87,8 +88,7 @@ bool xcrunRefused(const ProcessRunner::Output& output) {
     return text.starts_with("xcrun: error:") || mentionsXcodeLicense(text);
 }
 
-std::optional<Launcher> resolveLauncher(const std::function<bool()>& developerDirectoryExists,
-                                        const ToolLaunch& launch,
+std::optional<Launcher> resolveLauncher(const std::function<bool()>& developerDirectoryExists, const ToolLaunch& launch,
                                         const std::function<bool(const std::string&)>& isExecutable) {
     if (developerDirectoryExists()) {
         const auto found = launch(ToolPaths::path("xcrun"), {"--find", "simctl"}, lookupTimeout);

@@ -56,8 +56,7 @@ std::optional<ProcessRunner::Output> dispatch(const std::vector<std::string>& ar
 
 // The launcher to use now; decided once per process, then kept while usable.
 std::optional<Launcher> launcher();
-std::optional<Launcher> resolveLauncher(const std::function<bool()>& developerDirectoryExists,
-                                        const ToolLaunch& launch,
+std::optional<Launcher> resolveLauncher(const std::function<bool()>& developerDirectoryExists, const ToolLaunch& launch,
                                         const std::function<bool(const std::string&)>& isExecutable);
 std::optional<Launcher> stillUsable(std::optional<Launcher> cached,
                                     const std::function<bool()>& developerDirectoryExists,

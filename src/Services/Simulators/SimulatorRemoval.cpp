@@ -65,7 +65,8 @@ SimulatorDeviceRemoval removeSimulatorDevice(const std::string& udid, const std:
     if (!isUuidString(udid)) return SimulatorDeviceRemoval::failed(CleanFailureReason::unknown, "not a device UDID");
 
     const auto deleted = runSimctl({"delete", udid}, deviceDeleteTimeout);
-    if (!deleted) return SimulatorDeviceRemoval::failed(CleanFailureReason::simulatorToolsMissing, "could not launch simctl");
+    if (!deleted)
+        return SimulatorDeviceRemoval::failed(CleanFailureReason::simulatorToolsMissing, "could not launch simctl");
 
     const int attempts = deleted->succeeded() ? deviceChecksAfterSuccess : 1;
     for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -74,8 +75,9 @@ SimulatorDeviceRemoval removeSimulatorDevice(const std::string& udid, const std:
     }
 
     if (deleted->timedOut) {
-        return SimulatorDeviceRemoval::failed(cleanFailureReasonFromSimctl(deleted),
-                                              fmt::format("timed out after {}s", static_cast<int>(deviceDeleteTimeout)));
+        return SimulatorDeviceRemoval::failed(
+            cleanFailureReasonFromSimctl(deleted),
+            fmt::format("timed out after {}s", static_cast<int>(deviceDeleteTimeout)));
     }
     if (deleted->status == 0) {
         return SimulatorDeviceRemoval::failed(CleanFailureReason::unknown,
@@ -98,9 +100,11 @@ SimulatorRuntimeRemoval removeSimulatorRuntime(const std::string& identifier, co
         return SimulatorRuntimeRemoval::failed("simctl runtime list no longer names the runtime");
 
     std::optional<std::string> build;
-    if (const auto found = entry->find("build"); found != entry->end() && found->is_string()) build = found->get<std::string>();
+    if (const auto found = entry->find("build"); found != entry->end() && found->is_string())
+        build = found->get<std::string>();
     std::string kind;
-    if (const auto found = entry->find("kind"); found != entry->end() && found->is_string()) kind = found->get<std::string>();
+    if (const auto found = entry->find("kind"); found != entry->end() && found->is_string())
+        kind = found->get<std::string>();
 
     const auto downloads = SimulatorRuntime::downloads(assetsRoot);
     std::optional<std::set<std::string>> downloadBuilds;
@@ -109,9 +113,9 @@ SimulatorRuntimeRemoval removeSimulatorRuntime(const std::string& identifier, co
         for (const auto& download : *downloads) downloadBuilds->insert(download.build);
     }
     if (SimulatorRuntime::isHeldByAppleDownload(kind, build, downloadBuilds)) {
-        return SimulatorRuntimeRemoval::refused(
-            build && downloads ? "older runtime mounted from Apple's download of build " + *build
-                               : "older runtime whose Apple download could not be checked");
+        return SimulatorRuntimeRemoval::refused(build && downloads
+                                                    ? "older runtime mounted from Apple's download of build " + *build
+                                                    : "older runtime whose Apple download could not be checked");
     }
     std::optional<SimulatorRuntime::Download> matching;
     if (build && downloads) {
@@ -155,13 +159,13 @@ SimulatorRuntimeRemoval removeSimulatorRuntime(const std::string& identifier, co
 
     const auto freed = settle(before, settleAttempts, waits.settleInterval, readAvailableBytes, waits.sleep);
     RuntimeDownloadAfterRemoval download = RuntimeDownloadAfterRemoval::unknown();
-    if (build && downloads) download = matching ? downloadAfterRemoval(matching->folder) : RuntimeDownloadAfterRemoval::notKept();
+    if (build && downloads)
+        download = matching ? downloadAfterRemoval(matching->folder) : RuntimeDownloadAfterRemoval::notKept();
     return SimulatorRuntimeRemoval::removed(freed, download, SimulatorRuntime::isLegacyImage(kind));
 }
 
 VolumeCapacityReader::SettledGain settle(std::optional<std::int64_t> before, int attempts, Seconds interval,
-                                         const std::function<std::optional<std::int64_t>()>& read,
-                                         const Sleep& sleep) {
+                                         const std::function<std::optional<std::int64_t>()>& read, const Sleep& sleep) {
     using Gain = VolumeCapacityReader::SettledGain;
     if (!before) return Gain::unknown();
     std::optional<std::int64_t> previousGain;
@@ -195,7 +199,8 @@ RuntimeDownloadAfterRemoval downloadAfterRemoval(const std::filesystem::path& fo
     if (!stillOnDisk(folder)) return RuntimeDownloadAfterRemoval::notKept();
     if (const auto bytes = FolderSizing::directoryByteSizeIfMeasurable(folder, false))
         return RuntimeDownloadAfterRemoval::kept(bytes);
-    return stillOnDisk(folder) ? RuntimeDownloadAfterRemoval::kept(std::nullopt) : RuntimeDownloadAfterRemoval::notKept();
+    return stillOnDisk(folder) ? RuntimeDownloadAfterRemoval::kept(std::nullopt)
+                               : RuntimeDownloadAfterRemoval::notKept();
 }
 
 std::optional<ProcessRunner::Output> liveSimctl(const std::vector<std::string>& arguments, double timeout) {

@@ -32,7 +32,9 @@ std::optional<std::string> buildOf(const std::filesystem::path& asset) {
 
 }  // namespace
 
-std::filesystem::path mobileAssetRoot() { return PlatformRoots::current().system / "Library/AssetsV2"; }
+std::filesystem::path mobileAssetRoot() {
+    return PlatformRoots::current().system / "Library/AssetsV2";
+}
 
 std::optional<std::vector<Download>> downloads(const std::filesystem::path& assetsRoot) {
     std::error_code error;
@@ -57,7 +59,9 @@ std::optional<std::vector<Download>> downloads(const std::filesystem::path& asse
     return found;
 }
 
-bool isLegacyImage(std::string_view kind) { return !kind.starts_with("Patchable"); }
+bool isLegacyImage(std::string_view kind) {
+    return !kind.starts_with("Patchable");
+}
 
 bool isSameBuild(std::string_view a, std::string_view b) {
     const auto x = SimulatorText::trimmed(a);

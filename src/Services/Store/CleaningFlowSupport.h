@@ -29,8 +29,12 @@ QCoro::Task<std::optional<std::invoke_result_t<Work>>> offMainThread(Work work) 
     co_return co_await future;
 }
 
-inline Date now() { return Clock::shared()->now(); }
+inline Date now() {
+    return Clock::shared()->now();
+}
 
-inline double secondsSince(Date start) { return std::chrono::duration<double>(now() - start).count(); }
+inline double secondsSince(Date start) {
+    return std::chrono::duration<double>(now() - start).count();
+}
 
 }  // namespace vantorel::CleaningFlow

@@ -39,8 +39,7 @@ public:
                                        const FileDeleter::NameMap& runtimeIDs,
                                        const DeletionProgressHandler& onProgress) = 0;
     virtual DeletionReport deleteUserSelectedFiles(const std::vector<std::filesystem::path>& urls,
-                                                   const FileDeleter::NameMap& names,
-                                                   const FileDeleter::SizeMap& sizes,
+                                                   const FileDeleter::NameMap& names, const FileDeleter::SizeMap& sizes,
                                                    const FileDeleter::PathSet& aiModelPaths,
                                                    const FileDeleter::PathSet& privilegedEligiblePaths,
                                                    const DeletionProgressHandler& onProgress) = 0;
@@ -98,18 +97,18 @@ struct SafeCleanupRescanSteps {
 // Everything above, held by the store; empty members fall back to the
 // live services named beside them.
 struct CleaningCollaborators {
-    std::shared_ptr<CleaningDeleter> deleter;               // the store's file deleter
-    std::shared_ptr<ScheduledCleanupNotifier> notifier;     // none: nothing is posted
-    std::shared_ptr<CloudDownloadRemover> downloadRemover;  // none: every file is reported skipped
+    std::shared_ptr<CleaningDeleter> deleter;                 // the store's file deleter
+    std::shared_ptr<ScheduledCleanupNotifier> notifier;       // none: nothing is posted
+    std::shared_ptr<CloudDownloadRemover> downloadRemover;    // none: every file is reported skipped
     std::shared_ptr<UninstallRetryService> uninstallRetries;  // none: those failures stay as they are
     SafeCleanupRescanSteps rescan;
-    std::function<bool(const std::filesystem::path&)> isExcluded;   // the user's excluded paths
-    std::function<bool(const std::filesystem::path&)> fileExists;   // the file system
-    CleaningRules::ReinstallEvaluator reinstallEvaluator;           // the project artefact rules
+    std::function<bool(const std::filesystem::path&)> isExcluded;           // the user's excluded paths
+    std::function<bool(const std::filesystem::path&)> fileExists;           // the file system
+    CleaningRules::ReinstallEvaluator reinstallEvaluator;                   // the project artefact rules
     std::function<bool(const std::filesystem::path&)> isOfferedForCleanup;  // the deletion safety policy
-    std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep;  // a timer on the main thread
-    CleanupHistoryStore* history = nullptr;                        // the shared history
-    CleanupLedgerStore* ledger = nullptr;                          // the shared ledger
+    std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep;          // a timer on the main thread
+    CleanupHistoryStore* history = nullptr;                                 // the shared history
+    CleanupLedgerStore* ledger = nullptr;                                   // the shared ledger
 };
 
 }  // namespace vantorel

@@ -99,10 +99,17 @@ void KestroStore::readPersistedCounters() {
 
 bool KestroStore::holdsAnyTask() const {
     const FlowTaskHandle handles[] = {
-        state_.scanQueueTask,          state_.scanQueueStepTask,   state_.scanTask,
-        state_.projectDiscoveryTask,   state_.scanCompletionHideTask, state_.scanRecordRefreshTask,
-        state_.duplicateScanTask,      state_.lastScanWriteTask,   state_.appSuiteGroupingTask,
-        state_.removableTotalsTask,    state_.interactiveSafeCleanupRemovalTask,
+        state_.scanQueueTask,
+        state_.scanQueueStepTask,
+        state_.scanTask,
+        state_.projectDiscoveryTask,
+        state_.scanCompletionHideTask,
+        state_.scanRecordRefreshTask,
+        state_.duplicateScanTask,
+        state_.lastScanWriteTask,
+        state_.appSuiteGroupingTask,
+        state_.removableTotalsTask,
+        state_.interactiveSafeCleanupRemovalTask,
         state_.interactiveSafeCleanupProgressPoller,
     };
     for (const auto& handle : handles)
@@ -225,14 +232,18 @@ void KestroStore::connectGateSignals() {
 
 // ---- Change handling ----------------------------------------------------------------
 
-void KestroStore::invalidateSafeCleanupSummary() { state_.cachedSafeCleanupSummary.reset(); }
+void KestroStore::invalidateSafeCleanupSummary() {
+    state_.cachedSafeCleanupSummary.reset();
+}
 
 void KestroStore::categoryInputsDidChange() {
     ++state_.categoryInputsRevision;
     scheduleScanRecordRefresh();
 }
 
-void KestroStore::appSuiteInputsDidChange() { emit appSuiteInputsChanged(); }
+void KestroStore::appSuiteInputsDidChange() {
+    emit appSuiteInputsChanged();
+}
 
 void KestroStore::lastScanListDidChange(LastScanSection section) {
     confirmLastScanRows(section);
@@ -241,7 +252,9 @@ void KestroStore::lastScanListDidChange(LastScanSection section) {
     scheduleLastScanWrite();
 }
 
-void KestroStore::scheduleLastScanWrite() { emit lastScanWriteScheduled(); }
+void KestroStore::scheduleLastScanWrite() {
+    emit lastScanWriteScheduled();
+}
 
 namespace {
 
@@ -274,55 +287,56 @@ void KestroStore::confirmLastScanRows(LastScanSection section) {
     auto rows = lastScanRows();
     bool dropped = false;
     switch (section) {
-        case LastScanSection::appCaches: {
-            const auto ids = identities(cacheItems(), [](const CacheItem& item) { return item.id(); });
-            std::unordered_set<std::string> paths;
-            for (const auto& item : cacheItems()) paths.insert(item.standardizedPaths().begin(), item.standardizedPaths().end());
-            dropped = dropConfirmed(rows.cacheItems, [&](const CacheItem& saved) {
-                return confirmedByIDOrPath(ids, paths, saved.id(), saved.standardizedPaths());
-            });
-            break;
-        }
-        case LastScanSection::devTools: {
-            const auto ids = identities(devTools(), [](const DevTool& tool) { return tool.id; });
-            std::unordered_set<std::string> paths;
-            for (const auto& tool : devTools()) paths.insert(tool.standardizedPaths.begin(), tool.standardizedPaths.end());
-            dropped = dropConfirmed(rows.devTools, [&](const DevTool& saved) {
-                return confirmedByIDOrPath(ids, paths, saved.id, saved.standardizedPaths);
-            });
-            break;
-        }
-        case LastScanSection::simulators: {
-            auto ids = identities(simulatorDevices(), [](const SimulatorDevice& device) { return device.id; });
-            for (const auto& device : runningSimulatorDevices()) ids.insert(device.id);
-            dropped = dropConfirmed(rows.simulatorDevices,
-                                    [&](const SimulatorDevice& saved) { return ids.contains(saved.id); });
-            break;
-        }
-        case LastScanSection::runtimes: {
-            const auto ids = identities(simulatorRuntimes(), [](const SimulatorRuntime& runtime) { return runtime.id; });
-            dropped = dropConfirmed(rows.simulatorRuntimes,
-                                    [&](const SimulatorRuntime& saved) { return ids.contains(saved.id); });
-            break;
-        }
-        case LastScanSection::projects: {
-            const auto ids = identities(projectGroups(), [](const ProjectGroup& group) { return group.id(); });
-            dropped = dropConfirmed(rows.projectGroups,
-                                    [&](const ProjectGroup& saved) { return ids.contains(saved.rootPath.string()); });
-            break;
-        }
-        case LastScanSection::apps: {
-            const auto ids = identities(installedApps(), [](const InstalledApp& app) { return app.bundleURL.string(); });
-            dropped = dropConfirmed(rows.installedApps,
-                                    [&](const InstalledApp& saved) { return ids.contains(saved.bundleURL.string()); });
-            break;
-        }
-        case LastScanSection::leftovers: {
-            const auto ids = identities(orphanLeftovers(), [](const UninstallItem& item) { return item.path.string(); });
-            dropped = dropConfirmed(rows.orphanLeftovers,
-                                    [&](const UninstallItem& saved) { return ids.contains(saved.path.string()); });
-            break;
-        }
+    case LastScanSection::appCaches: {
+        const auto ids = identities(cacheItems(), [](const CacheItem& item) { return item.id(); });
+        std::unordered_set<std::string> paths;
+        for (const auto& item : cacheItems())
+            paths.insert(item.standardizedPaths().begin(), item.standardizedPaths().end());
+        dropped = dropConfirmed(rows.cacheItems, [&](const CacheItem& saved) {
+            return confirmedByIDOrPath(ids, paths, saved.id(), saved.standardizedPaths());
+        });
+        break;
+    }
+    case LastScanSection::devTools: {
+        const auto ids = identities(devTools(), [](const DevTool& tool) { return tool.id; });
+        std::unordered_set<std::string> paths;
+        for (const auto& tool : devTools()) paths.insert(tool.standardizedPaths.begin(), tool.standardizedPaths.end());
+        dropped = dropConfirmed(rows.devTools, [&](const DevTool& saved) {
+            return confirmedByIDOrPath(ids, paths, saved.id, saved.standardizedPaths);
+        });
+        break;
+    }
+    case LastScanSection::simulators: {
+        auto ids = identities(simulatorDevices(), [](const SimulatorDevice& device) { return device.id; });
+        for (const auto& device : runningSimulatorDevices()) ids.insert(device.id);
+        dropped =
+            dropConfirmed(rows.simulatorDevices, [&](const SimulatorDevice& saved) { return ids.contains(saved.id); });
+        break;
+    }
+    case LastScanSection::runtimes: {
+        const auto ids = identities(simulatorRuntimes(), [](const SimulatorRuntime& runtime) { return runtime.id; });
+        dropped = dropConfirmed(rows.simulatorRuntimes,
+                                [&](const SimulatorRuntime& saved) { return ids.contains(saved.id); });
+        break;
+    }
+    case LastScanSection::projects: {
+        const auto ids = identities(projectGroups(), [](const ProjectGroup& group) { return group.id(); });
+        dropped = dropConfirmed(rows.projectGroups,
+                                [&](const ProjectGroup& saved) { return ids.contains(saved.rootPath.string()); });
+        break;
+    }
+    case LastScanSection::apps: {
+        const auto ids = identities(installedApps(), [](const InstalledApp& app) { return app.bundleURL.string(); });
+        dropped = dropConfirmed(rows.installedApps,
+                                [&](const InstalledApp& saved) { return ids.contains(saved.bundleURL.string()); });
+        break;
+    }
+    case LastScanSection::leftovers: {
+        const auto ids = identities(orphanLeftovers(), [](const UninstallItem& item) { return item.path.string(); });
+        dropped = dropConfirmed(rows.orphanLeftovers,
+                                [&](const UninstallItem& saved) { return ids.contains(saved.path.string()); });
+        break;
+    }
     }
     if (dropped) setLastScanRows(std::move(rows));
 }
@@ -475,7 +489,8 @@ void KestroStore::removeLastScanRows(const Gone& gone) {
 void KestroStore::removeScanRows(const Gone& gone) {
     removeLastScanRows(gone);
     state_.stagedGeneralCacheItems.modify([&](CacheItems& staged) { return removeGoneLocations(staged, gone); });
-    setCacheItemsInPlace([&](CacheItems& items) { return removeGoneLocations(items, gone, &knownRowChanges_.emplace()); });
+    setCacheItemsInPlace(
+        [&](CacheItems& items) { return removeGoneLocations(items, gone, &knownRowChanges_.emplace()); });
     knownRowChanges_.reset();
 
     std::vector<std::pair<std::size_t, DevTool>> rebuilt;
@@ -497,7 +512,8 @@ void KestroStore::removeScanRows(const Gone& gone) {
 
     const auto folderOf = [](const SimulatorDevice& device) { return device.folderURL; };
     if (auto kept = withoutGoneRows(simulatorDevices(), gone, folderOf)) setSimulatorDevices(std::move(*kept));
-    if (auto kept = withoutGoneRows(runningSimulatorDevices(), gone, folderOf)) setRunningSimulatorDevices(std::move(*kept));
+    if (auto kept = withoutGoneRows(runningSimulatorDevices(), gone, folderOf))
+        setRunningSimulatorDevices(std::move(*kept));
     if (auto kept = withoutGoneRows(simulatorRuntimes(), gone,
                                     [](const SimulatorRuntime& runtime) { return runtime.locationURL; }))
         setSimulatorRuntimes(std::move(*kept));
@@ -506,9 +522,7 @@ void KestroStore::removeScanRows(const Gone& gone) {
     knownRowChanges_.reset();
 
     const auto& held = devToolRepoStatusByPath();
-    const auto statusGoes = [&](const auto& entry) {
-        return gone(std::filesystem::path(entry.first), &entry.first);
-    };
+    const auto statusGoes = [&](const auto& entry) { return gone(std::filesystem::path(entry.first), &entry.first); };
     if (std::any_of(held.begin(), held.end(), statusGoes)) {
         RepoStatusByPath statuses;
         for (const auto& entry : held)

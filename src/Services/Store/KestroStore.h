@@ -282,7 +282,7 @@ public:
         std::shared_ptr<DeletionProgressBuffer> interactiveSafeCleanupProgressBuffer;
         std::optional<std::pair<Date, std::vector<ScanStep>>> scanEverythingSoundRequest;
         int scanQueueRunID = 0;
-        double cacheStepPatience = 180;   // seconds the queue waits for the junk step
+        double cacheStepPatience = 180;  // seconds the queue waits for the junk step
         bool isScanQueueHeld = false;
         int scanGeneration = 0;
         int simulatorSizingGeneration = 0;
@@ -292,7 +292,7 @@ public:
         std::map<std::string, DevTool> stagedDevToolsByID;
         std::map<std::string, SimulatorDevice> stagedSimulatorsByID;
         bool projectListFinishedDuringFullScan = false;
-        std::map<std::string, bool> readableWithoutFullDiskAccess;   // by path text as given
+        std::map<std::string, bool> readableWithoutFullDiskAccess;  // by path text as given
         int exclusionRevision = 0;
         int categoryInputsRevision = 0;
         int largeFileScanGeneration = 0;
@@ -351,8 +351,8 @@ public:
     class GoneTest {
     public:
         template <typename Test>
-            requires std::is_invocable_r_v<bool, Test, const std::filesystem::path&>
-        GoneTest(Test test) : path_(std::move(test)) {}  // NOLINT: any path test reads as one
+        requires std::is_invocable_r_v<bool, Test, const std::filesystem::path&> GoneTest(Test test)
+            : path_(std::move(test)) {}  // NOLINT: any path test reads as one
         static GoneTest atStandardizedPaths(std::unordered_set<std::string> paths);
         bool operator()(const std::filesystem::path& url, const std::string* knownKey = nullptr,
                         const std::size_t* knownHash = nullptr) const;
@@ -482,7 +482,7 @@ public:
     // ---- Safe cleanups ----
     QCoro::Task<ScheduledCleaningSummary> performScheduledClean(bool isEnabled);
     QCoro::Task<ScheduledCleaningSummary> performManualSafeCleanNow(std::optional<Candidates> pinnedCandidates,
-                                                                     std::shared_ptr<DeletionProgressBuffer> buffer);
+                                                                    std::shared_ptr<DeletionProgressBuffer> buffer);
     QCoro::Task<bool> rescanBeforeSafeCleanup();
     std::optional<QCoro::Task<ScheduledCleaningSummary>> cleanSafeItemsFromOverview(bool reduceMotion);
     bool beginInteractiveSafeCleanup(const Candidates& candidates, bool reduceMotion, bool presentsLiveSession);
@@ -526,9 +526,9 @@ private:
     void continueAfterLockfileFriction();
     void startStagedDeletionTask();
     QCoro::Task<ScheduledCleaningSummary> performSafeCleanup(CleanupTrigger historyTrigger, bool scheduledNotifications,
-                                                              bool clearSelectionsAfterCleanup,
-                                                              std::optional<Candidates> pinnedCandidates,
-                                                              DeletionProgressHandler onProgress);
+                                                             bool clearSelectionsAfterCleanup,
+                                                             std::optional<Candidates> pinnedCandidates,
+                                                             DeletionProgressHandler onProgress);
     QCoro::Task<> performLargeFileDeletion(std::vector<LargeFile> targets);
     QCoro::Task<> runUserSelectedDeletion(UserSelectedDeletion request);
     QCoro::Task<> runInteractiveRowRemoval(std::vector<std::string> paths, FlowTaskHandle flow);
@@ -721,7 +721,6 @@ private:
     SafetyInfo resolvedAutomaticSafety(const CacheItem& item) const;
     // ==== End of scan orchestration ===========================================
 
-
 signals:
     // Any property a gate reads was assigned.
     void gatesChanged();
@@ -756,8 +755,10 @@ private:
     // changed it left them in `knownRowChanges_`, else by comparing rows.
     template <typename Row>
     void showRows(RowListModel<Row>& model, const std::vector<Row>& rows) {
-        if (auto changes = std::exchange(knownRowChanges_, std::nullopt)) model.applyChanges(rows, *changes);
-        else model.setRows(rows);
+        if (auto changes = std::exchange(knownRowChanges_, std::nullopt))
+            model.applyChanges(rows, *changes);
+        else
+            model.setRows(rows);
     }
     std::optional<RowChanges> knownRowChanges_;
     void readPersistedCounters();

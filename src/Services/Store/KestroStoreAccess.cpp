@@ -18,7 +18,9 @@ void KestroStore::didAssign(hasFullDiskAccessProperty, const bool& previous) {
     if (previous && !hasFullDiskAccess()) dropRowsLockedByRevokedAccess();
 }
 
-void KestroStore::refreshPermission() { applyFullDiskAccess(scanSources_.fullDiskAccess()); }
+void KestroStore::refreshPermission() {
+    applyFullDiskAccess(scanSources_.fullDiskAccess());
+}
 
 void KestroStore::applyFullDiskAccess(bool granted) {
     if (granted == hasFullDiskAccess()) return;

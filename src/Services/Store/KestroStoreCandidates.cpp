@@ -53,7 +53,8 @@ bool KestroStore::confirmationRemovesSimulators(const Candidates& candidates) co
 KestroStore::Candidates KestroStore::manualSafeCleanupCandidates(bool includingProjects) {
     const bool fullAccess = hasFullDiskAccess();
     auto offered = cleaning.isOfferedForCleanup;
-    if (!offered) offered = [](const std::filesystem::path& url) { return DeletionSafetyPolicy::isOfferedForCleanup(url); };
+    if (!offered)
+        offered = [](const std::filesystem::path& url) { return DeletionSafetyPolicy::isOfferedForCleanup(url); };
     CleaningRules::SafeCleanupSources sources{
         cacheItems(),
         devTools(),
@@ -77,9 +78,13 @@ bool KestroStore::isVisuallyRemovedBySafeCleanup(const std::vector<std::string>&
                                             interactiveSafeCleanupRemovedPaths());
 }
 
-int KestroStore::selectedCount() const { return CleaningRules::selectionTotals(selectionSources()).count; }
+int KestroStore::selectedCount() const {
+    return CleaningRules::selectionTotals(selectionSources()).count;
+}
 
-qint64 KestroStore::selectedTotalBytes() const { return CleaningRules::selectionTotals(selectionSources()).bytes; }
+qint64 KestroStore::selectedTotalBytes() const {
+    return CleaningRules::selectionTotals(selectionSources()).bytes;
+}
 
 bool KestroStore::isExcludedByUser(const std::filesystem::path& path) const {
     return cleaning.isExcluded ? cleaning.isExcluded(path) : ExcludedPathsStore::isExcluded(path);
@@ -100,6 +105,8 @@ bool KestroStore::isRuntimeExcluded(const SimulatorRuntimeHandle& runtime) const
     return false;
 }
 
-bool KestroStore::pendingOnboardingCelebration() const { return defaults_->boolean("onboarding.pendingCelebration"); }
+bool KestroStore::pendingOnboardingCelebration() const {
+    return defaults_->boolean("onboarding.pendingCelebration");
+}
 
 }  // namespace vantorel

@@ -37,15 +37,15 @@ void KestroStore::refreshExcludedPaths() {
 }
 
 void KestroStore::writeExclusion(const std::filesystem::path& path, const std::string& displayName) {
-    if (!ExcludedPathsStore::write(path, displayName, Clock::shared()->now()))
-        setErrorMessage(localized(couldNotSave));
+    if (!ExcludedPathsStore::write(path, displayName, Clock::shared()->now())) setErrorMessage(localized(couldNotSave));
 }
 
 void KestroStore::excludeFromScans(const CacheItem& item) {
     for (const auto& path : item.paths()) writeExclusion(path, item.appName);
     refreshExcludedPaths();
     const std::set<std::string> folders(item.standardizedPaths().begin(), item.standardizedPaths().end());
-    auto staged = without(state_.stagedGeneralCacheItems.rows(), [&](const CacheItem& row) { return row.id() == item.id(); });
+    auto staged =
+        without(state_.stagedGeneralCacheItems.rows(), [&](const CacheItem& row) { return row.id() == item.id(); });
     state_.stagedGeneralCacheItems = ScanRowMerging::withoutFolders(staged, folders);
     auto pending = pendingCacheSizePaths();
     for (const auto& folder : folders) pending.erase(folder);
@@ -86,7 +86,8 @@ void KestroStore::excludeFromScans(const SimulatorRuntime& runtime) {
     auto selected = scanSelection_->simulatorRuntimeIDs();
     selected.erase(runtime.id);
     scanSelection_->setSimulatorRuntimeIDs(std::move(selected));
-    setSimulatorRuntimes(without(simulatorRuntimes(), [&](const SimulatorRuntime& row) { return row.id == runtime.id; }));
+    setSimulatorRuntimes(
+        without(simulatorRuntimes(), [&](const SimulatorRuntime& row) { return row.id == runtime.id; }));
 }
 
 void KestroStore::excludeProjectArtifactFromScans(const std::string& groupID, const std::string& artifactID) {

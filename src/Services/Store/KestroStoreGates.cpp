@@ -48,8 +48,10 @@ bool KestroStore::isAnotherSheetOpen() const {
 
 bool KestroStore::mayStartSafeClean(CleanupTrigger trigger) const {
     switch (trigger) {
-        case CleanupTrigger::scheduled: return !isReviewingOrCleaning();
-        case CleanupTrigger::manual: return !isDeleting() && !isUninstallingKestro();
+    case CleanupTrigger::scheduled:
+        return !isReviewingOrCleaning();
+    case CleanupTrigger::manual:
+        return !isDeleting() && !isUninstallingKestro();
     }
     return false;
 }

@@ -29,21 +29,35 @@ struct Coalescing : Buffers {
 // Drops the restored rows a finished list now stands in for.
 void clearRestoredSection(LastScanRows& rows, LastScanSection section) {
     switch (section) {
-        case LastScanSection::appCaches: rows.cacheItems.clear(); break;
-        case LastScanSection::devTools: rows.devTools.clear(); break;
-        case LastScanSection::simulators: rows.simulatorDevices.clear(); break;
-        case LastScanSection::runtimes: rows.simulatorRuntimes.clear(); break;
-        case LastScanSection::projects: rows.projectGroups.clear(); break;
-        case LastScanSection::apps: rows.installedApps.clear(); break;
-        case LastScanSection::leftovers: rows.orphanLeftovers.clear(); break;
+    case LastScanSection::appCaches:
+        rows.cacheItems.clear();
+        break;
+    case LastScanSection::devTools:
+        rows.devTools.clear();
+        break;
+    case LastScanSection::simulators:
+        rows.simulatorDevices.clear();
+        break;
+    case LastScanSection::runtimes:
+        rows.simulatorRuntimes.clear();
+        break;
+    case LastScanSection::projects:
+        rows.projectGroups.clear();
+        break;
+    case LastScanSection::apps:
+        rows.installedApps.clear();
+        break;
+    case LastScanSection::leftovers:
+        rows.orphanLeftovers.clear();
+        break;
     }
 }
 
 }  // namespace
 
 bool KestroStore::cacheResultsNeedAccessRescan() const {
-    return hasFullDiskAccess() && (state_.generalResultsAccess == ScanAccess::limited ||
-                                   state_.developerResultsAccess == ScanAccess::limited);
+    return hasFullDiskAccess() &&
+           (state_.generalResultsAccess == ScanAccess::limited || state_.developerResultsAccess == ScanAccess::limited);
 }
 
 template <typename Buffers, typename Flush>
@@ -51,15 +65,17 @@ void KestroStore::scheduleFlush(const std::shared_ptr<Buffers>& buffers, int gen
     const auto now = flowTimers->now();
     const auto decision = buffers->timing.decide(buffers->eventCount(), now);
     switch (decision.kind) {
-        case FlushTiming::Kind::flushNow:
-            buffers->cancelScheduledFlush();
-            buffers->debounce = nullptr;
-            buffers->timing.isScheduled = false;
-            buffers->timing.lastFlushAt = now;
-            flush(*buffers);
-            return;
-        case FlushTiming::Kind::alreadyScheduled: return;
-        case FlushTiming::Kind::scheduleAfter: break;
+    case FlushTiming::Kind::flushNow:
+        buffers->cancelScheduledFlush();
+        buffers->debounce = nullptr;
+        buffers->timing.isScheduled = false;
+        buffers->timing.lastFlushAt = now;
+        flush(*buffers);
+        return;
+    case FlushTiming::Kind::alreadyScheduled:
+        return;
+    case FlushTiming::Kind::scheduleAfter:
+        break;
     }
     QPointer<KestroStore> self(this);
     std::weak_ptr<Buffers> weakBuffers = buffers;
@@ -151,9 +167,12 @@ QCoro::Task<> KestroStore::runSingleScan(bool general) {
     supersedeFullScan();
     const int generation = ++state_.scanGeneration;
     setScanPhase(ScanPhase::scanning);
-    if (general) clearGeneralScanState();
-    else clearDeveloperScanState();
-    auto run = general ? runGeneralScan(generation, access, false, {}) : runDeveloperScan(generation, access, false, {});
+    if (general)
+        clearGeneralScanState();
+    else
+        clearDeveloperScanState();
+    auto run =
+        general ? runGeneralScan(generation, access, false, {}) : runDeveloperScan(generation, access, false, {});
     co_await run;
     if (self) finishScan(generation);
 }
@@ -269,8 +288,7 @@ QCoro::Task<> KestroStore::runGeneralScan(int generation, ScanAccess access, boo
     if (current()) setIsScanningGeneral(false);
 }
 
-QCoro::Task<> KestroStore::runDeveloperScan(int generation, ScanAccess access, bool inFullScan,
-                                            std::stop_token stop) {
+QCoro::Task<> KestroStore::runDeveloperScan(int generation, ScanAccess access, bool inFullScan, std::stop_token stop) {
     QPointer<KestroStore> self(this);
     const auto current = [&] { return self && state_.scanGeneration == generation; };
     beginJunkRun(access, inFullScan);
@@ -285,25 +303,37 @@ QCoro::Task<> KestroStore::runDeveloperScan(int generation, ScanAccess access, b
     const auto live = [&] { return current() && !stop.stop_requested(); };
     auto ingest = [&](DeveloperScanEvent& event) {
         using namespace DeveloperScanEvents;
-        const bool buffered = std::visit(
-            Overloaded{
-                [&](DevToolFound& e) { buffers->ingestDevTool(std::move(e.tool)); return true; },
-                [&](DevToolSizeResolved& e) {
-                    buffers->ingestDevToolSize(e.id, std::move(e.pathSizeBytesByPath), e.sizeBytes, e.lastModified);
-                    return true;
-                },
-                [&](SimulatorFound& e) { buffers->ingestSimulator(std::move(e.device)); return true; },
-                [&](SimulatorSizeResolved& e) { buffers->ingestSimulatorSize(e.id, e.sizeBytes); return true; },
-                [&](SimulatorRuntimeFound& e) { buffers->ingestSimulatorRuntime(std::move(e.runtime)); return true; },
-                [&](RunningSimulatorsFound& e) {
-                    ScanRowMerging::sortDevicesBySize(e.devices);
-                    setRunningSimulatorDevices(std::move(e.devices));
-                    return false;
-                },
-                // Projects come from their own stream.
-                [&](ProjectGroupFound&) { return false; },
-            },
-            event);
+        const bool buffered = std::visit(Overloaded{
+                                             [&](DevToolFound& e) {
+                                                 buffers->ingestDevTool(std::move(e.tool));
+                                                 return true;
+                                             },
+                                             [&](DevToolSizeResolved& e) {
+                                                 buffers->ingestDevToolSize(e.id, std::move(e.pathSizeBytesByPath),
+                                                                            e.sizeBytes, e.lastModified);
+                                                 return true;
+                                             },
+                                             [&](SimulatorFound& e) {
+                                                 buffers->ingestSimulator(std::move(e.device));
+                                                 return true;
+                                             },
+                                             [&](SimulatorSizeResolved& e) {
+                                                 buffers->ingestSimulatorSize(e.id, e.sizeBytes);
+                                                 return true;
+                                             },
+                                             [&](SimulatorRuntimeFound& e) {
+                                                 buffers->ingestSimulatorRuntime(std::move(e.runtime));
+                                                 return true;
+                                             },
+                                             [&](RunningSimulatorsFound& e) {
+                                                 ScanRowMerging::sortDevicesBySize(e.devices);
+                                                 setRunningSimulatorDevices(std::move(e.devices));
+                                                 return false;
+                                             },
+                                             // Projects come from their own stream.
+                                             [&](ProjectGroupFound&) { return false; },
+                                         },
+                                         event);
         if (buffered) scheduleFlush(buffers, generation, flush);
     };
     auto consume = consumeStream(stream, self, live, ingest, stop);
@@ -373,8 +403,10 @@ QCoro::Task<> KestroStore::discoverProjects(int generation, ScanAccess access, R
     buffers->cancelScheduledFlush();
     if (!stopped && live()) {
         if (buffers->eventCount() > 0) flush(*buffers);
-        if (isScanningAll()) state_.projectListFinishedDuringFullScan = true;
-        else lastScanListsFinished({LastScanSection::projects}, true);
+        if (isScanningAll())
+            state_.projectListFinishedDuringFullScan = true;
+        else
+            lastScanListsFinished({LastScanSection::projects}, true);
         if (!projectGroups().empty()) {
             setDeveloperEnrichmentCount(developerEnrichmentCount() + 1);
             auto enrich = hydrateDeveloperGitStatusesParallel(generation, flow.stopToken());

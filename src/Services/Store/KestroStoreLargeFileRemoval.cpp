@@ -71,7 +71,8 @@ std::vector<LargeFile> KestroStore::selectedRemovableDownloads() const {
 }
 
 bool KestroStore::hasRemovableDownloads() const {
-    return std::any_of(largeFiles().begin(), largeFiles().end(), [](const LargeFile& f) { return f.canRemoveDownload; });
+    return std::any_of(largeFiles().begin(), largeFiles().end(),
+                       [](const LargeFile& f) { return f.canRemoveDownload; });
 }
 
 std::vector<DuplicateGroup> KestroStore::duplicateGroupsFullyConsumedBySelection() const {
@@ -86,8 +87,10 @@ std::vector<DuplicateGroup> KestroStore::duplicateGroupsFullyConsumedBySelection
 
 void KestroStore::setLargeFileSelected(const std::string& id, bool isSelected) {
     auto ids = largeFileSelection_->ids();
-    if (isSelected) ids.insert(id);
-    else ids.erase(id);
+    if (isSelected)
+        ids.insert(id);
+    else
+        ids.erase(id);
     largeFileSelection_->setIds(std::move(ids));
 }
 
@@ -101,9 +104,12 @@ void KestroStore::requestRemoveDownloads(const std::optional<LargeFile>& file) {
     }
     RemoveDownloadRequest request{makeUuidString(), {}, 0, 0, true};
     for (const auto& selected : selectedLargeFiles()) {
-        if (selected.canRemoveDownload) request.files.push_back(selected);
-        else if (selected.syncsWithICloud) ++request.notReadyCount;
-        else ++request.localOnlyCount;
+        if (selected.canRemoveDownload)
+            request.files.push_back(selected);
+        else if (selected.syncsWithICloud)
+            ++request.notReadyCount;
+        else
+            ++request.localOnlyCount;
     }
     if (request.files.empty()) return;
     setPendingRemoveDownload(std::move(request));
@@ -196,7 +202,8 @@ QCoro::Task<> KestroStore::confirmLargeFileDeletion() {
 }
 
 QCoro::Task<> KestroStore::performLargeFileDeletion(std::vector<LargeFile> targets) {
-    std::erase_if(targets, [this](const LargeFile& file) { return !file.canMoveToTrash || isExcludedByUser(file.path); });
+    std::erase_if(targets,
+                  [this](const LargeFile& file) { return !file.canMoveToTrash || isExcludedByUser(file.path); });
     if (targets.empty()) co_return;
     if (!claimConfirmedCleanOrExplain()) co_return;
 
@@ -205,7 +212,8 @@ QCoro::Task<> KestroStore::performLargeFileDeletion(std::vector<LargeFile> targe
         for (const auto& url : row.componentPaths) {
             request.urls.push_back(url);
             request.names[url.string()] = displayNameOf(row);
-            if (row.kind && std::holds_alternative<LargeFileKinds::AIModel>(*row.kind)) request.aiModelPaths.insert(url.string());
+            if (row.kind && std::holds_alternative<LargeFileKinds::AIModel>(*row.kind))
+                request.aiModelPaths.insert(url.string());
         }
         if (row.componentPaths.size() == 1) request.sizes[row.componentPaths.front().string()] = row.sizeBytes;
         request.totalBytes += row.sizeBytes;
@@ -294,7 +302,8 @@ void KestroStore::removeUserSelectedRows(const std::set<std::string>& deletedPat
     setOrphanLeftovers(std::move(orphans));
     setOrphanSelectedIDs(std::move(selected));
     auto rows = lastScanRows();
-    std::erase_if(rows.orphanLeftovers, [&](const UninstallItem& item) { return gone.contains(standardizedPath(item.path)); });
+    std::erase_if(rows.orphanLeftovers,
+                  [&](const UninstallItem& item) { return gone.contains(standardizedPath(item.path)); });
     if (rows != lastScanRows()) setLastScanRows(std::move(rows));
     forgetInLastScanFile(gone);
 }
@@ -311,8 +320,10 @@ void KestroStore::removeClearedLargeFileRows(const std::vector<LargeFile>& rows)
     largeFileSelection_->setIds(std::move(selected));
     largeFileDuplicates_->removeFiles(ids);
     std::vector<std::string> removedIDs(ids.begin(), ids.end());
-    if (largeFileRowsRemoved) largeFileRowsRemoved(removedIDs);
-    else adjustLargeFileScanRecord(removedIDs);
+    if (largeFileRowsRemoved)
+        largeFileRowsRemoved(removedIDs);
+    else
+        adjustLargeFileScanRecord(removedIDs);
 }
 
 }  // namespace vantorel

@@ -130,7 +130,8 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
     state_.completedLargeFileFilter = filter;
     stampScanRecords({OverviewCategory::largeFiles}, Clock::shared()->now(), filter);
     state_.recordedLargeFileSizes.clear();
-    for (const auto& file : largeFiles()) state_.recordedLargeFileSizes.emplace(file.id, std::pair{file.sizeBytes, file.category});
+    for (const auto& file : largeFiles())
+        state_.recordedLargeFileSizes.emplace(file.id, std::pair{file.sizeBytes, file.category});
     std::vector<LargeFile> trashable;
     for (const auto& file : largeFiles())
         if (file.canMoveToTrash) trashable.push_back(file);
@@ -143,22 +144,24 @@ void KestroStore::startDuplicateScan(std::vector<LargeFile> files, int generatio
     largeFileDuplicates_->beginChecking();
     QPointer<KestroStore> self(this);
     auto find = findDuplicates;
-    state_.duplicateScanTask = startFlow([self, find, files = std::move(files), generation](RunningFlow& running) -> QCoro::Task<> {
-        auto stop = running.stopToken();
-        auto future = QtConcurrent::run([find, files, stop] { return find ? find(files, stop) : DuplicateIndex::empty(); });
-        auto result = co_await future;
-        if (!self || self->state_.largeFileScanGeneration != generation) co_return;
-        if (running.isCancelled()) {
-            self->largeFileDuplicates_->cancelChecking();
-            co_return;
-        }
-        std::set<std::string> present;
-        for (const auto& file : self->largeFiles()) present.insert(file.id);
-        std::set<std::string> gone;
-        for (const auto& [fileID, groupID] : result.groupIDByFileID())
-            if (!present.contains(fileID)) gone.insert(fileID);
-        self->largeFileDuplicates_->finish(result.removing(gone).withDisplaySizes(self->largeFiles()));
-    });
+    state_.duplicateScanTask =
+        startFlow([self, find, files = std::move(files), generation](RunningFlow& running) -> QCoro::Task<> {
+            auto stop = running.stopToken();
+            auto future =
+                QtConcurrent::run([find, files, stop] { return find ? find(files, stop) : DuplicateIndex::empty(); });
+            auto result = co_await future;
+            if (!self || self->state_.largeFileScanGeneration != generation) co_return;
+            if (running.isCancelled()) {
+                self->largeFileDuplicates_->cancelChecking();
+                co_return;
+            }
+            std::set<std::string> present;
+            for (const auto& file : self->largeFiles()) present.insert(file.id);
+            std::set<std::string> gone;
+            for (const auto& [fileID, groupID] : result.groupIDByFileID())
+                if (!present.contains(fileID)) gone.insert(fileID);
+            self->largeFileDuplicates_->finish(result.removing(gone).withDisplaySizes(self->largeFiles()));
+        });
 }
 
 }  // namespace vantorel

@@ -29,13 +29,19 @@ constexpr std::array<TabInfo, 8> tabTable{{
     {KestroStore::Tab::settings, "Settings", "gearshape", 0x405486, 0xAABCEF},
 }};
 
-const TabInfo& info(KestroStore::Tab tab) { return tabTable[static_cast<std::size_t>(tab)]; }
+const TabInfo& info(KestroStore::Tab tab) {
+    return tabTable[static_cast<std::size_t>(tab)];
+}
 
 }  // namespace
 
-std::string_view KestroStore::rawValue(Tab tab) { return info(tab).rawValue; }
+std::string_view KestroStore::rawValue(Tab tab) {
+    return info(tab).rawValue;
+}
 
-QString KestroStore::displayName(Tab tab) { return QString::fromStdString(localized(info(tab).rawValue)); }
+QString KestroStore::displayName(Tab tab) {
+    return QString::fromStdString(localized(info(tab).rawValue));
+}
 
 std::optional<KestroStore::Tab> KestroStore::tabFromRawValue(std::string_view raw) {
     for (const auto& entry : tabTable)
@@ -43,28 +49,33 @@ std::optional<KestroStore::Tab> KestroStore::tabFromRawValue(std::string_view ra
     return std::nullopt;
 }
 
-std::string_view KestroStore::icon(Tab tab) { return info(tab).icon; }
+std::string_view KestroStore::icon(Tab tab) {
+    return info(tab).icon;
+}
 
-std::pair<uint32_t, uint32_t> KestroStore::tint(Tab tab) { return {info(tab).light, info(tab).dark}; }
+std::pair<uint32_t, uint32_t> KestroStore::tint(Tab tab) {
+    return {info(tab).light, info(tab).dark};
+}
 
 const std::vector<KestroStore::Tab>& KestroStore::keyboardTabs() {
-    static const std::vector<Tab> tabs{Tab::overview, Tab::appCaches, Tab::devTools, Tab::largeFiles,
-                                       Tab::uninstaller};
+    static const std::vector<Tab> tabs{Tab::overview, Tab::appCaches, Tab::devTools, Tab::largeFiles, Tab::uninstaller};
     return tabs;
 }
 
 bool KestroStore::isSettled(OverviewCategory category) const {
     switch (category) {
-        case OverviewCategory::appCaches: return hasSessionCacheScan() && !isScanningAll() && !isScanningGeneral();
-        case OverviewCategory::devTools:
-            return hasSessionCacheScan() && !isScanningAll() && !isScanningDeveloper() && !isScanningProjects();
-        case OverviewCategory::largeFiles: return state_.hasCompletedLargeFileScan && !isScanningLargeFiles();
-        case OverviewCategory::apps:
-            return hasCompletedInstalledAppsScan() && !isScanningInstalledApps() && !isMeasuringRemovableTotals() &&
-                   std::all_of(installedApps().begin(), installedApps().end(), [&](const InstalledApp& app) {
-                       return removableBytesByAppID().contains(app.id());
-                   });
-        case OverviewCategory::leftovers: return hasCompletedOrphanScan() && !isScanningOrphans();
+    case OverviewCategory::appCaches:
+        return hasSessionCacheScan() && !isScanningAll() && !isScanningGeneral();
+    case OverviewCategory::devTools:
+        return hasSessionCacheScan() && !isScanningAll() && !isScanningDeveloper() && !isScanningProjects();
+    case OverviewCategory::largeFiles:
+        return state_.hasCompletedLargeFileScan && !isScanningLargeFiles();
+    case OverviewCategory::apps:
+        return hasCompletedInstalledAppsScan() && !isScanningInstalledApps() && !isMeasuringRemovableTotals() &&
+               std::all_of(installedApps().begin(), installedApps().end(),
+                           [&](const InstalledApp& app) { return removableBytesByAppID().contains(app.id()); });
+    case OverviewCategory::leftovers:
+        return hasCompletedOrphanScan() && !isScanningOrphans();
     }
     return false;
 }

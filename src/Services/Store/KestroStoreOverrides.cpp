@@ -13,7 +13,9 @@
 // the row's own facts. Only the one row changes; the next scan judges all.
 namespace vantorel {
 
-void KestroStore::refreshUserOverridePaths() { setUserOverridePaths(UserOverridesStore::allOverriddenPaths()); }
+void KestroStore::refreshUserOverridePaths() {
+    setUserOverridePaths(UserOverridesStore::allOverriddenPaths());
+}
 
 SafetyInfo KestroStore::resolvedAutomaticSafety(const CacheItem& item) const {
     if (const auto& key = item.definitionKey())
@@ -25,8 +27,8 @@ SafetyInfo KestroStore::resolvedAutomaticSafety(const CacheItem& item) const {
 }
 
 void KestroStore::resetCacheItemToAutomatic(const std::string& id) {
-    const auto found = std::find_if(cacheItems().begin(), cacheItems().end(),
-                                    [&](const CacheItem& item) { return item.id() == id; });
+    const auto found =
+        std::find_if(cacheItems().begin(), cacheItems().end(), [&](const CacheItem& item) { return item.id() == id; });
     if (found == cacheItems().end()) return;
     const auto item = *found;
     for (const auto& location : item.locations()) UserOverridesStore::remove(location.path);
@@ -76,9 +78,9 @@ void KestroStore::resetProjectArtifactToAutomatic(int groupIndex, int artifactIn
     refreshUserOverridePaths();
     // Automatic means the rule's own level, safe, held back only by the
     // artefact's reason to check first; the texts keep its reinstall command.
-    auto safety = DeveloperSafety::forStaleProjectArtifact(artifact.kind, artifact.path,
-                                                           artifact.safetyInfo.reinstallCommand, SafetyLevel::safe,
-                                                           artifact.checkFirstReason);
+    auto safety =
+        DeveloperSafety::forStaleProjectArtifact(artifact.kind, artifact.path, artifact.safetyInfo.reinstallCommand,
+                                                 SafetyLevel::safe, artifact.checkFirstReason);
 
     auto updated = projectGroups();
     updated[groupIndex].artifacts[artifactIndex].safetyInfo = std::move(safety);

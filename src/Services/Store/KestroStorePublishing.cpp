@@ -63,12 +63,13 @@ void KestroStore::flushDeveloperScanBuffers(const DeveloperScanCoalesceBuffers::
                                        std::move(state_.stagedDevToolsByID),
                                        std::move(state_.stagedSimulatorsByID),
                                        pendingDevToolSizeIDs()};
-    const auto changes = ScanRowMerging::mergeDeveloperBatch(
-        rows, batch,
-        {DeletionSafetyPolicy::devToolFilteredToOfferedCleanup, DeletionSafetyPolicy::simulatorFilteredToOfferedCleanup});
+    const auto changes = ScanRowMerging::mergeDeveloperBatch(rows, batch,
+                                                             {DeletionSafetyPolicy::devToolFilteredToOfferedCleanup,
+                                                              DeletionSafetyPolicy::simulatorFilteredToOfferedCleanup});
     state_.stagedDevToolsByID = std::move(rows.stagedDevToolsByID);
     state_.stagedSimulatorsByID = std::move(rows.stagedSimulatorsByID);
-    if (rows.pendingDevToolSizeIDs != pendingDevToolSizeIDs()) setPendingDevToolSizeIDs(std::move(rows.pendingDevToolSizeIDs));
+    if (rows.pendingDevToolSizeIDs != pendingDevToolSizeIDs())
+        setPendingDevToolSizeIDs(std::move(rows.pendingDevToolSizeIDs));
     if (changes.devTools) setDevTools(std::move(rows.devTools));
     if (!changes.removedDevToolIDs.empty()) {
         auto selected = scanSelection_->devToolIDs();

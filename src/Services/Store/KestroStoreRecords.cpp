@@ -20,7 +20,9 @@ void addRows(KestroStore::CategoryTotals& totals, const Rows& rows, Counts count
         }
 }
 
-bool known(const SafetyInfo& safety) { return safety.level != SafetyLevel::unknown; }
+bool known(const SafetyInfo& safety) {
+    return safety.level != SafetyLevel::unknown;
+}
 
 }  // namespace
 
@@ -28,58 +30,66 @@ KestroStore::CategoryTotals KestroStore::totals(OverviewCategory category) const
     CategoryTotals totals;
     const auto all = [](const auto&) { return true; };
     switch (category) {
-        case OverviewCategory::appCaches:
-            addRows(totals, cacheItems(), [](const CacheItem& item) { return known(item.safetyInfo); },
-                    [](const CacheItem& item) { return item.sizeBytes(); });
-            break;
-        case OverviewCategory::devTools:
-            addRows(totals, devTools(), [](const DevTool& tool) { return tool.isDetected && known(tool.safetyInfo); },
-                    [](const DevTool& tool) { return tool.sizeBytes; });
-            addRows(totals, simulatorDevices(), [](const SimulatorDevice& device) { return known(device.safetyInfo); },
-                    [](const SimulatorDevice& device) { return device.sizeOnDisk.value_or(0); });
-            addRows(totals, simulatorRuntimes(),
-                    [](const SimulatorRuntime& runtime) { return known(runtime.safetyInfo); },
-                    [](const SimulatorRuntime& runtime) { return runtime.sizeBytes; });
-            for (const auto& group : projectGroups())
-                addRows(totals, group.artifacts,
-                        [](const ProjectCacheArtifact& artifact) { return known(artifact.safetyInfo); },
-                        [](const ProjectCacheArtifact& artifact) { return artifact.sizeBytes; });
-            break;
-        case OverviewCategory::largeFiles:
-            addRows(totals, largeFiles(), all, [](const LargeFile& file) { return file.sizeBytes; });
-            break;
-        case OverviewCategory::apps:
-            addRows(totals, installedApps(), all, [&](const InstalledApp& app) {
-                const auto removable = removableBytesByAppID().find(app.id());
-                return removable == removableBytesByAppID().end() ? app.bundleSizeBytes : removable->second;
-            });
-            break;
-        case OverviewCategory::leftovers:
-            addRows(totals, orphanLeftovers(), all, [](const UninstallItem& item) { return item.sizeBytes; });
-            break;
+    case OverviewCategory::appCaches:
+        addRows(
+            totals, cacheItems(), [](const CacheItem& item) { return known(item.safetyInfo); },
+            [](const CacheItem& item) { return item.sizeBytes(); });
+        break;
+    case OverviewCategory::devTools:
+        addRows(
+            totals, devTools(), [](const DevTool& tool) { return tool.isDetected && known(tool.safetyInfo); },
+            [](const DevTool& tool) { return tool.sizeBytes; });
+        addRows(
+            totals, simulatorDevices(), [](const SimulatorDevice& device) { return known(device.safetyInfo); },
+            [](const SimulatorDevice& device) { return device.sizeOnDisk.value_or(0); });
+        addRows(
+            totals, simulatorRuntimes(), [](const SimulatorRuntime& runtime) { return known(runtime.safetyInfo); },
+            [](const SimulatorRuntime& runtime) { return runtime.sizeBytes; });
+        for (const auto& group : projectGroups())
+            addRows(
+                totals, group.artifacts,
+                [](const ProjectCacheArtifact& artifact) { return known(artifact.safetyInfo); },
+                [](const ProjectCacheArtifact& artifact) { return artifact.sizeBytes; });
+        break;
+    case OverviewCategory::largeFiles:
+        addRows(totals, largeFiles(), all, [](const LargeFile& file) { return file.sizeBytes; });
+        break;
+    case OverviewCategory::apps:
+        addRows(totals, installedApps(), all, [&](const InstalledApp& app) {
+            const auto removable = removableBytesByAppID().find(app.id());
+            return removable == removableBytesByAppID().end() ? app.bundleSizeBytes : removable->second;
+        });
+        break;
+    case OverviewCategory::leftovers:
+        addRows(totals, orphanLeftovers(), all, [](const UninstallItem& item) { return item.sizeBytes; });
+        break;
     }
     return totals;
 }
 
 std::optional<int64_t> KestroStore::safeCleanupBytes(OverviewCategory category) {
     switch (category) {
-        case OverviewCategory::appCaches: return safeCleanupSummary().appCacheBytes;
-        case OverviewCategory::devTools: {
-            const auto summary = safeCleanupSummary();
-            return summary.devToolBytes + summary.projectArtifactBytes;
-        }
-        default: return std::nullopt;
+    case OverviewCategory::appCaches:
+        return safeCleanupSummary().appCacheBytes;
+    case OverviewCategory::devTools: {
+        const auto summary = safeCleanupSummary();
+        return summary.devToolBytes + summary.projectArtifactBytes;
+    }
+    default:
+        return std::nullopt;
     }
 }
 
 bool KestroStore::hasFinishedLists(OverviewCategory category) const {
     const auto& savable = state_.lastScanSavable;
     switch (category) {
-        case OverviewCategory::appCaches: return savable.contains(LastScanSection::appCaches);
-        case OverviewCategory::devTools:
-            return savable.contains(LastScanSection::devTools) && savable.contains(LastScanSection::simulators) &&
-                   savable.contains(LastScanSection::runtimes) && savable.contains(LastScanSection::projects);
-        default: return true;
+    case OverviewCategory::appCaches:
+        return savable.contains(LastScanSection::appCaches);
+    case OverviewCategory::devTools:
+        return savable.contains(LastScanSection::devTools) && savable.contains(LastScanSection::simulators) &&
+               savable.contains(LastScanSection::runtimes) && savable.contains(LastScanSection::projects);
+    default:
+        return true;
     }
 }
 

@@ -40,27 +40,28 @@ QCoro::Task<std::optional<qint64>> KestroStore::retryCleanFailure(CleanFailureIt
     }
 
     switch (item.route.kind) {
-        case DeletionRoute::Kind::lockedUninstall: {
-            if (!cleaning.uninstallRetries) co_return std::nullopt;
-            auto completed = cleaning.uninstallRetries->completeLockedUninstall(item, session);
-            co_return co_await std::move(completed);
-        }
-        case DeletionRoute::Kind::userSelected:
-            if (!item.route.isAIModel && cleaning.uninstallRetries) {
-                auto claim = cleaning.uninstallRetries->leftoverIsClaimedNow(item.path);
-                const bool claimed = co_await std::move(claim);
-                if (!alive) co_return std::nullopt;
-                if (claimed) {
-                    session->replaceFailure(item.id, {item.replacingReason(CleanFailureReason::keptForOtherApp)});
-                    co_return std::nullopt;
-                }
-            }
-            if (item.route.privilegedEligible && item.reason == CleanFailureReason::needsAdministrator && !helperOn) {
-                if (enableHelper) enableHelper();
+    case DeletionRoute::Kind::lockedUninstall: {
+        if (!cleaning.uninstallRetries) co_return std::nullopt;
+        auto completed = cleaning.uninstallRetries->completeLockedUninstall(item, session);
+        co_return co_await std::move(completed);
+    }
+    case DeletionRoute::Kind::userSelected:
+        if (!item.route.isAIModel && cleaning.uninstallRetries) {
+            auto claim = cleaning.uninstallRetries->leftoverIsClaimedNow(item.path);
+            const bool claimed = co_await std::move(claim);
+            if (!alive) co_return std::nullopt;
+            if (claimed) {
+                session->replaceFailure(item.id, {item.replacingReason(CleanFailureReason::keptForOtherApp)});
                 co_return std::nullopt;
             }
-            break;
-        case DeletionRoute::Kind::cache: break;
+        }
+        if (item.route.privilegedEligible && item.reason == CleanFailureReason::needsAdministrator && !helperOn) {
+            if (enableHelper) enableHelper();
+            co_return std::nullopt;
+        }
+        break;
+    case DeletionRoute::Kind::cache:
+        break;
     }
 
     const auto runtimeIDs = simulatorRuntimeIDsByPath();
@@ -76,18 +77,18 @@ QCoro::Task<std::optional<qint64>> KestroStore::retryCleanFailure(CleanFailureIt
     const auto outcome = answer.value_or(RetryOutcome::failure(CleanFailureReason::unknown));
 
     switch (outcome.kind) {
-        case RetryOutcome::Kind::removed:
-            resolveRetriedFailure(item, outcome.bytes, outcome.movedToTrash, outcome.failedItems, *session);
-            for (const auto& kept : outcome.keptRuntimeDownloads) session->addNote(kept.note());
-            co_return outcome.bytes;
-        case RetryOutcome::Kind::alreadyGone:
-            session->removeResolvedFailure(item.id, 0);
-            removeScanRows(GoneTest::atStandardizedPaths({path}));
-            removeUserSelectedRows({path});
-            co_return std::nullopt;
-        case RetryOutcome::Kind::failed:
-            if (outcome.reason != item.reason) session->replaceFailure(item.id, {item.replacingReason(outcome.reason)});
-            co_return std::nullopt;
+    case RetryOutcome::Kind::removed:
+        resolveRetriedFailure(item, outcome.bytes, outcome.movedToTrash, outcome.failedItems, *session);
+        for (const auto& kept : outcome.keptRuntimeDownloads) session->addNote(kept.note());
+        co_return outcome.bytes;
+    case RetryOutcome::Kind::alreadyGone:
+        session->removeResolvedFailure(item.id, 0);
+        removeScanRows(GoneTest::atStandardizedPaths({path}));
+        removeUserSelectedRows({path});
+        co_return std::nullopt;
+    case RetryOutcome::Kind::failed:
+        if (outcome.reason != item.reason) session->replaceFailure(item.id, {item.replacingReason(outcome.reason)});
+        co_return std::nullopt;
     }
     co_return std::nullopt;
 }

@@ -35,7 +35,8 @@ QCoro::Task<> runRescanSteps(QPointer<KestroStore> store, SafeCleanupRescanSteps
         if (!store) co_return;
     }
     if (store->unpublished().projectDiscoveryTask) {
-        auto wait = steps.waitForProjectDiscovery(std::chrono::duration<double>(store->unpublished().cacheStepPatience));
+        auto wait =
+            steps.waitForProjectDiscovery(std::chrono::duration<double>(store->unpublished().cacheStepPatience));
         co_await std::move(wait);
     }
 }
@@ -69,7 +70,9 @@ QCoro::Task<> storeDiscoveryWait(QPointer<KestroStore> store, double patienceSec
 
 SafeCleanupRescanSteps withStoreDefaults(SafeCleanupRescanSteps steps, QPointer<KestroStore> store) {
     if (!steps.withScanQueueHeld)
-        steps.withScanQueueHeld = [store](SafeCleanupRescanSteps::Step body) { return heldRescan(store, std::move(body)); };
+        steps.withScanQueueHeld = [store](SafeCleanupRescanSteps::Step body) {
+            return heldRescan(store, std::move(body));
+        };
     if (!steps.scanGeneral) steps.scanGeneral = [store] { return storeScan(store, true); };
     if (!steps.scanDeveloper) steps.scanDeveloper = [store] { return storeScan(store, false); };
     if (!steps.hydrateCacheSafetyMetadata)
@@ -256,7 +259,7 @@ bool KestroStore::beginInteractiveSafeCleanup(const Candidates& candidates, bool
         setInteractiveSafeCleanupRemovedPaths({});
         auto flow = std::make_shared<FlowTask>();
         state_.interactiveSafeCleanupRemovalTask = flow;
-        runInteractiveRowRemoval(paths, flow);   // runs on by itself
+        runInteractiveRowRemoval(paths, flow);  // runs on by itself
     }
     return true;
 }
@@ -289,10 +292,10 @@ void KestroStore::completeInteractiveSafeCleanup(const ScheduledCleaningSummary&
     state_.interactiveSafeCleanupProgressBuffer.reset();
     const auto session = interactiveSafeCleanupSession();
     if (session && session->isLiveRun()) {
-        session->completeRun(summary.bytesMovedToTrash,
-                             session->startedAt() ? CleaningFlow::secondsSince(*session->startedAt())
-                                                  : summary.elapsedSeconds,
-                             summary.failedItems, summary.movedToTrashCount, 0);
+        session->completeRun(
+            summary.bytesMovedToTrash,
+            session->startedAt() ? CleaningFlow::secondsSince(*session->startedAt()) : summary.elapsedSeconds,
+            summary.failedItems, summary.movedToTrashCount, 0);
     } else {
         const auto startedAt = state_.interactiveCleanupStartedAt;
         setInteractiveSafeCleanupSession(DeletionSession::completed(

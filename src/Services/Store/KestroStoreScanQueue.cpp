@@ -27,26 +27,28 @@ std::vector<ScanStep> pendingForced(const ScanQueueState& queue, const std::set<
 
 bool KestroStore::hasSessionResults(ScanStep step) const {
     switch (step) {
-        case ScanStep::cachesAndDevTools:
-            return !cacheResultsNeedAccessRescan() &&
-                   (hasSessionCacheScan() || !cacheItems().empty() || !devTools().empty() || !projectGroups().empty());
-        case ScanStep::largeFiles:
-            return state_.hasCompletedLargeFileScan && state_.completedLargeFileFilter &&
-                   *state_.completedLargeFileFilter == currentLargeFileFilter(*defaults_);
-        case ScanStep::apps: {
-            bool measured = installedApps().empty() ||
-                            std::all_of(installedApps().begin(), installedApps().end(), [&](const InstalledApp& app) {
-                                return removableBytesByAppID().contains(app.id());
-                            });
-            return hasCompletedInstalledAppsScan() && measured;
-        }
-        case ScanStep::leftovers: return hasCompletedOrphanScan();
-        case ScanStep::everythingElse: {
-            const auto& measurement = everythingElseMeasurement();
-            return measurement && measurement->isComplete &&
-                   (measurement->access == ScanAccess::full || !hasFullDiskAccess());
-        }
-        case ScanStep::commandLineTools: return hasCompletedCommandLineToolScan();
+    case ScanStep::cachesAndDevTools:
+        return !cacheResultsNeedAccessRescan() &&
+               (hasSessionCacheScan() || !cacheItems().empty() || !devTools().empty() || !projectGroups().empty());
+    case ScanStep::largeFiles:
+        return state_.hasCompletedLargeFileScan && state_.completedLargeFileFilter &&
+               *state_.completedLargeFileFilter == currentLargeFileFilter(*defaults_);
+    case ScanStep::apps: {
+        bool measured = installedApps().empty() ||
+                        std::all_of(installedApps().begin(), installedApps().end(), [&](const InstalledApp& app) {
+                            return removableBytesByAppID().contains(app.id());
+                        });
+        return hasCompletedInstalledAppsScan() && measured;
+    }
+    case ScanStep::leftovers:
+        return hasCompletedOrphanScan();
+    case ScanStep::everythingElse: {
+        const auto& measurement = everythingElseMeasurement();
+        return measurement && measurement->isComplete &&
+               (measurement->access == ScanAccess::full || !hasFullDiskAccess());
+    }
+    case ScanStep::commandLineTools:
+        return hasCompletedCommandLineToolScan();
     }
     return false;
 }
@@ -68,7 +70,9 @@ void KestroStore::requestScanIfNeeded(const std::vector<ScanStep>& steps) {
     startScanQueueIfIdle();
 }
 
-void KestroStore::requestScan(const std::vector<ScanStep>& steps) { requestScans(steps); }
+void KestroStore::requestScan(const std::vector<ScanStep>& steps) {
+    requestScans(steps);
+}
 
 void KestroStore::requestScans(const std::vector<ScanStep>& steps) {
     std::vector<ScanStep> kept;
@@ -139,8 +143,7 @@ void KestroStore::stopScans() {
 }
 
 void KestroStore::startScanQueueIfIdle() {
-    if (state_.scanQueueTask || state_.isScanQueueHeld || isUninstallingKestro() || scanQueue().pending.empty())
-        return;
+    if (state_.scanQueueTask || state_.isScanQueueHeld || isUninstallingKestro() || scanQueue().pending.empty()) return;
     const int runID = ++state_.scanQueueRunID;
     QPointer<KestroStore> self(this);
     // The handle is stored before the drain's first wait can end.
@@ -198,8 +201,10 @@ QCoro::Task<> KestroStore::drainScanQueue(int runID, RunningFlow& flow) {
                 if (record == scanRecords().end() || record->second.completedAt < started) fresh = false;
             }
         if (fresh) {
-            if (playScanFinishedSound) playScanFinishedSound();
-            else ScanSound::shared().play(ScanSound::Cue::scanDone);
+            if (playScanFinishedSound)
+                playScanFinishedSound();
+            else
+                ScanSound::shared().play(ScanSound::Cue::scanDone);
         }
     }
     startScanQueueIfIdle();
@@ -212,8 +217,7 @@ bool KestroStore::cacheStepStartsNewScan(bool forced) const {
 
 QCoro::Task<> KestroStore::runScanStep(ScanStep step, bool forced, std::stop_token stop) {
     QPointer<KestroStore> self(this);
-    const bool fullAccessStep =
-        step == ScanStep::largeFiles || step == ScanStep::apps || step == ScanStep::leftovers;
+    const bool fullAccessStep = step == ScanStep::largeFiles || step == ScanStep::apps || step == ScanStep::leftovers;
     if (fullAccessStep && scanSources_.fullAccessStep) {
         auto hand = *scanSources_.fullAccessStep;
         auto future = QtConcurrent::run([hand, step, forced, stop] { hand(step, forced, stop); });
@@ -221,36 +225,36 @@ QCoro::Task<> KestroStore::runScanStep(ScanStep step, bool forced, std::stop_tok
         co_return;
     }
     switch (step) {
-        case ScanStep::cachesAndDevTools: {
-            if (cacheStepStartsNewScan(forced)) {
-                auto scan = scanAll();
-                co_await scan;
-            } else if (isScanningAll() && state_.scanTask) {
-                FlowEnd runningScan{runningFlow(state_.scanTask)};
-                co_await runningScan;
-            }
-            if (self && state_.projectDiscoveryTask) {
-                FlowEnd discovery{runningFlow(state_.projectDiscoveryTask)};
-                co_await discovery;
-            }
-            co_return;
-        }
-        case ScanStep::largeFiles: {
-            auto scan = forced ? scanLargeFiles(stop) : scanLargeFilesIfNeeded(stop);
+    case ScanStep::cachesAndDevTools: {
+        if (cacheStepStartsNewScan(forced)) {
+            auto scan = scanAll();
             co_await scan;
-            co_return;
+        } else if (isScanningAll() && state_.scanTask) {
+            FlowEnd runningScan{runningFlow(state_.scanTask)};
+            co_await runningScan;
         }
-        default: {
-            const auto runner = scanStepRunners.find(step);
-            if (runner == scanStepRunners.end() || !runner->second) co_return;
-            auto scan = runner->second(forced, stop);
-            co_await scan;
-            if (self && step == ScanStep::apps && state_.removableTotalsTask) {
-                FlowEnd totals{runningFlow(state_.removableTotalsTask)};
-                co_await totals;
-            }
-            co_return;
+        if (self && state_.projectDiscoveryTask) {
+            FlowEnd discovery{runningFlow(state_.projectDiscoveryTask)};
+            co_await discovery;
         }
+        co_return;
+    }
+    case ScanStep::largeFiles: {
+        auto scan = forced ? scanLargeFiles(stop) : scanLargeFilesIfNeeded(stop);
+        co_await scan;
+        co_return;
+    }
+    default: {
+        const auto runner = scanStepRunners.find(step);
+        if (runner == scanStepRunners.end() || !runner->second) co_return;
+        auto scan = runner->second(forced, stop);
+        co_await scan;
+        if (self && step == ScanStep::apps && state_.removableTotalsTask) {
+            FlowEnd totals{runningFlow(state_.removableTotalsTask)};
+            co_await totals;
+        }
+        co_return;
+    }
     }
 }
 
@@ -288,8 +292,10 @@ QCoro::Task<> KestroStore::waitUntilSettled(ScanStep step) {
 }
 
 QCoro::Task<> KestroStore::scanThroughQueue(ScanStep step, bool forced) {
-    if (forced) requestScans({step});
-    else requestScanIfNeeded({step});
+    if (forced)
+        requestScans({step});
+    else
+        requestScanIfNeeded({step});
     auto settled = waitUntilSettled(step);
     co_await settled;
 }

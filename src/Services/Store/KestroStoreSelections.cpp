@@ -14,8 +14,10 @@ bool containsRow(const Rows& rows, const std::string& id, IDOf idOf) {
 }
 
 void toggle(IDSet& ids, const std::string& id, bool isSelected) {
-    if (isSelected) ids.insert(id);
-    else ids.erase(id);
+    if (isSelected)
+        ids.insert(id);
+    else
+        ids.erase(id);
 }
 
 }  // namespace
@@ -56,8 +58,7 @@ void KestroStore::setSimulatorDeviceSelected(const std::string& id, bool isSelec
 }
 
 void KestroStore::setSimulatorRuntimeSelected(const std::string& id, bool isSelected) {
-    if (isSelected &&
-        !containsRow(simulatorRuntimes(), id, [](const SimulatorRuntime& runtime) { return runtime.id; }))
+    if (isSelected && !containsRow(simulatorRuntimes(), id, [](const SimulatorRuntime& runtime) { return runtime.id; }))
         return;
     auto ids = scanSelection_->simulatorRuntimeIDs();
     toggle(ids, id, isSelected);

@@ -21,7 +21,9 @@ namespace vantorel {
 
 // ---- Confirmation friction -------------------------------------------------
 
-void KestroStore::dismissDeletionSheet() { setShowDeletionSheet(false); }
+void KestroStore::dismissDeletionSheet() {
+    setShowDeletionSheet(false);
+}
 
 void KestroStore::userConfirmedDeletionFromPrimarySheet() {
     auto candidates = deletionCandidatesForSheet();
@@ -132,8 +134,8 @@ QCoro::Task<> KestroStore::executeStagedDeletion(CleanupTrigger trigger) {
     SessionHandle session;
     std::unique_ptr<DeletionProgressPoller> poller;
     if (live) {
-        session = std::make_shared<DeletionSession>(plan.totalBytes, static_cast<int>(plan.urls.size()),
-                                                    CleaningFlow::now());
+        session =
+            std::make_shared<DeletionSession>(plan.totalBytes, static_cast<int>(plan.urls.size()), CleaningFlow::now());
         setManualDeletionSession(session);
         poller = session->pollProgress(buffer);
     }
@@ -161,8 +163,10 @@ QCoro::Task<> KestroStore::executeStagedDeletion(CleanupTrigger trigger) {
     incrementMovedToTrashTotal(report->bytesMovedToTrash);
     reflectDeletionReportInScanState(*report);
     clearAllSelections();
-    if (!pendingOnboardingCelebration()) setLastDeletionReport(*report);
-    else publishOnboardingCelebrationIfNeeded(report->bytesMovedToTrash);
+    if (!pendingOnboardingCelebration())
+        setLastDeletionReport(*report);
+    else
+        publishOnboardingCelebrationIfNeeded(report->bytesMovedToTrash);
     if (poller) poller->cancel();
     if (session && session->phase() == DeletionSession::Phase::cleaning) {
         const int moved = report->movedToTrashCount();
@@ -202,12 +206,15 @@ void KestroStore::publishOnboardingCelebrationIfNeeded(qint64 movedToTrashBytes)
     if (pendingOnboardingCelebration()) setOnboardingCelebrationMovedToTrashBytes(movedToTrashBytes);
 }
 
-void KestroStore::clearAllSelections() { scanSelection_->removeAll(); }
+void KestroStore::clearAllSelections() {
+    scanSelection_->removeAll();
+}
 
 void KestroStore::recordCleanup(const DeletionReport& report, CleanupTrigger trigger, CleanupSource source,
                                 bool addToHistory) {
     const auto id = makeUuidString();
-    if (addToHistory) (cleaning.history ? *cleaning.history : CleanupHistoryStore::shared()).append(id, trigger, report);
+    if (addToHistory)
+        (cleaning.history ? *cleaning.history : CleanupHistoryStore::shared()).append(id, trigger, report);
     (cleaning.ledger ? *cleaning.ledger : CleanupLedgerStore::shared()).record(report, id, trigger, source);
 }
 
@@ -218,7 +225,8 @@ void KestroStore::forgetInLastScanFile(const std::set<std::string>& paths) {
 }
 
 std::shared_ptr<CleaningDeleter> KestroStore::cleaningDeleter() {
-    if (!cleaning.deleter) cleaning.deleter = cleaningDeleterOver(fileDeleter_ ? fileDeleter_ : std::make_shared<FileDeleter>());
+    if (!cleaning.deleter)
+        cleaning.deleter = cleaningDeleterOver(fileDeleter_ ? fileDeleter_ : std::make_shared<FileDeleter>());
     return cleaning.deleter;
 }
 

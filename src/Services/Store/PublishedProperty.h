@@ -16,16 +16,18 @@
 #define VANTOREL_PUBLISHED(Type, name, setter)                        \
     Q_PROPERTY(Type name READ name WRITE setter NOTIFY name##Changed) \
 public:                                                               \
-    const Type& name() const { return name##_; }                      \
+    const Type& name() const {                                        \
+        return name##_;                                               \
+    }                                                                 \
     void setter(Type value) {                                         \
         Type previous = std::exchange(name##_, std::move(value));     \
         Q_EMIT name##Changed();                                       \
         didAssign(name##Property{}, previous);                        \
     }                                                                 \
-    /* Changes a large value where it stands, with no copy of the old   \
-       one: `change` edits it and answers whether anything changed.     \
-       The observer then sees the new value as the previous one, so     \
-       this is only for properties whose observer ignores that. */      \
+    /* Changes a large value where it stands, with no copy of the old \
+       one: `change` edits it and answers whether anything changed.   \
+       The observer then sees the new value as the previous one, so   \
+       this is only for properties whose observer ignores that. */    \
     template <typename Change>                                        \
     void setter##InPlace(Change&& change) {                           \
         if (!change(name##_)) return;                                 \
@@ -39,7 +41,7 @@ private:                                                              \
     Type name##_ {}
 
 // The catch-all observer: a property without an observer of its own.
-#define VANTOREL_PUBLISHED_OBSERVERS                  \
-private:                                              \
-    template <typename Property, typename Value>      \
+#define VANTOREL_PUBLISHED_OBSERVERS             \
+private:                                         \
+    template <typename Property, typename Value> \
     void didAssign(Property, const Value&) {}

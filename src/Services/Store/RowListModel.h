@@ -65,12 +65,17 @@ public:
         if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
         const QVariantMap fields = describeRow(rows_[index.row()]);
         switch (role) {
-            case RowIdRole: return fields.value(QStringLiteral("id"));
-            case TitleRole:
-            case Qt::DisplayRole: return fields.value(QStringLiteral("title"));
-            case SizeBytesRole: return fields.value(QStringLiteral("sizeBytes"));
-            case RowRole: return fields;
-            default: return {};
+        case RowIdRole:
+            return fields.value(QStringLiteral("id"));
+        case TitleRole:
+        case Qt::DisplayRole:
+            return fields.value(QStringLiteral("title"));
+        case SizeBytesRole:
+            return fields.value(QStringLiteral("sizeBytes"));
+        case RowRole:
+            return fields;
+        default:
+            return {};
         }
     }
 
@@ -163,7 +168,10 @@ private:
         for (std::size_t i = 0; i < rows_.size(); ++i)
             if (at < kept.size() && ids_[i] == idOf(kept[at])) keep[i] = true, ++at;
         for (int last = static_cast<int>(rows_.size()) - 1; last >= 0;) {
-            if (keep[last]) { --last; continue; }
+            if (keep[last]) {
+                --last;
+                continue;
+            }
             int first = last;
             while (first > 0 && !keep[first - 1]) --first;
             beginRemoveRows({}, first, last);

@@ -31,7 +31,9 @@ QCoro::Task<> runFlow(RunningFlowHandle flow, std::function<QCoro::Task<>(Runnin
 
 }  // namespace
 
-std::shared_ptr<FlowTimers> FlowTimers::live() { return std::make_shared<LiveFlowTimers>(); }
+std::shared_ptr<FlowTimers> FlowTimers::live() {
+    return std::make_shared<LiveFlowTimers>();
+}
 
 RunningFlowHandle startFlow(std::function<QCoro::Task<>(RunningFlow&)> body) {
     auto flow = std::make_shared<RunningFlow>();
@@ -45,9 +47,9 @@ void FlowSleep::await_suspend(std::coroutine_handle<> waiting) {
     if (!stop_.stop_possible()) return;
     auto& timers = timers_;
     auto& stopTimer = stopTimer_;
-    wake_ = std::make_shared<std::stop_callback<std::function<void()>>>(stop_, std::function<void()>([&timers, &stopTimer, once] {
-                      stopTimer = timers.after(0, [once] { once->resume(); });
-                  }));
+    wake_ = std::make_shared<std::stop_callback<std::function<void()>>>(
+        stop_, std::function<void()>(
+                   [&timers, &stopTimer, once] { stopTimer = timers.after(0, [once] { once->resume(); }); }));
 }
 
 }  // namespace vantorel

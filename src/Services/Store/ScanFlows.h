@@ -51,8 +51,10 @@ public:
     bool isDone() const { return done_; }
     // Runs `then` when the flow ends (at once when it has ended).
     void whenDone(std::function<void()> then) {
-        if (done_) then();
-        else waiters_.push_back(std::move(then));
+        if (done_)
+            then();
+        else
+            waiters_.push_back(std::move(then));
     }
     void finish() {
         done_ = true;
@@ -80,7 +82,9 @@ inline RunningFlowHandle runningFlow(const FlowTaskHandle& handle) {
 struct FlowEnd {
     RunningFlowHandle flow;
     bool await_ready() const noexcept { return !flow || flow->isDone(); }
-    void await_suspend(std::coroutine_handle<> waiting) { flow->whenDone([waiting] { waiting.resume(); }); }
+    void await_suspend(std::coroutine_handle<> waiting) {
+        flow->whenDone([waiting] { waiting.resume(); });
+    }
     void await_resume() const noexcept {}
 };
 
@@ -138,7 +142,8 @@ public:
     void await_suspend(std::coroutine_handle<> waiting) {
         auto once = std::make_shared<ResumeOnce>(waiting);
         auto resumeOnMainThread = [once] {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [once] { once->resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [once] { once->resume(); }, Qt::QueuedConnection);
         };
         stream_.setOnAvailable(resumeOnMainThread);
         if (stop_.stop_possible())

@@ -20,7 +20,9 @@ void LargeFileDuplicateIndex::beginChecking() {
     setIsChecking(true);
 }
 
-void LargeFileDuplicateIndex::cancelChecking() { setIsChecking(false); }
+void LargeFileDuplicateIndex::cancelChecking() {
+    setIsChecking(false);
+}
 
 void LargeFileDuplicateIndex::finish(DuplicateIndex index) {
     setIndex(std::move(index));

@@ -24,8 +24,8 @@ public:
     virtual void clearSessionCache() = 0;
     virtual void setAccess(ScanAccess access) = 0;
     // The cleanup status of each folder's work tree, by standardized path.
-    virtual std::map<std::string, GitWorktreeStatus> cleanupStatuses(
-        const std::vector<std::filesystem::path>& folders, std::stop_token stop = {}) = 0;
+    virtual std::map<std::string, GitWorktreeStatus> cleanupStatuses(const std::vector<std::filesystem::path>& folders,
+                                                                     std::stop_token stop = {}) = 0;
 };
 
 // The file store of the last scan. Its presence switches last-scan

@@ -79,22 +79,26 @@ TrashReading readTrash(const std::vector<std::filesystem::path>& folders, const 
     for (std::size_t i = 0; i < folders.size(); ++i) {
         const auto& folderListing = listings[i];
         switch (folderListing.kind) {
-            case LocationListing::Kind::missing: readings.push_back(LocationReading::of(LocationReading::Kind::missing)); break;
-            case LocationListing::Kind::permissionDenied:
-                readings.push_back(LocationReading::of(LocationReading::Kind::permissionDenied));
-                break;
-            case LocationListing::Kind::failed: readings.push_back(LocationReading::of(LocationReading::Kind::failed)); break;
-            case LocationListing::Kind::entries: {
-                const int count = static_cast<int>(folderListing.entries.size());
-                if (count == 0) {
-                    readings.push_back(LocationReading::counted(0, 0));
-                    break;
-                }
-                const auto found = sizes.find(standardizedPath(folders[i]));
-                readings.push_back(LocationReading::counted(
-                    count, found == sizes.end() ? std::nullopt : std::optional<std::int64_t>(found->second)));
+        case LocationListing::Kind::missing:
+            readings.push_back(LocationReading::of(LocationReading::Kind::missing));
+            break;
+        case LocationListing::Kind::permissionDenied:
+            readings.push_back(LocationReading::of(LocationReading::Kind::permissionDenied));
+            break;
+        case LocationListing::Kind::failed:
+            readings.push_back(LocationReading::of(LocationReading::Kind::failed));
+            break;
+        case LocationListing::Kind::entries: {
+            const int count = static_cast<int>(folderListing.entries.size());
+            if (count == 0) {
+                readings.push_back(LocationReading::counted(0, 0));
                 break;
             }
+            const auto found = sizes.find(standardizedPath(folders[i]));
+            readings.push_back(LocationReading::counted(
+                count, found == sizes.end() ? std::nullopt : std::optional<std::int64_t>(found->second)));
+            break;
+        }
         }
     }
     return combine(readings);

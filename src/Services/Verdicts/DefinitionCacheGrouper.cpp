@@ -16,18 +16,24 @@ namespace {
 // and, among equals, the first.
 int reinstallRank(ReinstallSafetyStatus status) {
     switch (status) {
-        case ReinstallSafetyStatus::notApplicable: return 0;
-        case ReinstallSafetyStatus::reinstallable: return 1;
-        case ReinstallSafetyStatus::missingLockfile: return 2;
+    case ReinstallSafetyStatus::notApplicable:
+        return 0;
+    case ReinstallSafetyStatus::reinstallable:
+        return 1;
+    case ReinstallSafetyStatus::missingLockfile:
+        return 2;
     }
     return 2;
 }
 
 int gitRank(GitWorktreeStatus status) {
     switch (status) {
-        case GitWorktreeStatus::clean: return 0;
-        case GitWorktreeStatus::unknown: return 1;
-        case GitWorktreeStatus::dirty: return 2;
+    case GitWorktreeStatus::clean:
+        return 0;
+    case GitWorktreeStatus::unknown:
+        return 1;
+    case GitWorktreeStatus::dirty:
+        return 2;
     }
     return 2;
 }
@@ -72,7 +78,8 @@ CacheItem merge(const std::string& key, const std::vector<CacheItem>& members) {
     std::stable_sort(locations.begin(), locations.end(),
                      [](const CacheLocation& a, const CacheLocation& b) { return a.sizeBytes > b.sizeBytes; });
 
-    const bool isSelected = std::any_of(members.begin(), members.end(), [](const CacheItem& m) { return m.isSelected; });
+    const bool isSelected =
+        std::any_of(members.begin(), members.end(), [](const CacheItem& m) { return m.isSelected; });
     auto safety = mergedSafetyInfo(key, members);
     auto headline = safety.headline;
     return CacheItem(key, std::move(locations), std::move(headline), isSelected, std::move(safety),
@@ -86,8 +93,10 @@ std::vector<CacheItem> group(const std::vector<CacheItem>& items) {
     std::vector<CacheItem> result;
     std::map<std::string, std::vector<CacheItem>> buckets;
     for (const auto& item : items) {
-        if (const auto& key = item.definitionKey()) buckets[*key].push_back(item);
-        else result.push_back(item);
+        if (const auto& key = item.definitionKey())
+            buckets[*key].push_back(item);
+        else
+            result.push_back(item);
     }
     for (const auto& [key, members] : buckets) result.push_back(merge(key, members));
     std::stable_sort(result.begin(), result.end(),

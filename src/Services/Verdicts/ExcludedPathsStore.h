@@ -13,8 +13,8 @@ namespace vantorel {
 
 // One folder or file the user excluded from every scan.
 struct ExcludedPathEntry {
-    std::string path;          // the canonical path, equal to the entry's key
-    std::string displayName;   // what the exclusions list shows
+    std::string path;         // the canonical path, equal to the entry's key
+    std::string displayName;  // what the exclusions list shows
     Date dateAdded{};
 
     bool operator==(const ExcludedPathEntry&) const = default;

@@ -19,13 +19,13 @@ namespace vantorel {
 // `displayName`, `explanation` and `recoverySteps` are keys of the
 // "Explanations" strings table as well as their English texts.
 struct BundledExplanationRecord {
-    std::string displayName;                              // "display_name"
-    std::string tag;                                      // "tag": "safe", "medium", "danger", ...
-    std::string explanation;                              // "explanation"
-    std::optional<std::vector<std::string>> bundleIds;    // "bundle_ids"
-    std::optional<std::string> kind;                      // "kind": a CacheKind raw value
-    std::optional<std::string> recoverySteps;             // "recovery_steps"
-    std::optional<std::string> reinstallCommand;          // "reinstall_command"
+    std::string displayName;                            // "display_name"
+    std::string tag;                                    // "tag": "safe", "medium", "danger", ...
+    std::string explanation;                            // "explanation"
+    std::optional<std::vector<std::string>> bundleIds;  // "bundle_ids"
+    std::optional<std::string> kind;                    // "kind": a CacheKind raw value
+    std::optional<std::string> recoverySteps;           // "recovery_steps"
+    std::optional<std::string> reinstallCommand;        // "reinstall_command"
 
     // "safe" and "medium" in any letter case; every other tag is unknown.
     SafetyLevel safetyLevel() const;

@@ -15,24 +15,25 @@ SafetyInfo initialSafetyForCacheFolder(std::string_view folderName, std::string 
     }
     if (const auto* record = ExplanationDatabase::matchBundledDatabase(folderName))
         return ExplanationDatabase::safetyInfo(*record);
-    if (auto level = SafetyTierList::evaluate(folderName, path)) return tierSafetyInfo(*level, std::move(friendlyHeadline));
+    if (auto level = SafetyTierList::evaluate(folderName, path))
+        return tierSafetyInfo(*level, std::move(friendlyHeadline));
     return SafetyInfo{SafetyLevel::unknown, std::move(friendlyHeadline), unsureExplanation(), {}, std::nullopt};
 }
 
 SafetyInfo tierSafetyInfo(SafetyLevel level, std::string headline) {
     std::string explanation;
     switch (level) {
-        case SafetyLevel::safe:
-            explanation = localized("This is a known cache folder that apps or developer tools recreate automatically.");
-            break;
-        case SafetyLevel::medium:
-            explanation = localized(
-                "This folder may involve synced or user-facing app data. Deleting it can be safe, but it may cause "
-                "inconvenience.");
-            break;
-        case SafetyLevel::unknown:
-            explanation = unsureExplanation();
-            break;
+    case SafetyLevel::safe:
+        explanation = localized("This is a known cache folder that apps or developer tools recreate automatically.");
+        break;
+    case SafetyLevel::medium:
+        explanation = localized(
+            "This folder may involve synced or user-facing app data. Deleting it can be safe, but it may cause "
+            "inconvenience.");
+        break;
+    case SafetyLevel::unknown:
+        explanation = unsureExplanation();
+        break;
     }
     return SafetyInfo{level, std::move(headline), std::move(explanation), {}, std::nullopt};
 }

@@ -16,8 +16,8 @@ struct ScanExclusions {
     // The exclusions that matter below one scan root, so a walk checks each
     // file with one set lookup of its path relative to the root.
     struct Scoped {
-        bool coversRoot = false;                       // skip the whole root
-        std::unordered_set<std::string> relativePaths; // without a leading "/"
+        bool coversRoot = false;                        // skip the whole root
+        std::unordered_set<std::string> relativePaths;  // without a leading "/"
 
         bool isEmpty() const { return relativePaths.empty(); }
         bool contains(const std::string& relativePath) const { return relativePaths.contains(relativePath); }

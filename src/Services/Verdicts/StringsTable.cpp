@@ -21,7 +21,8 @@ StringsTable StringsTable::fromCatalog(std::string_view catalog, std::string_vie
     for (const auto& [key, entry] : strings->items()) {
         table.keys_.insert(key);
         if (!entry.is_object() || !entry.contains(valuePointer)) continue;
-        if (const auto& value = entry.at(valuePointer); value.is_string()) table.values_[key] = value.get<std::string>();
+        if (const auto& value = entry.at(valuePointer); value.is_string())
+            table.values_[key] = value.get<std::string>();
     }
     return table;
 }

@@ -16,9 +16,9 @@ namespace vantorel {
 // The user's own safety verdict for one folder. All three members are
 // required in the file; an entry missing one is skipped.
 struct UserOverrideEntry {
-    std::string overrideTag;   // "safe" or "medium" in any letter case; anything else is unknown
+    std::string overrideTag;  // "safe" or "medium" in any letter case; anything else is unknown
     Date overrideDate{};
-    std::string originalTag;   // kept for the record, never used for a decision
+    std::string originalTag;  // kept for the record, never used for a decision
 
     bool operator==(const UserOverrideEntry&) const = default;
 };

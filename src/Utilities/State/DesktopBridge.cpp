@@ -20,6 +20,8 @@ void DesktopBridge::setClipboardText(const std::string& text) {
     DesktopLauncher::shared()->setClipboardText(QString::fromStdString(text));
 }
 
-void DesktopBridge::install() { FinderReveal::setDesktop(std::make_shared<DesktopBridge>()); }
+void DesktopBridge::install() {
+    FinderReveal::setDesktop(std::make_shared<DesktopBridge>());
+}
 
 }  // namespace vantorel

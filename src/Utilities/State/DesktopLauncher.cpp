@@ -35,10 +35,9 @@ void DesktopLauncher::setShared(std::shared_ptr<DesktopLauncher> launcher) {
 
 bool SystemDesktopLauncher::showItemsInFileManager(const QStringList& fileUrls) {
     if (TestHost::isActive()) return true;
-    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                               QStringLiteral("/org/freedesktop/FileManager1"),
-                                               QStringLiteral("org.freedesktop.FileManager1"),
-                                               QStringLiteral("ShowItems"));
+    auto call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << fileUrls << QString();
     const auto reply = QDBusConnection::sessionBus().call(call, QDBus::Block, fileManagerTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {

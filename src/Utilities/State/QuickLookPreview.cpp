@@ -22,6 +22,8 @@ void show(const std::filesystem::path& url) {
     DesktopLauncher::shared()->openUrl(QUrl::fromLocalFile(QString::fromStdString(previewedURL().string())));
 }
 
-std::filesystem::path currentURL() { return previewedURL(); }
+std::filesystem::path currentURL() {
+    return previewedURL();
+}
 
 }  // namespace vantorel::QuickLookPreview

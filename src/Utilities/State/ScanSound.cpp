@@ -50,14 +50,19 @@ std::unique_ptr<ScanSound::Player> makeSoundEffectPlayer(ScanSound::Cue cue, std
 
 std::string_view ScanSound::resourceName(Cue cue) {
     switch (cue) {
-    case Cue::scanDone: return "after scanning done";
-    case Cue::scanClear: return "after scanning clear";
-    case Cue::virusCleared: return "after virus cleared";
+    case Cue::scanDone:
+        return "after scanning done";
+    case Cue::scanClear:
+        return "after scanning clear";
+    case Cue::virusCleared:
+        return "after virus cleared";
     }
     return {};
 }
 
-std::string ScanSound::resourcePath(Cue cue) { return "sounds/" + std::string(resourceName(cue)) + ".wav"; }
+std::string ScanSound::resourcePath(Cue cue) {
+    return "sounds/" + std::string(resourceName(cue)) + ".wav";
+}
 
 ScanSound& ScanSound::shared() {
     // Never destroyed: its sound effect must not outlive the application

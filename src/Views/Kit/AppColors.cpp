@@ -11,7 +11,9 @@ using namespace vantorel::theme;
 
 namespace {
 
-QString qstr(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString qstr(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 // QQmlPropertyMap rejects writes from QML through updateValue; the palette
 // itself writes through this subclass.
@@ -31,7 +33,9 @@ AppColors::AppColors(QObject* parent) : QQmlPropertyMap(this, parent), chart_(ne
     refresh();
 }
 
-AppColors* AppColors::create(QQmlEngine*, QJSEngine*) { return new AppColors; }
+AppColors* AppColors::create(QQmlEngine*, QJSEngine*) {
+    return new AppColors;
+}
 
 QColor AppColors::adaptive(int light, int dark, bool isDark) const {
     return resolve({std::uint32_t(light), std::uint32_t(dark)}, isDark ? ColorScheme::dark : ColorScheme::light);
@@ -44,7 +48,9 @@ QColor AppColors::named(const QString& name, bool isDark) const {
     return QColor(name);
 }
 
-QVariant AppColors::updateValue(const QString& key, const QVariant&) { return value(key); }
+QVariant AppColors::updateValue(const QString& key, const QVariant&) {
+    return value(key);
+}
 
 void AppColors::refresh() {
     const ColorScheme scheme = Appearance::shared().colorScheme();

@@ -32,7 +32,8 @@ QString AppStyle::figuresHtml(const QString& text) const {
     QString html = QStringLiteral("<span style=\"white-space:pre-wrap\">");
     for (const FigureRun& run : theme::figureRuns(text)) {
         const QString escaped = run.text.toHtmlEscaped();
-        html += run.isFigure ? QStringLiteral("<span style=\"font-family:'%1'\">%2</span>").arg(family, escaped) : escaped;
+        html +=
+            run.isFigure ? QStringLiteral("<span style=\"font-family:'%1'\">%2</span>").arg(family, escaped) : escaped;
     }
     return html + QStringLiteral("</span>");
 }

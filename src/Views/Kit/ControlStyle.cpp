@@ -12,12 +12,14 @@ namespace vantorel::kit {
 using namespace vantorel::theme;
 
 namespace {
-QString qstr(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString qstr(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 }  // namespace
 
 QVariantMap ControlStyle::buttonMetrics(const QString& size, const QString& widthRule, double fixedWidth) const {
-    const auto metrics = theme::buttonMetrics(buttonSize(size.toStdString()),
-                                              {buttonWidthRule(widthRule.toStdString()), fixedWidth});
+    const auto metrics =
+        theme::buttonMetrics(buttonSize(size.toStdString()), {buttonWidthRule(widthRule.toStdString()), fixedWidth});
     return {{QStringLiteral("height"), metrics.height},
             {QStringLiteral("sidePadding"), metrics.sidePadding},
             {QStringLiteral("font"), font(metrics.labelStyle)},
@@ -32,7 +34,9 @@ QVariantMap ControlStyle::buttonColors(const QString& role, bool pressed, bool a
             {QStringLiteral("border"), qstr(colors.border)}};
 }
 
-double ControlStyle::buttonOpacity(bool enabled) const { return theme::buttonOpacity(enabled); }
+double ControlStyle::buttonOpacity(bool enabled) const {
+    return theme::buttonOpacity(enabled);
+}
 
 QVariantMap ControlStyle::badgeColors(const QString& tone) const {
     const auto colors = theme::badgeColors(theme::badgeTone(tone.toStdString()));

@@ -12,7 +12,9 @@ namespace vantorel::kit {
 
 DropdownPanelController::DropdownPanelController(QObject* parent) : QObject(parent) {}
 
-DropdownPanelController::~DropdownPanelController() { stopWatching(); }
+DropdownPanelController::~DropdownPanelController() {
+    stopWatching();
+}
 
 void DropdownPanelController::setPanel(QQuickWindow* panel) {
     if (panel_ == panel) return;
@@ -51,7 +53,8 @@ void DropdownPanelController::place() {
     const QRectF trigger(anchor_->mapToGlobal(QPointF(0, 0)), anchor_->size());
     const QSizeF list(panel_->width(), panel_->height());
     std::optional<QRectF> visibleArea;
-    if (QScreen* screen = anchor_->window()->screen() ? anchor_->window()->screen() : QGuiApplication::primaryScreen()) {
+    if (QScreen* screen =
+            anchor_->window()->screen() ? anchor_->window()->screen() : QGuiApplication::primaryScreen()) {
         visibleArea = QRectF(screen->availableGeometry());
     }
     panel_->setPosition(theme::dropdownOrigin(trigger, list, visibleArea).toPoint());
@@ -64,7 +67,9 @@ bool DropdownPanelController::isInsideAnchor(QObject* target, const QPointF& sce
 
 void DropdownPanelController::startWatching(QQuickWindow* parent) {
     qApp->installEventFilter(this);
-    auto dismissLater = [this] { QMetaObject::invokeMethod(this, &DropdownPanelController::dismiss, Qt::QueuedConnection); };
+    auto dismissLater = [this] {
+        QMetaObject::invokeMethod(this, &DropdownPanelController::dismiss, Qt::QueuedConnection);
+    };
     watches_ << connect(parent, &QWindow::activeChanged, this, [this, parent, dismissLater] {
         // The list's own window never takes focus, so the trigger's window
         // losing it means the user went elsewhere.
@@ -78,9 +83,10 @@ void DropdownPanelController::startWatching(QQuickWindow* parent) {
     watches_ << connect(anchor_, &QQuickItem::visibleChanged, this, [this] {
         if (anchor_ && !anchor_->isVisible()) dismiss();
     });
-    watches_ << connect(qApp, &QGuiApplication::applicationStateChanged, this, [dismissLater](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive) dismissLater();
-    });
+    watches_ << connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                        [dismissLater](Qt::ApplicationState state) {
+                            if (state != Qt::ApplicationActive) dismissLater();
+                        });
     // The list rides along when its window moves.
     watches_ << connect(parent, &QWindow::xChanged, this, &DropdownPanelController::update);
     watches_ << connect(parent, &QWindow::yChanged, this, &DropdownPanelController::update);

@@ -14,7 +14,9 @@ Motion::Motion(QObject* parent) : QObject(parent) {
     connect(&theme::Appearance::shared(), &theme::Appearance::reduceMotionChanged, this, &Motion::reducedChanged);
 }
 
-bool Motion::reduced() const { return theme::Appearance::shared().reduceMotion(); }
+bool Motion::reduced() const {
+    return theme::Appearance::shared().reduceMotion();
+}
 
 int Motion::springDuration(double response, double dampingFraction) const {
     return int(std::lround(theme::springSettleDuration({response, dampingFraction}) * 1000));
@@ -26,7 +28,9 @@ QEasingCurve Motion::springEasing(double response, double dampingFraction) const
     return curve;
 }
 
-double Motion::scanRingAngle(double seconds) const { return theme::scanRingAngle(seconds, reduced()); }
+double Motion::scanRingAngle(double seconds) const {
+    return theme::scanRingAngle(seconds, reduced());
+}
 
 QVariantList Motion::checkmarkPath(double width, double height, double progress) const {
     const auto corners = theme::checkmarkPoints(QRectF(0, 0, width, height));
@@ -40,7 +44,8 @@ QVariantList Motion::confettiParticles() const {
     for (const auto& particle : theme::confettiParticles()) {
         particles << QVariantMap{
             {QStringLiteral("id"), particle.id},
-            {QStringLiteral("kind"), particle.kind == theme::ConfettiKind::dot ? QStringLiteral("dot") : QStringLiteral("sparkle")},
+            {QStringLiteral("kind"),
+             particle.kind == theme::ConfettiKind::dot ? QStringLiteral("dot") : QStringLiteral("sparkle")},
             {QStringLiteral("size"), particle.size},
             {QStringLiteral("opacity"), particle.opacity},
             {QStringLiteral("endScale"), particle.endScale},

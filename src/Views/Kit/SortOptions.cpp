@@ -30,17 +30,22 @@ const SortOptionNames& sortOption(const QString& rawValue) {
     return it == kSortOptions.end() ? kSortOptions.front() : *it;
 }
 
-QString localizedText(std::string_view key) { return QString::fromStdString(localized(key)); }
+QString localizedText(std::string_view key) {
+    return QString::fromStdString(localized(key));
+}
 
 }  // namespace
 
 QStringList SortOptions::all() const {
     QStringList values;
-    for (const auto& option : kSortOptions) values << QString::fromLatin1(option.rawValue.data(), qsizetype(option.rawValue.size()));
+    for (const auto& option : kSortOptions)
+        values << QString::fromLatin1(option.rawValue.data(), qsizetype(option.rawValue.size()));
     return values;
 }
 
-QString SortOptions::displayName(const QString& rawValue) const { return localizedText(sortOption(rawValue).displayName); }
+QString SortOptions::displayName(const QString& rawValue) const {
+    return localizedText(sortOption(rawValue).displayName);
+}
 
 QString SortOptions::shortDisplayName(const QString& rawValue) const {
     return localizedText(sortOption(rawValue).shortDisplayName);

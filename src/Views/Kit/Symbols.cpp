@@ -4,8 +4,12 @@
 
 namespace vantorel::kit {
 
-QString Symbols::fontFamily() const { return theme::SymbolCatalog::fontFamily(); }
+QString Symbols::fontFamily() const {
+    return theme::SymbolCatalog::fontFamily();
+}
 
-QString Symbols::glyph(const QString& name) const { return theme::SymbolCatalog::glyph(name.toStdString()); }
+QString Symbols::glyph(const QString& name) const {
+    return theme::SymbolCatalog::glyph(name.toStdString());
+}
 
 }  // namespace vantorel::kit

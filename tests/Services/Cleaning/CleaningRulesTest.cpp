@@ -56,8 +56,8 @@ struct Selection {
     std::set<std::string> cacheIDs, toolIDs, deviceIDs, runtimeIDs, artifactIDs;
 
     SelectionSources sources() const {
-        return {caches,    tools,      devices,     runtimes,     groups, statuses, cacheIDs, toolIDs,
-                deviceIDs, runtimeIDs, artifactIDs, "/Users/tester", {}};
+        return {caches,  tools,     devices,    runtimes,    groups,          statuses, cacheIDs,
+                toolIDs, deviceIDs, runtimeIDs, artifactIDs, "/Users/tester", {}};
     }
 };
 
@@ -75,25 +75,24 @@ TEST(CacheLocationLabel, NamesWhatLiesBelowTheAppFolder) {
         {"/Users/t/Library/Application Support/Bar/Cache", "Foo", "Foo"},
         {"/x", "Foo", "Foo"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(cacheLocationLabel(location(c.path, 1, c.folder)), c.label) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(cacheLocationLabel(location(c.path, 1, c.folder)), c.label) << c.path;
 }
 
 TEST(SelectionCandidates, OneCandidatePerCacheLocationUnderOneTitle) {
     Selection s;
     const fs::path base = "/Users/t/Library/Application Support/Foo";
-    s.caches.emplace_back("foo",
-                          std::vector<CacheLocation>{location(base / "Cache/Data", 30, "Foo"),
-                                                     location(base / "GPUCache", 10, "Foo"),
-                                                     location(base / "Code Cache", 20, "Foo")},
-                          "Foo", true, safety(SafetyLevel::safe, "Foo"));
+    s.caches.emplace_back(
+        "foo",
+        std::vector<CacheLocation>{location(base / "Cache/Data", 30, "Foo"), location(base / "GPUCache", 10, "Foo"),
+                                   location(base / "Code Cache", 20, "Foo")},
+        "Foo", true, safety(SafetyLevel::safe, "Foo"));
     s.cacheIDs = {s.caches[0].id(), "no-such-row"};
 
     const auto candidates = selectionCandidates(s.sources());
 
     ASSERT_EQ(candidates.size(), 3u);
     EXPECT_EQ(candidates[0].subtitle, "Cache/Data");
-    EXPECT_EQ(candidates[1].sizeBytes, 20);   // largest first
+    EXPECT_EQ(candidates[1].sizeBytes, 20);  // largest first
     EXPECT_EQ(candidates[2].subtitle, "GPUCache");
     for (const auto& c : candidates) EXPECT_EQ(c.title, candidates[0].title);
 }
@@ -110,7 +109,7 @@ TEST(SelectionCandidates, APathSelectedTwiceIsListedOnceAsTheEarlierKind) {
     const auto candidates = selectionCandidates(s.sources());
 
     ASSERT_EQ(candidates.size(), 1u);
-    EXPECT_EQ(candidates[0].title, "App");   // the cache headline, from the app name
+    EXPECT_EQ(candidates[0].title, "App");  // the cache headline, from the app name
     EXPECT_EQ(candidates[0].sizeBytes, 70);
     EXPECT_EQ(candidates[0].safetyInfo.level, SafetyLevel::medium);
 }
@@ -141,7 +140,7 @@ TEST(SelectionCandidates, ToolSizesDevicesAndUndetectedTools) {
     EXPECT_FALSE(byPath.contains("/c/x"));
 
     const auto totals = selectionTotals(s.sources());
-    EXPECT_EQ(totals, (SelectionTotals{4, 40 + 25 + 5}));   // the undetected tool counts
+    EXPECT_EQ(totals, (SelectionTotals{4, 40 + 25 + 5}));  // the undetected tool counts
 }
 
 TEST(CacheReinstallStatus, DerivedDataNeverAsksTheEvaluator) {
@@ -156,7 +155,8 @@ TEST(CacheReinstallStatus, DerivedDataNeverAsksTheEvaluator) {
 }
 
 TEST(PermanentRemovals, OnlySimulatorsAndRuntimesArePermanent) {
-    const auto device = candidate("/Users/t/Library/Developer/CoreSimulator/Devices/0A1B2C3D-0000-0000-0000-000000000001", 1);
+    const auto device =
+        candidate("/Users/t/Library/Developer/CoreSimulator/Devices/0A1B2C3D-0000-0000-0000-000000000001", 1);
     const auto runtime = candidate("/Library/Runtimes/iOS.simruntime", 1);
     const auto cache = candidate("/Users/t/Library/Caches/x", 1);
     EXPECT_EQ(permanentlyDeletedIDs({device, runtime, cache}, {"/Library/Runtimes/iOS.simruntime"}),
@@ -173,10 +173,18 @@ TEST(SafeCleanupCandidates, ArtefactWinsOverCacheAndTiesKeepCollectionOrder) {
     std::vector<ProjectGroup> groups{{"app", "/Users/t/app", {ProjectType::node}, {artifact(shared, 50)}}};
     std::map<std::string, GitWorktreeStatus> statuses{{"/tool/a", GitWorktreeStatus::clean}};
     for (const bool projects : {true, false}) {
-        SafeCleanupSources sources{caches, tools, groups, statuses, "/Users/t", projects,
-                                   [](const CacheItem&) { return true; }, [](const DevTool&) { return true; },
+        SafeCleanupSources sources{caches,
+                                   tools,
+                                   groups,
+                                   statuses,
+                                   "/Users/t",
+                                   projects,
+                                   [](const CacheItem&) { return true; },
+                                   [](const DevTool&) { return true; },
                                    [](const ProjectCacheArtifact&) { return true; },
-                                   [](const fs::path&) { return true; }, [](const fs::path&) { return true; }, {}};
+                                   [](const fs::path&) { return true; },
+                                   [](const fs::path&) { return true; },
+                                   {}};
         const auto candidates = safeCleanupCandidates(sources);
         ASSERT_EQ(candidates.size(), 2u) << projects;
         EXPECT_EQ(candidates[0].path, projects ? shared : fs::path("/tool/a"));
@@ -309,10 +317,11 @@ TEST(ClearedLargeFiles, ARowGoesOnlyWhenEveryPartIsDeletedOrMissing) {
     EXPECT_EQ(ids(clearedLargeFiles({pair, untouched}, {"/vm/disk1"}, exists)), (std::vector<std::string>{"/vm"}));
     probes = 0;
     EXPECT_TRUE(clearedLargeFiles({untouched}, {}, exists).empty());
-    EXPECT_EQ(probes, 0);   // a row with no deleted part is never looked up on disk
+    EXPECT_EQ(probes, 0);  // a row with no deleted part is never looked up on disk
 }
 
 TEST(StandardizedKey, AgreesWithTheFullStandardization) {
-    for (const char* path : {"/a/b", "/a/./b", "/a/../b", "/a//b", "/a/b/", "/a/b/.", "/a/b/..", "/", "rel/x", "/.hidden/x"})
+    for (const char* path :
+         {"/a/b", "/a/./b", "/a/../b", "/a//b", "/a/b/", "/a/b/.", "/a/b/..", "/", "rel/x", "/.hidden/x"})
         EXPECT_EQ(standardizedKey(path), standardizedPath(path)) << path;
 }

@@ -34,7 +34,7 @@ TEST(SafeFirstSelectAll, SafeRowsFirstThenTheLinkThenDeselectAll) {
     auto m = model({{"s", true, false, 1}, {"c", false, false, 1'000'000'000}});
     EXPECT_EQ(m.title(), "Select All Safe");
     EXPECT_EQ(m.toggled(), (Change{{"s"}, {}}));
-    EXPECT_FALSE(m.checkFirstLink());   // offered only once the safe rows are selected
+    EXPECT_FALSE(m.checkFirstLink());  // offered only once the safe rows are selected
 
     m = model({{"s", true, true, 1}, {"c", false, false, 1'000'000'000}});
     const auto link = m.checkFirstLink();

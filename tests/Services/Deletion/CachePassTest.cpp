@@ -81,7 +81,8 @@ TEST_F(CachePassTest, AContentsOnlyFolderWithNothingMovedLeavesNoRecord) {
         return FileDeleter::visibleContents(folder);
     };
 
-    const auto report = deleter().deleteItems({refused, empty, unlisted}, {}, {{unlisted.string(), 77}}, {}, progress());
+    const auto report =
+        deleter().deleteItems({refused, empty, unlisted}, {}, {{unlisted.string(), 77}}, {}, progress());
 
     EXPECT_TRUE(report.deletedItems.empty());
     EXPECT_EQ(events, (std::vector<std::string>{"start refused", "start empty", "start unlisted"}));
@@ -193,11 +194,21 @@ TEST_F(CachePassTest, CreditsSimulatorRuntimesByTheirSettledGain) {
         bool failed;
     };
     const Case cases[] = {
-        {"unknown gain, download gone", SimulatorRuntimeRemoval::removed(Gain::unknown(), RuntimeDownloadAfterRemoval::notKept(), false), 5000, false, false},
-        {"unknown gain, legacy image", SimulatorRuntimeRemoval::removed(Gain::unknown(), RuntimeDownloadAfterRemoval::notKept(), true), 0, false, false},
-        {"unknown gain, download kept", SimulatorRuntimeRemoval::removed(Gain::unknown(), RuntimeDownloadAfterRemoval::kept(123), false), 0, true, false},
-        {"below noise", SimulatorRuntimeRemoval::removed(Gain::belowNoiseFloor(), RuntimeDownloadAfterRemoval::notKept(), false), 0, false, false},
-        {"gained", SimulatorRuntimeRemoval::removed(Gain::gained(9'999'999), RuntimeDownloadAfterRemoval::unknown(), true), 9'999'999, false, false},
+        {"unknown gain, download gone",
+         SimulatorRuntimeRemoval::removed(Gain::unknown(), RuntimeDownloadAfterRemoval::notKept(), false), 5000, false,
+         false},
+        {"unknown gain, legacy image",
+         SimulatorRuntimeRemoval::removed(Gain::unknown(), RuntimeDownloadAfterRemoval::notKept(), true), 0, false,
+         false},
+        {"unknown gain, download kept",
+         SimulatorRuntimeRemoval::removed(Gain::unknown(), RuntimeDownloadAfterRemoval::kept(123), false), 0, true,
+         false},
+        {"below noise",
+         SimulatorRuntimeRemoval::removed(Gain::belowNoiseFloor(), RuntimeDownloadAfterRemoval::notKept(), false), 0,
+         false, false},
+        {"gained",
+         SimulatorRuntimeRemoval::removed(Gain::gained(9'999'999), RuntimeDownloadAfterRemoval::unknown(), true),
+         9'999'999, false, false},
         {"refused", SimulatorRuntimeRemoval::refused("held by a download"), -1, false, false},
         {"failed", SimulatorRuntimeRemoval::failed("simctl said no"), -1, false, true},
     };
@@ -208,8 +219,8 @@ TEST_F(CachePassTest, CreditsSimulatorRuntimesByTheirSettledGain) {
         events.clear();
         runtimeRequests.clear();
         runtimeAnswer = test.answer;
-        const auto report = deleter().deleteItems({runtime}, {{runtime.string(), "iOS 17"}},
-                                                  {{runtime.string(), 5000}}, {{runtime.string(), "RT-1"}}, progress());
+        const auto report = deleter().deleteItems({runtime}, {{runtime.string(), "iOS 17"}}, {{runtime.string(), 5000}},
+                                                  {{runtime.string(), "RT-1"}}, progress());
         ASSERT_EQ(runtimeRequests.size(), 1u);
         EXPECT_EQ(runtimeRequests[0], (std::pair<std::string, size_t>{"RT-1", 1}));  // after its start event
         EXPECT_EQ(events.front(), "start iOS 17");

@@ -98,7 +98,9 @@ protected:
             const bool allowed = url.string().rfind(caches, 0) == 0 || allowedElsewhere.count(url.string());
             return allowed ? Decision::allowed : Decision::notWhitelisted;
         };
-        c.safety.shouldDeleteContentsOnly = [this](const fs::path& url) { return contentsOnly.count(url.string()) > 0; };
+        c.safety.shouldDeleteContentsOnly = [this](const fs::path& url) {
+            return contentsOnly.count(url.string()) > 0;
+        };
         c.safety.agentLeftoverMayProceed = [](const fs::path&, const fs::path&) { return true; };
         c.trash = [this](const fs::path& item) -> std::optional<FileError> {
             trashed.push_back(item.string());

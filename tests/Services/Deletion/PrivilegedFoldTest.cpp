@@ -58,9 +58,9 @@ protected:
 
 TEST_F(FoldTest, FoldsEachFailureByTheHelpersAnswer) {
     const auto movedCandidate = home.writeFile("a/moved");
-    const auto sharedPath = home.path("a/moved");                  // a second failure at the same place
-    const auto goneInDoubt = home.path("a/gone");                  // indeterminate, no longer there
-    const auto presentUnknown = home.writeFile("a/present1");      // indeterminate, still there
+    const auto sharedPath = home.path("a/moved");              // a second failure at the same place
+    const auto goneInDoubt = home.path("a/gone");              // indeterminate, no longer there
+    const auto presentUnknown = home.writeFile("a/present1");  // indeterminate, still there
     const auto presentDenied = home.writeFile("a/present2");
     const auto refusedCandidate = home.writeFile("a/refused");
     const auto bystander = home.writeFile("a/bystander");

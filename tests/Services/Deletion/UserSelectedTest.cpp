@@ -75,8 +75,8 @@ TEST_F(UserSelectedTest, MeasuresAFolderPickedWithoutASize) {
     const auto measured = FolderSizing::directoryByteSizeIfMeasurable(folder).value_or(0);
     ASSERT_GE(measured, 40000);
 
-    const auto report = deleter().deleteUserSelectedFiles({folder, file}, {{file.string(), "Movie"}}, {}, {}, {}, {},
-                                                          progress());
+    const auto report =
+        deleter().deleteUserSelectedFiles({folder, file}, {{file.string(), "Movie"}}, {}, {}, {}, {}, progress());
     ASSERT_EQ(report.deletedItems.size(), 2u);
     EXPECT_EQ(report.deletedItems[0].sizeBytes, measured);
     EXPECT_EQ(report.deletedItems[1].sizeBytes, 1234);  // a file counts its length
@@ -99,11 +99,11 @@ TEST_F(UserSelectedTest, WithoutEligiblePathsTheHelperIsNeverAsked) {
 }
 
 TEST_F(UserSelectedTest, OffersTheHelperOnlyFailuresItMayMove) {
-    const auto helped = home.writeFile("Downloads/helped", "1");       // unknown: sent
-    const auto busy = home.writeFile("Downloads/busy", "2");           // in use: never sent
-    const auto vanished = home.writeFile("Downloads/vanished", "3");   // gone before the fallback
-    const auto elsewhere = home.writeFile("Downloads/elsewhere", "4"); // another volume
-    const auto notEligible = home.writeFile("Downloads/mine", "5");    // not marked for the helper
+    const auto helped = home.writeFile("Downloads/helped", "1");        // unknown: sent
+    const auto busy = home.writeFile("Downloads/busy", "2");            // in use: never sent
+    const auto vanished = home.writeFile("Downloads/vanished", "3");    // gone before the fallback
+    const auto elsewhere = home.writeFile("Downloads/elsewhere", "4");  // another volume
+    const auto notEligible = home.writeFile("Downloads/mine", "5");     // not marked for the helper
     for (const auto& item : {helped, busy, vanished, elsewhere, notEligible}) largeFiles.insert(item.string());
     const FileDeleter::PathSet eligible{helped.string(), busy.string(), vanished.string(), elsewhere.string()};
     collaborators.trash = [&](const fs::path& item) -> std::optional<FileError> {
@@ -115,9 +115,9 @@ TEST_F(UserSelectedTest, OffersTheHelperOnlyFailuresItMayMove) {
         return path != elsewhere.string();
     };
 
-    const auto report = deleter().deleteUserSelectedFiles({helped, busy, vanished, elsewhere, notEligible},
-                                                          {{helped.string(), "Helped"}}, {}, {}, eligible, {},
-                                                          progress());
+    const auto report =
+        deleter().deleteUserSelectedFiles({helped, busy, vanished, elsewhere, notEligible},
+                                          {{helped.string(), "Helped"}}, {}, {}, eligible, {}, progress());
 
     EXPECT_EQ(mover.requests(), (std::vector<std::vector<fs::path>>{{helped}}));
     ASSERT_EQ(report.deletedItems.size(), 1u);

@@ -19,9 +19,13 @@ TEST(ProjectArtifactRule, RootMatchesByMarkerOrVisibleFileExtensionInAnyCase) {
     home.writeFile("hidden/.x.csproj");
     home.makeFolder("empty");
 
-    struct Case { const ProjectArtifactRule* rule; const char* root; bool expected; };
+    struct Case {
+        const ProjectArtifactRule* rule;
+        const char* root;
+        bool expected;
+    };
     const Case cases[] = {
-        {&node, "web", true},     {&node, "app", false},    {&dotnet, "app", true},
+        {&node, "web", true},       {&node, "app", false},     {&dotnet, "app", true},
         {&dotnet, "hidden", false}, {&dotnet, "empty", false}, {&dotnet, "missing", false},
     };
     for (const auto& c : cases) EXPECT_EQ(c.rule->matchesRoot(home.path(c.root)), c.expected) << c.root;
@@ -48,15 +52,18 @@ TEST(DevPolicies, UnbuiltPoliciesAllowNothing) {
                                                                "workspaceStorage/abc",
                                                            h));
     EXPECT_FALSE(OldToolVersionScanPolicy::kind(h + "/.claude/downloads/claude-2.1.3-darwin-arm64", h));
-    EXPECT_FALSE(OldToolVersionScanPolicy::isOffered(h + "/x", OldToolVersionScanPolicy::Kind::claudeDownload, h,
-                                                     Date{}, {}));
+    EXPECT_FALSE(
+        OldToolVersionScanPolicy::isOffered(h + "/x", OldToolVersionScanPolicy::Kind::claudeDownload, h, Date{}, {}));
     EXPECT_FALSE(PlaywrightBuildScanPolicy::buildRoot(h + "/Library/Caches/ms-playwright/chromium-1100", h));
     EXPECT_TRUE(ProjectArtifactCatalog::rulesByFolderName().empty());
 }
 
 TEST(PlaywrightBuildScanPolicy, RefusesEverythingInsideABuildRootAndNothingElse) {
     const std::string h = "/Users/a";
-    struct Case { std::string path; bool refused; };
+    struct Case {
+        std::string path;
+        bool refused;
+    };
     const Case cases[] = {
         {h + "/Library/Caches/ms-playwright/chromium-1100", true},
         {h + "/Library/Caches/MS-Playwright/chromium-1100/x", true},
@@ -67,6 +74,5 @@ TEST(PlaywrightBuildScanPolicy, RefusesEverythingInsideABuildRootAndNothingElse)
     for (const auto& c : cases)
         EXPECT_EQ(PlaywrightBuildScanPolicy::refusesDeletion(c.path, h, Date{}, std::nullopt, false), c.refused)
             << c.path;
-    EXPECT_EQ(PlaywrightBuildScanPolicy::containingRoot(h + "/.CACHE/ms-playwright/x", h),
-              h + "/.cache/ms-playwright");
+    EXPECT_EQ(PlaywrightBuildScanPolicy::containingRoot(h + "/.CACHE/ms-playwright/x", h), h + "/.cache/ms-playwright");
 }

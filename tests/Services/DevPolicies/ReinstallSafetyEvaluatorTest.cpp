@@ -31,7 +31,7 @@ TEST(ReinstallSafetyEvaluator, LooksOnlyAtTheProjectRootForMarkersAndLockfiles) 
     home.writeFile("inside/node_modules/package-lock.json");
     home.writeFile("inside/package.json", "{}");
     home.writeFile("php/composer.lock");
-    home.makeFolder("gradle/settings.gradle");   // a folder of the marker's name counts too
+    home.makeFolder("gradle/settings.gradle");  // a folder of the marker's name counts too
 
     struct Case {
         const char* name;

@@ -30,7 +30,8 @@ protected:
 TEST_F(DevDefinitions, AnEmptyHomeStillHasEveryRowWithItsCandidates) {
     const auto definitions = DevScanner::globalCacheDefinitions();
     ASSERT_EQ(definitions.size(), 60u);
-    EXPECT_EQ(definitions.front(), (DevCacheDefinition{"Xcode Derived Data", paths({"Library/Developer/Xcode/DerivedData"})}));
+    EXPECT_EQ(definitions.front(),
+              (DevCacheDefinition{"Xcode Derived Data", paths({"Library/Developer/Xcode/DerivedData"})}));
     EXPECT_EQ(definitions.back(), (DevCacheDefinition{"Antigravity Browser Cache", {}}));
     EXPECT_EQ(pathsOfRow("Ruby Gems"), paths({".gem/specs"}));
     EXPECT_EQ(pathsOfRow("Zsh Cache"), paths({".zsh_sessions", ".zcompdump"}));
@@ -73,10 +74,9 @@ TEST_F(DevDefinitions, ClaimedPathsCoverEveryRowAndTheClaimedRootsWhetherOrNotTh
     home.writeFile(".gemini/antigravity-browser-profile/Local State", "{}");
     home.makeFolder(".gemini/antigravity-browser-profile/Default/GPUCache");
     const auto claimed = DevScanner::claimedGlobalCachePaths();
-    for (const auto* relative :
-         {"Library/Caches/JetBrains", "Library/Caches/ms-playwright", ".cache/ms-playwright", "Library/Caches/Homebrew",
-          "Library/Application Support/Slack/Code Cache", ".zcompdump", ".expo/expo-go",
-          ".gemini/antigravity-browser-profile/Default/GPUCache"})
+    for (const auto* relative : {"Library/Caches/JetBrains", "Library/Caches/ms-playwright", ".cache/ms-playwright",
+                                 "Library/Caches/Homebrew", "Library/Application Support/Slack/Code Cache",
+                                 ".zcompdump", ".expo/expo-go", ".gemini/antigravity-browser-profile/Default/GPUCache"})
         EXPECT_TRUE(claimed.contains(home.path(relative).string())) << relative;
     EXPECT_FALSE(claimed.contains(home.path("Library/Caches").string()));
 }
@@ -91,5 +91,5 @@ TEST(DevToolKeys, LabelsMapToTheirExplanationKeys) {
         {"Cursor Old Workspace Data", "orphaned-editor-workspace-storage"},
     };
     for (const auto& [label, key] : cases) EXPECT_EQ(keys.at(label), key) << label;
-    EXPECT_FALSE(keys.contains("Hex Package Cache"));   // its own key
+    EXPECT_FALSE(keys.contains("Hex Package Cache"));  // its own key
 }

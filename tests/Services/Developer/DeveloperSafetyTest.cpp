@@ -83,7 +83,7 @@ TEST_F(DeveloperSafetyTest, ExplanationLookupPrefersTheOverrideThenTheDatabaseTh
 
 TEST_F(DeveloperSafetyTest, StaleArtifactTakesTheRuleLevelAndIsHeldByACheckFirstReason) {
     const auto venv = home.makeFolder("Projects/tool/venv");
-    const auto python = record("venv", "pip install");   // the database calls it Check First
+    const auto python = record("venv", "pip install");  // the database calls it Check First
     ASSERT_EQ(python.level, SafetyLevel::medium);
     auto asSafe = python;
     asSafe.level = SafetyLevel::safe;

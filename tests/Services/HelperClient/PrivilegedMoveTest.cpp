@@ -10,9 +10,12 @@ namespace {
 
 TEST(HelperMoveRefusal, ReadsOnlyTheFiveKnownNumbers) {
     const std::pair<int, std::optional<HelperMoveRefusal>> cases[] = {
-        {0, HelperMoveRefusal::accepted},          {1, HelperMoveRefusal::notAdministrator},
-        {2, HelperMoveRefusal::invalidTrash},      {3, HelperMoveRefusal::invalidPeer},
-        {4, HelperMoveRefusal::approvalUnavailable}, {5, std::nullopt},
+        {0, HelperMoveRefusal::accepted},
+        {1, HelperMoveRefusal::notAdministrator},
+        {2, HelperMoveRefusal::invalidTrash},
+        {3, HelperMoveRefusal::invalidPeer},
+        {4, HelperMoveRefusal::approvalUnavailable},
+        {5, std::nullopt},
         {-1, std::nullopt},
     };
     for (const auto& [raw, refusal] : cases) EXPECT_EQ(helperMoveRefusalFromRawValue(raw), refusal) << raw;

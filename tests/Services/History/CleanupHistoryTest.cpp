@@ -44,7 +44,8 @@ TEST(CleanupHistory, EntryOfAnOrdinaryCleanupCopiesTheReport) {
         const auto withGain = fixtures::ReportBuilder().gained(gain).build();
         EXPECT_EQ(CleanupHistory::entry(idA, CleanupTrigger::manual, withGain).bytesReclaimedOnVolume, recorded);
     }
-    EXPECT_TRUE(CleanupHistory::entry(idA, CleanupTrigger::manual, fixtures::ReportBuilder().build()).deletedItems.empty());
+    EXPECT_TRUE(
+        CleanupHistory::entry(idA, CleanupTrigger::manual, fixtures::ReportBuilder().build()).deletedItems.empty());
 }
 
 TEST(CleanupHistory, ModelAndCloudRemovalEntries) {
@@ -55,10 +56,9 @@ TEST(CleanupHistory, ModelAndCloudRemovalEntries) {
     EXPECT_EQ(models.kind, CleanupHistoryKind::appleIntelligenceModels);
     EXPECT_EQ(models.bytesMovedToTrash, 0);
     EXPECT_EQ(models.bytesReclaimedOnVolume, 250);
-    EXPECT_EQ(models.deletedItems, (std::vector<CleanupHistoryDeletedItem>{
-                                       {"Writing Tools", 300, std::nullopt},
-                                       {"Image Playground", 0, std::nullopt},
-                                       {"Other", 0, std::nullopt}}));
+    EXPECT_EQ(models.deletedItems, (std::vector<CleanupHistoryDeletedItem>{{"Writing Tools", 300, std::nullopt},
+                                                                           {"Image Playground", 0, std::nullopt},
+                                                                           {"Other", 0, std::nullopt}}));
 
     const auto cloudDate = *parseIsoDate("2026-02-03T00:00:00Z");
     const auto cloud = CleanupHistory::iCloudRemovalEntry(idA, cloudDate, {{"/Users/t/Documents/big.mov", 5000}},
@@ -66,17 +66,18 @@ TEST(CleanupHistory, ModelAndCloudRemovalEntries) {
     EXPECT_EQ(cloud.id, idA);
     EXPECT_EQ(cloud.date, cloudDate);
     EXPECT_EQ(cloud.kind, CleanupHistoryKind::iCloudDownloadsRemoved);
-    EXPECT_EQ(cloud.deletedItems, (std::vector<CleanupHistoryDeletedItem>{{"/Users/t/Documents/big.mov", 5000, false}}));
-    EXPECT_EQ(cloud.skippedItems, (std::vector<CleanupHistorySkippedItem>{{"/Users/t/Documents/open.key", "In use", true}}));
+    EXPECT_EQ(cloud.deletedItems,
+              (std::vector<CleanupHistoryDeletedItem>{{"/Users/t/Documents/big.mov", 5000, false}}));
+    EXPECT_EQ(cloud.skippedItems,
+              (std::vector<CleanupHistorySkippedItem>{{"/Users/t/Documents/open.key", "In use", true}}));
 
     // How each kind of item is written.
     CleanupHistoryFile file;
     file.append(models, 100);
     file.append(cloud, 100);
     const auto written = json::parse(CleanupHistory::encode(file));
-    EXPECT_EQ(written["entries"][0]["deletedItems"][0], (json{{"path", "/Users/t/Documents/big.mov"},
-                                                              {"sizeBytes", 5000},
-                                                              {"movedToTrash", false}}));
+    EXPECT_EQ(written["entries"][0]["deletedItems"][0],
+              (json{{"path", "/Users/t/Documents/big.mov"}, {"sizeBytes", 5000}, {"movedToTrash", false}}));
     EXPECT_EQ(written["entries"][1]["deletedItems"][0], (json{{"path", "Writing Tools"}, {"sizeBytes", 300}}));
     EXPECT_EQ(written["entries"][1]["kind"], "appleIntelligenceModels");
 }
@@ -114,7 +115,10 @@ TEST(CleanupHistory, ReadsEachEntryLeniently) {
         json entry;
         std::function<void(const CleanupHistoryEntry&)> check;  // empty: the entry is dropped
     } cases[] = {
-        {"earlier total", changed([](json& e) { e.erase("bytesMovedToTrash"); e["totalFreedBytes"] = 123; }),
+        {"earlier total", changed([](json& e) {
+             e.erase("bytesMovedToTrash");
+             e["totalFreedBytes"] = 123;
+         }),
          [](const auto& e) { EXPECT_EQ(e.bytesMovedToTrash, 123); }},
         {"no moved bytes at all", changed([](json& e) { e.erase("bytesMovedToTrash"); }), nullptr},
         {"moved bytes as text", changed([](json& e) { e["bytesMovedToTrash"] = "1"; }), nullptr},
@@ -123,7 +127,10 @@ TEST(CleanupHistory, ReadsEachEntryLeniently) {
          [](const auto& e) { EXPECT_EQ(e.kind, std::nullopt); }},
         {"kind of another type", changed([](json& e) { e["kind"] = 4; }),
          [](const auto& e) { EXPECT_EQ(e.kind, std::nullopt); }},
-        {"no skipped or failed lists", changed([](json& e) { e.erase("skippedItems"); e.erase("failedItems"); }),
+        {"no skipped or failed lists", changed([](json& e) {
+             e.erase("skippedItems");
+             e.erase("failedItems");
+         }),
          [](const auto& e) { EXPECT_TRUE(e.skippedItems.empty() && e.failedItems.empty()); }},
         {"date in seconds", changed([](json& e) { e["date"] = 1700000000; }), nullptr},
         {"date as plain text", changed([](json& e) { e["date"] = "yesterday"; }), nullptr},
@@ -132,9 +139,12 @@ TEST(CleanupHistory, ReadsEachEntryLeniently) {
         {"lower-case identifier", changed([](json& e) { e["id"] = "aaaaaaaa-1111-4111-8111-111111111111"; }),
          [](const auto& e) { EXPECT_EQ(e.id, idA); }},
         {"item without size", changed([](json& e) { e["deletedItems"][0].erase("sizeBytes"); }), nullptr},
-        {"item moved flag of another type", changed([](json& e) { e["deletedItems"][0]["movedToTrash"] = "yes"; }), nullptr},
-        {"skipped item without visibility",
-         changed([](json& e) { e["skippedItems"] = json::array({{{"path", "/x"}, {"reason", "r"}}}); }), nullptr},
+        {"item moved flag of another type", changed([](json& e) { e["deletedItems"][0]["movedToTrash"] = "yes"; }),
+         nullptr},
+        {"skipped item without visibility", changed([](json& e) {
+             e["skippedItems"] = json::array({{{"path", "/x"}, {"reason", "r"}}});
+         }),
+         nullptr},
         {"reclaimed bytes of another type", changed([](json& e) { e["bytesReclaimedOnVolume"] = 1.5; }), nullptr},
         {"not an object", json(7), nullptr},
     };
@@ -145,8 +155,8 @@ TEST(CleanupHistory, ReadsEachEntryLeniently) {
         ASSERT_EQ(decoded->entries.size(), c.check ? 3u : 2u) << c.name;
         if (c.check) c.check(decoded->entries[1]);
     }
-    const auto rewritten = json::parse(CleanupHistory::encode(*CleanupHistory::decode(
-        json{{"entries", json::array({cases[0].entry, cases[4].entry})}}.dump())))["entries"];
+    const auto rewritten = json::parse(CleanupHistory::encode(
+        *CleanupHistory::decode(json{{"entries", json::array({cases[0].entry, cases[4].entry})}}.dump())))["entries"];
     EXPECT_EQ(rewritten[0]["bytesMovedToTrash"], 123);
     EXPECT_FALSE(rewritten[0].contains("totalFreedBytes"));
     EXPECT_FALSE(rewritten[1].contains("kind"));

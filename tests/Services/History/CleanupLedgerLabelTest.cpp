@@ -13,7 +13,9 @@ struct LabelCase {
     const char* label;
 };
 
-std::optional<std::string> knowsNothing(const std::string&) { return std::nullopt; }
+std::optional<std::string> knowsNothing(const std::string&) {
+    return std::nullopt;
+}
 
 TEST(CleanupLedgerLabel, DerivesOwnerFromPathLayout) {
     const LabelCase cases[] = {

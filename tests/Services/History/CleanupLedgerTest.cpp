@@ -61,12 +61,15 @@ struct LedgerTest : ::testing::Test {
     }
     CleanupLedger ledger() { return CleanupLedger(environment()); }
 
-    std::string fileText(int year) { return AtomicFile::read(CleanupLedger::fileURL(year, directory)).value_or("<none>"); }
+    std::string fileText(int year) {
+        return AtomicFile::read(CleanupLedger::fileURL(year, directory)).value_or("<none>");
+    }
     std::vector<CleanupLedgerSession> sessionsOf(int year) { return CleanupLedger::sessionsIn(fileText(year)); }
 };
 
 TEST_F(LedgerTest, CleanupThatRemovedNothingLeavesNoLine) {
-    const auto report = fixtures::ReportBuilder().failed("/Users/a/x", 5, CleanFailureReason::inUse).skipped("/y", "r", true).build();
+    const auto report =
+        fixtures::ReportBuilder().failed("/Users/a/x", 5, CleanFailureReason::inUse).skipped("/y", "r", true).build();
     auto store = ledger();
     EXPECT_EQ(store.session(report, idA, CleanupTrigger::manual, CleanupSource::clean), std::nullopt);
     store.record(report, idA, CleanupTrigger::manual, CleanupSource::clean);
@@ -86,11 +89,11 @@ TEST_F(LedgerTest, SessionShortensPathsAndNamesOwners) {
                             .build();
     const auto session = ledger().session(report, idA, CleanupTrigger::scheduled, CleanupSource::largeFiles);
     ASSERT_TRUE(session);
-    EXPECT_EQ(session->items, (std::vector<CleanupLedgerItem>{
-                                  {"~/Library/Caches/com.example.Editor", 100, "Example Editor", true},
-                                  {"~", 1, "~", true},
-                                  {"/Applications/Foo.app", 20, "Foo Pro", true},
-                                  {"/Users/ab/Library/Caches/x", 3, "x", false}}));
+    EXPECT_EQ(session->items,
+              (std::vector<CleanupLedgerItem>{{"~/Library/Caches/com.example.Editor", 100, "Example Editor", true},
+                                              {"~", 1, "~", true},
+                                              {"/Applications/Foo.app", 20, "Foo Pro", true},
+                                              {"/Users/ab/Library/Caches/x", 3, "x", false}}));
     EXPECT_EQ(session->id, idA);
     EXPECT_EQ(session->date, report.timestamp);
     EXPECT_EQ(session->trigger, CleanupTrigger::scheduled);
@@ -108,8 +111,16 @@ TEST_F(LedgerTest, SessionShortensPathsAndNamesOwners) {
 }
 
 TEST_F(LedgerTest, LineIsCompactSortedJsonWithPlainSlashes) {
-    CleanupLedgerSession session{idA, *parseIsoDate("2026-03-04T05:06:07Z"), CleanupTrigger::manual,
-                                 CleanupSource::commandLineTools, 10, 0, std::nullopt, 0, 2, false,
+    CleanupLedgerSession session{idA,
+                                 *parseIsoDate("2026-03-04T05:06:07Z"),
+                                 CleanupTrigger::manual,
+                                 CleanupSource::commandLineTools,
+                                 10,
+                                 0,
+                                 std::nullopt,
+                                 0,
+                                 2,
+                                 false,
                                  {{"~/.cache/pip", 10, "pip", true}}};
     const auto line = CleanupLedger::encode(session);
     EXPECT_EQ(line, std::string(R"({"bytesMovedToTrash":10,"bytesRemovedDirectly":0,"date":"2026-03-04T05:06:07Z",)") +
@@ -150,7 +161,9 @@ TEST_F(LedgerTest, AppendingRepairsAnUnfinishedLastLine) {
         std::string before;
         std::string prefix;
     } cases[] = {
-        {"unfinished line", R"({"id":"cut)", R"({"id":"cut)" "\n"},
+        {"unfinished line", R"({"id":"cut)",
+         R"({"id":"cut)"
+         "\n"},
         {"finished line", "{}\n", "{}\n"},
         {"empty file", "", ""},
     };
@@ -170,7 +183,10 @@ CleanupHistoryEntry historyEntry(const char* id, const char* date, std::vector<s
                                  std::optional<CleanupHistoryKind> kind = std::nullopt) {
     auto builder = fixtures::ReportBuilder(date);
     for (auto& path : paths) builder.deleted(std::move(path), 100);
-    builder.skipped("/s", "r", true).skipped("/t", "r", false).failed("/f", 1, CleanFailureReason::inUse).gained(70'000'000);
+    builder.skipped("/s", "r", true)
+        .skipped("/t", "r", false)
+        .failed("/f", 1, CleanFailureReason::inUse)
+        .gained(70'000'000);
     auto entry = CleanupHistory::entry(id, CleanupTrigger::manual, builder.build());
     entry.kind = kind;
     return entry;
@@ -186,12 +202,13 @@ TEST_F(LedgerTest, FirstLaunchWritesBaselineAndImportsHistoryOnce) {
         historyEntry(idC, "2026-03-01T00:00:00Z", {"/Users/a/Applications/Foo.app"}),
         historyEntry("DDDDDDDD-4444-4444-8444-444444444444", "2026-02-15T00:00:00Z", {"Writing Tools"},
                      CleanupHistoryKind::appleIntelligenceModels),
-        historyEntry(idB, "2026-02-01T00:00:00Z", {"/Users/a/Library/Caches/com.example.Editor", "/Users/a/.npm/_cacache"}),
+        historyEntry(idB, "2026-02-01T00:00:00Z",
+                     {"/Users/a/Library/Caches/com.example.Editor", "/Users/a/.npm/_cacache"}),
         historyEntry("EEEEEEEE-5555-4555-8555-555555555555", "2026-01-20T00:00:00Z", {}),
         historyEntry(idA, "2025-12-30T00:00:00Z", {"/Users/a/Library/Caches/com.example.Editor"}),
     };
-    CleanupLedgerLegacyRecord legacy{history, 5000, parseIsoDate("2025-01-01T00:00:00Z"), "1.0",
-                                     "2.0", *parseIsoDate("2026-04-01T00:00:00Z")};
+    CleanupLedgerLegacyRecord legacy{history, 5000,  parseIsoDate("2025-01-01T00:00:00Z"),
+                                     "1.0",   "2.0", *parseIsoDate("2026-04-01T00:00:00Z")};
     auto store = ledger();
     store.captureBaselineIfNeeded(legacy);
     const auto baseline = json::parse(AtomicFile::read(directory / "baseline.json").value());
@@ -217,9 +234,9 @@ TEST_F(LedgerTest, FirstLaunchWritesBaselineAndImportsHistoryOnce) {
         EXPECT_EQ(session.bytesReclaimedOnVolume, 70'000'000);
         for (const auto& item : session.items) EXPECT_TRUE(item.movedToTrash);
     }
-    EXPECT_EQ(imported[1].items, (std::vector<CleanupLedgerItem>{
-                                     {"~/Library/Caches/com.example.Editor", 100, "Example Editor", true},
-                                     {"~/.npm/_cacache", 100, "npm", true}}));
+    EXPECT_EQ(imported[1].items,
+              (std::vector<CleanupLedgerItem>{{"~/Library/Caches/com.example.Editor", 100, "Example Editor", true},
+                                              {"~/.npm/_cacache", 100, "npm", true}}));
     EXPECT_EQ(imported[0].source, CleanupSource::clean);
     EXPECT_EQ(imported[2].source, CleanupSource::uninstall);
     // Each identifier is resolved once per reconciliation.

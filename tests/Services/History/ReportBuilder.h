@@ -22,8 +22,8 @@ struct ReportBuilder {
         return *this;
     }
     ReportBuilder& skipped(std::string path, std::string reason, bool visible) {
-        report.skippedItems.push_back(
-            SkippedDeletionItem::make(std::move(path), std::nullopt, std::move(reason), visible, DeletionRoute::cache()));
+        report.skippedItems.push_back(SkippedDeletionItem::make(std::move(path), std::nullopt, std::move(reason),
+                                                                visible, DeletionRoute::cache()));
         return *this;
     }
     ReportBuilder& failed(std::string path, std::int64_t bytes, CleanFailureReason reason) {

@@ -25,7 +25,8 @@ protected:
                     const std::optional<std::string>& displayName = std::nullopt) const {
         std::string plist =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-            "<key>CFBundleIdentifier</key><string>" + id + "</string>";
+            "<key>CFBundleIdentifier</key><string>" +
+            id + "</string>";
         if (displayName) plist += "<key>CFBundleDisplayName</key><string>" + *displayName + "</string>";
         if (!schemes.empty()) {
             plist += "<key>CFBundleURLTypes</key><array><dict><key>CFBundleURLSchemes</key><array>";
@@ -52,10 +53,12 @@ protected:
         home.makeFolder(data + "GraphiteDawnCache");
         home.makeFolder(data + "CachedData");
         home.makeFolder(data + "component_crx_cache");
-        home.makeFolder(data + "Profile 1/Cache");   // no HTTP cache layout
+        home.makeFolder(data + "Profile 1/Cache");  // no HTTP cache layout
         return {at("Library/Caches/com.google.Chrome"),
                 at("Library/Containers/com.google.Chrome/Data/Library/Caches/com.google.Chrome"),
-                at(data + "Default/Cache"), at(data + "Default/Code Cache"), at(data + "Default/GPUCache"),
+                at(data + "Default/Cache"),
+                at(data + "Default/Code Cache"),
+                at(data + "Default/GPUCache"),
                 at(data + "GrShaderCache")};
     }
 
@@ -73,14 +76,14 @@ std::vector<std::string> namesOf(const std::vector<BrowserCacheEntry>& entries) 
 TEST(BrowserIdentifiers, OnlyLettersDigitsDotsAndHyphensAfterALetterOrDigit) {
     const std::pair<const char*, bool> cases[]{
         {"com.google.Chrome", true}, {"app.zen-browser.zen", true}, {"9lives", true},
-        {"-leading.hyphen", false},  {".leading.dot", false},        {"under_score", false},
-        {"with space", false},       {"../escape", false},           {"", false},
+        {"-leading.hyphen", false},  {".leading.dot", false},       {"under_score", false},
+        {"with space", false},       {"../escape", false},          {"", false},
     };
     for (const auto& [id, valid] : cases) EXPECT_EQ(BrowserCacheCleaner::isValidBundleIdentifier(id), valid) << id;
 }
 
 TEST_F(Browsers, KnownBrowsersAndAppsOpeningWebLinksAreListedInFinderOrder) {
-    installApp(applications(), "Safari", "com.apple.Safari");   // known: no schemes needed
+    installApp(applications(), "Safari", "com.apple.Safari");  // known: no schemes needed
     installApp(applications(), "Surfer 10", "com.example.surfer10", {"http", "https"});
     installApp(applications(), "surfer-two", "com.example.surfer2", {"https", "http"}, "Surfer 2");
     installApp(applications(), "Mailer", "com.example.mailer", {"https"});
@@ -163,9 +166,10 @@ TEST_F(Browsers, CleaningMovesEachAllowedFolderOnceAndRefusesWhatChangedSinceThe
 
 TEST_F(Browsers, TheTotalIsAbsentOnceOneMovedFolderCouldNotBeMeasured) {
     const auto chrome = makeChromeCaches();
-    const BrowserCacheEntry entry{"com.google.Chrome", "Google Chrome", applications() / "Google Chrome.app",
-                                  {chrome[0], chrome[4]}};
-    fixtures::FakeTool du("du", "for p in \"$@\"; do case \"$p\" in -*|*GPUCache*) ;; *) printf '4\\t%s\\n' \"$p\";; esac; done");
+    const BrowserCacheEntry entry{
+        "com.google.Chrome", "Google Chrome", applications() / "Google Chrome.app", {chrome[0], chrome[4]}};
+    fixtures::FakeTool du(
+        "du", "for p in \"$@\"; do case \"$p\" in -*|*GPUCache*) ;; *) printf '4\\t%s\\n' \"$p\";; esac; done");
     const auto report = BrowserCacheCleaner::clean({entry});
     EXPECT_EQ(report.moved, 2);
     EXPECT_EQ(report.bytes, std::nullopt);

@@ -85,9 +85,9 @@ TEST_F(JunkHome, EveryFindingPrecedesEverySizeAndEachLocationGetsOneSize) {
 }
 
 TEST_F(JunkHome, NeverAnnouncesClaimedExcludedOrTakenPaths) {
-    home.makeFolder("Library/Caches/Homebrew/downloads");          // the developer scan's
-    home.makeFolder("Library/Caches/com.docker.docker");             // never reported by name
-    home.writeFile("Library/Caches/loose.db", "x");                  // files in the caches folder are not reported
+    home.makeFolder("Library/Caches/Homebrew/downloads");  // the developer scan's
+    home.makeFolder("Library/Caches/com.docker.docker");   // never reported by name
+    home.writeFile("Library/Caches/loose.db", "x");        // files in the caches folder are not reported
     home.makeSymlink("Library/Caches/linked", home.path("Library/Caches/com.example.player"));
     home.writeFile("Library/Application Support/Slack/Local State", "{}");
     home.makeFolder("Library/Application Support/Slack/Code Cache");  // claimed by the developer scan
@@ -100,9 +100,9 @@ TEST_F(JunkHome, NeverAnnouncesClaimedExcludedOrTakenPaths) {
     ExcludedPathsStore::remove(excluded);
 
     const auto announced = fixtures::announcedPaths(events);
-    for (const auto* relative : {"Library/Caches/Homebrew", "Library/Caches/com.docker.docker", "Library/Caches/loose.db",
-                                 "Library/Caches/linked", "Library/Application Support/Slack/Code Cache",
-                                 "Library/Caches/com.example.private"})
+    for (const auto* relative : {"Library/Caches/Homebrew", "Library/Caches/com.docker.docker",
+                                 "Library/Caches/loose.db", "Library/Caches/linked",
+                                 "Library/Application Support/Slack/Code Cache", "Library/Caches/com.example.private"})
         EXPECT_FALSE(announced.contains(path(relative))) << relative;
     EXPECT_TRUE(announced.contains(path("Library/Application Support/Slack/GPUCache")));
     // No location is announced twice.
@@ -145,8 +145,8 @@ TEST_F(JunkHome, ACachesFolderThatCannotBeListedLeavesTheOtherPhasesRunning) {
 TEST_F(JunkHome, CancellingDuringTheSecondPhaseSendsNoSize) {
     // Sizes can only come once the gate opens, and it opens after the cancel.
     const auto gate = home.path("du-gate");
-    fixtures::FakeTool du("du", "while [ ! -e '" + gate.string() + "' ]; do sleep 0.01; done; " +
-                                    fixtures::fourKilobytesEach);
+    fixtures::FakeTool du(
+        "du", "while [ ! -e '" + gate.string() + "' ]; do sleep 0.01; done; " + fixtures::fourKilobytesEach);
     const auto scanner = CacheScanner::make(clock);
     auto stream = scanner->scanGeneralStream(ScanAccess::full);
     std::vector<CacheScanEvent> events;
@@ -177,9 +177,9 @@ TEST(CacheSizeJobs, SixtyFiveFoldersTakeElevenDuRunsAtMostFourAtOnce) {
     // Each run marks itself running, records how many runs it sees, and
     // lingers a moment so that runs overlap.
     const auto folderCounts = home.path("folders.log");
-    fixtures::FakeTool du("du", fixtures::recordFolderCount(folderCounts) + "touch '" + running.string() + "/'$$; ls '" +
-                                    running.string() + "' | wc -l >> '" + counts.string() + "'; sleep 0.05; rm '" +
-                                    running.string() + "/'$$; " + fixtures::fourKilobytesEach);
+    fixtures::FakeTool du("du", fixtures::recordFolderCount(folderCounts) + "touch '" + running.string() +
+                                    "/'$$; ls '" + running.string() + "' | wc -l >> '" + counts.string() +
+                                    "'; sleep 0.05; rm '" + running.string() + "/'$$; " + fixtures::fourKilobytesEach);
     const auto events = fixtures::scan(ScanAccess::full);
 
     EXPECT_EQ(fixtures::foundItems(events).size(), 65u);
@@ -215,7 +215,8 @@ TEST(CacheSizeJobs, ALocationDuDoesNotReportGetsSizeZero) {
     home.makeMacStyleHome();
     home.makeFolder("Library/Caches/com.example.measured");
     home.makeFolder("Library/Caches/com.example.silent");
-    fixtures::FakeTool du("du", "for p in \"$@\"; do case \"$p\" in -*|*silent*) ;; *) printf '8\\t%s\\n' \"$p\";; esac; done");
+    fixtures::FakeTool du(
+        "du", "for p in \"$@\"; do case \"$p\" in -*|*silent*) ;; *) printf '8\\t%s\\n' \"$p\";; esac; done");
     std::map<std::string, int64_t> sizes;
     for (const auto& size : fixtures::sizeEvents(fixtures::scan(ScanAccess::full))) sizes[size.path] = size.sizeBytes;
     EXPECT_EQ(sizes, (std::map<std::string, int64_t>{{home.path("Library/Caches/com.example.measured").string(), 8192},
@@ -235,8 +236,8 @@ TEST(CacheSizeJobs, CancellingWhileMeasuringStartsNoFurtherDuRun) {
     home.makeMacStyleHome();
     for (int i = 0; i < 20; ++i) home.makeFolder(fmt::format("Library/Caches/com.example.app{:02}", i));
     const auto gate = home.path("du-gate");
-    fixtures::FakeTool du("du", "while [ ! -e '" + gate.string() + "' ]; do sleep 0.01; done; " +
-                                    fixtures::fourKilobytesEach);
+    fixtures::FakeTool du(
+        "du", "while [ ! -e '" + gate.string() + "' ]; do sleep 0.01; done; " + fixtures::fourKilobytesEach);
     const auto scanner = CacheScanner::make();
     auto stream = scanner->scanGeneralStream(ScanAccess::full);
     std::vector<CacheScanEvent> events;
@@ -249,7 +250,7 @@ TEST(CacheSizeJobs, CancellingWhileMeasuringStartsNoFurtherDuRun) {
     stream.cancel();
     home.writeFile("du-gate");
     while (auto event = stream.next()) events.push_back(*event);
-    stream = EventStream<CacheScanEvent>::empty();   // joins the scan
+    stream = EventStream<CacheScanEvent>::empty();  // joins the scan
     EXPECT_EQ(du.invocations().size(), 4u);
     EXPECT_TRUE(fixtures::sizeEvents(events).empty());
 }

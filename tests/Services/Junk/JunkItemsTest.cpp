@@ -45,7 +45,7 @@ TEST(JunkNames, ApplicationSupportHeadlinesDropVendorPrefixes) {
         {"company.thebrowser.Browser", "Browser Cache"},
         {"com.apple.Music", "Music Cache"},
         {"Slack", "Slack Cache"},
-        {"com.Google.Chrome", "com.Google.Chrome Cache"},   // the prefixes are matched exactly
+        {"com.Google.Chrome", "com.Google.Chrome Cache"},  // the prefixes are matched exactly
     };
     for (const auto& [folder, headline] : cases) EXPECT_EQ(applicationSupportHeadline(folder), headline) << folder;
 }
@@ -64,7 +64,7 @@ TEST_F(JunkItems, TwoCachesOfAnUnknownAppFolderShareOneApplicationSupportKey) {
     home.writeFile("Library/Application Support/Foo/Local State", "{}");
     home.makeFolder("Library/Application Support/Foo/GPUCache");
     home.makeFolder("Library/Application Support/Foo/Code Cache");
-    home.writeFile("Library/Application Support/MobileSync/Local State", "{}");   // never searched
+    home.writeFile("Library/Application Support/MobileSync/Local State", "{}");  // never searched
     home.makeFolder("Library/Application Support/MobileSync/GPUCache");
     scan();
 
@@ -89,7 +89,7 @@ TEST_F(JunkItems, AnUnfinishedDownloadCountsFromSevenDaysOld) {
     home.setModificationTime("Downloads/week.zip.crdownload", clock->now() - 7 * 24h);
     home.writeFile("Downloads/almost.zip.crdownload");
     home.setModificationTime("Downloads/almost.zip.crdownload", clock->now() - (7 * 24h - 1h));
-    home.makeFolder("Downloads/old.part");   // only a ".download" folder counts
+    home.makeFolder("Downloads/old.part");  // only a ".download" folder counts
     home.setModificationTime("Downloads/old.part", clock->now() - 30 * 24h);
     home.makeFolder("Downloads/old.download");
     home.setModificationTime("Downloads/old.download", clock->now() - 30 * 24h);
@@ -100,14 +100,14 @@ TEST_F(JunkItems, AnUnfinishedDownloadCountsFromSevenDaysOld) {
     EXPECT_FALSE(announced("Downloads/almost.zip.crdownload"));
     EXPECT_FALSE(announced("Downloads/old.part"));
 
-    scan(ScanAccess::limited);   // the downloads folder is a protected place
+    scan(ScanAccess::limited);  // the downloads folder is a protected place
     EXPECT_FALSE(announced("Downloads/week.zip.crdownload"));
 }
 
 TEST_F(JunkItems, ElectronUpdaterFoldersShareOneExplanation) {
     home.makeFolder("Library/Caches/com.first.app-updater/pending");
     home.makeFolder("Library/Caches/com.second.app-Updater/pending");
-    home.makeFolder("Library/Caches/com.third.app-updater");   // no pending downloads
+    home.makeFolder("Library/Caches/com.third.app-updater");  // no pending downloads
     scan();
 
     const auto first = onlyItemAt("Library/Caches/com.first.app-updater");
@@ -184,8 +184,8 @@ TEST_F(JunkItems, KnownCachesShareTheirKeyAndSkipFullAccessRowsWhenLimited) {
 }
 
 TEST_F(JunkItems, AStaleBrowserFrameworkIsAlwaysCheckFirstWithoutAKey) {
-    const auto versions = home.roots().applications /
-                          "Google Chrome.app/Contents/Frameworks/Google Chrome Framework.framework/Versions";
+    const auto versions =
+        home.roots().applications / "Google Chrome.app/Contents/Frameworks/Google Chrome Framework.framework/Versions";
     home.makeFolder((versions / "119.0").string());
     home.makeFolder((versions / "120.0").string());
     home.makeSymlink((versions / "Current").string(), "120.0");

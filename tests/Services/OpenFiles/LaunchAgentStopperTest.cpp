@@ -56,9 +56,8 @@ TEST(LaunchAgentStopper, StartBootstrapsThePropertyList) {
     for (const auto& [script, loaded] : {std::pair{"exit 0", true}, std::pair{"exit 5", false}}) {
         fixtures::FakeTool launchctl("launchctl", script);
         EXPECT_EQ(LaunchAgentStopper::start("/Users/a/Library/LaunchAgents/com.x.plist", 501), loaded) << script;
-        EXPECT_EQ(launchctl.invocations(),
-                  (std::vector<std::vector<std::string>>{
-                      {"bootstrap", "gui/501", "/Users/a/Library/LaunchAgents/com.x.plist"}}));
+        EXPECT_EQ(launchctl.invocations(), (std::vector<std::vector<std::string>>{
+                                               {"bootstrap", "gui/501", "/Users/a/Library/LaunchAgents/com.x.plist"}}));
     }
 }
 

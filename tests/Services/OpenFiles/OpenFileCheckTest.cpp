@@ -20,8 +20,9 @@ struct ListingCase {
 };
 
 TEST(OpenFileCheck, ReadsHoldersFromFieldListing) {
-    const std::set<std::string> folders{"/f/Folder", "/g/Trailing/", std::string("/f/caf\xe9"),
-                                        "/f/caf\xc3\xa9", "/f/back\\slash", "/f/ctl\x01", "/f/lit^A"};
+    const std::set<std::string> folders{"/f/Folder",      "/g/Trailing/",   std::string("/f/caf\xe9"),
+                                        "/f/caf\xc3\xa9", "/f/back\\slash", "/f/ctl\x01",
+                                        "/f/lit^A"};
     const ListingCase cases[] = {
         {"file inside", "p123\ncPreview\nn/f/Folder/f\n", {{123, "Preview"}}},
         {"folder itself", "p5\ncsh\nn/f/Folder\n", {{5, "sh"}}},
@@ -30,8 +31,7 @@ TEST(OpenFileCheck, ReadsHoldersFromFieldListing) {
         {"name before any process", "n/f/Folder/a\np8\ncx\n", {}},
         {"unreadable process id", "pabc\nccat\nn/f/Folder/a\np\nn/f/Folder/b\n", {}},
         {"out-of-range id", "p99999999999\nccat\nn/f/Folder/a\n", {}},
-        {"signed ids", "p+9\nca\nn/f/Folder/a\np-2\ncb\nn/f/Folder/b\np+-3\ncc\nn/f/Folder/c\n",
-         {{9, "a"}, {-2, "b"}}},
+        {"signed ids", "p+9\nca\nn/f/Folder/a\np-2\ncb\nn/f/Folder/b\np+-3\ncc\nn/f/Folder/c\n", {{9, "a"}, {-2, "b"}}},
         {"no command line", "p11\nn/f/Folder/a\n", {{11, ""}}},
         {"command of the previous process is not carried", "p1\ncone\np2\nn/f/Folder/a\n", {{2, ""}}},
         {"two processes in order", "p3\ncb\nn/f/Folder/x\np2\nca\nf4\nn/f/Folder/y\n", {{3, "b"}, {2, "a"}}},

@@ -33,7 +33,9 @@ std::string historyPlist(const std::vector<HistoryEntry>& entries) {
     return plist(body + "</array>");
 }
 
-Date wholeSeconds(Date date) { return std::chrono::floor<std::chrono::seconds>(date); }
+Date wholeSeconds(Date date) {
+    return std::chrono::floor<std::chrono::seconds>(date);
+}
 
 class InstallLeftovers : public ::testing::Test {
 protected:
@@ -59,14 +61,13 @@ TEST_F(InstallLeftovers, FixedLocationsComeFromTheMachineRoots) {
 
 TEST_F(InstallLeftovers, OnlyVisibleDirectEntriesAreOffered) {
     const fs::path r = "/System/Volumes/Data/macOS Install Data";
-    struct Case { std::string path; bool expected; };
+    struct Case {
+        std::string path;
+        bool expected;
+    };
     const Case cases[] = {
-        {r.string() + "/Stage", true},
-        {r.string() + "/.hidden", false},
-        {r.string() + "/Locked Files", false},
-        {r.string() + "/Stage/inner", false},
-        {r.string() + "/", false},
-        {r.string(), false},
+        {r.string() + "/Stage", true},        {r.string() + "/.hidden", false}, {r.string() + "/Locked Files", false},
+        {r.string() + "/Stage/inner", false}, {r.string() + "/", false},        {r.string(), false},
         {r.string() + "X/Stage", false},
     };
     for (const auto& c : cases) EXPECT_EQ(MacOSInstallLeftovers::isEntryPath(c.path, r), c.expected) << c.path;
@@ -82,7 +83,11 @@ TEST_F(InstallLeftovers, OnlyVisibleDirectEntriesAreOffered) {
 TEST_F(InstallLeftovers, InstallDateFromHistoryOnlyWhenLaterThanTheVersionFileAndNotFuture) {
     const Date fileDate = now - 48h;
     writeVersion(fileDate);
-    struct Case { const char* label; std::vector<HistoryEntry> history; Date expected; };
+    struct Case {
+        const char* label;
+        std::vector<HistoryEntry> history;
+        Date expected;
+    };
     const Case cases[] = {
         {"no entry for the running version", {{"macOS 14.3", "14.3", now - 1h}}, fileDate},
         {"matching entry", {{"macOS 14.4", "14.4", now - 2h}, {"macOS 14.4", "14.4", now - 3h}}, now - 2h},

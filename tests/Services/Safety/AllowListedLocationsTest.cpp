@@ -21,7 +21,8 @@ void expectAll(const std::vector<Case>& cases, const std::function<bool(const st
 
 std::string infoPlist(const std::string& identifier) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
-           "<string>" + identifier + "</string></dict></plist>\n";
+           "<string>" +
+           identifier + "</string></dict></plist>\n";
 }
 
 }  // namespace

@@ -73,15 +73,15 @@ TEST_F(ToolVersions, HiddenEntriesBelongToNoVersion) {
 TEST_F(ToolVersions, GrokVersionsAreRegularFilesOnly) {
     home.writeFile(".grok/downloads/grok-1.2.3-macos-arm64", "bin");
     home.writeFile(".grok/downloads/grok-1.2.4-macos-arm64", "bin");
-    home.makeFolder(".grok/downloads/grok-1.2.9-macos-arm64");   // a folder is no binary, and never newest
+    home.makeFolder(".grok/downloads/grok-1.2.9-macos-arm64");  // a folder is no binary, and never newest
     home.makeSymlink(".grok/bin/grok", home.path(".grok/downloads/grok-1.2.3-macos-arm64"));
     const auto hp = home.homePath();
     const auto refused = [&](const char* name) {
         return oldCLIVersionRefusesDeletion(home.path(std::string(".grok/downloads/") + name));
     };
-    EXPECT_TRUE(refused("grok-1.2.3-macos-arm64"));    // in use
-    EXPECT_TRUE(refused("grok-1.2.4-macos-arm64"));    // newest binary
-    EXPECT_TRUE(refused("grok-1.2.9-macos-arm64"));    // not a regular file
+    EXPECT_TRUE(refused("grok-1.2.3-macos-arm64"));  // in use
+    EXPECT_TRUE(refused("grok-1.2.4-macos-arm64"));  // newest binary
+    EXPECT_TRUE(refused("grok-1.2.9-macos-arm64"));  // not a regular file
     EXPECT_EQ(cliVersion(hp + "/.grok/downloads/grok-1.2.3-macos-arm64/extra", hp), std::nullopt);
 
     home.writeFile(".grok/downloads/grok-1.2.5", "bin");
@@ -89,20 +89,35 @@ TEST_F(ToolVersions, GrokVersionsAreRegularFilesOnly) {
 }
 
 TEST(ToolVersionNames, GrokBinaryNames) {
-    struct Case { const char* name; bool expected; };
+    struct Case {
+        const char* name;
+        bool expected;
+    };
     const Case cases[] = {
-        {"grok-1.2.3", true},           {"grok-1.2.3-macos-arm64", true}, {"grok-1.2.3-macos-x86_64", true},
-        {"grok-1", false},              {"grok-1..2", false},             {"grok-.1.2", false},
-        {"grok-1.2.3-macos-", false},   {"grok-1.2.3-macos-arm-64", false}, {"grok-1.2.3-linux-x64", false},
-        {"grok-1.2.", false},           {"grok-", false},                 {"Grok-1.2.3", false},
+        {"grok-1.2.3", true},
+        {"grok-1.2.3-macos-arm64", true},
+        {"grok-1.2.3-macos-x86_64", true},
+        {"grok-1", false},
+        {"grok-1..2", false},
+        {"grok-.1.2", false},
+        {"grok-1.2.3-macos-", false},
+        {"grok-1.2.3-macos-arm-64", false},
+        {"grok-1.2.3-linux-x64", false},
+        {"grok-1.2.", false},
+        {"grok-", false},
+        {"Grok-1.2.3", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isGrokBinaryName(c.name), c.expected) << c.name;
 }
 
 TEST(ToolVersionNames, NumericComparison) {
-    struct Case { const char* a; const char* b; int expected; };
+    struct Case {
+        const char* a;
+        const char* b;
+        int expected;
+    };
     const Case cases[] = {
-        {"1.0.9", "1.0.10", -1}, {"1.0.10", "1.0.9", 1}, {"1.0.10", "1.0.10", 0}, {"2", "10", -1},
+        {"1.0.9", "1.0.10", -1}, {"1.0.10", "1.0.9", 1}, {"1.0.10", "1.0.10", 0},  {"2", "10", -1},
         {"1.0", "1.0.1", -1},    {"a", "b", -1},         {"1.0.9a", "1.0.9b", -1}, {"99999999999999999999", "1", 1},
     };
     for (const auto& c : cases) EXPECT_EQ(compareNumerically(c.a, c.b), c.expected) << c.a << " vs " << c.b;

@@ -35,13 +35,13 @@ TEST_F(ChromiumCaches, ProfileCacheCountsOnlyWithTheHttpCacheLayout) {
     home.writeFile(userData + "Local State", "{}");
     home.makeFolder(userData + "GPUCache");
     home.makeFolder(userData + "CachedData");
-    home.makeFolder(userData + "Default/Cache/Cache_Data");     // real cache
-    home.writeFile(userData + "Profile 1/Cache/index");         // index without data_0
+    home.makeFolder(userData + "Default/Cache/Cache_Data");  // real cache
+    home.writeFile(userData + "Profile 1/Cache/index");      // index without data_0
     home.writeFile(userData + "Profile 2/Cache/index");
-    home.writeFile(userData + "Profile 2/Cache/data_0");        // index plus data_0
-    home.makeFolder(userData + "Profile 2/CachedData");         // a direct-only name, not a profile cache
-    home.makeFolder(userData + ".hidden/GPUCache");             // hidden folders are no profiles
-    home.makeFolder(userData + "Default/Service Worker");       // not a cache name
+    home.writeFile(userData + "Profile 2/Cache/data_0");   // index plus data_0
+    home.makeFolder(userData + "Profile 2/CachedData");    // a direct-only name, not a profile cache
+    home.makeFolder(userData + ".hidden/GPUCache");        // hidden folders are no profiles
+    home.makeFolder(userData + "Default/Service Worker");  // not a cache name
 
     const auto found = CDP::chromiumUserDataCacheURLs(home.path(userData), ScanAccess::full);
     EXPECT_EQ(found, paths({userData + "CachedData", userData + "Default/Cache", userData + "GPUCache",
@@ -59,7 +59,7 @@ TEST_F(ChromiumCaches, ProfileCacheCountsOnlyWithTheHttpCacheLayout) {
 
 TEST_F(ChromiumCaches, ApplicationSupportFindsEachCacheOnceInDiscoveryOrder) {
     const std::string app = support + "Chatter/";
-    home.writeFile(app + "Network Persistent State", "{}");     // the app folder is a data folder
+    home.writeFile(app + "Network Persistent State", "{}");  // the app folder is a data folder
     home.makeFolder(app + "Code Cache");
     home.makeFolder(app + "Crashpad/completed");
     home.writeFile(app + "User Data/Local State", "{}");
@@ -67,16 +67,18 @@ TEST_F(ChromiumCaches, ApplicationSupportFindsEachCacheOnceInDiscoveryOrder) {
     home.makeFolder(app + "User Data/ShaderCache");             // found under User Data, then again as nested
     home.writeFile(app + "Partitions/main/Local State", "{}");  // a nested data folder two levels down
     home.makeFolder(app + "Partitions/main/GPUCache");
-    home.makeFolder(app + "Partitions/main/Cache");             // "Cache" without the layout does not count
+    home.makeFolder(app + "Partitions/main/Cache");  // "Cache" without the layout does not count
 
     const auto found = CDP::applicationSupportCacheURLs(home.path(app), ScanAccess::full);
     EXPECT_EQ(found, paths({app + "Code Cache", app + "Crashpad/completed", app + "User Data/Default/GPUCache",
                             app + "User Data/ShaderCache", app + "Partitions/main/GPUCache"}));
 
     const fs::path root = home.path(app);
-    for (const auto& components : std::vector<std::vector<std::string>>{
-             {"Code Cache"}, {"Crashpad", "completed"}, {"User Data", "Default", "GPUCache"},
-             {"User Data", "ShaderCache"}, {"Partitions", "main", "GPUCache"}})
+    for (const auto& components : std::vector<std::vector<std::string>>{{"Code Cache"},
+                                                                        {"Crashpad", "completed"},
+                                                                        {"User Data", "Default", "GPUCache"},
+                                                                        {"User Data", "ShaderCache"},
+                                                                        {"Partitions", "main", "GPUCache"}})
         EXPECT_TRUE(CDP::isApplicationSupportCachePath(components, root)) << components.back();
     EXPECT_FALSE(CDP::isApplicationSupportCachePath({"Partitions", "main", "Cache"}, root));
     EXPECT_FALSE(CDP::isApplicationSupportCachePath({"Preferences"}, root));
@@ -109,7 +111,7 @@ TEST_F(ChromiumCaches, LimitedAccessSkipsProtectedPlaces) {
 
 TEST_F(ChromiumCaches, HttpCacheLayout) {
     home.makeFolder("a/Cache_Data");
-    home.writeFile("b/Cache_Data");           // a file, not a folder
+    home.writeFile("b/Cache_Data");  // a file, not a folder
     home.writeFile("c/index");
     home.writeFile("c/data_0");
     home.writeFile("d/data_0");

@@ -9,16 +9,21 @@ using Decision = DeletionSafetyDecision;
 
 namespace vantorel::DeletionSafetyPolicy {
 const char* name(Decision decision);
-void PrintTo(Decision decision, std::ostream* out) { *out << name(decision); }
+void PrintTo(Decision decision, std::ostream* out) {
+    *out << name(decision);
+}
 }  // namespace vantorel::DeletionSafetyPolicy
 
 namespace vantorel::DeletionSafetyPolicy {
 
 const char* name(Decision decision) {
     switch (decision) {
-        case Decision::allowed: return "allowed";
-        case Decision::protected_: return "protected";
-        case Decision::notWhitelisted: return "notWhitelisted";
+    case Decision::allowed:
+        return "allowed";
+    case Decision::protected_:
+        return "protected";
+    case Decision::notWhitelisted:
+        return "notWhitelisted";
     }
     return "?";
 }
@@ -28,7 +33,7 @@ const char* name(Decision decision) {
 namespace {
 
 struct Case {
-    std::string path;   // "~" is the fixture home
+    std::string path;  // "~" is the fixture home
     Decision expected;
 };
 
@@ -103,10 +108,10 @@ TEST_F(SafetyDecision, FolderNameRuleTrustsOnlyWhereTheFolderReallyLies) {
     home.makeFolder("Projects/real/node_modules");
     home.makeFolder("Library/Preferences/evil/node_modules");
     std::filesystem::create_directories(home.base() / "Volumes/Work/proj/node_modules");
-    home.makeSymlink("code", home.path("Projects"));                          // a link inside the home
-    home.makeSymlink("intoPrefs", home.path("Library/Preferences/evil"));     // a link into a never-delete root
-    home.makeSymlink("intoUsr", "/usr/share");                                // a link into a system folder
-    home.makeSymlink("outside", home.base() / "Volumes/Work/proj");           // a link out of the home
+    home.makeSymlink("code", home.path("Projects"));                       // a link inside the home
+    home.makeSymlink("intoPrefs", home.path("Library/Preferences/evil"));  // a link into a never-delete root
+    home.makeSymlink("intoUsr", "/usr/share");                             // a link into a system folder
+    home.makeSymlink("outside", home.base() / "Volumes/Work/proj");        // a link out of the home
 
     expectAll({
         {"~/Documents/app/node_modules", Decision::allowed},
@@ -148,13 +153,13 @@ TEST_F(SafetyDecision, ProjectArtefactsComeOnlyFromTheCatalog) {
         {".svelte-kit", {{".svelte-kit", {"package.json"}, {}, {}, {}, {}}}},
         {".terraform", {{".terraform", {}, {"tf"}, {"terraform.tfstate"}, {}, {}}}},
     };
-    struct ArtefactCase { const char* path; bool allowed; };
+    struct ArtefactCase {
+        const char* path;
+        bool allowed;
+    };
     const ArtefactCase cases[] = {
-        {"site/.svelte-kit", true},
-        {"infra/.terraform", true},
-        {"held/.terraform", false},
-        {"nomarker/.svelte-kit", false},
-        {"site/node_modules", false},
+        {"site/.svelte-kit", true},      {"infra/.terraform", true},   {"held/.terraform", false},
+        {"nomarker/.svelte-kit", false}, {"site/node_modules", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isWhitelistedProjectArtifactPath(home.path(c.path), home.homePath(), catalog), c.allowed) << c.path;
@@ -162,15 +167,23 @@ TEST_F(SafetyDecision, ProjectArtefactsComeOnlyFromTheCatalog) {
 }
 
 TEST_F(SafetyDecision, AdministratorRootsAndContentsOnlyFolders) {
-    struct Flag { std::string path; bool expected; };
-    for (const auto& c : std::vector<Flag>{{"/Library/Caches", true}, {"/var/log/x", true},
-                                           {"/private/var/log/x", true}, {"/Library/Updates/x", true},
-                                           {"~/Library/Caches/x", false}, {"/Library/CachesOld", false}})
+    struct Flag {
+        std::string path;
+        bool expected;
+    };
+    for (const auto& c : std::vector<Flag>{{"/Library/Caches", true},
+                                           {"/var/log/x", true},
+                                           {"/private/var/log/x", true},
+                                           {"/Library/Updates/x", true},
+                                           {"~/Library/Caches/x", false},
+                                           {"/Library/CachesOld", false}})
         EXPECT_EQ(requiresAdminPrivileges(expand(c.path)), c.expected) << c.path;
 
     const std::string telegram = "~/Library/Group Containers/6N38VWS5BX.ru.keepcoder.Telegram/";
-    for (const auto& c : std::vector<Flag>{{"~/Library/Logs", true}, {"~/Library/Caches", true},
-                                           {"~/Library/Logs/DiagnosticReports", true}, {"~/Library/Logs/x", false},
+    for (const auto& c : std::vector<Flag>{{"~/Library/Logs", true},
+                                           {"~/Library/Caches", true},
+                                           {"~/Library/Logs/DiagnosticReports", true},
+                                           {"~/Library/Logs/x", false},
                                            {"~/Library/Caches/x", false},
                                            {telegram + "account-1/postbox/media", true},
                                            {telegram + "stable/account-1/postbox/media", true},

@@ -17,8 +17,8 @@ protected:
     std::string refused = home.path("Library/Caches/CloudKit").string();
 
     DevTool tool(std::map<std::string, int64_t> sizes, int64_t size = 900) const {
-        return DevTool::make("key", "Tool", {offered1, refused, offered2 + "/./"}, size, std::move(sizes), Date{},
-                             true, true, verdict, ReinstallSafetyStatus::reinstallable);
+        return DevTool::make("key", "Tool", {offered1, refused, offered2 + "/./"}, size, std::move(sizes), Date{}, true,
+                             true, verdict, ReinstallSafetyStatus::reinstallable);
     }
 };
 

@@ -28,7 +28,10 @@ protected:
 
 TEST_F(Gradle, KindsByPathShape) {
     const auto hp = home.homePath();
-    struct Case { std::string path; std::optional<GradleLeftover> kind; };
+    struct Case {
+        std::string path;
+        std::optional<GradleLeftover> kind;
+    };
     const Case cases[] = {
         {hp + "/.gradle/.tmp", GradleLeftover::tmpFolder},
         {hp + "/.gradle/daemon/8.5", GradleLeftover::daemonVersionFolder},

@@ -33,7 +33,7 @@ TEST_F(JunkLocations, TelegramMediaOfDirectAccountsComesBeforeNestedOnes) {
     const std::string group = "Library/Group Containers/6N38VWS5BX.ru.keepcoder.Telegram/";
     home.makeFolder(group + "account-1/postbox/media");
     home.makeFolder(group + "stable/account-2/postbox/media");
-    home.makeFolder(group + "account-3/postbox");   // no media folder
+    home.makeFolder(group + "account-3/postbox");  // no media folder
     home.makeFolder(group + "stable/other/postbox/media");
 
     const auto found = CDP::telegramMediaCacheURLs(home.home());
@@ -72,8 +72,8 @@ TEST_F(JunkLocations, UnfinishedDownloadsQualifyAtSevenDaysAndAreSorted) {
         {"b.zip.crdownload", false, 7 * 24h, true},
         {"a.iso.part", false, 30 * 24h, true},
         {"c.zip.crdownload", false, 7 * 24h - 1h, false},
-        {"d.DOWNLOAD", true, 8 * 24h, true},          // extensions ignore case; a .download folder counts
-        {"e.part", true, 8 * 24h, false},             // a .part folder does not
+        {"d.DOWNLOAD", true, 8 * 24h, true},  // extensions ignore case; a .download folder counts
+        {"e.part", true, 8 * 24h, false},     // a .part folder does not
         {"f.zip", false, 30 * 24h, false},
     };
     for (const auto& c : cases) {
@@ -107,14 +107,14 @@ TEST_F(JunkLocations, StaleFrameworkVersionsAreThoseTheCurrentLinkDoesNotName) {
     fs::create_directories(versions / "119.0");
     fs::create_directories(versions / "120.0");
     fs::create_directories(frameworks / "Helper.framework/Versions/1.0");
-    EXPECT_TRUE(CDP::staleChromiumFrameworkVersionURLs().empty());   // no "Current" link: nothing is certain
+    EXPECT_TRUE(CDP::staleChromiumFrameworkVersionURLs().empty());  // no "Current" link: nothing is certain
 
-    fs::create_directory_symlink(versions / "120.0", versions / "Current");   // absolute target
+    fs::create_directory_symlink(versions / "120.0", versions / "Current");  // absolute target
     EXPECT_EQ(CDP::chromiumFrameworkVersionsDir(home.roots().applications / "Google Chrome.app"), versions);
     EXPECT_EQ(CDP::staleChromiumFrameworkVersionURLs(), (std::vector<fs::path>{versions / "119.0"}));
 
     fs::remove(versions / "Current");
-    fs::create_directory_symlink("119.0", versions / "Current");   // relative target
+    fs::create_directory_symlink("119.0", versions / "Current");  // relative target
     EXPECT_EQ(CDP::staleChromiumFrameworkVersionURLs(), (std::vector<fs::path>{versions / "120.0"}));
 }
 

@@ -18,7 +18,9 @@ protected:
     bool offered(const std::string& relative) const { return isOfferedForCleanup(home.path(relative)); }
 };
 
-CacheLocation location(const std::filesystem::path& path) { return CacheLocation{path, 10, Date{}, "x"}; }
+CacheLocation location(const std::filesystem::path& path) {
+    return CacheLocation{path, 10, Date{}, "x"};
+}
 
 const SafetyInfo verdict{SafetyLevel::safe, "Example", "", "", std::nullopt};
 
@@ -105,7 +107,7 @@ TEST_F(Offered, LocationAnswersAreRememberedRefusalsAreNot) {
 TEST_F(Offered, AnswersFollowTheCurrentHome) {
     const std::string path = home.path("Library/Caches/x").string();
     EXPECT_TRUE(isOfferedForCleanup(path));
-    fixtures::TempHome other;   // another home: the first one's caches are now outside it
+    fixtures::TempHome other;  // another home: the first one's caches are now outside it
     EXPECT_FALSE(isOfferedForCleanup(path));
 }
 

@@ -40,7 +40,10 @@ TEST(ProtectedLocations, RootsFollowTheTableUnderTheStandardizedHome) {
 }
 
 TEST(ProtectedLocations, LexicalContainmentIgnoresCaseAndNeedsAWholeComponent) {
-    struct Case { const char* path; bool contained; };
+    struct Case {
+        const char* path;
+        bool contained;
+    };
     const Case cases[] = {
         {"/Users/a/Documents", true},
         {"/Users/a/Documents/x.pdf", true},
@@ -77,8 +80,7 @@ TEST(ProtectedLocations, LimitedAccessFollowsLinksIntoProtectedPlaces) {
 TEST(ProtectedLocations, NothingInsideAProtectedPlaceIsLookedUp) {
     FakeLinks fake;
     EXPECT_EQ(PL::readablePath("/Users/a/Documents/deep/file", home, fake.reader()), std::nullopt);
-    for (const auto& lookup : fake.lookups)
-        EXPECT_FALSE(lookup.starts_with("/Users/a/Documents")) << lookup;
+    for (const auto& lookup : fake.lookups) EXPECT_FALSE(lookup.starts_with("/Users/a/Documents")) << lookup;
 }
 
 TEST(ProtectedLocations, HomeReachedThroughALinkIsProtectedUnderBothPaths) {
@@ -112,8 +114,7 @@ TEST(ProtectedLocations, CallerStopRootsAreTestedFirst) {
     const auto protectedStop = PL::readablePath("/Users/a/alias/x", home, {"/Users/a/Private"}, fake.reader());
     EXPECT_EQ(protectedStop.path, std::nullopt);
     EXPECT_FALSE(protectedStop.stoppedAtOther);
-    EXPECT_EQ(PL::readablePath("/Users/a/Open/x", home, {"/Users/a/Private"}, fake.reader()).path,
-              "/Users/a/Open/x");
+    EXPECT_EQ(PL::readablePath("/Users/a/Open/x", home, {"/Users/a/Private"}, fake.reader()).path, "/Users/a/Open/x");
 }
 
 TEST(ProtectedLocations, EightChainedLinksResolveANinthGivesNoAnswer) {

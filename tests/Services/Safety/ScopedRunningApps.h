@@ -10,8 +10,7 @@ namespace vantorel::fixtures {
 // previous list back afterwards.
 class ScopedRunningApps {
 public:
-    explicit ScopedRunningApps(FixedRunningApps apps = FixedRunningApps())
-        : previous_(RunningApps::shared()) {
+    explicit ScopedRunningApps(FixedRunningApps apps = FixedRunningApps()) : previous_(RunningApps::shared()) {
         RunningApps::setShared(std::make_shared<FixedRunningApps>(std::move(apps)));
     }
     ~ScopedRunningApps() { RunningApps::setShared(previous_); }

@@ -36,9 +36,10 @@ TEST_F(BrowserFrameworks, OldVersionOfABrowserNotRunningIsOffered) {
 }
 
 TEST_F(BrowserFrameworks, LoadedVersionIsRefused) {
-    apps.set(FixedRunningApps({FixedRunningApps::process(1, chrome + "/Contents/MacOS/Google Chrome"),
-                               FixedRunningApps::process(2, versions + "/119.0.6045.105/Helpers/Google Chrome "
-                                                                       "Helper.app/Contents/MacOS/Google Chrome Helper")}));
+    apps.set(
+        FixedRunningApps({FixedRunningApps::process(1, chrome + "/Contents/MacOS/Google Chrome"),
+                          FixedRunningApps::process(2, versions + "/119.0.6045.105/Helpers/Google Chrome "
+                                                                  "Helper.app/Contents/MacOS/Google Chrome Helper")}));
     EXPECT_TRUE(refused("119.0.6045.105"));
 }
 
@@ -57,7 +58,10 @@ TEST_F(BrowserFrameworks, UnreadableCurrentLinkAloneDoesNotRefuse) {
 
 TEST_F(BrowserFrameworks, OnlyVersionFoldersOfKnownBrowsersQualify) {
     const auto apps = home.roots().applications.string();
-    struct Case { std::string path; bool expected; };
+    struct Case {
+        std::string path;
+        bool expected;
+    };
     const Case cases[] = {
         {versions + "/119.0.6045.105", true},
         {versions + "/119.0.6045.105/Resources/x", true},
@@ -75,7 +79,13 @@ TEST_F(BrowserFrameworks, OnlyVersionFoldersOfKnownBrowsersQualify) {
 }
 
 TEST(StaleFrameworkDecision, OfferedOnlyWhenNeitherCurrentNorLoadedNorUncertain) {
-    struct Case { const char* version; std::optional<std::string> current; std::set<std::string> loaded; bool running; bool offered; };
+    struct Case {
+        const char* version;
+        std::optional<std::string> current;
+        std::set<std::string> loaded;
+        bool running;
+        bool offered;
+    };
     const Case cases[] = {
         {"1", "2", {}, false, true},
         {"2", "2", {}, false, false},

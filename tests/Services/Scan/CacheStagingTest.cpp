@@ -97,7 +97,8 @@ TEST(CacheStaging, GivesTheSameRowsAsReDerivingEveryRowFromScratch) {
             const auto sizes = batches.sizes();
             const auto changes = staging.merge(found, sizes, stagingPending, offered);
             ASSERT_TRUE(ScanRowMerging::republishCacheItems(staging.rows(), published, changes));
-            reference = ScanRowMerging::mergeCacheBatch(std::move(reference), found, sizes, referencePending, offeredRows);
+            reference =
+                ScanRowMerging::mergeCacheBatch(std::move(reference), found, sizes, referencePending, offeredRows);
             referencePublished = ScanRowMerging::publishedCacheItems(reference, referencePublished);
             ASSERT_EQ(ids(staging.rows()), ids(reference)) << "seed " << seed << ", batch " << batch;
             ASSERT_EQ(staging.rows(), reference) << "seed " << seed << ", batch " << batch;

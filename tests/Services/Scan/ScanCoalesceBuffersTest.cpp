@@ -21,8 +21,8 @@ TEST(FlushTiming, DecidesWhenPendingEventsPublish) {
         {"hundredth key flushes even when scheduled", 100, true, 9.9, 10.0, FlushTiming::Kind::flushNow, 0},
         {"99 keys schedule a flush", 99, false, std::nullopt, 10.0, FlushTiming::Kind::scheduleAfter, 0.140},
         {"first event of a run waits 140 ms", 1, false, std::nullopt, 10.0, FlushTiming::Kind::scheduleAfter, 0.140},
-        {"a scheduled flush takes the event along", 5, true, std::nullopt, 10.0,
-         FlushTiming::Kind::alreadyScheduled, 0},
+        {"a scheduled flush takes the event along", 5, true, std::nullopt, 10.0, FlushTiming::Kind::alreadyScheduled,
+         0},
         {"140 ms after the previous flush", 1, false, 9.95, 10.0, FlushTiming::Kind::scheduleAfter, 0.090},
         {"500 ms after the last flush publishes now", 1, false, 9.5, 10.0, FlushTiming::Kind::scheduleAfter, 0},
     };

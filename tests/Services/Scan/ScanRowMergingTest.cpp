@@ -20,7 +20,9 @@ CacheItem keyed(const std::string& key, std::vector<CacheLocation> locations, Sa
     return CacheItem(key, std::move(locations), "App " + key, false, safety(level));
 }
 
-std::vector<std::string> folders(const CacheItem& item) { return item.standardizedPaths(); }
+std::vector<std::string> folders(const CacheItem& item) {
+    return item.standardizedPaths();
+}
 
 TEST(CacheSizeUpdates, ZeroBytesRemoveTheFolderAndAnEmptyRowGoes) {
     const std::vector<CacheItem> items{keyed("two", {location("/c/a", 0), location("/c/b", 0)}),
@@ -102,14 +104,22 @@ TEST(CacheEnrichment, TheWorstFolderStatusWins) {
         ReinstallSafetyStatus reinstall;
     };
     const Case cases[] = {
-        {"clean with dirty gives dirty", {"/r/clean", "/r/dirty"}, GitWorktreeStatus::dirty,
+        {"clean with dirty gives dirty",
+         {"/r/clean", "/r/dirty"},
+         GitWorktreeStatus::dirty,
          ReinstallSafetyStatus::reinstallable},
-        {"clean with unjudged gives unknown", {"/r/clean", "/r/other"}, GitWorktreeStatus::unknown,
+        {"clean with unjudged gives unknown",
+         {"/r/clean", "/r/other"},
+         GitWorktreeStatus::unknown,
          ReinstallSafetyStatus::reinstallable},
         {"all clean stays clean", {"/r/clean"}, GitWorktreeStatus::clean, ReinstallSafetyStatus::reinstallable},
-        {"DerivedData with a missing lock file", {"/x/DERIVEDDATA", "/x/node_modules"}, GitWorktreeStatus::unknown,
+        {"DerivedData with a missing lock file",
+         {"/x/DERIVEDDATA", "/x/node_modules"},
+         GitWorktreeStatus::unknown,
          ReinstallSafetyStatus::missingLockfile},
-        {"only DerivedData is not a reinstall question", {"/x/DerivedData"}, GitWorktreeStatus::unknown,
+        {"only DerivedData is not a reinstall question",
+         {"/x/DerivedData"},
+         GitWorktreeStatus::unknown,
          ReinstallSafetyStatus::notApplicable},
     };
     for (const auto& c : cases) {
@@ -198,8 +208,8 @@ TEST(ScanRecordFigures, BreakdownFollowsKindOrderAndRemovalEmptiesKinds) {
 
     ScanRecord record;
     record.largeFileCategories = totals;
-    ScanRecordFigures::removeLargeFiles(record, {{1, LargeFileCategory::other}, {20, LargeFileCategory::video},
-                                                 {3, LargeFileCategory::audio}});
+    ScanRecordFigures::removeLargeFiles(
+        record, {{1, LargeFileCategory::other}, {20, LargeFileCategory::video}, {3, LargeFileCategory::audio}});
     ASSERT_EQ(record.largeFileCategories->size(), 1u);
     EXPECT_EQ(record.largeFileCategories->front(), (ScanRecord::LargeFileCategoryTotal{"video", 1, 0}));
 }

@@ -29,10 +29,13 @@ TEST(SimulatorDeviceList, ParsesDevicesPerRuntime) {
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(devices[0], (SimulatorDeviceList::Device{"AAAAAAAA-0000-0000-0000-000000000001", "iPhone", "Booted",
                                                        false, parseIsoDate("2026-01-02T03:04:05Z"), "/d/data"}));
-    EXPECT_EQ(devices[1], (SimulatorDeviceList::Device{std::nullopt, std::nullopt, "", true, std::nullopt, std::nullopt}));
-    EXPECT_EQ(list->countsByRuntime, (std::map<std::string, int>{
-                                         {"com.apple.CoreSimulator.SimRuntime.iOS-17-0", 3}, {"broken", 0}, {"empty", 0}}));
-    EXPECT_EQ(list->unreadableRuntimes, (std::set<std::string>{"com.apple.CoreSimulator.SimRuntime.iOS-17-0", "broken"}));
+    EXPECT_EQ(devices[1],
+              (SimulatorDeviceList::Device{std::nullopt, std::nullopt, "", true, std::nullopt, std::nullopt}));
+    EXPECT_EQ(
+        list->countsByRuntime,
+        (std::map<std::string, int>{{"com.apple.CoreSimulator.SimRuntime.iOS-17-0", 3}, {"broken", 0}, {"empty", 0}}));
+    EXPECT_EQ(list->unreadableRuntimes,
+              (std::set<std::string>{"com.apple.CoreSimulator.SimRuntime.iOS-17-0", "broken"}));
 
     EXPECT_TRUE(list->contains("aaaaaaaa-0000-0000-0000-000000000001"));
     EXPECT_FALSE(list->contains("AAAAAAAA-0000-0000-0000-000000000002"));
@@ -116,13 +119,23 @@ TEST(Simctl, DispatchesThroughXcrunOrDirectly) {
         {"no launcher", std::nullopt, listed, true, {}, std::nullopt},
         {"direct", Simctl::Launcher::direct, listed, true, {direct + " list"}, fixtures::toolOutput(7)},
         {"xcrun", Simctl::Launcher::xcrun, listed, true, {"xcrun simctl list"}, listed},
-        {"xcrun refused, retried directly", Simctl::Launcher::xcrun, refused, true,
-         {"xcrun simctl list", direct + " list"}, fixtures::toolOutput(7)},
-        {"xcrun refused, nothing to retry with", Simctl::Launcher::xcrun, refused, false, {"xcrun simctl list"}, refused},
+        {"xcrun refused, retried directly",
+         Simctl::Launcher::xcrun,
+         refused,
+         true,
+         {"xcrun simctl list", direct + " list"},
+         fixtures::toolOutput(7)},
+        {"xcrun refused, nothing to retry with",
+         Simctl::Launcher::xcrun,
+         refused,
+         false,
+         {"xcrun simctl list"},
+         refused},
     };
     for (const auto& c : cases) {
         std::vector<std::string> runs;
-        const ToolLaunch launch = [&](const std::string& executable, const std::vector<std::string>& arguments, double) {
+        const ToolLaunch launch = [&](const std::string& executable, const std::vector<std::string>& arguments,
+                                      double) {
             std::string line = executable == direct ? direct : std::filesystem::path(executable).filename().string();
             for (const auto& argument : arguments) line += " " + argument;
             runs.push_back(line);

@@ -103,7 +103,9 @@ TEST(SimulatorDeviceRemoval, ToolThatCannotStartOrRunsOver) {
             timeouts.push_back(timeout);
             return arguments[0] == "delete" ? c.deleteOutput : std::optional(fixtures::toolOutput(1));
         };
-        EXPECT_EQ(removeSimulatorDevice(udid, "/d", runner, [](const auto&) { return true; }, Seconds(0)), c.expected)
+        EXPECT_EQ(removeSimulatorDevice(
+                      udid, "/d", runner, [](const auto&) { return true; }, Seconds(0)),
+                  c.expected)
             << c.name;
         EXPECT_EQ(timeouts.front(), 120) << c.name;
     }
@@ -130,7 +132,8 @@ TEST(SimulatorDeviceRemoval, LiveRunnerOnThisMachineCannotStartSimctl) {
     fixtures::FakeTool xcrun("xcrun", "exit 0");
     std::filesystem::remove(xcrun.path());
     Simctl::forgetCachedAnswers();
-    EXPECT_EQ(removeSimulatorDevice(udid, home.path("d"), liveSimctl, [](const auto&) { return false; }, Seconds(0)),
+    EXPECT_EQ(removeSimulatorDevice(
+                  udid, home.path("d"), liveSimctl, [](const auto&) { return false; }, Seconds(0)),
               SimulatorDeviceRemoval::failed(CleanFailureReason::simulatorToolsMissing, "could not launch simctl"));
     Simctl::forgetCachedAnswers();
 }
@@ -184,25 +187,26 @@ struct RuntimeWorld {
             if (onSleep) onSleep(static_cast<int>(sleeps.size()));
         };
         waits.now = [this] { return clock; };
-        return removeSimulatorRuntime(identifier, runner(), assetsRoot,
-                                      [this]() -> std::optional<std::int64_t> {
-                                          const auto index = std::min<std::size_t>(availableReads++, readings.size() - 1);
-                                          return readings[index];
-                                      },
-                                      waits);
+        return removeSimulatorRuntime(
+            identifier, runner(), assetsRoot,
+            [this]() -> std::optional<std::int64_t> {
+                const auto index = std::min<std::size_t>(availableReads++, readings.size() - 1);
+                return readings[index];
+            },
+            waits);
     }
 };
 
 std::string assetPlist(const std::string& build) {
     return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>MobileAssetProperties</key><dict>"
-           "<key>Build</key><string>" + build + "</string></dict></dict></plist>";
+           "<key>Build</key><string>" +
+           build + "</string></dict></dict></plist>";
 }
 
 struct RuntimeRemovalTest : ::testing::Test {
     fixtures::TempHome home;
     std::filesystem::path assets = home.makeFolder(home.base().string() + "/System/Library/AssetsV2");
-    std::filesystem::path download =
-        assets / "com_apple_MobileAsset_iOSSimulatorRuntime" / "4f2a.asset";
+    std::filesystem::path download = assets / "com_apple_MobileAsset_iOSSimulatorRuntime" / "4f2a.asset";
 
     void SetUp() override { home.writeFile((download / "Info.plist").string(), assetPlist("21A328")); }
 };
@@ -234,7 +238,8 @@ TEST_F(RuntimeRemovalTest, OlderRuntimeHeldByAppleDownloadIsRefused) {
     } cases[] = {
         {"matching build", "Legacy Download", "21a328 ", assets,
          "older runtime mounted from Apple's download of build 21a328 "},
-        {"unreadable asset root", "Disk Image", "21A328", assets / "com_apple_MobileAsset_iOSSimulatorRuntime/4f2a.asset/Info.plist",
+        {"unreadable asset root", "Disk Image", "21A328",
+         assets / "com_apple_MobileAsset_iOSSimulatorRuntime/4f2a.asset/Info.plist",
          "older runtime whose Apple download could not be checked"},
         {"no build", "Disk Image", std::nullopt, assets, "older runtime whose Apple download could not be checked"},
     };
@@ -342,8 +347,8 @@ TEST_F(RuntimeRemovalTest, WaitsKeepTheirPacingInRealTime) {
     waits.pollInterval = Seconds(0.02);
     waits.settleInterval = Seconds(0.01);
     const double started = monotonicSeconds();
-    const auto result = removeSimulatorRuntime(world.identifier, world.runner(), assets,
-                                               [] { return std::optional<std::int64_t>(GB); }, waits);
+    const auto result = removeSimulatorRuntime(
+        world.identifier, world.runner(), assets, [] { return std::optional<std::int64_t>(GB); }, waits);
     const double elapsed = monotonicSeconds() - started;
     EXPECT_EQ(result.kind, SimulatorRuntimeRemoval::Kind::removed);
     // Two poll intervals while listed, one settle interval.

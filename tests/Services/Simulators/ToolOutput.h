@@ -7,8 +7,7 @@
 namespace vantorel::fixtures {
 
 // One run of a tool as a test describes it.
-inline ProcessRunner::Output toolOutput(int status, std::string out = {}, std::string err = {},
-                                        bool timedOut = false) {
+inline ProcessRunner::Output toolOutput(int status, std::string out = {}, std::string err = {}, bool timedOut = false) {
     ProcessRunner::Output output;
     output.status = status;
     output.stdout = std::move(out);

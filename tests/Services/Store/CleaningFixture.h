@@ -45,7 +45,8 @@ public:
     }
 
     // Every given path deleted at its expected size, moved to the Trash.
-    static DeletionReport removingAll(const std::vector<std::filesystem::path>& urls, const FileDeleter::SizeMap& sizes) {
+    static DeletionReport removingAll(const std::vector<std::filesystem::path>& urls,
+                                      const FileDeleter::SizeMap& sizes) {
         DeletionReport report;
         report.id = "report";
         report.timestamp = Clock::shared()->now();
@@ -118,7 +119,9 @@ struct CleaningFakes {
             return excluded.contains(standardizedPath(path));
         };
         store.cleaning.isOfferedForCleanup = [](const std::filesystem::path&) { return true; };
-        store.cleaning.fileExists = [this](const std::filesystem::path& path) { return onDisk.contains(path.string()); };
+        store.cleaning.fileExists = [this](const std::filesystem::path& path) {
+            return onDisk.contains(path.string());
+        };
         store.helperIsEnabled = [this] { return helperOn; };
         store.enableHelper = [this] { ++helperEnables; };
     }

@@ -21,8 +21,8 @@ TEST_F(LargeFileRemoval, AKeeperThatIsNoCopyFallsBackAndASetWithoutKeeperIsLeftW
     auto store = makeCleaningStore();
     const auto a1 = file("a1"), a2 = file("a2"), b1 = file("b1"), b2 = file("b2");
     store->setLargeFiles({a1, a2, b1, b2});
-    store->setPendingDuplicateCleanup(DuplicateCleanupRequest{
-        {{"ga", {a1, a2}, a1.id}, {"gb", {b1, b2}, "/no/such/copy"}}});
+    store->setPendingDuplicateCleanup(
+        DuplicateCleanupRequest{{{"ga", {a1, a2}, a1.id}, {"gb", {b1, b2}, "/no/such/copy"}}});
 
     QCoro::waitFor(store->confirmDuplicateCleanup({{"ga", "/not/a/copy"}, {"gb", "/also/not"}}));
 
@@ -51,10 +51,10 @@ TEST_F(LargeFileRemoval, ARowOfSeveralPartsLeavesOnlyWhenEveryPartWent) {
     QCoro::waitFor(store->confirmLargeFileDeletion());
 
     ASSERT_EQ(deleter->recorded().size(), 1u);
-    EXPECT_TRUE(deleter->recorded()[0].sizes.empty());   // no expected size for a row of several parts
+    EXPECT_TRUE(deleter->recorded()[0].sizes.empty());  // no expected size for a row of several parts
     EXPECT_EQ(store->largeFiles().size(), 1u);
 
-    onDisk = {};   // the second part is gone from disk meanwhile
+    onDisk = {};  // the second part is gone from disk meanwhile
     store->removeUserSelectedRows({vm.componentPaths[0].string()});
     EXPECT_TRUE(store->largeFiles().empty());
     EXPECT_TRUE(store->largeFileSelection().ids().empty());
@@ -117,8 +117,10 @@ public:
         ICloudDownloadReport report;
         report.id = "downloads";
         for (const auto& url : urls) {
-            if (url.filename() == "stuck") report.skipped.push_back({url.string(), "notReady"});
-            else report.removed.push_back({url.string(), 100});
+            if (url.filename() == "stuck")
+                report.skipped.push_back({url.string(), "notReady"});
+            else
+                report.removed.push_back({url.string(), 100});
         }
         return report;
     }
@@ -147,7 +149,7 @@ TEST_F(LargeFileRemoval, DownloadRemovalFromTheSelectionCountsWhatItLeftOut) {
 
     EXPECT_FALSE(store->pendingRemoveDownload());
     ASSERT_TRUE(store->removeDownloadResult());
-    EXPECT_EQ(store->removeDownloadResult()->stillSelectedCount, 2);   // local and pending; stuck was skipped
+    EXPECT_EQ(store->removeDownloadResult()->stillSelectedCount, 2);  // local and pending; stuck was skipped
     EXPECT_EQ(store->largeFiles().size(), 3u);
     EXPECT_EQ(history.archive().entries.size(), 1u);
     EXPECT_TRUE(ledgerSessions().empty());
@@ -161,7 +163,7 @@ TEST_F(LargeFileRemoval, ADownloadRequestWhoseRowsWereExcludedEndsQuietly) {
     store->cleaning.downloadRemover = remover;
     auto cloud = file("cloud");
     cloud.canRemoveDownload = true;
-    store->requestRemoveDownloads(file("local"));   // cannot be removed: no request
+    store->requestRemoveDownloads(file("local"));  // cannot be removed: no request
     EXPECT_FALSE(store->pendingRemoveDownload());
     store->requestRemoveDownloads(cloud);
     excluded = {cloud.path.string()};

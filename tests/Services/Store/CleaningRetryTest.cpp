@@ -46,8 +46,8 @@ TEST_F(Retry, RoutesEachFailureByExclusionInstallerHelperAndRoute) {
         {"installer retry, helper on", true, false, true, Reason::unknown, cache, Reason::unknown, 1, 0, 0},
         {"privileged item, helper off", false, false, false, Reason::needsAdministrator, privileged,
          Reason::needsAdministrator, 0, 1, 0},
-        {"cache item needing an administrator", false, false, false, Reason::needsAdministrator, cache,
-         Reason::inUse, 0, 0, 1},
+        {"cache item needing an administrator", false, false, false, Reason::needsAdministrator, cache, Reason::inUse,
+         0, 0, 1},
         {"same reason again", false, false, false, Reason::inUse, cache, Reason::inUse, 0, 0, 1},
     };
     for (const auto& c : cases) {
@@ -78,7 +78,8 @@ TEST_F(Retry, ALeftoverClaimedAgainIsKeptButAnAIModelIsNeverChecked) {
     uninstallRetries->claimed = true;
     deleter->retryAnswer = {RetryOutcome::Kind::removed, 10, true, {}, {}, CleanFailureReason::unknown};
     auto store = makeCleaningStore();
-    const auto leftover = failure(caches("shared"), CleanFailureReason::inUse, DeletionRoute::userSelected(false, false));
+    const auto leftover =
+        failure(caches("shared"), CleanFailureReason::inUse, DeletionRoute::userSelected(false, false));
     auto session = sessionWith(leftover);
     EXPECT_FALSE(QCoro::waitFor(store->retryCleanFailure(leftover, session)));
     EXPECT_EQ(session->failedItems()[0].reason, CleanFailureReason::keptForOtherApp);
@@ -91,7 +92,8 @@ TEST_F(Retry, ALeftoverClaimedAgainIsKeptButAnAIModelIsNeverChecked) {
 }
 
 TEST_F(Retry, ADirectRemovalCountsPermanentlyAndWritesOnlyALedgerLine) {
-    deleter->retryAnswer = {RetryOutcome::Kind::removed, 2'000, false, {}, {{"iOS 17", 5'000}}, CleanFailureReason::unknown};
+    deleter->retryAnswer = {RetryOutcome::Kind::removed, 2'000, false, {}, {{"iOS 17", 5'000}},
+                            CleanFailureReason::unknown};
     auto store = makeCleaningStore();
     store->setTotalMovedToTrashBytes(50);
     const auto item = failure(caches("runtime"), CleanFailureReason::unknown, DeletionRoute::cache());
@@ -115,8 +117,8 @@ TEST_F(Retry, ADirectRemovalCountsPermanentlyAndWritesOnlyALedgerLine) {
 }
 
 TEST_F(Retry, StillFailingPartsTakeTheFailuresPlace) {
-    FailedDeletionItem part{"part", caches("folder/locked").string(), "locked", CleanFailureReason::inUse, 5,
-                            DeletionRoute::cache()};
+    FailedDeletionItem part{
+        "part", caches("folder/locked").string(), "locked", CleanFailureReason::inUse, 5, DeletionRoute::cache()};
     deleter->retryAnswer = {RetryOutcome::Kind::removed, 95, true, {part}, {}, CleanFailureReason::unknown};
     auto store = makeCleaningStore();
     const auto item = failure(caches("folder"), CleanFailureReason::inUse, DeletionRoute::cache());

@@ -22,7 +22,6 @@ protected:
         item.gitStatus = GitWorktreeStatus::clean;
         return item;
     }
-
 };
 
 std::vector<std::string> texts(const std::vector<std::filesystem::path>& paths) {
@@ -39,7 +38,8 @@ TEST_F(SafeCleanup, PinnedCandidatesOfOnePathAreSentOnce) {
     auto second = candidateAt(caches("./dup"), 30);
     second.title = "later";
 
-    const auto summary = QCoro::waitFor(store->performManualSafeCleanNow(KestroStore::Candidates{first, second}, nullptr));
+    const auto summary =
+        QCoro::waitFor(store->performManualSafeCleanNow(KestroStore::Candidates{first, second}, nullptr));
 
     ASSERT_EQ(deleter->recorded().size(), 1u);
     const auto call = deleter->recorded()[0];
@@ -125,7 +125,7 @@ TEST_F(SafeCleanup, InteractiveRunHidesOneRowPerPauseLargestFirst) {
     ASSERT_TRUE(run);
     const auto summary = QCoro::waitFor(std::move(*run));
 
-    ASSERT_GE(steps.size(), 4u);   // emptied, then one row at a time
+    ASSERT_GE(steps.size(), 4u);  // emptied, then one row at a time
     EXPECT_EQ(steps[1], (std::set<std::string>{caches("large").string()}));
     EXPECT_TRUE(steps[2].contains(caches("middle").string()));
     EXPECT_EQ(pauses.size(), 3u);
@@ -137,7 +137,7 @@ TEST_F(SafeCleanup, InteractiveRunHidesOneRowPerPauseLargestFirst) {
     EXPECT_EQ(store->interactiveSafeCleanupMovedToTrashBytes(), 60);
     ASSERT_TRUE(store->interactiveSafeCleanupSession());
     EXPECT_EQ(store->interactiveSafeCleanupSession()->phase(), DeletionSession::Phase::complete);
-    EXPECT_FALSE(store->cleanSafeItemsFromOverview(false));   // the result is still on screen
+    EXPECT_FALSE(store->cleanSafeItemsFromOverview(false));  // the result is still on screen
     store->dismissInteractiveSafeCleanupCelebration();
     EXPECT_TRUE(store->interactiveSafeCleanupTargetPaths().empty());
 }
@@ -167,7 +167,7 @@ TEST_F(SafeCleanup, InteractiveRunRefusedByAnUninstallSaysSo) {
 
     EXPECT_TRUE(summary.skippedForAnotherClean);
     EXPECT_EQ(store->errorMessage(), "Brisklet is already cleaning. Wait for it to finish, then try again.");
-    EXPECT_FALSE(store->interactiveSafeCleanupMovedToTrashBytes());   // no "nothing left to clean" result
+    EXPECT_FALSE(store->interactiveSafeCleanupMovedToTrashBytes());  // no "nothing left to clean" result
     EXPECT_FALSE(store->interactiveSafeCleanupSession());
     EXPECT_TRUE(store->interactiveSafeCleanupTargetPaths().empty());
     EXPECT_TRUE(deleter->recorded().empty());

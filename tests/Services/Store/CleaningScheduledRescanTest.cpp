@@ -27,9 +27,8 @@ protected:
     }
 
     static CacheScanEvent found(const std::filesystem::path& folder) {
-        return CacheScanEvents::Found{
-            CacheItem(std::nullopt, CacheLocation{folder, 0, Date{}, folder.filename().string()}, "Folder", false,
-                      safety())};
+        return CacheScanEvents::Found{CacheItem(
+            std::nullopt, CacheLocation{folder, 0, Date{}, folder.filename().string()}, "Folder", false, safety())};
     }
 
     static CacheScanEvent measured(const std::filesystem::path& folder, int64_t bytes) {

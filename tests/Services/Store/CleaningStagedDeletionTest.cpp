@@ -131,8 +131,7 @@ protected:
         unknown.safetyInfo.level = SafetyLevel::unknown;
         store->setCacheItems({unknown});
         store->scanSelection().setCacheIDs({unknown.id()});
-        store->scanSelection().setArtifactIDs(
-            {group.artifacts[0].path.string(), group.artifacts[1].path.string()});
+        store->scanSelection().setArtifactIDs({group.artifacts[0].path.string(), group.artifacts[1].path.string()});
         return store;
     }
 };
@@ -151,7 +150,7 @@ TEST_F(Friction, EachWarningComesInTurnThenTheDeletionRuns) {
     EXPECT_FALSE(store->showHighRiskDeletionSecondConfirm());
     EXPECT_TRUE(store->showMissingLockfileFriction());
     ASSERT_TRUE(store->unpublished().stagedDeletionCandidates);
-    EXPECT_EQ(store->unpublished().stagedDeletionCandidates->size(), 3u);   // the whole list, not the unknown row
+    EXPECT_EQ(store->unpublished().stagedDeletionCandidates->size(), 3u);  // the whole list, not the unknown row
 
     store->acknowledgeMissingLockfileRisk();
     EXPECT_TRUE(store->showUncommittedGitFriction());
@@ -196,9 +195,10 @@ TEST_F(Friction, AnEmptySheetClosesWithoutAFlag) {
 
 TEST_F(Friction, SimulatorsLengthenTheMessages) {
     auto store = makeCleaningStore();
-    SimulatorDevice device = this->device("0A1B2C3D-0000-0000-0000-000000000001",
-                                          home.home() / "Library/Developer/CoreSimulator/Devices/"
-                                                        "0A1B2C3D-0000-0000-0000-000000000001");
+    SimulatorDevice device =
+        this->device("0A1B2C3D-0000-0000-0000-000000000001", home.home() /
+                                                                 "Library/Developer/CoreSimulator/Devices/"
+                                                                 "0A1B2C3D-0000-0000-0000-000000000001");
     device.safetyInfo = safety(SafetyLevel::unknown);
     store->setSimulatorDevices({device});
     store->scanSelection().setSimulatorIDs({device.id});

@@ -78,7 +78,10 @@ TEST_F(FullDiskAccess, RevocationDropsOnlyWhatCannotBeRead) {
 TEST_F(FullDiskAccess, ReadabilityFollowsLinksIgnoresCaseAndCachesBySpelling) {
     auto store = makeStore();
     const auto link = home.makeSymlink("Projects/mail-link", home.path("Library/Mail"));
-    struct Case { std::filesystem::path path; bool readable; };
+    struct Case {
+        std::filesystem::path path;
+        bool readable;
+    };
     const Case cases[] = {
         {home.path("Library/Caches/com.example"), true},
         {link / "V10", false},
@@ -99,7 +102,7 @@ TEST_F(FullDiskAccess, LiveProbeAndSourcesMayDisagree) {
     auto store = makeStore();
     EXPECT_TRUE(store->hasFullDiskAccess());
     EXPECT_TRUE(QCoro::waitFor(store->probeFullDiskAccess()));
-    EXPECT_TRUE(store->hasFullDiskAccess());   // the probe changes nothing
+    EXPECT_TRUE(store->hasFullDiskAccess());  // the probe changes nothing
     store->refreshPermission();
     EXPECT_FALSE(store->hasFullDiskAccess());
 }
@@ -107,7 +110,10 @@ TEST_F(FullDiskAccess, LiveProbeAndSourcesMayDisagree) {
 TEST_F(FullDiskAccess, AGrantIsConsumedOnceAfterARecordedRefusal) {
     InMemoryUserDefaults recorded;
     auto store = makeStore();
-    struct Step { bool granted; bool consumed; };
+    struct Step {
+        bool granted;
+        bool consumed;
+    };
     // Nothing recorded yet, a refusal, the grant, and the grant again.
     const Step steps[] = {{true, false}, {false, false}, {true, true}, {true, false}};
     for (const auto& step : steps) {

@@ -36,7 +36,9 @@ private:
     int& loads_;
 };
 
-void runEvents() { QCoreApplication::processEvents(); }
+void runEvents() {
+    QCoreApplication::processEvents();
+}
 
 }  // namespace
 

@@ -19,8 +19,8 @@ protected:
     }
     std::optional<ScanRecord> saved() const { return ScanRecordStore(defaults).record(OverviewCategory::largeFiles); }
 
-    ScanRecord record{Date{}, 450, 3, std::nullopt, std::nullopt,
-                      std::vector<Total>{{"video", 2, 400}, {"archive", 1, 50}}};
+    ScanRecord record{Date{},       450,          3,
+                      std::nullopt, std::nullopt, std::vector<Total>{{"video", 2, 400}, {"archive", 1, 50}}};
 };
 
 TEST_F(LargeFileRecordAdjustTest, RemovedRowsLowerTheRecordWhileTheCategoryIsNotSettled) {

@@ -58,8 +58,8 @@ TEST_F(LargeFileScanTest, AFolderExcludedDuringTheRunDropsItsRowsButNotItsSiblin
     ASSERT_TRUE(pump([&] { return !store->isScanningLargeFiles(); }));
 
     std::set<std::string> shown;
-    for (const auto& file : store->largeFiles()) shown.insert(file.path.filename().string() + "@" +
-                                                              file.path.parent_path().filename().string());
+    for (const auto& file : store->largeFiles())
+        shown.insert(file.path.filename().string() + "@" + file.path.parent_path().filename().string());
     EXPECT_EQ(shown, (std::set<std::string>{"early.iso@FolderX", "late.iso@FolderX"}));
 }
 

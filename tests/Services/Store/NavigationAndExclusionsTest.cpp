@@ -137,9 +137,8 @@ TEST_F(OverridesTest, ResettingACacheRowRemovesEveryFolderOverrideAndTakesItsAut
     const auto b = home.makeFolder("Library/Caches/com.example.reset-b");
     nlohmann::json file;
     for (const auto& folder : {a, b})
-        file[UserOverridesStore::canonicalKey(folder)] = {{"overrideTag", "safe"},
-                                                          {"overrideDate", "2026-01-01T00:00:00Z"},
-                                                          {"originalTag", "unknown"}};
+        file[UserOverridesStore::canonicalKey(folder)] = {
+            {"overrideTag", "safe"}, {"overrideDate", "2026-01-01T00:00:00Z"}, {"originalTag", "unknown"}};
     ASSERT_TRUE(AtomicFile::write(AppSupportFolder::url() / UserOverridesStore::fileName, file.dump()));
     UserOverridesStore::store().forgetLoadedEntries();
 
@@ -153,8 +152,7 @@ TEST_F(OverridesTest, ResettingACacheRowRemovesEveryFolderOverrideAndTakesItsAut
     store->resetCacheItemToAutomatic(pair.id());
     EXPECT_TRUE(UserOverridesStore::allOverriddenPaths().empty());
     EXPECT_TRUE(store->userOverridePaths().empty());
-    const auto expected =
-        ExplanationResolver::initialSafetyForCacheFolder(a.filename().string(), pair.appName, a);
+    const auto expected = ExplanationResolver::initialSafetyForCacheFolder(a.filename().string(), pair.appName, a);
     EXPECT_EQ(store->cacheItems()[0].safetyInfo, expected) << "worked out from the first folder";
     EXPECT_EQ(store->cacheItems()[0].appName, expected.headline);
     EXPECT_EQ(store->cacheItems()[1], row) << "other rows are untouched";

@@ -86,14 +86,14 @@ TEST_F(OverrideResetTest, ResettingAnArtefactGivesSafeOrCheckFirstByItsReasonAlo
     group.artifacts[0].kind = DeletableArtifactKind::nodeModules;
     group.artifacts[0].safetyInfo = safety(SafetyLevel::unknown);
     group.artifacts[0].safetyInfo.reinstallCommand = "cd \"" + root.string() + "\" && npm install";
-    group.artifacts[1].kind = DeletableArtifactKind::venv;   // the database itself says Check First
+    group.artifacts[1].kind = DeletableArtifactKind::venv;  // the database itself says Check First
     group.artifacts[1].safetyInfo = safety(SafetyLevel::unknown);
     group.artifacts[2].kind = DeletableArtifactKind::nextBuild;
     group.artifacts[2].checkFirstReason = ProjectCheckFirstReason::usedRecently;
     group.artifacts[2].safetyInfo = safety(SafetyLevel::unknown);
     const auto otherGroup = project(home.makeFolder("Projects/other"), {"node_modules"});
-    writeOverrides({group.artifacts[0].path, group.artifacts[1].path, group.artifacts[2].path,
-                    otherGroup.artifacts[0].path});
+    writeOverrides(
+        {group.artifacts[0].path, group.artifacts[1].path, group.artifacts[2].path, otherGroup.artifacts[0].path});
     auto store = makeStore();
     store->setProjectGroups({otherGroup, group});
 

@@ -22,8 +22,8 @@ struct ListCase {
 
 const std::vector<ListCase>& listCases() {
     static const std::vector<ListCase> cases{
-        {"cacheItems", SIGNAL(cacheItemsChanged()), [](KestroStore& s) { s.setCacheItems(s.cacheItems()); }, true,
-         true, LastScanSection::appCaches},
+        {"cacheItems", SIGNAL(cacheItemsChanged()), [](KestroStore& s) { s.setCacheItems(s.cacheItems()); }, true, true,
+         LastScanSection::appCaches},
         {"devTools", SIGNAL(devToolsChanged()), [](KestroStore& s) { s.setDevTools(s.devTools()); }, true, true,
          LastScanSection::devTools},
         {"projectGroups", SIGNAL(projectGroupsChanged()), [](KestroStore& s) { s.setProjectGroups(s.projectGroups()); },
@@ -40,13 +40,11 @@ const std::vector<ListCase>& listCases() {
         {"installedApps", SIGNAL(installedAppsChanged()), [](KestroStore& s) { s.setInstalledApps(s.installedApps()); },
          false, true, LastScanSection::apps},
         {"runningSimulatorDevices", SIGNAL(runningSimulatorDevicesChanged()),
-         [](KestroStore& s) { s.setRunningSimulatorDevices(s.runningSimulatorDevices()); }, false, false,
-         std::nullopt},
+         [](KestroStore& s) { s.setRunningSimulatorDevices(s.runningSimulatorDevices()); }, false, false, std::nullopt},
         {"largeFiles", SIGNAL(largeFilesChanged()), [](KestroStore& s) { s.setLargeFiles(s.largeFiles()); }, false,
          true, std::nullopt},
         {"devToolRepoStatusByPath", SIGNAL(devToolRepoStatusByPathChanged()),
-         [](KestroStore& s) { s.setDevToolRepoStatusByPath(s.devToolRepoStatusByPath()); }, true, false,
-         std::nullopt},
+         [](KestroStore& s) { s.setDevToolRepoStatusByPath(s.devToolRepoStatusByPath()); }, true, false, std::nullopt},
     };
     return cases;
 }
@@ -100,7 +98,7 @@ TEST_F(PublishedState, SafetyFilterVisitSurvivesOnlyItsOwnTab) {
     store->setSelectedTab(Tab::devTools);
     EXPECT_EQ(store->safetyFilterVisitTab(), std::nullopt);
     store->setSelectedTab(Tab::largeFiles);
-    EXPECT_EQ(cleared.count(), 2);   // absent is assigned again, and observers hear it
+    EXPECT_EQ(cleared.count(), 2);  // absent is assigned again, and observers hear it
 }
 
 TEST_F(PublishedState, SuiteInputsChangeOnlyWithAppsFoldersOrRestoredApps) {
@@ -189,8 +187,8 @@ TEST_F(PublishedState, ListModelChangesRowsWithoutReset) {
 
     // Arriving rows are inserted a run at a time, in place.
     inserted.clear();
-    store->setCacheItems({cacheItem("e", {"/tmp/e"}), cacheItem("f", {"/tmp/f"}), items[2], items[0],
-                          cacheItem("g", {"/tmp/g"})});
+    store->setCacheItems(
+        {cacheItem("e", {"/tmp/e"}), cacheItem("f", {"/tmp/f"}), items[2], items[0], cacheItem("g", {"/tmp/g"})});
     EXPECT_EQ(inserted.count(), 2);
     QStringList shown;
     for (int row = 0; row < model->rowCount(); ++row)

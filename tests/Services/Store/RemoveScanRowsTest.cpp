@@ -45,9 +45,9 @@ TEST_F(RemoveScanRows, TrimsRowsOfSeveralPlacesAndDropsEmptiedOnes) {
     store->setCacheItems({keyed, pathOnly});
     store->setDevTools({tool, devTool("pip", {"/gone/pip"})});
     store->setProjectGroups({project("/keep/app", {"node_modules"}), project("/gone/site", {"node_modules"})});
-    store->setSimulatorDevices({device("1", "/gone/dev"),
-                                device("2", "/keep/dev")});
-    store->setDevToolRepoStatusByPath({{"/gone/repo", GitWorktreeStatus::clean}, {"/keep/repo", GitWorktreeStatus::dirty}});
+    store->setSimulatorDevices({device("1", "/gone/dev"), device("2", "/keep/dev")});
+    store->setDevToolRepoStatusByPath(
+        {{"/gone/repo", GitWorktreeStatus::clean}, {"/keep/repo", GitWorktreeStatus::dirty}});
     store->unpublished().stagedGeneralCacheItems = {pathOnly};
     store->scanSelection().setDevToolIDs({tool.id, store->devTools()[1].id});
     const auto revision = store->cacheItemsRevision();
@@ -69,13 +69,14 @@ TEST_F(RemoveScanRows, TrimsRowsOfSeveralPlacesAndDropsEmptiedOnes) {
     const auto& emptied = store->devTools()[1];
     EXPECT_FALSE(emptied.isDetected);
     EXPECT_EQ(emptied.sizeBytes, 0);
-    EXPECT_EQ(store->scanSelection().devToolIDs(), IDSet{});   // neither old id survives
+    EXPECT_EQ(store->scanSelection().devToolIDs(), IDSet{});  // neither old id survives
 
     ASSERT_EQ(store->projectGroups().size(), 1u);
     EXPECT_EQ(store->projectGroups()[0].id(), "/keep/app");
     ASSERT_EQ(store->simulatorDevices().size(), 1u);
     EXPECT_EQ(store->simulatorDevices()[0].id, "2");
-    EXPECT_EQ(store->devToolRepoStatusByPath(), (KestroStore::RepoStatusByPath{{"/keep/repo", GitWorktreeStatus::dirty}}));
+    EXPECT_EQ(store->devToolRepoStatusByPath(),
+              (KestroStore::RepoStatusByPath{{"/keep/repo", GitWorktreeStatus::dirty}}));
     EXPECT_EQ(store->cacheItemsRevision(), revision + 1);
 
     // The screens' models follow the lists row for row.

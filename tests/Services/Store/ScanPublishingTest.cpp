@@ -8,8 +8,8 @@ namespace {
 class ScanPublishingTest : public ScanFlowTest {
 protected:
     CacheScanEvent found(const std::filesystem::path& folder) {
-        return CacheScanEvents::Found{CacheItem(std::nullopt, CacheLocation{folder, 0, Date{}, folder.filename().string()},
-                                                "Folder", false, safety())};
+        return CacheScanEvents::Found{CacheItem(
+            std::nullopt, CacheLocation{folder, 0, Date{}, folder.filename().string()}, "Folder", false, safety())};
     }
     static CacheScanEvent size(const std::filesystem::path& folder, int64_t bytes) {
         return CacheScanEvents::SizeResolved{standardizedPath(folder), bytes, Date{}};
@@ -108,11 +108,12 @@ TEST_F(ScanPublishingTest, ADetectedDeveloperToolTakesItsFolderFromTheCacheRows)
     std::vector<CacheItem> rows{CacheItem(std::nullopt, CacheLocation{f, 0, Date{}, "f"}, "Only F", false, safety()),
                                 CacheItem("pair", {CacheLocation{f, 0, Date{}, "f"}, CacheLocation{g, 0, Date{}, "g"}},
                                           "F and G", false, safety())};
-    store->flushCacheScanBuffers(rows, {{standardizedPath(f), {10, Date{}}}, {standardizedPath(g), {20, Date{}}}}, false);
+    store->flushCacheScanBuffers(rows, {{standardizedPath(f), {10, Date{}}}, {standardizedPath(g), {20, Date{}}}},
+                                 false);
     ASSERT_FALSE(store->cacheItems().empty());
 
-    auto tool = DevTool::make("tool", "Tool", {f}, 0, {}, Date{}, false, false, safety(),
-                              ReinstallSafetyStatus::notApplicable);
+    auto tool =
+        DevTool::make("tool", "Tool", {f}, 0, {}, Date{}, false, false, safety(), ReinstallSafetyStatus::notApplicable);
     DeveloperScanCoalesceBuffers::Snapshot batch;
     batch.tools[tool.id] = tool;
     batch.toolSizes[tool.id] = {{{standardizedPath(f), 10}}, 10, Date{}};

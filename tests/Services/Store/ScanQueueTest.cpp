@@ -11,8 +11,8 @@ protected:
         for (auto [step, category] : {std::pair{ScanStep::apps, OverviewCategory::apps},
                                       std::pair{ScanStep::leftovers, OverviewCategory::leftovers}}) {
             store.scanStepRunners[step] = [&store, &ran = ran, step = step, category = category,
-                                           stamps = stamping.contains(category)](bool, std::stop_token)
-                -> QCoro::Task<> {
+                                           stamps = stamping.contains(category)](bool,
+                                                                                 std::stop_token) -> QCoro::Task<> {
                 ran.push_back(step);
                 if (stamps) store.stampScanRecords({category}, Clock::shared()->now(), std::nullopt);
                 co_return;

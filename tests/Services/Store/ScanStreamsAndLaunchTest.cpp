@@ -106,7 +106,11 @@ TEST_F(ScanStreamsTest, LaunchScansQueueWhatThisRunHasNotLoadedUnforced) {
         std::vector<ScanStep> expected;
     };
     const Case cases[] = {
-        {"full access, nothing loaded", true, false, false, {S::cachesAndDevTools, S::largeFiles, S::apps, S::leftovers}},
+        {"full access, nothing loaded",
+         true,
+         false,
+         false,
+         {S::cachesAndDevTools, S::largeFiles, S::apps, S::leftovers}},
         {"limited access", false, false, false, {S::cachesAndDevTools}},
         {"limited access, junk loaded", false, true, false, {}},
         {"full access, junk and apps loaded", true, true, true, {S::largeFiles, S::leftovers}},
@@ -114,7 +118,7 @@ TEST_F(ScanStreamsTest, LaunchScansQueueWhatThisRunHasNotLoadedUnforced) {
     for (const auto& c : cases) {
         access.granted->store(c.access);
         auto store = makeScanStore();
-        store->setIsUninstallingKestro(true);   // keeps the queue from draining while it is read
+        store->setIsUninstallingKestro(true);  // keeps the queue from draining while it is read
         store->setHasSessionCacheScan(c.cachesLoaded);
         store->setHasCompletedInstalledAppsScan(c.appsLoaded);
         store->startLaunchScans();
@@ -140,7 +144,7 @@ TEST_F(ScanStreamsTest, AGrantedAccessStopsTheLimitedJunkScanAndRescansBeforeThe
             ran.push_back(step);
             co_return;
         };
-    general.add();   // the limited scan never ends by itself
+    general.add();  // the limited scan never ends by itself
     store->requestScan({ScanStep::cachesAndDevTools});
     ASSERT_TRUE(pump([&] { return store->isScanningGeneral(); }));
     EXPECT_EQ(store->unpublished().generalResultsAccess, ScanAccess::limited);
@@ -163,7 +167,7 @@ TEST_F(ScanStreamsTest, AGrantedAccessStopsTheLimitedJunkScanAndRescansBeforeThe
 
 TEST_F(ScanStreamsTest, AStoppedLargeFileStepEndsAtOnceWhileItsStreamIsSilent) {
     auto store = makeScanStore();
-    auto models = knownStores.add();   // sends nothing and never ends by itself
+    auto models = knownStores.add();  // sends nothing and never ends by itself
     store->requestScan({ScanStep::largeFiles});
     ASSERT_TRUE(pump([&] { return store->isScanningLargeFiles(); }));
     store->stopScans();

@@ -75,8 +75,7 @@ public:
         return EventStream<Event>::make([self = this->shared_from_this()](typename EventStream<Event>::Sink& sink) {
             while (true) {
                 std::unique_lock guard(self->lock_);
-                self->changed_.wait(guard, sink.stopToken(),
-                                    [&] { return !self->queue_.empty() || self->closed_; });
+                self->changed_.wait(guard, sink.stopToken(), [&] { return !self->queue_.empty() || self->closed_; });
                 if (sink.isCancelled()) return;
                 if (self->queue_.empty()) return;
                 auto event = std::move(self->queue_.front());

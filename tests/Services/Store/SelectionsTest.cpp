@@ -29,7 +29,7 @@ TEST_F(Selections, SelectingNeedsACurrentRowDeselectingNeverSearches) {
     selection.setCacheIDs({"def:npm", "def:stale"});
     store->setAllCachesSelected(false, {"def:npm", "def:stale"});
     EXPECT_TRUE(selection.cacheIDs().empty());
-    EXPECT_EQ(storeChanges.count(), 0);   // ticking rows never publishes on the store
+    EXPECT_EQ(storeChanges.count(), 0);  // ticking rows never publishes on the store
 
     const auto toolID = store->devTools()[0].id;
     store->setDevToolSelected(toolID, true);

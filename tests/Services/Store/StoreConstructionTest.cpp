@@ -16,7 +16,11 @@ class StoreConstruction : public StoreTest {};
 }  // namespace
 
 TEST_F(StoreConstruction, TotalRecoveredBytesAboveTheCapIsRepaired) {
-    struct Case { std::optional<Json> stored; qint64 total; std::optional<Json> keyAfter; };
+    struct Case {
+        std::optional<Json> stored;
+        qint64 total;
+        std::optional<Json> keyAfter;
+    };
     const Case cases[] = {
         {std::nullopt, 0, std::nullopt},
         {Json(1'000'000'000'000'000LL), 1'000'000'000'000'000LL, Json(1'000'000'000'000'000LL)},

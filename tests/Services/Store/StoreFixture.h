@@ -77,7 +77,8 @@ protected:
                          safety());
     }
 
-    DevTool devTool(const std::string& key, const std::vector<std::filesystem::path>& paths, int64_t bytesEach = 10) const {
+    DevTool devTool(const std::string& key, const std::vector<std::filesystem::path>& paths,
+                    int64_t bytesEach = 10) const {
         std::map<std::string, int64_t> sizes;
         for (const auto& path : paths) sizes[path.string()] = bytesEach;
         return DevTool::make(key, "Tool " + key, paths, bytesEach * static_cast<int64_t>(paths.size()), sizes, Date{},

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "Services/TrashStore/TrashReadings.h"
 #include "support/TempHome.h"
 
@@ -19,11 +18,14 @@ TEST(TrashReadings, CombinesFolderReadings) {
         TrashReading expected;
     } cases[] = {
         {"no folders", {}, {TrashReading::Listing::counted, 0, 0}},
-        {"sums counted folders", {counted(2, 100), of(Kind::missing), counted(1, 50)},
+        {"sums counted folders",
+         {counted(2, 100), of(Kind::missing), counted(1, 50)},
          {TrashReading::Listing::counted, 3, 150}},
-        {"one unmeasured folder leaves the total unknown", {counted(2, 100), counted(1, std::nullopt), counted(1, 5)},
+        {"one unmeasured folder leaves the total unknown",
+         {counted(2, 100), counted(1, std::nullopt), counted(1, 5)},
          {TrashReading::Listing::counted, 4, std::nullopt}},
-        {"denial wins over failure", {of(Kind::failed), counted(1, 9), of(Kind::permissionDenied)},
+        {"denial wins over failure",
+         {of(Kind::failed), counted(1, 9), of(Kind::permissionDenied)},
          {TrashReading::Listing::permissionDenied, 0, std::nullopt}},
         {"failure", {counted(1, 9), of(Kind::failed)}, {TrashReading::Listing::failed, 0, std::nullopt}},
         {"all missing", {of(Kind::missing), of(Kind::missing)}, {TrashReading::Listing::counted, 0, 0}},

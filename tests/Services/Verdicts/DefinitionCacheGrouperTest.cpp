@@ -22,7 +22,8 @@ CacheItem finding(std::optional<std::string> key, std::vector<CacheLocation> loc
                   ReinstallSafetyStatus reinstall = ReinstallSafetyStatus::notApplicable,
                   GitWorktreeStatus git = GitWorktreeStatus::unknown) {
     if (locations.size() == 1 || !key)
-        return CacheItem(std::move(key), locations.front(), std::move(name), selected, std::move(safety), reinstall, git);
+        return CacheItem(std::move(key), locations.front(), std::move(name), selected, std::move(safety), reinstall,
+                         git);
     return CacheItem(*key, std::move(locations), std::move(name), selected, std::move(safety), reinstall, git);
 }
 
@@ -70,7 +71,8 @@ TEST_F(DefinitionCacheGrouperTest, TheMostCautiousVerdictWinsWithTheDatabaseText
     auto rows = DefinitionCacheGrouper::group({
         finding("application-support:Foo", {at("/foo/a", 1)}, "A", kSafe),
         finding("application-support:Foo", {at("/foo/b", 1)}, "B", kMedium),
-        finding("application-support:Foo", {at("/foo/c", 1)}, "C", SafetyInfo{SafetyLevel::medium, "Later", "", "", {}}),
+        finding("application-support:Foo", {at("/foo/c", 1)}, "C",
+                SafetyInfo{SafetyLevel::medium, "Later", "", "", {}}),
     });
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().safetyInfo, kMedium);
@@ -112,7 +114,14 @@ TEST_F(DefinitionCacheGrouperTest, AnOverrideOnTheFirstFolderKeepsItsOwnTextEven
 TEST_F(DefinitionCacheGrouperTest, ReinstallAndGitStatesMergeToTheMostCautious) {
     using R = ReinstallSafetyStatus;
     using G = GitWorktreeStatus;
-    struct Case { R a; R b; R reinstall; G gitA; G gitB; G git; };
+    struct Case {
+        R a;
+        R b;
+        R reinstall;
+        G gitA;
+        G gitB;
+        G git;
+    };
     const Case cases[] = {
         {R::reinstallable, R::missingLockfile, R::missingLockfile, G::clean, G::unknown, G::unknown},
         {R::notApplicable, R::reinstallable, R::reinstallable, G::dirty, G::clean, G::dirty},

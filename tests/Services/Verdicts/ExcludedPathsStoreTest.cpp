@@ -24,9 +24,12 @@ protected:
 TEST_F(ExcludedPathsStoreTest, AnExclusionCoversItsFolderAndWhatIsInsideButNotItsNeighbours) {
     EXPECT_FALSE(ExcludedPathsStore::isExcluded(home.path("Downloads/Big")));
     ASSERT_TRUE(ExcludedPathsStore::write(home.path("Downloads/Big"), "Big", kAdded));
-    struct Case { const char* path; bool excluded; };
-    const Case cases[] = {{"Downloads/Big", true}, {"Downloads/Big/x", true}, {"Downloads/Big/x/y.mov", true},
-                          {"Downloads/BigOld", false}, {"Downloads", false}, {"Downloads/big", false}};
+    struct Case {
+        const char* path;
+        bool excluded;
+    };
+    const Case cases[] = {{"Downloads/Big", true},     {"Downloads/Big/x", true}, {"Downloads/Big/x/y.mov", true},
+                          {"Downloads/BigOld", false}, {"Downloads", false},      {"Downloads/big", false}};
     for (const auto& c : cases) EXPECT_EQ(ExcludedPathsStore::isExcluded(home.path(c.path)), c.excluded) << c.path;
     EXPECT_TRUE(ExcludedPathsStore::contains(home.path("Downloads/Big")));
     EXPECT_FALSE(ExcludedPathsStore::contains(home.path("Downloads/Big/x")));
@@ -46,9 +49,11 @@ TEST_F(ExcludedPathsStoreTest, ExclusionsAreKeyedByTheLinkResolvedPathAndSurvive
 
     const auto stored = json::parse(file());
     ASSERT_TRUE(stored.contains(real));
-    EXPECT_EQ(stored.at(real), (json{{"dateAdded", "2026-03-04T05:06:07Z"}, {"displayName", "Movies"}, {"path", real}}));
+    EXPECT_EQ(stored.at(real),
+              (json{{"dateAdded", "2026-03-04T05:06:07Z"}, {"displayName", "Movies"}, {"path", real}}));
     EXPECT_NE(file().find("\"dateAdded\": \"2026-03-04T05:06:07Z\",\n    \"displayName\""), std::string::npos)
-        << "entries are written pretty-printed with sorted keys:\n" << file();
+        << "entries are written pretty-printed with sorted keys:\n"
+        << file();
 }
 
 TEST_F(ExcludedPathsStoreTest, StoredEntriesAreFiledAgainUnderTheCanonicalFormOfTheirOwnPath) {
@@ -114,10 +119,13 @@ TEST_F(ExcludedPathsStoreTest, OneBadEntryDoesNotCostTheOthers) {
 
 TEST(ScanExclusions, CoversAPathInsideOrEqualToAKey) {
     const ScanExclusions exclusions{{"/Users/a/Downloads/Big", "/Volumes/Disk/"}};
-    struct Case { const char* path; bool covered; };
-    const Case cases[] = {{"/Users/a/Downloads/Big", true},   {"/Users/a/Downloads/Big/x", true},
+    struct Case {
+        const char* path;
+        bool covered;
+    };
+    const Case cases[] = {{"/Users/a/Downloads/Big", true},     {"/Users/a/Downloads/Big/x", true},
                           {"/Users/a/Downloads/BigOld", false}, {"/Users/a/Downloads", false},
-                          {"/Volumes/Disk/file", true},        {"/Volumes/Disk", false},
+                          {"/Volumes/Disk/file", true},         {"/Volumes/Disk", false},
                           {"/users/a/downloads/big", false}};
     for (const auto& c : cases) EXPECT_EQ(exclusions.covers(c.path), c.covered) << c.path;
     EXPECT_FALSE(ScanExclusions{}.covers("/anything"));

@@ -17,7 +17,9 @@ using nlohmann::json;
 
 namespace {
 
-std::string lower(std::string_view text) { return lowercased(text); }
+std::string lower(std::string_view text) {
+    return lowercased(text);
+}
 
 BundledExplanationRecord recordWith(std::string tag, std::optional<std::string> kind = std::nullopt) {
     BundledExplanationRecord record;
@@ -74,15 +76,18 @@ TEST(BundledExplanations, NoFolderNameIsClaimedByTwoRecords) {
 }
 
 TEST(BundledExplanations, EveryFolderNameTheScannersGiveResolves) {
-    struct Case { const char* folderName; SafetyLevel level; };
+    struct Case {
+        const char* folderName;
+        SafetyLevel level;
+    };
     const Case cases[] = {
-        {"Electron Updater Downloads", SafetyLevel::safe},  {"Logs", SafetyLevel::safe},
-        {"Device Software Updates", SafetyLevel::safe},     {"CacheClip", SafetyLevel::safe},
-        {"Aerial Wallpaper Videos", SafetyLevel::safe},     {"Messages Previews", SafetyLevel::safe},
-        {"Mail Downloads", SafetyLevel::medium},            {"Adobe Media Cache Files", SafetyLevel::safe},
-        {"Adobe Media Cache", SafetyLevel::medium},         {"Unfinished Downloads", SafetyLevel::medium},
-        {"Telegram Media Cache", SafetyLevel::medium},      {"macOS Installer", SafetyLevel::medium},
-        {"macOS Install Data", SafetyLevel::safe},          {"DiagnosticReports", SafetyLevel::safe},
+        {"Electron Updater Downloads", SafetyLevel::safe}, {"Logs", SafetyLevel::safe},
+        {"Device Software Updates", SafetyLevel::safe},    {"CacheClip", SafetyLevel::safe},
+        {"Aerial Wallpaper Videos", SafetyLevel::safe},    {"Messages Previews", SafetyLevel::safe},
+        {"Mail Downloads", SafetyLevel::medium},           {"Adobe Media Cache Files", SafetyLevel::safe},
+        {"Adobe Media Cache", SafetyLevel::medium},        {"Unfinished Downloads", SafetyLevel::medium},
+        {"Telegram Media Cache", SafetyLevel::medium},     {"macOS Installer", SafetyLevel::medium},
+        {"macOS Install Data", SafetyLevel::safe},         {"DiagnosticReports", SafetyLevel::safe},
     };
     for (const auto& c : cases) {
         const auto key = ExplanationDatabase::definitionKey(c.folderName);
@@ -102,12 +107,23 @@ TEST(BundledExplanations, EveryFolderNameTheScannersGiveResolves) {
 }
 
 TEST(BundledExplanations, CommonAppCachesMatchByBundleIdentifierAndAppFolder) {
-    struct Case { const char* folderName; const char* key; };
+    struct Case {
+        const char* folderName;
+        const char* key;
+    };
     const Case cases[] = {
-        {"com.tinyspeck.slackmacgap", "slack"}, {"Slack", "slack"},           {"com.google.Chrome", "chrome"},
-        {"Google", "chrome"},                   {"org.mozilla.firefox", "firefox"}, {"com.spotify.client", "spotify"},
-        {"Code", "vscode"},                     {"com.microsoft.VSCode", "vscode"}, {"us.zoom.xos", "zoom"},
-        {"com.figma.Desktop", "figma"},         {"com.valvesoftware.steam", "steam"}, {"com.getdropbox.dropbox", "dropbox"},
+        {"com.tinyspeck.slackmacgap", "slack"},
+        {"Slack", "slack"},
+        {"com.google.Chrome", "chrome"},
+        {"Google", "chrome"},
+        {"org.mozilla.firefox", "firefox"},
+        {"com.spotify.client", "spotify"},
+        {"Code", "vscode"},
+        {"com.microsoft.VSCode", "vscode"},
+        {"us.zoom.xos", "zoom"},
+        {"com.figma.Desktop", "figma"},
+        {"com.valvesoftware.steam", "steam"},
+        {"com.getdropbox.dropbox", "dropbox"},
     };
     for (const auto& c : cases) EXPECT_EQ(ExplanationDatabase::definitionKey(c.folderName), c.key) << c.folderName;
 }
@@ -115,37 +131,149 @@ TEST(BundledExplanations, CommonAppCachesMatchByBundleIdentifierAndAppFolder) {
 TEST(BundledExplanations, DeveloperRowsAndProjectArtefactsHaveRecordsUnderTheirExactKeys) {
     const char* keys[] = {
         // developer tool rows
-        "DerivedData", "xcode-archives", "xcode-device-support", "coresimulator-caches", "xctest-devices",
-        "xcode-app", "xcode-docs-cache", "cocoapods-spec-repos", "homebrew-cache", "npm-cache", "npm-npx-cache",
-        "npm-logs", "corepack-cache", "pnpm-store", "yarn-cache", "pub-cache", "pre-commit-cache", "prisma-nodejs",
-        "expo-cache", "version-manager-downloads", "oh-my-zsh-cache", "opam-download-cache", "puppeteer-browsers",
-        "dart-analysis-cache", "hermes-agent-cache", "conda-packages", "gradle-global-cache", "gradle-leftovers",
-        "nvm-download-cache", "giget-cache", "firebase-emulators", "clang-module-cache", "Hex Package Cache",
-        "Rebar3 Cache", "NuGet Packages", "deno-cache", "bun-cache", "Cabal Packages", "Stack Cache", "Bazel Cache",
-        "Swift Package Cache", "android-sdk", "docker", "vscode", "cursor", "jetbrains", "zed", "go", "maven", "sbt",
-        "rubygems", "bundler", "composer", "cargo", "terraform", "githubactions", "vagrant", "zsh", "electron",
+        "DerivedData",
+        "xcode-archives",
+        "xcode-device-support",
+        "coresimulator-caches",
+        "xctest-devices",
+        "xcode-app",
+        "xcode-docs-cache",
+        "cocoapods-spec-repos",
+        "homebrew-cache",
+        "npm-cache",
+        "npm-npx-cache",
+        "npm-logs",
+        "corepack-cache",
+        "pnpm-store",
+        "yarn-cache",
+        "pub-cache",
+        "pre-commit-cache",
+        "prisma-nodejs",
+        "expo-cache",
+        "version-manager-downloads",
+        "oh-my-zsh-cache",
+        "opam-download-cache",
+        "puppeteer-browsers",
+        "dart-analysis-cache",
+        "hermes-agent-cache",
+        "conda-packages",
+        "gradle-global-cache",
+        "gradle-leftovers",
+        "nvm-download-cache",
+        "giget-cache",
+        "firebase-emulators",
+        "clang-module-cache",
+        "Hex Package Cache",
+        "Rebar3 Cache",
+        "NuGet Packages",
+        "deno-cache",
+        "bun-cache",
+        "Cabal Packages",
+        "Stack Cache",
+        "Bazel Cache",
+        "Swift Package Cache",
+        "android-sdk",
+        "docker",
+        "vscode",
+        "cursor",
+        "jetbrains",
+        "zed",
+        "go",
+        "maven",
+        "sbt",
+        "rubygems",
+        "bundler",
+        "composer",
+        "cargo",
+        "terraform",
+        "githubactions",
+        "vagrant",
+        "zsh",
+        "electron",
         "antigravity-browser-cache",
         // developer leftovers
-        "playwright-unused-builds", "cursor-agent-leftover", "orphaned-git-worktree", "old-cli-versions",
-        "cursor-agent-install-leftovers", "claude-code-downloads", "android-system-images", "old-figma-profiles",
-        "orphaned-editor-workspace-storage", "android-ndk-version",
+        "playwright-unused-builds",
+        "cursor-agent-leftover",
+        "orphaned-git-worktree",
+        "old-cli-versions",
+        "cursor-agent-install-leftovers",
+        "claude-code-downloads",
+        "android-system-images",
+        "old-figma-profiles",
+        "orphaned-editor-workspace-storage",
+        "android-ndk-version",
         // project artefacts
-        "node_modules", "venv", "gradle-cache", "target", "Pods", "dart-tool", "flutter-cache", "elixir-build",
-        "elixir-deps", "next-build", "nuxt-build", "nuxt-output", "sveltekit-build", "astro-build", "angular-cache",
-        "turbo-cache", "parcel-cache", "vite-cache", "pytest-cache", "mypy-cache", "ruff-cache", "tox-environments",
-        "swiftpm-build", "maven-target", "gradle-build", "sbt-target", "dotnet-bin", "dotnet-obj", "composer-vendor",
-        "bundler-vendor", "stack-work", "cabal-dist", "zig-cache", "zig-out", "dune-build", "cmake-build",
-        "terraform-plugins", "godot-cache", "unity-library", "unity-temp", "unreal-intermediate", "unreal-derived-data",
+        "node_modules",
+        "venv",
+        "gradle-cache",
+        "target",
+        "Pods",
+        "dart-tool",
+        "flutter-cache",
+        "elixir-build",
+        "elixir-deps",
+        "next-build",
+        "nuxt-build",
+        "nuxt-output",
+        "sveltekit-build",
+        "astro-build",
+        "angular-cache",
+        "turbo-cache",
+        "parcel-cache",
+        "vite-cache",
+        "pytest-cache",
+        "mypy-cache",
+        "ruff-cache",
+        "tox-environments",
+        "swiftpm-build",
+        "maven-target",
+        "gradle-build",
+        "sbt-target",
+        "dotnet-bin",
+        "dotnet-obj",
+        "composer-vendor",
+        "bundler-vendor",
+        "stack-work",
+        "cabal-dist",
+        "zig-cache",
+        "zig-out",
+        "dune-build",
+        "cmake-build",
+        "terraform-plugins",
+        "godot-cache",
+        "unity-library",
+        "unity-temp",
+        "unreal-intermediate",
+        "unreal-derived-data",
     };
     for (const char* key : keys) EXPECT_NE(ExplanationDatabase::record(key), nullptr) << key;
 }
 
 TEST(BundledExplanations, FoldersWhoseRemovalLosesDataAreNeverSafe) {
     const char* keys[] = {
-        "mail-downloads", "telegram-media-cache", "unfinished-downloads", "macos-installer", "docker",
-        "xcode-archives", "orphaned-git-worktree", "orphaned-editor-workspace-storage", "cursor-agent-leftover",
-        "old-figma-profiles", "venv", "cmake-build", "terraform-plugins", "vagrant", "conda-packages", "zsh", "dropbox", "google-drive", "onedrive",
-        "bird", "cloudd", "1password", "bitwarden",
+        "mail-downloads",
+        "telegram-media-cache",
+        "unfinished-downloads",
+        "macos-installer",
+        "docker",
+        "xcode-archives",
+        "orphaned-git-worktree",
+        "orphaned-editor-workspace-storage",
+        "cursor-agent-leftover",
+        "old-figma-profiles",
+        "venv",
+        "cmake-build",
+        "terraform-plugins",
+        "vagrant",
+        "conda-packages",
+        "zsh",
+        "dropbox",
+        "google-drive",
+        "onedrive",
+        "bird",
+        "cloudd",
+        "1password",
+        "bitwarden",
     };
     for (const char* key : keys) {
         const auto* record = ExplanationDatabase::record(key);
@@ -217,13 +345,15 @@ TEST(ExplanationIndex, OneMalformedEntrySpoilsTheWholeResource) {
 }
 
 TEST(ExplanationRecord, TagsAndKindsReadAsTheDatabaseIntends) {
-    struct Case { const char* tag; SafetyLevel level; };
-    const Case tags[] = {{"safe", SafetyLevel::safe},       {"SAFE", SafetyLevel::safe},
-                         {"Medium", SafetyLevel::medium},   {"danger", SafetyLevel::unknown},
-                         {"DANGER", SafetyLevel::unknown},  {"unknown", SafetyLevel::unknown},
+    struct Case {
+        const char* tag;
+        SafetyLevel level;
+    };
+    const Case tags[] = {{"safe", SafetyLevel::safe},      {"SAFE", SafetyLevel::safe},
+                         {"Medium", SafetyLevel::medium},  {"danger", SafetyLevel::unknown},
+                         {"DANGER", SafetyLevel::unknown}, {"unknown", SafetyLevel::unknown},
                          {"fine", SafetyLevel::unknown}};
-    for (const auto& c : tags)
-        EXPECT_EQ(recordWith(c.tag).safetyLevel(), c.level) << c.tag;
+    for (const auto& c : tags) EXPECT_EQ(recordWith(c.tag).safetyLevel(), c.level) << c.tag;
 
     EXPECT_EQ(recordWith("safe", "browser").cacheKind(), CacheKind::browser);
     for (const char* kind : {"Browser", "browsers", ""}) EXPECT_FALSE(recordWith("safe", kind).cacheKind()) << kind;
@@ -231,8 +361,9 @@ TEST(ExplanationRecord, TagsAndKindsReadAsTheDatabaseIntends) {
 }
 
 TEST(ExplanationRecord, EncodesOnlyThePresentMembersAndDecodesBack) {
-    BundledArrayEntry entry{"k", BundledExplanationRecord{"D", "safe", "E", std::nullopt, "code", std::nullopt, std::nullopt},
-                            std::vector<std::string>{"a"}};
+    BundledArrayEntry entry{
+        "k", BundledExplanationRecord{"D", "safe", "E", std::nullopt, "code", std::nullopt, std::nullopt},
+        std::vector<std::string>{"a"}};
     const json encoded = entry;
     EXPECT_FALSE(encoded.contains("bundle_ids"));
     EXPECT_FALSE(encoded.contains("reinstall_command"));
@@ -244,15 +375,16 @@ TEST(ExplanationVerdict, TextsComeFromTheStringsTableWithTheEnglishAsDefault) {
         "Zoomish Cache": {"localizations": {"en": {"stringUnit": {"value": "Zoomish (cache)"}},
                                             "de": {"stringUnit": {"value": "Zoomish-Zwischenspeicher"}}}},
         "E1": {}}})json");
-    const BundledExplanationRecord record{"Zoomish Cache", "medium", "E1", std::nullopt, std::nullopt, "Reopen it.",
-                                          "zoomish install"};
+    const BundledExplanationRecord record{"Zoomish Cache", "medium",         "E1", std::nullopt, std::nullopt,
+                                          "Reopen it.",    "zoomish install"};
     auto info = ExplanationDatabase::safetyInfo(record, std::nullopt, table);
     EXPECT_EQ(info, (SafetyInfo{SafetyLevel::medium, "Zoomish (cache)", "E1", "Reopen it.", std::nullopt}));
     info = ExplanationDatabase::safetyInfo(record, "brew reinstall zoomish", table);
     EXPECT_EQ(info.reinstallCommand, "brew reinstall zoomish");
 
     const auto german = StringsTable::fromCatalog(R"({"sourceLanguage": "en", "strings": {
-        "Zoomish Cache": {"localizations": {"de": {"stringUnit": {"value": "Zoomish-Zwischenspeicher"}}}}}})", "de");
+        "Zoomish Cache": {"localizations": {"de": {"stringUnit": {"value": "Zoomish-Zwischenspeicher"}}}}}})",
+                                                  "de");
     EXPECT_EQ(german.text("Zoomish Cache"), "Zoomish-Zwischenspeicher");
     EXPECT_EQ(StringsTable::fromCatalog("broken").text("Zoomish Cache"), "Zoomish Cache");
 }

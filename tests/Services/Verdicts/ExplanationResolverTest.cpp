@@ -14,10 +14,11 @@ protected:
 };
 
 TEST_F(ExplanationResolverTest, AFolderNobodyKnowsIsNotSure) {
-    const auto info = ExplanationResolver::initialSafetyForCacheFolder(
-        "com.example.mystery", "Mystery", home.path("Library/Caches/com.example.mystery"));
-    EXPECT_EQ(info, (SafetyInfo{SafetyLevel::unknown, "Mystery",
-                                "We could not identify this folder. We recommend leaving it alone.", "", std::nullopt}));
+    const auto info = ExplanationResolver::initialSafetyForCacheFolder("com.example.mystery", "Mystery",
+                                                                       home.path("Library/Caches/com.example.mystery"));
+    EXPECT_EQ(info,
+              (SafetyInfo{SafetyLevel::unknown, "Mystery",
+                          "We could not identify this folder. We recommend leaving it alone.", "", std::nullopt}));
     EXPECT_EQ(ExplanationResolver::initialSafetyForCacheFolder("com.example.mystery", "Mystery").level,
               SafetyLevel::unknown);
 }
@@ -33,7 +34,11 @@ TEST_F(ExplanationResolverTest, TheDatabaseGivesItsOwnHeadlineAndTexts) {
 }
 
 TEST_F(ExplanationResolverTest, TheTierListRatesWhatTheDatabaseDoesNotKnow) {
-    struct Case { const char* name; SafetyLevel level; const char* explanation; };
+    struct Case {
+        const char* name;
+        SafetyLevel level;
+        const char* explanation;
+    };
     const Case cases[] = {
         {"__pycache__", SafetyLevel::safe,
          "This is a known cache folder that apps or developer tools recreate automatically."},

@@ -21,7 +21,9 @@ struct Case {
     std::optional<SafetyLevel> expected;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name << " at " << (c.path ? c.path : "-"); }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name << " at " << (c.path ? c.path : "-");
+}
 
 class SafetyTierListTest : public ::testing::TestWithParam<Case> {};
 
@@ -42,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"com.apple.mail", nullptr, medium}, Case{"com.apple.MAIL", nullptr, medium},
         Case{"com.apple.mail.extra", nullptr, nothing}, Case{"Update.ShipIt", nullptr, safe},
         Case{"com.example.app.SHIPIT", nullptr, safe}, Case{"stale-browser-framework", "Anywhere/at/all", medium},
-        Case{"com.example.unknown", nullptr, nothing}, Case{"com.example.unknown", "Library/Caches/com.example.unknown", nothing},
+        Case{"com.example.unknown", nullptr, nothing},
+        Case{"com.example.unknown", "Library/Caches/com.example.unknown", nothing},
         // service-worker storage is never rated, whatever else would apply
         Case{"GPUCache", "Library/Application Support/Google/Chrome/Default/Service Worker/GPUCache", nothing},
         Case{"node_modules", "Library/Application Support/App/SERVICE WORKER/node_modules", nothing},
@@ -52,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"completed", "Library/Application Support/Foo/Crashpad/completed", safe},
         Case{"Frameworks", "Applications/Foo.app/Contents/Frameworks/Bar.framework/Versions/120", medium},
         Case{"Frameworks", "Applications/Foo.app/Contents/Frameworks/Bar.framework", nothing},
-        Case{"x", "Library/Metadata/com.apple.Spotlight/x", medium},
-        Case{"proj", ".cursor/projects/proj", medium},
+        Case{"x", "Library/Metadata/com.apple.Spotlight/x", medium}, Case{"proj", ".cursor/projects/proj", medium},
         Case{"feature", ".cursor/worktrees/repo/feature", medium},
         Case{"deep", ".cursor/worktrees/repo/feature/deep", nothing},
         Case{"fix", "code/app/.claude/worktrees/fix", medium},

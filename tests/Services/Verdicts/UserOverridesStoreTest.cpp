@@ -33,7 +33,11 @@ TEST_F(UserOverridesStoreTest, AnOverrideAppliesToExactlyItsOwnStandardizedPath)
 }
 
 TEST_F(UserOverridesStoreTest, TheTagDecidesTheVerdictWhateverItsLetterCase) {
-    struct Case { const char* tag; SafetyLevel level; const char* explanation; };
+    struct Case {
+        const char* tag;
+        SafetyLevel level;
+        const char* explanation;
+    };
     const Case cases[] = {
         {"safe", SafetyLevel::safe, "You marked this as Safe to Clean."},
         {"SAFE", SafetyLevel::safe, "You marked this as Safe to Clean."},

@@ -92,7 +92,11 @@ TEST(Thumbnails, ImagesScaleToFitAndOtherFilesGetATypeIcon) {
     QImage(20, 10, QImage::Format_RGB32).save(QString::fromStdString(small.string()));
     const auto text = home.writeFile("notes.txt", "plain words");
 
-    struct Case { std::filesystem::path file; QSize bounds; std::optional<QSize> size; };
+    struct Case {
+        std::filesystem::path file;
+        QSize bounds;
+        std::optional<QSize> size;
+    };
     const Case cases[] = {
         {photo, {64, 64}, QSize(64, 16)},
         {small, {64, 64}, QSize(20, 10)},  // never enlarged

@@ -64,7 +64,8 @@ TEST(ScanSound, ANewCueStopsThePreviousOne) {
     EXPECT_EQ(sound.currentCue(), Cue::scanClear);
     EXPECT_EQ(events.log, (std::vector<std::string>{"start after scanning done", "stop after scanning done",
                                                     "start after scanning clear"}));
-    EXPECT_EQ(madeFrom, (std::vector<std::string>{"sounds/after scanning done.wav", "sounds/after scanning clear.wav"}));
+    EXPECT_EQ(madeFrom,
+              (std::vector<std::string>{"sounds/after scanning done.wav", "sounds/after scanning clear.wav"}));
 }
 
 TEST(ScanSound, APlayerThatCannotBeMadeLeavesTheCurrentCue) {
@@ -87,7 +88,12 @@ TEST(ScanSound, APlayerThatCannotBeMadeLeavesTheCurrentCue) {
 TEST(ScanSound, SilentSoundMakesNoPlayer) {
     int made = 0;
     ScanSound sound(
-        true, [&](Cue, std::string_view) { ++made; return std::unique_ptr<ScanSound::Player>(); }, Resources::find);
+        true,
+        [&](Cue, std::string_view) {
+            ++made;
+            return std::unique_ptr<ScanSound::Player>();
+        },
+        Resources::find);
     for (Cue cue : allCues) sound.play(cue);
     EXPECT_EQ(made, 0);
     EXPECT_EQ(sound.currentCue(), std::nullopt);

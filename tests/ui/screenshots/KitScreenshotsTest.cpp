@@ -98,7 +98,8 @@ Window {
         implicitHeight: childrenRect.height
         %1
     }
-})").arg(QString::fromLatin1(sample.qml));
+})")
+                                .arg(QString::fromLatin1(sample.qml));
         auto window = harness.create(qml);
         ASSERT_TRUE(window);
         auto* quickWindow = qobject_cast<QQuickWindow*>(window.get());

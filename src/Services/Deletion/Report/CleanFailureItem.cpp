@@ -9,8 +9,8 @@ CleanFailureItem CleanFailureItem::fromFailed(const FailedDeletionItem& failed) 
 }
 
 CleanFailureItem CleanFailureItem::fromSkipped(const SkippedDeletionItem& skipped) {
-    return CleanFailureItem{skipped.id,  skipped.path, skipped.displayName, CleanFailureReason::safetySkipped,
-                            0,           skipped.route};
+    return CleanFailureItem{skipped.id, skipped.path, skipped.displayName, CleanFailureReason::safetySkipped,
+                            0,          skipped.route};
 }
 
 bool CleanFailureItem::offersFinderRemoval() const {

@@ -26,8 +26,7 @@ struct ReasonRow {
 };
 
 constexpr std::array<ReasonRow, 12> reasonRows{{
-    {Reason::needsFullDiskAccess, "Brisklet needs Full Disk Access to remove this.",
-     "lock.fill", false, "Retry"},
+    {Reason::needsFullDiskAccess, "Brisklet needs Full Disk Access to remove this.", "lock.fill", false, "Retry"},
     {Reason::needsAdministrator,
      "This app was installed by an administrator, so macOS won't let it be moved on its own. Set up secure "
      "removal once and Brisklet can finish it.",
@@ -35,20 +34,18 @@ constexpr std::array<ReasonRow, 12> reasonRows{{
     {Reason::needsAdministratorAccount,
      "An administrator installed this, so removing it takes an administrator's name and password.",
      "person.badge.key.fill", true, "Enter Password"},
-    {Reason::inUse, "An app is still using this. Quit it and clean again.", "app.badge.fill", true,
+    {Reason::inUse, "An app is still using this. Quit it and clean again.", "app.badge.fill", true, "Retry"},
+    {Reason::systemProtected, "macOS protects this one and won't let it be removed.", "lock.shield.fill", false,
      "Retry"},
-    {Reason::systemProtected, "macOS protects this one and won't let it be removed.",
-     "lock.shield.fill", false, "Retry"},
-    {Reason::safetySkipped, "Brisklet left this one alone to stay on the safe side.",
-     "hand.raised.fill", false, "Retry"},
-    {Reason::keptForOtherApp,
-     "Another app you still have installed uses this too, so Brisklet kept it.", "square.on.square", false,
+    {Reason::safetySkipped, "Brisklet left this one alone to stay on the safe side.", "hand.raised.fill", false,
      "Retry"},
-    {Reason::xcodeLicenseNotAccepted,
-     "Open Xcode once to accept its license, then try again.", "hammer.fill", true, "Retry"},
+    {Reason::keptForOtherApp, "Another app you still have installed uses this too, so Brisklet kept it.",
+     "square.on.square", false, "Retry"},
+    {Reason::xcodeLicenseNotAccepted, "Open Xcode once to accept its license, then try again.", "hammer.fill", true,
+     "Retry"},
     {Reason::simulatorServiceNeedsRestart,
-     "Apple's simulator service is out of date. Restart your Mac, then clean again.",
-     "arrow.clockwise.circle.fill", false, "Retry"},
+     "Apple's simulator service is out of date. Restart your Mac, then clean again.", "arrow.clockwise.circle.fill",
+     false, "Retry"},
     {Reason::simulatorToolsMissing,
      "Apple's simulator tools aren't working on this Mac, so Brisklet can't remove simulators. Reinstalling "
      "Xcode fixes this.",
@@ -57,8 +54,7 @@ constexpr std::array<ReasonRow, 12> reasonRows{{
      "macOS won't let Brisklet move this app from where it is. Drag it to the Trash in Finder, then retry to "
      "remove what it left behind.",
      "externaldrive.fill", true, "Retry"},
-    {Reason::unknown, "This one couldn't be removed. Try again.", "exclamationmark.circle.fill", true,
-     "Retry"},
+    {Reason::unknown, "This one couldn't be removed. Try again.", "exclamationmark.circle.fill", true, "Retry"},
 }};
 
 constexpr RawValueTable<Reason, 12> rawTable{{{
@@ -90,20 +86,17 @@ struct CodeRow {
 };
 
 constexpr CodeRow cocoaCodes[] = {
-    {4, std::nullopt},                    // no such file
-    {260, std::nullopt},                  // read: no such file
-    {257, Reason::needsFullDiskAccess},   // read: no permission
-    {513, Reason::needsFullDiskAccess},   // write: no permission
-    {255, Reason::inUse},                 // file locking
-    {642, Reason::systemProtected},       // write: read-only volume
+    {4, std::nullopt},                   // no such file
+    {260, std::nullopt},                 // read: no such file
+    {257, Reason::needsFullDiskAccess},  // read: no permission
+    {513, Reason::needsFullDiskAccess},  // write: no permission
+    {255, Reason::inUse},                // file locking
+    {642, Reason::systemProtected},      // write: read-only volume
 };
 
 constexpr CodeRow posixCodes[] = {
-    {ENOENT, std::nullopt},
-    {EPERM, Reason::needsFullDiskAccess},
-    {EACCES, Reason::needsFullDiskAccess},
-    {EBUSY, Reason::inUse},
-    {EROFS, Reason::systemProtected},
+    {ENOENT, std::nullopt}, {EPERM, Reason::needsFullDiskAccess}, {EACCES, Reason::needsFullDiskAccess},
+    {EBUSY, Reason::inUse}, {EROFS, Reason::systemProtected},
 };
 
 std::string lowercased(std::string text) {
@@ -112,7 +105,9 @@ std::string lowercased(std::string text) {
     return text;
 }
 
-bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n\v\f");
@@ -141,17 +136,33 @@ FileError FileError::posix(int code, std::string description) {
     return FileError{Domain::posix, code, std::move(description)};
 }
 
-FileError FileError::other(std::string description) { return FileError{Domain::other, 0, std::move(description)}; }
+FileError FileError::other(std::string description) {
+    return FileError{Domain::other, 0, std::move(description)};
+}
 
-std::string_view rawValue(CleanFailureReason reason) { return rawTable.text(reason); }
+std::string_view rawValue(CleanFailureReason reason) {
+    return rawTable.text(reason);
+}
 
-std::optional<CleanFailureReason> cleanFailureReasonFromRawValue(std::string_view raw) { return rawTable.parse(raw); }
+std::optional<CleanFailureReason> cleanFailureReasonFromRawValue(std::string_view raw) {
+    return rawTable.parse(raw);
+}
 
-std::string explanation(CleanFailureReason reason) { return localized(row(reason).explanation); }
-std::string_view systemImage(CleanFailureReason reason) { return row(reason).systemImage; }
-bool showsRetry(CleanFailureReason reason) { return row(reason).showsRetry; }
-std::string retryTitle(CleanFailureReason reason) { return localized(row(reason).retryTitle); }
-bool showsOpenSettings(CleanFailureReason reason) { return reason == Reason::needsFullDiskAccess; }
+std::string explanation(CleanFailureReason reason) {
+    return localized(row(reason).explanation);
+}
+std::string_view systemImage(CleanFailureReason reason) {
+    return row(reason).systemImage;
+}
+bool showsRetry(CleanFailureReason reason) {
+    return row(reason).showsRetry;
+}
+std::string retryTitle(CleanFailureReason reason) {
+    return localized(row(reason).retryTitle);
+}
+bool showsOpenSettings(CleanFailureReason reason) {
+    return reason == Reason::needsFullDiskAccess;
+}
 
 std::optional<CleanFailureReason> cleanFailureReasonFrom(const FileError& error) {
     auto lookup = [&](const auto& table) -> std::optional<std::optional<Reason>> {
@@ -182,13 +193,16 @@ CleanFailureReason cleanFailureReasonFromSimctl(const std::optional<ProcessRunne
     if (output->timedOut) return Reason::unknown;
     const std::string text = lowercased(output->stderrText());
     if (mentionsXcodeLicense(text)) return Reason::xcodeLicenseNotAccepted;
-    if (contains(text, "coresimulator is out of date") || contains(text, "coresimulatorservice connection became invalid"))
+    if (contains(text, "coresimulator is out of date") ||
+        contains(text, "coresimulatorservice connection became invalid"))
         return Reason::simulatorServiceNeedsRestart;
     if (xcrunRefused(*output)) return Reason::simulatorToolsMissing;
     return Reason::unknown;
 }
 
-void to_json(nlohmann::json& json, CleanFailureReason reason) { rawTable.encode(json, reason); }
+void to_json(nlohmann::json& json, CleanFailureReason reason) {
+    rawTable.encode(json, reason);
+}
 void from_json(const nlohmann::json& json, CleanFailureReason& reason) {
     rawTable.decode(json, reason, "CleanFailureReason");
 }

@@ -46,12 +46,18 @@ enum class CleanFailureReason {
 };
 
 inline constexpr CleanFailureReason allCleanFailureReasons[] = {
-    CleanFailureReason::needsFullDiskAccess,       CleanFailureReason::needsAdministrator,
-    CleanFailureReason::needsAdministratorAccount, CleanFailureReason::inUse,
-    CleanFailureReason::systemProtected,           CleanFailureReason::safetySkipped,
-    CleanFailureReason::keptForOtherApp,           CleanFailureReason::xcodeLicenseNotAccepted,
-    CleanFailureReason::simulatorServiceNeedsRestart, CleanFailureReason::simulatorToolsMissing,
-    CleanFailureReason::moveInFinder,              CleanFailureReason::unknown,
+    CleanFailureReason::needsFullDiskAccess,
+    CleanFailureReason::needsAdministrator,
+    CleanFailureReason::needsAdministratorAccount,
+    CleanFailureReason::inUse,
+    CleanFailureReason::systemProtected,
+    CleanFailureReason::safetySkipped,
+    CleanFailureReason::keptForOtherApp,
+    CleanFailureReason::xcodeLicenseNotAccepted,
+    CleanFailureReason::simulatorServiceNeedsRestart,
+    CleanFailureReason::simulatorToolsMissing,
+    CleanFailureReason::moveInFinder,
+    CleanFailureReason::unknown,
 };
 
 // The case name ("inUse"); parsing is exact, so "InUse" names no reason.

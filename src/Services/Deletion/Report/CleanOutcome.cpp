@@ -29,10 +29,16 @@ bool showsFigure(CleanOutcome outcome) {
     return outcome == CleanOutcome::cleaned || outcome == CleanOutcome::partial;
 }
 
-std::string_view rawValue(CleanupTrigger trigger) { return triggerTable.text(trigger); }
-std::optional<CleanupTrigger> cleanupTriggerFromRawValue(std::string_view raw) { return triggerTable.parse(raw); }
+std::string_view rawValue(CleanupTrigger trigger) {
+    return triggerTable.text(trigger);
+}
+std::optional<CleanupTrigger> cleanupTriggerFromRawValue(std::string_view raw) {
+    return triggerTable.parse(raw);
+}
 
-void to_json(nlohmann::json& json, CleanupTrigger trigger) { triggerTable.encode(json, trigger); }
+void to_json(nlohmann::json& json, CleanupTrigger trigger) {
+    triggerTable.encode(json, trigger);
+}
 void from_json(const nlohmann::json& json, CleanupTrigger& trigger) {
     triggerTable.decode(json, trigger, "CleanupTrigger");
 }

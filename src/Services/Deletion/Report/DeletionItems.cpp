@@ -32,8 +32,8 @@ FailedDeletionItem FailedDeletionItem::replacingReason(CleanFailureReason newRea
 SkippedDeletionItem SkippedDeletionItem::make(std::string path, const std::optional<std::string>& displayName,
                                               std::string reason, bool isUserVisible, DeletionRoute route) {
     std::string name = displayName ? *displayName : fallbackDisplayName(path);
-    return SkippedDeletionItem{makeUuidString(), std::move(path), std::move(name), std::move(reason), isUserVisible,
-                               route};
+    return SkippedDeletionItem{makeUuidString(),  std::move(path), std::move(name),
+                               std::move(reason), isUserVisible,   route};
 }
 
 std::string KeptRuntimeDownload::note() const {

@@ -61,8 +61,8 @@ struct SkippedDeletionItem {
     bool isUserVisible = true;
     DeletionRoute route;
 
-    static SkippedDeletionItem make(std::string path, const std::optional<std::string>& displayName,
-                                    std::string reason, bool isUserVisible, DeletionRoute route);
+    static SkippedDeletionItem make(std::string path, const std::optional<std::string>& displayName, std::string reason,
+                                    bool isUserVisible, DeletionRoute route);
 
     bool operator==(const SkippedDeletionItem&) const = default;
 };

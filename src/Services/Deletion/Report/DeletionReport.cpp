@@ -22,7 +22,9 @@ std::optional<std::int64_t> DeletionReport::reportableBytesReclaimedOnVolume() c
     return reclaimed;
 }
 
-bool DeletionReport::movedNothingAndFailed() const { return deletedItems.empty() && !failedItems.empty(); }
+bool DeletionReport::movedNothingAndFailed() const {
+    return deletedItems.empty() && !failedItems.empty();
+}
 
 std::vector<CleanFailureItem> DeletionReport::userVisibleFailures() const {
     std::vector<CleanFailureItem> failures;

@@ -32,6 +32,7 @@ struct DeletionRoute {
 template <>
 struct std::hash<vantorel::DeletionRoute> {
     std::size_t operator()(const vantorel::DeletionRoute& route) const noexcept {
-        return static_cast<std::size_t>(route.kind) * 4 + (route.isAIModel ? 2 : 0) + (route.privilegedEligible ? 1 : 0);
+        return static_cast<std::size_t>(route.kind) * 4 + (route.isAIModel ? 2 : 0) +
+               (route.privilegedEligible ? 1 : 0);
     }
 };

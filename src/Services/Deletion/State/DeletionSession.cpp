@@ -82,8 +82,8 @@ void DeletionSession::completeRun(std::int64_t bytesMovedToTrash, double elapsed
                                   int removedPermanentlyCount) {
     if (phase_ == Phase::complete) return;
     finalBytesMovedToTrash_ = bytesMovedToTrash;
-    elapsedSeconds_ = startedAt_ ? std::chrono::duration<double>(Clock::shared()->now() - *startedAt_).count()
-                                 : elapsedSeconds;
+    elapsedSeconds_ =
+        startedAt_ ? std::chrono::duration<double>(Clock::shared()->now() - *startedAt_).count() : elapsedSeconds;
     failedItems_ = std::move(failedItems);
     failedCount_ = static_cast<int>(failedItems_.size());
     emit failedItemsChanged();
@@ -129,7 +129,8 @@ void DeletionSession::setFailedItems(std::vector<CleanFailureItem> items) {
 }
 
 void DeletionSession::replaceFailure(const std::string& id, const std::vector<CleanFailureItem>& items) {
-    auto found = std::find_if(failedItems_.begin(), failedItems_.end(), [&](const auto& item) { return item.id == id; });
+    auto found =
+        std::find_if(failedItems_.begin(), failedItems_.end(), [&](const auto& item) { return item.id == id; });
     if (found == failedItems_.end()) return;
     std::vector<CleanFailureItem> updated(failedItems_.begin(), found);
     updated.insert(updated.end(), items.begin(), items.end());
@@ -148,8 +149,9 @@ void DeletionSession::removeResolvedFailure(const std::string& id, std::int64_t 
 std::string DeletionSession::removalWording() const {
     if (removedPermanentlyCount_ == 0) return localized("moved to trash, not yet reclaimed");
     if (movedToTrashCount_ == 0) return localized("deleted permanently");
-    return formatLocalized("%lld moved to trash, %lld deleted permanently",
-                           {static_cast<long long>(movedToTrashCount_), static_cast<long long>(removedPermanentlyCount_)});
+    return formatLocalized(
+        "%lld moved to trash, %lld deleted permanently",
+        {static_cast<long long>(movedToTrashCount_), static_cast<long long>(removedPermanentlyCount_)});
 }
 
 QString DeletionSession::currentItemNameText() const {
@@ -163,10 +165,12 @@ QVariantList DeletionSession::failedItemsForViews() const {
         row["id"] = QString::fromStdString(item.id);
         row["path"] = QString::fromStdString(item.path);
         row["displayName"] = QString::fromStdString(item.displayName);
-        row["reason"] = QString::fromUtf8(rawValue(item.reason).data(), static_cast<qsizetype>(rawValue(item.reason).size()));
+        row["reason"] =
+            QString::fromUtf8(rawValue(item.reason).data(), static_cast<qsizetype>(rawValue(item.reason).size()));
         row["sizeBytes"] = static_cast<qint64>(item.sizeBytes);
         row["explanation"] = QString::fromStdString(explanation(item.reason));
-        row["systemImage"] = QString::fromUtf8(systemImage(item.reason).data(), static_cast<qsizetype>(systemImage(item.reason).size()));
+        row["systemImage"] =
+            QString::fromUtf8(systemImage(item.reason).data(), static_cast<qsizetype>(systemImage(item.reason).size()));
         row["showsRetry"] = showsRetry(item.reason);
         row["retryTitle"] = QString::fromStdString(retryTitle(item.reason));
         row["showsOpenSettings"] = showsOpenSettings(item.reason);
@@ -182,6 +186,8 @@ QStringList DeletionSession::notesForViews() const {
     return list;
 }
 
-QString DeletionSession::removalWordingText() const { return QString::fromStdString(removalWording()); }
+QString DeletionSession::removalWordingText() const {
+    return QString::fromStdString(removalWording());
+}
 
 }  // namespace vantorel

@@ -55,9 +55,12 @@ std::chrono::milliseconds retryDelay(const TrashStore::Timing& timing, int conse
 
 TrashStore::TrashStore(std::vector<std::filesystem::path> trashURLs, TrashReadings::MeasureSizes measureSizes,
                        Options options, QObject* parent)
-    : QObject(parent), trashURLs_(std::move(trashURLs)), measureSizes_(std::move(measureSizes)),
+    : QObject(parent),
+      trashURLs_(std::move(trashURLs)),
+      measureSizes_(std::move(measureSizes)),
       options_(std::move(options)) {
-    if (!options_.isApplicationActive) options_.isApplicationActive = [] { return ApplicationActivity::shared().isActive(); };
+    if (!options_.isApplicationActive)
+        options_.isApplicationActive = [] { return ApplicationActivity::shared().isActive(); };
     if (!options_.listFolder) options_.listFolder = TrashReadings::listing;
 
     debounceTimer_.setSingleShot(true);
@@ -107,7 +110,8 @@ std::vector<std::filesystem::path> TrashStore::trashDirectories() {
     const auto home = standardizedPath(Trash::homeTrashFolder());
     std::vector<std::filesystem::path> folders{std::filesystem::path(home) / "files"};
     for (const auto& trash : Trash::trashFolders()) {
-        if (standardizedPath(trash) != home) folders.push_back(std::filesystem::path(standardizedPath(trash)) / "files");
+        if (standardizedPath(trash) != home)
+            folders.push_back(std::filesystem::path(standardizedPath(trash)) / "files");
     }
     folders.emplace_back(standardizedPath(PlatformRoots::current().home / "Library/Mobile Documents/.Trash"));
     return folders;
@@ -119,7 +123,9 @@ QCoro::Task<void> TrashStore::refresh(QString trigger) {
     co_await answered;
 }
 
-void TrashStore::requestRefresh(const QString& trigger) { requestPass(trigger); }
+void TrashStore::requestRefresh(const QString& trigger) {
+    requestPass(trigger);
+}
 
 QFuture<void> TrashStore::requestPass(const QString& /*trigger: the cause, for debugging*/) {
     auto promise = std::make_shared<QPromise<void>>();
@@ -170,20 +176,20 @@ void TrashStore::apply(const TrashReadings::TrashReading& reading) {
     using Kind = TrashReadings::TrashMeasurement::Kind;
     const auto verdict = TrashReadings::resolveMeasurement(reading);
     switch (verdict.kind) {
-        case Kind::measured:
-            consecutiveInconclusive_ = 0;
-            retryTimer_.stop();
-            setAccess(Access::readable);
-            setTrashBytes(verdict.bytes);
-            return;
-        case Kind::denied:
-            consecutiveInconclusive_ = 0;
-            retryTimer_.stop();
-            setAccess(Access::unreadable);
-            setTrashBytes(0);
-            return;
-        case Kind::inconclusive:
-            break;
+    case Kind::measured:
+        consecutiveInconclusive_ = 0;
+        retryTimer_.stop();
+        setAccess(Access::readable);
+        setTrashBytes(verdict.bytes);
+        return;
+    case Kind::denied:
+        consecutiveInconclusive_ = 0;
+        retryTimer_.stop();
+        setAccess(Access::unreadable);
+        setTrashBytes(0);
+        return;
+    case Kind::inconclusive:
+        break;
     }
     ++consecutiveInconclusive_;
     if (trashBytes_ > 0) {
@@ -236,8 +242,7 @@ void TrashStore::startWatchingIfNeeded() {
         // goes is dropped with it.
         auto watcher = FolderWatcher::open(folder, {}, [this, folder](const FolderEvents& events) {
             QMetaObject::invokeMethod(
-                this, [this, folder, gone = events.rootGone] { folderChanged(folder, gone); },
-                Qt::QueuedConnection);
+                this, [this, folder, gone = events.rootGone] { folderChanged(folder, gone); }, Qt::QueuedConnection);
         });
         if (watcher) {
             watchers_.emplace(folder, std::move(watcher));

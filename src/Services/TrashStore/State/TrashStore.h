@@ -54,8 +54,8 @@ public:
         TrashReadings::ListFolder listFolder = TrashReadings::listing;
     };
 
-    TrashStore(std::vector<std::filesystem::path> trashURLs, TrashReadings::MeasureSizes measureSizes,
-               Options options, QObject* parent = nullptr);
+    TrashStore(std::vector<std::filesystem::path> trashURLs, TrashReadings::MeasureSizes measureSizes, Options options,
+               QObject* parent = nullptr);
     ~TrashStore() override;
 
     // The process-wide store over the Trash folders of this machine, with

@@ -35,12 +35,9 @@ TEST(DeletionReport, ReportsReclaimedSpaceOnlyFromTheNoiseFloorUp) {
     };
     const std::int64_t base = 5'000'000'000;
     const Case cases[] = {
-        {std::nullopt, base, std::nullopt, std::nullopt},
-        {base, std::nullopt, std::nullopt, std::nullopt},
-        {base, base + 67'108'864, 67'108'864, 67'108'864},
-        {base, base + 67'108'863, 67'108'863, std::nullopt},
-        {base, base - 4096, -4096, std::nullopt},
-        {base, base, 0, std::nullopt},
+        {std::nullopt, base, std::nullopt, std::nullopt},  {base, std::nullopt, std::nullopt, std::nullopt},
+        {base, base + 67'108'864, 67'108'864, 67'108'864}, {base, base + 67'108'863, 67'108'863, std::nullopt},
+        {base, base - 4096, -4096, std::nullopt},          {base, base, 0, std::nullopt},
     };
     for (const auto& test : cases) {
         const auto report = reportWithCapacities(test.before, test.after);
@@ -124,9 +121,13 @@ TEST(KeptRuntimeDownload, NoteNamesTheSizeWhenKnown) {
 
 TEST(CleanFailureItem, OnlyLockedUninstallsOfferRemovalInTheFileManager) {
     const std::pair<Reason, bool> byReason[] = {
-        {Reason::needsAdministratorAccount, true}, {Reason::inUse, true},   {Reason::moveInFinder, true},
-        {Reason::unknown, true},                   {Reason::needsAdministrator, false},
-        {Reason::systemProtected, false},          {Reason::safetySkipped, false},
+        {Reason::needsAdministratorAccount, true},
+        {Reason::inUse, true},
+        {Reason::moveInFinder, true},
+        {Reason::unknown, true},
+        {Reason::needsAdministrator, false},
+        {Reason::systemProtected, false},
+        {Reason::safetySkipped, false},
     };
     for (const auto& [reason, offers] : byReason) {
         CleanFailureItem item{"id", "/p", "p", reason, 1, DeletionRoute::lockedUninstall()};

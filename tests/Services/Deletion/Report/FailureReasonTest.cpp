@@ -68,8 +68,12 @@ TEST(CleanFailureReason, RawValuesAreTheExactCaseNames) {
 }
 
 TEST(CleanFailureReason, CardTextsAndActions) {
-    const std::set<Reason> retrying = {Reason::needsAdministrator, Reason::needsAdministratorAccount, Reason::inUse,
-                                       Reason::xcodeLicenseNotAccepted, Reason::moveInFinder, Reason::unknown};
+    const std::set<Reason> retrying = {Reason::needsAdministrator,
+                                       Reason::needsAdministratorAccount,
+                                       Reason::inUse,
+                                       Reason::xcodeLicenseNotAccepted,
+                                       Reason::moveInFinder,
+                                       Reason::unknown};
     std::set<std::string> explanations;
     for (auto reason : allCleanFailureReasons) {
         EXPECT_EQ(showsRetry(reason), retrying.count(reason) == 1) << rawValue(reason);
@@ -110,7 +114,8 @@ TEST(CleanFailureReason, ReadsTheSimulatorToolsOutput) {
          Reason::simulatorServiceNeedsRestart},
         {"service invalid", run(1, "CoreSimulatorService connection became invalid"),
          Reason::simulatorServiceNeedsRestart},
-        {"xcrun refused", run(72, "  xcrun: error: unable to find utility \"simctl\"\n"), Reason::simulatorToolsMissing},
+        {"xcrun refused", run(72, "  xcrun: error: unable to find utility \"simctl\"\n"),
+         Reason::simulatorToolsMissing},
         {"xcrun text but success", run(0, "xcrun: error: odd"), Reason::unknown},
         {"other failure", run(1, "Invalid device: 1234"), Reason::unknown},
         {"undecodable", run(1, std::string("xcrun: error: \xff\xfe")), Reason::unknown},
@@ -156,7 +161,10 @@ TEST_F(ProtectionTest, APermissionRefusalWithFullDiskAccessIsJudgedByFileFlags) 
     const auto denied = FileError::posix(EACCES);
 
     int asked = 0;
-    auto granted = [&] { ++asked; return true; };
+    auto granted = [&] {
+        ++asked;
+        return true;
+    };
     EXPECT_EQ(resolvedCleanFailureReason(denied, locked.string(), [] { return false; }), Reason::needsFullDiskAccess);
     EXPECT_EQ(resolvedCleanFailureReason(denied, locked.string(), granted), Reason::systemProtected);
     EXPECT_EQ(resolvedCleanFailureReason(denied, ordinary.string(), granted), Reason::unknown);

@@ -132,7 +132,8 @@ TEST_F(DeletionSessionTest, FinishesOnceAndIgnoresLaterProgress) {
 }
 
 TEST_F(DeletionSessionTest, ASessionCreatedFinishedCarriesItsResult) {
-    const auto session = DeletionSession::completed(300, 4.0, 2, 0, {failure("x", Reason::safetySkipped)}, std::nullopt);
+    const auto session =
+        DeletionSession::completed(300, 4.0, 2, 0, {failure("x", Reason::safetySkipped)}, std::nullopt);
     EXPECT_EQ(session->phase(), DeletionSession::Phase::complete);
     EXPECT_FALSE(session->isLiveRun());
     EXPECT_EQ(session->totalBytes(), 300);

@@ -28,7 +28,9 @@ struct SignalCount {
     }
 };
 
-std::string uuidNumber(int i) { return fmt::format("AAAAAAAA-0000-4000-8000-{:012d}", i); }
+std::string uuidNumber(int i) {
+    return fmt::format("AAAAAAAA-0000-4000-8000-{:012d}", i);
+}
 
 std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> files;
@@ -51,7 +53,8 @@ struct HistoryStoreTest : ::testing::Test {
 TEST_F(HistoryStoreTest, AppendsNewestFirstAndKeepsAHundredOnDisk) {
     const auto report = fixtures::ReportBuilder().deleted("/Users/tester/Library/Caches/x", 5).build();
     CleanupHistoryFile hundred;
-    for (int i = 0; i < 100; ++i) hundred.append(CleanupHistory::entry(uuidNumber(i), CleanupTrigger::manual, report), 100);
+    for (int i = 0; i < 100; ++i)
+        hundred.append(CleanupHistory::entry(uuidNumber(i), CleanupTrigger::manual, report), 100);
     home.writeFile(file.string(), CleanupHistory::encode(hundred));
 
     CleanupHistoryStore store(file);
@@ -217,8 +220,8 @@ TEST_F(LedgerStoreTest, RecordsCleanupsAsTheyFinish) {
     store.record(fixtures::ReportBuilder().failed("/x", 1, CleanFailureReason::inUse).build(), uuidNumber(1),
                  CleanupTrigger::manual, CleanupSource::retry);
     EXPECT_FALSE(std::filesystem::exists(directory));
-    store.record(fixtures::ReportBuilder().deleted(home.path("Applications/Foo.app").string(), 7).build(), uuidNumber(2),
-                 CleanupTrigger::manual, CleanupSource::uninstall);
+    store.record(fixtures::ReportBuilder().deleted(home.path("Applications/Foo.app").string(), 7).build(),
+                 uuidNumber(2), CleanupTrigger::manual, CleanupSource::uninstall);
     const auto recorded = lines();
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0].source, CleanupSource::uninstall);

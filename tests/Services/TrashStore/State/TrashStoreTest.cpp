@@ -262,10 +262,10 @@ TEST(TrashStoreFolders, HomeTrashFirstThenVolumeTrashesThenCloudTrash) {
     home.makeFolder(volume.string() + "/.Trash-" + uid + "/files");
     home.writeFile(home.roots().mountInfo.string(),
                    "36 35 98:0 / " + volume.string() + " rw,noatime master:1 - ext4 /dev/sdb1 rw\n");
-    EXPECT_EQ(TrashStore::trashDirectories(),
-              (std::vector<std::filesystem::path>{home.roots().homeTrash / "files",
-                                                  volume / (".Trash-" + uid) / "files",
-                                                  home.path("Library/Mobile Documents/.Trash")}));
+    EXPECT_EQ(
+        TrashStore::trashDirectories(),
+        (std::vector<std::filesystem::path>{home.roots().homeTrash / "files", volume / (".Trash-" + uid) / "files",
+                                            home.path("Library/Mobile Documents/.Trash")}));
 }
 
 }  // namespace
