@@ -6,6 +6,9 @@
 # builds and tests without the rest of the tree.
 
 set(VANTOREL_WARNINGS -Wall -Wextra)
+if(VANTOREL_WERROR)
+  list(APPEND VANTOREL_WARNINGS -Werror)
+endif()
 
 function(_vantorel_area_sources out_var)
   file(GLOB sources CONFIGURE_DEPENDS
