@@ -1,5 +1,7 @@
 #include "Platform/UserDefaults.h"
 
+#include <cctype>
+#include <charconv>
 #include <vector>
 
 #include "Platform/AtomicFile.h"
@@ -9,6 +11,7 @@ namespace vantorel {
 
 std::optional<UserDefaults::Value> UserDefaults::object(const std::string& key) const {
     std::lock_guard lock(lock_);
+    if (auto argument = arguments_.find(key); argument != arguments_.end()) return argument->second;
     if (auto stored = storedValue(key)) return stored;
     if (auto found = registered_.find(key); found != registered_.end()) return found->second;
     return std::nullopt;
@@ -33,6 +36,44 @@ void UserDefaults::remove(const std::string& key) {
 void UserDefaults::registerDefaults(const std::map<std::string, Value>& defaults) {
     std::lock_guard lock(lock_);
     for (const auto& [key, value] : defaults) registered_[key] = value;
+}
+
+void UserDefaults::setArgumentDomain(std::map<std::string, Value> arguments) {
+    std::lock_guard lock(lock_);
+    arguments_ = std::move(arguments);
+}
+
+namespace {
+
+UserDefaults::Value argumentValue(const std::string& text) {
+    if (text == "YES" || text == "true") return true;
+    if (text == "NO" || text == "false") return false;
+    long long number = 0;
+    const char* end = text.data() + text.size();
+    if (!text.empty()) {
+        auto [stop, error] = std::from_chars(text.data(), end, number);
+        if (error == std::errc() && stop == end) return number;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::map<std::string, UserDefaults::Value> UserDefaults::parseArgumentDomain(
+    const std::vector<std::string>& arguments) {
+    std::map<std::string, Value> domain;
+    for (std::size_t index = 1; index + 1 < arguments.size(); ++index) {
+        const std::string& flag = arguments[index];
+        if (flag.size() < 2 || flag[0] != '-' || !std::isalpha(static_cast<unsigned char>(flag[1]))) continue;
+        domain[flag.substr(1)] = argumentValue(arguments[index + 1]);
+        ++index;
+    }
+    return domain;
+}
+
+std::vector<std::string> UserDefaults::storedKeys() const {
+    std::lock_guard lock(lock_);
+    return storedKeyList();
 }
 
 std::optional<bool> UserDefaults::boolValue(const std::string& key) const {
@@ -102,6 +143,12 @@ void InMemoryUserDefaults::storeValue(const std::string& key, std::optional<Valu
         values_.erase(key);
 }
 
+std::vector<std::string> InMemoryUserDefaults::storedKeyList() const {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : values_) keys.push_back(key);
+    return keys;
+}
+
 FileUserDefaults::FileUserDefaults(std::filesystem::path file) : file_(std::move(file)) {
     auto contents = AtomicFile::read(file_);
     if (!contents) return;
@@ -125,6 +172,12 @@ void FileUserDefaults::storeValue(const std::string& key, std::optional<Value> v
     else
         values_.erase(key);
     save();
+}
+
+std::vector<std::string> FileUserDefaults::storedKeyList() const {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : values_) keys.push_back(key);
+    return keys;
 }
 
 void FileUserDefaults::save() {

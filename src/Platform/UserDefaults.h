@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <filesystem>
 
@@ -26,11 +27,24 @@ public:
 
     virtual ~UserDefaults() = default;
 
-    // The stored value, else the registered default, else none.
+    // The launch argument's value, else the stored value, else the
+    // registered default, else none.
     std::optional<Value> object(const std::string& key) const;
     void set(const std::string& key, Value value);
     void remove(const std::string& key);
     void registerDefaults(const std::map<std::string, Value>& defaults);
+
+    // Values given on the command line for this run only: they answer
+    // before stored values, are never written, and are not stored keys.
+    void setArgumentDomain(std::map<std::string, Value> arguments);
+    // The `-key value` pairs of a command line (program name first). Keys
+    // start with a letter; "YES"/"true" and "NO"/"false" read as Booleans,
+    // whole numbers as integers, anything else as text.
+    static std::map<std::string, Value> parseArgumentDomain(const std::vector<std::string>& arguments);
+
+    // The keys the application itself stored, without registered defaults
+    // or launch arguments: what shows that it was used before.
+    std::vector<std::string> storedKeys() const;
 
     // Typed reads: the value when it has that type, else none.
     std::optional<bool> boolValue(const std::string& key) const;
@@ -53,12 +67,14 @@ protected:
     // Storage of the concrete defaults; called under the lock.
     virtual std::optional<Value> storedValue(const std::string& key) const = 0;
     virtual void storeValue(const std::string& key, std::optional<Value> value) = 0;
+    virtual std::vector<std::string> storedKeyList() const = 0;
 
 private:
     void notify(const std::string& key);
 
     mutable std::recursive_mutex lock_;
     std::map<std::string, Value> registered_;
+    std::map<std::string, Value> arguments_;
     std::map<int, Observer> observers_;
     int nextObserverId_ = 1;
 };
@@ -68,6 +84,7 @@ class InMemoryUserDefaults : public UserDefaults {
 protected:
     std::optional<Value> storedValue(const std::string& key) const override;
     void storeValue(const std::string& key, std::optional<Value> value) override;
+    std::vector<std::string> storedKeyList() const override;
 
 private:
     std::map<std::string, Value> values_;
@@ -82,6 +99,7 @@ public:
 protected:
     std::optional<Value> storedValue(const std::string& key) const override;
     void storeValue(const std::string& key, std::optional<Value> value) override;
+    std::vector<std::string> storedKeyList() const override;
 
 private:
     void save();
