@@ -1,0 +1,119 @@
+#include "App/Launch/StartupPreferences.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "Platform/AtomicFile.h"
+#include "Platform/PlatformRoots.h"
+#include "Platform/UserDefaults.h"
+
+namespace vantorel {
+
+namespace StartupPreferences {
+
+void resolvePersistedModes(bool isFreshInstall, UserDefaults& defaults) {
+    const std::string showKey(showMenuBarIconKey);
+    if (!defaults.object(showKey)) defaults.set(showKey, !isFreshInstall);
+    if (!persistedShowsMenuBarIcon(defaults) && persistedHidesDockIcon(defaults))
+        defaults.set(std::string(hideDockIconKey), false);
+}
+
+bool persistedShowsMenuBarIcon(const UserDefaults& defaults) {
+    return defaults.boolean(std::string(showMenuBarIconKey));
+}
+
+bool persistedHidesDockIcon(const UserDefaults& defaults) {
+    return defaults.boolean(std::string(hideDockIconKey));
+}
+
+}  // namespace StartupPreferences
+
+namespace {
+
+constexpr std::string_view loginItemFlag = "--login-item";
+
+std::filesystem::path configHome() {
+    if (const char* value = std::getenv("XDG_CONFIG_HOME"); value && *value == '/') return value;
+    return PlatformRoots::current().home / ".config";
+}
+
+std::string currentExecutable() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("Vantorel") : path.string();
+}
+
+}  // namespace
+
+AutostartLoginItem::AutostartLoginItem(std::filesystem::path entryFile, std::vector<std::string> command)
+    : entryFile_(std::move(entryFile)), command_(std::move(command)) {}
+
+AutostartLoginItem AutostartLoginItem::live() {
+    return AutostartLoginItem(configHome() / "autostart" / "local.vantorel.app.desktop", {currentExecutable()});
+}
+
+bool AutostartLoginItem::isRegistered() const {
+    std::error_code error;
+    return std::filesystem::is_regular_file(entryFile_, error);
+}
+
+bool AutostartLoginItem::registerItem() {
+    auto text = entryText();
+    if (!text || !AtomicFile::write(entryFile_, *text)) return false;
+    return isRegistered();
+}
+
+void AutostartLoginItem::unregisterItem() {
+    std::error_code error;
+    std::filesystem::remove(entryFile_, error);
+}
+
+std::optional<std::string> AutostartLoginItem::entryText() const {
+    std::string exec;
+    for (const auto& argument : command_) {
+        auto quoted = desktopExecArgument(argument);
+        if (!quoted) return std::nullopt;
+        exec += *quoted + " ";
+    }
+    exec += loginItemFlag;
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Brisklet\n"
+           "Exec=" +
+           exec +
+           "\n"
+           "Icon=local.vantorel.app\n"
+           "X-GNOME-Autostart-enabled=true\n"
+           "NoDisplay=true\n";
+}
+
+std::optional<std::string> desktopExecArgument(std::string_view argument) {
+    // Inside quotes the Exec rules escape ", `, $ and \ with a backslash; the
+    // value rules of the file then double every backslash once more. A
+    // percent sign would start a field code, so it is doubled.
+    std::string quoted = "\"";
+    for (char c : argument) {
+        switch (c) {
+        case '"':
+        case '`':
+        case '$':
+            quoted += "\\\\";
+            quoted += c;
+            break;
+        case '\\':
+            quoted += "\\\\\\\\";
+            break;
+        case '%':
+            quoted += "%%";
+            break;
+        case '\n':
+        case '\r':
+            return std::nullopt;  // a line break would end the entry's line
+        default:
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+}  // namespace vantorel
