@@ -25,6 +25,19 @@ LargeFileFilterSnapshot currentLargeFileFilter(const UserDefaults& defaults) {
             choiceOr(defaults.integerValue("filter.largeFiles.lastUsed"), ageChoices, 0)};
 }
 
+void LargeFileFilterDefaults::registerDefaults(UserDefaults& defaults) {
+    defaults.registerDefaults({{"filter.largeFiles.size", 100}, {"filter.largeFiles.lastUsed", 0}});
+    const auto stored = defaults.storedKeys();
+    if (std::find(stored.begin(), stored.end(), "filter.largeFiles.size") != stored.end()) return;
+    auto legacy = defaults.integerValue("largeFiles.minSizeMB");
+    if (legacy && std::find(sizeChoices.begin(), sizeChoices.end(), *legacy) != sizeChoices.end())
+        defaults.set("filter.largeFiles.size", *legacy);
+}
+
+void LargeFileFilterDefaults::removeLegacyCategory(UserDefaults& defaults) {
+    defaults.remove("filter.largeFiles");
+}
+
 int64_t minimumBytes(const LargeFileFilterSnapshot& filter) {
     return int64_t{filter.sizeMB} * 1024 * 1024;
 }

@@ -14,6 +14,14 @@ class UserDefaults;
 // else counts as 0).
 LargeFileFilterSnapshot currentLargeFileFilter(const UserDefaults& defaults);
 
+namespace LargeFileFilterDefaults {
+// Registers size 100 and last used 0; a stored legacy "largeFiles.minSizeMB"
+// that is one of the size choices becomes the size when none is stored.
+void registerDefaults(UserDefaults& defaults);
+// Removes the legacy category filter "filter.largeFiles".
+void removeLegacyCategory(UserDefaults& defaults);
+}  // namespace LargeFileFilterDefaults
+
 // The filter's minimum size in bytes (mebibytes, a gibibyte for 1024).
 int64_t minimumBytes(const LargeFileFilterSnapshot& filter);
 

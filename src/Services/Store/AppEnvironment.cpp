@@ -2,22 +2,51 @@
 
 #include "Platform/PlatformRoots.h"
 #include "Services/Deletion/FileDeleter.h"
+#include "Services/DiskSummary/State/DiskSummaryStore.h"
+#include "Services/HelperClient/State/PrivilegedHelperPreferenceStore.h"
+#include "Services/ShellServices/ShellServices.h"
 #include "Services/Store/KestroStore.h"
+#include "Services/TrashStore/State/TrashStore.h"
 #include "Utilities/AppSupportFolder.h"
 
 namespace vantorel {
 
+namespace {
+
+// Everything the live store is built with and wired to, in one place.
+KestroStore* makeLiveStore() {
+    KestroStore::Dependencies dependencies;
+    dependencies.defaults = standardUserDefaults();
+    dependencies.fileDeleter = std::make_shared<FileDeleter>(PlatformRoots::current().home);
+    // The git status checker and the last-scan file store join here once
+    // they exist; until then the store runs without them.
+    auto* store = new KestroStore(std::move(dependencies));
+    store->helperIsEnabled = [] { return PrivilegedHelperPreferenceStore::shared().isEnabled(); };
+    store->enableHelper = [] { PrivilegedHelperPreferenceStore::shared().setEnabled(true); };
+    return store;
+}
+
+}  // namespace
+
+// Never deleted: these live as long as the process, and nothing may run
+// their teardown off the main thread at exit.
+
 KestroStore& AppEnvironment::store() {
-    // Never deleted: the store lives as long as the process, and nothing
-    // may run its teardown off the main thread at exit.
-    static KestroStore* const shared = [] {
-        KestroStore::Dependencies dependencies;
-        dependencies.defaults = standardUserDefaults();
-        dependencies.fileDeleter = std::make_shared<FileDeleter>(PlatformRoots::current().home);
-        // The git status checker and the last-scan file store join here
-        // once they exist; until then the store runs without them.
-        return new KestroStore(std::move(dependencies));
-    }();
+    static KestroStore* const shared = makeLiveStore();
+    return *shared;
+}
+
+DiskSummaryStore& AppEnvironment::diskStore() {
+    static DiskSummaryStore* const shared = new DiskSummaryStore();
+    return *shared;
+}
+
+TrashStore& AppEnvironment::trashStore() {
+    return TrashStore::shared();
+}
+
+MenuViewModel& AppEnvironment::menuModel() {
+    static MenuViewModel* const shared = new MenuViewModel();
     return *shared;
 }
 

@@ -2,16 +2,26 @@
 
 namespace vantorel {
 
+class DiskSummaryStore;
 class KestroStore;
+class MenuViewModel;
+class TrashStore;
 
 // The long-lived objects the whole application shares, each created on its
-// first use, once, and never released.
+// first use, once, and never released. First used on the main thread.
 namespace AppEnvironment {
 
 // The central store: the standard user defaults, the sources of this
-// machine, the file deleter for the user's home folder. Last-scan
-// persistence stays off under a test host. First used on the main thread.
+// machine, the file deleter for the user's home folder, the privileged
+// helper's switch. Last-scan persistence stays off under a test host.
 KestroStore& store();
+// The start-up volume's figures, read once on creation so the first
+// figures exist before any view appears.
+DiskSummaryStore& diskStore();
+// The size of the user's Trash, polled while the application is active.
+TrashStore& trashStore();
+// The model of the menu-bar panel.
+MenuViewModel& menuModel();
 
 }  // namespace AppEnvironment
 

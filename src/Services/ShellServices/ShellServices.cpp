@@ -1,0 +1,65 @@
+#include "Services/ShellServices/ShellServices.h"
+
+#include "Platform/UserDefaults.h"
+#include "Utilities/AppSupportFolder.h"
+
+namespace vantorel {
+
+void MenuViewModel::attach(KestroStore&, bool scansAtLaunch) {
+    if (isAttached_) return;
+    isAttached_ = true;
+    isLaunchScanPending_ = !scansAtLaunch;
+    emit attachedChanged();
+}
+
+QCoro::Task<> ScheduledCleaningRegistrar::applyScheduleFromPrefs() {
+    co_return;
+}
+
+bool ScheduledCleaningRegistrar::cleansOnActivation(const TestHost::Environment& environment) {
+    if (TestHost::isActive(environment)) return false;
+    auto preview = environment.find("XCODE_RUNNING_FOR_PREVIEWS");
+    return preview == environment.end() || preview->second != "1";
+}
+
+bool RemovedAppMonitor::launchedForReview(const UserDefaults& defaults) {
+    return defaults.boolean(launchedForReviewKey);
+}
+
+bool RemovedAppMonitor::startsWindowless(const UserDefaults& defaults) {
+    return launchedForReview(defaults) && defaults.boolean("hasCompletedOnboarding");
+}
+
+bool RemovedAppMonitor::isEnabled() const {
+    return defaults_ && defaults_->boolean(offerLeftoverReviewKey);
+}
+
+QCoro::Task<> LastScanPersistence::loadLastScan(KestroStore&) {
+    co_return;
+}
+
+QCoro::Task<bool> HelperReconciliation::reconcileVersion() {
+    co_return false;
+}
+
+ShellServices ShellServices::standIns(std::shared_ptr<UserDefaults> defaults) {
+    return {
+        .notifications = std::make_shared<ScanResultNotifications>(),
+        .scheduledCleaning = std::make_shared<ScheduledCleaningRegistrar>(),
+        .removedAppMonitor = std::make_shared<RemovedAppMonitor>(std::move(defaults)),
+        .driveWatching = std::make_shared<AppFolderDriveWatching>(),
+        .appShortcuts = std::make_shared<AppShortcuts>(),
+        .finderService = std::make_shared<FinderUninstallService>(),
+        .externalUninstall = std::make_shared<ExternalUninstallHandler>(),
+        .lastScan = std::make_shared<LastScanPersistence>(),
+        .selfUninstall = std::make_shared<SelfUninstallState>(),
+        .helperReconciliation = std::make_shared<HelperReconciliation>(),
+    };
+}
+
+ShellServices& ShellServices::shared() {
+    static ShellServices services = standIns(standardUserDefaults());
+    return services;
+}
+
+}  // namespace vantorel
