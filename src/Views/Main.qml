@@ -1,19 +1,86 @@
 import QtQuick
 import QtQuick.Controls
+import Qt.labs.platform as Platform
+import Vantorel
 
+// The main window: fixed at 980 points wide and at least 600 tall, with the
+// menus of the command table, the tray icon while the menu-bar icon is on,
+// and the quit question. Its content is a placeholder body for now.
 ApplicationWindow {
     id: window
+
+    objectName: "kestro.main-1"
     title: qsTr("Brisklet")
     width: 980
     height: 700
     minimumWidth: 980
     maximumWidth: 980
-    minimumHeight: 560
+    minimumHeight: 600
     visible: true
+    color: AppColors.surfaceBase
+    font: AppStyle.body
+
+    menuBar: MenuBar {
+        ShellMenu {
+            title: qsTr("Brisklet")
+            commandMenu: "Brisklet"
+        }
+        ShellMenu {
+            title: qsTr("File")
+            commandMenu: "File"
+        }
+        ShellMenu {
+            title: qsTr("Edit")
+            commandMenu: "Edit"
+        }
+        ShellMenu {
+            title: qsTr("View")
+            commandMenu: "View"
+        }
+    }
 
     Label {
+        objectName: "placeholderBody"
         anchors.centerIn: parent
         text: qsTr("Brisklet")
+        color: AppColors.textPrimary
         font.pixelSize: 28
+    }
+
+    QuitQuestionDialog {
+        id: quitQuestion
+        objectName: "quitQuestion"
+        onAnswered: quitAnyway => Shell.app.answerQuitQuestion(quitAnyway)
+    }
+
+    Connections {
+        target: Shell.app
+        function onIsQuitQuestionPresentedChanged() {
+            if (Shell.app.isQuitQuestionPresented)
+                quitQuestion.open();
+            else
+                quitQuestion.close();
+        }
+    }
+
+    Platform.SystemTrayIcon {
+        objectName: "trayIcon"
+        visible: Shell.app.showsMenuBarIcon
+        icon.name: "edit-clear-all"
+        icon.source: "qrc:/Vantorel/Shell/brisklet-tray.svg"
+        tooltip: qsTr("Brisklet")
+        menu: Platform.Menu {
+            Platform.MenuItem {
+                text: qsTr("Open Brisklet")
+                onTriggered: Shell.app.revealWindow()
+            }
+        }
+        onActivated: Shell.app.revealWindow()
+    }
+
+    Component.onCompleted: {
+        Shell.app.windowAppeared();
+        // No launch intro exists yet: the window goes straight to its body.
+        Shell.app.finishLaunchIntro();
     }
 }

@@ -1,15 +1,171 @@
 #include <gtest/gtest.h>
 
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "App/Launch/LaunchContext.h"
+#include "App/Shell/AppBootstrapper.h"
+#include "App/Shell/KestroApp.h"
+#include "App/Shell/KestroUpdater.h"
+#include "App/Shell/StartupPreferenceStore.h"
+#include "App/Shell/WindowServices.h"
+#include "Platform/UserDefaults.h"
+#include "Services/Store/KestroStore.h"
 #include "support/QmlHarness.h"
 
+using namespace vantorel;
 using vantorel::fixtures::QmlHarness;
 
-TEST(MainWindow, OpensAt980By700WithAFixedWidth) {
-    QmlHarness harness;
-    auto window = harness.createType(QStringLiteral("Main"));
+namespace {
+
+class NoLoginItem final : public LoginItemControlling {
+public:
+    bool isRegistered() const override { return false; }
+    bool isRegisteredOrAwaitingApproval() const override { return false; }
+    bool registerItem() override { return false; }
+    void unregisterItem() override {}
+};
+
+// The application object the window binds to, over in-memory defaults and
+// stand-in services, with quitting recorded instead of done.
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest() {
+        savedProbe_ = CleaningQuitGuard::isCleaningActive();
+        CleaningQuitGuard::isCleaningActive() = [this] { return cleaning; };
+        KestroStore::Dependencies dependencies;
+        dependencies.defaults = defaults;
+        auto sources = ScanSources::live();
+        sources.fullDiskAccess = [] { return true; };
+        dependencies.scanSources = sources;
+        store = std::make_unique<KestroStore>(std::move(dependencies));
+
+        KestroApp::Parts parts;
+        parts.store = store.get();
+        parts.defaults = defaults;
+        parts.services = ShellServices::standIns(defaults);
+        parts.startupPreferences = [this]() -> StartupPreferenceStore& {
+            if (!startup)
+                startup =
+                    std::make_unique<StartupPreferenceStore>(defaults, std::make_shared<NoLoginItem>(), [](bool) {});
+            return *startup;
+        };
+        parts.updater = KestroUpdater::live();
+        parts.windows = &windows;
+        parts.quitter = &quitter;
+        parts.bootstrapper = &bootstrapper;
+        parts.launchContext = &launchContext;
+        parts.applyDockPolicy = [](bool) {};
+        parts.applyAppearance = [this](const QString& mode) { appliedModes << mode; };
+        parts.environment = TestHost::processEnvironment();
+        parts.now = [] { return std::chrono::system_clock::now(); };
+        parts.exit = [this] { ++exits; };
+        app = std::make_unique<KestroApp>(std::move(parts));
+    }
+    ~MainWindowTest() override { CleaningQuitGuard::isCleaningActive() = savedProbe_; }
+
+    std::unique_ptr<QObject> makeWindow() {
+        auto window = harness->createType(QStringLiteral("Main"));
+        QmlHarness::process();
+        return window;
+    }
+
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    std::unique_ptr<KestroStore> store;
+    std::unique_ptr<StartupPreferenceStore> startup;
+    QtWindowSystem windows{[] {}};
+    WindowCloseQuitter quitter{windows, [] { return false; }};
+    AppBootstrapper bootstrapper{TestHost::processEnvironment(), [] { return AppBootstrapper::Wiring{}; }};
+    LaunchContext launchContext;
+    std::unique_ptr<KestroApp> app;
+    QStringList appliedModes;
+    bool cleaning = false;
+    int exits = 0;
+    // Last, so the window's engine goes before the application object.
+    std::unique_ptr<QmlHarness> harness = std::make_unique<QmlHarness>();
+
+private:
+    std::function<bool()> savedProbe_;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, OpensAt980By700WithAFixedWidthAndAMinimumHeightOf600) {
+    auto window = makeWindow();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->property("width").toInt(), 980);
     EXPECT_EQ(window->property("height").toInt(), 700);
     EXPECT_EQ(window->property("minimumWidth").toInt(), 980);
     EXPECT_EQ(window->property("maximumWidth").toInt(), 980);
+    EXPECT_EQ(window->property("minimumHeight").toInt(), 600);
+    EXPECT_TRUE(window->objectName().startsWith(QLatin1String(mainWindowPrefix)));
+    EXPECT_TRUE(windows.state(reinterpret_cast<WindowId>(qobject_cast<QWindow*>(window.get()))).isMainWindow);
+}
+
+TEST_F(MainWindowTest, AppliesTheDarkAppearanceWhenItAppearsAndEndsTheLaunchIntro) {
+    auto window = makeWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(appliedModes, QStringList{"dark"});
+    EXPECT_FALSE(app->showsLaunchIntro());
+}
+
+TEST_F(MainWindowTest, TheMenusCarryTheCommandTableWithItsShortcuts) {
+    auto window = makeWindow();
+    ASSERT_TRUE(window);
+    auto* menuBar = window->property("menuBar").value<QObject*>();
+    ASSERT_TRUE(menuBar);
+    QStringList titles;
+    QMap<QString, QStringList> items;
+    for (auto* menu : menuBar->findChildren<QObject*>()) {
+        if (!menu->inherits("QQuickMenu")) continue;
+        const QString title = menu->property("title").toString();
+        titles << title;
+        const int count = menu->property("count").toInt();
+        for (int index = 0; index < count; ++index) {
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+            auto* action = item ? item->property("action").value<QObject*>() : nullptr;
+            if (action)
+                items[title] << action->property("text").toString() + "|" + action->property("shortcut").toString() +
+                                    "|" + (action->property("enabled").toBool() ? "on" : "off");
+        }
+    }
+    EXPECT_EQ(titles, (QStringList{"Brisklet", "File", "Edit", "View"}));
+    EXPECT_EQ(items["File"], QStringList{"Scan Everything|Ctrl+Shift+R|on"});
+    EXPECT_EQ(items["Edit"], QStringList{"Find|Ctrl+F|off"});
+    EXPECT_EQ(items["View"].size(), 5);
+    EXPECT_EQ(items["View"].value(0), "Overview|Ctrl+1|off") << "tabs wait for onboarding";
+    EXPECT_EQ(items["Brisklet"].value(2), "Quit Brisklet|Ctrl+Q|on");
+}
+
+TEST_F(MainWindowTest, TheQuitQuestionKeepsCleaningOrQuits) {
+    auto window = makeWindow();
+    ASSERT_TRUE(window);
+    auto* question = window->findChild<QObject*>(QStringLiteral("quitQuestion"));
+    ASSERT_TRUE(question);
+    cleaning = true;
+
+    app->requestTermination();
+    QmlHarness::process(50);
+    EXPECT_TRUE(question->property("visible").toBool());
+    QMetaObject::invokeMethod(question, "reject");
+    QmlHarness::process(50);
+    EXPECT_FALSE(app->isQuitQuestionPresented());
+    EXPECT_EQ(exits, 0);
+
+    app->requestTermination();
+    QmlHarness::process(50);
+    QMetaObject::invokeMethod(question, "accept");
+    QmlHarness::process(50);
+    EXPECT_EQ(exits, 1);
+}
+
+TEST_F(MainWindowTest, TheTrayIconFollowsTheMenuBarIconSetting) {
+    auto window = makeWindow();
+    ASSERT_TRUE(window);
+    auto* tray = window->findChild<QObject*>(QStringLiteral("trayIcon"));
+    ASSERT_TRUE(tray);
+    EXPECT_FALSE(tray->property("visible").toBool());
+    app->setShowsMenuBarIcon(true);
+    EXPECT_TRUE(tray->property("visible").toBool());
 }

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Shell/KestroCommands.h"
+#include "Platform/Clock.h"
+#include "Services/ShellServices/ShellServices.h"
+#include "Utilities/TestHost.h"
+
+namespace vantorel {
+
+class AppBootstrapper;
+class DiskSummaryStore;
+class KestroStore;
+class KestroUpdater;
+class LaunchContext;
+class MenuViewModel;
+class StartupPreferenceStore;
+class TrashStore;
+class UserDefaults;
+class WindowCloseQuitter;
+class WindowSystem;
+
+// The application object and its delegate: settles the first-run and
+// start-up preferences before any window exists, answers launch, reopen,
+// opened URLs and files and quitting, and gives the window its shared
+// objects, menu commands and appearance. Main thread only.
+class KestroApp : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* store READ storeObject CONSTANT)
+    Q_PROPERTY(QObject* diskStore READ diskStoreObject CONSTANT)
+    Q_PROPERTY(QObject* trashStore READ trashStoreObject CONSTANT)
+    Q_PROPERTY(QObject* updater READ updaterObject CONSTANT)
+    Q_PROPERTY(vantorel::KestroCommands* commands READ commands CONSTANT)
+    Q_PROPERTY(bool showsMenuBarIcon READ showsMenuBarIcon WRITE setShowsMenuBarIcon NOTIFY showsMenuBarIconChanged)
+    Q_PROPERTY(bool showsLaunchIntro READ showsLaunchIntro NOTIFY showsLaunchIntroChanged)
+    Q_PROPERTY(bool isQuitQuestionPresented READ isQuitQuestionPresented NOTIFY isQuitQuestionPresentedChanged)
+
+public:
+    struct Parts {
+        KestroStore* store = nullptr;
+        DiskSummaryStore* diskStore = nullptr;
+        TrashStore* trashStore = nullptr;
+        MenuViewModel* menuModel = nullptr;
+        std::shared_ptr<UserDefaults> defaults;
+        ShellServices services;
+        // Built after the start-up preferences are settled.
+        std::function<StartupPreferenceStore&()> startupPreferences;
+        std::unique_ptr<KestroUpdater> updater;
+        WindowSystem* windows = nullptr;
+        WindowCloseQuitter* quitter = nullptr;
+        AppBootstrapper* bootstrapper = nullptr;
+        LaunchContext* launchContext = nullptr;
+        std::function<void(bool hidesDockIcon)> applyDockPolicy;
+        std::function<void(const QString& mode)> applyAppearance;
+        std::optional<std::filesystem::path> supportDirectory;
+        TestHost::Environment environment;
+        std::function<Date()> now;
+        // Ends the event loop once termination is settled.
+        std::function<void()> exit;
+    };
+
+    explicit KestroApp(Parts parts, QObject* parent = nullptr);
+    ~KestroApp() override;
+
+    // The live application: AppEnvironment's objects, the shared services
+    // and the live windows.
+    static std::unique_ptr<KestroApp> live();
+    // The instance the window binds to (the latest one created).
+    static KestroApp* current();
+
+    bool isFreshInstall() const { return isFreshInstall_; }
+    KestroCommands* commands() const { return commands_; }
+    KestroUpdater& updater() const { return *parts_.updater; }
+    bool showsMenuBarIcon() const;
+    void setShowsMenuBarIcon(bool show);
+    bool showsLaunchIntro() const { return showsLaunchIntro_; }
+    bool isQuitQuestionPresented() const { return isQuitQuestionPresented_; }
+
+    // ---- Delegate ----------------------------------------------------------
+    void applicationWillFinishLaunching(const std::vector<std::string>& arguments);
+    void applicationDidFinishLaunching(const std::vector<std::string>& arguments);
+    // A quit request: during a cleanup the question is asked first.
+    Q_INVOKABLE void requestTermination();
+    // The user's answer to the quit question.
+    Q_INVOKABLE void answerQuitQuestion(bool quitAnyway);
+    void applicationWillTerminate();
+    // The application was started again while running; false when the main
+    // window was revealed here.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    // URLs and file paths the application was opened with.
+    void open(const QStringList& entries);
+    // A later start arrived: its entries are opened, or the window shown.
+    void activate(const QStringList& entries);
+
+    // ---- Window --------------------------------------------------------------
+    // The window appeared: its appearance applies from now on.
+    Q_INVOKABLE void windowAppeared();
+    Q_INVOKABLE void finishLaunchIntro();
+    // The user wants the window: it comes forward, and a review launch no
+    // longer quits by itself.
+    Q_INVOKABLE void revealWindow();
+
+    // Whether the text is the removed-apps URL ("vantorel://removed-apps",
+    // or its path form without a host).
+    static bool isRemovedAppsURL(const QString& text);
+
+signals:
+    void showsMenuBarIconChanged();
+    void showsLaunchIntroChanged();
+    void isQuitQuestionPresentedChanged();
+
+private:
+    QObject* storeObject() const;
+    QObject* diskStoreObject() const;
+    QObject* trashStoreObject() const;
+    QObject* updaterObject() const;
+    void applyAppAppearance();
+    void terminate();
+    void setQuitQuestionPresented(bool presented);
+
+    Parts parts_;
+    KestroCommands* commands_ = nullptr;
+    bool isFreshInstall_ = false;
+    bool showsLaunchIntro_ = false;
+    bool isQuitQuestionPresented_ = false;
+    bool windowHasAppeared_ = false;
+    bool hasTerminated_ = false;
+    int appearanceObserver_ = 0;
+};
+
+}  // namespace vantorel
