@@ -60,7 +60,9 @@ PortalDesktopSettings::PortalDesktopSettings(QObject* parent)
 PortalDesktopSettings::PortalDesktopSettings(QDBusConnection bus, QObject* parent)
     : QObject(parent), bus_(std::move(bus)) {
     if (!bus_.isConnected()) return;
-    bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+    // From any sender: naming the portal's service would make Qt look up its
+    // owner with a blocking call first.
+    bus_.connect(QString(), kPath, kInterface, QStringLiteral("SettingChanged"), this,
                  SLOT(settingChanged(QString, QString, QDBusVariant)));
     readLater(kAppearance, kColorScheme);
     readLater(kGnomeInterface, kEnableAnimations);

@@ -65,7 +65,7 @@ TEST_P(PortalSettings, ReadsWithoutStallingTheEventLoop) {
     EXPECT_EQ(changes, param.changes);
     EXPECT_EQ(settings.prefersDark(), param.prefersDark);
     EXPECT_EQ(settings.animationsEnabled(), param.animationsEnabled);
-    EXPECT_LT(run.longestTurn, 50ms);
+    EXPECT_LT(run.longestTurn, 50ms) << "ending " << run.longestTurnEndedAt.count() << " ms into the run";
 }
 
 INSTANTIATE_TEST_SUITE_P(Portal, PortalSettings,

@@ -35,7 +35,8 @@ PrivateSessionBus::PrivateSessionBus() {
     if (!file.open(QIODevice::WriteOnly)) return;
     file.write(QString::fromLatin1(configTemplate).arg(socket).toUtf8());
     file.close();
-    daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    daemon_.setStandardOutputFile(QProcess::nullDevice());
+    daemon_.setStandardErrorFile(QProcess::nullDevice());
     daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                                                   QStringLiteral("--nopidfile")});
     if (!daemon_.waitForStarted(5000)) return;
@@ -107,7 +108,11 @@ EventLoopRun runEventLoopUntil(const std::function<bool()>& done, std::chrono::m
     QTimer tick;
     tick.setInterval(2);
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        run.longestTurn = std::max(run.longestTurn, std::chrono::milliseconds(sinceTick.restart()));
+        const std::chrono::milliseconds turn(sinceTick.restart());
+        if (turn > run.longestTurn) {
+            run.longestTurn = turn;
+            run.longestTurnEndedAt = std::chrono::milliseconds(total.elapsed());
+        }
         if (done()) {
             run.finished = true;
             loop.quit();

@@ -66,6 +66,7 @@ private:
 struct EventLoopRun {
     bool finished = false;
     std::chrono::milliseconds longestTurn{0};
+    std::chrono::milliseconds longestTurnEndedAt{0};  // since the run began
 };
 EventLoopRun runEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 

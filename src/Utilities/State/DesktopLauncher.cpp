@@ -34,9 +34,11 @@ void DesktopLauncher::setShared(std::shared_ptr<DesktopLauncher> launcher) {
     sharedLauncher = std::move(launcher);
 }
 
-SystemDesktopLauncher::SystemDesktopLauncher() : bus_(QDBusConnection::sessionBus()) {}
+SystemDesktopLauncher::SystemDesktopLauncher()
+    : bus_(QDBusConnection::sessionBus()), timeoutMs_(fileManagerTimeoutMs) {}
 
-SystemDesktopLauncher::SystemDesktopLauncher(QDBusConnection bus) : bus_(std::move(bus)), ownBus_(true) {}
+SystemDesktopLauncher::SystemDesktopLauncher(QDBusConnection bus, int timeoutMs)
+    : bus_(std::move(bus)), timeoutMs_(timeoutMs), ownBus_(true) {}
 
 // Never waits for the reply: a slow or absent file manager must not freeze
 // the window, so the answer (or the time-out) arrives as a later event.
@@ -49,8 +51,7 @@ void SystemDesktopLauncher::showItemsInFileManager(const QStringList& fileUrls, 
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << fileUrls << QString();
-    auto* watcher =
-        new QDBusPendingCallWatcher(bus_.asyncCall(call, fileManagerTimeoutMs), QCoreApplication::instance());
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, timeoutMs_), QCoreApplication::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [done = std::move(done)](QDBusPendingCallWatcher* finished) {
                          finished->deleteLater();

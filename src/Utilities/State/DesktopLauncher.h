@@ -37,7 +37,9 @@ public:
 class SystemDesktopLauncher final : public DesktopLauncher {
 public:
     SystemDesktopLauncher();
-    explicit SystemDesktopLauncher(QDBusConnection bus);
+    // On another bus than the session's, waiting `timeoutMs` for an answer;
+    // tests use a private bus.
+    SystemDesktopLauncher(QDBusConnection bus, int timeoutMs);
 
     void showItemsInFileManager(const QStringList& fileUrls, std::function<void(bool shown)> done) override;
     bool openUrl(const QUrl& url) override;
@@ -45,6 +47,7 @@ public:
 
 private:
     QDBusConnection bus_;
+    int timeoutMs_;
     bool ownBus_ = false;
 };
 

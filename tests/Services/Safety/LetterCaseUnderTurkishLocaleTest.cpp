@@ -40,5 +40,5 @@ TEST(LetterCaseRules, HoldUnderATurkishLocale) {
 
     for (const auto& c : cases) EXPECT_EQ(c.actual(), c.expected) << c.what;
     EXPECT_TRUE(ProtectedLocations::contains("/Users/a/LIBRARY/MAIL/x", "/Users/a"));
-    EXPECT_TRUE(ProtectedLocations::contains("/USERS/A/PICTURES/x", "/Users/a"));
+    EXPECT_TRUE(ProtectedLocations::contains("/USERS/A/LIBRARY/CACHES/COM.APPLE.MUSIC/x", "/Users/a"));
 }

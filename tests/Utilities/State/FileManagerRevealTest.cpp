@@ -35,7 +35,7 @@ TEST_P(FileManagerReveal, NeverStallsTheEventLoopAndReportsTheAnswer) {
     ASSERT_TRUE(bus.isRunning()) << "dbus-daemon could not be started";
     fixtures::FakeDesktopService service(bus, fileManager, fileManagerPath, GetParam().answer);
     ASSERT_TRUE(service.isRegistered());
-    SystemDesktopLauncher launcher(bus.connect(QStringLiteral("application")));
+    SystemDesktopLauncher launcher(bus.connect(QStringLiteral("application")), 400);
 
     std::optional<bool> shown;
     QElapsedTimer asking;
@@ -47,7 +47,7 @@ TEST_P(FileManagerReveal, NeverStallsTheEventLoopAndReportsTheAnswer) {
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(service.calls(), 1);
     EXPECT_EQ(shown, GetParam().expectedShown);
-    EXPECT_LT(run.longestTurn, 50ms);
+    EXPECT_LT(run.longestTurn, 50ms) << "ending " << run.longestTurnEndedAt.count() << " ms into the run";
 }
 
 INSTANTIATE_TEST_SUITE_P(
