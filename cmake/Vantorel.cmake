@@ -3,7 +3,10 @@
 # Layers (ARCHITECTURE.md): engine areas are standard C++ without Qt; appstate
 # areas are QObjects on the main thread; the QML module sits on top. Each
 # folder under src/ is one small library named after its area, so an area
-# builds and tests without the rest of the tree.
+# builds and tests without the rest of the tree. Two rules are enforced when
+# the tree is configured: no two areas depend on each other (directly or
+# round a longer loop), and no engine area links Qt. Only targets that hold
+# QObjects run moc.
 
 set(VANTOREL_WARNINGS -Wall -Wextra)
 if(VANTOREL_WERROR)
@@ -39,6 +42,7 @@ function(_vantorel_add_area target layer)
   target_link_libraries(${target} ${scope}
     nlohmann_json::nlohmann_json fmt::fmt Threads::Threads ${AREA_LIBRARIES})
   set_property(GLOBAL APPEND PROPERTY VANTOREL_${layer}_AREAS ${target})
+  set_property(GLOBAL APPEND PROPERTY VANTOREL_AREAS ${target})
 endfunction()
 
 # vantorel_engine_area(Name [DEPENDS Area ...] [LIBRARIES lib ...])
@@ -51,6 +55,12 @@ function(vantorel_engine_area name)
     list(APPEND deps engine_${dep})
   endforeach()
   _vantorel_add_area(engine_${name} ENGINE DEPENDS ${deps} LIBRARIES ${AREA_LIBRARIES})
+  if(TARGET engine_${name})
+    get_target_property(kind engine_${name} TYPE)
+    if(NOT kind STREQUAL "INTERFACE_LIBRARY")
+      set_target_properties(engine_${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
+    endif()
+  endif()
 endfunction()
 
 # vantorel_appstate_area(Name [DEPENDS target ...] [LIBRARIES lib ...])
@@ -68,8 +78,106 @@ function(vantorel_appstate_area name)
   endif()
 endfunction()
 
-# Called once all areas are known: `engine` and `appstate` gather them.
+# What a target links, however it was told to (the helpers' DEPENDS and
+# LIBRARIES, or a target_link_libraries of its own).
+function(_vantorel_links target out_var)
+  set(result)
+  foreach(property IN ITEMS LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+    get_target_property(links ${target} ${property})
+    if(links)
+      foreach(link IN LISTS links)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+        list(APPEND result "${link}")
+      endforeach()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES result)
+  set(${out_var} "${result}" PARENT_SCOPE)
+endfunction()
+
+# Depth-first walk of what the areas link; an area met again while it is still
+# open closes a loop, reported with every area on it.
+function(_vantorel_visit_area area trail)
+  get_property(state GLOBAL PROPERTY _VANTOREL_VISIT_${area})
+  if(state STREQUAL "done")
+    return()
+  endif()
+  if(state STREQUAL "open")
+    list(FIND trail ${area} start)
+    list(SUBLIST trail ${start} -1 loop)
+    list(LENGTH loop length)
+    list(APPEND loop ${area})
+    list(JOIN loop " -> " path)
+    if(length EQUAL 2)
+      list(GET loop 1 other)
+      message(FATAL_ERROR "Areas ${area} and ${other} depend on each other (${path}). "
+        "Areas depend one way: move what both need into one of them or into a smaller area below both.")
+    endif()
+    message(FATAL_ERROR "Areas depend on each other round a loop (${path}). "
+      "Areas depend one way: move what the loop shares into an area below it.")
+  endif()
+  set_property(GLOBAL PROPERTY _VANTOREL_VISIT_${area} open)
+  get_property(areas GLOBAL PROPERTY VANTOREL_AREAS)
+  _vantorel_links(${area} depends)
+  foreach(dep IN LISTS depends)
+    if(dep IN_LIST areas)
+      _vantorel_visit_area(${dep} "${trail};${area}")
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY _VANTOREL_VISIT_${area} done)
+endfunction()
+
+function(_vantorel_refuse_area_loops)
+  get_property(areas GLOBAL PROPERTY VANTOREL_AREAS)
+  foreach(area IN LISTS areas)
+    _vantorel_visit_area(${area} "")
+  endforeach()
+endfunction()
+
+# The first Qt library in what `item` brings in through targets that are not
+# areas (each area is checked on its own), or nothing.
+function(_vantorel_qt_in item out_var)
+  set(found "")
+  if(item MATCHES "^(Qt[0-9]*|QCoro[0-9]*)::" OR item MATCHES "(^|/)libQt[0-9]" OR item MATCHES "^(appstate|VantorelViews)")
+    set(found "${item}")
+  elseif(TARGET ${item})
+    get_property(areas GLOBAL PROPERTY VANTOREL_AREAS)
+    get_property(seen GLOBAL PROPERTY _VANTOREL_QT_SEEN)
+    if(NOT item IN_LIST areas AND NOT item IN_LIST seen)
+      set_property(GLOBAL APPEND PROPERTY _VANTOREL_QT_SEEN ${item})
+      _vantorel_links(${item} links)
+      foreach(link IN LISTS links)
+        _vantorel_qt_in("${link}" inner)
+        if(inner)
+          set(found "${inner} (through ${item})")
+          break()
+        endif()
+      endforeach()
+    endif()
+  endif()
+  set(${out_var} "${found}" PARENT_SCOPE)
+endfunction()
+
+function(_vantorel_refuse_qt_in_engine)
+  get_property(engine_areas GLOBAL PROPERTY VANTOREL_ENGINE_AREAS)
+  foreach(area IN LISTS engine_areas)
+    set_property(GLOBAL PROPERTY _VANTOREL_QT_SEEN "")
+    _vantorel_links(${area} libraries)
+    foreach(library IN LISTS libraries)
+      _vantorel_qt_in("${library}" qt)
+      if(qt)
+        message(FATAL_ERROR "Engine area ${area} links ${qt}. "
+          "The engine is standard C++ without Qt: move the Qt code to an appstate area.")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# Called once all areas are known: refuses loops between areas and Qt in the
+# engine, then `engine` and `appstate` gather the areas.
 function(vantorel_finish_layers)
+  _vantorel_refuse_area_loops()
+  _vantorel_refuse_qt_in_engine()
   get_property(engine_areas GLOBAL PROPERTY VANTOREL_ENGINE_AREAS)
   get_property(appstate_areas GLOBAL PROPERTY VANTOREL_APPSTATE_AREAS)
   add_library(engine INTERFACE)
@@ -78,30 +186,53 @@ function(vantorel_finish_layers)
   target_link_libraries(appstate INTERFACE engine ${appstate_areas})
 endfunction()
 
+# The layer a test belongs to, its CTest label (`ctest -L engine`): a test of
+# an appstate area or with a Qt main is `appstate`, one that loads QML is `ui`,
+# the rest `engine`.
+function(_vantorel_test_layer main links out_var)
+  set(layer engine)
+  if(main STREQUAL "gui")
+    set(layer ui)
+  elseif(main STREQUAL "core")
+    set(layer appstate)
+  endif()
+  foreach(link IN LISTS links)
+    if(link MATCHES "^appstate")
+      set(layer appstate)
+    endif()
+  endforeach()
+  set(${out_var} ${layer} PARENT_SCOPE)
+endfunction()
+
 # vantorel_test(Name [LINKS target ...] [MAIN engine|core|gui])
 # One GoogleTest executable from the .cpp files of the current folder. Every
-# test process runs as a test host, with its home, data and config folders
-# inside the build tree, so nothing can reach the user's real files.
+# test process makes its own sandbox (tests/support/Sandbox.h) with its home,
+# data, config and cache folders and runs as a test host, so nothing can reach
+# the user's real files and parallel tests never share one.
 function(vantorel_test name)
   cmake_parse_arguments(TEST "" "MAIN" "LINKS" ${ARGN})
   if(NOT TEST_MAIN)
     set(TEST_MAIN engine)
   endif()
+  _vantorel_test_layer("${TEST_MAIN}" "${TEST_LINKS}" layer)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(test_${name} ${sources})
   target_compile_options(test_${name} PRIVATE ${VANTOREL_WARNINGS})
   target_link_libraries(test_${name} PRIVATE ${TEST_LINKS} test_support test_main_${TEST_MAIN})
-  set(sandbox "${CMAKE_BINARY_DIR}/test-sandbox")
+  if(layer STREQUAL "engine")
+    set_target_properties(test_${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
+  endif()
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      ENVIRONMENT "XCTestSessionIdentifier=ctest;HOME=${sandbox}/home;XDG_DATA_HOME=${sandbox}/data;XDG_CONFIG_HOME=${sandbox}/config;XDG_CACHE_HOME=${sandbox}/cache;QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1"
+      LABELS ${layer}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1"
       TIMEOUT 120)
 endfunction()
 
 # Embeds every file under `dir` into a static library; the engine reads them
-# with Resources::find (Utilities/Resources.h).
+# with Resources::find (Platform/Resources.h).
 function(vantorel_embed_resources target dir)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS "${dir}/*")
   set(out "${CMAKE_BINARY_DIR}/generated/EmbeddedResources.cpp")
@@ -112,4 +243,5 @@ function(vantorel_embed_resources target dir)
     COMMENT "Embedding bundle resources"
     VERBATIM)
   add_library(${target} STATIC "${out}")
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
 endfunction()

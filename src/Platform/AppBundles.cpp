@@ -11,6 +11,7 @@
 #include <plist/plist.h>
 
 #include "Platform/PlatformRoots.h"
+#include "Utilities/AsciiCase.h"
 
 namespace vantorel::AppBundles {
 namespace {
@@ -84,12 +85,6 @@ nlohmann::json toJson(plist_t node) {
     default:
         return nullptr;
     }
-}
-
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 bool isAppBundleName(const fs::path& entry) {

@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 
 namespace vantorel::theme {
@@ -53,40 +54,58 @@ std::optional<bool> booleanFromPortal(const QVariant& value) {
     return plain.toBool();
 }
 
-PortalDesktopSettings::PortalDesktopSettings(QObject* parent) : QObject(parent) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                    SLOT(settingChanged(QString, QString, QDBusVariant)));
-    }
+PortalDesktopSettings::PortalDesktopSettings(QObject* parent)
+    : PortalDesktopSettings(QDBusConnection::sessionBus(), parent) {}
+
+PortalDesktopSettings::PortalDesktopSettings(QDBusConnection bus, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)) {
+    if (!bus_.isConnected()) return;
+    // From any sender: naming the portal's service would make Qt look up its
+    // owner with a blocking call first.
+    bus_.connect(QString(), kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                 SLOT(settingChanged(QString, QString, QDBusVariant)));
+    readLater(kAppearance, kColorScheme);
+    readLater(kGnomeInterface, kEnableAnimations);
 }
 
 std::optional<bool> PortalDesktopSettings::prefersDark() {
-    return prefersDarkFromPortal(read(kAppearance, kColorScheme));
+    return prefersDark_;
 }
 
 std::optional<bool> PortalDesktopSettings::animationsEnabled() {
-    return booleanFromPortal(read(kGnomeInterface, kEnableAnimations));
+    return animationsEnabled_;
 }
 
 void PortalDesktopSettings::setChangeHandler(std::function<void()> handler) {
     handler_ = std::move(handler);
 }
 
-void PortalDesktopSettings::settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant&) {
-    const bool relevant =
-        (nameSpace == kAppearance && key == kColorScheme) || (nameSpace == kGnomeInterface && key == kEnableAnimations);
-    if (relevant && handler_) handler_();
+void PortalDesktopSettings::settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value) {
+    if (store(nameSpace, key, QVariant::fromValue(value)) && handler_) handler_();
 }
 
-QVariant PortalDesktopSettings::read(const QString& nameSpace, const QString& key) const {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return {};
+void PortalDesktopSettings::readLater(const QString& nameSpace, const QString& key) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     call << nameSpace << key;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, kReadTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-    return reply.arguments().first();
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kReadTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, nameSpace, key](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        const QDBusMessage reply = done->reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
+        if (store(nameSpace, key, reply.arguments().first()) && handler_) handler_();
+    });
+}
+
+bool PortalDesktopSettings::store(const QString& nameSpace, const QString& key, const QVariant& value) {
+    if (nameSpace == kAppearance && key == kColorScheme) {
+        prefersDark_ = prefersDarkFromPortal(value);
+        return true;
+    }
+    if (nameSpace == kGnomeInterface && key == kEnableAnimations) {
+        animationsEnabled_ = booleanFromPortal(value);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace vantorel::theme

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QDBusVariant>
 #include <QObject>
 #include <QString>
@@ -32,12 +33,17 @@ std::optional<bool> prefersDarkFromPortal(const QVariant& value);
 // A Boolean setting, unwrapped from its D-Bus variants; none when it is not one.
 std::optional<bool> booleanFromPortal(const QVariant& value);
 
-// org.freedesktop.portal.Settings on the session bus. Reads with a short time
-// limit so a missing or hung portal never stalls the interface.
+// org.freedesktop.portal.Settings on the session bus. Both settings are
+// asked for once, without waiting, when it is made, and kept up to date from
+// the portal's change signal: until the first answer arrives (or when the
+// portal is missing or hung) they read as none, so the first frame never
+// waits for the desktop. An answer that arrives later counts as a change.
 class PortalDesktopSettings final : public QObject, public DesktopSettings {
     Q_OBJECT
 public:
     explicit PortalDesktopSettings(QObject* parent = nullptr);
+    // On another bus than the session's; tests use a private one.
+    explicit PortalDesktopSettings(QDBusConnection bus, QObject* parent = nullptr);
 
     std::optional<bool> prefersDark() override;
     std::optional<bool> animationsEnabled() override;
@@ -47,8 +53,13 @@ private slots:
     void settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
 
 private:
-    QVariant read(const QString& nameSpace, const QString& key) const;
+    void readLater(const QString& nameSpace, const QString& key);
+    // True when the setting is one of the two kept here.
+    bool store(const QString& nameSpace, const QString& key, const QVariant& value);
 
+    QDBusConnection bus_;
+    std::optional<bool> prefersDark_;
+    std::optional<bool> animationsEnabled_;
     std::function<void()> handler_;
 };
 

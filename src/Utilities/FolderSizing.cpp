@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Platform/ToolPaths.h"
+#include "Utilities/AsciiCase.h"
 #include "Utilities/PathContainment.h"
 #include "Utilities/ProcessRunner.h"
 #include "Utilities/StandardizedPath.h"
@@ -39,13 +40,8 @@ bool isPackageName(std::string_view name) {
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return false;
     const auto extension = name.substr(dot + 1);
-    for (const auto candidate : packageExtensions) {
-        if (candidate.size() != extension.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < candidate.size() && same; ++i)
-            same = candidate[i] == static_cast<char>(std::tolower(static_cast<unsigned char>(extension[i])));
-        if (same) return true;
-    }
+    for (const auto candidate : packageExtensions)
+        if (equalIgnoringCase(candidate, extension)) return true;
     return false;
 }
 

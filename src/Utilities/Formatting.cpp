@@ -10,6 +10,7 @@
 
 #include "Platform/AppBundles.h"
 #include "Platform/PlatformRoots.h"
+#include "Utilities/AsciiCase.h"
 #include "Utilities/Localization.h"
 #include "Utilities/PathContainment.h"
 #include "Utilities/StandardizedPath.h"
@@ -271,7 +272,7 @@ std::string relativeDateText(Date date, Date referenceDate) {
         if (sameDay(day, normalised)) return localized(text);
     }
     std::string phrase = relativePhrase(date, referenceDate);
-    if (!phrase.empty()) phrase[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(phrase[0])));
+    if (!phrase.empty()) phrase[0] = asciiUpper(phrase[0]);
     return phrase;
 }
 
@@ -320,10 +321,8 @@ std::optional<std::string> appDisplayName(const std::string& bundleIdentifier) {
 
 std::string appNameWithoutExtension(const std::string& name) {
     if (name.size() <= 4) return name;
-    std::string tail = name.substr(name.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return tail == ".app" ? name.substr(0, name.size() - 4) : name;
+    return equalIgnoringCase(std::string_view(name).substr(name.size() - 4), ".app") ? name.substr(0, name.size() - 4)
+                                                                                     : name;
 }
 
 }  // namespace vantorel

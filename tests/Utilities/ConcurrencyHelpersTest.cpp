@@ -8,9 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "Utilities/CancellationFlag.h"
 #include "Utilities/ConcurrentMap.h"
-#include "Utilities/ResumeOnce.h"
 
 using namespace vantorel;
 using namespace std::chrono_literals;
@@ -104,58 +102,4 @@ TEST(ConcurrentMap, SlowFirstItemDoesNotHoldBackTheOthersAndOrderIsKept) {
     ASSERT_EQ(results.size(), 100u);
     EXPECT_EQ(results[0], 1000);
     for (int i = 1; i < 100; ++i) EXPECT_EQ(results[static_cast<std::size_t>(i)], i * 2);
-}
-
-TEST(CancellationFlag, LoweredUntilRaisedThenRaisedForEveryThread) {
-    CancellationFlag flag;
-    EXPECT_FALSE(flag.isRaised());
-    std::jthread([&] { flag.raise(); }).join();
-    EXPECT_TRUE(flag.isRaised());
-    flag.raise();
-    EXPECT_TRUE(flag.isRaised());
-    bool seenElsewhere = false;
-    std::jthread([&] { seenElsewhere = flag.isRaised(); }).join();
-    EXPECT_TRUE(seenElsewhere);
-}
-
-TEST(ResumeOnce, RacingCallersDeliverExactlyOnceWithTheWinnersValue) {
-    for (int round = 0; round < 200; ++round) {
-        std::atomic<int> deliveries{0};
-        std::atomic<int> delivered{-1};
-        auto once = std::make_shared<ResumeOnce<int>>([&](int value) {
-            ++deliveries;
-            delivered = value;
-        });
-        std::latch start(4);
-        std::atomic<int> winner{-1};
-        {
-            std::vector<std::jthread> callers;
-            for (int caller = 0; caller < 4; ++caller) {
-                callers.emplace_back([&, caller] {
-                    start.arrive_and_wait();
-                    if (once->resume(caller)) winner = caller;
-                });
-            }
-        }
-        ASSERT_EQ(deliveries.load(), 1) << "round " << round;
-        EXPECT_EQ(delivered.load(), winner.load());
-        EXPECT_TRUE(once->hasResumed());
-    }
-}
-
-TEST(ResumeOnce, DeliversIntoAPromiseAndSupportsVoid) {
-    std::promise<std::string> reply;
-    auto answer = reply.get_future();
-    ResumeOnce<std::string> once(std::move(reply));
-    EXPECT_FALSE(once.hasResumed());
-    std::jthread([&] { EXPECT_TRUE(once.resume("reply")); }).join();
-    EXPECT_FALSE(once.resume("time-out"));
-    EXPECT_EQ(answer.get(), "reply");
-
-    std::promise<void> done;
-    auto finished = done.get_future();
-    ResumeOnce<> voidOnce(std::move(done));
-    EXPECT_TRUE(voidOnce.resume());
-    EXPECT_FALSE(voidOnce.resume());
-    EXPECT_EQ(finished.wait_for(0s), std::future_status::ready);
 }

@@ -7,3 +7,4 @@ add_library(fixture_builder STATIC
 target_include_directories(fixture_builder PUBLIC "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}/src")
 target_compile_options(fixture_builder PRIVATE ${VANTOREL_WARNINGS})
 target_link_libraries(fixture_builder PUBLIC engine_Platform)
+set_target_properties(fixture_builder PROPERTIES AUTOMOC OFF AUTOUIC OFF)

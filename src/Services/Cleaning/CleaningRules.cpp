@@ -5,6 +5,7 @@
 
 #include "Services/Deletion/FileDeleter.h"
 #include "Services/PrivilegedHelper/MacOSInstallLeftovers.h"
+#include "Utilities/AsciiCase.h"
 #include "Utilities/CacheHeadline.h"
 #include "Utilities/Localization.h"
 #include "Utilities/StandardizedPath.h"
@@ -12,11 +13,6 @@
 namespace vantorel::CleaningRules {
 
 namespace {
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 void sortLargestFirst(std::vector<DeletionCandidate>& candidates) {
     std::stable_sort(candidates.begin(), candidates.end(),

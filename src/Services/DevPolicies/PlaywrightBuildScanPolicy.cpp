@@ -3,19 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Utilities/AsciiCase.h"
 #include "Utilities/PathContainment.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::PlaywrightBuildScanPolicy {
-namespace {
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-}  // namespace
-
 std::optional<std::string> containingRoot(const std::string& path, const std::string& home) {
     const auto lowerPath = lowercased(path);
     for (const char* root : roots) {

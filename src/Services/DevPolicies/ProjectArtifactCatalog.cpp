@@ -4,15 +4,12 @@
 #include <cctype>
 #include <set>
 
+#include "Utilities/AsciiCase.h"
+
 namespace vantorel {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 bool itemExists(const fs::path& path) {
     std::error_code error;

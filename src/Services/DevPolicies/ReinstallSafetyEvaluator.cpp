@@ -4,17 +4,13 @@
 #include <cctype>
 #include <string>
 
+#include "Utilities/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::ReinstallSafetyEvaluator {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 // A file or a folder of that name counts.
 bool exists(const fs::path& folder, const std::string& name) {

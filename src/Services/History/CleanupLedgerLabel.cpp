@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "Utilities/AsciiCase.h"
+
 namespace vantorel::CleanupLedgerLabel {
 namespace {
 
@@ -35,13 +37,6 @@ std::vector<std::string_view> split(std::string_view text, char separator, bool 
         start = end + 1;
     }
     return pieces;
-}
-
-std::string lowercased(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return lower;
 }
 
 bool looksLikeBundleID(std::string_view text) {

@@ -38,12 +38,6 @@ std::shared_ptr<const PolicyContext> policyContext() {
     return currentContext;
 }
 
-std::string lowercased(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return std::tolower(c); });
-    return result;
-}
-
 std::vector<std::string> pathParts(std::string_view text) {
     std::vector<std::string> parts;
     size_t start = 0;

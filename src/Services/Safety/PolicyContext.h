@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/PlatformRoots.h"
+#include "Utilities/AsciiCase.h"
 
 namespace vantorel::DeletionSafetyPolicy {
 
@@ -23,8 +24,8 @@ struct PolicyContext {
 
 std::shared_ptr<const PolicyContext> policyContext();
 
-// Lower-case ASCII copy; the rules that ignore case compare this form.
-std::string lowercased(std::string_view text);
+// The rules that ignore case compare this form.
+using vantorel::lowercased;
 // The "/"-separated parts of a text, empty parts dropped.
 std::vector<std::string> pathParts(std::string_view text);
 

@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include "Utilities/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::ProtectedLocations {
@@ -45,11 +46,6 @@ std::string lexicallyNormalized(const std::string& path) {
         }
     }
     return joined(kept);
-}
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
 }
 
 using StopTest = std::function<bool(const std::string&)>;

@@ -7,6 +7,7 @@
 
 #include "Services/Scan/CacheStaging.h"
 #include "Services/Verdicts/DefinitionCacheGrouper.h"
+#include "Utilities/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::ScanRowMerging {
@@ -242,9 +243,8 @@ GitWorktreeStatus worstGit(GitWorktreeStatus held, GitWorktreeStatus next) {
 
 ReinstallSafetyStatus cacheReinstallStatus(const std::filesystem::path& standardizedFolder,
                                            const ReinstallEvaluator& evaluateFolder) {
-    auto name = standardizedFolder.filename().string();
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (name == "deriveddata") return ReinstallSafetyStatus::notApplicable;
+    if (lowercased(standardizedFolder.filename().string()) == "deriveddata")
+        return ReinstallSafetyStatus::notApplicable;
     return evaluateFolder ? evaluateFolder(standardizedFolder) : ReinstallSafetyStatus::notApplicable;
 }
 

@@ -7,16 +7,12 @@
 #include "Platform/PlatformRoots.h"
 #include "Platform/ToolPaths.h"
 #include "Services/Simulators/SimulatorText.h"
+#include "Utilities/AsciiCase.h"
 
 namespace vantorel {
 namespace {
 
 constexpr double lookupTimeout = 10;
-
-std::string lowercased(std::string text) {
-    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return text;
-}
 
 std::optional<ProcessRunner::Output> liveLaunch(const std::string& executable,
                                                 const std::vector<std::string>& arguments, double timeout) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/IsoDate.h"
+#include "Utilities/AsciiCase.h"
 
 namespace vantorel {
 namespace {
@@ -26,12 +27,6 @@ SimulatorDeviceList::Device readDevice(const nlohmann::json& object) {
     if (const auto booted = stringMember(object, "lastBootedAt")) device.lastBootedAt = parseIsoDate(*booted);
     device.dataPath = stringMember(object, "dataPath");
     return device;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Platform/AppBundles.h"
 #include "Platform/PlatformRoots.h"
 #include "Services/Simulators/SimulatorText.h"
+#include "Utilities/AsciiCase.h"
 
 namespace vantorel::SimulatorRuntime {
 namespace {
@@ -66,9 +67,7 @@ bool isLegacyImage(std::string_view kind) {
 bool isSameBuild(std::string_view a, std::string_view b) {
     const auto x = SimulatorText::trimmed(a);
     const auto y = SimulatorText::trimmed(b);
-    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
-        return std::tolower(static_cast<unsigned char>(p)) == std::tolower(static_cast<unsigned char>(q));
-    });
+    return equalIgnoringCase(x, y);
 }
 
 bool isHeldByAppleDownload(std::string_view kind, const std::optional<std::string>& build,

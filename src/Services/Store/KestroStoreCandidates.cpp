@@ -3,6 +3,7 @@
 #include "Platform/UserDefaults.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
+#include "Utilities/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 // The rows a cleanup would take, read from the published lists on every call.
@@ -95,8 +96,7 @@ bool KestroStore::isRuntimeExcluded(const SimulatorRuntimeHandle& runtime) const
         const auto first = text.find_first_not_of(" \t\n");
         const auto last = text.find_last_not_of(" \t\n");
         text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-        for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return text;
+        return lowercased(text);
     };
     for (const auto& entry : excludedSimulatorRuntimes()) {
         if (entry.imageID == runtime.imageID) return true;

@@ -5,6 +5,7 @@
 #include "Services/Deletion/State/DeletionSession.h"
 #include "Services/History/State/CleanupHistoryStore.h"
 #include "Services/Store/CleaningFlowSupport.h"
+#include "Utilities/AsciiCase.h"
 #include "Utilities/Localization.h"
 #include "Utilities/StandardizedPath.h"
 #include "Utilities/Uuid.h"
@@ -18,11 +19,6 @@ namespace {
 
 std::string displayNameOf(const LargeFile& file) {
     return file.displayNameOverride.value_or(file.path.filename().string());
-}
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
 }
 
 bool matchesQuery(const LargeFile& file, const std::string& query) {

@@ -7,7 +7,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "Platform/Clock.h"
-#include "Services/Developer/JSONPathStore.h"
+#include "Services/Storage/JSONPathStore.h"
 
 namespace vantorel {
 

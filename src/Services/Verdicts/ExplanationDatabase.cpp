@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Resources.h"
-#include "Services/Verdicts/LowerCase.h"
+#include "Utilities/AsciiCase.h"
 #include "Utilities/Localization.h"
 
 namespace vantorel {

@@ -9,7 +9,7 @@
 #include "Platform/PlatformRoots.h"
 #include "Services/DevPolicies/AgentWorktreeScanPolicy.h"
 #include "Services/Safety/CacheDiscoveryPaths.h"
-#include "Services/Verdicts/LowerCase.h"
+#include "Utilities/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::SafetyTierList {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Services/Verdicts/LowerCase.h"
+#include "Utilities/AsciiCase.h"
 #include "Utilities/Localization.h"
 #include "Utilities/StandardizedPath.h"
 

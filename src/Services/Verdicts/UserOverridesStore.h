@@ -9,7 +9,7 @@
 
 #include "Models/SafetyInfo.h"
 #include "Platform/Clock.h"
-#include "Services/Developer/JSONPathStore.h"
+#include "Services/Storage/JSONPathStore.h"
 
 namespace vantorel {
 

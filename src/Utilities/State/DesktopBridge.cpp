@@ -12,8 +12,10 @@ void DesktopBridge::reveal(const std::filesystem::path& url) {
     const auto launcher = DesktopLauncher::shared();
     const std::string path = standardizedPath(url);
     const QUrl item = QUrl::fromLocalFile(QString::fromStdString(path));
-    if (launcher->showItemsInFileManager({item.toString(QUrl::FullyEncoded)})) return;
-    launcher->openUrl(QUrl::fromLocalFile(QString::fromStdString(parentPath(path))));
+    const QUrl parent = QUrl::fromLocalFile(QString::fromStdString(parentPath(path)));
+    launcher->showItemsInFileManager({item.toString(QUrl::FullyEncoded)}, [launcher, parent](bool shown) {
+        if (!shown) launcher->openUrl(parent);
+    });
 }
 
 void DesktopBridge::setClipboardText(const std::string& text) {

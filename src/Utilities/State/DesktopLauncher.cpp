@@ -3,8 +3,9 @@
 #include <mutex>
 
 #include <QClipboard>
-#include <QDBusConnection>
+#include <QCoreApplication>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QGuiApplication>
 
@@ -33,18 +34,33 @@ void DesktopLauncher::setShared(std::shared_ptr<DesktopLauncher> launcher) {
     sharedLauncher = std::move(launcher);
 }
 
-bool SystemDesktopLauncher::showItemsInFileManager(const QStringList& fileUrls) {
-    if (TestHost::isActive()) return true;
+SystemDesktopLauncher::SystemDesktopLauncher()
+    : bus_(QDBusConnection::sessionBus()), timeoutMs_(fileManagerTimeoutMs) {}
+
+SystemDesktopLauncher::SystemDesktopLauncher(QDBusConnection bus, int timeoutMs)
+    : bus_(std::move(bus)), timeoutMs_(timeoutMs), ownBus_(true) {}
+
+// Never waits for the reply: a slow or absent file manager must not freeze
+// the window, so the answer (or the time-out) arrives as a later event.
+void SystemDesktopLauncher::showItemsInFileManager(const QStringList& fileUrls, std::function<void(bool shown)> done) {
+    if (TestHost::isActive() && !ownBus_) {
+        if (done) done(true);
+        return;
+    }
     auto call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << fileUrls << QString();
-    const auto reply = QDBusConnection::sessionBus().call(call, QDBus::Block, fileManagerTimeoutMs);
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        logf("desktop", "file manager did not show the items: {}", reply.errorMessage().toStdString());
-        return false;
-    }
-    return true;
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, timeoutMs_), QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [done = std::move(done)](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         const bool shown = !finished->isError();
+                         if (!shown)
+                             logf("desktop", "file manager did not show the items: {}",
+                                  finished->error().message().toStdString());
+                         if (done) done(shown);
+                     });
 }
 
 bool SystemDesktopLauncher::openUrl(const QUrl& url) {

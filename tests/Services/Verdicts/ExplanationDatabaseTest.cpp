@@ -9,8 +9,8 @@
 #include "Models/CacheKind.h"
 #include "Platform/Resources.h"
 #include "Services/Verdicts/ExplanationDatabase.h"
-#include "Services/Verdicts/LowerCase.h"
 #include "Services/Verdicts/StringsTable.h"
+#include "Utilities/AsciiCase.h"
 
 using namespace vantorel;
 using nlohmann::json;

@@ -20,9 +20,9 @@ struct RecordingLauncher : DesktopLauncher {
     std::vector<QStringList> shownItems;
     std::vector<QUrl> opened;
     std::vector<QString> clipboard;
-    bool showItemsInFileManager(const QStringList& fileUrls) override {
+    void showItemsInFileManager(const QStringList& fileUrls, std::function<void(bool)> done) override {
         shownItems.push_back(fileUrls);
-        return fileManagerAnswers;
+        done(fileManagerAnswers);
     }
     bool openUrl(const QUrl& url) override {
         opened.push_back(url);

@@ -10,6 +10,7 @@
 
 #include "Models/RawValues.h"
 #include "Services/Deletion/Report/FileProtection.h"
+#include "Utilities/AsciiCase.h"
 #include "Utilities/Localization.h"
 
 namespace vantorel {
@@ -98,12 +99,6 @@ constexpr CodeRow posixCodes[] = {
     {ENOENT, std::nullopt}, {EPERM, Reason::needsFullDiskAccess}, {EACCES, Reason::needsFullDiskAccess},
     {EBUSY, Reason::inUse}, {EROFS, Reason::systemProtected},
 };
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 bool contains(const std::string& text, std::string_view part) {
     return text.find(part) != std::string::npos;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Platform/AtomicFile.h"
-#include "Services/Developer/JSONPathStore.h"
+#include "Services/Storage/JSONPathStore.h"
 #include "Utilities/AppSupportFolder.h"
 
 using namespace vantorel;

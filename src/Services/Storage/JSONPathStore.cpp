@@ -1,4 +1,4 @@
-#include "Services/Developer/JSONPathStore.h"
+#include "Services/Storage/JSONPathStore.h"
 
 #include <system_error>
 

@@ -1,0 +1,128 @@
+#include "support/PrivateSessionBus.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+
+namespace vantorel::fixtures {
+namespace {
+
+constexpr auto configTemplate = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=%1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
+}  // namespace
+
+PrivateSessionBus::PrivateSessionBus() {
+    if (!folder_.isValid()) return;
+    const QString socket = folder_.filePath(QStringLiteral("bus"));
+    const QString config = folder_.filePath(QStringLiteral("bus.conf"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(QString::fromLatin1(configTemplate).arg(socket).toUtf8());
+    file.close();
+    daemon_.setStandardOutputFile(QProcess::nullDevice());
+    daemon_.setStandardErrorFile(QProcess::nullDevice());
+    daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                                                  QStringLiteral("--nopidfile")});
+    if (!daemon_.waitForStarted(5000)) return;
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(socket) && waited.elapsed() < 5000) QThread::msleep(10);
+    address_ = QStringLiteral("unix:path=") + socket;
+    running_ = QFileInfo::exists(socket);
+}
+
+PrivateSessionBus::~PrivateSessionBus() {
+    for (const auto& name : connectionNames_) QDBusConnection::disconnectFromBus(name);
+    if (daemon_.state() != QProcess::NotRunning) {
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(3000)) daemon_.kill();
+        daemon_.waitForFinished(3000);
+    }
+}
+
+QDBusConnection PrivateSessionBus::connect(const QString& connectionName) {
+    connectionNames_.push_back(connectionName);
+    return QDBusConnection::connectToBus(address_, connectionName);
+}
+
+class FakeDesktopService::Object final : public QDBusVirtualObject {
+public:
+    explicit Object(Answer answer) : answer_(std::move(answer)) {}
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        ++calls_;
+        const auto arguments = answer_ ? answer_(message) : std::nullopt;
+        if (arguments) connection.send(message.createReply(*arguments));
+        return true;
+    }
+    int calls() const { return calls_; }
+
+private:
+    Answer answer_;
+    int calls_ = 0;
+};
+
+FakeDesktopService::FakeDesktopService(PrivateSessionBus& bus, const QString& service, const QString& path,
+                                       Answer answer)
+    : connection_(bus.connect(QStringLiteral("fake-") + service)),
+      object_(std::make_unique<Object>(std::move(answer))),
+      service_(service),
+      path_(path) {
+    registered_ = connection_.isConnected() && connection_.registerVirtualObject(path_, object_.get()) &&
+                  connection_.registerService(service_);
+}
+
+FakeDesktopService::~FakeDesktopService() {
+    connection_.unregisterService(service_);
+    connection_.unregisterObject(path_);
+}
+
+int FakeDesktopService::calls() const {
+    return object_->calls();
+}
+
+EventLoopRun runEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    EventLoopRun run;
+    QEventLoop loop;
+    QElapsedTimer total;
+    QElapsedTimer sinceTick;
+    total.start();
+    sinceTick.start();
+    QTimer tick;
+    tick.setInterval(2);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        const std::chrono::milliseconds turn(sinceTick.restart());
+        if (turn > run.longestTurn) {
+            run.longestTurn = turn;
+            run.longestTurnEndedAt = std::chrono::milliseconds(total.elapsed());
+        }
+        if (done()) {
+            run.finished = true;
+            loop.quit();
+        } else if (total.elapsed() > limit.count()) {
+            loop.quit();
+        }
+    });
+    tick.start();
+    loop.exec();
+    return run;
+}
+
+}  // namespace vantorel::fixtures
