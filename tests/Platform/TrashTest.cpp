@@ -94,6 +94,12 @@ protected:
         }
     }
 
+    // An administrator's shared trash on a volume: a sticky ".Trash".
+    static void makeSharedTrash(const fs::path& volume) {
+        fs::create_directories(volume / ".Trash");
+        ::chmod((volume / ".Trash").c_str(), 01777);
+    }
+
     fixtures::TempHome home;
     std::shared_ptr<fixtures::ManualClock> clock = std::make_shared<fixtures::ManualClock>();
     std::shared_ptr<const Clock> previousClock;
@@ -237,8 +243,7 @@ TEST_F(TrashTest, UsesTheSharedVolumeTrashOnlyWhenItIsStickyAndReal) {
     const auto sticky = home.base() / "Volumes/Sticky";
     const auto plain = home.base() / "Volumes/Plain";
     mountVolumes({sticky, plain});
-    fs::create_directories(sticky / ".Trash");
-    ::chmod((sticky / ".Trash").c_str(), 01777);
+    makeSharedTrash(sticky);
     fs::create_directories(plain / ".Trash");
     ::chmod((plain / ".Trash").c_str(), 0777);
 
@@ -281,8 +286,7 @@ TEST_F(TrashTest, RefusesTrashFoldersAndEverythingInThem) {
     const auto volume = home.base() / "Volumes/External";
     const auto shared = home.base() / "Volumes/Shared";
     mountVolumes({volume, shared});
-    fs::create_directories(shared / ".Trash");
-    ::chmod((shared / ".Trash").c_str(), 01777);
+    makeSharedTrash(shared);
     ASSERT_TRUE(Trash::moveToTrash(home.writeFile("Library/Caches/X", "x")).moved());
     ASSERT_TRUE(Trash::moveToTrash(home.writeFile((volume / "Y").string(), "y")).moved());
     ASSERT_TRUE(Trash::moveToTrash(home.writeFile((shared / "Z").string(), "z")).moved());

@@ -120,6 +120,17 @@ bool processEnds(pid_t pid) {
     return false;
 }
 
+// The process whose id a script left in `pidFile` has ended; killed if not,
+// so a failing test leaves nothing behind.
+void expectProcessEnded(const std::filesystem::path& pidFile) {
+    pid_t pid = 0;
+    std::ifstream(pidFile) >> pid;
+    ASSERT_GT(pid, 0);
+    const bool ended = processEnds(pid);
+    if (!ended) ::kill(pid, SIGKILL);
+    EXPECT_TRUE(ended);
+}
+
 TEST(ProcessRunner, StoppingARunEndsTheToolAndEverythingItStarted) {
     fixtures::TempHome temp;
     const auto pidFile = temp.path("grandchild.pid");
@@ -136,12 +147,7 @@ TEST(ProcessRunner, StoppingARunEndsTheToolAndEverythingItStarted) {
     const auto output = ProcessRunner::run("/bin/sh", {"-c", script, "sh", pidFile.string()}, 600, options);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     stopper.join();
-    pid_t grandchild = 0;
-    std::ifstream(pidFile) >> grandchild;
-    ASSERT_GT(grandchild, 0);
-    const bool ended = processEnds(grandchild);
-    if (!ended) ::kill(grandchild, SIGKILL);
-    EXPECT_TRUE(ended);
+    expectProcessEnded(pidFile);
     ASSERT_TRUE(output);
     EXPECT_TRUE(output->stopped);
     EXPECT_FALSE(output->timedOut);
@@ -185,12 +191,7 @@ TEST(ProcessRunnerDeathTest, AToolStillRunningWhenTheProcessExitsDoesNotOutliveI
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
-    pid_t tool = 0;
-    std::ifstream(pidFile) >> tool;
-    ASSERT_GT(tool, 0);
-    const bool ended = processEnds(tool);
-    if (!ended) ::kill(tool, SIGKILL);
-    EXPECT_TRUE(ended);
+    expectProcessEnded(pidFile);
 }
 
 TEST(ProcessRunner, TerminateReachesTheToolEvenWhenThisProcessIgnoresIt) {
