@@ -204,11 +204,14 @@ std::vector<WalkRoot> walkRoots() {
     static std::optional<PlatformRoots> cachedFor;
     static std::vector<WalkRoot> cached;
     static bool complete = false;
+    static std::chrono::steady_clock::time_point resolvedAt;
     const PlatformRoots& roots = PlatformRoots::current();
+    const auto now = std::chrono::steady_clock::now();
     std::lock_guard guard(lock);
     // A root missing when asked (the home trash before the first move, a
-    // drive not attached) is looked for again on the next move.
-    if (cachedFor == roots && complete) return cached;
+    // folder this machine lacks) is looked for again a second later.
+    if (cachedFor == roots && (complete || now - resolvedAt < std::chrono::seconds(1))) return cached;
+    resolvedAt = now;
     cached.clear();
     complete = true;
     for (const auto* root :
