@@ -4,15 +4,18 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -188,25 +191,72 @@ bool isLinkAt(int directory, const std::string& name) {
     return ::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
 }
 
-// Below the home folder, every folder from the home down to the parent is
-// opened with O_NOFOLLOW, each relative to the one before; elsewhere the
-// parent is opened by its path.
-OpenedParent openParent(const std::string& parent, const std::string& home) {
-    OpenedParent result;
-    if (home.empty() || home == "/" || !isSameOrInside(parent, home)) {
-        result.folder = Descriptor(::open(parent.c_str(), folderFlags));
-        if (!result.folder.valid()) result.error = systemError(errno);
-        return result;
+// The folders a walk to an item may start from: every folder root of the
+// current roots, each resolved to its real path once (the roots' own links
+// are the machine's, not something a scan found).
+struct WalkRoot {
+    std::string spelled;
+    std::string real;
+};
+
+std::vector<WalkRoot> walkRoots() {
+    static std::mutex lock;
+    static std::optional<PlatformRoots> cachedFor;
+    static std::vector<WalkRoot> cached;
+    static bool complete = false;
+    static std::chrono::steady_clock::time_point resolvedAt;
+    const PlatformRoots& roots = PlatformRoots::current();
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard guard(lock);
+    // A root missing when asked (the home trash before the first move, a
+    // folder this machine lacks) is looked for again a second later.
+    if (cachedFor == roots && (complete || now - resolvedAt < std::chrono::seconds(1))) return cached;
+    resolvedAt = now;
+    cached.clear();
+    complete = true;
+    for (const auto* root :
+         {&roots.home, &roots.applications, &roots.library, &roots.system, &roots.systemVolumeData, &roots.volumes,
+          &roots.users, &roots.varFolders, &roots.darwinUserCacheDir, &roots.temporaryDirectory, &roots.homeTrash}) {
+        const std::string spelled = normalized(*root);
+        if (spelled.empty() || spelled.front() != '/' || spelled == "/") continue;
+        char* real = ::realpath(spelled.c_str(), nullptr);
+        if (!real) {
+            complete = false;
+            continue;
+        }
+        cached.push_back({spelled, normalized(real)});
+        std::free(real);
     }
-    Descriptor folder(::open(home.c_str(), folderFlags));
+    cachedFor = roots;
+    return cached;
+}
+
+// Every folder from the deepest root that holds the parent (or "/" when
+// none does) down to the parent is opened with O_NOFOLLOW, each relative to
+// the one before, so no link on the way can redirect the move: a folder
+// swapped for a link after the caller's checks makes the move fail.
+OpenedParent openParent(const std::string& parent) {
+    OpenedParent result;
+    std::string start = "/";
+    std::string below = parent;
+    size_t deepest = 0;
+    for (const auto& root : walkRoots()) {
+        for (const auto* spelling : {&root.spelled, &root.real}) {
+            if (spelling->size() > deepest && isSameOrInside(parent, *spelling)) {
+                deepest = spelling->size();
+                start = root.real;
+                below = parent.substr(spelling->size());
+            }
+        }
+    }
+    Descriptor folder(::open(start.c_str(), folderFlags));
     if (!folder.valid()) {
         result.error = systemError(errno);
         return result;
     }
-    const auto below = std::filesystem::path(parent).lexically_relative(home);
-    for (const auto& part : below) {
+    for (const auto& part : std::filesystem::path(below)) {
         const std::string name = part.string();
-        if (name.empty() || name == ".") continue;
+        if (name.empty() || name == "." || name == "/") continue;
         Descriptor next(::openat(folder.get(), name.c_str(), folderFlags | O_NOFOLLOW));
         if (!next.valid()) {
             const int code = errno;
@@ -242,8 +292,43 @@ struct OpenedTrash {
     std::optional<TrashError> error;
 };
 
-TrashError unusable(const std::string& where, const std::string& why) {
-    return TrashError{noUsableTrash, fmt::format("no usable Trash on the volume of \"{}\": {}", where, why)};
+// A trash that cannot be used. A permission refusal keeps its own error, so
+// the caller tells "not allowed here" from "this volume has no trash".
+TrashError unusable(const std::string& where, int code) {
+    const int kept = code == EACCES || code == EPERM ? code : noUsableTrash;
+    return TrashError{kept, fmt::format("no usable Trash on the volume of \"{}\": {}", where, std::strerror(code))};
+}
+
+TrashError insideATrash(const std::string& path) {
+    return TrashError{insideTrash, fmt::format("\"{}\" lies in a Trash folder", path)};
+}
+
+// Every trash folder the mover may use or has used, whether it exists yet or
+// not: the home trash as spelled and as it really is, and on each mounted
+// volume "$topdir/.Trash-$uid" and "$topdir/.Trash/$uid".
+std::vector<std::string> knownTrashFolders() {
+    static std::mutex lock;
+    static std::filesystem::path cachedHomeTrash;
+    static std::vector<std::string> cachedPoints;
+    static std::vector<std::string> cached;
+    const auto points = mountPoints();
+    const std::filesystem::path homeTrash = homeTrashFolder();
+    std::lock_guard guard(lock);
+    if (cached.empty() || homeTrash != cachedHomeTrash || points != cachedPoints) {
+        cached.clear();
+        cached.push_back(normalized(homeTrash));
+        std::error_code ignored;
+        const std::string real = normalized(std::filesystem::weakly_canonical(homeTrash, ignored));
+        if (!real.empty() && real != cached.front()) cached.push_back(real);
+        const std::string uid = std::to_string(::getuid());
+        for (const auto& point : points) {
+            cached.push_back(normalized(std::filesystem::path(point) / (".Trash-" + uid)));
+            cached.push_back(normalized(std::filesystem::path(point) / ".Trash" / uid));
+        }
+        cachedHomeTrash = homeTrash;
+        cachedPoints = points;
+    }
+    return cached;
 }
 
 // Opens a folder `name` in `parent` that we own, creating it with `mode`
@@ -260,7 +345,8 @@ Descriptor openOwnFolder(int parent, const char* name, mode_t mode, const TrashS
     }
     struct stat info {};
     if (::fstat(folder.get(), &info) != 0 || info.st_uid != ::getuid()) {
-        errno = EPERM;
+        // Someone else's folder is no trash of ours, not a refusal to us.
+        errno = EXDEV;
         return Descriptor();
     }
     return folder;
@@ -270,7 +356,7 @@ Descriptor openOwnFolder(int parent, const char* name, mode_t mode, const TrashS
 void openTrashParts(OpenedTrash& trash, int trashFolder, const TrashSystemCalls& calls) {
     trash.files = openOwnFolder(trashFolder, "files", 0700, calls);
     if (trash.files.valid()) trash.info = openOwnFolder(trashFolder, "info", 0700, calls);
-    if (!trash.info.valid()) trash.error = unusable(trash.folder, std::strerror(errno));
+    if (!trash.info.valid()) trash.error = unusable(trash.folder, errno);
 }
 
 // Creates the folders of `path` that are missing, each with mode 0700.
@@ -296,12 +382,12 @@ OpenedTrash openHomeTrash(const std::filesystem::path& folder, Descriptor opened
     if (!opened.valid()) {
         if (!makeFolders(folder.parent_path()) ||
             (calls.makeDirectoryAt(AT_FDCWD, folder.c_str(), 0700) != 0 && errno != EEXIST)) {
-            trash.error = unusable(trash.folder, std::strerror(errno));
+            trash.error = unusable(trash.folder, errno);
             return trash;
         }
         opened = openExistingHomeTrash(folder, calls);
         if (!opened.valid()) {
-            trash.error = unusable(trash.folder, std::strerror(errno));
+            trash.error = unusable(trash.folder, errno);
             return trash;
         }
     }
@@ -316,7 +402,7 @@ OpenedTrash openVolumeTrash(const std::string& topdir, const TrashSystemCalls& c
     trash.pathBase = topdir;
     Descriptor top(::open(topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!top.valid()) {
-        trash.error = unusable(topdir, std::strerror(errno));
+        trash.error = unusable(topdir, errno);
         return trash;
     }
     const std::string uid = std::to_string(::getuid());
@@ -338,7 +424,7 @@ OpenedTrash openVolumeTrash(const std::string& topdir, const TrashSystemCalls& c
     trash.folder = normalized(std::filesystem::path(topdir) / name);
     Descriptor own = openOwnFolder(top.get(), name.c_str(), 0700, calls);
     if (!own.valid()) {
-        trash.error = unusable(topdir, std::strerror(errno));
+        trash.error = unusable(topdir, errno);
         return trash;
     }
     openTrashParts(trash, own.get(), calls);
@@ -356,11 +442,13 @@ std::string deletionDate() {
     return text;
 }
 
-// Cuts a UTF-8 name to at most `limit` bytes without splitting a character.
+// Cuts a UTF-8 name to at most `limit` bytes without splitting a character;
+// bytes that are no UTF-8 at all are cut where the limit falls.
 std::string cutToBytes(const std::string& text, size_t limit) {
     if (text.size() <= limit) return text;
     size_t end = limit;
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    if (end == 0) end = limit;
     return text.substr(0, end);
 }
 
@@ -417,6 +505,13 @@ std::string percentEncodedPath(const std::string& path) {
     return out;
 }
 
+bool isInTrashFolder(const std::filesystem::path& path) {
+    const std::string text = normalized(path);
+    for (const auto& folder : knownTrashFolders())
+        if (isSameOrInside(text, folder)) return true;
+    return false;
+}
+
 std::filesystem::path homeTrashFolder() {
     return PlatformRoots::current().homeTrash;
 }
@@ -430,7 +525,11 @@ TrashOutcome moveToTrash(const std::filesystem::path& item, const TrashSystemCal
         return outcome;
     }
     const std::string parent = std::filesystem::path(path).parent_path().string();
-    OpenedParent opened = openParent(parent, normalized(PlatformRoots::current().home));
+    if (isInTrashFolder(path)) {
+        outcome.error = insideATrash(path);
+        return outcome;
+    }
+    OpenedParent opened = openParent(parent);
     if (opened.error) {
         outcome.error = opened.error;
         return outcome;
@@ -460,6 +559,10 @@ TrashOutcome moveToTrash(const std::filesystem::path& item, const TrashSystemCal
                             : openVolumeTrash(itemVolume, calls);
     if (trash.error) {
         outcome.error = trash.error;
+        return outcome;
+    }
+    if (isInTrashFolder(realItem)) {
+        outcome.error = insideATrash(realItem);
         return outcome;
     }
     if (isSameOrInside(trash.folder, realItem)) {

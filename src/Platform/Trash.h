@@ -60,19 +60,28 @@ namespace Trash {
 // errno values of our own refusals. A volume without a usable trash reads
 // like the cross-device rename that would otherwise be needed.
 inline constexpr int noUsableTrash = 18;  // EXDEV
-// A folder between the home folder and the item became a symbolic link.
+// A folder between the walk's root and the item is a symbolic link.
 inline constexpr int linkOnTheWay = 40;  // ELOOP
+// The item is a trash folder or lies in one.
+inline constexpr int insideTrash = 22;  // EINVAL
 
 // Moves one item (file, folder or link; a link is moved itself, never what
-// it points to). Below the home folder every folder on the way is opened
-// without following symbolic links and the item is renamed relative to its
-// parent's descriptor, so a folder swapped for a link after the caller's
-// checks cannot redirect the move. The info file is written first under a
+// it points to). Every folder on the way is opened without following
+// symbolic links, from the deepest root of PlatformRoots that holds the item
+// (or from "/"), and the item is renamed relative to its parent's
+// descriptor, so a folder swapped for a link after the caller's checks
+// cannot redirect the move. A trash folder and anything in one is refused:
+// moving it would cut trashed items off from their restore records. The info file is written first under a
 // unique name (O_EXCL), then the item is renamed into "files/" without
 // replacing anything; when the rename fails the info file is removed again.
 // An item that is already gone fails with ENOENT.
 TrashOutcome moveToTrash(const std::filesystem::path& item,
                          const TrashSystemCalls& calls = TrashSystemCalls::standard());
+
+// Whether the path (standardized, links not resolved) is a trash folder of
+// the home or of a mounted volume ("$topdir/.Trash-$uid",
+// "$topdir/.Trash/$uid"), existing or not, or lies inside one.
+bool isInTrashFolder(const std::filesystem::path& path);
 
 // The home trash of the current roots (whether or not it exists yet).
 std::filesystem::path homeTrashFolder();

@@ -1,11 +1,14 @@
 #include "Platform/UserDefaults.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <sys/stat.h>
 #include <vector>
 
 #include "Platform/AtomicFile.h"
 #include "Platform/IsoDate.h"
+#include "Platform/Log.h"
 
 namespace vantorel {
 
@@ -151,7 +154,13 @@ std::vector<std::string> InMemoryUserDefaults::storedKeyList() const {
 
 FileUserDefaults::FileUserDefaults(std::filesystem::path file) : file_(std::move(file)) {
     auto contents = AtomicFile::read(file_);
-    if (!contents) return;
+    if (!contents) {
+        // A file that is there but cannot be read is the user's settings all
+        // the same: the first change must not write over it.
+        struct stat info {};
+        if (::lstat(file_.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR)) unreadableOnLoad_ = true;
+        return;
+    }
     auto parsed = nlohmann::json::parse(*contents, nullptr, false);
     if (!parsed.is_object()) {
         unreadableOnLoad_ = true;
@@ -167,10 +176,19 @@ std::optional<UserDefaults::Value> FileUserDefaults::storedValue(const std::stri
 }
 
 void FileUserDefaults::storeValue(const std::string& key, std::optional<Value> value) {
-    if (value)
+    if (value) {
+        // A value the file cannot hold (text that is not UTF-8) is refused
+        // alone; kept, it would make every later save fail.
+        try {
+            (void)nlohmann::json{{key, *value}}.dump();
+        } catch (const nlohmann::json::exception& error) {
+            logf("defaults", "could not save \"{}\": {}", key, error.what());
+            return;
+        }
         values_[key] = std::move(*value);
-    else
+    } else {
         values_.erase(key);
+    }
     save();
 }
 
@@ -182,12 +200,17 @@ std::vector<std::string> FileUserDefaults::storedKeyList() const {
 
 void FileUserDefaults::save() {
     if (unreadableOnLoad_) {
-        AtomicFile::keepAside(file_);
+        std::error_code error;
+        const bool present = std::filesystem::exists(std::filesystem::symlink_status(file_, error)) || error;
+        if (present && !AtomicFile::keepAside(file_)) {
+            logf("defaults", "could not save: {} cannot be read or moved aside", file_.string());
+            return;
+        }
         unreadableOnLoad_ = false;
     }
     nlohmann::json object = nlohmann::json::object();
     for (const auto& [key, value] : values_) object[key] = value;
-    AtomicFile::write(file_, object.dump(2));
+    if (!AtomicFile::write(file_, object.dump(2))) logf("defaults", "could not save {}", file_.string());
 }
 
 }  // namespace vantorel

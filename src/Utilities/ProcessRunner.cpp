@@ -4,10 +4,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
+#include <stop_token>
 #include <string_view>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -103,27 +107,66 @@ void makeNonBlocking(int fd) {
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
-// The terminate, kill and give-up steps once the deadline has passed; each
-// step grants the tool two more seconds.
+// The tools running now, by process group, so that none outlives this
+// process: at exit each group still listed is killed.
+class RunningGroups {
+public:
+    static RunningGroups& shared() {
+        // Never destroyed: the exit handler may run after static destructors.
+        static auto* groups = new RunningGroups;
+        return *groups;
+    }
+    void add(pid_t group) {
+        std::call_once(registered_, [] { std::atexit([] { RunningGroups::shared().killAll(); }); });
+        std::lock_guard guard(lock_);
+        groups_.insert(group);
+    }
+    void remove(pid_t group) {
+        std::lock_guard guard(lock_);
+        groups_.erase(group);
+    }
+    void killAll() {
+        std::lock_guard guard(lock_);
+        for (const pid_t group : groups_) ::kill(-group, SIGKILL);
+    }
+
+private:
+    std::mutex lock_;
+    std::set<pid_t> groups_;
+    std::once_flag registered_;
+};
+
+// The terminate, kill and give-up steps once the deadline has passed or the
+// caller stopped the run; each step grants the tool two more seconds. Every
+// signal goes to the tool's whole process group.
 class Deadline {
 public:
-    Deadline(pid_t pid, double timeout)
-        : pid_(pid),
+    Deadline(pid_t group, double timeout, std::stop_token stop)
+        : group_(group),
           due_(SteadyClock::now() +
-               std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(timeout))) {}
+               std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(timeout))),
+          stop_(std::move(stop)) {}
 
-    bool passed() const { return SteadyClock::now() >= due_; }
+    // A stop is acted on at once, then the steps keep their pace.
+    bool passed() const { return SteadyClock::now() >= due_ || (stopRequested() && !terminated_); }
     bool timedOut() const { return timedOut_; }
     bool killed() const { return killed_; }
+    bool stopRequested() const { return cutShort_ || stop_.stop_requested(); }
+    bool stoppedByCaller() const { return stoppedByCaller_; }
+    // Ends the run early for a reason of the runner's own (too much output).
+    void cutShort() { cutShort_ = true; }
 
     // Takes the next step; false when the runner gives up.
     bool escalate() {
-        timedOut_ = true;
         if (!terminated_) {
-            ::kill(pid_, SIGTERM);
+            if (stopRequested() && SteadyClock::now() < due_)
+                stoppedByCaller_ = !cutShort_;
+            else
+                timedOut_ = true;
+            signalGroup(SIGTERM);
             terminated_ = true;
         } else if (!killed_) {
-            ::kill(pid_, SIGKILL);
+            signalGroup(SIGKILL);
             killed_ = true;
         } else {
             return false;
@@ -140,25 +183,42 @@ public:
     }
 
 private:
-    pid_t pid_;
+    void signalGroup(int signal) const {
+        // The group is gone once every member ended; the tool itself may
+        // still be a zombie waiting to be collected, which needs no signal.
+        if (::kill(-group_, signal) != 0) ::kill(group_, signal);
+    }
+
+    pid_t group_;
     SteadyClock::time_point due_;
+    std::stop_token stop_;
     bool terminated_ = false;
     bool killed_ = false;
     bool timedOut_ = false;
+    bool cutShort_ = false;
+    bool stoppedByCaller_ = false;
 };
 
 struct DrainResult {
     std::string stdout;
     std::string stderr;
     bool reachedEOF = false;
+    bool overflowed = false;
 };
 
-// Reads until the descriptor would block or ends; false when it ended.
-bool drainReadable(int fd, std::vector<char>& buffer, std::string& into) {
+// Reads until the descriptor would block or ends; false when it ended. Bytes
+// past `room` are read and dropped, and `overflowed` set.
+bool drainReadable(int fd, std::vector<char>& buffer, std::string& into, std::size_t& room, bool& overflowed) {
     while (true) {
         const ssize_t count = ::read(fd, buffer.data(), buffer.size());
         if (count > 0) {
-            into.append(buffer.data(), static_cast<std::size_t>(count));
+            const auto kept = std::min(room, static_cast<std::size_t>(count));
+            into.append(buffer.data(), kept);
+            room -= kept;
+            if (kept < static_cast<std::size_t>(count)) {
+                overflowed = true;
+                return true;
+            }
         } else if (count == 0) {
             return false;
         } else if (errno == EINTR) {
@@ -169,8 +229,9 @@ bool drainReadable(int fd, std::vector<char>& buffer, std::string& into) {
     }
 }
 
-DrainResult drainPipes(int stdoutFd, int stderrFd, Deadline& deadline) {
+DrainResult drainPipes(int stdoutFd, int stderrFd, Deadline& deadline, std::size_t outputLimit) {
     DrainResult result;
+    std::size_t room = outputLimit;
     std::vector<char> buffer(readBufferSize);
     struct Stream {
         int fd;
@@ -201,8 +262,10 @@ DrainResult drainPipes(int stdoutFd, int stderrFd, Deadline& deadline) {
             return result;
         }
         for (nfds_t i = 0; i < count; ++i) {
-            if (fds[i].revents != 0) polled[i]->open = drainReadable(fds[i].fd, buffer, *polled[i]->bytes);
+            if (fds[i].revents != 0)
+                polled[i]->open = drainReadable(fds[i].fd, buffer, *polled[i]->bytes, room, result.overflowed);
         }
+        if (result.overflowed) return result;
     }
 }
 
@@ -218,6 +281,13 @@ std::int32_t terminationStatus(int waitStatus) {
 std::optional<std::int32_t> waitForExit(pid_t pid, Deadline& deadline) {
     FileDescriptor exitNotice(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     while (true) {
+        // Seen before it is collected: while the tool is not collected its id
+        // cannot be reused, so what it left in its group after a stop can
+        // still be killed by that id.
+        siginfo_t exited{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &exited, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            exited.si_pid == pid && deadline.stopRequested())
+            ::kill(-pid, SIGKILL);
         int waitStatus = 0;
         const pid_t reaped = ::waitpid(pid, &waitStatus, WNOHANG);
         if (reaped == pid) return terminationStatus(waitStatus);
@@ -239,7 +309,7 @@ std::optional<std::int32_t> waitForExit(pid_t pid, Deadline& deadline) {
 // A tool given up on is still collected once it dies, so no zombie is left
 // behind; the caller does not wait for that.
 void abandon(pid_t pid, bool alreadyKilled) {
-    if (!alreadyKilled) ::kill(pid, SIGKILL);
+    if (!alreadyKilled && ::kill(-pid, SIGKILL) != 0) ::kill(pid, SIGKILL);
     if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
     std::thread([pid] {
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -275,7 +345,10 @@ public:
                ::posix_spawn_file_actions_adddup2(&actions_, stderrFd, STDERR_FILENO) == 0 &&
                ::posix_spawnattr_setsigdefault(&attributes_, &everything) == 0 &&
                ::posix_spawnattr_setsigmask(&attributes_, &nothing) == 0 &&
-               ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
+               // A group of its own: stopping the tool reaches everything it started.
+               ::posix_spawnattr_setpgroup(&attributes_, 0) == 0 &&
+               ::posix_spawnattr_setflags(&attributes_,
+                                          POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP) == 0;
     }
 
     const posix_spawn_file_actions_t* actions() const { return &actions_; }
@@ -332,29 +405,45 @@ std::string Output::stderrText() const {
 
 std::optional<Output> run(const std::string& executablePath, const std::vector<std::string>& arguments, double timeout,
                           const std::optional<Environment>& environment) {
+    return run(executablePath, arguments, timeout, Options{environment, {}, defaultOutputLimit});
+}
+
+std::optional<Output> run(const std::string& executablePath, const std::vector<std::string>& arguments, double timeout,
+                          const Options& options) {
     Pipe stdoutPipe;
     Pipe stderrPipe;
     if (executablePath.empty() || !stdoutPipe.open() || !stderrPipe.open()) return std::nullopt;
     const auto pid =
-        spawn(executablePath, arguments, environment, stdoutPipe.writeEnd.get(), stderrPipe.writeEnd.get());
+        spawn(executablePath, arguments, options.environment, stdoutPipe.writeEnd.get(), stderrPipe.writeEnd.get());
     if (!pid) return std::nullopt;
+    RunningGroups::shared().add(*pid);
     // Only the tool may hold the writing ends, or the streams never end.
     stdoutPipe.writeEnd.reset();
     stderrPipe.writeEnd.reset();
     makeNonBlocking(stdoutPipe.readEnd.get());
     makeNonBlocking(stderrPipe.readEnd.get());
 
-    Deadline deadline(*pid, sanitizedTimeout(timeout));
-    auto drained = drainPipes(stdoutPipe.readEnd.get(), stderrPipe.readEnd.get(), deadline);
-    Output output{-1, std::move(drained.stdout), std::move(drained.stderr), true};
-    if (drained.reachedEOF) {
+    Deadline deadline(*pid, sanitizedTimeout(timeout), options.stop);
+    auto drained = drainPipes(stdoutPipe.readEnd.get(), stderrPipe.readEnd.get(), deadline, options.outputLimit);
+    Output output{.status = -1, .stdout = std::move(drained.stdout), .stderr = std::move(drained.stderr)};
+    if (drained.overflowed) deadline.cutShort();
+    const auto finish = [&] {
+        output.timedOut = deadline.timedOut();
+        output.stopped = deadline.stoppedByCaller();
+        output.outputLimitReached = drained.overflowed;
+    };
+    if (drained.reachedEOF || drained.overflowed) {
         if (const auto status = waitForExit(*pid, deadline)) {
+            RunningGroups::shared().remove(*pid);
             output.status = *status;
-            output.timedOut = deadline.timedOut();
+            finish();
             return output;
         }
     }
+    RunningGroups::shared().remove(*pid);
     abandon(*pid, deadline.killed());
+    finish();
+    if (!output.stopped && !output.outputLimitReached) output.timedOut = true;
     return output;
 }
 

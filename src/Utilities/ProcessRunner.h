@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -13,9 +15,16 @@ namespace vantorel {
 // Runs outside command-line tools with a time-out and collects everything
 // they write. A tool never hangs its caller: at the deadline it is asked to
 // terminate (SIGTERM), two seconds later it is killed (SIGKILL), and two
-// seconds after that the runner gives up on it. Standard input is the null
-// device, so a tool that reads its input sees end of file at once.
+// seconds after that the runner gives up on it. Each tool runs in a process
+// group of its own and every signal goes to the whole group, so whatever the
+// tool started ends with it; a tool still running when this process exits
+// is killed with its group. Standard input is the null device, so a tool
+// that reads its input sees end of file at once.
 namespace ProcessRunner {
+
+// Output kept in memory per run (both streams together). A tool that writes
+// more is stopped as at a deadline and its run counts as failed.
+inline constexpr std::size_t defaultOutputLimit = std::size_t{64} << 20;
 
 struct Output {
     // The exit code when the tool exited normally; the signal number when a
@@ -23,17 +32,22 @@ struct Output {
     // termination status reports it; -1 when the runner gave up before the
     // tool's output ended.
     std::int32_t status = 0;
-    // Raw bytes, in the order the tool wrote them to each stream.
+    // Raw bytes, in the order the tool wrote them to each stream; at most the
+    // run's output limit together.
     std::string stdout;
     std::string stderr;
     // True when the deadline passed during the run, whether or not the tool
-    // then ended by itself; always true when `status` is -1.
+    // then ended by itself.
     bool timedOut = false;
+    // The caller stopped the run before the tool ended.
+    bool stopped = false;
+    // The tool wrote more than the output limit and was stopped.
+    bool outputLimitReached = false;
 
     // The bytes as text, or empty when they are not valid UTF-8.
     std::string stdoutText() const;
     std::string stderrText() const;
-    bool succeeded() const { return !timedOut && status == 0; }
+    bool succeeded() const { return !timedOut && !stopped && !outputLimitReached && status == 0; }
 
     bool operator==(const Output&) const = default;
 };
@@ -50,6 +64,17 @@ using Environment = std::map<std::string, std::string>;
 // lingers is terminated like any other.
 std::optional<Output> run(const std::string& executablePath, const std::vector<std::string>& arguments, double timeout,
                           const std::optional<Environment>& environment = std::nullopt);
+
+// The same with a stop: once `stop` is requested the tool and its group are
+// stopped at once (terminate, then kill two seconds later) and the run ends
+// as `stopped`; and with its own bound on the output kept.
+struct Options {
+    std::optional<Environment> environment;
+    std::stop_token stop;
+    std::size_t outputLimit = defaultOutputLimit;
+};
+std::optional<Output> run(const std::string& executablePath, const std::vector<std::string>& arguments, double timeout,
+                          const Options& options);
 
 // The same run on a thread of its own, so an asynchronous caller does not
 // block. The future may be dropped without waiting for the tool; appstate

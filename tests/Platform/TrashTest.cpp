@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -91,6 +92,12 @@ protected:
             table << id << " 1 8:" << id << " / " << folder.string() << " rw - ext4 /dev/x rw\n";
             ++id;
         }
+    }
+
+    // An administrator's shared trash on a volume: a sticky ".Trash".
+    static void makeSharedTrash(const fs::path& volume) {
+        fs::create_directories(volume / ".Trash");
+        ::chmod((volume / ".Trash").c_str(), 01777);
     }
 
     fixtures::TempHome home;
@@ -183,6 +190,9 @@ TEST_F(TrashTest, AFailedMoveLeavesTheItemAndNoInfoFile) {
         {"trash cannot be made",
          [](FailingCalls& c) { c.failMkdir = [](const char* n) { return std::string(n) == "info" ? EROFS : 0; }; },
          Trash::noUsableTrash},
+        {"trash refused to us",
+         [](FailingCalls& c) { c.failMkdir = [](const char* n) { return std::string(n) == "info" ? EACCES : 0; }; },
+         EACCES},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -233,8 +243,7 @@ TEST_F(TrashTest, UsesTheSharedVolumeTrashOnlyWhenItIsStickyAndReal) {
     const auto sticky = home.base() / "Volumes/Sticky";
     const auto plain = home.base() / "Volumes/Plain";
     mountVolumes({sticky, plain});
-    fs::create_directories(sticky / ".Trash");
-    ::chmod((sticky / ".Trash").c_str(), 01777);
+    makeSharedTrash(sticky);
     fs::create_directories(plain / ".Trash");
     ::chmod((plain / ".Trash").c_str(), 0777);
 
@@ -261,6 +270,91 @@ TEST_F(TrashTest, AVolumeWithoutAUsableTrashKeepsItsItems) {
     EXPECT_EQ(readText(file), "la");
     EXPECT_TRUE(namesIn(home.base() / "decoy").empty());
     EXPECT_FALSE(fs::exists(homeTrash() / "files/song.mp3"));
+}
+
+// Every file below `folder` with its contents, and every folder by name.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> tree;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        tree[it->path().string()] = it->is_regular_file() ? readText(it->path()) : "<folder>";
+    return tree;
+}
+
+TEST_F(TrashTest, RefusesTrashFoldersAndEverythingInThem) {
+    const auto volume = home.base() / "Volumes/External";
+    const auto shared = home.base() / "Volumes/Shared";
+    mountVolumes({volume, shared});
+    makeSharedTrash(shared);
+    ASSERT_TRUE(Trash::moveToTrash(home.writeFile("Library/Caches/X", "x")).moved());
+    ASSERT_TRUE(Trash::moveToTrash(home.writeFile((volume / "Y").string(), "y")).moved());
+    ASSERT_TRUE(Trash::moveToTrash(home.writeFile((shared / "Z").string(), "z")).moved());
+    const auto volumeTrash = volume / (".Trash-" + uid);
+    const auto sharedTrash = shared / ".Trash" / uid;
+    const auto before = snapshot(home.base());
+
+    for (const auto& path : {homeTrash(), homeTrash() / "info", homeTrash() / "files", homeTrash() / "files/X",
+                             homeTrash() / "info/X.trashinfo", volumeTrash, volumeTrash / "files/Y",
+                             volumeTrash / "info", sharedTrash / "files/Z", sharedTrash}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_TRUE(Trash::isInTrashFolder(path));
+        const auto outcome = Trash::moveToTrash(path);
+        ASSERT_FALSE(outcome.moved());
+        EXPECT_EQ(outcome.error->code, Trash::insideTrash);
+    }
+    // Reached through a link of the caller's, the real place still counts.
+    const auto link = home.makeSymlink("Library/Caches/shortcut", homeTrash() / "files");
+    EXPECT_FALSE(Trash::moveToTrash(link / "X").moved());
+    fs::remove(link);
+    EXPECT_EQ(snapshot(home.base()), before);
+    EXPECT_FALSE(Trash::isInTrashFolder(home.path("Library/Caches/X")));
+    EXPECT_FALSE(Trash::isInTrashFolder(volume / ".Trash-other/files/Y"));
+}
+
+TEST_F(TrashTest, FoldersOutsideTheHomeAreWalkedFromTheirRootWithoutLinks) {
+    const auto applications = home.roots().applications;
+    const auto tool = home.writeFile((applications / "Tool.app/Contents/Helpers/helper").string(), "mine");
+    const auto outside = home.writeFile((home.base() / "System/Helpers/helper").string(), "system");
+    ASSERT_TRUE(Trash::moveToTrash(tool).moved());
+
+    // A folder on the way swapped for a link to a folder outside.
+    home.writeFile((applications / "Other.app/Contents/Helpers/helper").string(), "other");
+    fs::remove_all(applications / "Other.app/Contents");
+    fs::create_directory_symlink(outside.parent_path().parent_path(), applications / "Other.app/Contents");
+    const auto outcome = Trash::moveToTrash(applications / "Other.app/Contents/Helpers/helper");
+    ASSERT_FALSE(outcome.moved());
+    EXPECT_EQ(outcome.error->code, Trash::linkOnTheWay);
+    EXPECT_EQ(readText(outside), "system");
+    EXPECT_EQ(namesIn(homeTrash() / "files"), (std::set<std::string>{"helper"}));
+}
+
+TEST_F(TrashTest, ARootReachedThroughALinkOfItsOwnStillWorks) {
+    // The machine's own roots may be links (as /var is on a Mac); only links
+    // below a root are refused.
+    const auto realApplications = home.base() / "real-applications";
+    fs::create_directories(realApplications);
+    fs::create_directory_symlink(realApplications, home.roots().applications);
+    const auto item = home.writeFile((home.roots().applications / "Old.app/Contents/Info.plist").string(), "p");
+    const auto outcome = Trash::moveToTrash(item);
+    ASSERT_TRUE(outcome.moved()) << outcome.error->description;
+    EXPECT_FALSE(fs::exists(realApplications / "Old.app/Contents/Info.plist"));
+}
+
+TEST_F(TrashTest, ANameWithNoWholeCharacterWithinTheLimitStillMoves) {
+    // Continuation bytes only: no character boundary to cut at.
+    const std::string name(255, '\x80');
+    const auto first = home.writeFile("a/" + name, "1");
+    const auto second = home.writeFile("b/" + name, "2");
+    for (const auto& item : {first, second}) {
+        const auto outcome = Trash::moveToTrash(item);
+        ASSERT_TRUE(outcome.moved()) << outcome.error->description;
+        EXPECT_FALSE(fs::exists(item));
+        EXPECT_FALSE(outcome.trashedItem.filename().empty());
+        EXPECT_TRUE(fs::exists(outcome.infoFile));
+    }
+    EXPECT_EQ(namesIn(homeTrash() / "files").size(), 2u);
+    EXPECT_EQ(namesIn(homeTrash() / "info").size(), 2u);
 }
 
 TEST(TrashEncoding, PercentEncodesEverythingButUnreservedAndSlash) {

@@ -65,6 +65,40 @@ TEST(UserDefaults, FileDefaultsSurviveAReloadAndKeepAnUnreadableFileAside) {
     EXPECT_EQ(asideCount, 1);
 }
 
+TEST(UserDefaults, AFileThatIsThereButCannotBeReadIsNeverWrittenOver) {
+    fixtures::TempHome home;
+    const auto file = home.path("config/defaults.json");
+    std::filesystem::create_directories(file.parent_path());
+    // A link to itself: present, yet no read succeeds (as a file of another
+    // owner would be for the user).
+    std::filesystem::create_symlink(file.filename(), file);
+    {
+        FileUserDefaults defaults(file);
+        defaults.set("m", 1);
+    }
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+        if (entry.path() != file) aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_symlink(aside[0]));
+    EXPECT_EQ(std::filesystem::read_symlink(aside[0]), file.filename());
+    EXPECT_EQ(FileUserDefaults(file).integerValue("m"), 1);
+}
+
+TEST(UserDefaults, AValueTheFileCannotHoldIsRefusedAlone) {
+    fixtures::TempHome home;
+    const auto file = home.path("config/defaults.json");
+    FileUserDefaults defaults(file);
+    defaults.set("before", 1);
+    EXPECT_NO_THROW(defaults.set("notText", std::string("caf\xe9")));
+    EXPECT_FALSE(defaults.object("notText"));
+    EXPECT_NO_THROW(defaults.set("after", 2));
+    FileUserDefaults reloaded(file);
+    EXPECT_EQ(reloaded.integerValue("before"), 1);
+    EXPECT_EQ(reloaded.integerValue("after"), 2);
+    EXPECT_FALSE(reloaded.object("notText"));
+}
+
 TEST(IsoDate, FormatsWholeSecondsInUtcAndParsesOffsets) {
     auto date = parseIsoDate("2026-12-13T07:11:01.750Z");
     ASSERT_TRUE(date);

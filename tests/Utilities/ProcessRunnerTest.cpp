@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <stop_token>
+#include <thread>
 #include <unistd.h>
 
 #include "Utilities/ProcessRunner.h"
@@ -96,9 +99,100 @@ INSTANTIATE_TEST_SUITE_P(
                       DeadlineCase{"ObeyingTerminateEndsAtTheDeadline", "exec sleep 30", 1, SIGTERM, 0.9, 1.8},
                       DeadlineCase{"IgnoringTerminateIsKilledTwoSecondsLater", "trap '' TERM; exec sleep 30", 1,
                                    SIGKILL, 2.9, 3.8},
-                      DeadlineCase{"ChildKeepingTheOutputOpenIsGivenUpOn",
-                                   "trap '' TERM; sleep 30 & echo $! > \"$1\"; wait", 1, -1, 4.9, 5.8}),
+                      // What the tool started is in its group and is killed with it.
+                      DeadlineCase{"ChildIgnoringTerminateIsKilledWithTheTool",
+                                   "trap '' TERM; sleep 30 & echo $! > \"$1\"; wait", 1, SIGKILL, 2.9, 3.8},
+                      DeadlineCase{"ChildLeavingTheGroupAndKeepingTheOutputOpenIsGivenUpOn",
+                                   "trap '' TERM; setsid sleep 30 & echo $! > \"$1\"; wait", 1, -1, 4.9, 5.8}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Whether a process has ended (gone, or a zombie nobody collected yet),
+// waiting up to two seconds for it.
+bool processEnds(pid_t pid) {
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text;
+        if (!std::getline(stat, text)) return true;
+        const auto state = text.find(") ");
+        if (state != std::string::npos && text[state + 2] == 'Z') return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// The process whose id a script left in `pidFile` has ended; killed if not,
+// so a failing test leaves nothing behind.
+void expectProcessEnded(const std::filesystem::path& pidFile) {
+    pid_t pid = 0;
+    std::ifstream(pidFile) >> pid;
+    ASSERT_GT(pid, 0);
+    const bool ended = processEnds(pid);
+    if (!ended) ::kill(pid, SIGKILL);
+    EXPECT_TRUE(ended);
+}
+
+TEST(ProcessRunner, StoppingARunEndsTheToolAndEverythingItStarted) {
+    fixtures::TempHome temp;
+    const auto pidFile = temp.path("grandchild.pid");
+    // The grandchild holds the output open and ignores a terminate.
+    const std::string script = "trap '' TERM; sleep 60 & echo $! > \"$1\"; wait";
+    std::stop_source stop;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop.request_stop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    ProcessRunner::Options options;
+    options.stop = stop.get_token();
+    const auto output = ProcessRunner::run("/bin/sh", {"-c", script, "sh", pidFile.string()}, 600, options);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stopper.join();
+    expectProcessEnded(pidFile);
+    ASSERT_TRUE(output);
+    EXPECT_TRUE(output->stopped);
+    EXPECT_FALSE(output->timedOut);
+    EXPECT_FALSE(output->succeeded());
+    // Terminate ignored, so the kill two seconds after the stop ends it.
+    EXPECT_LT(seconds, 3.5);
+}
+
+TEST(ProcessRunner, OutputPastTheLimitStopsTheRunAsFailed) {
+    ProcessRunner::Options options;
+    options.outputLimit = std::size_t{1} << 20;
+    const auto start = std::chrono::steady_clock::now();
+    const auto output = ProcessRunner::run("/bin/sh", {"-c", "exec yes"}, 60, options);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(output);
+    EXPECT_TRUE(output->outputLimitReached);
+    EXPECT_EQ(output->stdout.size(), options.outputLimit);
+    EXPECT_FALSE(output->timedOut);
+    EXPECT_FALSE(output->succeeded());
+    EXPECT_LT(seconds, 3.0);
+
+    // Within the limit nothing changes.
+    const auto small = ProcessRunner::run("/bin/sh", {"-c", "head -c 1048576 /dev/zero"}, 60, options);
+    ASSERT_TRUE(small);
+    EXPECT_FALSE(small->outputLimitReached);
+    EXPECT_TRUE(small->succeeded());
+    EXPECT_EQ(small->stdout.size(), options.outputLimit);
+}
+
+TEST(ProcessRunnerDeathTest, AToolStillRunningWhenTheProcessExitsDoesNotOutliveIt) {
+    fixtures::TempHome temp;
+    const auto pidFile = temp.path("tool.pid");
+    EXPECT_EXIT(
+        {
+            std::thread([&] {
+                ProcessRunner::run("/bin/sh", {"-c", "echo $$ > \"$1\"; exec sleep 60", "sh", pidFile.string()}, 600);
+            }).detach();
+            for (int attempt = 0; attempt < 100 && !std::filesystem::exists(pidFile); ++attempt)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    expectProcessEnded(pidFile);
+}
 
 TEST(ProcessRunner, TerminateReachesTheToolEvenWhenThisProcessIgnoresIt) {
     // An ignored signal survives exec; the tool must start with default
@@ -212,6 +306,6 @@ TEST(ProcessRunner, AsynchronousRunsDeliverTheSameResult) {
         [&](std::optional<ProcessRunner::Output> output) { delivered.set_value(std::move(output)); });
     const auto output = future.get();
     ASSERT_TRUE(output);
-    EXPECT_EQ(*output, (ProcessRunner::Output{4, "out\n", "err\n", false}));
+    EXPECT_EQ(*output, (ProcessRunner::Output{.status = 4, .stdout = "out\n", .stderr = "err\n"}));
     EXPECT_FALSE(delivered.get_future().get());
 }

@@ -86,6 +86,19 @@ inline PrivilegedMoveResult askPrivilegedMover(const PrivilegedUninstall::Mover&
     }
 }
 
+// Where the user's exclusions leave an item (a standardized path): free to
+// go, excluded itself (or inside an excluded folder), or holding an excluded
+// path somewhere inside. Exclusions are kept by real path, so the item's
+// links are resolved before it is compared.
+enum class ExclusionReach { none, excluded, holdsExcluded };
+
+inline ExclusionReach exclusionReach(const ScanExclusions& exclusions, const std::string& standardized) {
+    if (exclusions.keys.empty()) return ExclusionReach::none;
+    const std::string real = resolvedPath(standardized);
+    if (exclusions.covers(real)) return ExclusionReach::excluded;
+    return exclusions.keysInside(real).empty() ? ExclusionReach::none : ExclusionReach::holdsExcluded;
+}
+
 // The size known from the scan; only without one is the item measured
 // (never spending a `du` run on what the caller already knows).
 inline std::int64_t expectedOrMeasuredSize(const FileDeleter::SizeMap& expected, const std::string& lookupPath) {

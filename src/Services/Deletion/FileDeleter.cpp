@@ -9,6 +9,7 @@
 #include "Services/PrivilegedHelper/MacOSInstallLeftovers.h"
 #include "Services/Simulators/SimulatorRemoval.h"
 #include "Services/Simulators/SimulatorRuntimeDownloads.h"
+#include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Utilities/FolderSizing.h"
 #include "Utilities/PermissionChecker.h"
 #include "Utilities/StandardizedPath.h"
@@ -26,6 +27,24 @@ std::optional<FileError> moveToTrash(const fs::path& item) {
     const auto outcome = Trash::moveToTrash(item);
     if (outcome.moved()) return std::nullopt;
     return FileError::posix(outcome.error->code, outcome.error->description);
+}
+
+// Every entry of a folder, hidden ones included, in listing order.
+FileDeleter::Listing allContents(const fs::path& folder) {
+    FileDeleter::Listing listing;
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) listing.entries.push_back(it->path());
+    if (error) {
+        listing.entries.clear();
+        listing.error = FileError::posix(error.value(), error.message());
+    }
+    return listing;
+}
+
+bool isRealFolder(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -57,6 +76,7 @@ FileDeleter::Collaborators FileDeleter::Collaborators::live(const fs::path& home
     live.listContents = visibleContents;
     live.fullDiskAccessGranted = [] { return PermissionChecker().hasFullDiskAccess(); };
     live.safety = CacheSafetyRules::live();
+    live.exclusions = [] { return ScanExclusions{ExcludedPathsStore::allExcludedPaths()}; };
     live.eligibility = UserSelectedEligibility::live();
     live.appLocations = AppLocationRules::live();
     return live;
@@ -160,8 +180,17 @@ DeletionReport FileDeleter::deleteItems(const std::vector<fs::path>& urls, const
         const auto name = lookup(pathToDisplayName, lookupPath);
         const std::string shownName = name ? *name : fallbackDisplayName(url.string());
 
+        const auto reach = exclusionReach(currentExclusions(), lookupPath);
+        if (reach == ExclusionReach::excluded) {
+            skip(url, name, SkippedDeletionItem::excludedByUser, false);
+            return;
+        }
+
         if (c.safety.isInstallLeftoverEntry(lookupPath)) {
-            if (!c.safety.isOfferedForCleanup(checked) || c.safety.evaluate(checked) != DeletionSafetyDecision::allowed)
+            if (reach == ExclusionReach::holdsExcluded)
+                skip(url, name, SkippedDeletionItem::excludedByUser, false);
+            else if (!c.safety.isOfferedForCleanup(checked) ||
+                     c.safety.evaluate(checked) != DeletionSafetyDecision::allowed)
                 skip(url, name, SkippedDeletionItem::skippedForSafety, true);
             else
                 installLeftovers.push_back(url);
@@ -214,7 +243,7 @@ DeletionReport FileDeleter::deleteItems(const std::vector<fs::path>& urls, const
         send(DeletionProgressEvent::itemStarted(shownName));
 
         if (c.safety.shouldDeleteContentsOnly(checked)) {
-            cleanContents(run, url, checked, lookupPath, name, pathToExpectedSizeBytes, onProgress);
+            cleanContents(run, url, c.listContents(checked), lookupPath, name, pathToExpectedSizeBytes, onProgress);
             return;
         }
 
@@ -238,6 +267,17 @@ DeletionReport FileDeleter::deleteItems(const std::vector<fs::path>& urls, const
         // Asked again right before the move: measuring may have taken a while.
         if (!c.safety.isOfferedForCleanup(checked)) {
             skip(url, name, SkippedDeletionItem::skippedForSafety, true);
+            return;
+        }
+        // The user's exclusions as they stand now, wherever in the item they
+        // lie: a folder holding one is cleaned around it.
+        const auto reachNow = exclusionReach(currentExclusions(), lookupPath);
+        if (reachNow == ExclusionReach::holdsExcluded && isRealFolder(checked)) {
+            cleanContents(run, url, allContents(checked), lookupPath, name, pathToExpectedSizeBytes, onProgress);
+            return;
+        }
+        if (reachNow != ExclusionReach::none) {
+            skip(url, name, SkippedDeletionItem::excludedByUser, false);
             return;
         }
 
@@ -264,38 +304,67 @@ DeletionReport FileDeleter::deleteItems(const std::vector<fs::path>& urls, const
     return run.finish(fileManagerHome);
 }
 
-void FileDeleter::cleanContents(Run& run, const fs::path& url, const fs::path& checked, const std::string& lookupPath,
+ScanExclusions FileDeleter::currentExclusions() const {
+    return collaborators_.exclusions ? collaborators_.exclusions() : ScanExclusions{};
+}
+
+void FileDeleter::cleanContents(Run& run, const fs::path& url, const Listing& listing, const std::string& lookupPath,
                                 const std::optional<std::string>& name, const SizeMap& pathToExpectedSizeBytes,
                                 const DeletionProgressHandler& onProgress) const {
-    const auto& c = collaborators_;
-    const auto listing = c.listContents(checked);
     if (listing.error) {
         recordDeletionFailure(run, url.string(), *listing.error, name,
                               lookup(pathToExpectedSizeBytes, lookupPath).value_or(0), DeletionRoute::cache());
         return;
     }
-    std::vector<fs::path> offered;
-    for (const auto& entry : listing.entries)
-        if (c.safety.isOfferedForCleanup(entry)) offered.push_back(entry);
-    const auto sizes = contentsEntrySizes(offered);
+    const auto moved = moveEntries(run, listing.entries, onProgress);
+    if (!moved.any) return;
+    run.bytesMovedToTrash += moved.bytes;
+    run.deletedItems.push_back(DeletedItem::make(url.string(), moved.bytes, name, true));
+    // The folder's bytes were already counted entry by entry.
+    if (onProgress) onProgress(DeletionProgressEvent::itemFinished(0));
+}
 
-    std::int64_t movedTotal = 0;
-    bool movedAny = false;
-    for (const auto& entry : offered) {
+// Each offered entry moves on its own. An excluded entry stays and is
+// reported as such; a real folder holding an excluded path is entered and
+// cleaned around it the same way (a link is never entered).
+FileDeleter::MovedEntries FileDeleter::moveEntries(Run& run, const std::vector<fs::path>& entries,
+                                                   const DeletionProgressHandler& onProgress) const {
+    const auto& c = collaborators_;
+    const auto exclusions = currentExclusions();
+    MovedEntries moved;
+    std::vector<fs::path> movable;
+    for (const auto& entry : entries) {
+        const auto reach = exclusionReach(exclusions, standardizedPath(entry));
+        if (reach == ExclusionReach::holdsExcluded && isRealFolder(entry)) {
+            const auto listing = allContents(entry);
+            if (listing.error) {
+                recordDeletionFailure(run, entry.string(), *listing.error, entry.filename().string(), 0,
+                                      DeletionRoute::cache());
+                continue;
+            }
+            const auto inner = moveEntries(run, listing.entries, onProgress);
+            moved.bytes += inner.bytes;
+            moved.any = moved.any || inner.any;
+        } else if (reach != ExclusionReach::none) {
+            run.skippedItems.push_back(SkippedDeletionItem::make(entry.string(), entry.filename().string(),
+                                                                 SkippedDeletionItem::excludedByUser, false,
+                                                                 DeletionRoute::cache()));
+        } else if (c.safety.isOfferedForCleanup(entry)) {
+            movable.push_back(entry);
+        }
+    }
+    const auto sizes = contentsEntrySizes(movable);
+    for (const auto& entry : movable) {
         const std::int64_t size = sizes.at(entry);
         if (const auto error = c.trash(entry)) {
             recordDeletionFailure(run, entry.string(), *error, entry.filename().string(), size, DeletionRoute::cache());
             continue;
         }
-        movedTotal += size;
-        movedAny = true;
+        moved.bytes += size;
+        moved.any = true;
         if (onProgress) onProgress(DeletionProgressEvent::bytesMoved(size));
     }
-    if (!movedAny) return;
-    run.bytesMovedToTrash += movedTotal;
-    run.deletedItems.push_back(DeletedItem::make(url.string(), movedTotal, name, true));
-    // The folder's bytes were already counted entry by entry.
-    if (onProgress) onProgress(DeletionProgressEvent::itemFinished(0));
+    return moved;
 }
 
 void FileDeleter::moveInstallLeftovers(Run& run, const std::vector<fs::path>& leftovers,

@@ -14,6 +14,7 @@
 #include "Services/Deletion/Report/DeletionProgress.h"
 #include "Services/Deletion/Report/DeletionReport.h"
 #include "Services/HelperClient/PrivilegedMove.h"
+#include "Services/Verdicts/ScanExclusions.h"
 
 namespace vantorel {
 
@@ -80,6 +81,9 @@ public:
         ListContents listContents;
         std::function<bool()> fullDiskAccessGranted;
         CacheSafetyRules safety;
+        // The user's exclusions as they stand now; asked right before items
+        // move, so an exclusion added after the scan still holds.
+        std::function<ScanExclusions()> exclusions;
         UserSelectedEligibility eligibility;
         AppLocationRules appLocations;
 
@@ -160,9 +164,18 @@ private:
     void applyPrivilegedFallback(Accumulators& run, const PathSet& privilegedEligiblePaths,
                                  const PathSet& privilegedBundlePaths, const NameMap& pathToDisplayName,
                                  const DeletionProgressHandler& onProgress) const;
-    void cleanContents(Run& run, const std::filesystem::path& url, const std::filesystem::path& checked,
+    // Empties a folder that stays: a contents-only folder, or one that holds
+    // an excluded path.
+    void cleanContents(Run& run, const std::filesystem::path& url, const Listing& listing,
                        const std::string& lookupPath, const std::optional<std::string>& name,
                        const SizeMap& pathToExpectedSizeBytes, const DeletionProgressHandler& onProgress) const;
+    struct MovedEntries {
+        std::int64_t bytes = 0;
+        bool any = false;
+    };
+    MovedEntries moveEntries(Run& run, const std::vector<std::filesystem::path>& entries,
+                             const DeletionProgressHandler& onProgress) const;
+    ScanExclusions currentExclusions() const;
     void moveInstallLeftovers(Run& run, const std::vector<std::filesystem::path>& leftovers,
                               const NameMap& pathToDisplayName, const SizeMap& pathToExpectedSizeBytes,
                               const DeletionProgressHandler& onProgress) const;

@@ -45,6 +45,14 @@ DeletionReport FileDeleter::deleteUserSelectedFiles(const std::vector<fs::path>&
             return;
         }
 
+        // An item the user picked may still hold a path they excluded; it is
+        // then left whole rather than taken apart.
+        if (exclusionReach(currentExclusions(), lookupPath) != ExclusionReach::none) {
+            run.skippedItems.push_back(
+                SkippedDeletionItem::make(url.string(), name, SkippedDeletionItem::excludedByUser, false, route));
+            return;
+        }
+
         if (onProgress)
             onProgress(DeletionProgressEvent::itemStarted(name.value_or(fallbackDisplayName(url.string()))));
 

@@ -224,7 +224,11 @@ Loaded load(const std::filesystem::path& file) {
     const auto text = AtomicFile::read(file);
     auto decoded = text ? decode(*text) : std::nullopt;
     if (!decoded) return {CleanupHistoryFile{}, true};
-    return {std::move(*decoded), false};
+    // Whatever the rewrite would not give back (an entry skipped for a value
+    // of a newer version, a field this version does not know) is reason to
+    // keep the file aside first: a rewrite must not lose the user's records.
+    const bool lossless = json::parse(*text, nullptr, false) == json::parse(encode(*decoded), nullptr, false);
+    return {std::move(*decoded), !lossless};
 }
 
 }  // namespace CleanupHistory

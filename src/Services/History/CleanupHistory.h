@@ -117,8 +117,9 @@ std::optional<CleanupHistoryFile> decode(std::string_view text);
 
 struct Loaded {
     CleanupHistoryFile file;
-    // The file exists but could not be read or decoded; it must be kept
-    // aside before anything is written over it.
+    // The file exists but could not be read or decoded, or holds what this
+    // version would not write back (entries it skipped, fields it does not
+    // know); it must be kept aside before anything is written over it.
     bool unreadable = false;
 };
 Loaded load(const std::filesystem::path& file);

@@ -1,6 +1,8 @@
 #include "Services/Junk/CacheSizeJobs.h"
 
+#include "Services/Junk/ExcludedContents.h"
 #include "Services/Safety/ProtectedLocations.h"
+#include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel {
@@ -88,6 +90,9 @@ void CacheSizeJobs::run(Sink& sink) {
     const auto split = chunkSizeIsSettled() ? FolderSizing::Split::fixed : FolderSizing::Split::adaptive;
     for (auto& chunk : FolderSizing::chunks(rest, split)) chunks_.push_back(std::move(chunk));
     startChunksWhileRoom();
+    // What the user excluded inside a finding stays when it is cleaned, so
+    // it is not counted in the finding's size.
+    const ScanExclusions exclusions{ExcludedPathsStore::allExcludedPaths()};
 
     while (taken_ < started_) {
         const auto result = take();
@@ -98,7 +103,8 @@ void CacheSizeJobs::run(Sink& sink) {
                 if (sink.isCancelled()) return;
                 const auto path = standardizedPath(job.path);
                 const auto found = result->sizes->find(path);
-                const int64_t sizeBytes = found == result->sizes->end() ? 0 : found->second;
+                const int64_t sizeBytes = ExcludedContents::sizeWithoutExcluded(
+                    path, found == result->sizes->end() ? 0 : found->second, exclusions);
                 sink.send(
                     CacheScanEvents::SizeResolved{path, sizeBytes, FolderSizing::contentModificationDate(job.path)});
             }

@@ -14,15 +14,20 @@ namespace {
 
 constexpr double listingTimeout = 15;
 
+// A process id as lsof prints it: decimal digits naming a positive number.
 std::optional<std::int32_t> processID(std::string_view text) {
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
-        if (text.starts_with('-')) return std::nullopt;
-    }
     std::int32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    if (text.empty() || text.front() == '-' || text.front() == '+' || error != std::errc{} ||
+        end != text.data() + text.size() || value <= 0)
+        return std::nullopt;
     return value;
+}
+
+// The field identifiers lsof's field output may start a line with.
+bool isFieldIdentifier(char c) {
+    static constexpr std::string_view identifiers = "acCdDfFgGiKklLmMnNoOpPrRsStTuzZ0123456789";
+    return identifiers.find(c) != std::string_view::npos;
 }
 
 int hexDigit(char c) {
@@ -120,7 +125,11 @@ std::vector<std::string> spellings(const std::filesystem::path& folder) {
     return result;
 }
 
-std::vector<Holder> holders(std::string_view listing, const std::set<std::string>& folders) {
+std::optional<std::vector<Holder>> holders(std::string_view listing, const std::set<std::string>& folders) {
+    std::set<std::string> named;
+    // An empty spelling would match every absolute name.
+    for (const auto& folder : folders)
+        if (!folder.empty()) named.insert(folder);
     std::vector<Holder> found;
     std::optional<std::int32_t> pid;
     std::string command;
@@ -132,30 +141,32 @@ std::vector<Holder> holders(std::string_view listing, const std::set<std::string
         const auto line = listing.substr(start, end - start);
         start = end + 1;
         if (line.empty()) continue;
+        // Anything but lsof's own fields, or a file before its process, is
+        // not a listing this reads: the answer would be a guess.
+        if (!isFieldIdentifier(line.front())) return std::nullopt;
         const auto value = line.substr(1);
-        switch (line.front()) {
-        case 'p':
+        if (line.front() == 'p') {
             pid = processID(value);
+            if (!pid) return std::nullopt;
             command.clear();
             recorded = false;
-            break;
-        case 'c':
+            continue;
+        }
+        if (!pid) return std::nullopt;
+        if (line.front() == 'c') {
             command = value;
-            break;
-        case 'n':
-            if (pid && !recorded && nameLiesIn(value, folders)) {
-                found.push_back(Holder{*pid, command});
-                recorded = true;
-            }
-            break;
-        default:
-            break;
+        } else if (line.front() == 'n' && !recorded && nameLiesIn(value, named)) {
+            found.push_back(Holder{*pid, command});
+            recorded = true;
         }
     }
     return found;
 }
 
 Result check(const std::vector<std::filesystem::path>& folders, const Lister& lister) {
+    // An empty path names no folder; matched as one it would hold every file.
+    for (const auto& folder : folders)
+        if (folder.empty()) return Result::unknown();
     const auto listing = lister ? lister() : std::nullopt;
     if (!listing) return Result::unknown();
     std::set<std::string> allSpellings;
@@ -163,7 +174,8 @@ Result check(const std::vector<std::filesystem::path>& folders, const Lister& li
         for (auto& spelling : spellings(folder)) allSpellings.insert(std::move(spelling));
     }
     auto found = holders(*listing, allSpellings);
-    return found.empty() ? Result::clear() : Result::inUse(std::move(found));
+    if (!found) return Result::unknown();
+    return found->empty() ? Result::clear() : Result::inUse(std::move(*found));
 }
 
 }  // namespace vantorel::OpenFileCheck

@@ -49,9 +49,12 @@ std::vector<std::string> spellings(const std::filesystem::path& folder);
 
 // The processes whose files lie in (or are) one of the folders, each once,
 // in listing order. Names are read back from lsof's escapes ("\\xNN", "\\n",
-// "\\\\") before they are compared.
-std::vector<Holder> holders(std::string_view listing, const std::set<std::string>& folders);
+// "\\\\") before they are compared. None when the listing is not lsof's
+// field output (a line that starts with no field identifier, a process id
+// that is not a positive number, a file before any process).
+std::optional<std::vector<Holder>> holders(std::string_view listing, const std::set<std::string>& folders);
 
+// Unknown when a folder path is empty or the listing cannot be taken or read.
 Result check(const std::vector<std::filesystem::path>& folders, const Lister& lister = liveListing);
 
 }  // namespace vantorel::OpenFileCheck

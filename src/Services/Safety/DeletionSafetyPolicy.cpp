@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "Platform/Trash.h"
 #include "Services/DevPolicies/AgentWorktreeScanPolicy.h"
 #include "Services/DevPolicies/CursorAgentLeftoverScanPolicy.h"
 #include "Services/DevPolicies/EditorWorkspaceStoragePolicy.h"
@@ -168,6 +169,8 @@ DeletionSafetyDecision evaluate(const fs::path& url) {
     const std::string path = standardizedPath(url);
     const std::string& home = context->home;
 
+    // Trashed items and their restore records are the Trash's, never a finding.
+    if (Trash::isInTrashFolder(path)) return DeletionSafetyDecision::protected_;
     if (isProtectedSystemCachePath(path, home) || isProtectedAppContainerPath(path, home) ||
         isProtectedLogFolderPath(path, home))
         return DeletionSafetyDecision::protected_;

@@ -98,13 +98,29 @@ public:
     // (there was nothing to save). Otherwise the copy becomes the in-memory
     // state at once, even when the file then cannot be written, and the
     // answer is whether the write succeeded.
+    //
+    // An entry the file cannot hold (text that is not UTF-8) is refused on
+    // its own: it is neither kept nor written, the answer is false, and the
+    // other changes and every later save go ahead.
     template <typename Body>
     bool update(Body&& body) {
         std::lock_guard guard(lock_);
-        Entries working = loadLocked();
+        const Entries& before = loadLocked();
+        Entries working = before;
         if (!std::forward<Body>(body)(working)) return true;
+        bool refused = false;
+        for (auto it = working.begin(); it != working.end();) {
+            const auto old = before.find(it->first);
+            const bool changed = old == before.end() || !(old->second == it->second);
+            if (changed && !encodable(it->first, it->second)) {
+                it = old == before.end() ? working.erase(it) : (it->second = old->second, std::next(it));
+                refused = true;
+            } else {
+                ++it;
+            }
+        }
         loaded_ = working;
-        return writeLocked(working);
+        return writeLocked(working) && !refused;
     }
 
     // Replaces how the file is written (tests inject a failing writer here);
@@ -135,13 +151,26 @@ private:
         Entries entries;
         for (auto& [key, value] : raw.members) {
             try {
-                entries.insert_or_assign(key, value.template get<Entry>());
+                auto entry = value.template get<Entry>();
+                // What a rewrite would not give back (a field of a newer
+                // version) is kept aside with the file before that rewrite.
+                if (nlohmann::json(entry) != value) keepAsideBeforeWrite_ = true;
+                entries.insert_or_assign(key, std::move(entry));
             } catch (const nlohmann::json::exception&) {
                 keepAsideBeforeWrite_ = true;
             }
         }
         if (migrate_) entries = migrate_(std::move(entries));
         return entries;
+    }
+
+    static bool encodable(const std::string& key, const Entry& entry) {
+        try {
+            (void)nlohmann::json{{key, entry}}.dump();
+            return true;
+        } catch (const nlohmann::json::exception&) {
+            return false;
+        }
     }
 
     bool writeLocked(const Entries& entries) {

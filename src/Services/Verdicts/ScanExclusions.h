@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace vantorel {
 
@@ -24,6 +25,10 @@ struct ScanExclusions {
     };
 
     bool covers(const std::string& path) const;
+    // The excluded paths strictly inside `path` (canonical), sorted, without
+    // those already inside another of them: what a finding at `path` must
+    // leave in place and not count.
+    std::vector<std::string> keysInside(const std::string& path) const;
     Scoped scoped(std::string_view resolvedRootPath) const;
 
     // The containment rule shared with the excluded-paths store.

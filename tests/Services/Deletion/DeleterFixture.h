@@ -102,6 +102,7 @@ protected:
             return contentsOnly.count(url.string()) > 0;
         };
         c.safety.agentLeftoverMayProceed = [](const fs::path&, const fs::path&) { return true; };
+        c.exclusions = [this] { return ScanExclusions{excluded}; };
         c.trash = [this](const fs::path& item) -> std::optional<FileError> {
             trashed.push_back(item.string());
             if (beforeMove) beforeMove(item);
@@ -144,6 +145,7 @@ protected:
     std::set<std::string> protectedPaths;
     std::set<std::string> contentsOnly;
     std::set<std::string> allowedElsewhere;
+    std::set<std::string> excluded;  // the user's exclusions, canonical paths
     std::vector<std::string> checkedPaths;
     std::vector<std::string> trashed;
     std::function<void(const fs::path&)> beforeMove;

@@ -93,7 +93,7 @@ TEST_F(TrashFaultTest, AFolderOnTheWayReplacedByALinkAfterTheCheck) {
         fs::remove_all(home.path("Library/Caches/app"));
         home.makeSymlink("Library/Caches/app", elsewhere.parent_path());
     });
-    expectFailure(result.report, faulty, Reason::unknown);
+    expectFailure(result.report, faulty, Reason::safetySkipped);
     EXPECT_EQ(result.after, result.before);
     EXPECT_EQ(result.after.at(elsewhere.string()), "precious");
 }

@@ -10,6 +10,7 @@
 #include "Services/Junk/CacheScanner.h"
 #include "Services/Safety/ProtectedLocations.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
+#include "Utilities/FolderSizing.h"
 #include "ScanEvents.h"
 #include "support/FakeTools.h"
 #include "support/ManualClock.h"
@@ -107,6 +108,49 @@ TEST_F(JunkHome, NeverAnnouncesClaimedExcludedOrTakenPaths) {
     EXPECT_TRUE(announced.contains(path("Library/Application Support/Slack/GPUCache")));
     // No location is announced twice.
     EXPECT_EQ(announced.size(), fixtures::foundItems(events).size());
+}
+
+// What the user excluded inside a finding stays when it is cleaned, so the
+// finding's size leaves it out; an excluded finding is not announced at all.
+TEST_F(JunkHome, ExcludedPathsInsideAFindingAreNotCounted) {
+    struct Case {
+        const char* name;
+        const char* finding;
+        const char* excluded;
+    };
+    const Case cases[] = {
+        {"excluded sub-folder of an app cache", "Library/Caches/com.example.editor",
+         "Library/Caches/com.example.editor/Cache"},
+        {"excluded crash report", "Library/Logs/DiagnosticReports", "Library/Logs/DiagnosticReports/app.crash"},
+        {"excluded finding", "Library/Caches/com.example.player", "Library/Caches/com.example.player"},
+    };
+    home.writeFileOfSize("Library/Caches/com.example.editor/data/blob", 64 * 1024);
+    home.writeFileOfSize("Library/Caches/com.example.editor/Cache/big", 512 * 1024);
+    home.writeFileOfSize("Library/Caches/com.example.player/p", 64 * 1024);
+    home.writeFileOfSize("Library/Logs/DiagnosticReports/app.crash", 512 * 1024);
+    home.writeFileOfSize("Library/Logs/DiagnosticReports/other.crash", 64 * 1024);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto whole = FolderSizing::directoryByteSizeIfMeasurable(home.path(c.finding));
+        const auto excludedBytes = FolderSizing::directoryByteSizeIfMeasurable(home.path(c.excluded));
+        ASSERT_TRUE(whole && excludedBytes);
+        EXPECT_GE(*excludedBytes, 64 * 1024);
+        const auto excluded = fs::weakly_canonical(home.path(c.excluded));
+        ASSERT_TRUE(ExcludedPathsStore::write(excluded, "mine", clock->now()));
+        const auto events = fixtures::scan(ScanAccess::full, clock);
+        ExcludedPathsStore::remove(excluded);
+
+        const auto sizes = fixtures::sizeEvents(events);
+        const auto sized =
+            std::find_if(sizes.begin(), sizes.end(), [&](const auto& size) { return size.path == path(c.finding); });
+        if (std::string_view(c.finding) == c.excluded) {
+            EXPECT_FALSE(fixtures::announcedPaths(events).contains(path(c.finding)));
+            EXPECT_EQ(sized, sizes.end());
+            continue;
+        }
+        ASSERT_NE(sized, sizes.end());
+        EXPECT_EQ(sized->sizeBytes, *whole - *excludedBytes);
+    }
 }
 
 TEST_F(JunkHome, LimitedAccessAnnouncesNothingInsideAProtectedPlace) {

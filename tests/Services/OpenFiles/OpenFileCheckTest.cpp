@@ -28,10 +28,6 @@ TEST(OpenFileCheck, ReadsHoldersFromFieldListing) {
         {"folder itself", "p5\ncsh\nn/f/Folder\n", {{5, "sh"}}},
         {"sibling sharing a prefix", "p5\ncsh\nn/f/Folder2/x\nn/f/Folderx\n", {}},
         {"many files, one holder", "p7\ncvim\nn/f/Folder/a\nn/f/Folder/b\nn/f/Folder\n", {{7, "vim"}}},
-        {"name before any process", "n/f/Folder/a\np8\ncx\n", {}},
-        {"unreadable process id", "pabc\nccat\nn/f/Folder/a\np\nn/f/Folder/b\n", {}},
-        {"out-of-range id", "p99999999999\nccat\nn/f/Folder/a\n", {}},
-        {"signed ids", "p+9\nca\nn/f/Folder/a\np-2\ncb\nn/f/Folder/b\np+-3\ncc\nn/f/Folder/c\n", {{9, "a"}, {-2, "b"}}},
         {"no command line", "p11\nn/f/Folder/a\n", {{11, ""}}},
         {"command of the previous process is not carried", "p1\ncone\np2\nn/f/Folder/a\n", {{2, ""}}},
         {"two processes in order", "p3\ncb\nn/f/Folder/x\np2\nca\nf4\nn/f/Folder/y\n", {{3, "b"}, {2, "a"}}},
@@ -47,6 +43,39 @@ TEST(OpenFileCheck, ReadsHoldersFromFieldListing) {
     for (const auto& c : cases) {
         EXPECT_EQ(OpenFileCheck::holders(c.listing, folders), c.holders) << c.name;
     }
+}
+
+// A listing that is not lsof's field output answers "cannot tell", never
+// "nobody holds it".
+TEST(OpenFileCheck, ListingsItCannotReadAnswerUnknown) {
+    const std::vector<std::filesystem::path> folders{"/f/Folder"};
+    const struct {
+        const char* name;
+        std::string listing;
+    } cases[] = {
+        {"name before any process", "n/f/Folder/a\np8\ncx\n"},
+        {"unreadable process id", "pabc\nccat\nn/f/Folder/a\n"},
+        {"empty process id", "p\nn/f/Folder/b\n"},
+        {"out-of-range id", "p99999999999\nccat\nn/f/Folder/a\n"},
+        {"zero id", "p0\nccat\nn/f/Folder/a\n"},
+        {"negative id", "p-2\ncb\nn/f/Folder/b\n"},
+        {"signed id", "p+9\nca\nn/f/Folder/a\n"},
+        {"a warning instead of fields", "lsof: WARNING: can't stat() fuse file system /run/x\n"},
+        {"text of another tool", "COMMAND PID USER FD TYPE\nbash 12 me cwd DIR\n"},
+        {"a good process then noise", "p12\ncsh\nn/f/other\n!garbage\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OpenFileCheck::holders(c.listing, {"/f/Folder"}), std::nullopt) << c.name;
+        EXPECT_EQ(OpenFileCheck::check(folders, [&] { return c.listing; }), Result::unknown()) << c.name;
+    }
+}
+
+TEST(OpenFileCheck, AnEmptyFolderPathIsRefusedNotMatchedAgainstEveryFile) {
+    const std::string listing = "p5\ncsh\nn/anything/at/all\n";
+    EXPECT_EQ(OpenFileCheck::check({std::filesystem::path()}, [&] { return listing; }), Result::unknown());
+    EXPECT_EQ(OpenFileCheck::check({"/nowhere/Folder", std::filesystem::path()}, [&] { return listing; }),
+              Result::unknown());
+    EXPECT_EQ(OpenFileCheck::holders(listing, {""}), std::vector<Holder>{});
 }
 
 TEST(OpenFileCheck, CheckAnswersFromTheLister) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <unistd.h>
+
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "support/TempHome.h"
 
@@ -164,6 +167,26 @@ TEST_F(SafetyDecision, ProjectArtefactsComeOnlyFromTheCatalog) {
     for (const auto& c : cases)
         EXPECT_EQ(isWhitelistedProjectArtifactPath(home.path(c.path), home.homePath(), catalog), c.allowed) << c.path;
     EXPECT_FALSE(isWhitelistedProjectArtifactPath("/elsewhere/site/.svelte-kit", home.homePath(), catalog));
+}
+
+TEST_F(SafetyDecision, TrashFoldersAndWhatTheyHoldAreProtected) {
+    const auto volume = home.base() / "Volumes/External";
+    std::filesystem::create_directories(home.roots().mountInfo.parent_path());
+    std::ofstream(home.roots().mountInfo) << "1 0 8:1 / / rw - ext4 /dev/root rw\n"
+                                          << "2 1 8:2 / " << volume.string() << " rw - ext4 /dev/sdb1 rw\n";
+    const std::string uid = std::to_string(::getuid());
+    const std::string trash = "~/.local/share/Trash";
+    expectAll({
+        {trash, Decision::protected_},
+        {trash + "/info", Decision::protected_},
+        {trash + "/files", Decision::protected_},
+        // Names the folder-name and allow-list rules would otherwise take.
+        {trash + "/files/node_modules", Decision::protected_},
+        {trash + "/files/.cache", Decision::protected_},
+        {(volume / (".Trash-" + uid) / "files/build").string(), Decision::protected_},
+        {(volume / ".Trash" / uid / "files/Caches").string(), Decision::protected_},
+        {"~/Library/Caches/com.example.app", Decision::allowed},
+    });
 }
 
 TEST_F(SafetyDecision, AdministratorRootsAndContentsOnlyFolders) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/IsoDate.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Services/Verdicts/ScanExclusions.h"
+#include "Services/Verdicts/UserOverridesStore.h"
 #include "StoreFiles.h"
 #include "support/TempHome.h"
 
@@ -115,6 +118,78 @@ TEST_F(ExcludedPathsStoreTest, OneBadEntryDoesNotCostTheOthers) {
     const auto stored = json::parse(file());
     EXPECT_TRUE(stored.contains("/Users/a/Keep"));
     EXPECT_EQ(stored.size(), 2u);
+}
+
+// Whatever one change would lose of a stored file (all of it, one entry, a
+// field of a newer version) is kept aside first, byte for byte.
+TEST_F(ExcludedPathsStoreTest, BothStoresKeepWhatAChangeWouldLoseAside) {
+    const std::string keep = R"("/Users/a/Keep": {"path": "/Users/a/Keep", "displayName": "Keep", )"
+                             R"("dateAdded": "2026-03-04T05:06:07Z")";
+    const std::string override_ = R"("/Users/a/Keep": {"overrideTag": "safe", "originalTag": "medium", )"
+                                  R"("overrideDate": "2026-03-04T05:06:07Z")";
+    const struct {
+        const char* name;
+        const char* file;
+        std::string contents;
+        std::function<void()> change;
+    } cases[] = {
+        {"exclusions: undecodable", ExcludedPathsStore::fileName, "{" + keep + "}, ",
+         [&] { ExcludedPathsStore::write(home.path("New"), "New", kAdded); }},
+        {"exclusions: wrong-typed", ExcludedPathsStore::fileName,
+         R"({"/Users/a/Odd": {"path": "/Users/a/Odd", "displayName": 5, "dateAdded": "2026-03-04T05:06:07Z"}, )" +
+             keep + "}}",
+         [&] { ExcludedPathsStore::write(home.path("New"), "New", kAdded); }},
+        {"exclusions: newer version", ExcludedPathsStore::fileName, "{" + keep + R"(, "scope": "allScans"}})",
+         [&] { ExcludedPathsStore::write(home.path("New"), "New", kAdded); }},
+        {"overrides: newer version", UserOverridesStore::fileName,
+         "{" + override_ + R"(, "reason": "mine"}, "/Users/a/Other": )" + override_.substr(17) + "}}",
+         [&] { UserOverridesStore::remove("/Users/a/Other"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSupportFile(c.file, c.contents);
+        relaunch();
+        c.change();
+        const auto aside = keptAside(c.file);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(AtomicFile::read(aside.front()), c.contents);
+        std::filesystem::remove(aside.front());
+    }
+}
+
+TEST_F(ExcludedPathsStoreTest, AFileThatIsThereButCannotBeReadIsKeptAside) {
+    const auto file = supportFile(ExcludedPathsStore::fileName);
+    std::filesystem::create_directories(file.parent_path());
+    // A link to itself: present, yet no read succeeds.
+    std::filesystem::create_symlink(file.filename(), file);
+    relaunch();
+    ASSERT_TRUE(ExcludedPathsStore::write(home.path("New"), "New", kAdded));
+    const auto aside = keptAside(ExcludedPathsStore::fileName);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_symlink(aside.front()));
+    EXPECT_EQ(json::parse(this->file()).size(), 1u);
+}
+
+TEST_F(ExcludedPathsStoreTest, AnExclusionTheFileCannotHoldIsRefusedAloneAndLaterOnesSave) {
+    const auto notText = home.path("caf\xe9");
+    EXPECT_NO_THROW(EXPECT_FALSE(ExcludedPathsStore::write(notText, "caf\xe9", kAdded)));
+    EXPECT_FALSE(ExcludedPathsStore::contains(notText));
+    EXPECT_TRUE(ExcludedPathsStore::write(home.path("Movies"), "Movies", kAdded));
+    EXPECT_TRUE(ExcludedPathsStore::write(home.path("Music"), "Music", kAdded));
+    relaunch();
+    EXPECT_TRUE(ExcludedPathsStore::isExcluded(home.path("Movies")));
+    EXPECT_TRUE(ExcludedPathsStore::isExcluded(home.path("Music")));
+    EXPECT_EQ(json::parse(file()).size(), 2u);
+}
+
+TEST(ScanExclusions, TheExclusionsInsideAFindingAreTheOutermostOnes) {
+    const ScanExclusions exclusions{
+        {"/c/app", "/c/app b", "/c/app/Cache", "/c/app/Cache/x", "/c/app/data/y", "/c/apple/z", "/c/other"}};
+    EXPECT_EQ(exclusions.keysInside("/c/app"), (std::vector<std::string>{"/c/app/Cache", "/c/app/data/y"}));
+    EXPECT_EQ(exclusions.keysInside("/c/app/"), (std::vector<std::string>{"/c/app/Cache", "/c/app/data/y"}));
+    EXPECT_EQ(exclusions.keysInside("/c"), (std::vector<std::string>{"/c/app", "/c/app b", "/c/apple/z", "/c/other"}));
+    EXPECT_TRUE(exclusions.keysInside("/c/app/Cache/x").empty());
+    EXPECT_TRUE(exclusions.keysInside("").empty());
 }
 
 TEST(ScanExclusions, CoversAPathInsideOrEqualToAKey) {

@@ -96,8 +96,13 @@ constexpr CodeRow cocoaCodes[] = {
 };
 
 constexpr CodeRow posixCodes[] = {
-    {ENOENT, std::nullopt}, {EPERM, Reason::needsFullDiskAccess}, {EACCES, Reason::needsFullDiskAccess},
-    {EBUSY, Reason::inUse}, {EROFS, Reason::systemProtected},
+    {ENOENT, std::nullopt},
+    {EPERM, Reason::needsFullDiskAccess},
+    {EACCES, Reason::needsFullDiskAccess},
+    {EBUSY, Reason::inUse},
+    {EROFS, Reason::systemProtected},
+    // A link on the way to the item: the mover would not follow it.
+    {ELOOP, Reason::safetySkipped},
 };
 
 bool contains(const std::string& text, std::string_view part) {

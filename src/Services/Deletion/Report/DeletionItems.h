@@ -52,6 +52,8 @@ struct SkippedDeletionItem {
     // The sentences shown for a skip.
     static constexpr const char* skippedForSafety = "This file was skipped for safety";
     static constexpr const char* protectedLocation = "Protected location \u2014 not eligible for deletion.";
+    // Left in place because the user excluded it; not a failure to show.
+    static constexpr const char* excludedByUser = "Excluded from scans \u2014 left in place.";
 
     std::string id;
     std::string path;

@@ -39,6 +39,7 @@ TEST(CleanFailureReason, ClassifiesEachErrorByItsTable) {
         {Domain::posix, EACCES, "Permission denied", Reason::needsFullDiskAccess},
         {Domain::posix, EBUSY, "Device or resource busy", Reason::inUse},
         {Domain::posix, EROFS, "Read-only file system", Reason::systemProtected},
+        {Domain::posix, ELOOP, "\"app\" on the way to the item is a symbolic link", Reason::safetySkipped},
         // Codes outside the tables are judged by their text.
         {Domain::cocoa, 3328, "The Trash is not supported on this volume", Reason::unknown},
         {Domain::posix, ENOSPC, "No space left on device", Reason::unknown},

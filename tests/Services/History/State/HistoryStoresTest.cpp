@@ -96,6 +96,50 @@ TEST_F(HistoryStoreTest, UnreadableHistoryIsKeptAsideBeforeTheFirstWrite) {
     EXPECT_EQ(onDisk()->entries.size(), 2u);
 }
 
+// Whatever one change would lose of a stored history is kept aside first,
+// byte for byte.
+TEST_F(HistoryStoreTest, AHistoryTheRewriteWouldChangeIsKeptAsideFirst) {
+    const auto report = fixtures::ReportBuilder().deleted("/x", 1).build();
+    CleanupHistoryFile one;
+    one.append(CleanupHistory::entry(uuidNumber(1), CleanupTrigger::manual, report), 100);
+    const std::string good = CleanupHistory::encode(one);
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        auto text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"a trigger of a newer version", replaced("\"manual\"", "\"automatic\"")},
+        {"a wrong-typed field", replaced("\"sizeBytes\": 1", "\"sizeBytes\": \"1\"")},
+        {"a field this version does not know", replaced("\"trigger\"", "\"note\": \"from later\",\n      \"trigger\"")},
+        {"a kind this version does not know",
+         replaced("\"trigger\"", "\"kind\": \"somethingNew\",\n      \"trigger\"")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        home.writeFile(file.string(), c.text);
+        CleanupHistoryStore store(file);
+        store.append(uuidNumber(2), CleanupTrigger::manual, report);
+
+        const auto files = filesIn(folder);
+        ASSERT_EQ(files.size(), 2u);
+        EXPECT_EQ(AtomicFile::read(files[1]), c.text);
+        ASSERT_TRUE(onDisk());
+        EXPECT_EQ(onDisk()->entries.front().id, uuidNumber(2));
+    }
+    // A file this version wrote itself is rewritten in place.
+    std::filesystem::remove_all(folder);
+    home.writeFile(file.string(), good);
+    CleanupHistoryStore store(file);
+    store.append(uuidNumber(2), CleanupTrigger::manual, report);
+    EXPECT_EQ(filesIn(folder), std::vector<std::filesystem::path>{file});
+    EXPECT_EQ(onDisk()->entries.size(), 2u);
+}
+
 TEST_F(HistoryStoreTest, MissingHistoryStartsEmptyWithoutKeepingAnythingAside) {
     CleanupHistoryStore store(file);
     store.append(uuidNumber(1), CleanupTrigger::scheduled, fixtures::ReportBuilder().build());
