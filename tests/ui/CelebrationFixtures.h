@@ -108,6 +108,11 @@ public:
     explicit FakeCelebrationServices(std::shared_ptr<RecordingHelperManager> manager = nullptr)
         : manager(manager ? manager : std::make_shared<RecordingHelperManager>()),
           helperStore(std::make_unique<PrivilegedHelperPreferenceStore>(this->manager)) {}
+    // Retries the test left unanswered end here, so their flows finish.
+    ~FakeCelebrationServices() override {
+        for (auto& pending : retries_)
+            if (!pending->isAnswered) pending->resolve(std::nullopt);
+    }
 
     QCoro::Task<std::optional<std::int64_t>> retryFailure(CleanFailureItem item, Session) override {
         auto* pending = start({item});

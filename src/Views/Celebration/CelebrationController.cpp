@@ -280,10 +280,10 @@ void CelebrationController::retryItem(const CleanFailureItem& failure) {
     retryingFailureIDs_.insert(failure.id);
     changed();
 
-    QPointer<CelebrationController> self(this);
-    auto run = [](QPointer<CelebrationController> self, std::shared_ptr<CelebrationServices> services,
-                  CleanFailureItem failure, std::shared_ptr<DeletionSession> session) -> QCoro::Task<> {
-        auto retry = services->retryFailure(failure, std::move(session));
+    // The flow holds the store's answer, not the services: a retry that
+    // never answers keeps nothing else alive.
+    auto run = [](QPointer<CelebrationController> self, QCoro::Task<std::optional<std::int64_t>> retry,
+                  CleanFailureItem failure) -> QCoro::Task<> {
         const auto freed = co_await std::move(retry);
         if (!self) co_return;
         self->retryingFailureIDs_.erase(failure.id);
@@ -293,7 +293,7 @@ void CelebrationController::retryItem(const CleanFailureItem& failure) {
             self->noteRetryChangedNothing({failure});
         self->changed();
     };
-    run(self, services_, failure, session_);
+    run(QPointer<CelebrationController>(this), services_->retryFailure(failure, session_), failure);
 }
 
 void CelebrationController::retryAllFailures() {
@@ -325,10 +325,8 @@ void CelebrationController::retryInstallLeftovers(const std::vector<CleanFailure
     for (const auto& failure : group) retryingFailureIDs_.insert(failure.id);
     changed();
 
-    QPointer<CelebrationController> self(this);
-    auto run = [](QPointer<CelebrationController> self, std::shared_ptr<CelebrationServices> services,
-                  std::vector<CleanFailureItem> group, std::shared_ptr<DeletionSession> session) -> QCoro::Task<> {
-        auto retry = services->retryInstallLeftovers(group, std::move(session));
+    auto run = [](QPointer<CelebrationController> self, QCoro::Task<std::optional<std::int64_t>> retry,
+                  std::vector<CleanFailureItem> group) -> QCoro::Task<> {
         const auto freed = co_await std::move(retry);
         if (!self) co_return;
         for (const auto& failure : group) self->retryingFailureIDs_.erase(failure.id);
@@ -338,7 +336,7 @@ void CelebrationController::retryInstallLeftovers(const std::vector<CleanFailure
             self->noteRetryChangedNothing(group);
         self->changed();
     };
-    run(self, services_, group, session_);
+    run(QPointer<CelebrationController>(this), services_->retryInstallLeftovers(group, session_), group);
 }
 
 void CelebrationController::noteRetryChangedNothing(const std::vector<CleanFailureItem>& retried) {

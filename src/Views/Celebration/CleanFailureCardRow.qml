@@ -1,11 +1,10 @@
 import QtQuick
-import QtQuick.Layouts
 import Vantorel
 
 // One failure of the card: a tile coloured by its reason, the item's name
 // and the reason's explanation, then the one control that fits the reason.
 // `failure` is a row of the celebration controller.
-RowLayout {
+Item {
     id: row
 
     required property var failure
@@ -22,12 +21,14 @@ RowLayout {
     readonly property color tileForeground: tone === "danger" ? AppColors.statusDangerText
                                           : tone === "warning" ? AppColors.statusCheckText : AppColors.statusUnsureText
 
-    spacing: 12
+    implicitHeight: Math.max(texts.implicitHeight, tile.height)
 
     Rectangle {
-        Layout.preferredWidth: 28
-        Layout.preferredHeight: 28
-        Layout.alignment: Qt.AlignVCenter
+        id: tile
+        anchors.left: parent.left
+        anchors.verticalCenter: parent.verticalCenter
+        width: 28
+        height: 28
         radius: 6
         color: row.tileFill
         Accessible.ignored: true
@@ -41,22 +42,27 @@ RowLayout {
         }
     }
 
-    ColumnLayout {
-        Layout.fillWidth: true
-        Layout.alignment: Qt.AlignVCenter
+    Column {
+        id: texts
+        anchors.left: tile.right
+        anchors.leftMargin: 12
+        anchors.right: controls.left
+        anchors.rightMargin: controls.width > 0 ? 12 : 0
+        anchors.verticalCenter: parent.verticalCenter
         spacing: 4
 
         Text {
             objectName: "failureName"
-            Layout.fillWidth: true
+            width: parent.width
             text: row.failure.displayName
+            textFormat: Text.PlainText
             font: AppStyle.rowTitle
             color: AppColors.textPrimary
             maximumLineCount: 1
             elide: Text.ElideMiddle
         }
         Text {
-            Layout.fillWidth: true
+            width: parent.width
             text: row.failure.explanation
             textFormat: Text.StyledText
             font: AppStyle.callout
@@ -65,7 +71,7 @@ RowLayout {
         }
         Text {
             objectName: "retryChangedNothing"
-            Layout.fillWidth: true
+            width: parent.width
             visible: row.retryChangedNothing
             text: Strings.localized("Tried again, still couldn't remove it.")
             font: AppStyle.callout
@@ -74,45 +80,52 @@ RowLayout {
         }
     }
 
-    AppButton {
-        objectName: "showInFinder"
-        visible: row.failure.offersFinderRemoval
-        role: "secondary"
-        size: "small"
-        text: Strings.localized("Show in Finder")
-        onClicked: row.showInFinder(row.failure.id)
-    }
-    AppButton {
-        objectName: "openSettings"
-        visible: row.failure.showsOpenSettings
-        role: "secondary"
-        size: "small"
-        text: Strings.localized("Open Settings")
-        onClicked: row.openSettings()
-    }
-    AppButton {
-        id: retryButton
-        objectName: "retry"
-        visible: row.failure.showsRetry
-        enabled: !row.isRetrying
-        role: "secondary"
-        size: "small"
-        text: row.isRetrying ? "" : row.failure.retryTitle
-        onClicked: row.retry(row.failure.id)
+    Row {
+        id: controls
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 12
 
-        ScanningRing {
-            objectName: "retryActivity"
-            visible: row.isRetrying
-            anchors.centerIn: parent
-            width: 11
-            height: 11
-            compact: true
+        AppButton {
+            objectName: "showInFinder"
+            visible: row.failure.offersFinderRemoval
+            role: "secondary"
+            size: "small"
+            text: Strings.localized("Show in Finder")
+            onClicked: row.showInFinder(row.failure.id)
         }
-    }
-    AppBadge {
-        objectName: "statusBadge"
-        visible: !row.failure.showsRetry && row.failure.statusBadge !== ""
-        text: row.failure.statusBadge
-        tone: row.tone
+        AppButton {
+            objectName: "openSettings"
+            visible: row.failure.showsOpenSettings
+            role: "secondary"
+            size: "small"
+            text: Strings.localized("Open Settings")
+            onClicked: row.openSettings()
+        }
+        AppButton {
+            objectName: "retry"
+            visible: row.failure.showsRetry
+            enabled: !row.isRetrying
+            role: "secondary"
+            size: "small"
+            text: row.isRetrying ? "" : row.failure.retryTitle
+            onClicked: row.retry(row.failure.id)
+
+            ScanningRing {
+                objectName: "retryActivity"
+                visible: row.isRetrying
+                anchors.centerIn: parent
+                width: 11
+                height: 11
+                compact: true
+            }
+        }
+        AppBadge {
+            objectName: "statusBadge"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !row.failure.showsRetry && row.failure.statusBadge !== ""
+            text: row.failure.statusBadge
+            tone: row.tone
+        }
     }
 }

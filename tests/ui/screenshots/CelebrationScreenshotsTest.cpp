@@ -21,13 +21,16 @@ using fixtures::QmlHarness;
 using Reason = CleanFailureReason;
 
 std::shared_ptr<DeletionSession> liveSession() {
-    auto session = std::make_shared<DeletionSession>(4'200'000'000, 12, Date{});
+    return std::make_shared<DeletionSession>(4'200'000'000, 12, Date{});
+}
+
+// The progress of a run under way, once the overlay follows it.
+void applySomeProgress(DeletionSession& session) {
     DeletionProgressBuffer::Snapshot snapshot;
     snapshot.bytesMovedToTrash = 1'650'000'000;
     snapshot.itemsCompleted = 5;
     snapshot.currentItemName = "Google Chrome cache";
-    session->applyProgress(snapshot);
-    return session;
+    session.applyProgress(snapshot);
 }
 
 std::shared_ptr<DeletionSession> finishedSession(std::int64_t bytes, int moved, std::vector<CleanFailureItem> failed) {
@@ -52,8 +55,7 @@ const Sample kSamples[] = {
                                  failure("xcode", Reason::systemProtected, "Xcode support files")});
      },
      HelperServiceStatus::notRegistered},
-    {"celebration-panel",
-     [] { return finishedSession(860'000'000, 6, {failure("zoom", Reason::needsAdministrator, "Zoom")}); },
+    {"celebration-panel", [] { return finishedSession(0, 0, {failure("zoom", Reason::needsAdministrator, "Zoom")}); },
      HelperServiceStatus::requiresApproval},
 };
 
@@ -76,7 +78,8 @@ TEST_P(CelebrationScreenshots, RenderTheOverlayInEachStateAndAppearance) {
         services->helperStore->refresh();
         CelebrationController::Options options;
         options.reduceMotion = [] { return false; };
-        CelebrationController controller(sample.session(), options, services, std::make_shared<ManualTimeline>());
+        const auto session = sample.session();
+        CelebrationController controller(session, options, services, std::make_shared<ManualTimeline>());
         QQmlEngine::setObjectOwnership(&controller, QQmlEngine::CppOwnership);
 
         auto window = harness.create(QStringLiteral(R"(import QtQuick
@@ -98,6 +101,7 @@ Window {
         ASSERT_TRUE(window);
         auto* quickWindow = qobject_cast<QQuickWindow*>(window.get());
         ASSERT_TRUE(quickWindow);
+        if (session->phase() == DeletionSession::Phase::cleaning) applySomeProgress(*session);
         QmlHarness::process(700);
         const QImage image = quickWindow->grabWindow();
         ASSERT_FALSE(image.isNull());
