@@ -40,6 +40,11 @@ protected:
     std::shared_ptr<DeletionSession> live(std::int64_t totalBytes) {
         return std::make_shared<DeletionSession>(totalBytes, 3, clock->now());
     }
+    static void moved(DeletionSession& session, std::int64_t bytes) {
+        DeletionProgressBuffer::Snapshot snapshot;
+        snapshot.bytesMovedToTrash = bytes;
+        session.applyProgress(snapshot);
+    }
     // Ends a live session that took `elapsed` seconds.
     void complete(DeletionSession& session, std::int64_t bytes, double elapsed, std::vector<CleanFailureItem> failed,
                   int moved) {
@@ -74,31 +79,25 @@ protected:
 TEST_F(CelebrationControllerTest, LiveProgressFollowsTheSessionUntilCompletionBegins) {
     auto session = live(1000);
     auto controller = make(session);
-    DeletionProgressBuffer::Snapshot snapshot;
-    snapshot.bytesMovedToTrash = 250;
-    session->applyProgress(snapshot);
+    moved(*session, 250);
     EXPECT_EQ(controller->displayedBytes(), 250);
     EXPECT_DOUBLE_EQ(controller->displayedFraction(), 0.25);
     EXPECT_EQ(animation(*controller, "figure"), 300);
 
-    snapshot.bytesMovedToTrash = 5000;  // more than expected: the bar stays full, not beyond
-    session->applyProgress(snapshot);
+    moved(*session, 5000);  // more than expected: the bar stays full, not beyond
     EXPECT_DOUBLE_EQ(controller->displayedFraction(), 1);
 
     complete(*session, 800, 1, {}, 3);
     EXPECT_TRUE(controller->didBeginCompletion());
     EXPECT_EQ(controller->displayedBytes(), 800);
-    snapshot.bytesMovedToTrash = 9000;
-    session->applyProgress(snapshot);
+    moved(*session, 9000);
     EXPECT_EQ(controller->displayedBytes(), 800);
 }
 
 TEST_F(CelebrationControllerTest, SessionWithoutATotalKeepsTheBarEmptyUntilItCompletes) {
     auto session = live(0);
     auto controller = make(session);
-    DeletionProgressBuffer::Snapshot snapshot;
-    snapshot.bytesMovedToTrash = 400;
-    session->applyProgress(snapshot);
+    moved(*session, 400);
     EXPECT_DOUBLE_EQ(controller->displayedFraction(), 0);
     complete(*session, 400, 1, {}, 1);
     EXPECT_DOUBLE_EQ(controller->displayedFraction(), 1);
