@@ -89,7 +89,7 @@ TEST_F(CelebrationViewsTest, SingleFailureIsToldByTheHeaderWithRetryAndDone) {
     ASSERT_TRUE(show(0, 0, {failure("a", Reason::inUse, "Slack")}));
     EXPECT_EQ(textOf("outcomeTitle"), "Couldn't remove Slack");
     EXPECT_EQ(textOf("outcomeSubtitle"), "An app is still using this. Quit it and clean again.");
-    EXPECT_FALSE(child(overlay.get(), "failureCard"));
+    EXPECT_FALSE(isShown("failureCard"));
     EXPECT_TRUE(isShown("footerAction"));
     EXPECT_EQ(textOf("footerAction"), "Retry");
     EXPECT_EQ(child(overlay.get(), "doneButton")->property("role").toString(), "secondary");
@@ -162,17 +162,19 @@ TEST_F(CelebrationViewsTest, AdministratorPanelStandsBesideTheFigureOrInPlaceOfT
     services->manager->current = HelperServiceStatus::enabled;
     services->helperStore->refresh();
     ASSERT_TRUE(show(500, 1, {failure("zoom", Reason::needsAdministrator, "Zoom")}));
-    auto* footerPanel = qobject_cast<QQuickItem*>(child(overlay.get(), "footerPanel"));
-    ASSERT_TRUE(footerPanel);
-    EXPECT_TRUE(footerPanel->property("active").toBool());
-    EXPECT_EQ(textOf("panelPrimary"), "Remove Zoom");
-    EXPECT_TRUE(isShown("panelFinder"));
-    EXPECT_TRUE(child(overlay.get(), "figureHeader"));
+    auto* footerPanel = child(overlay.get(), "footerPanel");
+    ASSERT_TRUE(isShown("footerPanel"));
+    EXPECT_FALSE(isShown("headerPanel"));
+    EXPECT_EQ(child(footerPanel, "panelPrimary")->property("text").toString(), "Remove Zoom");
+    EXPECT_TRUE(child(footerPanel, "panelFinder")->property("visible").toBool());
+    EXPECT_TRUE(isShown("figureHeader"));
 
     ASSERT_TRUE(show(0, 0, {installLeftover("pkg", Reason::needsAdministrator)}));
-    EXPECT_FALSE(child(overlay.get(), "figureHeader"));
-    EXPECT_EQ(textOf("panelPrimary"), "Move to Trash");
-    EXPECT_FALSE(isShown("panelFinder"));
+    EXPECT_FALSE(isShown("figureHeader"));
+    auto* headerPanel = child(overlay.get(), "headerPanel");
+    ASSERT_TRUE(isShown("headerPanel"));
+    EXPECT_EQ(child(headerPanel, "panelPrimary")->property("text").toString(), "Move to Trash");
+    EXPECT_FALSE(child(headerPanel, "panelFinder")->property("visible").toBool());
 }
 
 TEST_F(CelebrationViewsTest, SupportCardOpensTheLinkThroughItsOwner) {

@@ -52,46 +52,55 @@ Item {
                 visible: !overlay.controller.headerAnchoredToTop
             }
 
-            Loader {
-                id: header
-                objectName: "header"
+            CelebrationFigureHeader {
                 Layout.alignment: Qt.AlignHCenter
-                Layout.maximumWidth: overlay.controller.headerKind === "administrator" ? 460 : 560
-                Layout.preferredWidth: item ? item.implicitWidth : 0
-                sourceComponent: overlay.controller.headerKind === "figure" ? figureHeader
-                               : overlay.controller.headerKind === "administrator" ? administratorPanel : outcomeHeader
-                // Each new header fades in over the one it replaces.
-                onLoaded: if (overlay.duration("header") > 0) headerFade.restart()
-
-                NumberAnimation {
-                    id: headerFade
-                    target: header
-                    property: "opacity"
-                    from: 0
-                    to: 1
-                    duration: overlay.duration("header")
-                    easing.type: Easing.InOutQuad
-                }
+                Layout.maximumWidth: 560
+                visible: overlay.controller.headerKind === "figure"
+                controller: overlay.controller
+                accent: overlay.celebrationAccent
+            }
+            CelebrationAdministratorPanel {
+                objectName: "headerPanel"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: 460
+                visible: overlay.controller.panelPlace === "header"
+                controller: overlay.controller
+            }
+            CompletionOutcomeHeader {
+                objectName: "outcomeHeader"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: 560
+                visible: overlay.controller.outcomeTitle !== ""
+                systemImage: overlay.controller.outcomeSymbol
+                title: overlay.controller.outcomeTitle
+                subtitle: overlay.controller.outcomeSubtitle
+                note: overlay.controller.outcomeNote
+                accent: overlay.celebrationAccent
             }
 
-            Loader {
+            // The results, under a header at the top.
+            CelebrationAdministratorPanel {
                 objectName: "resultsPanel"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: 460
-                active: overlay.isComplete && overlay.controller.headerAnchoredToTop
-                        && overlay.controller.panelPlace === "results"
-                visible: active
-                sourceComponent: administratorPanel
+                visible: overlay.isComplete && overlay.controller.panelPlace === "results"
+                controller: overlay.controller
             }
-            Loader {
-                objectName: "resultsCard"
+            CleanFailureCard {
+                objectName: "failureCard"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.fillWidth: true
                 Layout.maximumWidth: 520
-                active: overlay.isComplete && overlay.controller.headerAnchoredToTop
-                        && overlay.controller.failureCardRows.length > 0
-                visible: active
-                sourceComponent: failureCard
+                visible: overlay.isComplete && overlay.controller.headerAnchoredToTop
+                         && overlay.controller.failureCardRows.length > 0
+                failures: overlay.controller.failureCardRows
+                showsHeader: overlay.controller.failureCardShowsHeader
+                retryingIDs: overlay.controller.retryingIDs
+                retryFailedIDs: overlay.controller.retryFailedIDs
+                onOpenSettings: overlay.controller.openFullDiskAccessSettings()
+                onRetry: id => overlay.controller.retryFailure(id)
+                onRetryAll: overlay.controller.retryAllFailures()
+                onShowInFinder: id => overlay.controller.showFailureInFinder(id)
             }
 
             Item {
@@ -108,12 +117,11 @@ Item {
                     NumberAnimation { duration: overlay.duration("footer"); easing.type: Easing.InOutQuad }
                 }
 
-                Loader {
+                CelebrationAdministratorPanel {
                     objectName: "footerPanel"
                     Layout.alignment: Qt.AlignHCenter
-                    active: overlay.controller.panelPlace === "footer"
-                    visible: active
-                    sourceComponent: administratorPanel
+                    visible: overlay.controller.panelPlace === "footer"
+                    controller: overlay.controller
                 }
                 SupportNudgeCard {
                     objectName: "supportCard"
@@ -218,8 +226,15 @@ Item {
         active: overlay.controller.showsConfetti
         enabled: false
         Accessible.ignored: true
-        sourceComponent: CleanupCompletionConfettiBurst {
-            color: overlay.celebrationAccent
+        sourceComponent: confettiBurst
+    }
+
+    // Plays once each time the loader creates it.
+    Component {
+        id: confettiBurst
+
+        CleanupCompletionConfettiBurst {
+            color: AppColors.textPrimary
         }
     }
 
@@ -244,224 +259,6 @@ Item {
             font: AppStyle.weight(AppStyle.body, Font.Medium)
             color: AppColors.textTertiary
             horizontalAlignment: Text.AlignHCenter
-        }
-    }
-
-    Component {
-        id: figureHeader
-
-        ColumnLayout {
-            objectName: "figureHeader"
-            spacing: 24
-
-            CompletionCheckmarkBadge {
-                objectName: "checkmark"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 88
-                Layout.preferredHeight: 88
-                color: overlay.celebrationAccent
-                progress: overlay.controller.checkmarkProgress
-                scale: overlay.controller.checkmarkScale
-                opacity: overlay.controller.checkmarkVisible ? 1 : 0
-                Accessible.ignored: true
-
-                Behavior on progress {
-                    NumberAnimation { duration: overlay.duration("checkmarkStroke"); easing.type: Easing.InOutQuad }
-                }
-                Behavior on scale {
-                    enabled: overlay.duration("checkmark") > 0
-                    SpringNumberAnimation { response: 0.35; dampingFraction: 0.7 }
-                }
-                Behavior on opacity {
-                    enabled: overlay.duration("checkmark") > 0 || overlay.duration("checkmarkFade") > 0
-                    NumberAnimation {
-                        duration: Math.max(overlay.duration("checkmarkFade"), overlay.duration("checkmark"))
-                        easing.type: Easing.InOutQuad
-                    }
-                }
-            }
-
-            ColumnLayout {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.maximumWidth: 560
-                spacing: 12
-
-                Text {
-                    id: figure
-                    objectName: "figure"
-
-                    property real shownBytes: overlay.controller.displayedBytes
-
-                    Layout.alignment: Qt.AlignHCenter
-                    text: CelebrationTexts.bytesText(shownBytes)
-                    font: AppStyle.numbers(AppStyle.display)
-                    color: AppColors.textPrimary
-                    horizontalAlignment: Text.AlignHCenter
-                    Accessible.role: Accessible.Heading
-
-                    Behavior on shownBytes {
-                        NumberAnimation { duration: overlay.duration("figure"); easing.type: Easing.OutCubic }
-                    }
-                }
-                Text {
-                    objectName: "subtitle"
-                    Layout.alignment: Qt.AlignHCenter
-                    text: overlay.controller.subtitleText
-                    font: AppStyle.sectionTitle
-                    color: AppColors.textSecondary
-                    horizontalAlignment: Text.AlignHCenter
-                }
-
-                Item {
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.preferredWidth: Math.max(lines.implicitWidth, 360)
-                    Layout.preferredHeight: lines.implicitHeight
-
-                    ColumnLayout {
-                        id: lines
-                        objectName: "completionLines"
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        spacing: 12
-                        opacity: overlay.controller.completionLinesVisible ? 1 : 0
-                        Behavior on opacity {
-                            NumberAnimation {
-                                duration: overlay.duration("completionLines")
-                                easing.type: Easing.InOutQuad
-                            }
-                        }
-
-                        Text {
-                            objectName: "partialLine"
-                            Layout.alignment: Qt.AlignHCenter
-                            visible: overlay.controller.partialLine !== ""
-                            text: overlay.controller.partialLine
-                            font: AppStyle.weight(AppStyle.body, Font.Medium)
-                            color: AppColors.textSecondary
-                        }
-                        OnboardingSizeComparisonLine {
-                            Layout.alignment: Qt.AlignHCenter
-                            visible: overlay.controller.comparisonItems.length > 0
-                            items: overlay.controller.comparisonItems
-                            color: AppColors.textSecondary
-                        }
-                        CompletionTimeTagline {
-                            objectName: "timeTagline"
-                            Layout.alignment: Qt.AlignHCenter
-                            Layout.topMargin: 8
-                            visible: overlay.controller.showsTimeTagline
-                            elapsedSeconds: overlay.controller.elapsedSeconds
-                            timeText: overlay.controller.timeText
-                            boltFlashToken: overlay.controller.boltFlashToken
-                        }
-                    }
-
-                    // Lies over the completion lines without taking height.
-                    Column {
-                        objectName: "progressGroup"
-                        anchors.top: parent.top
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        width: parent.width
-                        spacing: 8
-                        opacity: overlay.controller.progressGroupVisible ? 1 : 0
-                        Accessible.role: Accessible.ProgressBar
-                        Accessible.name: overlay.controller.progressLabel
-                        Behavior on opacity {
-                            NumberAnimation { duration: overlay.duration("progressGroup"); easing.type: Easing.OutQuad }
-                        }
-
-                        SweepingActivity {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: 76
-                            height: 36
-                        }
-                        Item {
-                            id: bar
-
-                            property real shownFraction: overlay.controller.displayedFraction
-                            readonly property var gradient: AppColors.activityGradient
-
-                            width: parent.width
-                            height: 4
-                            Behavior on shownFraction {
-                                NumberAnimation { duration: overlay.duration("figure"); easing.type: Easing.OutCubic }
-                            }
-
-                            Rectangle {
-                                anchors.fill: parent
-                                radius: 2
-                                color: AppColors.fillSecondaryPressed
-                            }
-                            Rectangle {
-                                objectName: "progressFill"
-                                height: parent.height
-                                width: parent.width * Math.min(Math.max(bar.shownFraction, 0), 1)
-                                radius: 2
-                                gradient: Gradient {
-                                    orientation: Gradient.Horizontal
-                                    GradientStop { position: 0; color: bar.gradient.stops[0].color }
-                                    GradientStop {
-                                        position: 1
-                                        color: bar.gradient.stops[bar.gradient.stops.length - 1].color
-                                    }
-                                }
-                            }
-                        }
-                        Text {
-                            objectName: "currentItem"
-                            width: parent.width
-                            text: overlay.controller.currentItemText
-                            font: AppStyle.weight(AppStyle.body, Font.Medium)
-                            color: AppColors.textSecondary
-                            horizontalAlignment: Text.AlignHCenter
-                            maximumLineCount: 1
-                            elide: Text.ElideMiddle
-                        }
-                    }
-                }
-            }
-        }
-    }
-
-    Component {
-        id: outcomeHeader
-
-        CompletionOutcomeHeader {
-            objectName: "outcomeHeader"
-            systemImage: overlay.controller.outcomeSymbol
-            title: overlay.controller.outcomeTitle
-            subtitle: overlay.controller.outcomeSubtitle
-            note: overlay.controller.outcomeNote
-            accent: overlay.celebrationAccent
-        }
-    }
-
-    Component {
-        id: administratorPanel
-
-        NeedsAdministratorPanel {
-            items: overlay.controller.administratorItems
-            isHelperEnabled: overlay.controller.isHelperEnabled
-            isHelperUnresponsive: overlay.controller.isHelperUnresponsive
-            needsApproval: overlay.controller.helperNeedsApproval
-            isWorking: overlay.controller.administratorWorking
-            onPrimaryAction: overlay.controller.handleAdministratorAction()
-            onRevealInFinder: overlay.controller.revealAdministratorItemInFinder()
-        }
-    }
-
-    Component {
-        id: failureCard
-
-        CleanFailureCard {
-            objectName: "failureCard"
-            failures: overlay.controller.failureCardRows
-            showsHeader: overlay.controller.failureCardShowsHeader
-            retryingIDs: overlay.controller.retryingIDs
-            retryFailedIDs: overlay.controller.retryFailedIDs
-            onOpenSettings: overlay.controller.openFullDiskAccessSettings()
-            onRetry: id => overlay.controller.retryFailure(id)
-            onRetryAll: overlay.controller.retryAllFailures()
-            onShowInFinder: id => overlay.controller.showFailureInFinder(id)
         }
     }
 }
