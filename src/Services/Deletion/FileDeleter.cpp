@@ -223,7 +223,7 @@ DeletionReport FileDeleter::deleteItems(const std::vector<fs::path>& urls, const
         if (const auto udid = coreSimulatorDeviceUDID(checked)) {
             const auto removal = c.simulatorDeviceRemover(*udid, checked);
             if (removal.kind == SimulatorDeviceRemoval::Kind::removed) {
-                run.bytesRemovedDirectly += size;
+                run.bytesRemovedDirectly = ByteCount::sum(run.bytesRemovedDirectly, size);
                 run.deletedItems.push_back(DeletedItem::make(url.string(), size, name, false));
                 send(DeletionProgressEvent::itemFinished(size));
             } else {
@@ -244,7 +244,7 @@ DeletionReport FileDeleter::deleteItems(const std::vector<fs::path>& urls, const
         if (const auto error = c.trash(checked)) {
             recordDeletionFailure(run, url.string(), *error, name, size, DeletionRoute::cache());
         } else {
-            run.bytesMovedToTrash += size;
+            run.bytesMovedToTrash = ByteCount::sum(run.bytesMovedToTrash, size);
             run.deletedItems.push_back(DeletedItem::make(url.string(), size, name, true));
             send(DeletionProgressEvent::itemFinished(size));
         }
@@ -287,12 +287,12 @@ void FileDeleter::cleanContents(Run& run, const fs::path& url, const fs::path& c
             recordDeletionFailure(run, entry.string(), *error, entry.filename().string(), size, DeletionRoute::cache());
             continue;
         }
-        movedTotal += size;
+        movedTotal = ByteCount::sum(movedTotal, size);
         movedAny = true;
         if (onProgress) onProgress(DeletionProgressEvent::bytesMoved(size));
     }
     if (!movedAny) return;
-    run.bytesMovedToTrash += movedTotal;
+    run.bytesMovedToTrash = ByteCount::sum(run.bytesMovedToTrash, movedTotal);
     run.deletedItems.push_back(DeletedItem::make(url.string(), movedTotal, name, true));
     // The folder's bytes were already counted entry by entry.
     if (onProgress) onProgress(DeletionProgressEvent::itemFinished(0));
