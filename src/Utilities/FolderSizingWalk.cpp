@@ -151,7 +151,8 @@ public:
             tasks_.push_back(std::move(task));
             queued_.store(tasks_.size(), std::memory_order_relaxed);
         }
-        wake_.notify_all();
+        workerWake_.notify_one();
+        callerWake_.notify_all();
     }
 
     // The caller of a run walks with the pool until the run is done, taking
@@ -161,9 +162,9 @@ public:
         runs_.push_back(&run);
         // The caller starts on the first argument itself: a run of one
         // folder then waits for no thread to wake.
-        if (run.arguments.size() > 1) wake_.notify_all();
+        if (run.arguments.size() > 1) workerWake_.notify_all();
         while (!run.isDone()) {
-            if (!runNext(guard, &run)) wake_.wait(guard);
+            if (!runNext(guard, &run)) callerWake_.wait(guard);
         }
         runs_.erase(std::find(runs_.begin(), runs_.end(), &run));
     }
@@ -178,7 +179,7 @@ private:
         for (;;) {
             if (runNext(guard, nullptr)) continue;
             idle_.fetch_add(1, std::memory_order_relaxed);
-            wake_.wait(guard);
+            workerWake_.wait(guard);
             idle_.fetch_sub(1, std::memory_order_relaxed);
         }
     }
@@ -215,11 +216,13 @@ private:
 
     void finish(std::unique_lock<std::mutex>& guard, Run& run) {
         guard.lock();
-        if (--run.working == 0 && run.nextArgument == run.arguments.size()) wake_.notify_all();
+        if (--run.working == 0 && run.nextArgument == run.arguments.size()) callerWake_.notify_all();
     }
 
     std::mutex lock_;
-    std::condition_variable wake_;
+    // Workers wait for work of any run, callers for their own run's.
+    std::condition_variable workerWake_;
+    std::condition_variable callerWake_;
     std::deque<FolderTask> tasks_;
     std::vector<Run*> runs_;
     std::atomic<std::size_t> idle_{0};
@@ -315,7 +318,10 @@ private:
     void handOut() {
         for (std::size_t index = 0; index < frames_.size(); ++index) {
             Frame& frame = frames_[index];
-            while (frame.folder.valid() && frame.next < frame.folders.size() && WalkPool::shared().hasIdleThreads()) {
+            // The walker keeps the last pending folder of each for itself, so a
+            // folder holding one sub-folder costs no thread a wake-up.
+            while (frame.folder.valid() && frame.next + 1 < frame.folders.size() &&
+                   WalkPool::shared().hasIdleThreads()) {
                 const Pending& pending = frame.folders[frame.next];
                 if (isAncestor(pending.key)) {
                     ++frame.next;
