@@ -1,6 +1,7 @@
 // Sizes 2,000 folders holding 200,000 files three ways on the same tree:
-// FolderSizing::directorySizes (chunked du, at most four at once), one serial
-// `du -sk` over the same folders, and `gdu` over their parent.
+// FolderSizing::directorySizes (chunked runs, at most four at once), one
+// serial `du -sk` over the same folders, and `gdu` over their parent; and
+// checks that every size equals du's.
 //
 //   bench_folder_sizing [work-folder]
 //
@@ -8,14 +9,9 @@
 // at the end. Each measurement runs three times, in turns, after one warm-up
 // pass; the median is printed.
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fmt/format.h>
-#include <fstream>
-#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -24,65 +20,26 @@
 #include "Utilities/FolderSizing.h"
 #include "Utilities/ProcessRunner.h"
 #include "BenchTiming.h"
+#include "DuFigures.h"
 
 using namespace vantorel;
 namespace fs = std::filesystem;
 
 namespace {
 
-using bench::median;
-using bench::secondsFor;
-
-constexpr int folderCount = 2000;
-constexpr int filesPerFolder = 100;
 constexpr int rounds = 3;
-
-fs::path makeWorkFolder(int argc, char** argv) {
-    const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
-    std::string pattern = (base / "folder-sizing-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    return pattern;
-}
-
-// The measured folders, nested a little as real caches are, with files of
-// uneven sizes.
-std::vector<fs::path> buildTree(const fs::path& root) {
-    std::vector<fs::path> folders;
-    folders.reserve(folderCount);
-    std::string contents;
-    for (int folder = 0; folder < folderCount; ++folder) {
-        const auto path = root / fmt::format("group{}", folder % 20) / fmt::format("folder{}", folder);
-        fs::create_directories(path / "sub");
-        for (int file = 0; file < filesPerFolder; ++file) {
-            contents.assign(static_cast<std::size_t>(((folder * 7 + file * 13) % 64 + 1) * 100), 'x');
-            std::ofstream(path / (file % 4 == 0 ? "sub" : ".") / fmt::format("f{}", file), std::ios::binary)
-                << contents;
-        }
-        folders.push_back(path);
-    }
-    return folders;
-}
-
-std::int64_t totalOf(const FolderSizing::Sizes& sizes) {
-    std::int64_t total = 0;
-    for (const auto& entry : sizes) total += entry.second;
-    return total;
-}
+constexpr double target = 0.6;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto root = makeWorkFolder(argc, argv);
-    std::printf("building %d folders with %d files in %s\n", folderCount, folderCount * filesPerFolder, root.c_str());
+    const auto root = bench::makeWorkFolder(argc, argv, "folder-sizing-bench");
+    std::printf("building 2000 folders with 200000 files in %s\n", root.c_str());
     std::vector<fs::path> folders;
-    const double buildSeconds = secondsFor([&] { folders = buildTree(root); });
+    const double buildSeconds = bench::secondsFor([&] { folders = bench::buildSizingTree(root); });
     std::printf("built in %.1f s; %u hardware threads\n", buildSeconds, std::thread::hardware_concurrency());
 
-    std::vector<std::string> duArguments{"-sk", "--"};
-    for (const auto& folder : folders) duArguments.push_back(folder.string());
+    const auto duArguments = bench::duArguments(folders);
     const std::vector<std::string> gduArguments{"-n", "-p", "-s", "--no-prefix", root.string()};
 
     FolderSizing::Sizes sizes;
@@ -96,36 +53,33 @@ int main(int argc, char** argv) {
     std::vector<double> oursTimes, duTimes, gduTimes;
     for (int round = 0; round < rounds; ++round) {
         oursTimes.push_back(
-            secondsFor([&] { sizes = FolderSizing::directorySizes(folders, FolderSizing::Split::adaptive); }));
-        duTimes.push_back(secondsFor([&] { du = ProcessRunner::run("/usr/bin/du", duArguments, 600); }));
-        gduTimes.push_back(secondsFor([&] { gdu = ProcessRunner::run("/usr/bin/gdu", gduArguments, 600); }));
+            bench::secondsFor([&] { sizes = FolderSizing::directorySizes(folders, FolderSizing::Split::adaptive); }));
+        duTimes.push_back(bench::secondsFor([&] { du = ProcessRunner::run("/usr/bin/du", duArguments, 600); }));
+        gduTimes.push_back(bench::secondsFor([&] { gdu = ProcessRunner::run("/usr/bin/gdu", gduArguments, 600); }));
     }
-    const double ours = median(oursTimes);
-    const double serialDu = median(duTimes);
-    const double gduSeconds = median(gduTimes);
+    const double ours = bench::median(oursTimes);
+    const double serialDu = bench::median(duTimes);
+    const double gduSeconds = bench::median(gduTimes);
+    const auto duSizes = bench::duSizes(du);
+    const auto differences = bench::differencesFromDu(sizes, duSizes);
 
-    std::int64_t duTotal = 0;
-    if (du) {
-        for (std::size_t start = 0; start < du->stdout.size();) {
-            const auto end = du->stdout.find('\n', start);
-            duTotal += std::atoll(du->stdout.c_str() + start) * 1024;
-            if (end == std::string::npos) break;
-            start = end + 1;
-        }
-    }
-    std::printf("FolderSizing.directorySizes (adaptive, <=4 du): %.3f s  (%zu folders, %lld bytes)\n", ours,
-                sizes.size(), static_cast<long long>(totalOf(sizes)));
-    std::printf("serial du -sk over the same folders:           %.3f s  (%lld bytes)\n", serialDu,
-                static_cast<long long>(duTotal));
-    if (gdu && gdu->status == 0)
-        std::printf("gdu -n -p -s over their parent:                %.3f s  (%s)\n", gduSeconds,
+    std::printf("FolderSizing.directorySizes (adaptive, <=4 runs): %.3f s  (%zu folders, %lld bytes)\n", ours,
+                sizes.size(), static_cast<long long>(bench::totalOf(sizes)));
+    std::printf("serial du -sk over the same folders:             %.3f s  (%zu folders, %lld bytes)\n", serialDu,
+                duSizes.size(), static_cast<long long>(bench::totalOf(duSizes)));
+    const bool gduRan = gdu && gdu->status == 0;
+    if (gduRan)
+        std::printf("gdu -n -p -s over their parent:                  %.3f s  (%s)\n", gduSeconds,
                     gdu->stdoutText().substr(0, gdu->stdoutText().find('\n')).c_str());
     else
         std::printf("gdu could not run\n");
+    std::printf("sizes equal to du's: %s (%zu differ)\n", differences == 0 ? "yes" : "NO", differences);
     std::printf("ratio FolderSizing / serial du: %.2f\n", ours / serialDu);
-    if (gdu && gdu->status == 0) std::printf("ratio FolderSizing / gdu:       %.2f\n", ours / gduSeconds);
+    if (gduRan)
+        std::printf("ratio FolderSizing / gdu:       %.2f (target <= %.2f: %s)\n", ours / gduSeconds, target,
+                    ours / gduSeconds <= target ? "met" : "missed");
 
     std::error_code error;
     fs::remove_all(root, error);
-    return 0;
+    return differences == 0 ? 0 : 1;
 }

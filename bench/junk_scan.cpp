@@ -26,6 +26,7 @@
 #include "Services/Junk/CacheScanner.h"
 #include "Utilities/ProcessRunner.h"
 #include "BenchTiming.h"
+#include "DuFigures.h"
 #include "support/FixtureTree.h"
 
 using namespace vantorel;
@@ -38,22 +39,13 @@ using bench::secondsFor;
 
 constexpr int filesPerFolder = 100;
 constexpr int rounds = 3;
+constexpr double target = 0.7;
 
 // Where the 5,000 folders lie: the phases a real home keeps most junk in.
 constexpr int userCacheFolders = 3500;
 constexpr int chromiumApps = 250;  // two caches each
 constexpr int containerFolders = 500;
 constexpr int logFolders = 500;
-
-fs::path makeWorkFolder(int argc, char** argv) {
-    const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
-    std::string pattern = (base / "junk-scan-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    return pattern;
-}
 
 // One cache folder with files of uneven sizes, a quarter of them one level
 // down (`sub`), or all of them there, as Chromium keeps its caches.
@@ -112,22 +104,10 @@ ScanFigures fullJunkScan() {
     return figures;
 }
 
-std::int64_t duTotal(const std::optional<ProcessRunner::Output>& du) {
-    std::int64_t total = 0;
-    if (!du) return total;
-    for (std::size_t start = 0; start < du->stdout.size();) {
-        total += std::atoll(du->stdout.c_str() + start) * 1024;
-        const auto end = du->stdout.find('\n', start);
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return total;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto work = makeWorkFolder(argc, argv);
+    const auto work = bench::makeWorkFolder(argc, argv, "junk-scan-bench");
     // The scan reads the application's own stores (exclusions, overrides):
     // keep them inside the work folder, away from the user's real ones.
     ::setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
@@ -142,8 +122,7 @@ int main(int argc, char** argv) {
     const double buildSeconds = secondsFor([&] { folders = buildHome(home, PlatformRoots::current()); });
     std::printf("built in %.1f s; %u hardware threads\n", buildSeconds, std::thread::hardware_concurrency());
 
-    std::vector<std::string> duArguments{"-sk", "--"};
-    for (const auto& folder : folders) duArguments.push_back(folder.string());
+    const auto duArguments = bench::duArguments(folders);
     const std::vector<std::string> gduArguments{"-n", "-p", "-s", "--no-prefix", home.string()};
 
     // Written data reaches the disk and one scan warms the caches first, so
@@ -163,18 +142,20 @@ int main(int argc, char** argv) {
     const double serialDu = median(duTimes);
     const double gduSeconds = median(gduTimes);
 
-    std::printf("full junk scan (found, then sizes, <=4 du):  %.3f s  (%zu found, %zu sized, %lld bytes)\n", ours,
+    std::printf("full junk scan (found, then sizes, <=4 runs): %.3f s  (%zu found, %zu sized, %lld bytes)\n", ours,
                 scan.found, scan.sized, static_cast<long long>(scan.bytes));
-    std::printf("serial du -sk over the same folders:         %.3f s  (%lld bytes)\n", serialDu,
-                static_cast<long long>(duTotal(du)));
+    std::printf("serial du -sk over the same folders:          %.3f s  (%lld bytes)\n", serialDu,
+                static_cast<long long>(bench::totalOf(bench::duSizes(du))));
     const bool gduRan = gdu && gdu->status == 0;
     if (gduRan)
-        std::printf("gdu -n -p -s over the home:                  %.3f s  (%s)\n", gduSeconds,
+        std::printf("gdu -n -p -s over the home:                   %.3f s  (%s)\n", gduSeconds,
                     gdu->stdoutText().substr(0, gdu->stdoutText().find('\n')).c_str());
     else
         std::printf("gdu could not run\n");
-    std::printf("ratio junk scan / serial du: %.2f (target <= 0.60)\n", ours / serialDu);
-    if (gduRan) std::printf("ratio junk scan / gdu:       %.2f\n", ours / gduSeconds);
+    std::printf("ratio junk scan / serial du: %.2f\n", ours / serialDu);
+    if (gduRan)
+        std::printf("ratio junk scan / gdu:       %.2f (target <= %.2f: %s)\n", ours / gduSeconds, target,
+                    ours / gduSeconds <= target ? "met" : "missed");
 
     std::error_code error;
     fs::remove_all(work, error);

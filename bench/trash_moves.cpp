@@ -27,6 +27,7 @@
 #include "Services/Deletion/FileDeleter.h"
 #include "Utilities/ProcessRunner.h"
 #include "Utilities/StandardizedPath.h"
+#include "DuFigures.h"
 
 using namespace vantorel;
 namespace fs = std::filesystem;
@@ -36,16 +37,6 @@ namespace {
 constexpr int smallFileCount = 10'000;
 constexpr int folderFileCount = 50'000;
 constexpr int gioBatch = 2'000;
-
-fs::path makeWorkFolder(int argc, char** argv) {
-    const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
-    std::string pattern = (base / "trash-moves-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    return fs::canonical(pattern);
-}
 
 void writeFile(const fs::path& file, std::size_t bytes) {
     std::ofstream out(file, std::ios::binary);
@@ -113,7 +104,7 @@ struct Figure {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const fs::path work = makeWorkFolder(argc, argv);
+    const fs::path work = bench::makeWorkFolder(argc, argv, "trash-moves-bench");
     const fs::path home = work / "Users/bench";
     const fs::path gioHome = work / "gio-home";
     fs::create_directories(home);
@@ -124,8 +115,8 @@ int main(int argc, char** argv) {
     std::vector<Figure> figures;
     bool complete = true;
 
+    DeletionReport report;
     auto runDeleter = [&](const std::vector<fs::path>& items, const FileDeleter::SizeMap& sizes) {
-        DeletionReport report;
         const double elapsed = seconds([&] { report = deleter.deleteItems(items, {}, sizes); });
         if (report.deletedItems.size() != items.size()) {
             std::fprintf(stderr, "deleter moved %zu of %zu items (%zu skipped, %zu failed)\n",
@@ -146,26 +137,36 @@ int main(int argc, char** argv) {
         figure.gio = seconds([&] { complete &= gioTrash(theirs, gioHome); });
         figures.push_back(figure);
     }
+    std::int64_t duSize = -1;
     for (const bool sizeKnown : {true, false}) {
         const auto ours = makeBigFolder(caches / (sizeKnown ? "com.bench.big" : "com.bench.unsized"));
         const auto theirs = makeBigFolder(gioHome / (sizeKnown ? "big" : "unsized"));
         FileDeleter::SizeMap sizes;
-        if (sizeKnown) sizes[standardizedPath(ours)] = std::int64_t{folderFileCount} * 4096;
+        if (sizeKnown)
+            sizes[standardizedPath(ours)] = std::int64_t{folderFileCount} * 4096;
+        else
+            duSize = bench::totalOf(bench::duSizes(ProcessRunner::run("/usr/bin/du", bench::duArguments({ours}), 600)));
         Figure figure{sizeKnown ? "one folder of 50,000 files" : "the same, size unknown (measured first)"};
         figure.deleter = runDeleter({ours}, sizes);
         figure.gio = seconds([&] { complete &= gioTrash({theirs}, gioHome); });
         figures.push_back(figure);
     }
+    const std::int64_t reported = report.bytesMovedToTrash;
 
     const std::size_t ourTrash = countIn(home / ".local/share/Trash/files");
     const std::size_t gioTrashCount = countIn(gioHome / ".local/share/Trash/files");
+    std::printf("items in the trash: deleter %zu, gio %zu\n", ourTrash, gioTrashCount);
+    std::printf("size unknown: the report says %lld bytes, du -sk said %lld (%s)\n", static_cast<long long>(reported),
+                static_cast<long long>(duSize), reported == duSize ? "equal" : "DIFFERENT");
     std::printf("%-42s %12s %12s %8s\n", "workload", "deleter (s)", "gio trash (s)", "ratio");
     for (const auto& figure : figures)
         std::printf("%-42s %12.3f %12.3f %8.2f\n", figure.workload.c_str(), figure.deleter, figure.gio,
                     figure.deleter / figure.gio);
-    std::printf("items in the trash: deleter %zu, gio %zu\n", ourTrash, gioTrashCount);
+    const double unknownRatio = figures.back().deleter / figures.back().gio;
+    std::printf("ratio size unknown / gio trash: %.2f (target <= 3.00: %s)\n", unknownRatio,
+                unknownRatio <= 3 ? "met" : "missed");
 
     std::error_code error;
     fs::remove_all(work, error);
-    return complete && ourTrash == gioTrashCount ? 0 : 1;
+    return complete && ourTrash == gioTrashCount && reported == duSize ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Utilities/ByteCount.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/StandardizedPath.h"
 
@@ -56,7 +57,7 @@ std::shared_ptr<const CacheItem::Fixed> CacheItem::makeFixed(std::optional<std::
         fixed->id = keyedId(*definitionKey);
     else
         fixed->id = pathId(standardizedPaths.empty() ? std::string() : standardizedPaths.front());
-    for (const auto& location : locations) fixed->sizeBytes += location.sizeBytes;
+    for (const auto& location : locations) fixed->sizeBytes = ByteCount::sum(fixed->sizeBytes, location.sizeBytes);
     fixed->definitionKey = std::move(definitionKey);
     fixed->locations = std::move(locations);
     fixed->standardizedPaths = std::move(standardizedPaths);

@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <numeric>
 
+#include "Utilities/ByteCount.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel {
 
 int64_t ProjectGroup::totalBytes() const {
-    return std::accumulate(artifacts.begin(), artifacts.end(), int64_t{0},
-                           [](int64_t sum, const ProjectCacheArtifact& artifact) { return sum + artifact.sizeBytes; });
+    return std::accumulate(
+        artifacts.begin(), artifacts.end(), int64_t{0},
+        [](int64_t sum, const ProjectCacheArtifact& artifact) { return ByteCount::sum(sum, artifact.sizeBytes); });
 }
 
 DevTool DevTool::make(std::string definitionKey, std::string toolName, std::vector<std::filesystem::path> paths,

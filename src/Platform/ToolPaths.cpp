@@ -7,7 +7,6 @@ namespace {
 
 std::map<std::string, std::string> defaultTable() {
     return {
-        {"du", "/usr/bin/du"},
         {"tmutil", "/usr/bin/tmutil"},
         {"diskutil", "/usr/sbin/diskutil"},
         {"launchctl", "/bin/launchctl"},

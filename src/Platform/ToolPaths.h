@@ -10,7 +10,7 @@ namespace vantorel {
 // scripts. A tool missing on this machine simply fails to start.
 namespace ToolPaths {
 
-// The executable for a tool name such as "du", "lsof" or "xcrun".
+// The executable for a tool name such as "lsof", "git" or "xcrun".
 std::string path(const std::string& tool);
 
 // Replaces (or adds) one entry for the rest of the process; tests restore

@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Clock.h"
+#include "Platform/Descriptor.h"
 #include "Platform/PlatformRoots.h"
 
 #ifndef RENAME_NOREPLACE
@@ -73,31 +74,6 @@ namespace {
 
 constexpr int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr const char* infoSuffix = ".trashinfo";
-
-// An owned file descriptor.
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~Descriptor() { reset(); }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    int fd_ = -1;
-};
 
 TrashError systemError(int code) {
     return TrashError{code, std::strerror(code)};

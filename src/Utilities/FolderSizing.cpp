@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cctype>
-#include <charconv>
 #include <chrono>
 #include <fts.h>
 #include <list>
@@ -12,10 +11,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "Platform/ToolPaths.h"
-#include "Utilities/AsciiCase.h"
-#include "Utilities/PathContainment.h"
-#include "Utilities/ProcessRunner.h"
+#include "Utilities/FolderSizingWalk.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::FolderSizing {
@@ -24,8 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto limiterPollInterval = 100ms;
-constexpr double duTimeout = 300;
-constexpr std::int64_t duUnit = 1024;
 
 // Folders that the platform presents as single items (bundles and document
 // packages); the walk can treat them as opaque.
@@ -50,8 +44,8 @@ Date dateOf(const timespec& time) {
                                                            std::chrono::nanoseconds(time.tv_nsec)));
 }
 
-// One permit per running `du`, shared by every caller in the process.
-std::counting_semaphore<4>& duChunkLimiter() {
+// One permit per run, shared by every caller in the process.
+std::counting_semaphore<4>& runLimiter() {
     static std::counting_semaphore<4> limiter(4);
     return limiter;
 }
@@ -63,73 +57,22 @@ void callAfterTakingPermit() {
 }
 
 // Waits in short slices so that a cancelled caller stops waiting soon.
-bool acquireDuPermit(const std::stop_token& stop) {
+bool acquirePermit(const std::stop_token& stop) {
     while (!stop.stop_requested()) {
-        if (duChunkLimiter().try_acquire_for(limiterPollInterval)) return true;
+        if (runLimiter().try_acquire_for(limiterPollInterval)) return true;
     }
     return false;
 }
 
-// The whole line must be a decimal number, optionally signed, whose size in
-// bytes fits.
-std::optional<std::int64_t> parseKilobytes(std::string_view text) {
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
-        if (text.starts_with('-')) return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    std::int64_t bytes = 0;
-    if (__builtin_mul_overflow(value, duUnit, &bytes)) return std::nullopt;
-    return bytes;
-}
-
-// Lines of "<kilobytes>\t<path>". Malformed lines are skipped; a later line
-// for a path replaces an earlier one. The bytes are taken as they are: file
-// names here need not be UTF-8.
-Sizes parseDuOutput(std::string_view output) {
-    Sizes sizes;
-    while (!output.empty()) {
-        const auto newline = output.find('\n');
-        const auto line = output.substr(0, newline);
-        output = newline == std::string_view::npos ? std::string_view() : output.substr(newline + 1);
-        const auto tab = line.find('\t');
-        if (tab == std::string_view::npos) continue;
-        if (const auto bytes = parseKilobytes(line.substr(0, tab)))
-            sizes.insert_or_assign(std::string(line.substr(tab + 1)), *bytes);
-    }
-    return sizes;
-}
-
-// GNU du counts each file once per run: an argument inside another argument
-// of the same run is dropped or shrunk to what the other did not already
-// count. Such a run counts links separately, so that every argument is
-// measured whole.
-bool hasNestedArguments(const std::vector<std::string>& paths) {
-    for (const auto& path : paths) {
-        for (const auto& other : paths) {
-            if (PathContainment::isInside(path, other)) return true;
-        }
-    }
-    return false;
-}
-
-Sizes runDuChunk(const std::vector<std::filesystem::path>& urls, bool staysOnVolume) {
+// Each argument is measured whole, also one inside another argument of the
+// same run, and keyed by its standardized path.
+Sizes runChunk(const std::vector<std::filesystem::path>& urls, bool staysOnVolume) {
     std::vector<std::string> paths;
     paths.reserve(urls.size());
     for (const auto& url : urls) paths.push_back(standardizedPath(url));
-    std::string flags = "-sk";
-    if (hasNestedArguments(paths)) flags += 'l';
-    if (staysOnVolume) flags += 'x';
-    std::vector<std::string> arguments{flags, "--"};
-    arguments.insert(arguments.end(), paths.begin(), paths.end());
-    // The exit status and time-out are not consulted: du exits non-zero when
-    // some arguments are unreadable but still prints the others, and a run cut
-    // short still contributes the lines printed before it stopped.
-    const auto output = ProcessRunner::run(ToolPaths::path("du"), arguments, duTimeout);
-    if (!output) return {};
-    return parseDuOutput(output->stdout);
+    if (const auto* replaced = ReplacedMeasurement::current(); replaced && *replaced)
+        return (*replaced)(paths, staysOnVolume);
+    return measureRun(paths, staysOnVolume);
 }
 
 // The threads of one call's chunks; finished ones are joined as new ones
@@ -196,37 +139,44 @@ Sizes directorySizes(const std::vector<std::filesystem::path>& urls, Split split
     std::mutex lock;
     Sizes sizes;
     std::size_t finished = 0;
+    const auto measure = [&](const std::vector<std::filesystem::path>& chunk) {
+        auto chunkSizes = runChunk(chunk, staysOnVolume);
+        std::size_t finishedNow;
+        {
+            std::lock_guard guard(lock);
+            for (const auto& [path, bytes] : chunkSizes) sizes.insert_or_assign(path, bytes);
+            finishedNow = ++finished;
+        }
+        if (onChunkSizes) onChunkSizes(chunkSizes);
+        if (onChunkDone) onChunkDone(finishedNow, total);
+        runLimiter().release();
+    };
     ChunkThreads threads;
-    for (auto& chunk : chunkList) {
-        if (!acquireDuPermit(stop)) break;
+    for (std::size_t index = 0; index < total; ++index) {
+        if (!acquirePermit(stop)) break;
         callAfterTakingPermit();
         if (stop.stop_requested()) {
-            duChunkLimiter().release();
+            runLimiter().release();
             break;
         }
-        threads.start([&, chunk = std::move(chunk)] {
-            auto chunkSizes = runDuChunk(chunk, staysOnVolume);
-            std::size_t finishedNow;
-            {
-                std::lock_guard guard(lock);
-                for (const auto& [path, bytes] : chunkSizes) sizes.insert_or_assign(path, bytes);
-                finishedNow = ++finished;
-            }
-            if (onChunkSizes) onChunkSizes(chunkSizes);
-            if (onChunkDone) onChunkDone(finishedNow, total);
-            duChunkLimiter().release();
-        });
+        // The last chunk runs here: the caller waits anyway, and a single
+        // folder then costs no thread.
+        if (index + 1 == total) {
+            measure(chunkList[index]);
+            break;
+        }
+        threads.start([&measure, chunk = std::move(chunkList[index])] { measure(chunk); });
     }
     threads.joinAll();
     return sizes;
 }
 
 Sizes directorySizesForChunk(const std::vector<std::filesystem::path>& urls, std::stop_token stop) {
-    if (urls.empty() || !acquireDuPermit(stop)) return {};
+    if (urls.empty() || !acquirePermit(stop)) return {};
     callAfterTakingPermit();
     Sizes sizes;
-    if (!stop.stop_requested()) sizes = runDuChunk(urls, false);
-    duChunkLimiter().release();
+    if (!stop.stop_requested()) sizes = runChunk(urls, false);
+    runLimiter().release();
     return sizes;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
 
@@ -18,21 +20,23 @@ namespace vantorel {
 // How much disk space files and folders take, two ways:
 // - a walk that sums the allocated size of every regular file and finds when
 //   the contents were last used, and stops at once when cancelled;
-// - the `du` tool over many folders at once in chunks, with at most four `du`
-//   processes in the whole process at any moment.
-// The `du` functions block their thread until their work is done; call them
+// - runs that measure many folders at once in chunks, each folder as
+//   `du -sk` measures it, with at most four runs in the whole process at any
+//   moment. A run walks the folders in this process (no outside tool), on
+//   the calling thread and a pool shared by all runs.
+// The run functions block their thread until their work is done; call them
 // from background threads, never from the main thread.
 namespace FolderSizing {
 
-// Path (exactly as handed to `du`: the standardized path) to bytes. A folder
-// that could not be measured has no entry.
+// Path (the standardized path of the folder asked about) to bytes, always a
+// whole number of KiB. A folder that could not be measured has no entry.
 using Sizes = std::unordered_map<std::string, std::int64_t>;
 
 // How a list is cut into chunks:
 // - fixed: chunks of 64 items;
 // - adaptive: up to 64 items one chunk per item, so small and large folders do
 //   not wait on each other; beyond, about twelve chunks (at most 64 items
-//   each) so that four processes stay busy.
+//   each) so that four runs stay busy.
 enum class Split { fixed, adaptive };
 
 struct WalkedSize {
@@ -79,21 +83,21 @@ std::vector<std::vector<T>> chunks(const std::vector<T>& items, Split split) {
 using ChunkSizesCallback = std::function<void(const Sizes&)>;
 using ChunkDoneCallback = std::function<void(std::size_t finished, std::size_t total)>;
 
-// The sizes of many folders (or files), measured by `du` in chunks that run
-// in parallel under the process-wide limit of four. With `staysOnVolume` a
-// measurement does not cross mount points. When `stop` is requested no new
-// chunk starts; the call returns, once the chunks already started have
-// ended, with what they measured.
+// The sizes of many folders (or files), measured in chunks, one run each,
+// that run in parallel under the process-wide limit of four. With
+// `staysOnVolume` a measurement does not cross mount points. When `stop` is
+// requested no new chunk starts; the call returns, once the chunks already
+// started have ended, with what they measured.
 Sizes directorySizes(const std::vector<std::filesystem::path>& urls, Split split, bool staysOnVolume = false,
                      const ChunkSizesCallback& onChunkSizes = {}, const ChunkDoneCallback& onChunkDone = {},
                      std::stop_token stop = {});
 
-// One `du` run over `urls` under one permit, for callers that do their own
+// One run over `urls` under one permit, for callers that do their own
 // chunking and concurrency. Empty when `stop` is requested before it starts.
 Sizes directorySizesForChunk(const std::vector<std::filesystem::path>& urls, std::stop_token stop = {});
 
-// The size of one folder or file through `du`; empty when it cannot be
-// measured (missing, unreadable, `du` unavailable).
+// The size of one folder or file, measured by one run; empty when it cannot
+// be measured (missing, or its own status cannot be read).
 std::optional<std::int64_t> directoryByteSizeIfMeasurable(const std::filesystem::path& url, bool staysOnVolume = false,
                                                           std::stop_token stop = {});
 // The same, 0 when it cannot be measured.
@@ -108,7 +112,7 @@ std::int64_t singleFileSize(const std::filesystem::path& url);
 Date contentModificationDate(const std::filesystem::path& url);
 
 // While an instance lives, `hook` runs on this thread right after this
-// thread's code takes a `du` permit, before `du` starts. Through it a caller
+// thread's code takes a run permit, before the run starts. Through it a caller
 // can observe the limiter or hold a permit back. Instances nest; the previous
 // hook returns when one goes.
 class AfterTakingPermit {
@@ -122,6 +126,41 @@ private:
     std::function<void()> hook_;
     const std::function<void()>* previous_;
 };
+
+// ---- Seams for tests ------------------------------------------------------
+
+// For as long as an instance lives, `Calls` stand in for the real ones in the
+// whole process (runs happen on other threads). Instances nest; the previous
+// calls return when one goes.
+template <typename Calls>
+class Replaced {
+public:
+    explicit Replaced(Calls calls) : calls_(std::move(calls)), previous_(current_.exchange(&calls_)) {}
+    ~Replaced() { current_.store(previous_); }
+    Replaced(const Replaced&) = delete;
+    Replaced& operator=(const Replaced&) = delete;
+    static const Calls* current() { return current_.load(std::memory_order_acquire); }
+
+private:
+    inline static std::atomic<const Calls*> current_{nullptr};
+    Calls calls_;
+    const Calls* previous_;
+};
+
+// What one run measures, in place of the walk: a test puts a failing, slow
+// or counting measurement here. It gets the standardized paths of the run.
+using Measurement = std::function<Sizes(const std::vector<std::string>& paths, bool staysOnVolume)>;
+using ReplacedMeasurement = Replaced<Measurement>;
+
+// The two calls through which the walk reads the file system: a test makes
+// a folder unreadable or puts one on another device through them.
+struct FileSystemCalls {
+    // As openat(2): a descriptor, or -1 with errno set.
+    std::function<int(int folder, const char* name, int flags)> open;
+    // As statx(2) with AT_SYMLINK_NOFOLLOW: 0, or -1 with errno set.
+    std::function<int(int folder, const char* name, unsigned mask, struct statx* status)> status;
+};
+using ReplacedFileSystemCalls = Replaced<FileSystemCalls>;
 
 }  // namespace FolderSizing
 }  // namespace vantorel

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <unordered_set>
 
 #include "Models/CacheItem.h"
@@ -105,5 +106,24 @@ TEST(CacheKind, CreatedOnlyFromExactRawValues) {
         const auto kind = static_cast<CacheKind>(i);
         EXPECT_EQ(cacheKindFromRawValue(rawValue(kind)), kind) << i;
         EXPECT_FALSE(symbolName(kind).empty()) << i;
+    }
+}
+
+TEST(CacheItem, TheSizeOfHugeLocationsStopsAtTheLargestFigure) {
+    constexpr auto largest = std::numeric_limits<int64_t>::max();
+    struct Case {
+        std::vector<int64_t> sizes;
+        int64_t total;
+    };
+    const Case cases[] = {
+        {{largest / 2 + 1, largest / 2 + 1}, largest},
+        {{largest, 1, 5}, largest},
+        {{std::int64_t{1} << 53, std::int64_t{1} << 53}, std::int64_t{1} << 54},
+        {{4096, 8192}, 12288},
+    };
+    for (const auto& c : cases) {
+        std::vector<CacheLocation> locations;
+        for (const auto size : c.sizes) locations.push_back(location("/huge", size));
+        EXPECT_EQ(CacheItem("huge", std::move(locations), "Huge", false, verdict).sizeBytes(), c.total);
     }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Models/DeveloperFindings.h"
 #include "Models/LargeFileDuplicates.h"
 
@@ -51,4 +53,14 @@ TEST(DuplicateCleanupRequest, IdentityFollowsTheOrderOfItsSets) {
     EXPECT_EQ(forward.id(), "x|y");
     EXPECT_EQ(backward.id(), "y|x");
     EXPECT_EQ(DuplicateCleanupRequest{}.id(), "");
+}
+
+TEST(ProjectGroup, TheTotalOfHugeArtifactsStopsAtTheLargestFigure) {
+    ProjectGroup group{"app", "/p/app", {ProjectType::node}, {}};
+    for (const auto size : {std::numeric_limits<int64_t>::max() - 10, int64_t{4096}, int64_t{4096}}) {
+        ProjectCacheArtifact artifact;
+        artifact.sizeBytes = size;
+        group.artifacts.push_back(artifact);
+    }
+    EXPECT_EQ(group.totalBytes(), std::numeric_limits<int64_t>::max());
 }

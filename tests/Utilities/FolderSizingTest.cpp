@@ -1,35 +1,45 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <latch>
 #include <numeric>
 #include <set>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
+#include <unistd.h>
 
 #include "Utilities/FolderSizing.h"
-#include "support/FakeTools.h"
+#include "support/FakeSizing.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
 using namespace std::chrono_literals;
 using FolderSizing::Split;
+namespace fs = std::filesystem;
 
 namespace {
 
-// A fake `du` that answers 4 KiB for every path it is given.
-constexpr const char* fourKilobytesEach =
-    "for p in \"$@\"; do case \"$p\" in -*) ;; *) printf '%s\\t%s\\n' 4 \"$p\";; esac; done";
-
-std::int64_t allocatedSize(const std::filesystem::path& path) {
+std::int64_t allocatedSize(const fs::path& path) {
     struct stat status {};
     ::lstat(path.c_str(), &status);
     return static_cast<std::int64_t>(status.st_blocks) * 512;
 }
 
-// Threads that each take a `du` permit and keep it until released, so a test
+std::optional<std::int64_t> measured(const FolderSizing::Sizes& sizes, const fs::path& path) {
+    const auto found = sizes.find(path.string());
+    if (found == sizes.end()) return std::nullopt;
+    return found->second;
+}
+
+// Threads that each take a run permit and keep it until released, so a test
 // controls how many permits are left for the code under test.
 class PermitHolders {
 public:
@@ -75,10 +85,25 @@ bool allFourPermitsAreFree() {
     return holders.waitUntilHeld();
 }
 
-std::vector<std::filesystem::path> pathsNamed(int count) {
-    std::vector<std::filesystem::path> paths;
+std::vector<fs::path> pathsNamed(int count) {
+    std::vector<fs::path> paths;
     for (int i = 0; i < count; ++i) paths.push_back("/sized/item" + std::to_string(i));
     return paths;
+}
+
+std::set<std::string> openDescriptors() {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) names.insert(entry.path().filename());
+    return names;
+}
+
+// The file-system calls of the walk as they really are, for stand-ins that
+// change one answer.
+int realOpen(int folder, const char* name, int flags) {
+    return ::openat(folder, name, flags);
+}
+int realStatus(int folder, const char* name, unsigned mask, struct statx* status) {
+    return ::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, status);
 }
 
 }  // namespace
@@ -120,99 +145,46 @@ TEST(FolderSizingChunks, SplitTable) {
     }
 }
 
-TEST(FolderSizingDu, OutputLinesTable) {
-    fixtures::TempHome temp;
-    struct Case {
-        const char* output;
-        FolderSizing::Sizes expected;
-    };
-    const Case cases[] = {
-        {"123\t/p\n", {{"/p", 125952}}},
-        {"123\t/p", {{"/p", 125952}}},
-        {"\n\n5\t/q\n\n", {{"/q", 5120}}},
-        {"no tab here\n", {}},
-        {"abc\t/p\n", {}},
-        {"\t/p\n", {}},
-        {"12x\t/p\n", {}},
-        {" 12\t/p\n", {}},
-        {"99999999999999999999\t/p\n", {}},
-        {"9007199254740993\t/p\n", {}},
-        {"+7\t/p\n-2\t/n\n", {{"/p", 7168}, {"/n", -2048}}},
-        {"1\t/p\n2\t/p\n", {{"/p", 2048}}},
-        {"3\t/a b\tc\n", {{"/a b\tc", 3072}}},
-        {"0\t/p\nbroken\n8\t/r\n", {{"/p", 0}, {"/r", 8192}}},
-    };
-    for (const auto& c : cases) {
-        const auto file = temp.writeFile("du-output.txt", c.output);
-        fixtures::FakeTool du("du", "cat '" + file.string() + "'");
-        EXPECT_EQ(FolderSizing::directorySizesForChunk({"/p"}), c.expected) << c.output;
-    }
-}
+// ---- Runs: chunks, permits, callbacks, cancellation ---------------------------
 
-TEST(FolderSizingDu, ArgumentsTable) {
+TEST(FolderSizingRuns, EachRunGetsTheStandardizedPathsAndTheVolumeSwitch) {
     struct Case {
-        std::vector<std::filesystem::path> urls;
+        std::vector<fs::path> urls;
         bool staysOnVolume;
-        std::vector<std::string> arguments;
+        std::vector<std::string> paths;
     };
     const Case cases[] = {
-        {{"/a/./b/", "/c/../d"}, false, {"-sk", "--", "/a/b", "/d"}},
-        {{"/a"}, true, {"-skx", "--", "/a"}},
-        // An argument inside another one is measured whole only when links
-        // count separately (GNU du counts every file once per run).
-        {{"/a", "/a/b"}, false, {"-skl", "--", "/a", "/a/b"}},
-        {{"/a/b", "/a"}, true, {"-sklx", "--", "/a/b", "/a"}},
-        {{"/a", "/ab"}, false, {"-sk", "--", "/a", "/ab"}},
+        {{"/a/./b/", "/c/../d"}, false, {"/a/b", "/d"}},
+        {{"/a"}, true, {"/a"}},
+        {{"/a", "/a/b"}, false, {"/a", "/a/b"}},
+        {{"-sk", "/--/x"}, true, {"-sk", "/--/x"}},
     };
     for (const auto& c : cases) {
-        fixtures::FakeTool du("du", fourKilobytesEach);
+        fixtures::FakeSizing sizing;
         FolderSizing::directorySizes(c.urls, Split::fixed, c.staysOnVolume);
-        const auto runs = du.invocations();
+        const auto runs = sizing.runs();
         ASSERT_EQ(runs.size(), 1u);
-        EXPECT_EQ(runs[0], c.arguments);
+        EXPECT_EQ(runs[0].paths, c.paths);
+        EXPECT_EQ(runs[0].staysOnVolume, c.staysOnVolume);
     }
 }
 
-TEST(FolderSizingDu, EmptyListsRunNothing) {
-    fixtures::FakeTool du("du", fourKilobytesEach);
+TEST(FolderSizingRuns, EmptyListsRunNothing) {
+    fixtures::FakeSizing sizing;
     EXPECT_TRUE(FolderSizing::directorySizes({}, Split::adaptive).empty());
     EXPECT_TRUE(FolderSizing::directorySizesForChunk({}).empty());
-    EXPECT_TRUE(du.invocations().empty());
+    EXPECT_TRUE(sizing.runs().empty());
 }
 
-TEST(FolderSizingDu, MissingToolGivesNoSizes) {
-    fixtures::FakeTool du("du", "exit 0");
-    std::filesystem::remove(du.path());
+TEST(FolderSizingRuns, AFailedMeasurementGivesNoSizes) {
+    fixtures::FakeSizing sizing(fixtures::measuresNothing);
     EXPECT_TRUE(FolderSizing::directorySizes(pathsNamed(3), Split::adaptive).empty());
     EXPECT_EQ(FolderSizing::directoryByteSizeIfMeasurable("/sized/item0"), std::nullopt);
     EXPECT_EQ(FolderSizing::directoryByteSize("/sized/item0"), 0);
 }
 
-TEST(FolderSizingDu, RealDuMeasuresWhatItCanAndNestedFoldersWhole) {
-    fixtures::TempHome temp;
-    temp.writeFileOfSize("outer/inner/big.bin", 200000);
-    temp.writeFileOfSize("outer/small.bin", 30000);
-    temp.writeFileOfSize("other/file.bin", 50000);
-    const auto outer = temp.path("outer").string();
-    const auto inner = temp.path("outer/inner").string();
-    const auto other = temp.path("other").string();
-    const auto missing = temp.path("missing").string();
-
-    const auto sizes = FolderSizing::directorySizes({inner, missing, outer, other}, Split::fixed);
-    EXPECT_FALSE(sizes.contains(missing));
-    ASSERT_TRUE(sizes.contains(inner) && sizes.contains(outer) && sizes.contains(other));
-    EXPECT_GE(sizes.at(inner), allocatedSize(temp.path("outer/inner/big.bin")));
-    EXPECT_GE(sizes.at(outer), sizes.at(inner) + allocatedSize(temp.path("outer/small.bin")));
-    EXPECT_GE(sizes.at(other), allocatedSize(temp.path("other/file.bin")));
-
-    EXPECT_EQ(FolderSizing::directoryByteSizeIfMeasurable(temp.path("outer/./inner/")), sizes.at(inner));
-    EXPECT_EQ(FolderSizing::directoryByteSize(temp.path("other")), sizes.at(other));
-    EXPECT_EQ(FolderSizing::directoryByteSizeIfMeasurable(missing), std::nullopt);
-    EXPECT_EQ(FolderSizing::directoryByteSize(missing), 0);
-}
-
-TEST(FolderSizingDu, ChunkCallbacksReportEveryChunk) {
-    fixtures::FakeTool du("du", fourKilobytesEach);
+TEST(FolderSizingRuns, ChunkCallbacksReportEveryChunk) {
+    fixtures::FakeSizing sizing;
     std::mutex lock;
     std::vector<FolderSizing::Sizes> chunkSizes;
     std::multiset<std::size_t> finishedCounts;
@@ -237,15 +209,9 @@ TEST(FolderSizingDu, ChunkCallbacksReportEveryChunk) {
     EXPECT_EQ(totals, (std::set<std::size_t>{3}));
 }
 
-TEST(FolderSizingDu, NeverMoreThanFourDuProcessesAtOnceAcrossCallers) {
-    fixtures::TempHome temp;
-    const auto running = temp.makeFolder("running");
-    const auto counts = temp.path("counts.log");
-    // Each run marks itself running, records how many runs it sees, and keeps
-    // its permit a moment so that runs overlap.
-    fixtures::FakeTool du("du", "touch '" + running.string() + "/'$$; ls '" + running.string() + "' | wc -l >> '" +
-                                    counts.string() + "'; sleep 0.1; rm '" + running.string() + "/'$$; " +
-                                    fourKilobytesEach);
+TEST(FolderSizingRuns, NeverMoreThanFourRunsAtOnceAcrossCallers) {
+    // Each run keeps its permit a moment so that runs overlap.
+    fixtures::FakeSizing sizing(fixtures::fourKilobytesEach, 50ms);
     std::vector<std::size_t> measured(3);
     {
         std::vector<std::jthread> callers;
@@ -255,15 +221,12 @@ TEST(FolderSizingDu, NeverMoreThanFourDuProcessesAtOnceAcrossCallers) {
         }
     }
     EXPECT_EQ(measured, (std::vector<std::size_t>{8, 8, 8}));
-    std::ifstream in(counts);
-    std::vector<int> seen;
-    for (int count; in >> count;) seen.push_back(count);
-    ASSERT_EQ(seen.size(), 24u);
-    EXPECT_EQ(*std::max_element(seen.begin(), seen.end()), 4);
+    EXPECT_EQ(sizing.runs().size(), 24u);
+    EXPECT_EQ(sizing.mostAtOnce(), 4);
 }
 
-TEST(FolderSizingDu, CancellingWhileWaitingForAPermitReturnsPromptly) {
-    fixtures::FakeTool du("du", fourKilobytesEach);
+TEST(FolderSizingRuns, CancellingWhileWaitingForAPermitReturnsPromptly) {
+    fixtures::FakeSizing sizing;
     {
         PermitHolders holders(4);
         ASSERT_TRUE(holders.waitUntilHeld());
@@ -286,12 +249,12 @@ TEST(FolderSizingDu, CancellingWhileWaitingForAPermitReturnsPromptly) {
         EXPECT_TRUE(FolderSizing::directorySizesForChunk(pathsNamed(1), stop.get_token()).empty());
     }
     EXPECT_TRUE(allFourPermitsAreFree());
-    // Only the holders' own runs may have reached du.
-    for (const auto& run : du.invocations()) EXPECT_EQ(run.back(), "/holder");
+    // Only the holders' own runs may have measured.
+    for (const auto& run : sizing.runs()) EXPECT_EQ(run.paths, std::vector<std::string>{"/holder"});
 }
 
-TEST(FolderSizingDu, CancelledCallerKeepsTheChunksAlreadyStartedAndGivesBackItsPermit) {
-    fixtures::FakeTool du("du", fourKilobytesEach);
+TEST(FolderSizingRuns, CancelledCallerKeepsTheChunksAlreadyStartedAndGivesBackItsPermit) {
+    fixtures::FakeSizing sizing;
     std::stop_source stop;
     int permitsTaken = 0;
     FolderSizing::Sizes sizes;
@@ -303,8 +266,317 @@ TEST(FolderSizingDu, CancelledCallerKeepsTheChunksAlreadyStartedAndGivesBackItsP
     }
     EXPECT_EQ(permitsTaken, 2);
     EXPECT_EQ(sizes, (FolderSizing::Sizes{{"/sized/item0", 4096}}));
-    EXPECT_EQ(du.invocations().size(), 1u);
+    EXPECT_EQ(sizing.runs().size(), 1u);
     EXPECT_TRUE(allFourPermitsAreFree());
+}
+
+// ---- The walk measured against GNU du ---------------------------------------
+
+namespace {
+
+// Fixture trees, each built below its own folder; the arguments of one run.
+struct TreeCase {
+    const char* name;
+    std::function<std::vector<fs::path>(const fixtures::TempHome&, const fs::path&)> build;
+};
+
+const TreeCase treeCases[] = {
+    {"empty folder",
+     [](const auto& temp, const fs::path& root) { return std::vector{temp.makeFolder(root.string())}; }},
+    {"files, hidden files and empty folders at several depths",
+     [](const auto& temp, const fs::path& root) {
+         temp.writeFileOfSize((root / "a.bin").string(), 10'000);
+         temp.writeFileOfSize((root / ".hidden").string(), 5'000);
+         temp.writeFileOfSize((root / "one/two/three/deep.bin").string(), 70'000);
+         temp.writeFile((root / "one/empty.txt").string());
+         temp.makeFolder((root / "one/two/nothing").string());
+         return std::vector{root};
+     }},
+    {"links are counted as links, never followed",
+     [](const auto& temp, const fs::path& root) {
+         const auto big = temp.writeFileOfSize((root.parent_path() / "outside/big.bin").string(), 900'000);
+         temp.writeFileOfSize((root / "inside.bin").string(), 3'000);
+         temp.makeSymlink((root / "to-file").string(), big);
+         temp.makeSymlink((root / "to-folder").string(), big.parent_path());
+         temp.makeSymlink((root / "dangling").string(), root / "nowhere");
+         temp.makeSymlink((root / std::string(200, 'l')).string(), std::string(3000, 'x'));  // a link with blocks
+         return std::vector{root};
+     }},
+    {"hard links inside one argument count once",
+     [](const auto& temp, const fs::path& root) {
+         const auto file = temp.writeFileOfSize((root / "file.bin").string(), 200'000);
+         temp.makeFolder((root / "sub").string());
+         fs::create_hard_link(file, root / "same.bin");
+         fs::create_hard_link(file, root / "sub/again.bin");
+         return std::vector{root};
+     }},
+    {"hard links across two arguments count in each",
+     [](const auto& temp, const fs::path& root) {
+         const auto file = temp.writeFileOfSize((root / "first/file.bin").string(), 120'000);
+         temp.makeFolder((root / "second").string());
+         fs::create_hard_link(file, root / "second/link.bin");
+         return std::vector{root / "first", root / "second"};
+     }},
+    {"an argument inside another is measured whole",
+     [](const auto& temp, const fs::path& root) {
+         temp.writeFileOfSize((root / "outer/inner/big.bin").string(), 200'000);
+         temp.writeFileOfSize((root / "outer/small.bin").string(), 30'000);
+         return std::vector{root / "outer/inner", root / "outer", root / "outer/inner"};
+     }},
+    {"names with newlines, tabs, bytes that are not UTF-8, leading dashes",
+     [](const auto& temp, const fs::path& root) {
+         for (const std::string name : {"line\nbreak", "tab\there", "\xff\xfe bytes", "-sk", "--", "-"}) {
+             temp.writeFileOfSize((root / name / "file").string(), 9'000);
+             temp.writeFileOfSize((root / "inside" / name).string(), 13'000);
+         }
+         return std::vector{root / "line\nbreak", root / "tab\there", root / "\xff\xfe bytes", root / "-sk",
+                            root / "--",          root / "-",         root / "inside"};
+     }},
+    {"arguments that are a file, a link or missing",
+     [](const auto& temp, const fs::path& root) {
+         const auto file = temp.writeFileOfSize((root / "file.bin").string(), 50'000);
+         const auto folder = temp.writeFileOfSize((root / "folder/inner.bin").string(), 50'000).parent_path();
+         const auto link = temp.makeSymlink((root / "link").string(), folder);
+         const auto hardLinked = root / "hard.bin";
+         fs::create_hard_link(file, hardLinked);
+         return std::vector{file, link, root / "missing", hardLinked, folder};
+     }},
+    {"a sparse file counts its allocated blocks, not its length",
+     [](const auto& temp, const fs::path& root) {
+         const auto file = temp.writeFile((root / "sparse.img").string(), "start");
+         fs::resize_file(file, 512 * 1024 * 1024);
+         return std::vector{root, file};
+     }},
+    {"a wide and deep tree the pool splits by folder",
+     [](const auto& temp, const fs::path& root) {
+         for (int folder = 0; folder < 40; ++folder)
+             for (int file = 0; file < 30; ++file)
+                 temp.writeFileOfSize((root / ("g" + std::to_string(folder % 5)) / ("f" + std::to_string(folder)) /
+                                       "sub" / ("x" + std::to_string(file)))
+                                          .string(),
+                                      static_cast<std::size_t>(100 + file * 977));
+         return std::vector{root, root / "g0", root / "g1/f1"};
+     }},
+};
+
+}  // namespace
+
+TEST(FolderSizingWalk, EqualsGnuDuOnEachArgumentAlone) {
+    fixtures::TempHome temp;
+    for (const auto& c : treeCases) {
+        const auto arguments = c.build(temp, temp.path("trees") / c.name);
+        for (const bool staysOnVolume : {false, true}) {
+            const auto sizes = FolderSizing::directorySizes(arguments, Split::fixed, staysOnVolume);
+            for (const auto& argument : arguments)
+                EXPECT_EQ(measured(sizes, argument), fixtures::gnuDu(argument, staysOnVolume))
+                    << c.name << ": " << argument;
+            // A run over the same arguments one chunk each agrees.
+            EXPECT_EQ(FolderSizing::directorySizes(arguments, Split::adaptive, staysOnVolume), sizes) << c.name;
+        }
+    }
+}
+
+TEST(FolderSizingWalk, SparseFileIsMuchSmallerThanItsLength) {
+    fixtures::TempHome temp;
+    const auto file = temp.writeFile("sparse.img", "start");
+    fs::resize_file(file, 512 * 1024 * 1024);
+    const auto size = FolderSizing::directoryByteSizeIfMeasurable(file);
+    ASSERT_TRUE(size);
+    EXPECT_LT(*size, 1024 * 1024);
+    EXPECT_EQ(*size, allocatedSize(file));
+}
+
+// Entries the walk cannot read or that change under it: what remains is
+// measured, the missing part is left out, nothing outside is counted.
+TEST(FolderSizingWalk, FaultsDuringTheWalkTable) {
+    struct Case {
+        const char* name;
+        // The stand-in calls for `tree`; "../outside" is a large folder out
+        // of it.
+        std::function<FolderSizing::FileSystemCalls(const fs::path& tree)> calls;
+        // The expected size from du's sizes of the tree and of the faulty
+        // entry before the walk, and of the tree after it.
+        std::function<std::int64_t(std::int64_t treeBefore, std::int64_t entryBefore, std::int64_t entryOwn,
+                                   std::int64_t treeAfter)>
+            expected;
+    };
+    const Case cases[] = {
+        {"an unreadable sub-folder counts its own blocks only",
+         [](const fs::path&) {
+             return FolderSizing::FileSystemCalls{[](int folder, const char* name, int flags) {
+                                                      if (std::string_view(name) == "faulty") {
+                                                          errno = EACCES;
+                                                          return -1;
+                                                      }
+                                                      return realOpen(folder, name, flags);
+                                                  },
+                                                  {}};
+         },
+         [](auto before, auto entry, auto own, auto) { return before - entry + own; }},
+        {"an entry that vanishes after the listing counts nothing",
+         [](const fs::path&) {
+             return FolderSizing::FileSystemCalls{{}, [](int folder, const char* name, unsigned mask, auto* status) {
+                                                      if (std::string_view(name) == "faulty") {
+                                                          errno = ENOENT;
+                                                          return -1;
+                                                      }
+                                                      return realStatus(folder, name, mask, status);
+                                                  }};
+         },
+         [](auto before, auto entry, auto, auto) { return before - entry; }},
+        {"a folder replaced by a link before its status is a link",
+         [](const fs::path& tree) {
+             return FolderSizing::FileSystemCalls{
+                 {}, [tree](int folder, const char* name, unsigned mask, auto* status) {
+                     if (std::string_view(name) == "faulty" && fs::is_directory(fs::symlink_status(tree / "faulty"))) {
+                         fs::rename(tree / "faulty", tree.parent_path() / "moved-away");
+                         fs::create_directory_symlink("../outside", tree / "faulty");
+                     }
+                     return realStatus(folder, name, mask, status);
+                 }};
+         },
+         [](auto, auto, auto, auto after) { return after; }},
+        {"a folder replaced by a link before it is opened is not entered",
+         [](const fs::path& tree) {
+             return FolderSizing::FileSystemCalls{
+                 [tree](int folder, const char* name, int flags) {
+                     if (std::string_view(name) == "faulty" && fs::is_directory(fs::symlink_status(tree / "faulty"))) {
+                         fs::rename(tree / "faulty", tree.parent_path() / "moved-away");
+                         fs::create_directory_symlink("../outside", tree / "faulty");
+                     }
+                     return realOpen(folder, name, flags);
+                 },
+                 {}};
+         },
+         // The folder's own blocks were read before the swap; the link has none.
+         [](auto, auto, auto own, auto after) { return after + own; }},
+    };
+    for (const auto& c : cases) {
+        fixtures::TempHome temp;
+        const auto tree = temp.path("tree");
+        temp.writeFileOfSize("outside/huge.bin", 3'000'000);
+        temp.writeFileOfSize("tree/kept.bin", 40'000);
+        temp.writeFileOfSize("tree/sub/kept.bin", 20'000);
+        for (int i = 0; i < 5; ++i) temp.writeFileOfSize("tree/faulty/inner/f" + std::to_string(i), 30'000);
+        const auto treeBefore = *fixtures::gnuDu(tree);
+        const auto entryBefore = *fixtures::gnuDu(tree / "faulty");
+        const auto entryOwn = allocatedSize(tree / "faulty");
+        std::optional<std::int64_t> size;
+        {
+            FolderSizing::ReplacedFileSystemCalls calls(c.calls(tree));
+            size = FolderSizing::directoryByteSizeIfMeasurable(tree);
+        }
+        EXPECT_EQ(size, c.expected(treeBefore, entryBefore, entryOwn, *fixtures::gnuDu(tree))) << c.name;
+    }
+}
+
+TEST(FolderSizingWalk, StayingOnTheVolumeLeavesOutAnotherDevice) {
+    fixtures::TempHome temp;
+    const auto tree = temp.path("tree");
+    temp.writeFileOfSize("tree/kept.bin", 40'000);
+    temp.writeFileOfSize("tree/mounted/inner/big.bin", 600'000);
+    const auto whole = *fixtures::gnuDu(tree);
+    const auto mounted = *fixtures::gnuDu(tree / "mounted");
+    // The folder, and everything below it, reports another device.
+    FolderSizing::ReplacedFileSystemCalls calls({{}, [](int folder, const char* name, unsigned mask, auto* status) {
+                                                     const int result = realStatus(folder, name, mask, status);
+                                                     const std::string_view entry(name);
+                                                     if (result == 0 &&
+                                                         (entry == "mounted" || entry == "inner" || entry == "big.bin"))
+                                                         ++status->stx_dev_minor;
+                                                     return result;
+                                                 }});
+    EXPECT_EQ(FolderSizing::directoryByteSizeIfMeasurable(tree, true), whole - mounted);
+    EXPECT_EQ(FolderSizing::directoryByteSizeIfMeasurable(tree, false), whole);
+}
+
+// Where this machine lets the test mount, a real file system and a bind mount
+// below the folder are left out too.
+TEST(FolderSizingWalk, StayingOnTheVolumeLeavesOutRealMounts) {
+    fixtures::TempHome temp;
+    const auto tree = temp.path("tree");
+    temp.writeFileOfSize("tree/kept.bin", 40'000);
+    temp.makeFolder("tree/tmpfs");
+    temp.makeFolder("tree/bind");
+    temp.writeFileOfSize("source/big.bin", 500'000);
+    if (::mount("sizing-test", (tree / "tmpfs").c_str(), "tmpfs", 0, "size=8m") != 0)
+        GTEST_SKIP() << "cannot mount here";
+    struct Unmount {
+        std::vector<fs::path> points;
+        ~Unmount() {
+            for (const auto& point : points) ::umount2(point.c_str(), MNT_DETACH);
+        }
+    } unmount{{tree / "tmpfs"}};
+    ASSERT_EQ(::mount(temp.path("source").c_str(), (tree / "bind").c_str(), nullptr, MS_BIND, nullptr), 0);
+    unmount.points.push_back(tree / "bind");
+    temp.writeFileOfSize("tree/tmpfs/inside.bin", 300'000);
+
+    const auto sizes = FolderSizing::directorySizes({tree}, Split::fixed, true);
+    // du stays off the other device; a bind mount of the same device it
+    // enters, and this walk does not.
+    EXPECT_EQ(measured(sizes, tree), *fixtures::gnuDu(tree, true) - *fixtures::gnuDu(tree / "bind"));
+    EXPECT_EQ(measured(FolderSizing::directorySizes({tree}, Split::fixed, false), tree), fixtures::gnuDu(tree));
+}
+
+TEST(FolderSizingWalk, ATreeDeeperThanTheFreeDescriptorsIsMeasuredWithoutLeaks) {
+    fixtures::TempHome temp;
+    fs::path deepest = temp.path("deep");
+    for (int level = 0; level < 150; ++level) {
+        deepest /= "d";
+        if (level % 10 == 0) temp.writeFileOfSize((deepest / "file").string(), 5'000);
+        if (level % 25 == 0) temp.writeFileOfSize((deepest / "side" / "file").string(), 7'000);
+    }
+    temp.writeFileOfSize((deepest / "last").string(), 8'000);
+    const auto expected = fixtures::gnuDu(temp.path("deep"));
+    ASSERT_TRUE(expected);
+
+    const auto before = openDescriptors();
+    int highest = 0;
+    for (const auto& name : before) highest = std::max(highest, std::stoi(name));
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    std::optional<std::int64_t> size;
+    {
+        // A few descriptors left for the whole process: far fewer than the
+        // tree is deep.
+        rlimit tight = limit;
+        tight.rlim_cur = static_cast<rlim_t>(highest + 8);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+        size = FolderSizing::directoryByteSizeIfMeasurable(temp.path("deep"));
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    EXPECT_EQ(size, expected);
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+// The blocks a file system reports, summed and shown in whole KiB rounded
+// up, as du shows them; a total no disk can hold is no size.
+TEST(FolderSizingWalk, ReportedBlocksTable) {
+    struct Case {
+        std::uint64_t fileBlocks;
+        std::optional<std::int64_t> size;
+    };
+    const Case cases[] = {
+        {0, 1024},
+        {1, 1024},
+        {2, 2048},
+        {3, 2048},
+        {(std::uint64_t{1} << 44) - 1, std::int64_t{1} << 53},
+        {std::uint64_t{1} << 44, std::nullopt},
+        {std::uint64_t{1} << 62, std::nullopt},
+    };
+    fixtures::TempHome temp;
+    temp.writeFileOfSize("tree/a.bin", 4'000);
+    for (const auto& c : cases) {
+        // The folder reports one block, the file the case's.
+        FolderSizing::ReplacedFileSystemCalls calls(
+            {{}, [&](int folder, const char* name, unsigned mask, auto* status) {
+                 const int result = realStatus(folder, name, mask, status);
+                 status->stx_blocks = std::string_view(name) == "a.bin" ? c.fileBlocks : 1;
+                 return result;
+             }});
+        EXPECT_EQ(FolderSizing::directoryByteSizeIfMeasurable(temp.path("tree")), c.size) << c.fileBlocks;
+    }
 }
 
 TEST(FolderSizingWalk, EmptyOrMissingFoldersGiveNothing) {

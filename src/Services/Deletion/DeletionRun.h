@@ -9,6 +9,7 @@
 
 #include "Services/Deletion/FileDeleter.h"
 #include "Platform/Log.h"
+#include "Utilities/ByteCount.h"
 #include "Utilities/FolderSizing.h"
 #include "Utilities/StandardizedPath.h"
 #include "Utilities/Uuid.h"
@@ -99,10 +100,18 @@ inline ExclusionReach exclusionReach(const ScanExclusions& exclusions, const std
     return exclusions.keysInside(real).empty() ? ExclusionReach::none : ExclusionReach::holdsExcluded;
 }
 
+// The size the caller knows, when it is a size at all (a negative or
+// impossibly large figure is not one).
+inline std::optional<std::int64_t> knownSize(const FileDeleter::SizeMap& expected, const std::string& lookupPath) {
+    const auto known = lookup(expected, lookupPath);
+    if (known && !ByteCount::isSize(*known)) return std::nullopt;
+    return known;
+}
+
 // The size known from the scan; only without one is the item measured
-// (never spending a `du` run on what the caller already knows).
+// (never spending a measuring run on what the caller already knows).
 inline std::int64_t expectedOrMeasuredSize(const FileDeleter::SizeMap& expected, const std::string& lookupPath) {
-    if (const auto known = lookup(expected, lookupPath)) return *known;
+    if (const auto known = knownSize(expected, lookupPath)) return *known;
     return FolderSizing::directoryByteSizeIfMeasurable(std::filesystem::path(lookupPath)).value_or(0);
 }
 

@@ -252,7 +252,7 @@ DeletionReport FileDeleter::deleteItems(const std::vector<fs::path>& urls, const
         if (const auto udid = coreSimulatorDeviceUDID(checked)) {
             const auto removal = c.simulatorDeviceRemover(*udid, checked);
             if (removal.kind == SimulatorDeviceRemoval::Kind::removed) {
-                run.bytesRemovedDirectly += size;
+                run.bytesRemovedDirectly = ByteCount::sum(run.bytesRemovedDirectly, size);
                 run.deletedItems.push_back(DeletedItem::make(url.string(), size, name, false));
                 send(DeletionProgressEvent::itemFinished(size));
             } else {
@@ -284,7 +284,7 @@ DeletionReport FileDeleter::deleteItems(const std::vector<fs::path>& urls, const
         if (const auto error = c.trash(checked)) {
             recordDeletionFailure(run, url.string(), *error, name, size, DeletionRoute::cache());
         } else {
-            run.bytesMovedToTrash += size;
+            run.bytesMovedToTrash = ByteCount::sum(run.bytesMovedToTrash, size);
             run.deletedItems.push_back(DeletedItem::make(url.string(), size, name, true));
             send(DeletionProgressEvent::itemFinished(size));
         }
@@ -318,7 +318,7 @@ void FileDeleter::cleanContents(Run& run, const fs::path& url, const Listing& li
     }
     const auto moved = moveEntries(run, listing.entries, onProgress);
     if (!moved.any) return;
-    run.bytesMovedToTrash += moved.bytes;
+    run.bytesMovedToTrash = ByteCount::sum(run.bytesMovedToTrash, moved.bytes);
     run.deletedItems.push_back(DeletedItem::make(url.string(), moved.bytes, name, true));
     // The folder's bytes were already counted entry by entry.
     if (onProgress) onProgress(DeletionProgressEvent::itemFinished(0));
@@ -343,7 +343,7 @@ FileDeleter::MovedEntries FileDeleter::moveEntries(Run& run, const std::vector<f
                 continue;
             }
             const auto inner = moveEntries(run, listing.entries, onProgress);
-            moved.bytes += inner.bytes;
+            moved.bytes = ByteCount::sum(moved.bytes, inner.bytes);
             moved.any = moved.any || inner.any;
         } else if (reach != ExclusionReach::none) {
             run.skippedItems.push_back(SkippedDeletionItem::make(entry.string(), entry.filename().string(),
@@ -360,7 +360,7 @@ FileDeleter::MovedEntries FileDeleter::moveEntries(Run& run, const std::vector<f
             recordDeletionFailure(run, entry.string(), *error, entry.filename().string(), size, DeletionRoute::cache());
             continue;
         }
-        moved.bytes += size;
+        moved.bytes = ByteCount::sum(moved.bytes, size);
         moved.any = true;
         if (onProgress) onProgress(DeletionProgressEvent::bytesMoved(size));
     }

@@ -136,7 +136,7 @@ public:
     // A folder's entries without hidden ones, in listing order.
     static Listing visibleContents(const std::filesystem::path& folder);
     // The size of each entry of a folder being emptied: a folder (not a link
-    // to one) as measured by `du` in one batch, anything else its allocated
+    // to one) as measured by one folder-sizing batch, anything else its allocated
     // size; 0 when unknown.
     static std::map<std::filesystem::path, std::int64_t> contentsEntrySizes(
         const std::vector<std::filesystem::path>& entries);

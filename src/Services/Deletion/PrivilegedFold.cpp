@@ -2,6 +2,7 @@
 
 #include "Services/Deletion/FileDeleter.h"
 #include "Services/Deletion/Report/FileProtection.h"
+#include "Utilities/ByteCount.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel {
@@ -33,7 +34,7 @@ void FileDeleter::foldPrivilegedResult(const PrivilegedMoveResult& result, const
     for (const auto& [url, code] : result.failureCodes) codes.emplace(standardizedPath(url), code);
 
     auto recordMoved = [&](const FailedDeletionItem& item, const std::string& standardized) {
-        run.bytesMovedToTrash += item.sizeBytes;
+        run.bytesMovedToTrash = ByteCount::sum(run.bytesMovedToTrash, item.sizeBytes);
         const auto named = pathToDisplayName.find(standardized);
         run.deletedItems.push_back(DeletedItem::make(
             item.path, item.sizeBytes, named == pathToDisplayName.end() ? item.displayName : named->second, true));

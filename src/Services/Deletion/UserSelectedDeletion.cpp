@@ -59,7 +59,7 @@ DeletionReport FileDeleter::deleteUserSelectedFiles(const std::vector<fs::path>&
         // A folder picked without a known size is measured before it goes,
         // so the report and the records do not credit it nothing.
         std::int64_t size = 0;
-        if (const auto expected = lookup(pathToExpectedSizeBytes, lookupPath)) {
+        if (const auto expected = knownSize(pathToExpectedSizeBytes, lookupPath)) {
             size = *expected;
         } else {
             struct stat info {};
@@ -71,7 +71,7 @@ DeletionReport FileDeleter::deleteUserSelectedFiles(const std::vector<fs::path>&
         if (const auto error = c.trash(checked)) {
             recordDeletionFailure(run, url.string(), *error, name, size, route);
         } else {
-            run.bytesMovedToTrash += size;
+            run.bytesMovedToTrash = ByteCount::sum(run.bytesMovedToTrash, size);
             run.deletedItems.push_back(DeletedItem::make(url.string(), size, name, true));
             if (onProgress) onProgress(DeletionProgressEvent::itemFinished(size));
         }

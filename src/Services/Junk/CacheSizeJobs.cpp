@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 using SizeJob = CacheScanner::SizeJob;
 
 // Chunks of one scan measured at once; each run also waits for one of the
-// process-wide `du` permits, so several scans together stay within those.
+// process-wide measuring permits, so several scans together stay within those.
 constexpr std::size_t maxChunksInFlight = 4;
 
 // Beyond this many jobs the adaptive split gives every chunk the most a

@@ -16,8 +16,8 @@
 
 namespace vantorel {
 
-// The size phase of one junk scan: every announced location is measured by
-// `du` in chunks (one folder per run up to 64 locations, about twelve runs
+// The size phase of one junk scan: every announced location is measured in
+// chunks (one folder per run up to 64 locations, about twelve runs
 // up to 756, runs of 64 beyond), at most four chunks of the scan at once,
 // and its size sent once every finding has been announced.
 //
@@ -31,8 +31,8 @@ public:
     using Sink = EventStream<CacheScanEvent>::Sink;
 
     CacheSizeJobs(ScanAccess access, std::filesystem::path home, std::stop_token stop);
-    // Waits for the chunks already started: a running `du` cannot be
-    // interrupted, but no new one starts once the scan is cancelled.
+    // Waits for the chunks already started: a run measures its folders to the
+    // end, but no new one starts once the scan is cancelled.
     ~CacheSizeJobs();
     CacheSizeJobs(const CacheSizeJobs&) = delete;
     CacheSizeJobs& operator=(const CacheSizeJobs&) = delete;

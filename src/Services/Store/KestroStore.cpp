@@ -8,6 +8,7 @@
 #include "Services/DevPolicies/ReinstallSafetyEvaluator.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Services/Verdicts/UserOverridesStore.h"
+#include "Utilities/ByteCount.h"
 #include "Utilities/PermissionChecker.h"
 #include "Utilities/StandardizedPath.h"
 #include "Utilities/State/DesktopLauncher.h"
@@ -372,6 +373,12 @@ bool removeGoneLocations(std::vector<CacheItem>& items, const Gone& gone, RowCha
     RowChanges made;
     std::size_t write = 0;
     for (std::size_t read = 0; read < items.size(); ++read) {
+        // Each row's folders lie elsewhere in the heap; asking for them a few
+        // rows ahead lets their reads overlap instead of waiting one by one.
+        constexpr std::size_t ahead = 16;
+        if (read + ahead < items.size()) __builtin_prefetch(&items[read + ahead].standardizedPathHashes());
+        if (read + ahead / 2 < items.size())
+            __builtin_prefetch(items[read + ahead / 2].standardizedPathHashes().data());
         auto remaining = remainingLocations(items[read], gone);
         if (remaining) {
             if (remaining->empty()) {
@@ -393,20 +400,25 @@ bool removeGoneLocations(std::vector<CacheItem>& items, const Gone& gone, RowCha
 // A tool keeps its remaining folders and their sizes; it stays listed even
 // when none remains, as not detected. None when none of its folders went.
 std::optional<DevTool> withoutGonePaths(const DevTool& tool, const Gone& gone) {
-    std::vector<std::filesystem::path> keptPaths;
     const bool keyed = tool.standardizedPaths.size() == tool.paths.size();
-    for (std::size_t i = 0; i < tool.paths.size(); ++i)
-        if (!gone(tool.paths[i], keyed ? &tool.standardizedPaths[i] : nullptr)) keptPaths.push_back(tool.paths[i]);
+    const auto goes = [&](std::size_t i) { return gone(tool.paths[i], keyed ? &tool.standardizedPaths[i] : nullptr); };
     // A tool none of whose folders went stays exactly as it is, even when its
-    // recorded total differs from the sum of its per-folder sizes.
-    if (keptPaths.size() == tool.paths.size()) return std::nullopt;
+    // recorded total differs from the sum of its per-folder sizes; asked
+    // first, so the usual tool costs no copy of its folders.
+    std::size_t first = 0;
+    while (first < tool.paths.size() && !goes(first)) ++first;
+    if (first == tool.paths.size()) return std::nullopt;
+    std::vector<std::filesystem::path> keptPaths(tool.paths.begin(),
+                                                 tool.paths.begin() + static_cast<std::ptrdiff_t>(first));
+    for (std::size_t i = first + 1; i < tool.paths.size(); ++i)
+        if (!goes(i)) keptPaths.push_back(tool.paths[i]);
     std::map<std::string, int64_t> keptSizes;
     int64_t total = 0;
     for (const auto& path : keptPaths) {
         const auto key = standardizedPath(path);
         if (auto found = tool.pathSizeBytesByPath.find(key); found != tool.pathSizeBytesByPath.end()) {
             keptSizes.emplace(key, found->second);
-            total += found->second;
+            total = ByteCount::sum(total, found->second);
         }
     }
     const bool detected = !keptPaths.empty() && total > 0;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include "Utilities/ByteCount.h"
 #include "Utilities/FolderSizing.h"
 #include "Utilities/StandardizedPath.h"
 
@@ -46,7 +47,7 @@ TrashReading combine(const std::vector<LocationReading>& readings) {
         if (!location.bytes) {
             reading.measuredBytes.reset();
         } else if (reading.measuredBytes) {
-            *reading.measuredBytes += *location.bytes;
+            reading.measuredBytes = ByteCount::sum(*reading.measuredBytes, *location.bytes);
         }
     }
     return reading;

@@ -62,7 +62,7 @@ using MeasureSizes =
     std::function<std::unordered_map<std::string, std::int64_t>(const std::vector<std::filesystem::path>&)>;
 using ListFolder = std::function<LocationListing(const std::filesystem::path&)>;
 
-// Sizes through `du` in fixed chunks, crossing mount points.
+// Sizes measured in fixed chunks, crossing mount points.
 std::unordered_map<std::string, std::int64_t> defaultMeasureSizes(const std::vector<std::filesystem::path>& folders);
 
 // Lists the folder's direct entries, hidden ones included.

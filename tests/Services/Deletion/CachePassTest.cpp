@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "DeleterFixture.h"
-#include "support/FakeTools.h"
+#include "support/FakeSizing.h"
 #include "Utilities/FolderSizing.h"
 
 using namespace vantorel;
@@ -169,18 +169,18 @@ TEST_F(CachePassTest, MeasuresAFolderWithoutAnExpectedSizeBeforeItMoves) {
 }
 
 TEST_F(CachePassTest, TrustsKnownSizesWithoutMeasuringAgain) {
-    fixtures::FakeTool du("du", "exit 1");
+    fixtures::FakeSizing sizing(fixtures::measuresNothing);
     const auto known = home.makeFolder("Library/Caches/known");
     const auto unknown = home.makeFolder("Library/Caches/unknown");
     home.writeFile("Library/Caches/known/x", "x");
     home.writeFile("Library/Caches/unknown/x", "x");
 
     auto report = deleter().deleteItems({known}, {}, {{known.string(), 5}});
-    EXPECT_TRUE(du.invocations().empty());
+    EXPECT_TRUE(sizing.runs().empty());
     EXPECT_EQ(report.deletedItems.at(0).sizeBytes, 5);
 
     report = deleter().deleteItems({unknown});
-    EXPECT_EQ(du.invocations().size(), 1u);
+    EXPECT_EQ(sizing.runs().size(), 1u);
     EXPECT_EQ(report.deletedItems.at(0).sizeBytes, 0);  // could not be measured
 }
 

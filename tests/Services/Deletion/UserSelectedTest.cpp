@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 #include <sys/xattr.h>
 
 #include "DeleterFixture.h"
 #include "Utilities/FolderSizing.h"
+#include "support/FakeSizing.h"
 
 using namespace vantorel;
 using namespace vantorel::testing;
@@ -84,6 +87,35 @@ TEST_F(UserSelectedTest, MeasuresAFolderPickedWithoutASize) {
     EXPECT_EQ(report.bytesRemovedDirectly, 0);
     EXPECT_EQ(events, (std::vector<std::string>{"start Models", "finished " + std::to_string(measured), "start Movie",
                                                 "finished 1234"}));
+}
+
+// A figure that is not a size is no known size: the folder is measured.
+TEST_F(UserSelectedTest, AFolderOfFiftyThousandFilesWithoutASizeGoesWithItsRealSize) {
+    const auto folder = home.makeFolder("Downloads/Dataset");
+    for (int sub = 0; sub < 100; ++sub) {
+        const auto part = home.makeFolder("Downloads/Dataset/part" + std::to_string(sub));
+        for (int file = 0; file < 500; ++file) {
+            const int fd = ::open((part / std::to_string(file)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, "x", 1), 1);
+            ::close(fd);
+        }
+    }
+    const auto expected = fixtures::gnuDu(folder);
+    ASSERT_TRUE(expected);
+    largeFiles = {folder.string()};
+    for (const std::optional<std::int64_t> given : {std::optional<std::int64_t>(), std::optional<std::int64_t>(-4096),
+                                                    std::optional<std::int64_t>(std::int64_t{1} << 60)}) {
+        FileDeleter::SizeMap sizes;
+        if (given) sizes[folder.string()] = *given;
+        const auto report = deleter().deleteUserSelectedFiles({folder}, {}, sizes);
+        ASSERT_EQ(report.deletedItems.size(), 1u);
+        EXPECT_EQ(report.deletedItems[0].sizeBytes, *expected);
+        EXPECT_EQ(report.bytesMovedToTrash, *expected);
+        // Back for the next figure.
+        fs::rename(homeTrash() / "files/Dataset", folder);
+        fs::remove(homeTrash() / "info/Dataset.trashinfo");
+    }
 }
 
 TEST_F(UserSelectedTest, WithoutEligiblePathsTheHelperIsNeverAsked) {

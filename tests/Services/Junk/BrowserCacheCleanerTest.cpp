@@ -7,7 +7,7 @@
 #include "Platform/Trash.h"
 #include "Services/Junk/BrowserCacheCleaner.h"
 #include "ScanEvents.h"
-#include "support/FakeTools.h"
+#include "support/FakeSizing.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
@@ -143,7 +143,7 @@ TEST_F(Browsers, CleaningMovesEachAllowedFolderOnceAndRefusesWhatChangedSinceThe
     auto again = browsers.front();
     again.folders = {chrome[4]};
 
-    fixtures::FakeTool du("du", fixtures::fourKilobytesEach);
+    fixtures::FakeSizing sizing;
     const auto report = BrowserCacheCleaner::clean({browsers.front(), again});
 
     const std::vector<fs::path> moved{chrome[0], chrome[1], chrome[4], chrome[5]};
@@ -161,15 +161,19 @@ TEST_F(Browsers, CleaningMovesEachAllowedFolderOnceAndRefusesWhatChangedSinceThe
     EXPECT_TRUE(fs::is_symlink(chrome[2]));
     EXPECT_TRUE(fs::is_directory(elsewhere));
     // Only the moved folders were measured.
-    EXPECT_EQ(du.invocations().size(), 4u);
+    EXPECT_EQ(sizing.runs().size(), 4u);
 }
 
 TEST_F(Browsers, TheTotalIsAbsentOnceOneMovedFolderCouldNotBeMeasured) {
     const auto chrome = makeChromeCaches();
     const BrowserCacheEntry entry{
         "com.google.Chrome", "Google Chrome", applications() / "Google Chrome.app", {chrome[0], chrome[4]}};
-    fixtures::FakeTool du(
-        "du", "for p in \"$@\"; do case \"$p\" in -*|*GPUCache*) ;; *) printf '4\\t%s\\n' \"$p\";; esac; done");
+    fixtures::FakeSizing sizing([](const std::vector<std::string>& paths, bool) {
+        FolderSizing::Sizes sizes;
+        for (const auto& path : paths)
+            if (path.find("GPUCache") == std::string::npos) sizes.emplace(path, 4096);
+        return sizes;
+    });
     const auto report = BrowserCacheCleaner::clean({entry});
     EXPECT_EQ(report.moved, 2);
     EXPECT_EQ(report.bytes, std::nullopt);

@@ -12,7 +12,7 @@
 #include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Utilities/FolderSizing.h"
 #include "ScanEvents.h"
-#include "support/FakeTools.h"
+#include "support/FakeSizing.h"
 #include "support/ManualClock.h"
 #include "support/TempHome.h"
 
@@ -55,7 +55,7 @@ std::size_t indexOfFirstSize(const std::vector<CacheScanEvent>& events) {
 }  // namespace
 
 TEST_F(JunkHome, EveryFindingPrecedesEverySizeAndEachLocationGetsOneSize) {
-    fixtures::FakeTool du("du", fixtures::fourKilobytesEach);
+    fixtures::FakeSizing sizing;
     const auto events = fixtures::scan(ScanAccess::full, clock);
 
     const auto announced = fixtures::announcedPaths(events);
@@ -96,7 +96,7 @@ TEST_F(JunkHome, NeverAnnouncesClaimedExcludedOrTakenPaths) {
     const auto excluded = home.makeFolder("Library/Caches/com.example.private");
     ASSERT_TRUE(ExcludedPathsStore::write(excluded, "private", clock->now()));
 
-    fixtures::FakeTool du("du", fixtures::fourKilobytesEach);
+    fixtures::FakeSizing sizing;
     const auto events = fixtures::scan(ScanAccess::full, clock);
     ExcludedPathsStore::remove(excluded);
 
@@ -159,7 +159,7 @@ TEST_F(JunkHome, LimitedAccessAnnouncesNothingInsideAProtectedPlace) {
     home.makeFolder("Library/Caches/com.apple.Music/artwork");
     home.makeFolder("Library/Messages/Caches/Previews");
 
-    fixtures::FakeTool du("du", fixtures::fourKilobytesEach);
+    fixtures::FakeSizing sizing;
     const auto full = fixtures::announcedPaths(fixtures::scan(ScanAccess::full, clock));
     const auto limited = fixtures::announcedPaths(fixtures::scan(ScanAccess::limited, clock));
 
@@ -174,7 +174,7 @@ TEST_F(JunkHome, LimitedAccessAnnouncesNothingInsideAProtectedPlace) {
 }
 
 TEST_F(JunkHome, ACachesFolderThatCannotBeListedLeavesTheOtherPhasesRunning) {
-    fixtures::FakeTool du("du", fixtures::fourKilobytesEach);
+    fixtures::FakeSizing sizing;
     for (const bool replaceWithFile : {false, true}) {
         fs::remove_all(home.path("Library/Caches"));
         if (replaceWithFile) home.writeFile("Library/Caches", "not a folder");
@@ -188,9 +188,8 @@ TEST_F(JunkHome, ACachesFolderThatCannotBeListedLeavesTheOtherPhasesRunning) {
 
 TEST_F(JunkHome, CancellingDuringTheSecondPhaseSendsNoSize) {
     // Sizes can only come once the gate opens, and it opens after the cancel.
-    const auto gate = home.path("du-gate");
-    fixtures::FakeTool du(
-        "du", "while [ ! -e '" + gate.string() + "' ]; do sleep 0.01; done; " + fixtures::fourKilobytesEach);
+    std::atomic<bool> gate{false};
+    fixtures::FakeSizing sizing(fixtures::afterGate(gate));
     const auto scanner = CacheScanner::make(clock);
     auto stream = scanner->scanGeneralStream(ScanAccess::full);
     std::vector<CacheScanEvent> events;
@@ -205,36 +204,25 @@ TEST_F(JunkHome, CancellingDuringTheSecondPhaseSendsNoSize) {
         }
     }
     ASSERT_TRUE(cancelled);
-    home.writeFile("du-gate");
+    gate = true;
     while (auto event = stream.next()) events.push_back(*event);
     EXPECT_TRUE(stream.isFinished());
     EXPECT_TRUE(fixtures::sizeEvents(events).empty());
     EXPECT_TRUE(fixtures::announcedPaths(events).contains(path("Library/Caches/com.example.editor")));
 }
 
-TEST(CacheSizeJobs, SixtyFiveFoldersTakeElevenDuRunsAtMostFourAtOnce) {
+TEST(CacheSizeJobs, SixtyFiveFoldersTakeElevenRunsAtMostFourAtOnce) {
     fixtures::TempHome home;
     home.makeMacStyleHome();
     for (int i = 0; i < 65; ++i) home.makeFolder(fmt::format("Library/Caches/com.example.app{:02}", i));
-    const auto running = home.makeFolder("running");
-    const auto counts = home.path("counts.log");
-    // Each run marks itself running, records how many runs it sees, and
-    // lingers a moment so that runs overlap.
-    const auto folderCounts = home.path("folders.log");
-    fixtures::FakeTool du("du", fixtures::recordFolderCount(folderCounts) + "touch '" + running.string() +
-                                    "/'$$; ls '" + running.string() + "' | wc -l >> '" + counts.string() +
-                                    "'; sleep 0.05; rm '" + running.string() + "/'$$; " + fixtures::fourKilobytesEach);
+    // Each run lingers a moment so that runs overlap.
+    fixtures::FakeSizing sizing(fixtures::fourKilobytesEach, 50ms);
     const auto events = fixtures::scan(ScanAccess::full);
 
     EXPECT_EQ(fixtures::foundItems(events).size(), 65u);
     EXPECT_EQ(fixtures::sizeEvents(events).size(), 65u);
-    EXPECT_EQ(fixtures::recordedFolderCounts(folderCounts),
-              (std::vector<std::size_t>{5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}));
-    std::ifstream in(counts);
-    std::vector<int> seen;
-    for (int count; in >> count;) seen.push_back(count);
-    ASSERT_EQ(seen.size(), 11u);
-    EXPECT_LE(*std::max_element(seen.begin(), seen.end()), 4);
+    EXPECT_EQ(sizing.folderCounts(), (std::vector<std::size_t>{5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}));
+    EXPECT_LE(sizing.mostAtOnce(), 4);
 }
 
 // Past 756 locations every run holds 64 whatever comes next, so runs start
@@ -243,24 +231,27 @@ TEST(CacheSizeJobs, ManyLocationsAreMeasuredInRunsOfSixtyFourAfterEveryFinding) 
     fixtures::TempHome home;
     home.makeMacStyleHome();
     for (int i = 0; i < 757; ++i) home.makeFolder(fmt::format("Library/Caches/com.example.app{:03}", i));
-    const auto folderCounts = home.path("folders.log");
-    fixtures::FakeTool du("du", fixtures::recordFolderCount(folderCounts) + fixtures::fourKilobytesEach);
+    fixtures::FakeSizing sizing;
     const auto events = fixtures::scan(ScanAccess::full);
 
     EXPECT_EQ(indexOfFirstSize(events), 757u);
     EXPECT_EQ(fixtures::sizeEvents(events).size(), 757u);
     std::vector<std::size_t> expected(11, 64);
     expected.insert(expected.begin(), 53);
-    EXPECT_EQ(fixtures::recordedFolderCounts(folderCounts), expected);
+    EXPECT_EQ(sizing.folderCounts(), expected);
 }
 
-TEST(CacheSizeJobs, ALocationDuDoesNotReportGetsSizeZero) {
+TEST(CacheSizeJobs, ALocationThatCannotBeMeasuredGetsSizeZero) {
     fixtures::TempHome home;
     home.makeMacStyleHome();
     home.makeFolder("Library/Caches/com.example.measured");
     home.makeFolder("Library/Caches/com.example.silent");
-    fixtures::FakeTool du(
-        "du", "for p in \"$@\"; do case \"$p\" in -*|*silent*) ;; *) printf '8\\t%s\\n' \"$p\";; esac; done");
+    fixtures::FakeSizing sizing([](const std::vector<std::string>& paths, bool) {
+        FolderSizing::Sizes sizes;
+        for (const auto& path : paths)
+            if (path.find("silent") == std::string::npos) sizes.emplace(path, 8192);
+        return sizes;
+    });
     std::map<std::string, int64_t> sizes;
     for (const auto& size : fixtures::sizeEvents(fixtures::scan(ScanAccess::full))) sizes[size.path] = size.sizeBytes;
     EXPECT_EQ(sizes, (std::map<std::string, int64_t>{{home.path("Library/Caches/com.example.measured").string(), 8192},
@@ -270,18 +261,17 @@ TEST(CacheSizeJobs, ALocationDuDoesNotReportGetsSizeZero) {
 TEST(CacheScanner, AnEmptyHomeGivesAnEmptyStreamThatEnds) {
     fixtures::TempHome home;
     home.makeMacStyleHome();
-    fixtures::FakeTool du("du", fixtures::fourKilobytesEach);
+    fixtures::FakeSizing sizing;
     EXPECT_TRUE(fixtures::scan(ScanAccess::full).empty());
-    EXPECT_TRUE(du.invocations().empty());
+    EXPECT_TRUE(sizing.runs().empty());
 }
 
-TEST(CacheSizeJobs, CancellingWhileMeasuringStartsNoFurtherDuRun) {
+TEST(CacheSizeJobs, CancellingWhileMeasuringStartsNoFurtherRun) {
     fixtures::TempHome home;
     home.makeMacStyleHome();
     for (int i = 0; i < 20; ++i) home.makeFolder(fmt::format("Library/Caches/com.example.app{:02}", i));
-    const auto gate = home.path("du-gate");
-    fixtures::FakeTool du(
-        "du", "while [ ! -e '" + gate.string() + "' ]; do sleep 0.01; done; " + fixtures::fourKilobytesEach);
+    std::atomic<bool> gate{false};
+    fixtures::FakeSizing sizing(fixtures::afterGate(gate));
     const auto scanner = CacheScanner::make();
     auto stream = scanner->scanGeneralStream(ScanAccess::full);
     std::vector<CacheScanEvent> events;
@@ -289,12 +279,12 @@ TEST(CacheSizeJobs, CancellingWhileMeasuringStartsNoFurtherDuRun) {
         if (auto event = stream.next()) events.push_back(*event);
     // Twenty chunks of one folder: the first four runs start and wait.
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (du.invocations().size() < 4 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(du.invocations().size(), 4u);
+    while (sizing.runs().size() < 4 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(sizing.runs().size(), 4u);
     stream.cancel();
-    home.writeFile("du-gate");
+    gate = true;
     while (auto event = stream.next()) events.push_back(*event);
     stream = EventStream<CacheScanEvent>::empty();  // joins the scan
-    EXPECT_EQ(du.invocations().size(), 4u);
+    EXPECT_EQ(sizing.runs().size(), 4u);
     EXPECT_TRUE(fixtures::sizeEvents(events).empty());
 }

@@ -4,7 +4,7 @@
 
 #include "Services/Junk/JunkScan.h"
 #include "ScanEvents.h"
-#include "support/FakeTools.h"
+#include "support/FakeSizing.h"
 #include "support/ManualClock.h"
 #include "support/TempHome.h"
 
@@ -32,7 +32,7 @@ protected:
     void scan(ScanAccess access = ScanAccess::full) { events = fixtures::scan(access, clock); }
 
     fixtures::TempHome home;
-    fixtures::FakeTool du{"du", fixtures::fourKilobytesEach};
+    fixtures::FakeSizing sizing;
     std::shared_ptr<fixtures::ManualClock> clock = std::make_shared<fixtures::ManualClock>();
     std::vector<CacheScanEvent> events;
 };

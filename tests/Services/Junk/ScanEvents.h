@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,26 +9,6 @@
 #include "Services/Junk/CacheScanner.h"
 
 namespace vantorel::fixtures {
-
-// A fake `du` that answers 4 KiB for every path it is given.
-inline constexpr const char* fourKilobytesEach =
-    "for p in \"$@\"; do case \"$p\" in -*) ;; *) printf '%s\\t%s\\n' 4 \"$p\";; esac; done";
-
-// Script lines for a fake `du` that record how many folders each run was
-// given, one line per run, written at once so that runs at the same time
-// do not mix their records.
-inline std::string recordFolderCount(const std::filesystem::path& file) {
-    return "printf '%s\\n' $(($# - 2)) >> '" + file.string() + "'; ";
-}
-
-// The folder counts of every run recorded so, smallest first.
-inline std::vector<std::size_t> recordedFolderCounts(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::vector<std::size_t> counts;
-    for (std::size_t count; in >> count;) counts.push_back(count);
-    std::sort(counts.begin(), counts.end());
-    return counts;
-}
 
 // Every event of a stream, read to its end.
 inline std::vector<CacheScanEvent> drain(EventStream<CacheScanEvent> stream) {

@@ -2,7 +2,7 @@
 
 #include "Services/Junk/ScanSources.h"
 #include "ScanEvents.h"
-#include "support/FakeTools.h"
+#include "support/FakeSizing.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
@@ -11,7 +11,7 @@ TEST(ScanSources, LiveGeneralSourceStreamsTheJunkScanAndUnbuiltScannersEndAtOnce
     fixtures::TempHome home;
     home.makeMacStyleHome();
     home.makeFolder("Library/Caches/com.example.editor");
-    fixtures::FakeTool du("du", fixtures::fourKilobytesEach);
+    fixtures::FakeSizing sizing;
     const auto sources = ScanSources::live();
 
     // Each call is a scan of its own.

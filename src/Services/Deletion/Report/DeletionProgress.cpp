@@ -1,5 +1,7 @@
 #include "Services/Deletion/Report/DeletionProgress.h"
 
+#include "Utilities/ByteCount.h"
+
 namespace vantorel {
 
 void DeletionProgressBuffer::ingest(const DeletionProgressEvent& event) {
@@ -9,10 +11,10 @@ void DeletionProgressBuffer::ingest(const DeletionProgressEvent& event) {
         current_.currentItemName = event.name;
         break;
     case DeletionProgressEvent::Kind::bytesMoved:
-        current_.bytesMovedToTrash += event.bytes;
+        current_.bytesMovedToTrash = ByteCount::sum(current_.bytesMovedToTrash, event.bytes);
         break;
     case DeletionProgressEvent::Kind::itemFinished:
-        current_.bytesMovedToTrash += event.bytes;
+        current_.bytesMovedToTrash = ByteCount::sum(current_.bytesMovedToTrash, event.bytes);
         current_.itemsCompleted += 1;
         break;
     }
