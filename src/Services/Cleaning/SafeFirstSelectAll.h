@@ -7,13 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "Services/Cleaning/SafetyFilter.h"
+
 // The model of the select-all checkbox of the cache and developer result
 // lists: while the list mixes safe and check-first rows and shows all of
 // them, one click selects only the safe rows and a link offers the rest.
 namespace vantorel {
-
-// The safety filter of the junk result lists.
-enum class SafetyFilter { all, safe, checkFirst };
 
 enum class SelectAllTriState { none, mixed, all };
 

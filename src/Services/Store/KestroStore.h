@@ -662,6 +662,8 @@ public:
     SafetyFilter safetyFilter(Tab tab, SafetyFilter saved) const {
         return safetyFilterVisitTab() == tab ? SafetyFilter::safe : saved;
     }
+    // The user picked a filter: the visit ends, whichever tab it named.
+    void endSafetyFilterVisit() { setSafetyFilterVisitTab(std::nullopt); }
 
     // ---- Exclusions ----
     void refreshExcludedPaths();

@@ -1,54 +1,32 @@
 #include "Views/Kit/SortOptions.h"
 
-#include <algorithm>
-#include <array>
-#include <string_view>
-
-#include "Utilities/Localization.h"
+#include "Services/Cleaning/SortOption.h"
 
 namespace vantorel::kit {
 
 namespace {
 
-struct SortOptionNames {
-    std::string_view rawValue;
-    std::string_view displayName;
-    std::string_view shortDisplayName;
-};
-
-constexpr std::array<SortOptionNames, 5> kSortOptions{{
-    {"sizeDesc", "Size (largest first)", "Largest"},
-    {"sizeAsc", "Size (smallest first)", "Smallest"},
-    {"dateNewest", "Date modified (newest first)", "Newest"},
-    {"dateOldest", "Date modified (oldest first)", "Oldest"},
-    {"nameAZ", "Name (A to Z)", "Name"},
-}};
-
-const SortOptionNames& sortOption(const QString& rawValue) {
-    const std::string raw = rawValue.toStdString();
-    auto it = std::ranges::find(kSortOptions, std::string_view(raw), &SortOptionNames::rawValue);
-    return it == kSortOptions.end() ? kSortOptions.front() : *it;
-}
-
-QString localizedText(std::string_view key) {
-    return QString::fromStdString(localized(key));
+SortOption sortOption(const QString& rawValue) {
+    return vantorel::SortOptions::fromRawValue(rawValue.toStdString()).value_or(SortOption::sizeDesc);
 }
 
 }  // namespace
 
 QStringList SortOptions::all() const {
     QStringList values;
-    for (const auto& option : kSortOptions)
-        values << QString::fromLatin1(option.rawValue.data(), qsizetype(option.rawValue.size()));
+    for (const auto option : vantorel::SortOptions::allCases) {
+        const auto raw = vantorel::SortOptions::rawValue(option);
+        values << QString::fromLatin1(raw.data(), qsizetype(raw.size()));
+    }
     return values;
 }
 
 QString SortOptions::displayName(const QString& rawValue) const {
-    return localizedText(sortOption(rawValue).displayName);
+    return QString::fromStdString(vantorel::SortOptions::displayName(sortOption(rawValue)));
 }
 
 QString SortOptions::shortDisplayName(const QString& rawValue) const {
-    return localizedText(sortOption(rawValue).shortDisplayName);
+    return QString::fromStdString(vantorel::SortOptions::shortDisplayName(sortOption(rawValue)));
 }
 
 }  // namespace vantorel::kit

@@ -1,0 +1,100 @@
+// The application-caches list plan over 10,000 live and 10,000 saved rows:
+// the plan with its chip counts for every filter and sort order, and one
+// ticked box (the list model's update only), beside GNU sort ordering the
+// same 20,000 rows written as text, in the same run.
+#include <QCoreApplication>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BenchStore.h"
+#include "BenchTiming.h"
+#include "Utilities/ProcessRunner.h"
+#include "Views/AppCaches/AppCachesViewModel.h"
+
+using namespace vantorel;
+using namespace vantorel::bench;
+
+namespace {
+
+std::vector<CacheItem> rows(const std::string& prefix, int count, std::mt19937_64& random) {
+    static const SafetyLevel levels[] = {SafetyLevel::safe, SafetyLevel::medium, SafetyLevel::unknown};
+    std::vector<CacheItem> items;
+    items.reserve(count);
+    for (int k = 0; k < count; ++k) {
+        const auto name = prefix + std::to_string(k);
+        const auto bytes = static_cast<int64_t>(random() % 10'000'000'000ULL);
+        const Date modified = Date{} + std::chrono::seconds(random() % 1'000'000'000);
+        items.emplace_back(name, CacheLocation{"/home/bench/Library/Caches/" + name, bytes, modified, name},
+                           (k % 2 ? "app " : "App ") + name, false, SafetyInfo{levels[k % 3], "", "", "", {}});
+    }
+    return items;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::mt19937_64 random(42);
+    auto live = rows("live", 10'000, random);
+    auto saved = rows("saved", 10'000, random);
+
+    // The plan alone, for every filter and sort order.
+    double longestPlan = 0;
+    std::vector<double> planTimes;
+    for (const auto filter : SafetyFilters::allCases)
+        for (const auto sort : SortOptions::allCases) {
+            std::vector<double> times;
+            for (int run = 0; run < 5; ++run)
+                times.push_back(secondsFor([&] { (void)AppCaches::makeListPlan({live, saved, filter, sort, {}}); }));
+            const double ms = median(times) * 1e3;
+            planTimes.push_back(ms);
+            longestPlan = std::max(longestPlan, ms);
+            std::printf("plan %-10s %-10s %7.2f ms\n", std::string(SafetyFilters::rawValue(filter)).c_str(),
+                        std::string(SortOptions::rawValue(sort)).c_str(), ms);
+        }
+    const double medianPlan = median(planTimes);
+
+    // One ticked box through the store and the list model.
+    KestroStore store(storeDependencies());
+    store.defaults()->set("filter.appCaches", "all");
+    LastScanRows lastScan;
+    lastScan.cacheItems = saved;
+    store.setLastScanRows(lastScan);
+    store.setCacheItems(live);
+    AppCaches::AppCachesViewModel model;
+    model.setStore(&store);
+    std::vector<double> ticks;
+    for (int k = 0; k < 200; ++k) {
+        const double start = threadMilliseconds();
+        model.toggleRow(k * 37 % model.rows()->rowCount());
+        ticks.push_back(threadMilliseconds() - start);
+    }
+    const double medianTick = median(ticks);
+    const double longestTick = *std::max_element(ticks.begin(), ticks.end());
+
+    // GNU sort over the same 20,000 rows as text.
+    const auto file = std::filesystem::temp_directory_path() / "vantorel-bench-list-plan.tsv";
+    {
+        std::ofstream out(file);
+        for (const auto* items : {&live, &saved})
+            for (const auto& item : *items) out << item.appName << '\t' << item.sizeBytes() << '\n';
+    }
+    std::vector<double> sortTimes;
+    for (int run = 0; run < 5; ++run)
+        sortTimes.push_back(secondsFor([&] {
+            (void)ProcessRunner::run("/usr/bin/sort", {"-t", "\t", "-k2,2nr", file.string()}, 60);
+        }));
+    std::filesystem::remove(file);
+    const double sortMs = median(sortTimes) * 1e3;
+
+    std::printf("plan median over filters and orders: %.2f ms, longest %.2f ms (target under 8 ms)\n", medianPlan,
+                longestPlan);
+    std::printf("tick one box: median %.3f ms, longest %.3f ms (target under 1 ms)\n", medianTick, longestTick);
+    std::printf("GNU sort -t$'\\t' -k2,2nr of the same 20,000 rows: %.2f ms\n", sortMs);
+    std::printf("ratio plan (largest first, all) / sort: %.2f (target at most 0.5)\n", planTimes[0] / sortMs);
+    return 0;
+}
