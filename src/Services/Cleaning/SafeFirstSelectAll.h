@@ -15,6 +15,21 @@ namespace vantorel {
 // The safety filter of the junk result lists.
 enum class SafetyFilter { all, safe, checkFirst };
 
+// The colour family a selected filter chip is drawn in.
+enum class FilterChipTier { neutral, safe, checkFirst };
+
+constexpr FilterChipTier chipTier(SafetyFilter filter) {
+    switch (filter) {
+    case SafetyFilter::all:
+        return FilterChipTier::neutral;
+    case SafetyFilter::safe:
+        return FilterChipTier::safe;
+    case SafetyFilter::checkFirst:
+        return FilterChipTier::checkFirst;
+    }
+    return FilterChipTier::neutral;
+}
+
 enum class SelectAllTriState { none, mixed, all };
 
 namespace SafeFirstSelectAllText {
