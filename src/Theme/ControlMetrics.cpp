@@ -13,18 +13,6 @@ Enum parse(std::string_view name, const std::array<std::pair<std::string_view, E
     return it == table.end() ? fallback : it->second;
 }
 
-constexpr std::array<std::pair<std::string_view, ButtonRole>, 5> kRoles{{{"primary", ButtonRole::primary},
-                                                                         {"secondary", ButtonRole::secondary},
-                                                                         {"destructive", ButtonRole::destructive},
-                                                                         {"quiet", ButtonRole::quiet},
-                                                                         {"soft", ButtonRole::soft}}};
-constexpr std::array<std::pair<std::string_view, ButtonSize>, 3> kSizes{
-    {{"small", ButtonSize::small}, {"regular", ButtonSize::regular}, {"large", ButtonSize::large}}};
-constexpr std::array<std::pair<std::string_view, ButtonWidthRule>, 4> kWidthRules{
-    {{"fixed", ButtonWidthRule::fixed},
-     {"fit", ButtonWidthRule::fit},
-     {"fill", ButtonWidthRule::fill},
-     {"square", ButtonWidthRule::square}}};
 constexpr std::array<std::pair<std::string_view, BadgeTone>, 5> kTones{{{"neutral", BadgeTone::neutral},
                                                                         {"accent", BadgeTone::accent},
                                                                         {"safe", BadgeTone::safe},
@@ -50,16 +38,6 @@ SizeRow sizeRow(ButtonSize size) {
 }
 
 }  // namespace
-
-ButtonRole buttonRole(std::string_view name) {
-    return parse(name, kRoles, ButtonRole::secondary);
-}
-ButtonSize buttonSize(std::string_view name) {
-    return parse(name, kSizes, ButtonSize::regular);
-}
-ButtonWidthRule buttonWidthRule(std::string_view name) {
-    return parse(name, kWidthRules, ButtonWidthRule::fit);
-}
 
 std::optional<double> ButtonMetrics::totalWidth() const {
     if (!labelWidth) return std::nullopt;
@@ -141,6 +119,24 @@ BadgeColors badgeColors(BadgeTone tone) {
         return {"statusDangerText", "statusDangerFill", "statusDangerText", 0.22};
     }
     return {"statusUnsureText", "statusUnsureFill", "statusUnsureText", 0.22};
+}
+
+FilterChipTierColors filterChipTierColors(FilterChipTier tier) {
+    switch (tier) {
+    case FilterChipTier::neutral:
+        return {"surfaceRaised", "textPrimary"};
+    case FilterChipTier::safe:
+        return {"statusSafeFill", "statusSafeText"};
+    case FilterChipTier::checkFirst:
+        return {"statusCheckFill", "statusCheckText"};
+    }
+    return {"surfaceRaised", "textPrimary"};
+}
+
+FilterChipColors filterChipColors(FilterChipStyle style, bool isSelected, FilterChipTier tier) {
+    if (style != FilterChipStyle::tab || !isSelected) return {"textSecondary", "textTertiary", "fillSecondary"};
+    const auto tierColors = filterChipTierColors(tier);
+    return {tierColors.selectedForeground, tierColors.selectedForeground, tierColors.selectedBackground};
 }
 
 double dropdownWidth(std::span<const double> labelWidths, double triggerWidth) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "Models/SafetyInfo.h"
+#include "Services/Cleaning/SafeFirstSelectAll.h"
 #include "Theme/Typography.h"
 
 namespace vantorel::theme {
@@ -23,11 +24,6 @@ struct ButtonWidth {
     ButtonWidthRule rule = ButtonWidthRule::fit;
     double fixedWidth = 0;  // total width of a `fixed` button
 };
-
-// Unknown names fall back to the most common form: secondary, regular, fit.
-ButtonRole buttonRole(std::string_view name);
-ButtonSize buttonSize(std::string_view name);
-ButtonWidthRule buttonWidthRule(std::string_view name);
 
 struct ButtonMetrics {
     double height = 0;
@@ -69,6 +65,26 @@ struct BadgeColors {
     double borderOpacity = 1;
 };
 BadgeColors badgeColors(BadgeTone tone);
+
+// ---- Filter chips ------------------------------------------------------------
+
+enum class FilterChipStyle { dropdown, tab };
+
+struct FilterChipTierColors {
+    std::string_view selectedBackground;
+    std::string_view selectedForeground;
+};
+FilterChipTierColors filterChipTierColors(FilterChipTier tier);
+
+// Palette names of a chip's text and leading symbol, its count and its fill.
+// Only a selected tab takes its tier's colours; a dropdown chip never does.
+struct FilterChipColors {
+    std::string_view foreground;
+    std::string_view count;
+    std::string_view background;
+    bool operator==(const FilterChipColors&) const = default;
+};
+FilterChipColors filterChipColors(FilterChipStyle style, bool isSelected, FilterChipTier tier);
 
 // ---- The dropdown ------------------------------------------------------------
 

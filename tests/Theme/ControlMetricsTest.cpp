@@ -83,13 +83,35 @@ TEST(ButtonColors, PressWinsOverHoverAndOnlyActiveButtonsHover) {
     EXPECT_EQ(buttonOpacity(true), 1.0);
 }
 
-TEST(ButtonStyleNames, UnknownNamesFallBackToASecondaryRegularFitButton) {
-    EXPECT_EQ(buttonRole("destructive"), ButtonRole::destructive);
-    EXPECT_EQ(buttonRole("Primary"), ButtonRole::secondary);
-    EXPECT_EQ(buttonSize("large"), ButtonSize::large);
-    EXPECT_EQ(buttonSize("huge"), ButtonSize::regular);
-    EXPECT_EQ(buttonWidthRule("square"), ButtonWidthRule::square);
-    EXPECT_EQ(buttonWidthRule(""), ButtonWidthRule::fit);
+TEST(FilterChips, OnlyASelectedTabTakesItsTierColours) {
+    struct Case {
+        FilterChipStyle style;
+        bool isSelected;
+        SafetyFilter filter;
+        FilterChipColors colors;
+    };
+    const FilterChipColors plain{"textSecondary", "textTertiary", "fillSecondary"};
+    const Case cases[] = {
+        {FilterChipStyle::tab, true, SafetyFilter::safe, {"statusSafeText", "statusSafeText", "statusSafeFill"}},
+        {FilterChipStyle::tab,
+         true,
+         SafetyFilter::checkFirst,
+         {"statusCheckText", "statusCheckText", "statusCheckFill"}},
+        {FilterChipStyle::tab, true, SafetyFilter::all, {"textPrimary", "textPrimary", "surfaceRaised"}},
+        {FilterChipStyle::tab, false, SafetyFilter::safe, plain},
+        {FilterChipStyle::dropdown, true, SafetyFilter::safe, plain},
+        {FilterChipStyle::dropdown, false, SafetyFilter::checkFirst, plain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.style) << " " << c.isSelected << " " << int(c.filter));
+        EXPECT_EQ(filterChipColors(c.style, c.isSelected, chipTier(c.filter)), c.colors);
+    }
+}
+
+TEST(FilterChips, SafetyFiltersMapToTheTierOfTheSameName) {
+    EXPECT_EQ(chipTier(SafetyFilter::all), FilterChipTier::neutral);
+    EXPECT_EQ(chipTier(SafetyFilter::safe), FilterChipTier::safe);
+    EXPECT_EQ(chipTier(SafetyFilter::checkFirst), FilterChipTier::checkFirst);
 }
 
 TEST(Badges, SafetyLevelsMapToTonesAndOnlyAccentHasAFullBorder) {

@@ -7,6 +7,8 @@
 #include "Theme/Palette.h"
 #include "support/QmlHarness.h"
 #include "ui/KitFixtures.h"
+#include "Views/Kit/AppColors.h"
+#include "Views/Kit/ControlVariants.h"
 
 namespace vantorel {
 namespace {
@@ -23,26 +25,26 @@ QQuickItem* backgroundOf(QObject* control) {
 
 TEST(AppButton, FixedWidthLeavesTheLabelWhatThePaddingDoesNotTake) {
     struct Case {
-        const char* size;
-        const char* rule;
+        kit::ButtonSize::Value size;
+        kit::ButtonWidthRule::Value rule;
         double fixedWidth;
         double labelWidth;
         double width;
         double height;
     };
     const Case cases[] = {
-        {"regular", "fixed", 80, 52, 80, 30},
-        {"regular", "fixed", 20, 0, 28, 30},
-        {"large", "square", 0, 38, 38, 38},
-        {"small", "fixed", 100, 80, 100, 24},
+        {kit::ButtonSize::Regular, kit::ButtonWidthRule::Fixed, 80, 52, 80, 30},
+        {kit::ButtonSize::Regular, kit::ButtonWidthRule::Fixed, 20, 0, 28, 30},
+        {kit::ButtonSize::Large, kit::ButtonWidthRule::Square, 0, 38, 38, 38},
+        {kit::ButtonSize::Small, kit::ButtonWidthRule::Fixed, 100, 80, 100, 24},
     };
     QmlHarness harness;
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.rule) + " " + std::to_string(c.fixedWidth));
+        SCOPED_TRACE(std::to_string(c.rule) + " " + std::to_string(c.fixedWidth));
         auto button = harness.createType(QStringLiteral("AppButton"),
                                          {{QStringLiteral("text"), QStringLiteral("Clean Everything Now")},
-                                          {QStringLiteral("size"), QString::fromLatin1(c.size)},
-                                          {QStringLiteral("widthRule"), QString::fromLatin1(c.rule)},
+                                          {QStringLiteral("size"), int(c.size)},
+                                          {QStringLiteral("widthRule"), int(c.rule)},
                                           {QStringLiteral("fixedWidth"), c.fixedWidth}});
         ASSERT_TRUE(button);
         auto* item = qobject_cast<QQuickItem*>(button.get());
@@ -66,7 +68,7 @@ TEST(AppButton, FitButtonsGrowWithTheirLabelOnOneLine) {
 TEST(AppButton, DrawsTheRoleColoursOfTheCurrentAppearance) {
     QmlHarness harness;
     auto button =
-        harness.createType(QStringLiteral("AppButton"), {{QStringLiteral("role"), QStringLiteral("primary")}});
+        harness.createType(QStringLiteral("AppButton"), {{QStringLiteral("role"), int(kit::ButtonRole::Primary)}});
     ASSERT_TRUE(button);
     const auto primary = *theme::paletteColor("actionPrimary");
     {
@@ -94,7 +96,8 @@ TEST(AppButton, DisabledButtonsFadeAndOnlySecondaryOnesCarryABorder) {
     auto* background = backgroundOf(button.get());
     EXPECT_EQ(QQmlProperty::read(background, QStringLiteral("border.width")).toInt(), 1);
 
-    auto quiet = harness.createType(QStringLiteral("AppButton"), {{QStringLiteral("role"), QStringLiteral("quiet")}});
+    auto quiet =
+        harness.createType(QStringLiteral("AppButton"), {{QStringLiteral("role"), int(kit::ButtonRole::Quiet)}});
     EXPECT_EQ(QQmlProperty::read(backgroundOf(quiet.get()), QStringLiteral("border.width")).toInt(), 0);
     EXPECT_EQ(quiet->property("backgroundColor").value<QColor>().alpha(), 0);
 }
@@ -134,6 +137,29 @@ TEST(FiguresText, SetsFiguresInTheRoundedDesign) {
     EXPECT_TRUE(html.contains(QStringLiteral(">12.5 GB</span>"))) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;"))) << "the text is escaped, not read as markup";
     EXPECT_FALSE(html.contains(QStringLiteral(">Free</span>")));
+}
+
+TEST(AppColors, DeclaresEveryPaletteChartAndGradientNameAsAProperty) {
+    AppearanceOverride dark(QStringLiteral("dark"), /*reduceMotion=*/true);
+    kit::AppColors colors;
+    for (const auto& entry : theme::paletteColors()) {
+        const std::string name(entry.name);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(colors.property(name.c_str()).value<QColor>(), theme::resolve(entry.color, theme::ColorScheme::dark));
+    }
+    for (const auto& entry : theme::chartColors()) {
+        const std::string name(entry.name);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(colors.chart()->property(name.c_str()).value<QColor>(),
+                  theme::resolve(entry.color, theme::ColorScheme::dark));
+    }
+    for (const auto& gradient : theme::paletteGradients()) {
+        const std::string name(gradient.name);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(colors.property(name.c_str()).toMap().value(QStringLiteral("stops")).toList().size(),
+                  qsizetype(gradient.stops.size()));
+    }
+    EXPECT_TRUE(colors.isDark());
 }
 
 }  // namespace

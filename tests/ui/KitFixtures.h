@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QObject>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QString>
 
@@ -50,6 +52,12 @@ protected:
 // The first object below `root` with that objectName.
 inline QObject* child(QObject* root, const char* objectName) {
     return root ? root->findChild<QObject*>(QString::fromLatin1(objectName)) : nullptr;
+}
+
+// An attached property of a QML object ("Accessible.name"), read through
+// the object's own imports.
+inline QVariant attached(QObject* object, const char* name) {
+    return QQmlProperty(object, QString::fromLatin1(name), qmlContext(object)).read();
 }
 
 }  // namespace vantorel::fixtures

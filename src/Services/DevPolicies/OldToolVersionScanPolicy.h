@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Clock.h"
@@ -22,6 +23,11 @@ struct AndroidContext {
 
     static AndroidContext current(const std::string& home, const std::map<std::string, std::string>& environment);
 };
+
+// "1.2.3" is one; "", "1", "1.", ".1", "1..2" and "1.2a" are not: ASCII
+// digits and dots only, a digit at both ends, at least one dot and never
+// two in a row.
+bool isDottedVersion(std::string_view text);
 
 // Which family of old tool leftover a path is; string tests only.
 std::optional<Kind> kind(const std::string& path, const std::string& home);

@@ -2,23 +2,13 @@
 
 #include <algorithm>
 
+#include "Services/DevPolicies/OldToolVersionScanPolicy.h"
 #include "Services/Developer/ArtifactKinds.h"
 #include "Services/Verdicts/ExplanationDatabase.h"
 #include "Services/Verdicts/UserOverridesStore.h"
 
 namespace vantorel::DeveloperSafety {
 namespace {
-
-bool isAsciiDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// "1.2.3" is one; "1", "1.", ".1", "1..2" and "1.2a" are not.
-bool isDottedVersion(std::string_view text) {
-    if (text.empty() || !isAsciiDigit(text.front()) || !isAsciiDigit(text.back())) return false;
-    if (text.find('.') == std::string_view::npos || text.find("..") != std::string_view::npos) return false;
-    return std::all_of(text.begin(), text.end(), [](char c) { return isAsciiDigit(c) || c == '.'; });
-}
 
 bool hasOverride(const std::filesystem::path& path) {
     return UserOverridesStore::read(path).has_value();
@@ -61,7 +51,7 @@ std::optional<std::string> ndkVersion(std::string_view label) {
     constexpr std::string_view prefix = "Android NDK ";
     if (!label.starts_with(prefix)) return std::nullopt;
     const auto version = label.substr(prefix.size());
-    if (!isDottedVersion(version)) return std::nullopt;
+    if (!OldToolVersionScanPolicy::isDottedVersion(version)) return std::nullopt;
     return std::string(version);
 }
 

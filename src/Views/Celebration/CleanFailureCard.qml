@@ -59,8 +59,8 @@ Rectangle {
                 objectName: "retryAll"
                 visible: card.offersRetryAll
                 enabled: card.retryingIDs.length === 0
-                role: "quiet"
-                size: "small"
+                role: ButtonRole.Quiet
+                size: ButtonSize.Small
                 text: Strings.localized("Retry all")
                 onClicked: card.retryAll()
             }

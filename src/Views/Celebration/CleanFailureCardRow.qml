@@ -89,16 +89,16 @@ Item {
         AppButton {
             objectName: "showInFinder"
             visible: row.failure.offersFinderRemoval
-            role: "secondary"
-            size: "small"
+            role: ButtonRole.Secondary
+            size: ButtonSize.Small
             text: Strings.localized("Show in Finder")
             onClicked: row.showInFinder(row.failure.id)
         }
         AppButton {
             objectName: "openSettings"
             visible: row.failure.showsOpenSettings
-            role: "secondary"
-            size: "small"
+            role: ButtonRole.Secondary
+            size: ButtonSize.Small
             text: Strings.localized("Open Settings")
             onClicked: row.openSettings()
         }
@@ -106,8 +106,8 @@ Item {
             objectName: "retry"
             visible: row.failure.showsRetry
             enabled: !row.isRetrying
-            role: "secondary"
-            size: "small"
+            role: ButtonRole.Secondary
+            size: ButtonSize.Small
             text: row.isRetrying ? "" : row.failure.retryTitle
             onClicked: row.retry(row.failure.id)
 

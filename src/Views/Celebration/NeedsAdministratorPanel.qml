@@ -111,9 +111,9 @@ Rectangle {
             AppButton {
                 objectName: "panelPrimary"
                 Layout.fillWidth: true
-                role: "primary"
-                size: "large"
-                widthRule: "fill"
+                role: ButtonRole.Primary
+                size: ButtonSize.Large
+                widthRule: ButtonWidthRule.Fill
                 enabled: !panel.isWorking
                 text: panel.isWorking ? "" : panel.texts.primaryTitle
                 onClicked: panel.primaryAction()
@@ -130,9 +130,9 @@ Rectangle {
                 objectName: "panelFinder"
                 Layout.fillWidth: true
                 visible: panel.texts.showsFinderButton
-                role: "secondary"
-                size: "large"
-                widthRule: "fill"
+                role: ButtonRole.Secondary
+                size: ButtonSize.Large
+                widthRule: ButtonWidthRule.Fill
                 text: Strings.localized("Remove in Finder instead")
                 onClicked: panel.revealInFinder()
             }

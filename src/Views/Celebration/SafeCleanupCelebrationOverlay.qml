@@ -162,9 +162,9 @@ Item {
                     objectName: "footerAction"
                     Layout.alignment: Qt.AlignHCenter
                     visible: overlay.controller.footerActionKind !== "none"
-                    role: "primary"
-                    size: "large"
-                    widthRule: "fixed"
+                    role: ButtonRole.Primary
+                    size: ButtonSize.Large
+                    widthRule: ButtonWidthRule.Fixed
                     fixedWidth: 300
                     enabled: overlay.controller.footerVisible && !overlay.controller.isRetrying
                     text: overlay.controller.isRetrying ? "" : overlay.controller.footerActionTitle
@@ -181,9 +181,9 @@ Item {
                 AppButton {
                     objectName: "doneButton"
                     Layout.alignment: Qt.AlignHCenter
-                    role: overlay.controller.footerActionKind === "none" ? "primary" : "secondary"
-                    size: "large"
-                    widthRule: "fixed"
+                    role: overlay.controller.footerActionKind === "none" ? ButtonRole.Primary : ButtonRole.Secondary
+                    size: ButtonSize.Large
+                    widthRule: ButtonWidthRule.Fixed
                     fixedWidth: 300
                     enabled: overlay.controller.footerVisible
                     text: Strings.localized(overlay.controller.doneTitle)

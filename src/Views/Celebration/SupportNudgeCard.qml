@@ -56,8 +56,8 @@ Rectangle {
         AppButton {
             objectName: "supportButton"
             visible: !card.linkOpened
-            role: "secondary"
-            size: "small"
+            role: ButtonRole.Secondary
+            size: ButtonSize.Small
             systemImage: "cup.and.saucer"
             text: Strings.localized("Buy me a coffee")
             onClicked: card.openLink()

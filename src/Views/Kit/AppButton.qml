@@ -3,16 +3,17 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Vantorel
 
-// The application's capsule button. `role` picks the colours (primary,
-// secondary, destructive, quiet, soft), `size` the height, padding and font
-// (small, regular, large), `widthRule` the width (fit, fill, square, or fixed
-// with `fixedWidth` as the whole button's width).
+// The application's capsule button. `role` picks the colours (ButtonRole:
+// Primary, Secondary, Destructive, Quiet, Soft), `size` the height, padding
+// and font (ButtonSize: Small, Regular, Large), `widthRule` the width
+// (ButtonWidthRule: Fit, Fill, Square, or Fixed with `fixedWidth` as the
+// whole button's width).
 T.AbstractButton {
     id: control
 
-    property string role: "secondary"
-    property string size: "regular"
-    property string widthRule: "fit"
+    property int role: ButtonRole.Secondary
+    property int size: ButtonSize.Regular
+    property int widthRule: ButtonWidthRule.Fit
     property real fixedWidth: 0
     // A symbol drawn before the title (the title-and-icon label).
     property string systemImage

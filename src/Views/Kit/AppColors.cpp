@@ -11,30 +11,54 @@ using namespace vantorel::theme;
 
 namespace {
 
-QString qstr(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+ColorScheme currentScheme() {
+    return Appearance::shared().colorScheme();
 }
-
-// QQmlPropertyMap rejects writes from QML through updateValue; the palette
-// itself writes through this subclass.
-class ReadOnlyMap : public QQmlPropertyMap {
-public:
-    explicit ReadOnlyMap(QObject* parent) : QQmlPropertyMap(this, parent) {}
-
-protected:
-    QVariant updateValue(const QString& key, const QVariant&) override { return value(key); }
-};
 
 }  // namespace
 
-AppColors::AppColors(QObject* parent) : QQmlPropertyMap(this, parent), chart_(new ReadOnlyMap(this)) {
-    insert(QStringLiteral("chart"), QVariant::fromValue<QObject*>(chart_));
-    connect(&Appearance::shared(), &Appearance::isDarkChanged, this, &AppColors::refresh);
-    refresh();
+QColor ChartColors::color(const char* name) const {
+    const auto found = chartColor(name);
+    return found ? resolve(*found, currentScheme()) : QColor();
+}
+
+AppColors::AppColors(QObject* parent) : QObject(parent), chart_(new ChartColors(this)) {
+    connect(&Appearance::shared(), &Appearance::isDarkChanged, this, &AppColors::changed);
+    connect(&Appearance::shared(), &Appearance::isDarkChanged, chart_, &ChartColors::changed);
 }
 
 AppColors* AppColors::create(QQmlEngine*, QJSEngine*) {
     return new AppColors;
+}
+
+QColor AppColors::scrim() const {
+    return theme::scrim();
+}
+
+bool AppColors::isDark() const {
+    return currentScheme() == ColorScheme::dark;
+}
+
+QColor AppColors::color(const char* name) const {
+    const auto found = paletteColor(name);
+    return found ? resolve(*found, currentScheme()) : QColor();
+}
+
+QVariantMap AppColors::gradient(const char* name) const {
+    for (const auto& gradient : paletteGradients()) {
+        if (gradient.name != name) continue;
+        QVariantList stops;
+        for (const auto& stop : gradient.stops) {
+            stops << QVariantMap{{QStringLiteral("position"), stop.position},
+                                 {QStringLiteral("color"), resolve(stop.color, currentScheme())}};
+        }
+        return {{QStringLiteral("startX"), gradient.startX},
+                {QStringLiteral("startY"), gradient.startY},
+                {QStringLiteral("endX"), gradient.endX},
+                {QStringLiteral("endY"), gradient.endY},
+                {QStringLiteral("stops"), stops}};
+    }
+    return {};
 }
 
 QColor AppColors::adaptive(int light, int dark, bool isDark) const {
@@ -46,30 +70,6 @@ QColor AppColors::named(const QString& name, bool isDark) const {
     if (auto color = paletteColor(name.toStdString())) return resolve(*color, scheme);
     if (auto color = chartColor(name.toStdString())) return resolve(*color, scheme);
     return QColor(name);
-}
-
-QVariant AppColors::updateValue(const QString& key, const QVariant&) {
-    return value(key);
-}
-
-void AppColors::refresh() {
-    const ColorScheme scheme = Appearance::shared().colorScheme();
-    for (const auto& entry : paletteColors()) insert(qstr(entry.name), resolve(entry.color, scheme));
-    for (const auto& entry : chartColors()) chart_->insert(qstr(entry.name), resolve(entry.color, scheme));
-    for (const auto& gradient : paletteGradients()) {
-        QVariantList stops;
-        for (const auto& stop : gradient.stops) {
-            stops << QVariantMap{{QStringLiteral("position"), stop.position},
-                                 {QStringLiteral("color"), resolve(stop.color, scheme)}};
-        }
-        insert(qstr(gradient.name), QVariantMap{{QStringLiteral("startX"), gradient.startX},
-                                                {QStringLiteral("startY"), gradient.startY},
-                                                {QStringLiteral("endX"), gradient.endX},
-                                                {QStringLiteral("endY"), gradient.endY},
-                                                {QStringLiteral("stops"), stops}});
-    }
-    insert(QStringLiteral("scrim"), theme::scrim());
-    insert(QStringLiteral("isDark"), scheme == ColorScheme::dark);
 }
 
 }  // namespace vantorel::kit

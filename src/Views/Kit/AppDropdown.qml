@@ -1,5 +1,8 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Window
+import QtQuick.Templates as T
 import Vantorel
 
 // The application's popup picker. The owner gives the trigger (any item; a
@@ -19,7 +22,7 @@ Item {
     property var isOptionEnabled: function (option) { return true }
 
     readonly property bool isOpen: controller.isVisible
-    readonly property real popupWidth: ControlStyle.dropdownWidth(options.map(o => optionLabel(o)), width)
+    readonly property real popupWidth: ControlStyle.dropdownWidth(options.map(o => labelOf(o)), width)
     readonly property alias panel: panelWindow
 
     signal selected(var option)
@@ -35,9 +38,19 @@ Item {
         controller.present(dropdown)
     }
 
+    // The owner's functions, called through one place each.
+    function labelOf(option): string {
+        const label = optionLabel
+        return label(option)
+    }
+    function isEnabledOption(option): bool {
+        const check = isOptionEnabled
+        return check(option)
+    }
+
     function choose(option) {
         // Enablement may have changed since the list was drawn.
-        if (!isOptionEnabled(option))
+        if (!isEnabledOption(option))
             return
         selected(option)
         controller.dismiss()
@@ -48,12 +61,13 @@ Item {
             return
         trigger.parent = dropdown
         trigger.anchors.fill = dropdown
-        if (trigger.clicked !== undefined)
-            trigger.clicked.connect(toggle)
+        const button = trigger as T.AbstractButton
+        if (button)
+            button.clicked.connect(toggle)
     }
 
     TapHandler {
-        enabled: dropdown.trigger !== null && dropdown.trigger.clicked === undefined
+        enabled: dropdown.trigger !== null && !(dropdown.trigger as T.AbstractButton)
         onTapped: dropdown.toggle()
     }
 
@@ -97,9 +111,9 @@ Item {
                     delegate: AppDropdownRow {
                         required property var modelData
                         width: rows.width
-                        label: dropdown.optionLabel(modelData)
+                        label: dropdown.labelOf(modelData)
                         isSelected: modelData === dropdown.selection
-                        isEnabled: dropdown.isOptionEnabled(modelData)
+                        isEnabled: dropdown.isEnabledOption(modelData)
                         onClicked: dropdown.choose(modelData)
                     }
                 }

@@ -16,9 +16,9 @@ AppDropdown {
     Accessible.name: Strings.localizedWith("Sort by %@", SortOptions.displayName(menu.selection))
 
     trigger: AppButton {
-        role: "secondary"
-        size: "regular"
-        widthRule: "fit"
+        role: ButtonRole.Secondary
+        size: ButtonSize.Regular
+        widthRule: ButtonWidthRule.Fit
         systemImage: "arrow.up.arrow.down"
         text: SortOptions.shortDisplayName(menu.selection)
         Accessible.ignored: true

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Vantorel
 
@@ -14,7 +16,13 @@ Item {
 
     Component.onCompleted: {
         isAnimating = false
-        Qt.callLater(() => burst.isAnimating = true)
+        launch.start()
+    }
+    // The next turn, so the particles are first laid out at rest.
+    Timer {
+        id: launch
+        interval: 0
+        onTriggered: burst.isAnimating = true
     }
 
     Repeater {

@@ -23,7 +23,7 @@ Symbol {
     SequentialAnimation {
         id: expansion
         PauseAnimation { duration: ring.delay * 1000 }
-        ScriptAction { script: ring.expanded = true }
+        PropertyAction { target: ring; property: "expanded"; value: true }
     }
 
     Behavior on scale { NumberAnimation { duration: 680; easing.type: Easing.OutQuad } }

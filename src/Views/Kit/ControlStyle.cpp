@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Theme/ControlMetrics.h"
+#include "Views/Kit/ControlVariants.h"
 
 namespace vantorel::kit {
 
@@ -17,9 +18,9 @@ QString qstr(std::string_view text) {
 }
 }  // namespace
 
-QVariantMap ControlStyle::buttonMetrics(const QString& size, const QString& widthRule, double fixedWidth) const {
+QVariantMap ControlStyle::buttonMetrics(int size, int widthRule, double fixedWidth) const {
     const auto metrics =
-        theme::buttonMetrics(buttonSize(size.toStdString()), {buttonWidthRule(widthRule.toStdString()), fixedWidth});
+        theme::buttonMetrics(ButtonSize::toTheme(size), {ButtonWidthRule::toTheme(widthRule), fixedWidth});
     return {{QStringLiteral("height"), metrics.height},
             {QStringLiteral("sidePadding"), metrics.sidePadding},
             {QStringLiteral("font"), font(metrics.labelStyle)},
@@ -27,8 +28,8 @@ QVariantMap ControlStyle::buttonMetrics(const QString& size, const QString& widt
             {QStringLiteral("fillsWidth"), metrics.fillsWidth}};
 }
 
-QVariantMap ControlStyle::buttonColors(const QString& role, bool pressed, bool active) const {
-    const auto colors = theme::buttonColors(buttonRole(role.toStdString()), pressed, active);
+QVariantMap ControlStyle::buttonColors(int role, bool pressed, bool active) const {
+    const auto colors = theme::buttonColors(ButtonRole::toTheme(role), pressed, active);
     return {{QStringLiteral("foreground"), qstr(colors.foreground)},
             {QStringLiteral("background"), qstr(colors.background)},
             {QStringLiteral("border"), qstr(colors.border)}};
@@ -36,6 +37,14 @@ QVariantMap ControlStyle::buttonColors(const QString& role, bool pressed, bool a
 
 double ControlStyle::buttonOpacity(bool enabled) const {
     return theme::buttonOpacity(enabled);
+}
+
+QVariantMap ControlStyle::filterChipColors(int style, bool isSelected, int tier) const {
+    const auto colors =
+        theme::filterChipColors(FilterChipStyle::toTheme(style), isSelected, FilterChipTier::toEngine(tier));
+    return {{QStringLiteral("foreground"), qstr(colors.foreground)},
+            {QStringLiteral("count"), qstr(colors.count)},
+            {QStringLiteral("background"), qstr(colors.background)}};
 }
 
 QVariantMap ControlStyle::badgeColors(const QString& tone) const {

@@ -25,12 +25,17 @@ public:
     static ControlStyle* create(QQmlEngine*, QJSEngine*) { return new ControlStyle; }
 
     // {height, sidePadding, font, labelWidth (-1 when the label sizes
-    // itself), fillsWidth} of a button of that size ("small", "regular",
-    // "large") and width rule ("fixed", "fit", "fill", "square").
-    Q_INVOKABLE QVariantMap buttonMetrics(const QString& size, const QString& widthRule, double fixedWidth) const;
-    // {foreground, background, border} palette names; border is "" when none.
-    Q_INVOKABLE QVariantMap buttonColors(const QString& role, bool pressed, bool active) const;
+    // itself), fillsWidth} of a button of that size (ButtonSize) and width
+    // rule (ButtonWidthRule).
+    Q_INVOKABLE QVariantMap buttonMetrics(int size, int widthRule, double fixedWidth) const;
+    // {foreground, background, border} palette names of a ButtonRole; border
+    // is "" when none.
+    Q_INVOKABLE QVariantMap buttonColors(int role, bool pressed, bool active) const;
     Q_INVOKABLE double buttonOpacity(bool enabled) const;
+
+    // {foreground, count, background} palette names of a filter chip
+    // (FilterChipStyle, FilterChipTier).
+    Q_INVOKABLE QVariantMap filterChipColors(int style, bool isSelected, int tier) const;
 
     // {text, fill, border, borderOpacity} of a badge tone.
     Q_INVOKABLE QVariantMap badgeColors(const QString& tone) const;

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "Theme/Appearance.h"
-#include "Theme/Motion.h"
+#include "Theme/MotionCurves.h"
 
 namespace vantorel::kit {
 
@@ -30,6 +30,35 @@ QEasingCurve Motion::springEasing(double response, double dampingFraction) const
 
 double Motion::scanRingAngle(double seconds) const {
     return theme::scanRingAngle(seconds, reduced());
+}
+
+QVariantMap Motion::sweepingPose(double seconds) const {
+    const auto pose = theme::sweepingPose(seconds, reduced());
+    return {{QStringLiteral("swing"), pose.swing},
+            {QStringLiteral("broomAngle"), pose.broomAngle},
+            {QStringLiteral("broomX"), pose.broomX},
+            {QStringLiteral("glintOpacity"), pose.glintOpacity},
+            {QStringLiteral("glintX"), pose.glintX}};
+}
+
+double Motion::sweepingScale(double width, double height) const {
+    return theme::sweepingScale(width, height);
+}
+
+double Motion::shimmerBandOffset(double phase, double width) const {
+    return theme::shimmerBandOffset(phase, width);
+}
+
+double Motion::textShimmerBandOffset(double seconds, double bandWidth, double contentWidth) const {
+    return theme::textShimmerBandOffset(seconds, bandWidth, contentWidth);
+}
+
+QVariantMap Motion::rowAppearance(bool settled) const {
+    const auto& state = settled ? theme::rowInsertionEnd : theme::rowInsertionStart;
+    return {{QStringLiteral("blurRadius"), state.blurRadius},
+            {QStringLiteral("opacity"), state.opacity},
+            {QStringLiteral("yOffset"), state.yOffset},
+            {QStringLiteral("scale"), state.scale}};
 }
 
 QVariantList Motion::checkmarkPath(double width, double height, double progress) const {

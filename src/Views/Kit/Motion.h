@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -11,8 +12,9 @@ class QJSEngine;
 
 namespace vantorel::kit {
 
-// The one switch every animation of the interface honours, and springs given
-// as response and damping fraction turned into eased number animations
+// The QML face of motion: the one switch every animation of the interface
+// honours, and the curves of Theme/MotionCurves.h for the views; springs
+// given as response and damping fraction become eased number animations
 // (see SpringNumberAnimation.qml).
 class Motion : public QObject {
     Q_OBJECT
@@ -32,6 +34,17 @@ public:
     Q_INVOKABLE QEasingCurve springEasing(double response, double dampingFraction) const;
     // Angle of the scan ring's arc at this moment, in degrees.
     Q_INVOKABLE double scanRingAngle(double seconds) const;
+
+    // The sweeping broom's pose now: {swing, broomAngle, broomX, glintOpacity,
+    // glintX}; still in its resting pose while motion is reduced.
+    Q_INVOKABLE QVariantMap sweepingPose(double seconds) const;
+    // Scale of the broom's 64 by 34 canvas in a w by h area.
+    Q_INVOKABLE double sweepingScale(double width, double height) const;
+    Q_INVOKABLE double shimmerBandOffset(double phase, double width) const;
+    Q_INVOKABLE double textShimmerBandOffset(double seconds, double bandWidth, double contentWidth) const;
+    // {blurRadius, opacity, yOffset, scale} of a result row arriving (false)
+    // and settled (true).
+    Q_INVOKABLE QVariantMap rowAppearance(bool settled) const;
 
     // The checkmark's stroke in a w by h frame, trimmed to `progress` of its
     // length, as points for a polyline.

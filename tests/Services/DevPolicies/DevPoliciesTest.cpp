@@ -76,3 +76,15 @@ TEST(PlaywrightBuildScanPolicy, RefusesEverythingInsideABuildRootAndNothingElse)
             << c.path;
     EXPECT_EQ(PlaywrightBuildScanPolicy::containingRoot(h + "/.CACHE/ms-playwright/x", h), h + "/.cache/ms-playwright");
 }
+
+TEST(OldToolVersionScanPolicy, DottedVersionsAreAsciiDigitsSeparatedBySingleDots) {
+    const std::pair<const char*, bool> cases[] = {
+        {"26.1.10909125", true}, {"1.2", true},  {"10.0.0.1", true},    {"", false},     {"1", false},
+        {"1.", false},           {".1", false},  {"1..2", false},       {"1.2a", false}, {"beta", false},
+        {"1.2 ", false},         {"1,2", false}, {"\xd9\xa1.2", false},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(OldToolVersionScanPolicy::isDottedVersion(text), expected);
+    }
+}

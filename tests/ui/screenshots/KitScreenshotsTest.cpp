@@ -23,18 +23,18 @@ struct Sample {
 const Sample kSamples[] = {
     {"buttons", R"qml(Column { spacing: 8
         Row { spacing: 8
-            AppButton { role: "primary"; text: "Clean Now" }
-            AppButton { role: "secondary"; text: "Review" }
-            AppButton { role: "destructive"; text: "Delete" }
-            AppButton { role: "quiet"; text: "Later" }
-            AppButton { role: "soft"; text: "Details" } }
+            AppButton { role: ButtonRole.Primary; text: "Clean Now" }
+            AppButton { role: ButtonRole.Secondary; text: "Review" }
+            AppButton { role: ButtonRole.Destructive; text: "Delete" }
+            AppButton { role: ButtonRole.Quiet; text: "Later" }
+            AppButton { role: ButtonRole.Soft; text: "Details" } }
         Row { spacing: 8
-            AppButton { role: "primary"; size: "small"; text: "Small" }
-            AppButton { role: "primary"; size: "large"; text: "Large"; systemImage: "sparkles" }
-            AppButton { role: "secondary"; widthRule: "fixed"; fixedWidth: 80; text: "A very long label" }
-            AppButton { role: "secondary"; size: "large"; widthRule: "square"; systemImage: "trash" }
-            AppButton { role: "primary"; enabled: false; text: "Disabled" }
-            AppButton { role: "primary"; down: true; text: "Pressed" } } })qml"},
+            AppButton { role: ButtonRole.Primary; size: ButtonSize.Small; text: "Small" }
+            AppButton { role: ButtonRole.Primary; size: ButtonSize.Large; text: "Large"; systemImage: "sparkles" }
+            AppButton { role: ButtonRole.Secondary; widthRule: ButtonWidthRule.Fixed; fixedWidth: 80; text: "A very long label" }
+            AppButton { role: ButtonRole.Secondary; size: ButtonSize.Large; widthRule: ButtonWidthRule.Square; systemImage: "trash" }
+            AppButton { role: ButtonRole.Primary; enabled: false; text: "Disabled" }
+            AppButton { role: ButtonRole.Primary; down: true; text: "Pressed" } } })qml"},
     {"typography", R"qml(Column { spacing: 4
         Text { text: "Display 56"; font: AppStyle.display; color: AppColors.textPrimary }
         Text { text: "Title 26"; font: AppStyle.title; color: AppColors.textPrimary }
@@ -67,6 +67,54 @@ const Sample kSamples[] = {
         ScanningRing { width: 60; height: 60; symbol: "magnifyingglass" }
         ScanningRing { width: 15; height: 15; compact: true } })qml"},
     {"confetti", R"qml(CleanupCompletionConfettiBurst { width: 420; height: 300 })qml"},
+    {"page-chrome", R"qml(Column { spacing: 8
+        AppBrandMark {}
+        AppSectionPageHeader { width: 560; title: "App Caches"; subtitle: "12.4 GB in 38 items"; subtitleTail: "Scanned 2 minutes ago"
+            AppButton { role: ButtonRole.Secondary; text: "Scan" }
+            AppButton { role: ButtonRole.Primary; text: "Clean" } }
+        AppSectionPageHeader { width: 560; title: "Large Files" }
+        ScanTabSelectAllRow { width: 560
+            FilterChip { label: "Select all safe"; leadingSystemImage: "checkmark.circle" }
+            AppSortMenu { selection: "sizeDesc" } } })qml"},
+    {"labels", R"qml(Column { spacing: 8
+        Row { spacing: 8
+            AppButton { role: ButtonRole.Destructive; contentItem: AnimatedDeleteActionLabel { inactiveTitle: "Clean"; activeTitle: "Clean Selected"; systemImage: "trash"; color: "white" } }
+            AppButton { role: ButtonRole.Destructive; contentItem: AnimatedDeleteActionLabel { inactiveTitle: "Clean"; activeTitle: "Clean Selected"; systemImage: "trash"; selectedCount: 3; selectedBytes: 1234567890; color: "white" } } }
+        Row { spacing: 8
+            AppButton { role: ButtonRole.Primary; contentItem: CleaningButtonLabel { title: "Clean Safe Items"; systemImage: "sparkles"; color: "white" } }
+            AppButton { role: ButtonRole.Primary; contentItem: CleaningButtonLabel { title: "Cleaning 12 of 40"; isCleaning: true; color: "white" } } }
+        Text { text: ActionLabels.queued; font: AppStyle.metadata; color: AppColors.textSecondary } })qml"},
+    {"search-and-chips", R"qml(Column { spacing: 10
+        CapsuleSearchField { width: 240; prompt: "Search apps" }
+        CapsuleSearchField { width: 240; prompt: "Search apps"; query: "slack" }
+        Row { spacing: 8
+            FilterChip { label: "All"; isSelected: true; count: 38 }
+            FilterChip { label: "Safe to Clean"; tier: FilterChipTier.Safe; isSelected: true; count: 21 }
+            FilterChip { label: "Check First"; tier: FilterChipTier.CheckFirst; count: 17 }
+            FilterChip { label: "Check First"; tier: FilterChipTier.CheckFirst; isSelected: true; count: 17 }
+            FilterChip { style: FilterChipStyle.Dropdown; label: "Over 500 MB"; isSelected: true } } })qml"},
+    {"limited-access", R"qml(Row { spacing: 16
+        LockedFeatureView { width: 520; height: 320; feature: LockedFeature.Uninstaller; store: QtObject { property bool isLookDeeperPresented } }
+        Column { spacing: 12; anchors.verticalCenter: parent.verticalCenter
+            LookDeeperHeaderButton { store: QtObject { property bool isLookDeeperPresented } }
+            LimitedScanNotice { width: 240; store: QtObject { property bool isLookDeeperPresented } } } })qml"},
+    {"brand-icons", R"qml(Row { spacing: 12
+        AdaptiveBrandIconImage { source: "questionmark.folder" }
+        AdaptiveBrandIconImage { source: "folder.fill"; squareSize: 20 }
+        AdaptiveBrandIconImage { source: "chevron.left.forwardslash.chevron.right" }
+        ApplicationIcon { width: 28; height: 28 } })qml"},
+    {"activity", R"qml(Column { spacing: 10
+        Row { spacing: 12
+            SweepingActivity { width: 128; height: 34 }
+            SweepingActivity { width: 32; height: 34 }
+            ScanningRing { width: 40; height: 40; symbol: "trash" } }
+        Item { width: 228; height: 14
+            Row { spacing: 8
+                SkeletonBar { width: 160; height: 14 }
+                SkeletonBar { width: 60; height: 14; cornerRadius: 7 } }
+            Shimmer { anchors.fill: parent; phase: 0.5 } }
+        ShimmeringText { text: "Measuring sizes"; isActive: true; font: AppStyle.metadata; color: AppColors.textSecondary }
+        CleaningOverlay { width: 300; height: 100; message: "Cleaning 3 items" } })qml"},
 };
 
 QString outputFolder() {

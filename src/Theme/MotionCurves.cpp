@@ -1,4 +1,4 @@
-#include "Theme/Motion.h"
+#include "Theme/MotionCurves.h"
 
 #include <QSizeF>
 
@@ -142,6 +142,20 @@ std::span<const ConfettiParticle> confettiParticles() {
 
 QPointF confettiCenter(const ConfettiParticle& particle, const QSizeF& size, bool flown) {
     return {size.width() / 2 + particle.xOffset, size.height() - confettiLaunchHeight + (flown ? particle.rise : 0)};
+}
+
+SweepingPose sweepingPose(double seconds, bool reduceMotion) {
+    const double swing = reduceMotion ? 0 : std::sin(2 * std::numbers::pi * (std::fmod(seconds, 1.6) / 1.6));
+    return {swing, 32 * swing + 22, 19 * swing, reduceMotion ? 1 : std::abs(swing) * 0.6 + 0.4, -7 * swing};
+}
+
+double sweepingScale(double width, double height) {
+    return std::min(height / sweepingCanvasHeight, width / sweepingCanvasWidth);
+}
+
+double textShimmerBandOffset(double seconds, double bandWidth, double contentWidth) {
+    const double phase = std::fmod(seconds, 1.6) / 1.6;
+    return phase * (bandWidth + contentWidth) - bandWidth;
 }
 
 }  // namespace vantorel::theme

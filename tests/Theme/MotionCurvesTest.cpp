@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "Theme/Motion.h"
+#include "Theme/MotionCurves.h"
 
 namespace vantorel::theme {
 namespace {
@@ -93,6 +93,50 @@ TEST(Confetti, ParticleFiveRisesFromItsLaunchPointAndLandsAt1Point51Seconds) {
     EXPECT_DOUBLE_EQ(five.delay + confettiFlightSeconds, 1.51);
     EXPECT_EQ(five.endScale, 1.15);
     for (std::size_t i = 0; i < particles.size(); ++i) EXPECT_EQ(particles[i].id, int(i));
+}
+
+TEST(SweepingBroom, ScalesToTheShorterSideOfItsCanvas) {
+    struct Case {
+        double width, height, scale;
+    };
+    const Case cases[] = {{128, 34, 1}, {32, 34, 0.5}, {64, 34, 1}, {25, 15, 25.0 / 64}, {64, 68, 1}, {64, 17, 0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        EXPECT_DOUBLE_EQ(sweepingScale(c.width, c.height), c.scale);
+    }
+}
+
+TEST(SweepingBroom, StandsStillAtTwentyTwoDegreesWithOpaqueGlintsWhenMotionIsReduced) {
+    for (double seconds : {0.0, 0.4, 1234.5}) {
+        EXPECT_EQ(sweepingPose(seconds, true), (SweepingPose{0, 22, 0, 1, 0}));
+    }
+}
+
+TEST(SweepingBroom, SwingsOncePerOnePointSixSeconds) {
+    const auto atQuarter = sweepingPose(0.4, false);  // sin(pi/2)
+    EXPECT_NEAR(atQuarter.swing, 1, 1e-9);
+    EXPECT_NEAR(atQuarter.broomAngle, 54, 1e-9);
+    EXPECT_NEAR(atQuarter.broomX, 19, 1e-9);
+    EXPECT_NEAR(atQuarter.glintX, -7, 1e-9);
+    EXPECT_NEAR(atQuarter.glintOpacity, 1, 1e-9);
+    const auto atRest = sweepingPose(1.6 * 7, false);
+    EXPECT_NEAR(atRest.swing, 0, 1e-9);
+    EXPECT_NEAR(atRest.glintOpacity, 0.4, 1e-9);
+    EXPECT_NEAR(sweepingPose(1.2, false).swing, -1, 1e-9);
+}
+
+TEST(Shimmer, BandsTravelFromBeforeTheContentToPastIt) {
+    EXPECT_DOUBLE_EQ(shimmerBandOffset(0, 100), -100);
+    EXPECT_DOUBLE_EQ(shimmerBandOffset(0.5, 100), 0);
+    EXPECT_DOUBLE_EQ(shimmerBandOffset(1, 100), 100);
+    EXPECT_DOUBLE_EQ(textShimmerBandOffset(0, 50, 100), -50);
+    EXPECT_DOUBLE_EQ(textShimmerBandOffset(0.8, 50, 100), 25);
+    EXPECT_NEAR(textShimmerBandOffset(1.6 * 3 + 0.4, 50, 100), -12.5, 1e-9);
+}
+
+TEST(RowInsertion, NewRowsStartBlurredLowAndSmallerAndSettleAtTheIdentity) {
+    EXPECT_EQ(rowInsertionStart, (RowAppearance{8, 0, 12, 0.985}));
+    EXPECT_EQ(rowInsertionEnd, (RowAppearance{0, 1, 0, 1}));
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 
 namespace vantorel::theme {
 
+// The pure curves and poses behind the interface's animations, as functions
+// of time. The QML singleton `Motion` (Views/Kit/Motion.h) hands them to the
+// views together with the reduce-motion switch.
+
 // ---- Springs -------------------------------------------------------------
 // A spring is given as its response (seconds of one undamped period) and its
 // damping fraction (1 = critically damped). Views play it as an eased number
@@ -42,6 +46,54 @@ EasingFunction springEasingFunction(const Spring& spring);
 // eased turn every 1.1 s, starting at twelve o'clock (-90); fixed at -90
 // while motion is reduced.
 double scanRingAngle(double seconds, bool reduceMotion);
+
+// ---- Sweeping broom ----------------------------------------------------------
+// A broom sweeping three glints along a floor line, drawn on a 64 by 34
+// canvas. The pose is a function of the clock so two brooms move in step.
+
+inline constexpr double sweepingCanvasWidth = 64;
+inline constexpr double sweepingCanvasHeight = 34;
+
+struct SweepingPose {
+    double swing = 0;         // -1...1, one period every 1.6 s; 0 while still
+    double broomAngle = 22;   // degrees about the broom's top centre
+    double broomX = 0;        // points, plus 3 points up
+    double glintOpacity = 1;  // of the three glints
+    double glintX = 0;        // points, plus 6 points down
+    bool operator==(const SweepingPose&) const = default;
+};
+SweepingPose sweepingPose(double seconds, bool reduceMotion);
+
+// The canvas scale that fits the given area, bound by whichever side is
+// shorter relative to the canvas.
+double sweepingScale(double width, double height);
+
+// ---- Shimmer -------------------------------------------------------------------
+
+// Horizontal shift of the skeleton shimmer's band (as wide as the content)
+// at `phase` 0...1: from one width left of the content to one width right.
+constexpr double shimmerBandOffset(double phase, double width) {
+    return phase * 2 * width - width;
+}
+
+// Horizontal shift of the highlight band that runs through a text, one
+// crossing every 1.6 s.
+double textShimmerBandOffset(double seconds, double bandWidth, double contentWidth);
+
+// ---- Result rows arriving --------------------------------------------------------
+
+struct RowAppearance {
+    double blurRadius = 0;
+    double opacity = 1;
+    double yOffset = 0;
+    double scale = 1;  // anchored at the top centre
+    bool operator==(const RowAppearance&) const = default;
+};
+
+// A new result row starts blurred, transparent, 12 points low and 1.5 %
+// smaller, and settles into the identity.
+inline constexpr RowAppearance rowInsertionStart{8, 0, 12, 0.985};
+inline constexpr RowAppearance rowInsertionEnd{};
 
 // ---- Completion marks --------------------------------------------------------
 

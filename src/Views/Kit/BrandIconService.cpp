@@ -1,0 +1,287 @@
+#include "Views/Kit/BrandIconService.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+
+#include "Models/CacheKind.h"
+#include "Platform/AppBundles.h"
+#include "Platform/PlatformRoots.h"
+#include "Services/BrandIcons/BrandIconMapping.h"
+#include "Services/Verdicts/ExplanationDatabase.h"
+#include "Utilities/StandardizedPath.h"
+
+namespace vantorel::kit {
+
+// ---- Glyph art -------------------------------------------------------------------
+
+namespace BrandGlyphArt {
+namespace {
+
+constexpr auto kFontFile = "/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf";
+
+// Slug, glyph of the font's brand set.
+constexpr auto kEntries = std::to_array<std::pair<std::string_view, char32_t>>({
+    {"android", 0xf17b},
+    {"dropbox", 0xf16b},
+    {"firefox", 0xf269},
+    {"git", 0xf1d3},
+    {"github", 0xf09b},
+    {"googlechrome", 0xf268},
+    {"opera", 0xf26a},
+    {"safari", 0xf267},
+    {"slack", 0xf198},
+    {"spotify", 0xf1bc},
+    {"telegram", 0xf2c6},
+    {"whatsapp", 0xf232},
+});
+
+}  // namespace
+
+std::span<const std::pair<std::string_view, char32_t>> entries() {
+    return kEntries;
+}
+
+std::optional<char32_t> codepoint(std::string_view slug) {
+    auto it = std::ranges::find(kEntries, slug, &std::pair<std::string_view, char32_t>::first);
+    if (it == kEntries.end()) return std::nullopt;
+    return it->second;
+}
+
+QString fontFamily() {
+    static const QString family = [] {
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kFontFile));
+        const auto families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QString() : families.first();
+    }();
+    return family;
+}
+
+std::optional<QImage> render(std::string_view slug, int pixels) {
+    const auto glyph = codepoint(slug);
+    if (!glyph || fontFamily().isEmpty()) return std::nullopt;
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QFont font(fontFamily());
+    font.setPixelSize(pixels);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const char32_t text[] = {*glyph};
+    painter.drawText(QRect(0, 0, pixels, pixels), Qt::AlignCenter, QString::fromUcs4(text, 1));
+    return image;
+}
+
+}  // namespace BrandGlyphArt
+
+// ---- Live probes ---------------------------------------------------------------
+
+namespace {
+
+// The bundle's own icon file, when the reader understands it.
+QImage bundleIconFile(const std::filesystem::path& bundle) {
+    const auto info = AppBundles::infoDictionary(bundle);
+    if (!info || !info->contains("CFBundleIconFile") || !(*info)["CFBundleIconFile"].is_string()) return {};
+    std::string name = (*info)["CFBundleIconFile"].get<std::string>();
+    if (std::filesystem::path(name).extension().empty()) name += ".icns";
+    QImageReader reader(QString::fromStdString((bundle / "Contents" / "Resources" / name).string()));
+    reader.setScaledSize(QSize(2 * BrandIconService::kIconPoints, 2 * BrandIconService::kIconPoints));
+    return reader.read();
+}
+
+QImage genericIcon(const std::filesystem::path& file) {
+    const QString path = QString::fromStdString(file.string());
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    const int side = 2 * BrandIconService::kIconPoints;
+    for (const QString& name : {type.iconName(), type.genericIconName(), QStringLiteral("application-x-executable")}) {
+        const QIcon themed = QIcon::fromTheme(name);
+        if (!themed.isNull()) return themed.pixmap(side, side).toImage();
+    }
+    // No icon theme at all: a plain rounded tile, so an application is never shown blank.
+    QImage tile(side, side, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    QPainter painter(&tile);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0x8e, 0x8e, 0x93));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(4, 4, side - 8, side - 8), 12, 12);
+    return tile;
+}
+
+}  // namespace
+
+BrandIconService::Probes BrandIconService::liveProbes() {
+    Probes probes;
+    probes.glyphArt = [](std::string_view slug) { return BrandGlyphArt::render(slug, 2 * kIconPoints); };
+    probes.applicationForBundleID = [](const std::string& id) { return AppBundles::urlForBundleIdentifier(id); };
+    probes.exists = [](const std::filesystem::path& path) {
+        std::error_code error;
+        return std::filesystem::exists(path, error);
+    };
+    probes.fileIcon = [](const std::filesystem::path& file) {
+        QImage icon = bundleIconFile(file);
+        return icon.isNull() ? genericIcon(file) : icon;
+    };
+    probes.applicationFolders = [] {
+        const auto& roots = PlatformRoots::current();
+        return std::vector<std::filesystem::path>{roots.applications, roots.system / "Applications",
+                                                  roots.home / "Applications"};
+    };
+    return probes;
+}
+
+// ---- The service ---------------------------------------------------------------
+
+BrandIconService::BrandIconService(Probes probes) : probes_(std::move(probes)) {}
+
+BrandIconService& BrandIconService::shared() {
+    static BrandIconService service;
+    return service;
+}
+
+template <typename Resolve>
+BrandRowIcon BrandIconService::cachedRowIcon(const std::string& key, Resolve&& resolve) {
+    if (auto it = rowIconCache_.find(key); it != rowIconCache_.end()) return it->second;
+    BrandRowIcon icon = resolve();
+    rowIconCache_.emplace(key, icon);
+    return icon;
+}
+
+template <typename Resolve>
+std::optional<QImage> BrandIconService::cachedAppIcon(const std::string& key, Resolve&& resolve) {
+    if (auto it = installedAppIconCache_.find(key); it != installedAppIconCache_.end()) return it->second;
+    std::optional<QImage> icon = resolve();
+    installedAppIconCache_.emplace(key, icon);
+    return icon;
+}
+
+BrandRowIcon BrandIconService::rowIcon(const CacheItem& item) {
+    const std::string definitionKey = item.definitionKey().value_or("");
+    return cachedRowIcon(BrandIconMapping::rowKey(definitionKey, item.bundleID(), item.appName), [&] {
+        std::optional<std::string> key = item.definitionKey();
+        if (!key) key = ExplanationDatabase::definitionKey(item.bundleID());
+        if (!key) key = ExplanationDatabase::definitionKey(item.appName);
+        if (!key) return BrandRowIcon{BrandRowIcon::Kind::symbol, {}, QStringLiteral("questionmark.folder")};
+        return icon(*key);
+    });
+}
+
+BrandRowIcon BrandIconService::rowIcon(const DevTool& tool) {
+    return cachedRowIcon(BrandIconMapping::devToolRowKey(tool.definitionKey), [&] { return icon(tool.definitionKey); });
+}
+
+BrandRowIcon BrandIconService::rowIcon(const ProjectGroup& group) {
+    return cachedRowIcon(BrandIconMapping::projectGroupRowKey(group), [&] { return uncachedRowIcon(group); });
+}
+
+BrandRowIcon BrandIconService::icon(const std::string& definitionKey) {
+    if (const auto slug = BrandIconMapping::slug(definitionKey))
+        if (auto glyph = brandGlyph(*slug)) return {BrandRowIcon::Kind::glyph, *glyph, {}};
+    if (auto app = installedBrandAppIcon(definitionKey)) return {BrandRowIcon::Kind::appIcon, *app, {}};
+    const auto kind = ExplanationDatabase::kind(definitionKey);
+    const std::string_view symbol = kind ? symbolName(*kind) : std::string_view("questionmark.folder");
+    return {BrandRowIcon::Kind::symbol, {}, QString::fromLatin1(symbol.data(), qsizetype(symbol.size()))};
+}
+
+BrandRowIcon BrandIconService::uncachedRowIcon(const ProjectGroup& group) {
+    auto glyphOf = [this](std::optional<std::string_view> slug) -> std::optional<BrandRowIcon> {
+        if (!slug) return std::nullopt;
+        if (auto glyph = brandGlyph(*slug)) return BrandRowIcon{BrandRowIcon::Kind::glyph, *glyph, {}};
+        return std::nullopt;
+    };
+    if (const auto* largest = BrandIconMapping::largestArtifact(group)) {
+        if (auto icon = glyphOf(BrandIconMapping::slug(largest->kind))) return *icon;
+        if (auto icon = glyphOf(BrandIconMapping::slugForPathComponent(largest->path.filename().string())))
+            return *icon;
+    }
+    for (ProjectType type : group.inferredTypes)
+        if (auto icon = glyphOf(BrandIconMapping::slug(type))) return *icon;
+    return {BrandRowIcon::Kind::symbol, {}, QStringLiteral("folder.fill")};
+}
+
+std::optional<QImage> BrandIconService::brandGlyph(std::string_view slug) {
+    const QString key = QString::fromUtf8(slug.data(), qsizetype(slug.size()));
+    if (const QImage* cached = imageCache_.object(key)) return *cached;
+    auto art = probes_.glyphArt(slug);
+    if (!art || art->isNull()) return std::nullopt;
+    // 28 points, drawn from twice as many pixels for sharp high-density screens.
+    QImage glyph = art->scaled(2 * kIconPoints, 2 * kIconPoints, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    glyph.setDevicePixelRatio(2);
+    imageCache_.insert(key, new QImage(glyph));
+    return glyph;
+}
+
+QImage BrandIconService::runningApplicationIcon() {
+    const QIcon icon = QGuiApplication::windowIcon();
+    const int side = 2 * kIconPoints;
+    if (!icon.isNull()) return icon.pixmap(side, side).toImage();
+    return genericIcon(QCoreApplication::applicationFilePath().toStdString());
+}
+
+QImage BrandIconService::installedAppIcon(const std::filesystem::path& bundle) {
+    const std::string key = "p|" + standardizedPath(bundle);
+    return *cachedAppIcon(key, [&] { return std::optional<QImage>(probes_.fileIcon(bundle)); });
+}
+
+std::optional<QImage> BrandIconService::installedAppIconForBundleID(const std::string& bundleID) {
+    if (bundleID.empty()) return std::nullopt;
+    return cachedAppIcon("b|" + bundleID, [&]() -> std::optional<QImage> {
+        const auto bundle = probes_.applicationForBundleID(bundleID);
+        if (!bundle) return std::nullopt;
+        return probes_.fileIcon(*bundle);
+    });
+}
+
+std::optional<QImage> BrandIconService::installedAppIconNamed(const std::string& appName) {
+    return cachedAppIcon("n|" + appName, [&]() -> std::optional<QImage> {
+        for (const auto& folder : probes_.applicationFolders()) {
+            const auto candidate = folder / (appName + ".app");
+            if (probes_.exists(candidate)) return probes_.fileIcon(candidate);
+        }
+        return std::nullopt;
+    });
+}
+
+std::optional<QImage> BrandIconService::installedBrandAppIcon(const std::string& definitionKey) {
+    const auto appName = BrandIconMapping::applicationName(definitionKey);
+    if (!appName) return std::nullopt;
+    return cachedAppIcon("g|" + definitionKey, [&]() -> std::optional<QImage> {
+        std::optional<QImage> found;
+        for (const auto& bundleID : ExplanationDatabase::allBundleIDs(definitionKey))
+            if ((found = installedAppIconForBundleID(bundleID))) break;
+        if (!found) found = installedAppIconNamed(std::string(*appName));
+        if (!found) return std::nullopt;
+        return greyscale(*found);
+    });
+}
+
+void BrandIconService::clearMemoryCache() {
+    imageCache_.clear();
+    rowIconCache_.clear();
+    installedAppIconCache_.clear();
+}
+
+QImage BrandIconService::greyscale(const QImage& icon) {
+    if (icon.isNull()) return icon;
+    const int source = 2 * kIconPoints;
+    QImage grey = icon.scaled(source, source, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < grey.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
+        for (int x = 0; x < grey.width(); ++x) {
+            const int luma = qGray(line[x]);
+            line[x] = qRgba(luma, luma, luma, qAlpha(line[x]));
+        }
+    }
+    grey.setDevicePixelRatio(2);  // 56 pixels drawn in 28 points
+    return grey;
+}
+
+}  // namespace vantorel::kit

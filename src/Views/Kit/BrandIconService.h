@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QCache>
+#include <QImage>
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "Models/CacheItem.h"
+#include "Models/DeveloperFindings.h"
+
+namespace vantorel::kit {
+
+// What a result row shows in front of its title.
+struct BrandRowIcon {
+    enum class Kind { glyph, appIcon, symbol };
+    Kind kind = Kind::symbol;
+    QImage image;    // glyph: a white template to tint; appIcon: already greyed
+    QString symbol;  // symbol: the symbol name
+
+    // Images compare by identity, symbols by name.
+    bool operator==(const BrandRowIcon& other) const {
+        return kind == other.kind && image.cacheKey() == other.image.cacheKey() && symbol == other.symbol;
+    }
+};
+
+// Decides and caches the row icon of a finding: a brand glyph shipped with
+// the application, else the greyed icon of the matching installed
+// application, else the symbol of the finding's kind. Every row key and
+// every application lookup is resolved once, failures included, so drawing a
+// row never touches the disk again. Main thread only.
+class BrandIconService {
+public:
+    // The outside world, replaceable in tests.
+    struct Probes {
+        // The glyph art of a slug; none when the application has none.
+        std::function<std::optional<QImage>(std::string_view slug)> glyphArt;
+        // The bundle of the installed application with that identifier.
+        std::function<std::optional<std::filesystem::path>(const std::string& bundleID)> applicationForBundleID;
+        std::function<bool(const std::filesystem::path&)> exists;
+        // The icon the file manager shows for a file or bundle.
+        std::function<QImage(const std::filesystem::path&)> fileIcon;
+        // Where installed applications live, in lookup order.
+        std::function<std::vector<std::filesystem::path>()> applicationFolders;
+    };
+    static Probes liveProbes();
+
+    static constexpr int kGlyphCacheLimit = 256;
+    static constexpr int kIconPoints = 28;
+
+    explicit BrandIconService(Probes probes = liveProbes());
+    static BrandIconService& shared();
+
+    BrandRowIcon rowIcon(const CacheItem& item);
+    BrandRowIcon rowIcon(const DevTool& tool);
+    BrandRowIcon rowIcon(const ProjectGroup& group);
+
+    std::optional<QImage> brandGlyph(std::string_view slug);
+    // The icon this application runs under; never null.
+    static QImage runningApplicationIcon();
+    // The plain icon of an application bundle; never null.
+    QImage installedAppIcon(const std::filesystem::path& bundle);
+    void clearMemoryCache();
+
+    // A 28-point grey copy rendered from a 56-point source; a null input
+    // comes back unchanged.
+    static QImage greyscale(const QImage& icon);
+
+private:
+    BrandRowIcon icon(const std::string& definitionKey);
+    BrandRowIcon uncachedRowIcon(const ProjectGroup& group);
+    std::optional<QImage> installedBrandAppIcon(const std::string& definitionKey);
+    std::optional<QImage> installedAppIconForBundleID(const std::string& bundleID);
+    std::optional<QImage> installedAppIconNamed(const std::string& appName);
+    template <typename Resolve>
+    BrandRowIcon cachedRowIcon(const std::string& key, Resolve&& resolve);
+    template <typename Resolve>
+    std::optional<QImage> cachedAppIcon(const std::string& key, Resolve&& resolve);
+
+    Probes probes_;
+    QCache<QString, QImage> imageCache_{kGlyphCacheLimit};
+    std::unordered_map<std::string, BrandRowIcon> rowIconCache_;
+    std::unordered_map<std::string, std::optional<QImage>> installedAppIconCache_;
+};
+
+// The brand glyphs this machine has art for: the brand glyphs of the Font
+// Awesome font that Debian ships as fonts-font-awesome (SIL OFL), drawn as
+// template images. A slug the font does not cover has no art.
+namespace BrandGlyphArt {
+std::optional<char32_t> codepoint(std::string_view slug);
+std::span<const std::pair<std::string_view, char32_t>> entries();
+QString fontFamily();
+std::optional<QImage> render(std::string_view slug, int pixels);
+}  // namespace BrandGlyphArt
+
+}  // namespace vantorel::kit

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QRawFont>
+
+#include <map>
+#include <set>
+
+#include "Services/BrandIcons/BrandIconMapping.h"
+#include "Views/Kit/AdaptiveBrandIconImage.h"
+#include "Views/Kit/BrandIconService.h"
+#include "support/QmlHarness.h"
+#include "ui/KitFixtures.h"
+
+namespace vantorel::kit {
+namespace {
+
+using Kind = BrandRowIcon::Kind;
+
+QImage solid(QColor color) {
+    QImage image(56, 56, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
+}
+
+// The outside world of the service, counting every look at it.
+class BrandIcons : public ::testing::Test {
+protected:
+    BrandIconService service{probes()};
+    std::map<std::string, QImage> glyphArt{{"slack", solid(Qt::white)}, {"zoom", solid(Qt::white)}};
+    std::map<std::string, std::filesystem::path> bundlesByID;
+    std::set<std::filesystem::path> existing;
+    int outsideLookups = 0;
+
+    BrandIconService::Probes probes() {
+        BrandIconService::Probes p;
+        p.glyphArt = [this](std::string_view slug) -> std::optional<QImage> {
+            ++outsideLookups;
+            auto it = glyphArt.find(std::string(slug));
+            return it == glyphArt.end() ? std::nullopt : std::optional<QImage>(it->second);
+        };
+        p.applicationForBundleID = [this](const std::string& id) -> std::optional<std::filesystem::path> {
+            ++outsideLookups;
+            auto it = bundlesByID.find(id);
+            return it == bundlesByID.end() ? std::nullopt : std::optional(it->second);
+        };
+        p.exists = [this](const std::filesystem::path& path) {
+            ++outsideLookups;
+            return existing.contains(path);
+        };
+        p.fileIcon = [this](const std::filesystem::path&) {
+            ++outsideLookups;
+            return solid(QColor(200, 40, 40));
+        };
+        p.applicationFolders = [] {
+            return std::vector<std::filesystem::path>{"/fixture/Applications", "/fixture/System/Applications"};
+        };
+        return p;
+    }
+
+    static CacheItem cacheItem(std::optional<std::string> key, std::string folderName, std::string appName) {
+        CacheLocation location{"/home/u/Library/Caches/" + folderName, 10, {}, folderName};
+        return CacheItem(std::move(key), location, std::move(appName), false, SafetyInfo{});
+    }
+    static DevTool devTool(std::string key) {
+        return DevTool::make(std::move(key), "Tool", {"/home/u/.tool"}, 10, {}, {}, false, true, SafetyInfo{},
+                             ReinstallSafetyStatus::notApplicable);
+    }
+};
+
+TEST_F(BrandIcons, DefinitionKeysResolveToGlyphsThroughEitherLookup) {
+    EXPECT_EQ(service.rowIcon(cacheItem("Zoom", "us.zoom.xos", "Zoom")).kind, Kind::glyph);
+    EXPECT_EQ(service.rowIcon(devTool("slack")).kind, Kind::glyph);
+}
+
+TEST_F(BrandIcons, AnUnknownCacheItemShowsTheQuestionMarkFolder) {
+    const auto icon = service.rowIcon(cacheItem(std::nullopt, "com.nobody.knows", "Nobody Knows"));
+    EXPECT_EQ(icon.kind, Kind::symbol);
+    EXPECT_EQ(icon.symbol, QStringLiteral("questionmark.folder"));
+}
+
+TEST_F(BrandIcons, AMissingGlyphFallsThroughToTheKindsSymbolInsteadOfAnEmptySquare) {
+    glyphArt.erase("slack");
+    const auto icon = service.rowIcon(devTool("slack"));
+    EXPECT_EQ(icon.kind, Kind::symbol);
+    EXPECT_EQ(icon.symbol, QStringLiteral("bubble.left.and.bubble.right")) << "slack is a messaging cache";
+}
+
+TEST_F(BrandIcons, AnApplicationKeyWithoutTheApplicationIsResolvedOnce) {
+    const auto icon = service.rowIcon(devTool("vscode"));
+    EXPECT_EQ(icon.kind, Kind::symbol);
+    EXPECT_EQ(icon.symbol, QStringLiteral("chevron.left.forwardslash.chevron.right"));
+    const int lookups = outsideLookups;
+    EXPECT_GT(lookups, 0);
+
+    EXPECT_EQ(service.rowIcon(devTool("vscode")), icon);
+    EXPECT_EQ(service.rowIcon(cacheItem("vscode", "Code", "Code")), icon) << "another row key, same absence";
+    EXPECT_EQ(outsideLookups, lookups) << "the absent application is remembered";
+}
+
+TEST_F(BrandIcons, AnInstalledApplicationGivesAGreyIcon) {
+    existing.insert("/fixture/System/Applications/Visual Studio Code.app");
+    const auto icon = service.rowIcon(devTool("vscode"));
+    ASSERT_EQ(icon.kind, Kind::appIcon);
+    const QColor pixel = icon.image.pixelColor(28, 28);
+    EXPECT_EQ(pixel.red(), pixel.green());
+    EXPECT_EQ(pixel.green(), pixel.blue());
+    EXPECT_EQ(icon.image.deviceIndependentSize(), QSizeF(28, 28));
+}
+
+TEST_F(BrandIcons, ProjectGroupsUseTheirLargestArtefactThenTheirTypes) {
+    glyphArt["nodedotjs"] = solid(Qt::white);
+    glyphArt["rust"] = solid(Qt::white);
+    ProjectGroup none;
+    none.inferredTypes = {ProjectType::cmake};
+    EXPECT_EQ(service.rowIcon(none).symbol, QStringLiteral("folder.fill"));
+
+    ProjectGroup tied;
+    ProjectCacheArtifact node;
+    node.kind = DeletableArtifactKind::nodeModules;
+    node.path = "/p/node_modules";
+    node.sizeBytes = 5;
+    ProjectCacheArtifact target = node;
+    target.kind = DeletableArtifactKind::target;
+    target.path = "/p/target";
+    tied.artifacts = {node, target};
+    const auto first = service.rowIcon(tied);
+    ASSERT_EQ(first.kind, Kind::glyph);
+    EXPECT_EQ(first.image.cacheKey(), service.brandGlyph("nodedotjs")->cacheKey()) << "the earlier of equals";
+
+    ProjectGroup typed;
+    typed.inferredTypes = {ProjectType::cmake, ProjectType::rust};
+    EXPECT_EQ(service.rowIcon(typed).kind, Kind::glyph);
+}
+
+TEST_F(BrandIcons, ClearingTheCachesLooksAgain) {
+    service.rowIcon(devTool("vscode"));
+    const int lookups = outsideLookups;
+    service.clearMemoryCache();
+    service.rowIcon(devTool("vscode"));
+    EXPECT_GT(outsideLookups, lookups);
+}
+
+TEST(BrandGlyphArt, EveryMappedSlugIsAGlyphOfTheBrandFont) {
+    const QString family = BrandGlyphArt::fontFamily();
+    ASSERT_FALSE(family.isEmpty()) << "fonts-font-awesome is installed by scripts/bootstrap";
+    QFont font(family);
+    font.setPixelSize(28);
+    const QRawFont raw = QRawFont::fromFont(font);
+    for (const auto& [slug, codepoint] : BrandGlyphArt::entries()) {
+        SCOPED_TRACE(std::string(slug));
+        EXPECT_TRUE(raw.supportsCharacter(uint(codepoint)));
+        const auto image = BrandGlyphArt::render(slug, 56);
+        ASSERT_TRUE(image);
+        int inked = 0;
+        for (int y = 0; y < image->height(); ++y)
+            for (int x = 0; x < image->width(); ++x) inked += image->pixelColor(x, y).alpha() > 0;
+        EXPECT_GT(inked, 56 * 56 / 20) << "a glyph draws something";
+    }
+    EXPECT_FALSE(BrandGlyphArt::render("xcode", 56)) << "a slug without art";
+}
+
+TEST(AdaptiveBrandIconImage, DefaultSlotIs28PointsWith18PointSymbols) {
+    EXPECT_DOUBLE_EQ(AdaptiveBrandIconImage::slotSizeFor(std::nullopt), 28);
+    EXPECT_DOUBLE_EQ(AdaptiveBrandIconImage::symbolPointSizeFor(28), 18);
+    EXPECT_NEAR(AdaptiveBrandIconImage::symbolPointSizeFor(AdaptiveBrandIconImage::slotSizeFor(20)), 12.857, 1e-3);
+
+    fixtures::QmlHarness harness;
+    auto icon = harness.createType(QStringLiteral("AdaptiveBrandIconImage"),
+                                   {{QStringLiteral("source"), QStringLiteral("folder.fill")}});
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->property("iconKind").toString(), QStringLiteral("symbol"));
+    EXPECT_DOUBLE_EQ(icon->property("slotSize").toDouble(), 28);
+    icon->setProperty("squareSize", 20);
+    EXPECT_NEAR(icon->property("symbolPointSize").toDouble(), 12.857, 1e-3);
+    EXPECT_DOUBLE_EQ(icon->property("implicitWidth").toDouble(), 20);
+}
+
+}  // namespace
+}  // namespace vantorel::kit
