@@ -5,6 +5,7 @@
 
 #include "Services/Deletion/State/DeletionSession.h"
 #include "Utilities/TimeTagline.h"
+#include "Views/Kit/ControlVariants.h"
 #include "support/QmlHarness.h"
 #include "ui/CelebrationFixtures.h"
 #include "ui/KitFixtures.h"
@@ -92,7 +93,7 @@ TEST_F(CelebrationViewsTest, SingleFailureIsToldByTheHeaderWithRetryAndDone) {
     EXPECT_FALSE(isShown("failureCard"));
     EXPECT_TRUE(isShown("footerAction"));
     EXPECT_EQ(textOf("footerAction"), "Retry");
-    EXPECT_EQ(child(overlay.get(), "doneButton")->property("role").toString(), "secondary");
+    EXPECT_EQ(child(overlay.get(), "doneButton")->property("role").toInt(), kit::ButtonRole::Secondary);
 
     auto* action = child(overlay.get(), "footerAction");
     QMetaObject::invokeMethod(action, "clicked");
@@ -108,7 +109,7 @@ TEST_F(CelebrationViewsTest, SingleFailureIsToldByTheHeaderWithRetryAndDone) {
 TEST_F(CelebrationViewsTest, SystemProtectedFailureLeavesOnlyDoneAsPrimary) {
     ASSERT_TRUE(show(0, 0, {failure("a", Reason::systemProtected)}));
     EXPECT_FALSE(isShown("footerAction"));
-    EXPECT_EQ(child(overlay.get(), "doneButton")->property("role").toString(), "primary");
+    EXPECT_EQ(child(overlay.get(), "doneButton")->property("role").toInt(), kit::ButtonRole::Primary);
 }
 
 TEST_F(CelebrationViewsTest, FailureCardScrollsFromFiveRowsAndOffersRetryAllFromTwoRetryable) {
