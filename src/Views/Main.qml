@@ -53,6 +53,17 @@ ApplicationWindow {
         onAnswered: quitAnyway => Shell.app.answerQuitQuestion(quitAnyway)
     }
 
+    // Find reaches whichever search field this window has published.
+    Binding {
+        target: Shell.app.commands
+        property: "findAvailable"
+        value: FindActions.revision >= 0 && FindActions.isAvailable(window)
+    }
+    Connections {
+        target: Shell.app.commands
+        function onFindRequested() { FindActions.perform(window) }
+    }
+
     Connections {
         target: Shell.app
         function onIsQuitQuestionPresentedChanged() {
