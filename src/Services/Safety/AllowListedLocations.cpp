@@ -2,7 +2,7 @@
 
 #include "Platform/AppBundles.h"
 #include "Services/Safety/CacheDiscoveryPaths.h"
-#include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Safety/DeletionSafetyPolicyDetail.h"
 #include "Services/Safety/PolicyContext.h"
 #include "Utilities/PathContainment.h"
 #include "Utilities/StandardizedPath.h"

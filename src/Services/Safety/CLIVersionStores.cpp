@@ -1,6 +1,6 @@
 #include <cctype>
 
-#include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Safety/DeletionSafetyPolicyDetail.h"
 #include "Services/Safety/FileChecks.h"
 #include "Services/Safety/PolicyContext.h"
 #include "Utilities/PathContainment.h"

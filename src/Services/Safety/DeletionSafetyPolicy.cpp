@@ -1,4 +1,4 @@
-#include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Safety/DeletionSafetyPolicyDetail.h"
 
 #include <array>
 

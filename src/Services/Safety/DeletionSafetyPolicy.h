@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -10,8 +9,6 @@
 #include <vector>
 
 #include "Models/CacheItem.h"
-#include "Platform/Clock.h"
-#include "Services/DevPolicies/ProjectArtifactCatalog.h"
 
 // The rules that decide whether a path may be offered or removed at all.
 //
@@ -22,7 +19,8 @@
 // standardized path (no "." or "..", links not resolved unless a rule says
 // so) and measures home-relative places against one home path.
 //
-// Everything here may be called from any thread at once.
+// Everything here may be called from any thread at once. The rules' own
+// helpers live in DeletionSafetyPolicyDetail.h, for this area and its tests.
 namespace vantorel::DeletionSafetyPolicy {
 
 // `protected_` carries an underscore only because `protected` is a keyword.
@@ -45,159 +43,35 @@ bool requiresAdminPrivileges(const std::filesystem::path& url);
 // The folder is emptied and kept rather than removed.
 bool shouldDeleteContentsOnly(const std::filesystem::path& url);
 
-bool isProtectedSystemCache(const std::filesystem::path& url);
-bool isProtectedSystemCacheFolderName(std::string_view name);
-bool hasProtectedCacheFolderPrefix(std::string_view name);
-bool isProtectedContainerBundleID(std::string_view bundleID);
-bool isProtectedAppContainer(const std::filesystem::path& url);
-bool isProtectedLogFolder(const std::filesystem::path& url);
-bool isProtectedJetBrainsCachePath(const std::string& path, const std::string& home);
+// Whether the system would really remove the path now: the refusal rules
+// over the live state of the machine (in use, running, recent, current,
+// holding the user's own data), then the location decision, memoised.
+bool isOfferedForCleanup(const std::filesystem::path& url);
 
+// ---- Filters ------------------------------------------------------------
+
+// Keeps the offered locations of a finding; none when nothing is left.
+std::optional<CacheItem> filterCacheItem(const CacheItem& item);
+std::vector<CacheItem> filterCacheItems(const std::vector<CacheItem>& items);
+
+// ---- Tables the scanners share with the rules ---------------------------
+
+// Cache folder names of the system that no scan lists and no rule opens.
 const std::set<std::string, std::less<>>& protectedSystemCacheFolderNames();
-// Names a project's rebuildable folders carry ("node_modules", "target", ...).
-const std::set<std::string, std::less<>>& whitelistedFolderNames();
-
-std::vector<std::string> neverDeletePrefixes(const std::string& home);
-std::vector<std::string> neverDeleteExactPaths(const std::string& home);
-std::vector<std::string> contentsOnlyPrefixes(const std::string& home);
-
-bool isWhitelistedProjectArtifactPath(const std::filesystem::path& url, const std::string& home);
-// The same rule over a given catalog.
-bool isWhitelistedProjectArtifactPath(const std::filesystem::path& url, const std::string& home,
-                                      const ProjectArtifactCatalog::RulesByFolderName& catalog);
-
-// ---- Allow-listed cleanup locations -------------------------------------
-
-// The 87 home-relative cache and package-store prefixes.
-std::vector<std::string> whitelistedAbsolutePrefixes(const std::string& home);
-std::vector<std::string> whitelistedPrefixes();  // for the cached home
-
-bool isWhitelistedApplicationSupportCachePath(const std::string& path, const std::string& home);
 
 struct ChromiumUserDataStore {
     std::string relativePath;
     std::string label;
 };
 const std::vector<ChromiumUserDataStore>& chromiumUserDataStores();
-std::vector<std::string> chromiumUserDataRoots(const std::string& home);
-bool isWhitelistedChromiumUserDataCachePath(const std::string& path, const std::string& home);
-
-bool isWhitelistedContainerCachePath(const std::string& path, const std::string& home);
-
-std::optional<std::vector<std::string>> telegramGroupContainerRelativeParts(const std::string& path,
-                                                                            const std::string& home);
-std::optional<size_t> telegramMediaSuffixStart(const std::vector<std::string>& parts);
-bool isWhitelistedTelegramMediaCachePath(const std::string& path, const std::string& home);
-bool isTelegramMediaCacheDirectory(const std::string& path, const std::string& home);
-
-// A bundle whose Info.plist names an identifier of Apple's install assistant.
-bool isMacOSInstallerBundle(const std::filesystem::path& bundle);
-bool isWhitelistedMacOSInstallerPath(const std::string& path);
-
-// The per-user Darwin cache folder, accepted only under the var folders.
-std::optional<std::string> darwinUserCacheDirectory();
-// "/private/var/x" and "/var/x" name the same place; both spellings.
-std::vector<std::string> bothVarSpellings(const std::string& path);
 std::vector<std::string> clangModuleCachePaths();
-bool isWhitelistedClangModuleCachePath(const std::string& path, const std::vector<std::string>& cachePaths);
 
-const std::set<std::string, std::less<>>& unfinishedDownloadExtensions();
-const std::set<std::string, std::less<>>& unfinishedDownloadFolderExtensions();
-bool isWhitelistedUnfinishedDownloadPath(const std::string& path, const std::string& home);
+enum class GradleLeftover { daemonVersionFolder, tmpFolder };
+std::optional<GradleLeftover> gradleLeftover(const std::string& path, const std::string& home);
 
-bool isWhitelistedGemDownloadCachePath(const std::string& path, const std::string& home);
-
-// ---- Command-line tool version stores ---------------------------------
-
-enum class CLIVersionEntry { anyName, grokBinary };
-
-struct CLIVersionStore {
-    std::string versions;  // home-relative versions folder
-    std::string command;   // home-relative command link
-    std::string label;
-    CLIVersionEntry entry;
-};
-const std::vector<CLIVersionStore>& cliVersionStores();
-
-struct CLIVersion {
-    std::string versionsRoot;
-    std::string command;
-    std::string version;
-    CLIVersionEntry entry;
-
-    bool operator==(const CLIVersion&) const = default;
-};
-
-bool matches(CLIVersionEntry entry, const std::string& name);
-bool accepts(CLIVersionEntry entry, const std::string& name, const std::string& directory);
-bool isGrokBinaryName(const std::string& name);
 // Orders "1.0.9" before "1.0.10": digit runs compare as numbers.
 int compareNumerically(std::string_view a, std::string_view b);
 
-std::optional<CLIVersion> cliVersion(const std::string& path, const std::string& home);
-std::optional<std::string> cliVersionInUse(const std::string& versionsRoot, const std::string& command);
-std::optional<std::set<std::string>> keptCLIVersions(const std::string& versionsRoot, const std::string& command,
-                                                     CLIVersionEntry entry);
-bool oldCLIVersionRefusesDeletion(const std::filesystem::path& url);
-
-// ---- Gradle leftovers -------------------------------------------------
-
-enum class GradleLeftover { daemonVersionFolder, tmpFolder };
-
-std::optional<GradleLeftover> gradleLeftover(const std::string& path, const std::string& home);
-std::optional<std::vector<int32_t>> gradleDaemonPids(const std::filesystem::path& folder);
-bool isProcessRunning(int32_t pid);
-bool isGradleDaemonRunning(int32_t pid);
-bool gradleLeftoverRefusesDeletion(const std::filesystem::path& url, const std::string& home, Date now,
-                                   const std::function<bool(int32_t)>& isRunning = isGradleDaemonRunning);
-
-// ---- Stale browser frameworks -----------------------------------------
-
-struct RunningProcessPaths {
-    std::optional<std::string> bundlePath;
-    std::optional<std::string> executablePath;
-
-    bool operator==(const RunningProcessPaths&) const = default;
-};
-
-struct LoadedFrameworkVersions {
-    bool appIsRunning = false;
-    std::set<std::string> versions;
-};
-
-bool isChromiumFrameworkName(std::string_view name);
-bool isWhitelistedStaleBrowserFrameworkPath(const std::string& path);
-std::optional<std::string> frameworkVersion(const std::string& path);
-std::optional<std::string> browserAppPath(const std::string& path);
-std::vector<RunningProcessPaths> runningProcessPaths();
-LoadedFrameworkVersions loadedFrameworkVersions(const std::string& appPath,
-                                                const std::vector<RunningProcessPaths>& processes);
-std::optional<std::string> currentFrameworkVersion(const std::string& path);
-bool shouldOfferStaleFrameworkVersion(const std::string& version, const std::optional<std::string>& currentVersion,
-                                      const std::set<std::string>& loadedVersions, bool appIsRunning);
-bool staleBrowserFrameworkRefusesDeletion(const std::filesystem::path& url);
-
-// ---- Offered for cleanup ------------------------------------------------
-
-// Whether the system would really remove the path now: the refusal rules
-// over the live state of the machine (in use, running, recent, current,
-// holding the user's own data), then the location decision, memoised.
-bool isOfferedForCleanup(const std::filesystem::path& url);
-
-bool isAppRunning(const std::string& bundleID);
-
-std::string spotifyCachePath(const std::string& home);
-std::string spotifyOfflineStoragePath(const std::string& home);
-bool spotifyOfflineIndexShowsDownloads(const std::string& home);
 bool spotifyHasOfflineTrackFiles(const std::string& home);
-std::string mailDownloadsPath(const std::string& home);
-
-// A system upgrade's staged install data may go only once the whole folder
-// is left over from a finished installation.
-bool installDataRefusesDeletion(const std::filesystem::path& url, Date now);
-
-// Keeps the offered locations of a finding; none when nothing is left.
-std::optional<CacheItem> filterCacheItem(const CacheItem& item);
-std::vector<CacheItem> filterCacheItems(const std::vector<CacheItem>& items);
 
 }  // namespace vantorel::DeletionSafetyPolicy

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Safety/DeletionSafetyPolicyDetail.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::DeletionSafetyPolicy {

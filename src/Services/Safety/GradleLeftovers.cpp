@@ -4,7 +4,7 @@
 
 #include "Platform/RunningApps.h"
 #include "Services/DevPolicies/ProcessWorkingDirectories.h"
-#include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Safety/DeletionSafetyPolicyDetail.h"
 #include "Services/Safety/FileChecks.h"
 #include "Utilities/StandardizedPath.h"
 

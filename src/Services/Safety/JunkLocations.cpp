@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "Platform/PlatformRoots.h"
-#include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Safety/DeletionSafetyPolicyDetail.h"
 #include "Services/Safety/FileChecks.h"
 #include "Services/Safety/PolicyContext.h"
 #include "Services/Safety/ProtectedLocations.h"

@@ -6,7 +6,7 @@
 #include "Services/DevPolicies/PlaywrightBuildScanPolicy.h"
 #include "Services/DevPolicies/ProjectArtifactCatalog.h"
 #include "Services/PrivilegedHelper/MacOSInstallLeftovers.h"
-#include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Safety/DeletionSafetyPolicyDetail.h"
 #include "Services/Safety/FileChecks.h"
 #include "Services/Safety/LocationMemo.h"
 #include "Services/Safety/PolicyContext.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Safety/DeletionSafetyPolicyDetail.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::DeletionSafetyPolicy {

@@ -2,7 +2,7 @@
 
 #include "Platform/PlatformRoots.h"
 #include "Platform/RunningApps.h"
-#include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Safety/DeletionSafetyPolicyDetail.h"
 #include "Services/Safety/JunkLocations.h"
 #include "Services/Safety/PolicyContext.h"
 #include "Utilities/PathContainment.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Safety/DeletionSafetyPolicyDetail.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Safety/DeletionSafetyPolicyDetail.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;

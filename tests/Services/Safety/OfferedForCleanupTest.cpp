@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ScopedRunningApps.h"
-#include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Safety/DeletionSafetyPolicyDetail.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
