@@ -125,17 +125,18 @@ int main(int argc, char** argv) {
     const auto work = fs::temp_directory_path() / fmt::format("vantorel-remove-rows-{}", ::getpid());
     fs::create_directories(work);
 
-    KestroStore store(bench::storeDependencies());
     CleanupHistoryStore history(work / "cleanup_history.json");
     auto ledgerEnvironment = CleanupLedger::defaultEnvironment();
     ledgerEnvironment.directory = work / "ledger";
     CleanupLedgerStore ledger(ledgerEnvironment);
-    store.cleaning.deleter = std::make_shared<InstantDeleter>();
-    store.cleaning.history = &history;
-    store.cleaning.ledger = &ledger;
-    store.cleaning.isExcluded = [](const fs::path&) { return false; };
-    store.cleaning.fileExists = [](const fs::path&) { return false; };
-    store.helperIsEnabled = [] { return true; };
+    auto dependencies = bench::storeDependencies();
+    dependencies.cleaning.deleter = std::make_shared<InstantDeleter>();
+    dependencies.cleaning.history = &history;
+    dependencies.cleaning.ledger = &ledger;
+    dependencies.cleaning.isExcluded = [](const fs::path&) { return false; };
+    dependencies.cleaning.fileExists = [](const fs::path&) { return false; };
+    dependencies.helperIsEnabled = [] { return true; };
+    KestroStore store(std::move(dependencies));
 
     const fs::path root = "/bench/home";
     fill(store, root);

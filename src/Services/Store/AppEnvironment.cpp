@@ -1,5 +1,7 @@
 #include "Services/Store/AppEnvironment.h"
 
+#include <QUrl>
+
 #include "Platform/PlatformRoots.h"
 #include "Services/Deletion/FileDeleter.h"
 #include "Services/DiskSummary/State/DiskSummaryStore.h"
@@ -8,22 +10,31 @@
 #include "Services/Store/KestroStore.h"
 #include "Services/TrashStore/State/TrashStore.h"
 #include "Utilities/AppSupportFolder.h"
+#include "Utilities/State/DesktopLauncher.h"
 
 namespace vantorel {
 
 namespace {
 
-// Everything the live store is built with and wired to, in one place.
+// Everything the live store is built with and wired to, in one place;
+// tests build their stores from fakes instead.
 KestroStore* makeLiveStore() {
     KestroStore::Dependencies dependencies;
     dependencies.defaults = standardUserDefaults();
     dependencies.fileDeleter = std::make_shared<FileDeleter>(PlatformRoots::current().home);
     // The git status checker and the last-scan file store join here once
     // they exist; until then the store runs without them.
-    auto* store = new KestroStore(std::move(dependencies));
-    store->helperIsEnabled = [] { return PrivilegedHelperPreferenceStore::shared().isEnabled(); };
-    store->enableHelper = [] { PrivilegedHelperPreferenceStore::shared().setEnabled(true); };
-    return store;
+    dependencies.helperIsEnabled = [] { return PrivilegedHelperPreferenceStore::shared().isEnabled(); };
+    dependencies.enableHelper = [] { PrivilegedHelperPreferenceStore::shared().setEnabled(true); };
+    dependencies.appTeamIDReader = [](const std::filesystem::path&) -> std::optional<std::string> {
+        // Bundles here carry no code signature, so no team identifier.
+        return std::nullopt;
+    };
+    dependencies.appLauncher = [](const std::filesystem::path& app) {
+        DesktopLauncher::shared()->openUrl(QUrl::fromLocalFile(QString::fromStdString(app.string())));
+    };
+    dependencies.homebrewPrefixes = {"/opt/homebrew", "/usr/local"};
+    return new KestroStore(std::move(dependencies));
 }
 
 }  // namespace

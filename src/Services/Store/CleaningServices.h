@@ -14,6 +14,7 @@
 #include "Models/LargeFileDuplicates.h"
 #include "Services/Cleaning/CleaningRules.h"
 #include "Services/Deletion/FileDeleter.h"
+#include "Services/DevPolicies/ReinstallSafetyEvaluator.h"
 #include "Services/History/CleanupLedger.h"
 
 // What the cleaning flows need of the deleter and of subsystems that come
@@ -94,17 +95,18 @@ struct SafeCleanupRescanSteps {
     std::function<QCoro::Task<>(std::chrono::duration<double> patience)> waitForProjectDiscovery;
 };
 
-// Everything above, held by the store; empty members fall back to the
-// live services named beside them.
+// Everything above, given to the store when it is built; empty members
+// fall back to the live services named beside them.
 struct CleaningCollaborators {
     std::shared_ptr<CleaningDeleter> deleter;                 // the store's file deleter
     std::shared_ptr<ScheduledCleanupNotifier> notifier;       // none: nothing is posted
     std::shared_ptr<CloudDownloadRemover> downloadRemover;    // none: every file is reported skipped
     std::shared_ptr<UninstallRetryService> uninstallRetries;  // none: those failures stay as they are
     SafeCleanupRescanSteps rescan;
-    std::function<bool(const std::filesystem::path&)> isExcluded;           // the user's excluded paths
-    std::function<bool(const std::filesystem::path&)> fileExists;           // the file system
-    CleaningRules::ReinstallEvaluator reinstallEvaluator;                   // the project artefact rules
+    std::function<bool(const std::filesystem::path&)> isExcluded;  // the user's excluded paths
+    std::function<bool(const std::filesystem::path&)> fileExists;  // the file system
+    // The project artefact rules judge folders chosen by name.
+    CleaningRules::ReinstallEvaluator reinstallEvaluator = ReinstallSafetyEvaluator::evaluateByFolderNameDeleting;
     std::function<bool(const std::filesystem::path&)> isOfferedForCleanup;  // the deletion safety policy
     std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep;          // a timer on the main thread
     CleanupHistoryStore* history = nullptr;                                 // the shared history

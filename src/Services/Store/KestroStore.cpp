@@ -1,28 +1,16 @@
 #include "Services/Store/KestroStore.h"
 
-#include <QUrl>
 #include <unordered_set>
 
 #include "Platform/UserDefaults.h"
 #include "Services/Deletion/State/DeletionSession.h"
-#include "Services/DevPolicies/ReinstallSafetyEvaluator.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Services/Verdicts/UserOverridesStore.h"
 #include "Utilities/ByteCount.h"
 #include "Utilities/PermissionChecker.h"
 #include "Utilities/StandardizedPath.h"
-#include "Utilities/State/DesktopLauncher.h"
 
 namespace vantorel {
-
-namespace {
-
-const std::vector<std::filesystem::path>& defaultHomebrewPrefixes() {
-    static const std::vector<std::filesystem::path> prefixes{"/opt/homebrew", "/usr/local"};
-    return prefixes;
-}
-
-}  // namespace
 
 KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
     : QObject(parent),
@@ -35,6 +23,22 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
       liveFullDiskAccessProbe_(dependencies.liveFullDiskAccessProbe
                                    ? std::move(dependencies.liveFullDiskAccessProbe)
                                    : std::function<bool()>([] { return PermissionChecker().hasFullDiskAccess(); })),
+      flowTimers_(dependencies.flowTimers ? std::move(dependencies.flowTimers) : FlowTimers::live()),
+      playScanFinishedSound_(std::move(dependencies.playScanFinishedSound)),
+      scanStepRunners_(std::move(dependencies.scanStepRunners)),
+      findDuplicates_(std::move(dependencies.findDuplicates)),
+      reinstallEvaluator_(std::move(dependencies.reinstallEvaluator)),
+      writeRuntimeExclusion_(std::move(dependencies.writeRuntimeExclusion)),
+      readRuntimeExclusions_(std::move(dependencies.readRuntimeExclusions)),
+      cleaning_(std::move(dependencies.cleaning)),
+      helperIsEnabled_(std::move(dependencies.helperIsEnabled)),
+      enableHelper_(std::move(dependencies.enableHelper)),
+      largeFileRowsRemoved_(std::move(dependencies.largeFileRowsRemoved)),
+      suggestedDuplicateKeeper_(std::move(dependencies.suggestedDuplicateKeeper)),
+      appTeamIDReader_(std::move(dependencies.appTeamIDReader)),
+      appLauncher_(std::move(dependencies.appLauncher)),
+      homebrewPrefixes_(std::move(dependencies.homebrewPrefixes)),
+      makeSelfUninstaller_(std::move(dependencies.makeSelfUninstaller)),
       scanSelection_(new ScanSelection(this)),
       largeFileSelection_(new LargeFileSelection(this)),
       largeFileDuplicates_(new LargeFileDuplicateIndex(this)),
@@ -54,14 +58,6 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
     excludedPaths_ = ExcludedPathsStore::allExcludedPaths();
     if (dependencies.excludedSimulatorRuntimes) excludedSimulatorRuntimes_ = dependencies.excludedSimulatorRuntimes();
 
-    appTeamIDReader = [](const std::filesystem::path&) -> std::optional<std::string> {
-        // Bundles here carry no code signature, so no team identifier.
-        return std::nullopt;
-    };
-    appLauncher = [](const std::filesystem::path& app) {
-        DesktopLauncher::shared()->openUrl(QUrl::fromLocalFile(QString::fromStdString(app.string())));
-    };
-    homebrewPrefixes = defaultHomebrewPrefixes();
     if (!dependencies.scanSources && gitChecker_) {
         // The live sources ask the shared checker, which caches per session.
         scanSources_.gitStatuses = [checker = gitChecker_](const std::vector<std::filesystem::path>& folders,
@@ -69,11 +65,6 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
             return checker->cleanupStatuses(folders, stop);
         };
     }
-
-    // Cache and developer folders chosen by name are judged by the project
-    // artefact rules, in the scans and in the deletion candidates alike.
-    reinstallEvaluator = ReinstallSafetyEvaluator::evaluateByFolderNameDeleting;
-    cleaning.reinstallEvaluator = ReinstallSafetyEvaluator::evaluateByFolderNameDeleting;
 
     readPersistedCounters();
     scanRecords_ = scanRecordStore_.allRecords();

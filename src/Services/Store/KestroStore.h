@@ -26,6 +26,7 @@
 #include "Models/ScanQueue.h"
 #include "Models/ScanRecord.h"
 #include "Models/UninstallPlans.h"
+#include "Services/DevPolicies/ReinstallSafetyEvaluator.h"
 #include "Services/Deletion/Report/CleanOutcome.h"
 #include "Services/Deletion/Report/DeletionReport.h"
 #include "Services/Junk/ScanSources.h"
@@ -222,14 +223,23 @@ public:
     Q_PROPERTY(bool isInteractiveSafeCleanupInProgress READ isInteractiveSafeCleanupInProgress NOTIFY gatesChanged)
 
 public:
-    // What the store is built with. Absent scan sources mean the sources of
-    // this machine; an absent last-scan store switches last-scan
-    // persistence off (always so under a test host).
+    // A scan step whose scan lives in another part of the application
+    // (apps, leftovers, everything else, command-line tools); awaited to its
+    // end. It is handed the store it scans for.
+    using ScanStepRunner = std::function<QCoro::Task<>(KestroStore& store, bool forced, std::stop_token)>;
+
+    // What the store is built with: its services and every collaborator a
+    // test replaces. The live set is put together where the application
+    // builds its store (AppEnvironment); tests give fakes. An empty member
+    // means what its comment says.
     struct Dependencies {
         std::shared_ptr<UserDefaults> defaults;
+        // Absent: the sources of this machine, asking `gitChecker` for git
+        // statuses.
         std::optional<ScanSources> scanSources;
         std::shared_ptr<GitStatusService> gitChecker;
         std::shared_ptr<FileDeleter> fileDeleter;
+        // Absent: last-scan persistence is off (always so under a test host).
         std::shared_ptr<LastScanFileStore> lastScanStore;
         // The excluded simulator runtimes, read once at construction; none
         // until the developer scan engine's exclusion store is wired in.
@@ -237,6 +247,43 @@ public:
         // The live Full Disk Access probe, used for the first value and by
         // `probeFullDiskAccess()`; the platform's checker when empty.
         std::function<bool()> liveFullDiskAccessProbe;
+
+        // ---- Scans ----
+        std::shared_ptr<FlowTimers> flowTimers = FlowTimers::live();
+        std::function<void()> playScanFinishedSound;  // none: silent
+        // A step without a runner ends at once.
+        std::map<ScanStep, ScanStepRunner> scanStepRunners;
+        // None: no duplicates are found until the duplicate finder is wired in.
+        std::function<DuplicateIndex(const std::vector<LargeFile>&, std::stop_token)> findDuplicates;
+        // Cache and developer folders chosen by name are judged by the
+        // project artefact rules, in the scans and in the deletion
+        // candidates (`cleaning.reinstallEvaluator`) alike.
+        ScanRowMerging::ReinstallEvaluator reinstallEvaluator = ReinstallSafetyEvaluator::evaluateByFolderNameDeleting;
+        // Writes a simulator runtime exclusion; false when its file could
+        // not be written. Until the runtime exclusion file is wired in,
+        // nothing lasts.
+        std::function<bool(const SimulatorRuntime&, Date)> writeRuntimeExclusion;
+        std::function<ExcludedRuntimes()> readRuntimeExclusions;
+
+        // ---- Cleaning ----
+        CleaningCollaborators cleaning;
+        std::function<bool()> helperIsEnabled;  // none: the helper is off
+        std::function<void()> enableHelper;
+        // Called with the ids of removed large-file rows; none: the store
+        // lowers the large-file scan record itself while that category is
+        // not settled.
+        std::function<void(const std::vector<std::string>& removedIDs)> largeFileRowsRemoved;
+        // The copy a duplicate set suggests keeping; the first copy when
+        // empty or when it names none.
+        std::function<std::optional<std::string>(const std::vector<LargeFile>&)> suggestedDuplicateKeeper;
+
+        // ---- The uninstaller and the application itself ----
+        std::function<std::optional<std::string>(const std::filesystem::path&)> appTeamIDReader;
+        std::function<void(const std::filesystem::path&)> appLauncher;
+        std::vector<std::filesystem::path> homebrewPrefixes;
+        // Builds the self-uninstall model for this store; none until the
+        // self-uninstall feature provides it.
+        std::function<SelfUninstallerHandle(KestroStore&)> makeSelfUninstaller;
     };
 
     explicit KestroStore(Dependencies dependencies, QObject* parent = nullptr);
@@ -253,15 +300,10 @@ public:
     LargeFileSelection& largeFileSelection() { return *largeFileSelection_; }
     LargeFileDuplicateIndex& largeFileDuplicates() { return *largeFileDuplicates_; }
 
-    // Replaceable collaborators of the uninstaller and the helper.
-    std::function<std::optional<std::string>(const std::filesystem::path&)> appTeamIDReader;
-    std::function<void(const std::filesystem::path&)> appLauncher;
-    std::vector<std::filesystem::path> homebrewPrefixes;
-    std::function<bool()> helperIsEnabled;
-    std::function<void()> enableHelper;
-    // Builds the live self-uninstall model for this store; empty until the
-    // self-uninstall feature provides it.
-    std::function<SelfUninstallerHandle(KestroStore&)> makeSelfUninstaller;
+    // Collaborators of the uninstaller, as the store was given them.
+    const auto& appTeamIDReader() const { return appTeamIDReader_; }
+    const auto& appLauncher() const { return appLauncher_; }
+    const std::vector<std::filesystem::path>& homebrewPrefixes() const { return homebrewPrefixes_; }
 
     // ---- Unpublished state ---------------------------------------------------
     // Fields the store's flows keep for themselves, on the main thread only.
@@ -433,7 +475,6 @@ public:
     // KestroStoreLargeFileRemoval.cpp).
 public:
     using Candidates = std::vector<DeletionCandidate>;
-    CleaningCollaborators cleaning;
 
     // ---- Candidates and figures ----
     Candidates deletionCandidates() const;
@@ -475,9 +516,6 @@ public:
     // ---- Removing cleaned rows ----
     void removeUserSelectedRows(const std::set<std::string>& deletedPaths);
     void removeClearedLargeFileRows(const std::vector<LargeFile>& rows);
-    // Called with the ids of removed large-file rows so the large-file scan
-    // record can be lowered while that category is not settled.
-    std::function<void(const std::vector<std::string>& removedIDs)> largeFileRowsRemoved;
 
     // ---- Safe cleanups ----
     QCoro::Task<ScheduledCleaningSummary> performScheduledClean(bool isEnabled);
@@ -504,9 +542,6 @@ public:
     void requestDuplicateCleanup(const std::string& searchQuery);
     QCoro::Task<> confirmDuplicateCleanup(std::map<std::string, std::string> keeperByGroupID);
     QCoro::Task<> confirmLargeFileDeletion();
-    // The copy a duplicate set suggests keeping; the first copy when empty
-    // or when it names none.
-    std::function<std::optional<std::string>(const std::vector<LargeFile>&)> suggestedDuplicateKeeper;
 
 private:
     struct UserSelectedDeletion {
@@ -570,21 +605,12 @@ public:
     // KestroStoreLargeFiles.cpp, KestroStoreNavigation.cpp,
     // KestroStoreExclusions.cpp).
 public:
-    // A scan step whose scan lives in another part of the application
-    // (apps, leftovers, everything else, command-line tools); awaited to its end.
-    using ScanStepRunner = std::function<QCoro::Task<>(bool forced, std::stop_token)>;
     struct CategoryTotals {
         int64_t count = 0;
         int64_t bytes = 0;
         bool operator==(const CategoryTotals&) const = default;
     };
 
-    // Collaborators of the flows, replaceable by tests.
-    std::shared_ptr<FlowTimers> flowTimers = FlowTimers::live();
-    std::function<void()> playScanFinishedSound;
-    std::map<ScanStep, ScanStepRunner> scanStepRunners;
-    std::function<DuplicateIndex(const std::vector<LargeFile>&, std::stop_token)> findDuplicates;
-    ScanRowMerging::ReinstallEvaluator reinstallEvaluator;
     static constexpr double flushIntervalSeconds = FlushTiming::flushInterval;
     static constexpr double categoryRefreshDelaySeconds = 0.5;
     static constexpr double scanQueueHoldPollSeconds = 0.1;
@@ -676,10 +702,6 @@ public:
     void excludeFoldersFromScans(const std::vector<std::filesystem::path>& folders);
     void excludeLargeFileFromScans(const LargeFile& file);
     void excludeLargeFileFolderFromScans(const LargeFile& file);
-    // Writes a simulator runtime exclusion; false when its file could not be
-    // written. Until the runtime exclusion file is wired in, nothing lasts.
-    std::function<bool(const SimulatorRuntime&, Date)> writeRuntimeExclusion;
-    std::function<ExcludedRuntimes()> readRuntimeExclusions;
 
     // ---- Safety overrides ----
     // Removes the overrides of every folder of the row and gives it its
@@ -774,6 +796,22 @@ private:
     std::shared_ptr<LastScanFileStore> lastScanStore_;
     ScanRecordStore scanRecordStore_;
     std::function<bool()> liveFullDiskAccessProbe_;
+    std::shared_ptr<FlowTimers> flowTimers_;
+    std::function<void()> playScanFinishedSound_;
+    std::map<ScanStep, ScanStepRunner> scanStepRunners_;
+    std::function<DuplicateIndex(const std::vector<LargeFile>&, std::stop_token)> findDuplicates_;
+    ScanRowMerging::ReinstallEvaluator reinstallEvaluator_;
+    std::function<bool(const SimulatorRuntime&, Date)> writeRuntimeExclusion_;
+    std::function<ExcludedRuntimes()> readRuntimeExclusions_;
+    CleaningCollaborators cleaning_;
+    std::function<bool()> helperIsEnabled_;
+    std::function<void()> enableHelper_;
+    std::function<void(const std::vector<std::string>& removedIDs)> largeFileRowsRemoved_;
+    std::function<std::optional<std::string>(const std::vector<LargeFile>&)> suggestedDuplicateKeeper_;
+    std::function<std::optional<std::string>(const std::filesystem::path&)> appTeamIDReader_;
+    std::function<void(const std::filesystem::path&)> appLauncher_;
+    std::vector<std::filesystem::path> homebrewPrefixes_;
+    std::function<SelfUninstallerHandle(KestroStore&)> makeSelfUninstaller_;
     QPointer<ScanSelection> scanSelection_;
     QPointer<LargeFileSelection> largeFileSelection_;
     QPointer<LargeFileDuplicateIndex> largeFileDuplicates_;

@@ -23,7 +23,7 @@ CleaningRules::SelectionSources KestroStore::selectionSources() const {
             selection.simulatorRuntimeIDs(),
             selection.artifactIDs(),
             DeletionSafetyPolicy::cachedHomePath(),
-            cleaning.reinstallEvaluator};
+            cleaning_.reinstallEvaluator};
 }
 
 KestroStore::Candidates KestroStore::deletionCandidates() const {
@@ -53,7 +53,7 @@ bool KestroStore::confirmationRemovesSimulators(const Candidates& candidates) co
 
 KestroStore::Candidates KestroStore::manualSafeCleanupCandidates(bool includingProjects) {
     const bool fullAccess = hasFullDiskAccess();
-    auto offered = cleaning.isOfferedForCleanup;
+    auto offered = cleaning_.isOfferedForCleanup;
     if (!offered)
         offered = [](const std::filesystem::path& url) { return DeletionSafetyPolicy::isOfferedForCleanup(url); };
     CleaningRules::SafeCleanupSources sources{
@@ -70,7 +70,7 @@ KestroStore::Candidates KestroStore::manualSafeCleanupCandidates(bool includingP
             return fullAccess || isReadableWithoutFullDiskAccess(url);
         },
         offered,
-        cleaning.reinstallEvaluator};
+        cleaning_.reinstallEvaluator};
     return CleaningRules::safeCleanupCandidates(sources);
 }
 
@@ -88,7 +88,7 @@ qint64 KestroStore::selectedTotalBytes() const {
 }
 
 bool KestroStore::isExcludedByUser(const std::filesystem::path& path) const {
-    return cleaning.isExcluded ? cleaning.isExcluded(path) : ExcludedPathsStore::isExcluded(path);
+    return cleaning_.isExcluded ? cleaning_.isExcluded(path) : ExcludedPathsStore::isExcluded(path);
 }
 
 bool KestroStore::isRuntimeExcluded(const SimulatorRuntimeHandle& runtime) const {

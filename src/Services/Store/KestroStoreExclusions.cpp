@@ -32,7 +32,7 @@ Rows without(const Rows& rows, Gone gone) {
 
 void KestroStore::refreshExcludedPaths() {
     setExcludedPaths(ExcludedPathsStore::allExcludedPaths());
-    setExcludedSimulatorRuntimes(readRuntimeExclusions ? readRuntimeExclusions() : excludedSimulatorRuntimes());
+    setExcludedSimulatorRuntimes(readRuntimeExclusions_ ? readRuntimeExclusions_() : excludedSimulatorRuntimes());
     ++state_.exclusionRevision;
 }
 
@@ -80,7 +80,7 @@ void KestroStore::excludeFromScans(const SimulatorDevice& device) {
 }
 
 void KestroStore::excludeFromScans(const SimulatorRuntime& runtime) {
-    const bool written = writeRuntimeExclusion && writeRuntimeExclusion(runtime, Clock::shared()->now());
+    const bool written = writeRuntimeExclusion_ && writeRuntimeExclusion_(runtime, Clock::shared()->now());
     if (!written) setErrorMessage(localized(couldNotSave));
     refreshExcludedPaths();
     auto selected = scanSelection_->simulatorRuntimeIDs();

@@ -70,7 +70,7 @@ void KestroStore::presentSelfUninstall() {
 QCoro::Task<> KestroStore::openSelfUninstall(SelfUninstallerHandle model) {
     if (isAnotherSheetOpen() || isSelfUninstallPresented() || isPreparingSelfUninstall()) co_return;
     setIsPreparingSelfUninstall(true);
-    if (!model && makeSelfUninstaller) model = makeSelfUninstaller(*this);
+    if (!model && makeSelfUninstaller_) model = makeSelfUninstaller_(*this);
     if (!model) {
         // Nothing can be shown without the live model.
         setIsPreparingSelfUninstall(false);

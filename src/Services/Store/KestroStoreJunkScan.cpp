@@ -62,7 +62,7 @@ bool KestroStore::cacheResultsNeedAccessRescan() const {
 
 template <typename Buffers, typename Flush>
 void KestroStore::scheduleFlush(const std::shared_ptr<Buffers>& buffers, int generation, Flush flush) {
-    const auto now = flowTimers->now();
+    const auto now = flowTimers_->now();
     const auto decision = buffers->timing.decide(buffers->eventCount(), now);
     switch (decision.kind) {
     case FlushTiming::Kind::flushNow:
@@ -80,14 +80,14 @@ void KestroStore::scheduleFlush(const std::shared_ptr<Buffers>& buffers, int gen
     QPointer<KestroStore> self(this);
     std::weak_ptr<Buffers> weakBuffers = buffers;
     buffers->timing.isScheduled = true;
-    buffers->debounce = flowTimers->after(decision.delay, [self, weakBuffers, generation, flush] {
+    buffers->debounce = flowTimers_->after(decision.delay, [self, weakBuffers, generation, flush] {
         auto held = weakBuffers.lock();
         if (!self || !held) return;
         held->debounce = nullptr;
         held->timing.isScheduled = false;
         // A newer scan owns the lists now; this run's events stay behind.
         if (self->state_.scanGeneration != generation) return;
-        held->timing.lastFlushAt = self->flowTimers->now();
+        held->timing.lastFlushAt = self->flowTimers_->now();
         flush(*held);
     });
 }
@@ -380,7 +380,7 @@ QCoro::Task<> KestroStore::discoverProjects(int generation, ScanAccess access, R
     QPointer<KestroStore> self(this);
     const auto live = [&] { return self && state_.scanGeneration == generation && !flow.isCancelled(); };
     // Let the caller hold this discovery's handle before anything ends it.
-    FlowSleep yield(*flowTimers, 0);
+    FlowSleep yield(*flowTimers_, 0);
     co_await yield;
     if (!live()) co_return;
     setIsScanningProjects(true);
@@ -424,7 +424,7 @@ QCoro::Task<> KestroStore::discoverProjects(int generation, ScanAccess access, R
 
 void KestroStore::refreshExclusionListsIfChanged() {
     const auto paths = ExcludedPathsStore::allExcludedPaths();
-    const auto runtimes = readRuntimeExclusions ? readRuntimeExclusions() : ExcludedRuntimes{};
+    const auto runtimes = readRuntimeExclusions_ ? readRuntimeExclusions_() : ExcludedRuntimes{};
     if (paths == excludedPaths() && runtimes == excludedSimulatorRuntimes()) return;
     refreshExcludedPaths();
 }
@@ -441,7 +441,7 @@ void KestroStore::finishScan(int generation) {
     if (state_.scanCompletionHideTask) state_.scanCompletionHideTask->cancel();
     QPointer<KestroStore> self(this);
     auto hide = std::make_shared<FlowTask>();
-    flowTimers->after(completedPhaseSeconds, [self, hide, generation] {
+    flowTimers_->after(completedPhaseSeconds, [self, hide, generation] {
         // A newer finish restarted the wait; it hides the phase itself.
         if (!self || hide->isCancelled()) return;
         if (self->state_.scanGeneration == generation && self->scanPhase() == ScanPhase::completed)

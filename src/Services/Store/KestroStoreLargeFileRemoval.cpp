@@ -121,7 +121,7 @@ QCoro::Task<> KestroStore::confirmRemoveDownloads() {
     if (files.empty()) co_return;
     std::vector<std::filesystem::path> urls;
     for (const auto& file : files) urls.push_back(file.path);
-    if (!cleaning.downloadRemover) {
+    if (!cleaning_.downloadRemover) {
         // Nothing here can evict local copies: say so for every file rather
         // than close the sheet as if they were gone.
         setRemoveDownloadResult(RemoveDownloadResult{
@@ -133,7 +133,7 @@ QCoro::Task<> KestroStore::confirmRemoveDownloads() {
     setErrorMessage(std::nullopt);
 
     QPointer<KestroStore> alive(this);
-    auto remover = cleaning.downloadRemover;
+    auto remover = cleaning_.downloadRemover;
     auto run = CleaningFlow::offMainThread([remover, urls] { return remover->removeDownloads(urls); });
     auto answer = co_await std::move(run);
     if (!alive) co_return;
@@ -147,7 +147,7 @@ QCoro::Task<> KestroStore::confirmRemoveDownloads() {
         if (removed.contains(row.id)) cleared.push_back(row);
     if (!cleared.empty()) removeClearedLargeFileRows(cleared);
     if (!report.removed.empty())
-        (cleaning.history ? *cleaning.history : CleanupHistoryStore::shared()).appendICloudDownloadRemoval(report);
+        (cleaning_.history ? *cleaning_.history : CleanupHistoryStore::shared()).appendICloudDownloadRemoval(report);
 
     int stillSelected = 0;
     if (request->fromSelection) {
@@ -173,7 +173,7 @@ void KestroStore::requestDuplicateCleanup(const std::string& searchQuery) {
                 matchesQuery(file, searchQuery))
                 copies.push_back(file);
         if (copies.empty()) continue;
-        auto keeper = suggestedDuplicateKeeper ? suggestedDuplicateKeeper(copies) : std::nullopt;
+        auto keeper = suggestedDuplicateKeeper_ ? suggestedDuplicateKeeper_(copies) : std::nullopt;
         const std::string keeperID = keeper.value_or(copies.front().id);
         request.sets.push_back({group.id, std::move(copies), keeperID});
     }
@@ -274,7 +274,7 @@ QCoro::Task<> KestroStore::runUserSelectedDeletion(UserSelectedDeletion request)
 // ---- Rows that leave the lists ------------------------------------------------------
 
 void KestroStore::removeUserSelectedRows(const std::set<std::string>& deletedPaths) {
-    auto exists = cleaning.fileExists;
+    auto exists = cleaning_.fileExists;
     if (!exists) exists = [](const std::filesystem::path& path) { return FileDeleter::stillOnDisk(path); };
     auto cleared = CleaningRules::clearedLargeFiles(largeFiles(), deletedPaths, exists);
     if (!cleared.empty()) removeClearedLargeFileRows(cleared);
@@ -316,8 +316,8 @@ void KestroStore::removeClearedLargeFileRows(const std::vector<LargeFile>& rows)
     largeFileSelection_->setIds(std::move(selected));
     largeFileDuplicates_->removeFiles(ids);
     std::vector<std::string> removedIDs(ids.begin(), ids.end());
-    if (largeFileRowsRemoved)
-        largeFileRowsRemoved(removedIDs);
+    if (largeFileRowsRemoved_)
+        largeFileRowsRemoved_(removedIDs);
     else
         adjustLargeFileScanRecord(removedIDs);
 }

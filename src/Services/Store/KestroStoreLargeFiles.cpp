@@ -143,7 +143,7 @@ void KestroStore::startDuplicateScan(std::vector<LargeFile> files, int generatio
     if (files.empty()) return;
     largeFileDuplicates_->beginChecking();
     QPointer<KestroStore> self(this);
-    auto find = findDuplicates;
+    auto find = findDuplicates_;
     state_.duplicateScanTask =
         startFlow([self, find, files = std::move(files), generation](RunningFlow& running) -> QCoro::Task<> {
             auto stop = running.stopToken();

@@ -124,7 +124,7 @@ QCoro::Task<> KestroStore::hydrateCacheSafetyMetadataParallel(int generation, st
     CacheItems enriched;
     enriched.reserve(cacheItems().size());
     for (const auto& item : cacheItems())
-        enriched.push_back(ScanRowMerging::enrichedCacheItem(item, statuses, reinstallEvaluator));
+        enriched.push_back(ScanRowMerging::enrichedCacheItem(item, statuses, reinstallEvaluator_));
     setCacheItems(std::move(enriched));
     setIsEnrichingGeneral(false);
 }

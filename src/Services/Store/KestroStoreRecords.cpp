@@ -120,7 +120,7 @@ void KestroStore::scheduleScanRecordRefresh() {
     auto refresh = std::make_shared<FlowTask>();
     state_.scanRecordRefreshTask = refresh;
     // A cancelled refresh still runs when its time comes, as if it had waited.
-    flowTimers->after(categoryRefreshDelaySeconds, [self, refresh] {
+    flowTimers_->after(categoryRefreshDelaySeconds, [self, refresh] {
         if (!self) return;
         if (self->state_.scanRecordRefreshTask == refresh) self->state_.scanRecordRefreshTask = nullptr;
         self->refreshScanRecords();

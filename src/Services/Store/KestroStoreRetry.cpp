@@ -28,26 +28,26 @@ QCoro::Task<std::optional<qint64>> KestroStore::retryCleanFailure(CleanFailureIt
         co_return std::nullopt;
     }
 
-    const bool helperOn = helperIsEnabled && helperIsEnabled();
+    const bool helperOn = helperIsEnabled_ && helperIsEnabled_();
     if (MacOSInstallLeftovers::isEntryPath(path, MacOSInstallLeftovers::root())) {
         // Only the administrator action ("Set Up Secure Removal", shown for
         // `needsAdministrator`) may switch the privileged helper on; a plain
         // Retry while it is off leaves the failure as it is.
-        if (!cleaning.uninstallRetries || (!helperOn && item.reason != CleanFailureReason::needsAdministrator))
+        if (!cleaning_.uninstallRetries || (!helperOn && item.reason != CleanFailureReason::needsAdministrator))
             co_return std::nullopt;
-        auto retried = cleaning.uninstallRetries->retryInstallLeftoverFailures({item}, session);
+        auto retried = cleaning_.uninstallRetries->retryInstallLeftoverFailures({item}, session);
         co_return co_await std::move(retried);
     }
 
     switch (item.route.kind) {
     case DeletionRoute::Kind::lockedUninstall: {
-        if (!cleaning.uninstallRetries) co_return std::nullopt;
-        auto completed = cleaning.uninstallRetries->completeLockedUninstall(item, session);
+        if (!cleaning_.uninstallRetries) co_return std::nullopt;
+        auto completed = cleaning_.uninstallRetries->completeLockedUninstall(item, session);
         co_return co_await std::move(completed);
     }
     case DeletionRoute::Kind::userSelected:
-        if (!item.route.isAIModel && cleaning.uninstallRetries) {
-            auto claim = cleaning.uninstallRetries->leftoverIsClaimedNow(item.path);
+        if (!item.route.isAIModel && cleaning_.uninstallRetries) {
+            auto claim = cleaning_.uninstallRetries->leftoverIsClaimedNow(item.path);
             const bool claimed = co_await std::move(claim);
             if (!alive) co_return std::nullopt;
             if (claimed) {
@@ -56,7 +56,7 @@ QCoro::Task<std::optional<qint64>> KestroStore::retryCleanFailure(CleanFailureIt
             }
         }
         if (item.route.privilegedEligible && item.reason == CleanFailureReason::needsAdministrator && !helperOn) {
-            if (enableHelper) enableHelper();
+            if (enableHelper_) enableHelper_();
             co_return std::nullopt;
         }
         break;

@@ -123,7 +123,7 @@ QCoro::Task<ScheduledCleaningSummary> KestroStore::performManualSafeCleanNow(
 
 QCoro::Task<bool> KestroStore::rescanBeforeSafeCleanup() {
     QPointer<KestroStore> alive(this);
-    const auto steps = withStoreDefaults(cleaning.rescan, alive);
+    const auto steps = withStoreDefaults(cleaning_.rescan, alive);
     auto held = steps.withScanQueueHeld([alive, steps] { return runRescanSteps(alive, steps); });
     co_await std::move(held);
     if (!alive) co_return false;
@@ -170,7 +170,7 @@ QCoro::Task<ScheduledCleaningSummary> KestroStore::performSafeCleanup(CleanupTri
     const auto plan = CleaningRules::deletionPlan(CleaningRules::gitCleanCandidates(kept, statuses, keptTogether));
 
     if (plan.urls.empty()) {
-        if (scheduledNotifications && cleaning.notifier) cleaning.notifier->notifyNothingEligible();
+        if (scheduledNotifications && cleaning_.notifier) cleaning_.notifier->notifyNothingEligible();
         co_return ScheduledCleaningSummary{};
     }
     if (!mayStartSafeClean(historyTrigger)) {
@@ -191,7 +191,7 @@ QCoro::Task<ScheduledCleaningSummary> KestroStore::performSafeCleanup(CleanupTri
 
     if (!report) {
         if (scheduledNotifications) {
-            if (cleaning.notifier) cleaning.notifier->notifyScheduledCleanFailed();
+            if (cleaning_.notifier) cleaning_.notifier->notifyScheduledCleanFailed();
         } else {
             setErrorMessage(localized("Unable to clean safe items. Please try again."));
         }
@@ -211,13 +211,13 @@ QCoro::Task<ScheduledCleaningSummary> KestroStore::performSafeCleanup(CleanupTri
     reflectDeletionReportInScanState(*report);
     recordCleanup(*report, historyTrigger, CleanupSource::clean, true);
     if (clearSelectionsAfterCleanup) clearAllSelections();
-    if (scheduledNotifications && cleaning.notifier) {
+    if (scheduledNotifications && cleaning_.notifier) {
         if (!report->deletedItems.empty())
-            cleaning.notifier->notifyScheduledCleanFinished(report->bytesMovedToTrash, summary.deletedCount);
+            cleaning_.notifier->notifyScheduledCleanFinished(report->bytesMovedToTrash, summary.deletedCount);
         else if (report->failedItems.empty())
-            cleaning.notifier->notifyScheduledCleanFinished(report->bytesMovedToTrash, 0);
+            cleaning_.notifier->notifyScheduledCleanFinished(report->bytesMovedToTrash, 0);
         else
-            cleaning.notifier->notifyScheduledCleanFailed();
+            cleaning_.notifier->notifyScheduledCleanFailed();
     }
     setIsDeleting(false);
     co_return summary;
@@ -266,7 +266,7 @@ bool KestroStore::beginInteractiveSafeCleanup(const Candidates& candidates, bool
 
 QCoro::Task<> KestroStore::runInteractiveRowRemoval(std::vector<std::string> paths, FlowTaskHandle flow) {
     QPointer<KestroStore> alive(this);
-    const auto sleep = cleaning.sleep;
+    const auto sleep = cleaning_.sleep;
     for (const auto& path : paths) {
         if (!alive || flow->isCancelled()) co_return;
         auto removed = interactiveSafeCleanupRemovedPaths();

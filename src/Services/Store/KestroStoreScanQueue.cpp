@@ -159,7 +159,7 @@ void KestroStore::startScanQueueIfIdle() {
 QCoro::Task<> KestroStore::drainScanQueue(int runID, RunningFlow& flow) {
     QPointer<KestroStore> self(this);
     // Yield once so the caller stores this drain's handle first.
-    FlowSleep yield(*flowTimers, 0);
+    FlowSleep yield(*flowTimers_, 0);
     co_await yield;
     if (!self || state_.scanQueueRunID != runID) co_return;
     while (!flow.isCancelled()) {
@@ -201,8 +201,8 @@ QCoro::Task<> KestroStore::drainScanQueue(int runID, RunningFlow& flow) {
                 if (record == scanRecords().end() || record->second.completedAt < started) fresh = false;
             }
         if (fresh) {
-            if (playScanFinishedSound)
-                playScanFinishedSound();
+            if (playScanFinishedSound_)
+                playScanFinishedSound_();
             else
                 ScanSound::shared().play(ScanSound::Cue::scanDone);
         }
@@ -245,9 +245,9 @@ QCoro::Task<> KestroStore::runScanStep(ScanStep step, bool forced, std::stop_tok
         co_return;
     }
     default: {
-        const auto runner = scanStepRunners.find(step);
-        if (runner == scanStepRunners.end() || !runner->second) co_return;
-        auto scan = runner->second(forced, stop);
+        const auto runner = scanStepRunners_.find(step);
+        if (runner == scanStepRunners_.end() || !runner->second) co_return;
+        auto scan = runner->second(*this, forced, stop);
         co_await scan;
         if (self && step == ScanStep::apps && state_.removableTotalsTask) {
             FlowEnd totals{runningFlow(state_.removableTotalsTask)};
@@ -278,7 +278,7 @@ QCoro::Task<> KestroStore::waitForStep(FlowTaskHandle task, double patienceSecon
         }
         void await_resume() const noexcept {}
     };
-    Race race{step, *flowTimers, patienceSeconds, nullptr};
+    Race race{step, *flowTimers_, patienceSeconds, nullptr};
     co_await race;
 }
 
@@ -311,7 +311,7 @@ QCoro::Task<> KestroStore::withScanQueueHeld(std::function<QCoro::Task<>()> body
             state_.scanQueueStepTask->cancel();
     }
     while (self && (state_.scanQueueTask || state_.isScanQueueHeld) && !stop.stop_requested()) {
-        FlowSleep poll(*flowTimers, scanQueueHoldPollSeconds);
+        FlowSleep poll(*flowTimers_, scanQueueHoldPollSeconds);
         co_await poll;
     }
     if (!self) co_return;
@@ -332,7 +332,7 @@ QCoro::Task<> KestroStore::scanAll() {
         auto old = runningFlow(state_.scanTask);
         old->cancel();
         const int seen = generation;
-        auto watcher = flowTimers->after(cancellingPhaseDelaySeconds, [self, seen] {
+        auto watcher = flowTimers_->after(cancellingPhaseDelaySeconds, [self, seen] {
             if (self && self->state_.scanGeneration == seen && self->state_.scanTask)
                 self->setScanPhase(ScanPhase::cancelling);
         });

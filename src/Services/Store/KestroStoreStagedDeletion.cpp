@@ -214,8 +214,8 @@ void KestroStore::recordCleanup(const DeletionReport& report, CleanupTrigger tri
                                 bool addToHistory) {
     const auto id = makeUuidString();
     if (addToHistory)
-        (cleaning.history ? *cleaning.history : CleanupHistoryStore::shared()).append(id, trigger, report);
-    (cleaning.ledger ? *cleaning.ledger : CleanupLedgerStore::shared()).record(report, id, trigger, source);
+        (cleaning_.history ? *cleaning_.history : CleanupHistoryStore::shared()).append(id, trigger, report);
+    (cleaning_.ledger ? *cleaning_.ledger : CleanupLedgerStore::shared()).record(report, id, trigger, source);
 }
 
 void KestroStore::forgetInLastScanFile(const std::set<std::string>& paths) {
@@ -225,9 +225,9 @@ void KestroStore::forgetInLastScanFile(const std::set<std::string>& paths) {
 }
 
 std::shared_ptr<CleaningDeleter> KestroStore::cleaningDeleter() {
-    if (!cleaning.deleter)
-        cleaning.deleter = cleaningDeleterOver(fileDeleter_ ? fileDeleter_ : std::make_shared<FileDeleter>());
-    return cleaning.deleter;
+    if (!cleaning_.deleter)
+        cleaning_.deleter = cleaningDeleterOver(fileDeleter_ ? fileDeleter_ : std::make_shared<FileDeleter>());
+    return cleaning_.deleter;
 }
 
 }  // namespace vantorel

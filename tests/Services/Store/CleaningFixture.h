@@ -110,20 +110,19 @@ struct CleaningFakes {
           history(home.base() / "cleanup_history.json"),
           ledger(ledgerEnvironment(ledgerFolder)) {}
 
-    void apply(KestroStore& store) {
-        store.cleaning.deleter = deleter;
-        store.cleaning.uninstallRetries = uninstallRetries;
-        store.cleaning.history = &history;
-        store.cleaning.ledger = &ledger;
-        store.cleaning.isExcluded = [this](const std::filesystem::path& path) {
+    void apply(KestroStore::Dependencies& dependencies) {
+        auto& cleaning = dependencies.cleaning;
+        cleaning.deleter = deleter;
+        cleaning.uninstallRetries = uninstallRetries;
+        cleaning.history = &history;
+        cleaning.ledger = &ledger;
+        cleaning.isExcluded = [this](const std::filesystem::path& path) {
             return excluded.contains(standardizedPath(path));
         };
-        store.cleaning.isOfferedForCleanup = [](const std::filesystem::path&) { return true; };
-        store.cleaning.fileExists = [this](const std::filesystem::path& path) {
-            return onDisk.contains(path.string());
-        };
-        store.helperIsEnabled = [this] { return helperOn; };
-        store.enableHelper = [this] { ++helperEnables; };
+        cleaning.isOfferedForCleanup = [](const std::filesystem::path&) { return true; };
+        cleaning.fileExists = [this](const std::filesystem::path& path) { return onDisk.contains(path.string()); };
+        dependencies.helperIsEnabled = [this] { return helperOn; };
+        dependencies.enableHelper = [this] { ++helperEnables; };
     }
 
     static CleanupLedger::Environment ledgerEnvironment(const std::filesystem::path& directory) {
@@ -160,11 +159,12 @@ class CleaningTest : public StoreTest, protected CleaningFakes {
 protected:
     CleaningTest() : CleaningFakes(home) {}
 
-    std::unique_ptr<KestroStore> makeCleaningStore() {
-        auto store = makeStore(true);
-        apply(*store);
-        return store;
+    KestroStore::Dependencies cleaningDependencies() {
+        auto dependencies = this->dependencies(true);
+        apply(dependencies);
+        return dependencies;
     }
+    std::unique_ptr<KestroStore> makeCleaningStore() { return makeStore(cleaningDependencies()); }
 
     static bool waitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
 

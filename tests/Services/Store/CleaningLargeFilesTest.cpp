@@ -130,9 +130,10 @@ public:
 }  // namespace
 
 TEST_F(LargeFileRemoval, DownloadRemovalFromTheSelectionCountsWhatItLeftOut) {
-    auto store = makeCleaningStore();
     auto remover = std::make_shared<FixedRemover>();
-    store->cleaning.downloadRemover = remover;
+    auto dependencies = cleaningDependencies();
+    dependencies.cleaning.downloadRemover = remover;
+    auto store = makeStore(std::move(dependencies));
     auto cloud = file("cloud"), stuck = file("stuck"), local = file("local"), pending = file("pending");
     cloud.canRemoveDownload = stuck.canRemoveDownload = true;
     cloud.syncsWithICloud = stuck.syncsWithICloud = pending.syncsWithICloud = true;
@@ -158,9 +159,10 @@ TEST_F(LargeFileRemoval, DownloadRemovalFromTheSelectionCountsWhatItLeftOut) {
 }
 
 TEST_F(LargeFileRemoval, ADownloadRequestWhoseRowsWereExcludedEndsQuietly) {
-    auto store = makeCleaningStore();
     auto remover = std::make_shared<FixedRemover>();
-    store->cleaning.downloadRemover = remover;
+    auto dependencies = cleaningDependencies();
+    dependencies.cleaning.downloadRemover = remover;
+    auto store = makeStore(std::move(dependencies));
     auto cloud = file("cloud");
     cloud.canRemoveDownload = true;
     store->requestRemoveDownloads(file("local"));  // cannot be removed: no request

@@ -7,15 +7,14 @@ namespace {
 
 class SafeCleanup : public CleaningTest {
 protected:
-    std::unique_ptr<KestroStore> makeSafeStore(GitWorktreeStatus gitAnswer = GitWorktreeStatus::clean) {
-        KestroStore::Dependencies dependencies;
-        dependencies.defaults = defaults;
-        dependencies.scanSources = access.sources();
-        dependencies.gitChecker = std::make_shared<FixedGitChecker>(gitAnswer);
-        auto store = std::make_unique<KestroStore>(std::move(dependencies));
-        apply(*store);
-        return store;
+    KestroStore::Dependencies safeDependencies(
+        std::shared_ptr<GitStatusService> checker = std::make_shared<FixedGitChecker>(GitWorktreeStatus::clean)) {
+        auto dependencies = this->dependencies();
+        dependencies.gitChecker = std::move(checker);
+        apply(dependencies);
+        return dependencies;
     }
+    std::unique_ptr<KestroStore> makeSafeStore() { return makeStore(safeDependencies()); }
 
     CacheItem safeCache(const std::string& name, int64_t bytes) const {
         auto item = pathItem(caches(name), bytes);
@@ -70,14 +69,9 @@ TEST_F(SafeCleanup, ExcludedRowsAndToolsWithADirtyFolderStayOut) {
             return statuses;
         }
     };
-    KestroStore::Dependencies dependencies;
-    dependencies.defaults = defaults;
-    dependencies.scanSources = access.sources();
     auto checker = std::make_shared<OneDirty>();
     checker->dirty = tool.paths[1].string();
-    dependencies.gitChecker = checker;
-    auto dirtyStore = std::make_unique<KestroStore>(std::move(dependencies));
-    dirtyStore->cleaning = store->cleaning;
+    auto dirtyStore = makeStore(safeDependencies(checker));
     dirtyStore->setDevTools({tool});
 
     QCoro::waitFor(dirtyStore->performManualSafeCleanNow(pinned, nullptr));
@@ -110,13 +104,15 @@ TEST_F(SafeCleanup, AnotherCleanupSkipsTheRun) {
 // ---- The interactive run -------------------------------------------------------------
 
 TEST_F(SafeCleanup, InteractiveRunHidesOneRowPerPauseLargestFirst) {
-    auto store = makeSafeStore();
-    store->setCacheItems({safeCache("small", 10), safeCache("large", 30), safeCache("middle", 20)});
+    std::unique_ptr<KestroStore> store;
     std::vector<std::pair<std::chrono::milliseconds, std::size_t>> pauses;
-    store->cleaning.sleep = [&](std::chrono::milliseconds pause) -> QCoro::Task<> {
+    auto dependencies = safeDependencies();
+    dependencies.cleaning.sleep = [&](std::chrono::milliseconds pause) -> QCoro::Task<> {
         pauses.emplace_back(pause, store->interactiveSafeCleanupRemovedPaths().size());
         co_return;
     };
+    store = makeStore(std::move(dependencies));
+    store->setCacheItems({safeCache("small", 10), safeCache("large", 30), safeCache("middle", 20)});
     std::vector<std::set<std::string>> steps;
     QObject::connect(store.get(), &KestroStore::interactiveSafeCleanupRemovedPathsChanged,
                      [&] { steps.push_back(store->interactiveSafeCleanupRemovedPaths()); });
@@ -143,13 +139,14 @@ TEST_F(SafeCleanup, InteractiveRunHidesOneRowPerPauseLargestFirst) {
 }
 
 TEST_F(SafeCleanup, ReduceMotionHidesEveryRowAtOnce) {
-    auto store = makeSafeStore();
-    store->setCacheItems({safeCache("a", 10), safeCache("b", 20)});
     int pauses = 0;
-    store->cleaning.sleep = [&](std::chrono::milliseconds) -> QCoro::Task<> {
+    auto dependencies = safeDependencies();
+    dependencies.cleaning.sleep = [&](std::chrono::milliseconds) -> QCoro::Task<> {
         ++pauses;
         co_return;
     };
+    auto store = makeStore(std::move(dependencies));
+    store->setCacheItems({safeCache("a", 10), safeCache("b", 20)});
     ASSERT_TRUE(store->beginInteractiveSafeCleanup(store->manualSafeCleanupCandidates(true), true, true));
     EXPECT_EQ(store->interactiveSafeCleanupRemovedPaths().size(), 2u);
     EXPECT_EQ(pauses, 0);

@@ -20,11 +20,12 @@ protected:
         gitChecker = std::make_shared<FixedGitChecker>(GitWorktreeStatus::clean);
     }
 
-    std::unique_ptr<KestroStore> makeRescanStore() {
-        auto store = makeScanStore();
-        apply(*store);
-        return store;
+    KestroStore::Dependencies rescanDependencies() {
+        auto dependencies = scanDependencies();
+        apply(dependencies);
+        return dependencies;
     }
+    std::unique_ptr<KestroStore> makeRescanStore() { return makeStore(rescanDependencies()); }
 
     static CacheScanEvent found(const std::filesystem::path& folder) {
         return CacheScanEvents::Found{CacheItem(
@@ -50,14 +51,16 @@ protected:
 };
 
 TEST_F(ScheduledRescan, ScansCachesAndToolsUnderTheHeldQueueBeforeChoosingWhatToClean) {
-    auto store = makeRescanStore();
     bool queuedStepRan = false;
     bool scansDoneWhenQueuedStepRan = false;
-    store->scanStepRunners[ScanStep::leftovers] = [&](bool, std::stop_token) -> QCoro::Task<> {
+    auto dependencies = rescanDependencies();
+    dependencies.scanStepRunners[ScanStep::leftovers] = [&](KestroStore& store, bool,
+                                                            std::stop_token) -> QCoro::Task<> {
         queuedStepRan = true;
-        scansDoneWhenQueuedStepRan = !store->isScanningGeneral() && !store->isScanningDeveloper();
+        scansDoneWhenQueuedStepRan = !store.isScanningGeneral() && !store.isScanningDeveloper();
         co_return;
     };
+    auto store = makeStore(std::move(dependencies));
     const auto cache = oldFolder("Library/Caches/com.example.viewer");
     const auto toolFolder = oldFolder("Library/Caches/org.swift.swiftpm");
     auto caches = general.add();

@@ -122,16 +122,17 @@ TEST_F(Gates, OverviewSafeCleanupCountsUntilItReportsItsBytes) {
 }
 
 TEST_F(Gates, TwoQuickSelfUninstallRequestsLoadOneModel) {
-    auto store = makeStore();
     int built = 0;
     int loads = 0;
     HeldSelfUninstaller* last = nullptr;
-    store->makeSelfUninstaller = [&](KestroStore&) {
+    auto dependencies = this->dependencies();
+    dependencies.makeSelfUninstaller = [&](KestroStore&) {
         ++built;
         auto model = std::make_shared<HeldSelfUninstaller>(loads);
         last = model.get();
         return model;
     };
+    auto store = makeStore(std::move(dependencies));
 
     store->presentSelfUninstall();
     store->presentSelfUninstall();
@@ -148,14 +149,15 @@ TEST_F(Gates, TwoQuickSelfUninstallRequestsLoadOneModel) {
 }
 
 TEST_F(Gates, SelfUninstallYieldsToOtherSheets) {
-    auto store = makeStore();
     int loads = 0;
     HeldSelfUninstaller* last = nullptr;
-    store->makeSelfUninstaller = [&](KestroStore&) {
+    auto dependencies = this->dependencies();
+    dependencies.makeSelfUninstaller = [&](KestroStore&) {
         auto model = std::make_shared<HeldSelfUninstaller>(loads);
         last = model.get();
         return model;
     };
+    auto store = makeStore(std::move(dependencies));
 
     store->setUninstallPlan(UninstallPlan{});
     store->presentSelfUninstall();

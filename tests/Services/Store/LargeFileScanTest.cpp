@@ -64,12 +64,13 @@ TEST_F(LargeFileScanTest, AFolderExcludedDuringTheRunDropsItsRowsButNotItsSiblin
 }
 
 TEST_F(LargeFileScanTest, OnlyTheNewestOfTwoRunsStampsItsRecordAndChecksDuplicates) {
-    auto store = makeScanStore();
     std::vector<std::size_t> checked;
-    store->findDuplicates = [&](const std::vector<LargeFile>& files, std::stop_token) {
+    auto dependencies = scanDependencies();
+    dependencies.findDuplicates = [&](const std::vector<LargeFile>& files, std::stop_token) {
         checked.push_back(files.size());
         return DuplicateIndex::empty();
     };
+    auto store = makeStore(std::move(dependencies));
     auto firstModels = knownStores.add();
     auto first = store->scanLargeFiles();
     ASSERT_TRUE(pump([&] { return store->isScanningLargeFiles(); }));

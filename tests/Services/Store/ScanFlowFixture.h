@@ -32,7 +32,9 @@ protected:
         }
     };
 
-    std::unique_ptr<KestroStore> makeScanStore() {
+    std::unique_ptr<KestroStore> makeScanStore() { return makeStore(scanDependencies()); }
+
+    KestroStore::Dependencies scanDependencies() {
         auto sources = access.sources();
         sources.general = [this](ScanAccess) { return general.next(); };
         sources.developer = [this](ScanAccess) { return developer.next(); };
@@ -47,14 +49,12 @@ protected:
                 for (const auto& folder : folders) statuses[standardizedPath(folder)] = *gitAnswer;
             return statuses;
         };
-        KestroStore::Dependencies dependencies;
-        dependencies.defaults = defaults;
+        auto dependencies = this->dependencies();
         dependencies.scanSources = std::move(sources);
         dependencies.gitChecker = gitChecker;
-        auto store = std::make_unique<KestroStore>(std::move(dependencies));
-        store->flowTimers = timers;
-        store->playScanFinishedSound = [this] { ++soundsPlayed; };
-        return store;
+        dependencies.flowTimers = timers;
+        dependencies.playScanFinishedSound = [this] { ++soundsPlayed; };
+        return dependencies;
     }
 
     void TearDown() override {

@@ -5,19 +5,21 @@ namespace {
 
 class ScanQueueTest : public ScanFlowTest {
 protected:
-    // The apps and leftovers scans of this test: each stamps its record
-    // unless the test left it out.
-    void installStepRunners(KestroStore& store, std::set<OverviewCategory> stamping) {
+    // A scan store whose apps and leftovers scans are this test's: each
+    // stamps its record unless the test left it out.
+    std::unique_ptr<KestroStore> makeStoreWithStepRunners(const std::set<OverviewCategory>& stamping) {
+        auto dependencies = scanDependencies();
         for (auto [step, category] : {std::pair{ScanStep::apps, OverviewCategory::apps},
                                       std::pair{ScanStep::leftovers, OverviewCategory::leftovers}}) {
-            store.scanStepRunners[step] = [&store, &ran = ran, step = step, category = category,
-                                           stamps = stamping.contains(category)](bool,
-                                                                                 std::stop_token) -> QCoro::Task<> {
+            dependencies.scanStepRunners[step] = [&ran = ran, step = step, category = category,
+                                                  stamps = stamping.contains(category)](
+                                                     KestroStore& store, bool, std::stop_token) -> QCoro::Task<> {
                 ran.push_back(step);
                 if (stamps) store.stampScanRecords({category}, Clock::shared()->now(), std::nullopt);
                 co_return;
             };
         }
+        return makeStore(std::move(dependencies));
     }
     std::vector<ScanStep> ran;
 };
@@ -53,8 +55,7 @@ TEST_F(ScanQueueTest, TheFinishedSoundPlaysOnceOnlyWhenEveryRecordIsFresh) {
         soundsPlayed = 0;
         ran.clear();
         ScanRecordStore(defaults).save(ScanRecord{Date{}, 1, 1, {}, {}, {}}, OverviewCategory::leftovers);
-        auto store = makeScanStore();
-        installStepRunners(*store, c.stamping);
+        auto store = makeStoreWithStepRunners(c.stamping);
         store->scanEverything();
         ASSERT_TRUE(pump([&] { return !store->unpublished().scanQueueTask; })) << c.name;
         EXPECT_EQ(ran, (std::vector<ScanStep>{ScanStep::apps, ScanStep::leftovers})) << c.name;
@@ -64,8 +65,7 @@ TEST_F(ScanQueueTest, TheFinishedSoundPlaysOnceOnlyWhenEveryRecordIsFresh) {
 }
 
 TEST_F(ScanQueueTest, StopScansDuringTheLargeFileStepLeavesNoDrainAndNoSound) {
-    auto store = makeScanStore();
-    installStepRunners(*store, {OverviewCategory::apps, OverviewCategory::leftovers});
+    auto store = makeStoreWithStepRunners({OverviewCategory::apps, OverviewCategory::leftovers});
     auto models = knownStores.add();
     store->scanEverything();
     ASSERT_TRUE(pump([&] { return store->scanQueue().active == ScanStep::largeFiles; }));
@@ -85,8 +85,7 @@ TEST_F(ScanQueueTest, StopScansDuringTheLargeFileStepLeavesNoDrainAndNoSound) {
 }
 
 TEST_F(ScanQueueTest, AHangingJunkStreamLetsTheDrainMoveOnAfterItsPatience) {
-    auto store = makeScanStore();
-    installStepRunners(*store, {});
+    auto store = makeStoreWithStepRunners({});
     auto hanging = general.add();
     store->requestScan({ScanStep::cachesAndDevTools, ScanStep::leftovers});
     ASSERT_TRUE(pump([&] { return store->isScanningGeneral(); }));
@@ -108,8 +107,7 @@ TEST_F(ScanQueueTest, AnIfNeededLargeFileRequestWithoutAccessChangesNothing) {
 }
 
 TEST_F(ScanQueueTest, AHeldQueueRunsRequestsMadeDuringTheBodyAfterIt) {
-    auto store = makeScanStore();
-    installStepRunners(*store, {});
+    auto store = makeStoreWithStepRunners({});
     bool bodyRan = false;
     auto hold = store->withScanQueueHeld([&]() -> QCoro::Task<> {
         store->requestScan({ScanStep::leftovers});

@@ -137,13 +137,14 @@ TEST_F(ScanStreamsTest, LaunchScansQueueWhatThisRunHasNotLoadedUnforced) {
 
 TEST_F(ScanStreamsTest, AGrantedAccessStopsTheLimitedJunkScanAndRescansBeforeTheNewSteps) {
     access.granted->store(false);
-    auto store = makeScanStore();
     std::vector<ScanStep> ran;
+    auto dependencies = scanDependencies();
     for (auto step : {ScanStep::apps, ScanStep::leftovers})
-        store->scanStepRunners[step] = [&ran, step](bool, std::stop_token) -> QCoro::Task<> {
+        dependencies.scanStepRunners[step] = [&ran, step](KestroStore&, bool, std::stop_token) -> QCoro::Task<> {
             ran.push_back(step);
             co_return;
         };
+    auto store = makeStore(std::move(dependencies));
     general.add();  // the limited scan never ends by itself
     store->requestScan({ScanStep::cachesAndDevTools});
     ASSERT_TRUE(pump([&] { return store->isScanningGeneral(); }));

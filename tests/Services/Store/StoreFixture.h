@@ -55,11 +55,19 @@ struct SourceAccess {
 // A store over a temporary home, in-memory defaults and stand-in sources.
 class StoreTest : public ::testing::Test {
 protected:
-    std::unique_ptr<KestroStore> makeStore(bool withLastScanStore = false) {
+    // What a test store is built with; a test changes what it needs before
+    // handing it to `makeStore`.
+    KestroStore::Dependencies dependencies(bool withLastScanStore = false) const {
         KestroStore::Dependencies dependencies;
         dependencies.defaults = defaults;
         dependencies.scanSources = access.sources();
         if (withLastScanStore) dependencies.lastScanStore = lastScanStore;
+        return dependencies;
+    }
+    std::unique_ptr<KestroStore> makeStore(bool withLastScanStore = false) const {
+        return makeStore(dependencies(withLastScanStore));
+    }
+    static std::unique_ptr<KestroStore> makeStore(KestroStore::Dependencies dependencies) {
         return std::make_unique<KestroStore>(std::move(dependencies));
     }
 
