@@ -818,14 +818,14 @@ private:
     UnpublishedState state_;
     int developerEnrichmentCount_ = 0;
 
-    RowListModel<CacheItem> cacheItemModel_;
-    RowListModel<DevTool> devToolModel_;
-    RowListModel<SimulatorDevice> simulatorDeviceModel_;
-    RowListModel<SimulatorRuntime> simulatorRuntimeModel_;
-    RowListModel<ProjectGroup> projectGroupModel_;
-    RowListModel<LargeFile> largeFileModel_;
-    RowListModel<InstalledApp> installedAppModel_;
-    RowListModel<UninstallItem> orphanLeftoverModel_;
+    CacheItemListModel cacheItemModel_;
+    DevToolListModel devToolModel_;
+    SimulatorDeviceListModel simulatorDeviceModel_;
+    SimulatorRuntimeListModel simulatorRuntimeModel_;
+    ProjectGroupListModel projectGroupModel_;
+    LargeFileListModel largeFileModel_;
+    InstalledAppListModel installedAppModel_;
+    UninstallItemListModel orphanLeftoverModel_;
 };
 
 }  // namespace vantorel

@@ -1,5 +1,6 @@
 #include "Services/Store/ListRows.h"
 
+#include <QMetaEnum>
 #include <QString>
 
 namespace vantorel {
@@ -12,10 +13,8 @@ QString text(const std::filesystem::path& value) {
     return QString::fromStdString(value.string());
 }
 
-QVariantMap fields(const std::string& id, const std::string& title, int64_t sizeBytes) {
-    return {{QStringLiteral("id"), text(id)},
-            {QStringLiteral("title"), text(title)},
-            {QStringLiteral("sizeBytes"), QVariant::fromValue<qint64>(sizeBytes)}};
+QVariant bytes(int64_t value) {
+    return QVariant::fromValue<qint64>(value);
 }
 
 QString text(std::string_view value) {
@@ -61,69 +60,141 @@ std::string rowID(const UninstallItem& row) {
     return row.id();
 }
 
-template <>
-QVariantMap describeRow(const CacheItem& row) {
-    auto map = fields(row.id(), row.appName, row.sizeBytes());
-    map.insert(QStringLiteral("path"), text(row.path()));
-    map.insert(QStringLiteral("safetyLevel"), levelText(row.safetyInfo));
-    map.insert(QStringLiteral("locationCount"), static_cast<int>(row.locations().size()));
-    return map;
+QVariant CacheItemListModel::field(const CacheItem& row, int role) const {
+    switch (role) {
+    case RowIdRole:
+        return text(row.id());
+    case TitleRole:
+        return text(row.appName);
+    case SizeBytesRole:
+        return bytes(row.sizeBytes());
+    case PathRole:
+        return text(row.path());
+    case SafetyLevelRole:
+        return levelText(row.safetyInfo);
+    case LocationCountRole:
+        return static_cast<int>(row.locations().size());
+    }
+    return {};
 }
 
-template <>
-QVariantMap describeRow(const DevTool& row) {
-    auto map = fields(row.id, row.toolName, row.sizeBytes);
-    map.insert(QStringLiteral("isDetected"), row.isDetected);
-    map.insert(QStringLiteral("safetyLevel"), levelText(row.safetyInfo));
-    return map;
+QVariant DevToolListModel::field(const DevTool& row, int role) const {
+    switch (role) {
+    case RowIdRole:
+        return text(row.id);
+    case TitleRole:
+        return text(row.toolName);
+    case SizeBytesRole:
+        return bytes(row.sizeBytes);
+    case IsDetectedRole:
+        return row.isDetected;
+    case SafetyLevelRole:
+        return levelText(row.safetyInfo);
+    }
+    return {};
 }
 
-template <>
-QVariantMap describeRow(const SimulatorDevice& row) {
-    auto map = fields(row.id, row.deviceName, row.sizeOnDisk.value_or(0));
-    map.insert(QStringLiteral("runtimeVersion"), text(row.runtimeVersion));
-    map.insert(QStringLiteral("isMeasured"), row.sizeOnDisk.has_value());
-    return map;
+QVariant SimulatorDeviceListModel::field(const SimulatorDevice& row, int role) const {
+    switch (role) {
+    case RowIdRole:
+        return text(row.id);
+    case TitleRole:
+        return text(row.deviceName);
+    case SizeBytesRole:
+        return bytes(row.sizeOnDisk.value_or(0));
+    case RuntimeVersionRole:
+        return text(row.runtimeVersion);
+    case IsMeasuredRole:
+        return row.sizeOnDisk.has_value();
+    }
+    return {};
 }
 
-template <>
-QVariantMap describeRow(const SimulatorRuntime& row) {
-    auto map = fields(row.id, row.platformName + " " + row.version, row.sizeBytes);
-    map.insert(QStringLiteral("build"), text(row.build));
-    return map;
+QVariant SimulatorRuntimeListModel::field(const SimulatorRuntime& row, int role) const {
+    switch (role) {
+    case RowIdRole:
+        return text(row.id);
+    case TitleRole:
+        return text(row.platformName + " " + row.version);
+    case SizeBytesRole:
+        return bytes(row.sizeBytes);
+    case BuildRole:
+        return text(row.build);
+    }
+    return {};
 }
 
-template <>
-QVariantMap describeRow(const ProjectGroup& row) {
-    auto map = fields(row.id(), row.displayName, row.totalBytes());
-    map.insert(QStringLiteral("artifactCount"), static_cast<int>(row.artifacts.size()));
-    return map;
+QVariant ProjectGroupListModel::field(const ProjectGroup& row, int role) const {
+    switch (role) {
+    case RowIdRole:
+        return text(row.id());
+    case TitleRole:
+        return text(row.displayName);
+    case SizeBytesRole:
+        return bytes(row.totalBytes());
+    case ArtifactCountRole:
+        return static_cast<int>(row.artifacts.size());
+    }
+    return {};
 }
 
-template <>
-QVariantMap describeRow(const LargeFile& row) {
-    auto map = fields(row.id, row.displayNameOverride.value_or(row.path.filename().string()), row.sizeBytes);
-    map.insert(QStringLiteral("category"), text(rawValue(row.category)));
-    map.insert(QStringLiteral("location"), text(row.locationLabel));
-    return map;
+QVariant LargeFileListModel::field(const LargeFile& row, int role) const {
+    switch (role) {
+    case RowIdRole:
+        return text(row.id);
+    case TitleRole:
+        return row.displayNameOverride ? text(*row.displayNameOverride) : text(row.path.filename());
+    case SizeBytesRole:
+        return bytes(row.sizeBytes);
+    case CategoryRole:
+        return text(rawValue(row.category));
+    case LocationRole:
+        return text(row.locationLabel);
+    }
+    return {};
 }
 
-template <>
-QVariantMap describeRow(const InstalledApp& row) {
-    auto map = fields(row.id(), row.name, row.bundleSizeBytes);
-    map.insert(QStringLiteral("isRunning"), row.isRunning);
-    return map;
+QVariant InstalledAppListModel::field(const InstalledApp& row, int role) const {
+    switch (role) {
+    case RowIdRole:
+        return text(row.id());
+    case TitleRole:
+        return text(row.name);
+    case SizeBytesRole:
+        return bytes(row.bundleSizeBytes);
+    case IsRunningRole:
+        return row.isRunning;
+    }
+    return {};
 }
 
-template <>
-QVariantMap describeRow(const UninstallItem& row) {
-    auto map = fields(row.id(), row.path.filename().string(), row.sizeBytes);
-    map.insert(QStringLiteral("safetyLevel"), levelText(row.safetyInfo));
-    return map;
+QVariant UninstallItemListModel::field(const UninstallItem& row, int role) const {
+    switch (role) {
+    case RowIdRole:
+        return text(row.id());
+    case TitleRole:
+        return text(row.path.filename());
+    case SizeBytesRole:
+        return bytes(row.sizeBytes);
+    case SafetyLevelRole:
+        return levelText(row.safetyInfo);
+    }
+    return {};
 }
 
 QHash<int, QByteArray> StoreListModel::roleNames() const {
-    return {{RowIdRole, "rowId"}, {TitleRole, "title"}, {SizeBytesRole, "sizeBytes"}, {RowRole, "row"}};
+    const QMetaObject* meta = metaObject();
+    const int at = meta->indexOfEnumerator("Role");
+    if (at < 0) qFatal("%s has no Role enum to name its roles", meta->className());
+    const QMetaEnum roles = meta->enumerator(at);
+    QHash<int, QByteArray> names;
+    for (int i = 0; i < roles.keyCount(); ++i) {
+        QByteArray name = roles.key(i);
+        name.chop(int(sizeof("Role")) - 1);
+        if (name[0] >= 'A' && name[0] <= 'Z') name[0] = static_cast<char>(name[0] - 'A' + 'a');
+        names.insert(roles.value(i), name);
+    }
+    return names;
 }
 
 }  // namespace vantorel

@@ -7,25 +7,8 @@
 #include "Models/UninstallPlans.h"
 #include "Services/Store/RowListModel.h"
 
-// What the list models show of each kind of row.
+// The list models of the store, one per kind of row, and what each shows.
 namespace vantorel {
-
-template <>
-QVariantMap describeRow(const CacheItem& row);
-template <>
-QVariantMap describeRow(const DevTool& row);
-template <>
-QVariantMap describeRow(const SimulatorDevice& row);
-template <>
-QVariantMap describeRow(const SimulatorRuntime& row);
-template <>
-QVariantMap describeRow(const ProjectGroup& row);
-template <>
-QVariantMap describeRow(const LargeFile& row);
-template <>
-QVariantMap describeRow(const InstalledApp& row);
-template <>
-QVariantMap describeRow(const UninstallItem& row);
 
 template <>
 std::string rowID(const CacheItem& row);
@@ -56,5 +39,101 @@ template <>
 struct RowIDOf<LargeFile> {
     static const std::string& get(const LargeFile& row) { return row.id; }
 };
+
+// Every `Role` enum below opens with the shared roles, in their order.
+#define VANTOREL_COMMON_ROLES                                                     \
+    RowIdRole = StoreListModel::RowIdRole, TitleRole = StoreListModel::TitleRole, \
+    SizeBytesRole = StoreListModel::SizeBytesRole
+
+class CacheItemListModel final : public RowListModel<CacheItem> {
+    Q_OBJECT
+public:
+    enum Role { VANTOREL_COMMON_ROLES, PathRole, SafetyLevelRole, LocationCountRole };
+    Q_ENUM(Role)
+    using RowListModel::RowListModel;
+
+protected:
+    QVariant field(const CacheItem& row, int role) const override;
+};
+
+class DevToolListModel final : public RowListModel<DevTool> {
+    Q_OBJECT
+public:
+    enum Role { VANTOREL_COMMON_ROLES, IsDetectedRole, SafetyLevelRole };
+    Q_ENUM(Role)
+    using RowListModel::RowListModel;
+
+protected:
+    QVariant field(const DevTool& row, int role) const override;
+};
+
+class SimulatorDeviceListModel final : public RowListModel<SimulatorDevice> {
+    Q_OBJECT
+public:
+    // An unmeasured device shows a size of 0 and `isMeasured` false.
+    enum Role { VANTOREL_COMMON_ROLES, RuntimeVersionRole, IsMeasuredRole };
+    Q_ENUM(Role)
+    using RowListModel::RowListModel;
+
+protected:
+    QVariant field(const SimulatorDevice& row, int role) const override;
+};
+
+class SimulatorRuntimeListModel final : public RowListModel<SimulatorRuntime> {
+    Q_OBJECT
+public:
+    enum Role { VANTOREL_COMMON_ROLES, BuildRole };
+    Q_ENUM(Role)
+    using RowListModel::RowListModel;
+
+protected:
+    QVariant field(const SimulatorRuntime& row, int role) const override;
+};
+
+class ProjectGroupListModel final : public RowListModel<ProjectGroup> {
+    Q_OBJECT
+public:
+    enum Role { VANTOREL_COMMON_ROLES, ArtifactCountRole };
+    Q_ENUM(Role)
+    using RowListModel::RowListModel;
+
+protected:
+    QVariant field(const ProjectGroup& row, int role) const override;
+};
+
+class LargeFileListModel final : public RowListModel<LargeFile> {
+    Q_OBJECT
+public:
+    enum Role { VANTOREL_COMMON_ROLES, CategoryRole, LocationRole };
+    Q_ENUM(Role)
+    using RowListModel::RowListModel;
+
+protected:
+    QVariant field(const LargeFile& row, int role) const override;
+};
+
+class InstalledAppListModel final : public RowListModel<InstalledApp> {
+    Q_OBJECT
+public:
+    enum Role { VANTOREL_COMMON_ROLES, IsRunningRole };
+    Q_ENUM(Role)
+    using RowListModel::RowListModel;
+
+protected:
+    QVariant field(const InstalledApp& row, int role) const override;
+};
+
+class UninstallItemListModel final : public RowListModel<UninstallItem> {
+    Q_OBJECT
+public:
+    enum Role { VANTOREL_COMMON_ROLES, SafetyLevelRole };
+    Q_ENUM(Role)
+    using RowListModel::RowListModel;
+
+protected:
+    QVariant field(const UninstallItem& row, int role) const override;
+};
+
+#undef VANTOREL_COMMON_ROLES
 
 }  // namespace vantorel

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QVariantMap>
+#include <QVariant>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -12,14 +12,20 @@ namespace vantorel {
 // what changed: a row that stays where it was is updated in place, rows
 // that leave or arrive are removed or inserted, and only a reordering
 // resets the model, so a view keeps its scroll position and selection.
+//
+// Each kind of list is a model of its own with a `Role` enum (Q_ENUM) that
+// starts with the roles every list shares; the names the views read are
+// that enum's keys without "Role" ("RowIdRole" is `model.rowId`), and
+// `data()` answers the one role asked from the row it holds.
 class StoreListModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { RowIdRole = Qt::UserRole + 1, TitleRole, SizeBytesRole, RowRole };
+    enum CommonRole { RowIdRole = Qt::UserRole + 1, TitleRole, SizeBytesRole };
 
     int count() const { return rowCount(); }
+    // Built from the model's `Role` enum; a model without one fails at once.
     QHash<int, QByteArray> roleNames() const override;
 
 signals:
@@ -29,8 +35,6 @@ protected:
     using QAbstractListModel::QAbstractListModel;
 };
 
-// The fields a screen reads of one row: "id", "title", "sizeBytes" and
-// whatever else the row type offers.
 // What a change made where the list stands did to it, when the one who
 // changed it knows: rows that left (positions in the old list, ascending)
 // and rows that changed (positions in the new list). Nothing arrived and
@@ -40,8 +44,6 @@ struct RowChanges {
     std::vector<std::size_t> changed;
 };
 
-template <typename Row>
-QVariantMap describeRow(const Row& row);
 template <typename Row>
 std::string rowID(const Row& row);
 
@@ -53,7 +55,7 @@ struct RowIDOf {
 };
 
 template <typename Row>
-class RowListModel final : public StoreListModel {
+class RowListModel : public StoreListModel {
 public:
     explicit RowListModel(QObject* parent = nullptr) : StoreListModel(parent) {}
 
@@ -63,20 +65,7 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
-        const QVariantMap fields = describeRow(rows_[index.row()]);
-        switch (role) {
-        case RowIdRole:
-            return fields.value(QStringLiteral("id"));
-        case TitleRole:
-        case Qt::DisplayRole:
-            return fields.value(QStringLiteral("title"));
-        case SizeBytesRole:
-            return fields.value(QStringLiteral("sizeBytes"));
-        case RowRole:
-            return fields;
-        default:
-            return {};
-        }
+        return field(rows_[static_cast<std::size_t>(index.row())], role == Qt::DisplayRole ? TitleRole : role);
     }
 
     const std::vector<Row>& rows() const { return rows_; }
@@ -121,6 +110,11 @@ public:
         }
         if (rowCount() != before) emit countChanged();
     }
+
+protected:
+    // The one value of the row that `role` names; none for a role the
+    // model does not have.
+    virtual QVariant field(const Row& row, int role) const = 0;
 
 private:
     static decltype(auto) idOf(const Row& row) { return RowIDOf<Row>::get(row); }

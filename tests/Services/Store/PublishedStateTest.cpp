@@ -158,7 +158,7 @@ TEST_F(PublishedState, LiveRowsConfirmSavedRowsWithoutPersistence) {
 TEST_F(PublishedState, ListModelChangesRowsWithoutReset) {
     auto store = makeStore();
     auto* model = store->cacheItemModel();
-    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     store->setCacheItems({cacheItem("a", {"/tmp/a"}), cacheItem("b", {"/tmp/b"}), cacheItem("c", {"/tmp/c"})});
     ASSERT_EQ(model->rowCount(), 3);
 

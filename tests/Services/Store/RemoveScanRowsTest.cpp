@@ -1,5 +1,7 @@
 #include "StoreFixture.h"
 
+#include <QAbstractItemModelTester>
+
 #include "Services/Store/ListRows.h"
 
 using namespace vantorel;
@@ -25,13 +27,24 @@ std::vector<std::pair<std::string, qint64>> shown(StoreListModel* model) {
     return rows;
 }
 
+// The size each kind of row is shown with.
+int64_t shownSize(const CacheItem& row) {
+    return row.sizeBytes();
+}
+int64_t shownSize(const DevTool& row) {
+    return row.sizeBytes;
+}
+int64_t shownSize(const ProjectGroup& row) {
+    return row.totalBytes();
+}
+int64_t shownSize(const SimulatorDevice& row) {
+    return row.sizeOnDisk.value_or(0);
+}
+
 template <typename Row>
 std::vector<std::pair<std::string, qint64>> expected(const std::vector<Row>& rows) {
     std::vector<std::pair<std::string, qint64>> result;
-    for (const auto& row : rows) {
-        const auto fields = describeRow(row);
-        result.emplace_back(fields.value("id").toString().toStdString(), fields.value("sizeBytes").toLongLong());
-    }
+    for (const auto& row : rows) result.emplace_back(rowID(row), shownSize(row));
     return result;
 }
 
@@ -39,6 +52,11 @@ std::vector<std::pair<std::string, qint64>> expected(const std::vector<Row>& row
 
 TEST_F(RemoveScanRows, TrimsRowsOfSeveralPlacesAndDropsEmptiedOnes) {
     auto store = makeStore();
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+    for (auto* model :
+         {store->cacheItemModel(), store->devToolModel(), store->projectGroupModel(), store->simulatorDeviceModel()})
+        testers.push_back(
+            std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::Fatal));
     const auto keyed = cacheItem("npm", {"/gone/a", "/keep/b", "/gone/c"});
     const auto pathOnly = pathItem("/gone/d");
     const auto tool = devTool("cargo", {"/gone/cargo", "/keep/cargo"});

@@ -1,0 +1,255 @@
+#include "StoreFixture.h"
+
+#include <QAbstractItemModelTester>
+
+#include "Services/Store/ListRows.h"
+
+namespace vantorel {
+namespace {
+
+// A row of the hand-made model below.
+struct Note {
+    std::string id;
+    std::string text;
+    bool operator==(const Note&) const = default;
+};
+
+}  // namespace
+
+template <>
+std::string rowID(const Note& row) {
+    return row.id;
+}
+
+namespace testing {
+namespace {
+
+// A model whose change notices the test writes itself, to show that a
+// wrong one stops the model tester.
+class NoteModel final : public RowListModel<Note> {
+public:
+    using RowListModel::RowListModel;
+    QHash<int, QByteArray> roleNames() const override { return {{RowIdRole, "rowId"}, {TitleRole, "title"}}; }
+    void announceChanged(int first, int last) { emit dataChanged(createIndex(first, 0), createIndex(last, 0)); }
+
+protected:
+    QVariant field(const Note& row, int role) const override {
+        if (role == RowIdRole) return QString::fromStdString(row.id);
+        if (role == TitleRole) return QString::fromStdString(row.text);
+        return {};
+    }
+};
+
+// A row as the table gives it: a key that names it and the size it shows.
+struct Given {
+    int key;
+    int64_t size;
+};
+using Shown = std::vector<std::pair<std::string, qint64>>;
+
+// One of the store's lists: how a test publishes rows and what their ids are.
+struct ListCase {
+    std::string name;
+    StoreListModel* (KestroStore::*model)();
+    std::function<void(KestroStore&, const std::vector<Given>&)> publish;
+    std::function<std::string(const Given&)> idOf;
+};
+
+// Each step starts from the list the one before it left.
+struct Step {
+    const char* change;
+    std::vector<Given> rows;
+    int resets;
+    int changedRows;
+};
+
+const Step steps[] = {
+    {"fill an empty list", {{1, 10}, {2, 20}, {3, 30}, {4, 40}}, 0, 0},
+    {"insert one row", {{1, 10}, {5, 50}, {2, 20}, {3, 30}, {4, 40}}, 0, 0},
+    {"insert at both ends", {{6, 60}, {1, 10}, {5, 50}, {2, 20}, {3, 30}, {4, 40}, {7, 70}}, 0, 0},
+    {"remove one row", {{6, 60}, {1, 10}, {2, 20}, {3, 30}, {4, 40}, {7, 70}}, 0, 0},
+    {"remove rows apart", {{1, 10}, {3, 30}, {7, 70}}, 0, 0},
+    {"change one row", {{1, 10}, {3, 33}, {7, 70}}, 0, 1},
+    {"move a row", {{3, 33}, {1, 10}, {7, 70}}, 1, 0},
+    {"replace the whole list", {{8, 80}, {9, 90}}, 1, 0},
+    {"empty it", {}, 0, 0},
+};
+
+class ListModels : public StoreTest {
+protected:
+    // A case for the list whose rows `make` builds, published through `set`.
+    template <typename Row>
+    static ListCase listCase(std::string name, StoreListModel* (KestroStore::*model)(),
+                             void (KestroStore::*set)(std::vector<Row>), std::function<Row(const Given&)> make) {
+        return {std::move(name), model,
+                [set, make](KestroStore& store, const std::vector<Given>& given) {
+                    std::vector<Row> rows;
+                    for (const auto& row : given) rows.push_back(make(row));
+                    (store.*set)(std::move(rows));
+                },
+                [make](const Given& row) { return rowID(make(row)); }};
+    }
+
+    std::vector<ListCase> cases() const {
+        const auto at = [](const char* prefix, const Given& row) {
+            return std::filesystem::path("/tmp/lists") / (prefix + std::to_string(row.key));
+        };
+        return {
+            listCase<CacheItem>("cache items", &KestroStore::cacheItemModel, &KestroStore::setCacheItems,
+                                [this, at](const Given& row) {
+                                    return cacheItem("cache" + std::to_string(row.key), {at("cache", row)}, row.size);
+                                }),
+            listCase<DevTool>("developer tools", &KestroStore::devToolModel, &KestroStore::setDevTools,
+                              [this, at](const Given& row) {
+                                  return devTool("tool" + std::to_string(row.key), {at("tool", row)}, row.size);
+                              }),
+            listCase<SimulatorDevice>("simulator devices", &KestroStore::simulatorDeviceModel,
+                                      &KestroStore::setSimulatorDevices,
+                                      [](const Given& row) {
+                                          auto made = device("device" + std::to_string(row.key));
+                                          made.sizeOnDisk = row.size;
+                                          return made;
+                                      }),
+            listCase<SimulatorRuntime>("simulator runtimes", &KestroStore::simulatorRuntimeModel,
+                                       &KestroStore::setSimulatorRuntimes,
+                                       [](const Given& row) {
+                                           auto made = runtime("runtime" + std::to_string(row.key));
+                                           made.sizeBytes = row.size;
+                                           return made;
+                                       }),
+            listCase<ProjectGroup>("projects", &KestroStore::projectGroupModel, &KestroStore::setProjectGroups,
+                                   [this, at](const Given& row) {
+                                       auto made = project(at("project", row), {"node_modules"});
+                                       made.artifacts[0].sizeBytes = row.size;
+                                       return made;
+                                   }),
+            listCase<LargeFile>("large files", &KestroStore::largeFileModel, &KestroStore::setLargeFiles,
+                                [at](const Given& row) {
+                                    auto made = largeFile(at("file", row));
+                                    made.sizeBytes = row.size;
+                                    return made;
+                                }),
+            listCase<InstalledApp>("installed apps", &KestroStore::installedAppModel, &KestroStore::setInstalledApps,
+                                   [at](const Given& row) {
+                                       auto made = app("App", at("App", row).string() + ".app");
+                                       made.bundleSizeBytes = row.size;
+                                       return made;
+                                   }),
+            listCase<UninstallItem>("orphan leftovers", &KestroStore::orphanLeftoverModel,
+                                    &KestroStore::setOrphanLeftovers,
+                                    [at](const Given& row) {
+                                        auto made = leftover(at("leftover", row));
+                                        made.sizeBytes = row.size;
+                                        return made;
+                                    }),
+        };
+    }
+
+    static Shown shown(const StoreListModel& model) {
+        Shown rows;
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows.emplace_back(model.data(model.index(row), StoreListModel::RowIdRole).toString().toStdString(),
+                              model.data(model.index(row), StoreListModel::SizeBytesRole).toLongLong());
+        return rows;
+    }
+};
+
+}  // namespace
+
+TEST_F(ListModels, EveryListFollowsEachKindOfChangeWithTheSignalsItOwes) {
+    for (const auto& list : cases()) {
+        auto store = makeStore();
+        auto& model = *((*store).*list.model)();
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        for (const auto& step : steps) {
+            SCOPED_TRACE(list.name + ": " + step.change);
+            QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+            QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+            list.publish(*store, step.rows);
+
+            Shown expected;
+            for (const auto& row : step.rows) expected.emplace_back(list.idOf(row), row.size);
+            EXPECT_EQ(shown(model), expected);
+            EXPECT_EQ(model.property("count").toInt(), static_cast<int>(step.rows.size()));
+            EXPECT_EQ(resets.count(), step.resets);
+            EXPECT_EQ(changed.count(), step.changedRows);
+        }
+    }
+}
+
+TEST_F(ListModels, RoleNamesComeFromEachModelsRolesAndEveryRoleAnswers) {
+    for (const auto& list : cases()) {
+        SCOPED_TRACE(list.name);
+        auto store = makeStore();
+        list.publish(*store, {{1, 10}});
+        auto& model = *((*store).*list.model)();
+        const auto names = model.roleNames();
+
+        EXPECT_EQ(names.value(StoreListModel::RowIdRole), "rowId");
+        EXPECT_EQ(names.value(StoreListModel::TitleRole), "title");
+        EXPECT_EQ(names.value(StoreListModel::SizeBytesRole), "sizeBytes");
+        EXPECT_GT(names.size(), 3) << "each list shows more than the shared roles";
+        const auto first = model.index(0);
+        for (auto role = names.cbegin(); role != names.cend(); ++role)
+            EXPECT_TRUE(model.data(first, role.key()).isValid()) << role.value().toStdString();
+        EXPECT_EQ(model.data(first, Qt::DisplayRole), model.data(first, StoreListModel::TitleRole));
+        EXPECT_FALSE(model.data(first, Qt::UserRole + 1000).isValid());
+        EXPECT_FALSE(model.data(model.index(1), StoreListModel::RowIdRole).isValid());
+    }
+}
+
+TEST_F(ListModels, OwnRolesAreNamedAfterTheirEnumKeys) {
+    auto store = makeStore();
+    const auto names = store->cacheItemModel()->roleNames();
+    EXPECT_EQ(names.value(CacheItemListModel::PathRole), "path");
+    EXPECT_EQ(names.value(CacheItemListModel::SafetyLevelRole), "safetyLevel");
+    EXPECT_EQ(names.value(CacheItemListModel::LocationCountRole), "locationCount");
+    EXPECT_EQ(store->largeFileModel()->roleNames().value(LargeFileListModel::LocationRole), "location");
+}
+
+TEST_F(ListModels, KnownChangesGiveTheSameRowsAsComparingThem) {
+    NoteModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const std::vector<Note> before{{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}};
+    model.setRows(before);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+
+    const std::vector<Note> after{{"a", "1"}, {"d", "4*"}};
+    model.applyChanges(after, RowChanges{{1, 2, 4}, {1}});
+
+    EXPECT_EQ(model.rows(), after);
+    EXPECT_EQ(removed.count(), 2) << "two runs of leaving rows";
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 1);
+    EXPECT_EQ(model.data(model.index(1), StoreListModel::TitleRole).toString(), "4*");
+}
+
+TEST(ListModelTester, AWrongChangeNoticeStopsTheTest) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto notify = [](int first, int last) {
+        NoteModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.setRows({{"a", "1"}, {"b", "2"}});
+        model.announceChanged(first, last);
+    };
+    notify(0, 1);  // the right range passes
+    struct Case {
+        const char* name;
+        int first;
+        int last;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"past the last row", 0, 2, "bottomRight.row\\(\\) < rowCount"},
+        {"last before first", 1, 0, "topLeft.row\\(\\) <= bottomRight.row\\(\\)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(notify(c.first, c.last), c.failure);
+    }
+}
+
+}  // namespace testing
+}  // namespace vantorel
