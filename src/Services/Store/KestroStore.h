@@ -304,6 +304,8 @@ public:
     const auto& appTeamIDReader() const { return appTeamIDReader_; }
     const auto& appLauncher() const { return appLauncher_; }
     const std::vector<std::filesystem::path>& homebrewPrefixes() const { return homebrewPrefixes_; }
+    // The cleaning collaborators, as the store was given them.
+    const CleaningCollaborators& cleaning() const { return cleaning_; }
 
     // ---- Unpublished state ---------------------------------------------------
     // Fields the store's flows keep for themselves, on the main thread only.

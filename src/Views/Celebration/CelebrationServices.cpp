@@ -44,9 +44,9 @@ public:
                                                                    Session session) override {
         // Until the uninstall orchestration provides it, the store keeps
         // these failures as they are.
-        if (!store_ || !store_->cleaning.uninstallRetries) co_return std::nullopt;
+        if (!store_ || !store_->cleaning().uninstallRetries) co_return std::nullopt;
         auto retry =
-            store_->cleaning.uninstallRetries->retryInstallLeftoverFailures(std::move(items), std::move(session));
+            store_->cleaning().uninstallRetries->retryInstallLeftoverFailures(std::move(items), std::move(session));
         co_return co_await std::move(retry);
     }
 
