@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "Utilities/AsciiCase.h"
 #include "Utilities/FolderSizingWalk.h"
 #include "Utilities/StandardizedPath.h"
 
