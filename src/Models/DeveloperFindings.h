@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -92,8 +93,22 @@ enum class DeletableArtifactKind {
     unrealDerivedData,
 };
 
+// The case names as text ("node", "swiftPackage"), the stored form.
+std::string_view rawValue(ProjectType type);
+// Exact match only.
+std::optional<ProjectType> projectTypeFromRawValue(std::string_view raw);
+// The name shown for the kind of project ("Node", ".NET"); only "Swift
+// Package" is localized.
+std::string displayName(ProjectType type);
+
 // Why an artefact is listed but not selected by default.
 enum class ProjectCheckFirstReason { usedRecently, tooBigToCheck };
+
+// The stored form: the case name ("usedRecently", "tooBigToCheck").
+std::string_view caseName(ProjectCheckFirstReason reason);
+std::optional<ProjectCheckFirstReason> projectCheckFirstReasonFromCaseName(std::string_view name);
+// The user text of the reason, localized.
+std::string summary(ProjectCheckFirstReason reason);
 
 // One removable folder of a project; identified by the path text of `path`.
 struct ProjectCacheArtifact {
