@@ -194,9 +194,9 @@ std::optional<bool> GitStatusChecker::repositoryDefinesFilters(const fs::path& r
     if (output->status != 0) return std::nullopt;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
-        if (line.empty()) continue;
-        const auto scope = line.substr(0, line.find('\t'));
-        if (scope.empty()) continue;
+        const auto start = line.find_first_not_of('\t');
+        if (start == std::string::npos) continue;
+        const auto scope = line.substr(start, line.find('\t', start) - start);
         if (scope != "global" && scope != "system") return true;
     }
     return false;
