@@ -40,16 +40,6 @@ constexpr int teams = 20;
 constexpr int projectsPerTeam = 100;
 constexpr int rounds = 3;
 
-fs::path makeWorkFolder(int argc, char** argv) {
-    const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
-    std::string pattern = (base / "project-discovery-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    return pattern;
-}
-
 void writeFiles(const fs::path& folder, int count, const std::string& stem) {
     fs::create_directories(folder);
     for (int i = 0; i < count; ++i) std::ofstream(folder / fmt::format("{}{}", stem, i)) << std::string(512, 'x');
@@ -102,7 +92,7 @@ std::size_t lines(const std::optional<ProcessRunner::Output>& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto work = makeWorkFolder(argc, argv);
+    const auto work = bench::makeWorkFolder(argc, argv, "project-discovery-bench");
     ::setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
     const auto home = work / "Users/bench";

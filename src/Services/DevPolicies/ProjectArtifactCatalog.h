@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Models/DeveloperFindings.h"
+#include "Models/ProjectKinds.h"
 #include "Models/SafetyInfo.h"
 
 namespace vantorel {

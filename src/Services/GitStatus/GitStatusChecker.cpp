@@ -11,8 +11,7 @@
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Safety/ProtectedLocations.h"
 #include "Utilities/StandardizedPath.h"
-
-extern char** environ;
+#include "Utilities/TestHost.h"
 
 namespace vantorel {
 namespace {
@@ -30,17 +29,6 @@ std::string trimmed(const std::string& text) {
     return text.substr(begin, end - begin + 1);
 }
 
-std::map<std::string, std::string> processEnvironment() {
-    std::map<std::string, std::string> environment;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const std::string_view text(*entry);
-        const auto equals = text.find('=');
-        if (equals != std::string_view::npos)
-            environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-    }
-    return environment;
-}
-
 std::optional<ProcessRunner::Output> runGit(const fs::path& repository, std::vector<std::string> command,
                                             double timeout) {
     // No optional locks, no file-system monitor and no hooks: asking must
@@ -50,7 +38,7 @@ std::optional<ProcessRunner::Output> runGit(const fs::path& repository, std::vec
         "-c", "core.hooksPath=/dev/null"};
     arguments.insert(arguments.end(), command.begin(), command.end());
     return ProcessRunner::run(ToolPaths::path("git"), arguments, timeout,
-                              GitStatusChecker::gitEnvironment(processEnvironment()));
+                              GitStatusChecker::gitEnvironment(TestHost::processEnvironment()));
 }
 
 bool gitIsExecutable() {

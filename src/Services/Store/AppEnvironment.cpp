@@ -6,6 +6,7 @@
 #include "Services/HelperClient/State/PrivilegedHelperPreferenceStore.h"
 #include "Services/ShellServices/ShellServices.h"
 #include "Services/Store/KestroStore.h"
+#include "Services/Store/LiveGitStatusService.h"
 #include "Services/TrashStore/State/TrashStore.h"
 #include "Utilities/AppSupportFolder.h"
 
@@ -18,8 +19,9 @@ KestroStore* makeLiveStore() {
     KestroStore::Dependencies dependencies;
     dependencies.defaults = standardUserDefaults();
     dependencies.fileDeleter = std::make_shared<FileDeleter>(PlatformRoots::current().home);
-    // The git status checker and the last-scan file store join here once
-    // they exist; until then the store runs without them.
+    dependencies.gitChecker = std::make_shared<LiveGitStatusService>();
+    // The last-scan file store joins here once it exists; until then the
+    // store runs without it.
     auto* store = new KestroStore(std::move(dependencies));
     store->helperIsEnabled = [] { return PrivilegedHelperPreferenceStore::shared().isEnabled(); };
     store->enableHelper = [] { PrivilegedHelperPreferenceStore::shared().setEnabled(true); };
