@@ -90,13 +90,13 @@ std::vector<DevScanner::SizedArtifactIntermediate> DevScanner::collectArtifacts(
     std::vector<SizedArtifactIntermediate> collected;
     for (const auto& rule : ProjectArtifactCatalog::rules()) {
         if (std::find(types.begin(), types.end(), rule.projectType) == types.end()) continue;
-        if (!rule.matchesRoot(projectRoot)) continue;
+        // Every test must pass; the one that fails most often, and costs a
+        // single look-up, goes first.
         const auto url = projectRoot / rule.folder;
+        if (!isRealFolder(url) || !rule.matchesRoot(projectRoot)) continue;
         if (!ProtectedLocations::isReadable(url, access, home)) continue;
         if (rule.refusesArtifact(url)) continue;
-        if (!isRealFolder(url) || !DeletionSafetyPolicy::isOfferedForCleanup(url) ||
-            ExcludedPathsStore::isExcluded(url))
-            continue;
+        if (!DeletionSafetyPolicy::isOfferedForCleanup(url) || ExcludedPathsStore::isExcluded(url)) continue;
         auto reinstall = reinstallCommand(rule, projectRoot);
         auto safety =
             DeveloperSafety::forStaleProjectArtifact(rule.kind, url, std::move(reinstall), rule.level, std::nullopt);

@@ -49,8 +49,13 @@ protected:
     std::unique_ptr<KestroStore> makeLiveStore() {
         KestroStore::Dependencies dependencies;
         dependencies.defaults = defaults;
-        dependencies.scanSources = access.sources();
-        dependencies.gitChecker = std::make_shared<LiveGitStatusService>();
+        auto checker = std::make_shared<LiveGitStatusService>();
+        auto sources = access.sources();
+        sources.gitStatuses = [checker](const std::vector<fs::path>& folders, std::stop_token stop) {
+            return checker->cleanupStatuses(folders, stop);
+        };
+        dependencies.scanSources = std::move(sources);
+        dependencies.gitChecker = checker;
         dependencies.fileDeleter = std::make_shared<FileDeleter>(home.home());
         auto store = std::make_unique<KestroStore>(std::move(dependencies));
         apply(*store);
@@ -97,7 +102,17 @@ TEST_F(DeveloperScanEndToEnd, AScanListsTheHomesToolsAndProjects) {
 
 TEST_F(DeveloperScanEndToEnd, ASafeCleanTrashesDepsOfACleanRepositoryAndKeepsThemBesideUncommittedWork) {
     auto store = makeLiveStore();
-    const auto summary = QCoro::waitFor(store->performManualSafeCleanNow(std::nullopt, nullptr));
+    store->requestScan({ScanStep::cachesAndDevTools});
+    ASSERT_TRUE(waitLong([&] {
+        return !store->isScanningAll() && !store->isScanningDeveloper() && !store->isScanningProjects() &&
+               store->projectGroups().size() == 2 && store->developerEnrichmentCount() == 0 &&
+               std::all_of(store->projectGroups().begin(), store->projectGroups().end(), [](const ProjectGroup& group) {
+                   return group.artifacts.front().gitStatus != GitWorktreeStatus::unknown;
+               });
+    }));
+    // The safe rows of the finished scan, asked of real git and moved by the real deleter.
+    const auto candidates = store->manualSafeCleanupCandidates(true);
+    const auto summary = QCoro::waitFor(store->performManualSafeCleanNow(candidates, nullptr));
     EXPECT_FALSE(summary.failed);
     EXPECT_FALSE(fs::exists(home.path("Developer/shop/deps")));
     EXPECT_TRUE(fs::exists(home.path("Developer/shop/mix.exs")));
