@@ -40,7 +40,8 @@ TEST(GitRepositoryFinder, TheEnclosingRepositoryIsTheNearestFolderWithAGitEntry)
     EXPECT_EQ(GitRepositoryFinder::enclosingRepository(home.path("repo")), home.path("repo"));
     EXPECT_EQ(GitRepositoryFinder::enclosingRepository(home.path("repo/sub/nested/x")), home.path("repo/sub/nested"));
     EXPECT_EQ(GitRepositoryFinder::enclosingRepository(home.path("linkrepo/a")), home.path("linkrepo"));
-    EXPECT_EQ(GitRepositoryFinder::enclosingRepository(home.path("outside/a")), std::nullopt);
+    // The fixture itself may lie inside a checkout; a path at the top has no repository.
+    EXPECT_EQ(GitRepositoryFinder::enclosingRepository("/vantorel-nowhere/a"), std::nullopt);
 }
 
 TEST(GitWorktreeRegistration, AWorktreeIsRegisteredWhileItsAdministrativeFolderPointsBack) {

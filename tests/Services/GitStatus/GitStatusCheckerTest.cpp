@@ -44,18 +44,17 @@ TEST(GitStatusChecker, AnyFolderOfADirtyRepositoryIsDirtyButRebuildableOnesStayC
     fixtures::TempHome home;
     home.makeFolder("repo/.git");
     home.makeFolder("repo/sub/assets");
-    home.makeFolder("elsewhere/assets");
     CountingReader git;
     GitStatusChecker checker(git.reader());
     const auto statuses =
         checker.cleanupStatuses({home.path("repo/node_modules"), home.path("repo/assets"), home.path("repo/sub/assets"),
-                                 home.path("repo/sub/target"), home.path("elsewhere/assets")});
+                                 home.path("repo/sub/target"), "/vantorel-nowhere/assets"});
     EXPECT_EQ(statuses, (std::map<std::string, Status>{
                             {home.path("repo/node_modules").string(), Status::clean},
                             {home.path("repo/assets").string(), Status::dirty},
                             {home.path("repo/sub/assets").string(), Status::dirty},
                             {home.path("repo/sub/target").string(), Status::clean},
-                            {home.path("elsewhere/assets").string(), Status::clean},
+                            {"/vantorel-nowhere/assets", Status::clean},
                         }));
     EXPECT_EQ(*git.runs, 1) << "one repository, one run";
     checker.cleanupStatuses({home.path("repo/other")});
