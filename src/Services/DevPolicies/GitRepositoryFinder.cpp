@@ -8,6 +8,7 @@
 #include "Platform/PlatformRoots.h"
 #include "Utilities/FileIdentity.h"
 #include "Utilities/StandardizedPath.h"
+#include "Utilities/AsciiCase.h"
 
 namespace vantorel {
 namespace {
@@ -28,12 +29,6 @@ std::optional<std::string> readText(const fs::path& file) {
     contents << stream.rdbuf();
     if (stream.bad()) return std::nullopt;
     return contents.str();
-}
-
-std::string lowercasedAscii(std::string text) {
-    for (auto& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 enum class EntryKind { missing, file, directory, other, unreadable };
@@ -61,7 +56,7 @@ std::optional<fs::path> gitDirectory(const fs::path& repository) {
     std::istringstream lines(*text);
     for (std::string line; std::getline(lines, line);) {
         const auto trimmedLine = trimmed(line);
-        if (!lowercasedAscii(trimmedLine).starts_with("gitdir:")) continue;
+        if (!lowercased(trimmedLine).starts_with("gitdir:")) continue;
         const auto value = trimmed(std::string_view(trimmedLine).substr(7));
         if (value.empty()) return std::nullopt;
         if (value.starts_with("/")) return fs::path(value);

@@ -9,6 +9,7 @@
 #include "Services/Safety/ProtectedLocations.h"
 #include "Utilities/PathContainment.h"
 #include "Utilities/StandardizedPath.h"
+#include "Utilities/AsciiCase.h"
 
 namespace vantorel::ProjectActivityPolicy {
 namespace {
@@ -17,12 +18,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* gitWorkFiles[] = {"index", "HEAD", "logs/HEAD", "FETCH_HEAD", "ORIG_HEAD"};
 constexpr const char* gitLockFiles[] = {"index.lock", "HEAD.lock"};
-
-std::string lowercasedAscii(std::string text) {
-    for (auto& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 bool isReadable(const fs::path& path, const fs::path& home) {
     return ProtectedLocations::readablePath(path.string(), home).has_value();
@@ -63,9 +58,9 @@ bool isInUse(const fs::path& projectRoot, const LiveContext& live, ScanAccess ac
     // the project: it is not offered.
     if (!live.processListReadable) return true;
     auto spellings = pathSpellings(projectRoot, access, home);
-    for (auto& spelling : spellings) spelling = lowercasedAscii(spelling);
+    for (auto& spelling : spellings) spelling = lowercased(spelling);
     for (const auto& directory : live.workingDirectories) {
-        const auto lower = lowercasedAscii(directory);
+        const auto lower = lowercased(directory);
         for (const auto& spelling : spellings)
             if (PathContainment::isSameOrInside(lower, spelling)) return true;
     }

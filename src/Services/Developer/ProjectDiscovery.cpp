@@ -10,6 +10,7 @@
 #include "Services/Safety/ProtectedLocations.h"
 #include "Utilities/FileIdentity.h"
 #include "Utilities/StandardizedPath.h"
+#include "Utilities/AsciiCase.h"
 
 // Project discovery: the walk of the usual project folders and the markers
 // that tell what kind of project a folder is.
@@ -58,12 +59,6 @@ const std::map<std::string, ProjectType, std::less<>>& typesByExtension() {
         {"cabal", T::haskellCabal}, {"tf", T::terraform},  {"uproject", T::unreal},
     };
     return types;
-}
-
-std::string lowercasedAscii(std::string text) {
-    for (auto& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 // The immediate entries of a folder, hidden ones included; none when it
@@ -176,10 +171,10 @@ std::vector<ProjectType> DevScanner::projectTypes(const fs::path& folder,
     std::optional<std::unordered_set<std::string>> names;
     if (entries) {
         names.emplace();
-        for (const auto& entry : *entries) names->insert(lowercasedAscii(entry.name));
+        for (const auto& entry : *entries) names->insert(lowercased(entry.name));
     }
     const auto exists = [&](const std::string& name) {
-        if (names && !names->contains(lowercasedAscii(name.substr(0, name.find('/'))))) return false;
+        if (names && !names->contains(lowercased(name.substr(0, name.find('/'))))) return false;
         std::error_code error;
         return fs::exists(folder / name, error);
     };
@@ -204,7 +199,7 @@ std::vector<ProjectType> DevScanner::projectTypes(const fs::path& folder,
             if (entry.name.ends_with(".xcodeproj") || entry.name.ends_with(".xcworkspace")) types.insert(T::xcode);
             const auto dot = entry.name.rfind('.');
             if (dot == std::string::npos) continue;
-            const auto found = typesByExtension().find(lowercasedAscii(entry.name.substr(dot + 1)));
+            const auto found = typesByExtension().find(lowercased(entry.name.substr(dot + 1)));
             if (found != typesByExtension().end()) types.insert(found->second);
         }
     std::vector<ProjectType> sorted(types.begin(), types.end());
