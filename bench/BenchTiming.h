@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace vantorel::bench {
@@ -27,6 +32,19 @@ inline double threadMilliseconds() {
 inline double median(std::vector<double> times) {
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// A fresh folder for a benchmark's tree: below the folder named on the
+// command line, else in the temporary folder. Exits when none can be made.
+inline std::filesystem::path makeWorkFolder(int argc, char** argv, const char* prefix) {
+    const std::filesystem::path base =
+        argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
+    std::string pattern = (base / (std::string(prefix) + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    return pattern;
 }
 
 }  // namespace vantorel::bench

@@ -5,10 +5,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "Models/GitWorktreeStatus.h"
+#include "Models/ProjectKinds.h"
 #include "Models/ReinstallSafetyStatus.h"
 #include "Models/SafetyInfo.h"
 #include "Platform/Clock.h"
@@ -18,82 +20,6 @@
 // developer streams carry. Plain values; the scanners that fill them and the
 // rules that judge them live with the developer scan engine.
 namespace vantorel {
-
-// The kinds of project a folder is recognised as, in catalog order.
-enum class ProjectType {
-    node,
-    rust,
-    flutter,
-    xcode,
-    python,
-    androidGradle,
-    elixir,
-    swiftPackage,
-    maven,
-    gradleJVM,
-    sbt,
-    dotnet,
-    composer,
-    bundler,
-    haskellStack,
-    haskellCabal,
-    zig,
-    ocamlDune,
-    cmake,
-    terraform,
-    godot,
-    unity,
-    unreal,
-};
-
-// The kinds of removable project folder, in catalog order.
-enum class DeletableArtifactKind {
-    nodeModules,
-    venv,
-    dotGradle,
-    target,
-    pods,
-    dartTool,
-    flutterBuild,
-    elixirBuild,
-    elixirDeps,
-    nextBuild,
-    nuxtBuild,
-    nuxtOutput,
-    svelteKitBuild,
-    astroBuild,
-    angularCache,
-    turboCache,
-    parcelCache,
-    viteCache,
-    pytestCache,
-    mypyCache,
-    ruffCache,
-    toxEnvironments,
-    swiftPMBuild,
-    mavenTarget,
-    gradleBuild,
-    sbtTarget,
-    dotnetBin,
-    dotnetObj,
-    composerVendor,
-    bundlerVendor,
-    stackWork,
-    cabalDist,
-    zigCache,
-    zigOut,
-    duneBuild,
-    cmakeBuild,
-    terraformPlugins,
-    godotCache,
-    unityLibrary,
-    unityTemp,
-    unrealIntermediate,
-    unrealDerivedData,
-};
-
-// Why an artefact is listed but not selected by default.
-enum class ProjectCheckFirstReason { usedRecently, tooBigToCheck };
 
 // One removable folder of a project; identified by the path text of `path`.
 struct ProjectCacheArtifact {

@@ -51,6 +51,10 @@ std::vector<ProjectArtifactRule> rulesForFolderName(const ProjectArtifactCatalog
     return matching;
 }
 
+ReinstallSafetyStatus evaluate(DeletableArtifactKind kind, const fs::path& artifactURL) {
+    return status(ProjectArtifactCatalog::rules(kind), artifactURL);
+}
+
 ReinstallSafetyStatus evaluateByFolderNameDeleting(const fs::path& folder) {
     return status(rulesForFolderName(ProjectArtifactCatalog::rulesByFolderName(), folder), folder);
 }

@@ -24,6 +24,9 @@ ReinstallSafetyStatus status(const std::vector<ProjectArtifactRule>& rules, cons
 std::vector<ProjectArtifactRule> rulesForFolderName(const ProjectArtifactCatalog::RulesByFolderName& catalog,
                                                     const std::filesystem::path& folder);
 
+// The status of deleting a project artefact of a kind, by that kind's rules.
+ReinstallSafetyStatus evaluate(DeletableArtifactKind kind, const std::filesystem::path& artifactURL);
+
 // The status of deleting a folder chosen by name (a cache or developer
 // folder), judged by the catalog's rules for that name.
 ReinstallSafetyStatus evaluateByFolderNameDeleting(const std::filesystem::path& folder);

@@ -96,4 +96,23 @@ std::string rowTag(DeletableArtifactKind kind) {
     return localized(names(kind).label);
 }
 
+NodePackageManager detectNodePackageManager(const std::filesystem::path& projectRoot) {
+    std::error_code error;
+    if (std::filesystem::exists(projectRoot / "pnpm-lock.yaml", error)) return NodePackageManager::pnpm;
+    if (std::filesystem::exists(projectRoot / "yarn.lock", error)) return NodePackageManager::yarn;
+    return NodePackageManager::npm;
+}
+
+std::string_view installCommand(NodePackageManager manager) {
+    switch (manager) {
+    case NodePackageManager::npm:
+        return "npm install";
+    case NodePackageManager::pnpm:
+        return "pnpm install";
+    case NodePackageManager::yarn:
+        return "yarn install";
+    }
+    return "npm install";
+}
+
 }  // namespace vantorel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,5 +22,14 @@ std::optional<DeletableArtifactKind> deletableArtifactKindFromRawValue(std::stri
 std::string_view explanationKey(DeletableArtifactKind kind);
 // The kind's short row label, localized ("Dependencies", "Rust build").
 std::string rowTag(DeletableArtifactKind kind);
+
+// The package managers of a Node project.
+enum class NodePackageManager { npm, pnpm, yarn };
+
+// By the lockfile in the project folder: "pnpm-lock.yaml" before
+// "yarn.lock"; npm otherwise, with or without a lockfile of its own.
+NodePackageManager detectNodePackageManager(const std::filesystem::path& projectRoot);
+// "npm install", "pnpm install", "yarn install".
+std::string_view installCommand(NodePackageManager manager);
 
 }  // namespace vantorel

@@ -8,7 +8,18 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+#include <stop_token>
+#include <utility>
+
+#include "Models/DeveloperFindings.h"
 #include "Models/SafetyInfo.h"
+#include "Models/ScanAccess.h"
+#include "Platform/Clock.h"
+#include "Platform/UserDefaults.h"
+#include "Services/DevPolicies/ProjectArtifactCatalog.h"
+#include "Services/Developer/ProjectActivityPolicy.h"
+#include "Utilities/EventStream.h"
 
 namespace vantorel {
 
@@ -22,11 +33,150 @@ struct DevCacheDefinition {
     bool operator==(const DevCacheDefinition&) const = default;
 };
 
-// The developer scanner. What it claims is decided by its catalog of
+// The developer scanner: two streams of findings, the developer-tool rows
+// (with their sizes, simulator devices and runtimes) and the projects with
+// their rebuildable folders. What it claims is decided by its catalog of
 // developer-tool caches and downloads, which every call rebuilds from the
-// current home folder (PlatformRoots::current()).
-class DevScanner {
+// current home folder (PlatformRoots::current()). A scanner keeps no state
+// between scans; each stream holds it weakly, so a released scanner ends a
+// stream that has not started its work.
+class DevScanner : public std::enable_shared_from_this<DevScanner> {
 public:
+    using Sink = EventStream<DeveloperScanEvent>::Sink;
+
+    // A source of leftover definitions asked after the catalog, in order.
+    struct DefinitionSource {
+        std::function<std::vector<DevCacheDefinition>(const std::filesystem::path& home, ScanAccess access, Date now)>
+            definitions;
+        bool needsFullAccess = false;
+    };
+    // A child of the developer-tool scan that sends its own events
+    // (simulator devices, simulator runtimes).
+    using ChildScan = std::function<void(ScanAccess access, Sink& sink)>;
+
+    struct Dependencies {
+        std::vector<DefinitionSource> leftoverSources;
+        ChildScan simulators;
+        ChildScan runtimes;
+        std::shared_ptr<const Clock> clock;            // none: Clock::shared()
+        std::shared_ptr<const UserDefaults> defaults;  // none: the standard user defaults
+    };
+    // The sources of this machine. The leftover policies and the simulator
+    // scans list nothing yet; each answers without a finding.
+    static Dependencies liveDependencies();
+    static std::shared_ptr<DevScanner> make(Dependencies dependencies = liveDependencies());
+
+    // The developer-tool stream: every row first (without sizes), then, at
+    // the same time, the rows' sizes, the simulator devices and the runtimes.
+    EventStream<DeveloperScanEvent> scanDevToolsStream(ScanAccess access);
+    // The projects stream: one group per project with something to offer.
+    EventStream<DeveloperScanEvent> discoverProjectsStream(ScanAccess access);
+
+    // ---- Developer-tool rows ------------------------------------------
+
+    struct DevToolSizeJob {
+        std::string toolID;
+        std::string toolLabel;
+        std::vector<std::filesystem::path> paths;
+        bool operator==(const DevToolSizeJob&) const = default;
+    };
+    struct Placeholders {
+        std::vector<DevTool> rows;
+        std::vector<DevToolSizeJob> jobs;
+    };
+    // Every definition's paths that are readable under `access`, exist, are
+    // offered by the deletion policy and not excluded, as merged rows.
+    Placeholders scanGlobalCachePlaceholders(ScanAccess access) const;
+    static DevTool placeholderRow(const std::string& label, const std::vector<std::filesystem::path>& keptPaths);
+    // One row per definition key, largest first (a stable order at equal sizes).
+    static std::vector<DevTool> groupDevToolsByDefinitionKey(const std::vector<DevTool>& rows);
+    static DevTool mergeDevTools(const std::string& definitionKey, const std::vector<DevTool>& members);
+    static ReinstallSafetyStatus reinstallRollup(const std::vector<std::filesystem::path>& paths);
+    // Measures every job's paths in one batch, then sends one size event per
+    // job; nothing after the sink's stop.
+    static void runDevToolSizeJobs(const std::vector<DevToolSizeJob>& jobs, Sink& sink);
+
+    // ---- Projects -----------------------------------------------------
+
+    struct ProjectCandidate {
+        std::filesystem::path root;
+        std::vector<ProjectType> types;
+        bool operator==(const ProjectCandidate&) const = default;
+    };
+    struct ProjectListingFilter {
+        int staleDays = 180;  // 0: the setting is off
+        Date now{};
+        ProjectActivityPolicy::LiveContext live;
+        long activityEntryLimit = 20000;
+    };
+    struct SizedArtifactIntermediate {
+        DeletableArtifactKind kind = DeletableArtifactKind::nodeModules;
+        std::filesystem::path path;
+        std::filesystem::path projectRoot;
+        SafetyInfo safetyInfo;
+        ReinstallSafetyStatus reinstallSafety = ReinstallSafetyStatus::notApplicable;
+    };
+    // One entry of a folder listing as the walk reads it.
+    struct ListingEntry {
+        std::string name;
+        bool isDirectory = false;
+        bool isSymbolicLink = false;
+        bool valuesRead = true;
+    };
+    struct RootsFound {
+        std::vector<ProjectCandidate> roots;
+        long directoriesWalked = 0;
+    };
+    using DirectoryCallback = std::function<void(const std::filesystem::path&)>;
+    using GroupCallback = std::function<void(const ProjectGroup&)>;
+    using GroupSizer = std::function<std::pair<std::optional<ProjectGroup>, int>(
+        const ProjectCandidate& candidate, ScanAccess access, const ProjectListingFilter& filter)>;
+    struct GroupsBuilt {
+        std::vector<ProjectGroup> groups;
+        int artifactsSized = 0;
+    };
+
+    // The home folder, then 31 usual project folders below it.
+    static std::vector<std::filesystem::path> projectSearchRoots(const std::filesystem::path& home);
+    // Walks the roots (the home folder one level deep, the others to
+    // `maxDepth`) for folders with project markers, shortest paths first.
+    static RootsFound findProjectRoots(const std::vector<std::filesystem::path>& roots,
+                                       const std::filesystem::path& home, ScanAccess access, int maxDepth,
+                                       const DirectoryCallback& onDirectory = {}, std::stop_token stop = {});
+    // The folder's project types by their markers, sorted by raw value. With
+    // a listing a marker is looked up only when its first component is listed.
+    static std::vector<ProjectType> projectTypes(const std::filesystem::path& folder,
+                                                 const std::optional<std::vector<ListingEntry>>& listing);
+    static std::vector<ProjectCandidate> firstOfEachProject(const std::vector<ProjectCandidate>& candidates);
+    // Walks, then builds the groups of what it found; none once stopped
+    // during the walk.
+    std::vector<ProjectGroup> discoverProjects(ScanAccess access, int maxDepth,
+                                               const std::optional<std::vector<std::filesystem::path>>& roots,
+                                               const std::filesystem::path& home, const GroupCallback& onGroup,
+                                               const DirectoryCallback& onDirectory = {},
+                                               std::stop_token stop = {}) const;
+    ProjectListingFilter listingFilter() const;
+
+    // Sizes at most four candidates at once, starting the next as one ends;
+    // `onGroup` hears each group as it is made.
+    static GroupsBuilt buildProjectGroups(const std::vector<ProjectCandidate>& candidates, ScanAccess access,
+                                          const ProjectListingFilter& filter, const GroupCallback& onGroup,
+                                          std::stop_token stop = {}, const GroupSizer& sizer = {});
+    static std::pair<std::optional<ProjectGroup>, int> sizeProjectGroup(const ProjectCandidate& candidate,
+                                                                        ScanAccess access,
+                                                                        const ProjectListingFilter& filter);
+    static std::vector<SizedArtifactIntermediate> collectArtifacts(const std::filesystem::path& projectRoot,
+                                                                   const std::vector<ProjectType>& types,
+                                                                   ScanAccess access);
+    // The text that brings an artefact back. Paths go in single quotes, so
+    // the text runs the command in that folder whatever its name holds.
+    static std::optional<std::string> reinstallCommand(const ProjectArtifactRule& rule,
+                                                       const std::filesystem::path& root);
+    // The path as one POSIX shell word.
+    static std::string shellQuoted(const std::string& text);
+
+    // ---- Catalog -------------------------------------------------------
+
     // The catalog in table order, then the Chromium user-data stores.
     static std::vector<DevCacheDefinition> globalCacheDefinitions();
     static std::vector<DevCacheDefinition> chromiumUserDataCacheDefinitions(const std::filesystem::path& home);
@@ -57,6 +207,14 @@ public:
     // Whether a folder holds an ".xcarchive" folder at any depth, hidden
     // entries aside.
     static bool folderContainsXCArchive(const std::filesystem::path& folder);
+
+    explicit DevScanner(Dependencies dependencies) : dependencies_(std::move(dependencies)) {}
+
+private:
+    void runDeveloperScan(ScanAccess access, Sink& sink) const;
+    Date now() const;
+
+    Dependencies dependencies_;
 };
 
 }  // namespace vantorel

@@ -4,12 +4,12 @@
 
 namespace vantorel {
 
-ScanSources ScanSources::live(std::shared_ptr<CacheScanner> cacheScanner) {
+ScanSources ScanSources::live(std::shared_ptr<CacheScanner> cacheScanner, std::shared_ptr<DevScanner> devScanner) {
     return ScanSources{
         [] { return PermissionChecker().hasFullDiskAccess(); },
         [cacheScanner](ScanAccess access) { return cacheScanner->scanGeneralStream(access); },
-        [](ScanAccess) { return EventStream<DeveloperScanEvent>::empty(); },
-        [](ScanAccess) { return EventStream<DeveloperScanEvent>::empty(); },
+        [devScanner](ScanAccess access) { return devScanner->scanDevToolsStream(access); },
+        [devScanner](ScanAccess access) { return devScanner->discoverProjectsStream(access); },
         [](int64_t, int) { return EventStream<LargeFileScanEvent>::empty(); },
         [](int64_t, int, ScanAccess, AIModelScanPass) { return EventStream<LargeFile>::empty(); },
         std::nullopt,

@@ -18,6 +18,7 @@
 #include "Models/ScanAccess.h"
 #include "Models/ScanQueue.h"
 #include "Services/Junk/CacheScanEvent.h"
+#include "Services/Developer/DevScanner.h"
 #include "Services/Junk/CacheScanner.h"
 #include "Utilities/EventStream.h"
 
@@ -47,7 +48,8 @@ struct ScanSources {
     // is the platform's probe, asked afresh on every call. Scanners that are
     // not built yet give streams that end at once without an event, and
     // answers without findings.
-    static ScanSources live(std::shared_ptr<CacheScanner> cacheScanner = CacheScanner::make());
+    static ScanSources live(std::shared_ptr<CacheScanner> cacheScanner = CacheScanner::make(),
+                            std::shared_ptr<DevScanner> devScanner = DevScanner::make());
 };
 
 }  // namespace vantorel

@@ -11,6 +11,7 @@
 #include "Services/DevPolicies/ProjectArtifactCatalog.h"
 #include "Services/LargeFiles/AIModelScanPolicy.h"
 #include "Services/PrivilegedHelper/MacOSInstallLeftovers.h"
+#include "Platform/Trash.h"
 #include "Services/Safety/PolicyContext.h"
 #include "Utilities/PathContainment.h"
 #include "Utilities/StandardizedPath.h"
@@ -126,6 +127,15 @@ bool isWhitelistedOldCLIVersion(const std::string& path, const std::string& home
     return cliVersion(path, home).has_value();
 }
 
+// Inside the home trash, or a volume trash (".Trash-$uid", ".Trash/$uid"):
+// a project there was thrown away with everything it holds.
+bool isInTrashFolder(const std::string& path) {
+    if (isSameOrInside(path, standardizedPath(Trash::homeTrashFolder()))) return true;
+    for (const auto& part : pathParts(path))
+        if (part == ".Trash" || part.starts_with(".Trash-")) return true;
+    return false;
+}
+
 // The allow-lists of named places, in the order they are asked.
 bool isAllowedByNamedPlace(const std::string& path, const PolicyContext& context) {
     const std::string& home = context.home;
@@ -186,8 +196,9 @@ DeletionSafetyDecision evaluate(const fs::path& url) {
     const auto exact = neverDeleteExactPaths(home);
     if (std::find(exact.begin(), exact.end(), path) != exact.end()) return DeletionSafetyDecision::protected_;
 
-    if (isSameOrInside(path, home) && whitelistedFolderNames().contains(lastComponent(path)))
-        return allowedUnlessRelocated(path, home);
+    // A rebuildable folder's name alone is not enough ("~/Documents/build"
+    // may hold anything): the catalog's rule for the name must recognise the
+    // folder beside it as a project of its kind.
     if (isWhitelistedProjectArtifactPath(path, home)) return allowedUnlessRelocated(path, home);
     if (AgentWorktreeScanPolicy::isWhitelistedProjectWorktreePath(path, home)) return DeletionSafetyDecision::allowed;
     return DeletionSafetyDecision::notWhitelisted;
@@ -314,7 +325,7 @@ bool isWhitelistedProjectArtifactPath(const fs::path& url, const std::string& ho
 bool isWhitelistedProjectArtifactPath(const fs::path& url, const std::string& home,
                                       const ProjectArtifactCatalog::RulesByFolderName& catalog) {
     const std::string path = standardizedPath(url);
-    if (!isSameOrInside(path, home)) return false;
+    if (!isSameOrInside(path, home) || isInTrashFolder(path)) return false;
     const auto found = catalog.find(lastComponent(path));
     if (found == catalog.end()) return false;
     for (const auto& rule : found->second) {

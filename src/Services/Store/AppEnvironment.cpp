@@ -8,6 +8,7 @@
 #include "Services/HelperClient/State/PrivilegedHelperPreferenceStore.h"
 #include "Services/ShellServices/ShellServices.h"
 #include "Services/Store/KestroStore.h"
+#include "Services/Store/LiveGitStatusService.h"
 #include "Services/TrashStore/State/TrashStore.h"
 #include "Utilities/AppSupportFolder.h"
 #include "Utilities/State/DesktopLauncher.h"
@@ -22,8 +23,9 @@ KestroStore* makeLiveStore() {
     KestroStore::Dependencies dependencies;
     dependencies.defaults = standardUserDefaults();
     dependencies.fileDeleter = std::make_shared<FileDeleter>(PlatformRoots::current().home);
-    // The git status checker and the last-scan file store join here once
-    // they exist; until then the store runs without them.
+    dependencies.gitChecker = std::make_shared<LiveGitStatusService>();
+    // The last-scan file store joins here once it exists; until then the
+    // store runs without it.
     dependencies.helperIsEnabled = [] { return PrivilegedHelperPreferenceStore::shared().isEnabled(); };
     dependencies.enableHelper = [] { PrivilegedHelperPreferenceStore::shared().setEnabled(true); };
     dependencies.appTeamIDReader = [](const std::filesystem::path&) -> std::optional<std::string> {

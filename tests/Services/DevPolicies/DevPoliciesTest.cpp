@@ -10,10 +10,25 @@
 
 using namespace vantorel;
 
+namespace {
+
+// A rule as far as root matching and refusals read it.
+ProjectArtifactRule artifactRule(std::string folder, std::vector<std::string> markers,
+                                 std::vector<std::string> extensions, std::vector<std::string> refuse) {
+    ProjectArtifactRule rule;
+    rule.folder = std::move(folder);
+    rule.rootMarkers = std::move(markers);
+    rule.rootMarkerExtensions = std::move(extensions);
+    rule.refuseWhenPresent = std::move(refuse);
+    return rule;
+}
+
+}  // namespace
+
 TEST(ProjectArtifactRule, RootMatchesByMarkerOrVisibleFileExtensionInAnyCase) {
     fixtures::TempHome home;
-    const ProjectArtifactRule node{"node_modules", {"package.json"}, {}, {}, {}, {}};
-    const ProjectArtifactRule dotnet{"bin", {}, {"csproj", "sln"}, {}, {}, {}};
+    const ProjectArtifactRule node = artifactRule("node_modules", {"package.json"}, {}, {});
+    const ProjectArtifactRule dotnet = artifactRule("bin", {}, {"csproj", "sln"}, {});
     home.writeFile("web/package.json", "{}");
     home.writeFile("app/App.CSPROJ");
     home.writeFile("hidden/.x.csproj");
@@ -33,8 +48,8 @@ TEST(ProjectArtifactRule, RootMatchesByMarkerOrVisibleFileExtensionInAnyCase) {
 
 TEST(ProjectArtifactRule, RefusesArtifactHoldingAForbiddenName) {
     fixtures::TempHome home;
-    const ProjectArtifactRule terraform{".terraform", {}, {"tf"}, {"terraform.tfstate", "environment"}, {}, {}};
-    const ProjectArtifactRule plain{"target", {"Cargo.toml"}, {}, {}, {}, {}};
+    const ProjectArtifactRule terraform = artifactRule(".terraform", {}, {"tf"}, {"terraform.tfstate", "environment"});
+    const ProjectArtifactRule plain = artifactRule("target", {"Cargo.toml"}, {}, {});
     home.makeFolder("a/.terraform");
     home.makeFolder("b/.terraform/environment");
     EXPECT_FALSE(terraform.refusesArtifact(home.path("a/.terraform")));
@@ -55,7 +70,6 @@ TEST(DevPolicies, UnbuiltPoliciesAllowNothing) {
     EXPECT_FALSE(
         OldToolVersionScanPolicy::isOffered(h + "/x", OldToolVersionScanPolicy::Kind::claudeDownload, h, Date{}, {}));
     EXPECT_FALSE(PlaywrightBuildScanPolicy::buildRoot(h + "/Library/Caches/ms-playwright/chromium-1100", h));
-    EXPECT_TRUE(ProjectArtifactCatalog::rulesByFolderName().empty());
 }
 
 TEST(PlaywrightBuildScanPolicy, RefusesEverythingInsideABuildRootAndNothingElse) {

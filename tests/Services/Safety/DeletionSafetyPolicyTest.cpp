@@ -35,6 +35,17 @@ const char* name(Decision decision) {
 
 namespace {
 
+// A rule as far as root matching and refusals read it.
+ProjectArtifactRule artifactRule(std::string folder, std::vector<std::string> markers,
+                                 std::vector<std::string> extensions, std::vector<std::string> refuse) {
+    ProjectArtifactRule rule;
+    rule.folder = std::move(folder);
+    rule.rootMarkers = std::move(markers);
+    rule.rootMarkerExtensions = std::move(extensions);
+    rule.refuseWhenPresent = std::move(refuse);
+    return rule;
+}
+
 struct Case {
     std::string path;  // "~" is the fixture home
     Decision expected;
@@ -107,10 +118,13 @@ TEST_F(SafetyDecision, NeverDeleteListsAndUnnamedPaths) {
 }
 
 TEST_F(SafetyDecision, FolderNameRuleTrustsOnlyWhereTheFolderReallyLies) {
-    home.makeFolder("Documents/app/node_modules");
-    home.makeFolder("Projects/real/node_modules");
-    home.makeFolder("Library/Preferences/evil/node_modules");
+    for (const auto* project : {"Documents/app", "Projects/real", "Library/Preferences/evil"}) {
+        home.makeFolder(std::string(project) + "/node_modules");
+        home.writeFile(std::string(project) + "/package.json", "{}");
+    }
+    home.writeFile("Projects/real/Cargo.toml");
     std::filesystem::create_directories(home.base() / "Volumes/Work/proj/node_modules");
+    home.writeFile((home.base() / "Volumes/Work/proj/package.json").string(), "{}");
     home.makeSymlink("code", home.path("Projects"));                       // a link inside the home
     home.makeSymlink("intoPrefs", home.path("Library/Preferences/evil"));  // a link into a never-delete root
     home.makeSymlink("intoUsr", "/usr/share");                             // a link into a system folder
@@ -121,7 +135,7 @@ TEST_F(SafetyDecision, FolderNameRuleTrustsOnlyWhereTheFolderReallyLies) {
         {"~/Projects/real/target", Decision::allowed},
         {"~/code/real/node_modules", Decision::allowed},
         {"~/intoPrefs/node_modules", Decision::protected_},
-        {"~/intoUsr/node_modules", Decision::protected_},
+        {"~/intoUsr/node_modules", Decision::notWhitelisted},
         {"~/outside/node_modules", Decision::protected_},
         {home.base().string() + "/Volumes/Work/proj/node_modules", Decision::notWhitelisted},
         {"~/.gradle", Decision::protected_},
@@ -131,12 +145,42 @@ TEST_F(SafetyDecision, FolderNameRuleTrustsOnlyWhereTheFolderReallyLies) {
 
 TEST_F(SafetyDecision, HomeReachedThroughALinkKeepsItsFolderNameRule) {
     home.makeFolder("proj/node_modules");
+    home.writeFile("proj/package.json", "{}");
     std::filesystem::create_symlink(home.home(), home.base() / "linkedHome");
     auto roots = home.roots();
     roots.home = home.base() / "linkedHome";
     PlatformRoots::setCurrent(roots);
     EXPECT_EQ(evaluate(roots.home / "proj/node_modules"), Decision::allowed);
     EXPECT_EQ(evaluate(roots.home / "Library/Keychains/node_modules"), Decision::protected_);
+    PlatformRoots::setCurrent(home.roots());
+}
+
+TEST_F(SafetyDecision, AFolderNameNeedsTheProjectMarkerItsRuleNames) {
+    home.writeFile("Documents/build/report.pdf", "%PDF");
+    home.writeFile("Projects/app/CMakeLists.txt");
+    home.makeFolder("Projects/app/build");
+    home.writeFile("Projects/web/CMakeLists.txt");  // a marker of another kind of project
+    home.makeFolder("Projects/web/node_modules");
+    home.writeFile("Projects/rust/package.json", "{}");
+    home.makeFolder("Projects/rust/target");
+    for (const auto* trashed : {".local/share/Trash/files/app", ".Trash/app", "Drive/.Trash-1000/files/app"}) {
+        home.writeFile(std::string(trashed) + "/package.json", "{}");
+        home.makeFolder(std::string(trashed) + "/node_modules");
+    }
+    auto roots = home.roots();
+    roots.homeTrash = home.path(".local/share/Trash");
+    PlatformRoots::setCurrent(roots);
+
+    expectAll({
+        {"~/Documents/build", Decision::notWhitelisted},
+        {"~/Projects/app/build", Decision::allowed},
+        {"~/Projects/web/node_modules", Decision::notWhitelisted},
+        {"~/Projects/rust/target", Decision::notWhitelisted},
+        {"~/Projects/app/dist", Decision::notWhitelisted},
+        {"~/.local/share/Trash/files/app/node_modules", Decision::notWhitelisted},
+        {"~/.Trash/app/node_modules", Decision::notWhitelisted},
+        {"~/Drive/.Trash-1000/files/app/node_modules", Decision::notWhitelisted},
+    });
     PlatformRoots::setCurrent(home.roots());
 }
 
@@ -149,12 +193,11 @@ TEST_F(SafetyDecision, ProjectArtefactsComeOnlyFromTheCatalog) {
     home.writeFile("held/.terraform/terraform.tfstate");
     home.makeFolder("nomarker/.svelte-kit");
 
-    // The catalog is not filled yet: nothing is allowed through it.
-    EXPECT_EQ(evaluate(home.path("site/.svelte-kit")), Decision::notWhitelisted);
+    EXPECT_EQ(evaluate(home.path("site/.svelte-kit")), Decision::allowed);
 
     ProjectArtifactCatalog::RulesByFolderName catalog{
-        {".svelte-kit", {{".svelte-kit", {"package.json"}, {}, {}, {}, {}}}},
-        {".terraform", {{".terraform", {}, {"tf"}, {"terraform.tfstate"}, {}, {}}}},
+        {".svelte-kit", {artifactRule(".svelte-kit", {"package.json"}, {}, {})}},
+        {".terraform", {artifactRule(".terraform", {}, {"tf"}, {"terraform.tfstate"})}},
     };
     struct ArtefactCase {
         const char* path;

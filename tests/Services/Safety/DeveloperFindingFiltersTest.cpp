@@ -54,6 +54,7 @@ TEST_F(DeveloperFilters, ToolSizeFromKeptFoldersOrItsOwnFigure) {
 }
 
 TEST_F(DeveloperFilters, ProjectGroupsAndSimulators) {
+    home.writeFile("app/package.json", "{}");
     ProjectCacheArtifact kept;
     kept.path = home.path("app/node_modules");
     ProjectCacheArtifact dropped;

@@ -95,12 +95,13 @@ TEST_F(Offered, InstallDataEntriesOnlyOnceTheWholeFolderIsLeftOver) {
 
 TEST_F(Offered, LocationAnswersAreRememberedRefusalsAreNot) {
     home.makeFolder("proj/node_modules");
+    home.writeFile("proj/package.json", "{}");
     EXPECT_TRUE(offered("proj/node_modules"));
     // The parent now leads into a system folder; the remembered location
     // answer stands for the life of the process, as designed.
     std::filesystem::remove_all(home.path("proj"));
     home.makeSymlink("proj", "/usr/share");
-    EXPECT_EQ(evaluate(home.path("proj/node_modules")), DeletionSafetyDecision::protected_);
+    EXPECT_EQ(evaluate(home.path("proj/node_modules")), DeletionSafetyDecision::notWhitelisted);
     EXPECT_TRUE(offered("proj/node_modules"));
 }
 

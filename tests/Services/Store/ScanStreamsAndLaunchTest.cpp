@@ -31,6 +31,7 @@ TEST_F(ScanStreamsTest, TheDeveloperRunMergesToolEventsThenDiscoversProjectsUnti
     const auto npm = oldFolder(".npm/_cacache");
     const auto root = home.makeFolder("Projects/web");
     home.makeFolder("Projects/web/node_modules");
+    home.writeFile("Projects/web/package.json", "{}");
     auto store = makeScanStore();
     auto tools = developer.add();
     auto found = projects.add();
@@ -69,6 +70,7 @@ TEST_F(ScanStreamsTest, TheDeveloperRunMergesToolEventsThenDiscoversProjectsUnti
 TEST_F(ScanStreamsTest, ProjectDiscoveryMayOutliveTheFullScan) {
     const auto root = home.makeFolder("Projects/app");
     home.makeFolder("Projects/app/node_modules");
+    home.writeFile("Projects/app/package.json", "{}");
     auto store = makeScanStore();
     general.add()->close();
     developer.add()->close();

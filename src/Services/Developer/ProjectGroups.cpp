@@ -1,0 +1,216 @@
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "Platform/PlatformRoots.h"
+#include "Services/DevPolicies/ReinstallSafetyEvaluator.h"
+#include "Services/Developer/ArtifactKinds.h"
+#include "Services/Developer/DevScanner.h"
+#include "Services/Developer/DeveloperSafety.h"
+#include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Safety/ProtectedLocations.h"
+#include "Services/Verdicts/ExcludedPathsStore.h"
+#include "Utilities/FolderSizing.h"
+#include "Utilities/Localization.h"
+#include "Utilities/PathContainment.h"
+#include "Utilities/StandardizedPath.h"
+
+// Project groups: a project's rebuildable folders with their verdicts,
+// held back or dropped by the project's activity, then sized.
+namespace vantorel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t concurrentSizings = 4;
+constexpr int fallbackWindowDays = 180;
+
+bool isRealFolder(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(fs::symlink_status(path, error));
+}
+
+void replaceAll(std::string& text, std::string_view from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+std::string changingInto(const fs::path& folder, std::string_view command) {
+    return "cd " + DevScanner::shellQuoted(folder.string()) + " && " + std::string(command);
+}
+
+}  // namespace
+
+std::string DevScanner::shellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::optional<std::string> DevScanner::reinstallCommand(const ProjectArtifactRule& rule, const fs::path& root) {
+    switch (rule.reinstall.kind) {
+    case ReinstallInstruction::Kind::command: {
+        // The template quotes the placeholder for a plain path; a path
+        // holding quotes or "$(...)" must stay one word, so the quoted
+        // placeholder becomes a single-quoted path.
+        auto text = rule.reinstall.text;
+        const auto quoted = shellQuoted(root.string());
+        replaceAll(text, "\"{root}\"", quoted);
+        replaceAll(text, "{root}", quoted);
+        return text;
+    }
+    case ReinstallInstruction::Kind::guidance:
+        return localized(rule.reinstall.text);
+    case ReinstallInstruction::Kind::nodePackageManager:
+        return changingInto(root, installCommand(detectNodePackageManager(root)));
+    case ReinstallInstruction::Kind::cocoaPods: {
+        std::error_code error;
+        const auto folder = fs::exists(root / "ios/Podfile", error) ? root / "ios" : root;
+        return changingInto(folder, "pod install");
+    }
+    case ReinstallInstruction::Kind::none:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::vector<DevScanner::SizedArtifactIntermediate> DevScanner::collectArtifacts(const fs::path& projectRoot,
+                                                                                const std::vector<ProjectType>& types,
+                                                                                ScanAccess access) {
+    const auto home = PlatformRoots::current().home;
+    std::vector<SizedArtifactIntermediate> collected;
+    for (const auto& rule : ProjectArtifactCatalog::rules()) {
+        if (std::find(types.begin(), types.end(), rule.projectType) == types.end()) continue;
+        // Every test must pass; the one that fails most often, and costs a
+        // single look-up, goes first.
+        const auto url = projectRoot / rule.folder;
+        if (!isRealFolder(url) || !rule.matchesRoot(projectRoot)) continue;
+        if (!ProtectedLocations::isReadable(url, access, home)) continue;
+        if (rule.refusesArtifact(url)) continue;
+        if (!DeletionSafetyPolicy::isOfferedForCleanup(url) || ExcludedPathsStore::isExcluded(url)) continue;
+        auto reinstall = reinstallCommand(rule, projectRoot);
+        auto safety =
+            DeveloperSafety::forStaleProjectArtifact(rule.kind, url, std::move(reinstall), rule.level, std::nullopt);
+        const auto reinstallSafety = ReinstallSafetyEvaluator::evaluate(rule.kind, url);
+        // Two rules naming one folder: the later one speaks for it.
+        const auto same = std::find_if(collected.begin(), collected.end(),
+                                       [&](const SizedArtifactIntermediate& item) { return item.path == url; });
+        SizedArtifactIntermediate item{rule.kind, url, projectRoot, std::move(safety), reinstallSafety};
+        if (same != collected.end())
+            *same = std::move(item);
+        else
+            collected.push_back(std::move(item));
+    }
+    // "node_modules/.vite" goes with "node_modules", never beside it.
+    std::vector<SizedArtifactIntermediate> outermost;
+    for (const auto& item : collected) {
+        const bool nested =
+            std::any_of(collected.begin(), collected.end(), [&](const SizedArtifactIntermediate& other) {
+                return PathContainment::isInside(item.path.string(), other.path.string());
+            });
+        if (!nested) outermost.push_back(item);
+    }
+    return outermost;
+}
+
+std::pair<std::optional<ProjectGroup>, int> DevScanner::sizeProjectGroup(const ProjectCandidate& candidate,
+                                                                         ScanAccess access,
+                                                                         const ProjectListingFilter& filter) {
+    const auto collected = collectArtifacts(candidate.root, candidate.types, access);
+    if (collected.empty()) return {std::nullopt, 0};
+    const auto home = PlatformRoots::current().home;
+    if (ProjectActivityPolicy::isInUse(candidate.root, filter.live, access, home)) return {std::nullopt, 0};
+
+    const int windowDays = filter.staleDays == 0 ? fallbackWindowDays : filter.staleDays;
+    const auto cutoff = filter.now - std::chrono::days(windowDays);
+    std::vector<fs::path> paths;
+    for (const auto& item : collected) paths.push_back(item.path);
+    const auto activity =
+        ProjectActivityPolicy::activity(cutoff, candidate.root, paths, access, home, filter.activityEntryLimit);
+
+    std::optional<ProjectCheckFirstReason> reason;
+    switch (activity) {
+    case ProjectActivityPolicy::Activity::recent:
+        if (filter.staleDays != 0) return {std::nullopt, 0};
+        reason = ProjectCheckFirstReason::usedRecently;
+        break;
+    case ProjectActivityPolicy::Activity::tooBig:
+        reason = ProjectCheckFirstReason::tooBigToCheck;
+        break;
+    case ProjectActivityPolicy::Activity::idle:
+        break;
+    }
+
+    const auto sizes = FolderSizing::directorySizes(paths, FolderSizing::Split::adaptive);
+    ProjectGroup group{candidate.root.filename().string(), candidate.root, candidate.types, {}};
+    for (const auto& item : collected) {
+        const auto size = sizes.find(standardizedPath(item.path));
+        ProjectCacheArtifact artifact;
+        artifact.kind = item.kind;
+        artifact.path = item.path;
+        artifact.projectRoot = item.projectRoot;
+        artifact.sizeBytes = size == sizes.end() ? 0 : size->second;
+        artifact.lastModified = FolderSizing::contentModificationDate(item.path);
+        artifact.safetyInfo = reason ? DeveloperSafety::heldAtCheckFirst(item.safetyInfo, item.path) : item.safetyInfo;
+        artifact.reinstallSafety = item.reinstallSafety;
+        artifact.gitStatus = GitWorktreeStatus::unknown;
+        artifact.checkFirstReason = reason;
+        group.artifacts.push_back(std::move(artifact));
+    }
+    std::stable_sort(
+        group.artifacts.begin(), group.artifacts.end(),
+        [](const ProjectCacheArtifact& a, const ProjectCacheArtifact& b) { return a.sizeBytes > b.sizeBytes; });
+    const int count = static_cast<int>(group.artifacts.size());
+    return {std::move(group), count};
+}
+
+DevScanner::GroupsBuilt DevScanner::buildProjectGroups(const std::vector<ProjectCandidate>& candidates,
+                                                       ScanAccess access, const ProjectListingFilter& filter,
+                                                       const GroupCallback& onGroup, std::stop_token stop,
+                                                       const GroupSizer& sizer) {
+    GroupsBuilt built;
+    if (candidates.empty()) return built;
+    const GroupSizer& size = sizer ? sizer : GroupSizer(sizeProjectGroup);
+    std::mutex lock;
+    std::condition_variable finishedOne;
+    std::deque<std::pair<std::optional<ProjectGroup>, int>> results;
+    std::vector<std::jthread> sizings;
+    std::size_t next = 0;
+    std::size_t running = 0;
+    const auto start = [&] {
+        ++running;
+        sizings.emplace_back([&, candidate = &candidates[next++]] {
+            auto result = size(*candidate, access, filter);
+            std::lock_guard guard(lock);
+            results.push_back(std::move(result));
+            finishedOne.notify_one();
+        });
+    };
+    while (next < candidates.size() && running < concurrentSizings) start();
+    while (running > 0) {
+        std::unique_lock guard(lock);
+        finishedOne.wait(guard, [&] { return !results.empty(); });
+        auto [group, count] = std::move(results.front());
+        results.pop_front();
+        --running;
+        guard.unlock();
+        built.artifactsSized += count;
+        if (group) {
+            if (onGroup) onGroup(*group);
+            built.groups.push_back(std::move(*group));
+        }
+        if (!stop.stop_requested() && next < candidates.size()) start();
+    }
+    return built;
+}
+
+}  // namespace vantorel

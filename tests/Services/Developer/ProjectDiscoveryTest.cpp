@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "Services/Developer/DevScanner.h"
+#include "Services/Developer/DevToolsStaleness.h"
+#include "support/TempHome.h"
+
+using namespace vantorel;
+namespace fs = std::filesystem;
+using T = ProjectType;
+
+namespace {
+
+class ProjectDiscovery : public ::testing::Test {
+protected:
+    std::set<std::string> found(ScanAccess access = ScanAccess::full) const {
+        std::set<std::string> roots;
+        for (const auto& candidate :
+             DevScanner::findProjectRoots(DevScanner::projectSearchRoots(home.home()), home.home(), access, 4).roots)
+            roots.insert(fs::relative(candidate.root, home.home()).string());
+        return roots;
+    }
+    void fill(const std::string& folder, int files) const {
+        home.makeFolder(folder);
+        for (int i = 0; i < files; ++i) home.writeFile(folder + "/f" + std::to_string(i));
+    }
+
+    fixtures::TempHome home;
+};
+
+std::vector<DevScanner::ListingEntry> entries(std::initializer_list<const char*> names) {
+    std::vector<DevScanner::ListingEntry> listing;
+    for (const auto* name : names) listing.push_back({name, false, false, true});
+    return listing;
+}
+
+}  // namespace
+
+TEST_F(ProjectDiscovery, WalksTheHomeOneLevelAndTheNamedRootsFourLevels) {
+    home.writeFile("package.json", "{}");
+    home.writeFile("web/package.json", "{}");
+    home.writeFile("stash/deeper/package.json", "{}");
+    home.writeFile("Developer/1/2/3/4/Cargo.toml");
+    home.writeFile("Developer/1/2/3/4/5/Cargo.toml");
+    home.writeFile("Developer/.hidden/app/package.json", "{}");
+    home.writeFile("Developer/node_modules/app/package.json", "{}");
+    home.writeFile("Developer/flutter/pubspec.yaml");
+    home.writeFile("Developer/flutter/ios/Podfile");
+    home.writeFile("Developer/flutter/android/build.gradle");
+    home.writeFile("elsewhere/linked/package.json", "{}");
+    home.makeSymlink("Developer/link", home.path("elsewhere"));
+    home.writeFile("Projects/mono/package.json", "{}");
+    home.writeFile("Projects/mono/packages/a/package.json", "{}");
+    fill("Projects/crowded", 2000);
+    home.writeFile("Projects/crowded/app/package.json", "{}");  // the 2,001st entry
+    fill("Projects/full", 1999);
+    home.writeFile("Projects/full/app/package.json", "{}");  // the 2,000th entry
+
+    EXPECT_EQ(found(), (std::set<std::string>{".", "web", "Developer/1/2/3/4", "Developer/flutter", "Projects/mono",
+                                              "Projects/mono/packages/a", "Projects/full/app"}));
+    const auto candidates =
+        DevScanner::findProjectRoots(DevScanner::projectSearchRoots(home.home()), home.home(), ScanAccess::full, 4)
+            .roots;
+    for (std::size_t i = 1; i < candidates.size(); ++i)
+        EXPECT_LE(candidates[i - 1].root.native().size(), candidates[i].root.native().size());
+    const auto flutter = std::find_if(candidates.begin(), candidates.end(), [&](const auto& candidate) {
+        return candidate.root == home.path("Developer/flutter");
+    });
+    ASSERT_NE(flutter, candidates.end());
+    EXPECT_EQ(flutter->types, (std::vector<T>{T::androidGradle, T::flutter, T::xcode}));
+}
+
+TEST_F(ProjectDiscovery, ProtectedRootsAreLeftAloneWithoutFullAccess) {
+    home.makeMacStyleHome();
+    home.writeFile("Documents/report/package.json", "{}");
+    home.writeFile("Developer/app/package.json", "{}");
+    home.makeSymlink("Developer/docs", home.path("Documents"));
+    EXPECT_EQ(found(ScanAccess::full), (std::set<std::string>{"Documents/report", "Developer/app"}));
+    EXPECT_EQ(found(ScanAccess::limited), (std::set<std::string>{"Developer/app"}));
+}
+
+TEST_F(ProjectDiscovery, ARootReachedTwiceIsWalkedOnce) {
+    home.writeFile("Developer/app/package.json", "{}");
+    const auto once =
+        DevScanner::findProjectRoots({home.path("Developer")}, home.home(), ScanAccess::full, 4).directoriesWalked;
+    home.makeSymlink("developer", home.path("Developer"));
+    const auto walked = DevScanner::findProjectRoots({home.path("Developer"), home.path("developer")}, home.home(),
+                                                     ScanAccess::full, 4);
+    EXPECT_EQ(walked.directoriesWalked, once);
+    EXPECT_EQ(walked.roots.size(), 1u);
+}
+
+TEST_F(ProjectDiscovery, MarkersTellTheKindsOfProject) {
+    home.writeFile("gradle/build.gradle");
+    home.writeFile("android/android/build.gradle");
+    home.writeFile("both/package.json", "{}");
+    home.writeFile("both/Cargo.toml");
+    home.writeFile("unlisted/package.json", "{}");
+    struct Case {
+        const char* folder;
+        std::optional<std::vector<DevScanner::ListingEntry>> listing;
+        std::vector<T> types;
+    };
+    const Case cases[] = {
+        {"gradle", entries({"build.gradle"}), {T::androidGradle, T::gradleJVM}},
+        {"android", entries({"android"}), {T::androidGradle}},
+        {"both", entries({"package.json", "Cargo.toml"}), {T::node, T::rust}},
+        {"both", entries({"Cargo.toml"}), {T::rust}},  // a marker not listed is not looked up
+        {"x", entries({".App.xcodeproj", "App.XCODEPROJ"}), {}},
+        {"x", entries({"App.xcodeproj", "main.TF", "App.CsProj"}), {T::dotnet, T::terraform, T::xcode}},
+        {"unlisted", std::nullopt, {T::node}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DevScanner::projectTypes(home.path(c.folder), c.listing), c.types) << c.folder;
+}
+
+TEST_F(ProjectDiscovery, AStoppedDiscoveryBuildsNoGroup) {
+    home.writeFile("Developer/app/package.json", "{}");
+    home.makeFolder("Developer/app/node_modules");
+    std::stop_source stop;
+    stop.request_stop();
+    int groups = 0;
+    const auto scanner = DevScanner::make({});
+    EXPECT_TRUE(scanner
+                    ->discoverProjects(
+                        ScanAccess::full, 4, std::nullopt, home.home(), [&](const ProjectGroup&) { ++groups; }, {},
+                        stop.get_token())
+                    .empty());
+    EXPECT_EQ(groups, 0);
+}
+
+TEST(DevToolsStalenessOption, UnsetIsHalfAYearAndZeroIsOff) {
+    InMemoryUserDefaults defaults;
+    EXPECT_EQ(DevToolsStalenessOption::currentThresholdDays(defaults), 180);
+    for (const auto& [stored, days] : std::vector<std::pair<int, int>>{{0, 0}, {90, 90}, {730, 730}, {45, 180}}) {
+        defaults.set(DevToolsStalenessOption::key, stored);
+        EXPECT_EQ(DevToolsStalenessOption::currentThresholdDays(defaults), days) << stored;
+    }
+}
