@@ -58,6 +58,8 @@ std::vector<CacheItem> filterCacheItems(const std::vector<CacheItem>& items);
 
 // Cache folder names of the system that no scan lists and no rule opens.
 const std::set<std::string, std::less<>>& protectedSystemCacheFolderNames();
+// Names a project's rebuildable folders carry ("node_modules", "target", ...).
+const std::set<std::string, std::less<>>& whitelistedFolderNames();
 
 struct ChromiumUserDataStore {
     std::string relativePath;

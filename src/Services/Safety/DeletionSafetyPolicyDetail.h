@@ -33,9 +33,6 @@ bool isProtectedAppContainer(const std::filesystem::path& url);
 bool isProtectedLogFolder(const std::filesystem::path& url);
 bool isProtectedJetBrainsCachePath(const std::string& path, const std::string& home);
 
-// Names a project's rebuildable folders carry ("node_modules", "target", ...).
-const std::set<std::string, std::less<>>& whitelistedFolderNames();
-
 std::vector<std::string> neverDeletePrefixes(const std::string& home);
 std::vector<std::string> neverDeleteExactPaths(const std::string& home);
 std::vector<std::string> contentsOnlyPrefixes(const std::string& home);

@@ -9,7 +9,7 @@
 #include "Platform/UserDefaults.h"
 #include "Services/Deletion/State/DeletionSession.h"
 #include "Theme/Appearance.h"
-#include "Theme/Motion.h"
+#include "Theme/MotionCurves.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/SizeComparisonCatalog.h"
 #include "Utilities/TimeTagline.h"

@@ -60,7 +60,7 @@ public:
 
     void revealInFileManager(const std::string& path) override {
         DesktopLauncher::shared()->showItemsInFileManager(
-            {QUrl::fromLocalFile(QString::fromStdString(path)).toString()});
+            {QUrl::fromLocalFile(QString::fromStdString(path)).toString()}, {});
     }
 
     void openLink(const QUrl& url) override { DesktopLauncher::shared()->openUrl(url); }

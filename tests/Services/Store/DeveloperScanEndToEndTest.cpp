@@ -57,16 +57,16 @@ protected:
         dependencies.scanSources = std::move(sources);
         dependencies.gitChecker = checker;
         dependencies.fileDeleter = std::make_shared<FileDeleter>(home.home());
-        auto store = std::make_unique<KestroStore>(std::move(dependencies));
-        apply(*store);
+        apply(dependencies);
         // The real deleter and the real rules instead of the fakes.
-        store->cleaning.deleter = nullptr;
-        store->cleaning.isOfferedForCleanup = DeletionSafetyPolicy::isOfferedForCleanup;
-        store->cleaning.isExcluded = ExcludedPathsStore::isExcluded;
-        store->cleaning.fileExists = [](const fs::path& path) {
+        dependencies.cleaning.deleter = nullptr;
+        dependencies.cleaning.isOfferedForCleanup = DeletionSafetyPolicy::isOfferedForCleanup;
+        dependencies.cleaning.isExcluded = ExcludedPathsStore::isExcluded;
+        dependencies.cleaning.fileExists = [](const fs::path& path) {
             std::error_code error;
             return fs::exists(path, error);
         };
+        auto store = std::make_unique<KestroStore>(std::move(dependencies));
         return store;
     }
 
