@@ -2,6 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Qt.labs.platform as Platform
 import Vantorel
+// The application object comes from the executable, not from this module,
+// so qmllint cannot know its type.
+// qmllint disable
 
 // The main window: fixed at 980 points wide and at least 600 tall, with the
 // menus of the command table, the tray icon while the menu-bar icon is on,

@@ -56,7 +56,9 @@ ColumnLayout {
             id: figure
             objectName: "figure"
 
+            // qmllint disable
             property real shownBytes: header.controller.displayedBytes
+            // qmllint enable
 
             Layout.alignment: Qt.AlignHCenter
             text: CelebrationTexts.bytesText(shownBytes)

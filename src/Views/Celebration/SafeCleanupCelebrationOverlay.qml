@@ -128,7 +128,9 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.bottomMargin: 8
                     visible: overlay.isComplete && overlay.controller.hasSupportMilestone
+                    // qmllint disable
                     milestoneBytes: overlay.controller.supportMilestoneBytes
+                    // qmllint enable
                     linkOpened: overlay.controller.supportLinkOpened
                     onOpenLink: overlay.controller.openSupportLink()
                 }

@@ -1,6 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import Vantorel
+// The application object comes from the executable, not from this module,
+// so qmllint cannot know its type.
+// qmllint disable
 
 // Asked before quitting while a cleanup runs; only "Quit Anyway" quits.
 Dialog {

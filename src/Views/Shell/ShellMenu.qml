@@ -1,6 +1,10 @@
 import QtQuick
 import QtQuick.Controls
+import QtQml.Models
 import Vantorel
+// The application object comes from the executable, not from this module,
+// so qmllint cannot know its type.
+// qmllint disable
 
 // One menu of the window's menu bar, drawn from the command table: every
 // command of that menu with its title, shortcut and enabled state.
