@@ -177,7 +177,8 @@ TEST_F(SafetyDecision, AFolderNameNeedsTheProjectMarkerItsRuleNames) {
         {"~/Projects/web/node_modules", Decision::notWhitelisted},
         {"~/Projects/rust/target", Decision::notWhitelisted},
         {"~/Projects/app/dist", Decision::notWhitelisted},
-        {"~/.local/share/Trash/files/app/node_modules", Decision::notWhitelisted},
+        // Inside the home trash the Trash's own rule refuses it first.
+        {"~/.local/share/Trash/files/app/node_modules", Decision::protected_},
         {"~/.Trash/app/node_modules", Decision::notWhitelisted},
         {"~/Drive/.Trash-1000/files/app/node_modules", Decision::notWhitelisted},
     });
