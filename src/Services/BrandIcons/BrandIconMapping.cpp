@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Services/DevPolicies/OldToolVersionScanPolicy.h"
+#include "Utilities/AsciiCase.h"
 
 namespace vantorel::BrandIconMapping {
 namespace {
@@ -236,12 +237,6 @@ constexpr auto kProjectTypeNames = std::to_array<std::string_view>(
      "zig",   "ocamlDune", "cmake",   "terraform", "godot",    "unity",         "unreal"});
 static_assert(kProjectTypeNames.size() == std::size_t(ProjectType::unreal) + 1);
 
-std::string asciiLowercase(std::string_view text) {
-    std::string lower(text);
-    std::ranges::transform(lower, lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return lower;
-}
-
 template <typename Table, typename Key>
 std::optional<std::string_view> lookup(const Table& table, const Key& key) {
     for (const auto& [rowKey, value] : table)
@@ -251,7 +246,7 @@ std::optional<std::string_view> lookup(const Table& table, const Key& key) {
 
 template <typename Table>
 std::optional<std::string_view> lowerThenExact(const Table& table, std::string_view key) {
-    if (auto found = lookup(table, std::string_view(asciiLowercase(key)))) return found;
+    if (auto found = lookup(table, std::string_view(lowercased(key)))) return found;
     return lookup(table, key);
 }
 
@@ -268,7 +263,7 @@ std::optional<std::string_view> slug(std::string_view definitionKey) {
 
 std::optional<std::string_view> applicationName(std::string_view definitionKey) {
     if (auto found = lookup(kDefinitionKeyToApplicationName, definitionKey)) return found;
-    return lookup(kDefinitionKeyToApplicationName, std::string_view(asciiLowercase(definitionKey)));
+    return lookup(kDefinitionKeyToApplicationName, std::string_view(lowercased(definitionKey)));
 }
 
 std::optional<std::string_view> slug(DeletableArtifactKind kind) {
@@ -280,7 +275,7 @@ std::optional<std::string_view> slug(ProjectType type) {
 }
 
 std::optional<std::string_view> slugForPathComponent(std::string_view component) {
-    return lookup(kPathComponentToSlug, std::string_view(asciiLowercase(component)));
+    return lookup(kPathComponentToSlug, std::string_view(lowercased(component)));
 }
 
 std::string_view caseName(ProjectType type) {

@@ -88,6 +88,7 @@ void AppCachesViewModel::setStore(KestroStore* store) {
             std::ranges::set_symmetric_difference(selectedIDs_, now, std::inserter(changed, changed.end()));
             selectedIDs_ = now;
             refreshRowStates(&changed);
+            selectAll_.reset();
             emit selectAllChanged();
         }));
         selectedIDs_ = store_->scanSelection().cacheIDs();
@@ -158,6 +159,7 @@ void AppCachesViewModel::rebuild() {
     }
     rows_.apply(std::move(rows));
     emit planChanged();
+    selectAll_.reset();
     emit selectAllChanged();
 }
 
@@ -203,7 +205,8 @@ bool AppCachesViewModel::showsCleaningOverlay() const {
            !store_->isInteractiveSafeCleanupInProgress() && !store_->manualDeletionSession();
 }
 
-SafeFirstSelectAll<std::string> AppCachesViewModel::selectAllModel() const {
+const SafeFirstSelectAll<std::string>& AppCachesViewModel::selectAllModel() const {
+    if (selectAll_) return *selectAll_;
     std::vector<SafeFirstSelectAll<std::string>::Entry> entries;
     if (store_) {
         const auto& items = store_->cacheItems();
@@ -214,7 +217,8 @@ SafeFirstSelectAll<std::string> AppCachesViewModel::selectAllModel() const {
                                item.sizeBytes()});
         }
     }
-    return {std::move(entries), effectiveFilter()};
+    selectAll_.emplace(std::move(entries), effectiveFilter());
+    return *selectAll_;
 }
 
 QString AppCachesViewModel::selectAllTitle() const {
@@ -265,8 +269,11 @@ void AppCachesViewModel::applySelectAllChange(const SafeFirstSelectAll<std::stri
 }
 
 void AppCachesViewModel::toggleSelectAll() {
-    const auto model = selectAllModel();
-    if (model.isEnabled()) applySelectAllChange(model.toggled());
+    const auto& model = selectAllModel();
+    if (!model.isEnabled()) return;
+    // The change is taken before applying it empties the cached model.
+    const auto change = model.toggled();
+    applySelectAllChange(change);
 }
 
 void AppCachesViewModel::selectCheckFirstItems() {

@@ -70,7 +70,8 @@ public:
     QString emptyMessage() const;
     bool showsCleaningOverlay() const;
 
-    SafeFirstSelectAll<std::string> selectAllModel() const;
+    // Built once per change of the rows or the selection, not per reader.
+    const SafeFirstSelectAll<std::string>& selectAllModel() const;
     QString selectAllTitle() const;
     int selectAllState() const;
     bool selectAllEnabled() const;
@@ -92,7 +93,7 @@ public:
     // "separator"), "title", "path" (what to pass back) and "entries".
     Q_INVOKABLE QVariantList menuEntries(int row);
     Q_INVOKABLE void triggerMenuEntry(int row, const QString& path);
-    // The keyboard's stand-ins for the row's accessibility actions.
+    // The row's accessibility actions, reached from the keyboard.
     Q_INVOKABLE void revealLargestLocation(int row);
     Q_INVOKABLE void copyRowPaths(int row);
 
@@ -122,6 +123,7 @@ private:
     AppCachesListModel rows_;
     std::set<std::string> selectedIDs_;
     KestroStore::ScanPhase lastPhase_ = KestroStore::ScanPhase::idle;
+    mutable std::optional<SafeFirstSelectAll<std::string>> selectAll_;
 };
 
 }  // namespace vantorel::AppCaches
