@@ -67,6 +67,7 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
     }
 
     readPersistedCounters();
+    recordFullDiskAccess();
     scanRecords_ = scanRecordStore_.allRecords();
     connectGateSignals();
 }

@@ -463,9 +463,13 @@ public:
     // Whether the path lies outside every privacy-protected place; cached by
     // the path text exactly as given.
     bool isReadableWithoutFullDiskAccess(const std::filesystem::path& url);
-    // Records the current access under "access.lastKnownFullDiskAccess";
-    // true only for a grant since the last recorded refusal.
-    bool consumeFullDiskAccessGrant(UserDefaults& userDefaults);
+    // Takes the grant noticed since the last recorded refusal: true once,
+    // then false until access is refused and granted again. The store
+    // records the access under "access.lastKnownFullDiskAccess" whenever it
+    // publishes it (at construction and on every assignment), so the grant
+    // waits here for whichever window path takes it, whoever probed first.
+    Q_INVOKABLE bool consumeFullDiskAccessGrant() { return std::exchange(hasPendingFullDiskAccessGrant_, false); }
+    bool hasPendingFullDiskAccessGrant() const { return hasPendingFullDiskAccessGrant_; }
 
     // ==== Cleaning flows =========================================================
     // From a selection or a safe-cleanup request to the Trash: deletion
@@ -790,6 +794,7 @@ private:
     void readPersistedCounters();
     void connectGateSignals();
     void dropRowsLockedByRevokedAccess();
+    void recordFullDiskAccess();
 
     std::shared_ptr<UserDefaults> defaults_;
     ScanSources scanSources_;
@@ -798,6 +803,7 @@ private:
     std::shared_ptr<LastScanFileStore> lastScanStore_;
     ScanRecordStore scanRecordStore_;
     std::function<bool()> liveFullDiskAccessProbe_;
+    bool hasPendingFullDiskAccessGrant_ = false;
     std::shared_ptr<FlowTimers> flowTimers_;
     std::function<void()> playScanFinishedSound_;
     std::map<ScanStep, ScanStepRunner> scanStepRunners_;

@@ -16,6 +16,7 @@ void KestroStore::didAssign(hasFullDiskAccessProperty, const bool& previous) {
     // Readability answers never outlive a change of the flag.
     state_.readableWithoutFullDiskAccess.clear();
     if (previous && !hasFullDiskAccess()) dropRowsLockedByRevokedAccess();
+    recordFullDiskAccess();
 }
 
 void KestroStore::refreshPermission() {
@@ -66,10 +67,15 @@ void KestroStore::dropRowsLockedByRevokedAccess() {
     scanSelection_->setArtifactIDs(std::move(artifactIDs));
 }
 
-bool KestroStore::consumeFullDiskAccessGrant(UserDefaults& userDefaults) {
-    const auto lastKnown = userDefaults.boolValue(lastKnownFullDiskAccessKey);
-    userDefaults.set(lastKnownFullDiskAccessKey, hasFullDiskAccess());
-    return lastKnown.has_value() && !*lastKnown && hasFullDiskAccess();
+void KestroStore::recordFullDiskAccess() {
+    // A grant counts only against a recorded refusal: a first launch that
+    // already has access has nothing to announce.
+    const auto lastKnown = defaults_->boolValue(lastKnownFullDiskAccessKey);
+    if (!hasFullDiskAccess())
+        hasPendingFullDiskAccessGrant_ = false;
+    else if (lastKnown.has_value() && !*lastKnown)
+        hasPendingFullDiskAccessGrant_ = true;
+    defaults_->set(lastKnownFullDiskAccessKey, hasFullDiskAccess());
 }
 
 }  // namespace vantorel

@@ -107,18 +107,57 @@ TEST_F(FullDiskAccess, LiveProbeAndSourcesMayDisagree) {
     EXPECT_FALSE(store->hasFullDiskAccess());
 }
 
-TEST_F(FullDiskAccess, AGrantIsConsumedOnceAfterARecordedRefusal) {
-    InMemoryUserDefaults recorded;
+TEST_F(FullDiskAccess, TheStoreRecordsEveryPublishedStateAndKeepsAGrantUntilTaken) {
     auto store = makeStore();
     struct Step {
         bool granted;
         bool consumed;
     };
-    // Nothing recorded yet, a refusal, the grant, and the grant again.
+    // Nothing recorded before the store was built (granted at once: no
+    // grant), a refusal, the grant, the grant taken, and the grant again.
+    EXPECT_EQ(defaults->boolValue("access.lastKnownFullDiskAccess"), true);
     const Step steps[] = {{true, false}, {false, false}, {true, true}, {true, false}};
     for (const auto& step : steps) {
         store->applyFullDiskAccess(step.granted);
-        EXPECT_EQ(store->consumeFullDiskAccessGrant(recorded), step.consumed);
-        EXPECT_EQ(recorded.boolValue("access.lastKnownFullDiskAccess"), step.granted);
+        EXPECT_EQ(defaults->boolValue("access.lastKnownFullDiskAccess"), step.granted);
+        EXPECT_EQ(store->consumeFullDiskAccessGrant(), step.consumed);
+        EXPECT_FALSE(store->consumeFullDiskAccessGrant());
     }
+}
+
+TEST_F(FullDiskAccess, AGrantMadeWhileClosedWaitsFromConstructionForItsTaker) {
+    struct Case {
+        std::optional<bool> recorded;
+        bool grantedAtLaunch;
+        bool pending;
+    };
+    const Case cases[] = {
+        {false, true, true},          // granted while the application was closed
+        {std::nullopt, true, false},  // first launch: nothing to compare with
+        {true, true, false},          // granted before and still
+        {false, false, false},        // still refused
+    };
+    for (const auto& c : cases) {
+        defaults = std::make_shared<InMemoryUserDefaults>();
+        if (c.recorded) defaults->set("access.lastKnownFullDiskAccess", *c.recorded);
+        auto deps = dependencies();
+        deps.liveFullDiskAccessProbe = [granted = c.grantedAtLaunch] { return granted; };
+        auto store = makeStore(std::move(deps));
+        EXPECT_EQ(defaults->boolValue("access.lastKnownFullDiskAccess"), c.grantedAtLaunch);
+        // A later probe that publishes the same answer neither takes nor
+        // repeats the grant: whoever asks first afterwards still gets it.
+        store->applyFullDiskAccess(c.grantedAtLaunch);
+        EXPECT_EQ(store->consumeFullDiskAccessGrant(), c.pending);
+        EXPECT_FALSE(store->consumeFullDiskAccessGrant());
+    }
+}
+
+TEST_F(FullDiskAccess, ARefusalBeforeTheGrantIsTakenWithdrawsIt) {
+    defaults->set("access.lastKnownFullDiskAccess", false);
+    auto store = makeStore();
+    ASSERT_TRUE(store->hasPendingFullDiskAccessGrant());
+    store->applyFullDiskAccess(false);
+    EXPECT_FALSE(store->consumeFullDiskAccessGrant());
+    store->setHasFullDiskAccess(true);
+    EXPECT_TRUE(store->consumeFullDiskAccessGrant());
 }
