@@ -679,6 +679,28 @@ public:
     QCoro::Task<> scanLargeFiles(std::stop_token stop = {});
     void startDuplicateScan(std::vector<LargeFile> files, int generation);
 
+    // ---- Overview figures ----
+    // How far each category of the overview has come, and which figure it
+    // shows meanwhile (KestroStoreOverview.cpp).
+    enum class OverviewCategoryPhase { needsAccess, scanning, waiting, ready, notScanned };
+    // The bytes the overview shows per category: its live rows once the
+    // category is ready (or scanning without a record), else the bytes of
+    // its applicable last-scan record; no entry when there is neither or
+    // access is missing.
+    struct OverviewCategoryFigures {
+        std::map<OverviewCategory, int64_t> bytes;
+        int64_t bytesOf(OverviewCategory category) const {
+            const auto found = bytes.find(category);
+            return found == bytes.end() ? 0 : found->second;
+        }
+    };
+    OverviewCategoryPhase overviewPhase(OverviewCategory category) const;
+    // The category's last-scan record; a large-files record made under
+    // another size or age filter does not apply.
+    std::optional<ScanRecord> applicableRecord(OverviewCategory category) const;
+    OverviewCategoryFigures overviewCategoryFigures() const;
+    bool isShowingRecordedFigure(OverviewCategory category) const;
+
     // ---- Tabs and navigation ----
     static QString displayName(Tab tab);
     static std::string_view rawValue(Tab tab);
@@ -694,6 +716,8 @@ public:
     SafetyFilter safetyFilter(Tab tab, SafetyFilter saved) const {
         return safetyFilterVisitTab() == tab ? SafetyFilter::safe : saved;
     }
+    // The overview shows its summary, not the "Everything else" page.
+    void showOverviewSummary() { setOverviewPage(OverviewPage::summary); }
     // The user picked a filter: the visit ends, whichever tab it named.
     void endSafetyFilterVisit() { setSafetyFilterVisitTab(std::nullopt); }
 
