@@ -8,7 +8,8 @@ import Vantorel
 
 // The main window: fixed at 980 points wide and at least 600 tall, with the
 // menus of the command table, the tray icon while the menu-bar icon is on,
-// and the quit question. Its content is a placeholder body for now.
+// and the quit question. Sheets and overlays of the window go after the
+// content view, each hosted by one item of its own.
 ApplicationWindow {
     id: window
 
@@ -42,12 +43,17 @@ ApplicationWindow {
         }
     }
 
-    Label {
-        objectName: "placeholderBody"
-        anchors.centerIn: parent
-        text: qsTr("Brisklet")
-        color: AppColors.textPrimary
-        font.pixelSize: 28
+    // The root view: the content view, live from the first frame. Until
+    // onboarding exists it is shown whatever "hasCompletedOnboarding" says.
+    ContentView {
+        id: content
+        objectName: "contentView"
+        anchors.fill: parent
+        store: Shell.app.store
+        diskStore: Shell.app.diskStore
+        trashStore: Shell.app.trashStore
+        shell: Shell.app
+        isLifecycleActive: true
     }
 
     QuitQuestionDialog {

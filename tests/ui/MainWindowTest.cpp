@@ -3,32 +3,20 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include "App/Launch/LaunchContext.h"
-#include "App/Shell/AppBootstrapper.h"
 #include "App/Shell/KestroApp.h"
-#include "App/Shell/KestroUpdater.h"
-#include "App/Shell/StartupPreferenceStore.h"
 #include "App/Shell/WindowServices.h"
-#include "Platform/UserDefaults.h"
 #include "Services/Store/KestroStore.h"
 #include "support/QmlHarness.h"
+#include "ui/ShellAppFixture.h"
 
 using namespace vantorel;
 using vantorel::fixtures::QmlHarness;
 
 namespace {
 
-class NoLoginItem final : public LoginItemControlling {
-public:
-    bool isRegistered() const override { return false; }
-    bool isRegisteredOrAwaitingApproval() const override { return false; }
-    bool registerItem() override { return false; }
-    void unregisterItem() override {}
-};
-
 // The application object the window binds to, over in-memory defaults and
 // stand-in services, with quitting recorded instead of done.
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, protected fixtures::ShellAppFixture {
 protected:
     MainWindowTest() {
         savedProbe_ = CleaningQuitGuard::isCleaningActive();
@@ -40,27 +28,10 @@ protected:
         dependencies.scanSources = sources;
         store = std::make_unique<KestroStore>(std::move(dependencies));
 
-        KestroApp::Parts parts;
-        parts.store = store.get();
-        parts.defaults = defaults;
-        parts.services = ShellServices::standIns(defaults);
-        parts.startupPreferences = [this]() -> StartupPreferenceStore& {
-            if (!startup)
-                startup =
-                    std::make_unique<StartupPreferenceStore>(defaults, std::make_shared<NoLoginItem>(), [](bool) {});
-            return *startup;
-        };
-        parts.updater = KestroUpdater::live();
-        parts.windows = &windows;
-        parts.quitter = &quitter;
-        parts.bootstrapper = &bootstrapper;
-        parts.launchContext = &launchContext;
-        parts.applyDockPolicy = [](bool) {};
-        parts.applyAppearance = [this](const QString& mode) { appliedModes << mode; };
-        parts.environment = TestHost::processEnvironment();
-        parts.now = [] { return std::chrono::system_clock::now(); };
-        parts.exit = [this] { ++exits; };
-        app = std::make_unique<KestroApp>(std::move(parts));
+        auto appParts = parts(*store);
+        appParts.applyAppearance = [this](const QString& mode) { appliedModes << mode; };
+        appParts.exit = [this] { ++exits; };
+        app = std::make_unique<KestroApp>(std::move(appParts));
     }
     ~MainWindowTest() override { CleaningQuitGuard::isCleaningActive() = savedProbe_; }
 
@@ -70,13 +41,7 @@ protected:
         return window;
     }
 
-    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
     std::unique_ptr<KestroStore> store;
-    std::unique_ptr<StartupPreferenceStore> startup;
-    QtWindowSystem windows{[] {}};
-    WindowCloseQuitter quitter{windows, [] { return false; }};
-    AppBootstrapper bootstrapper{TestHost::processEnvironment(), [] { return AppBootstrapper::Wiring{}; }};
-    LaunchContext launchContext;
     std::unique_ptr<KestroApp> app;
     QStringList appliedModes;
     bool cleaning = false;

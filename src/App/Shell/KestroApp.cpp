@@ -42,6 +42,11 @@ bool looksLikeURL(const QString& entry) {
     return entry[0].isLetter();
 }
 
+// The registrar and the date travel in the coroutine's own frame.
+QCoro::Task<> sweepIfPastDue(std::shared_ptr<ScheduledCleaningRegistrar> registrar, Date referenceDate) {
+    if (registrar) co_await registrar->runGracefulActivationSweepIfPastDue(referenceDate);
+}
+
 }  // namespace
 
 KestroApp::KestroApp(Parts parts, QObject* parent) : QObject(parent), parts_(std::move(parts)) {
@@ -108,6 +113,17 @@ std::unique_ptr<KestroApp> KestroApp::live() {
 
 KestroApp* KestroApp::current() {
     return currentApp;
+}
+
+KestroApp::WindowStartup KestroApp::windowStartup() const {
+    WindowStartup startup;
+    startup.overdueSweep = [registrar = parts_.services.scheduledCleaning, now = parts_.now] {
+        return sweepIfPastDue(registrar, now());
+    };
+    startup.isRunningAsTestHost = TestHost::isActive(parts_.environment);
+    const auto preview = parts_.environment.find("XCODE_RUNNING_FOR_PREVIEWS");
+    startup.isRunningPreview = preview != parts_.environment.end() && preview->second == "1";
+    return startup;
 }
 
 QObject* KestroApp::storeObject() const {

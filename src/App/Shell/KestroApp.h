@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
+
 #include "App/Shell/KestroCommands.h"
 #include "Platform/Clock.h"
 #include "Services/ShellServices/ShellServices.h"
@@ -75,6 +77,16 @@ public:
     static std::unique_ptr<KestroApp> live();
     // The instance the window binds to (the latest one created).
     static KestroApp* current();
+
+    // What the main window's start-up needs of the application: the overdue
+    // scheduled cleanup it awaits first, and whether it runs under a test
+    // host or a design preview, where it starts nothing.
+    struct WindowStartup {
+        std::function<QCoro::Task<>()> overdueSweep;
+        bool isRunningAsTestHost = false;
+        bool isRunningPreview = false;
+    };
+    WindowStartup windowStartup() const;
 
     bool isFreshInstall() const { return isFreshInstall_; }
     KestroCommands* commands() const { return commands_; }

@@ -16,6 +16,10 @@ QCoro::Task<> ScheduledCleaningRegistrar::applyScheduleFromPrefs() {
     co_return;
 }
 
+QCoro::Task<> ScheduledCleaningRegistrar::runGracefulActivationSweepIfPastDue(std::chrono::system_clock::time_point) {
+    co_return;
+}
+
 bool ScheduledCleaningRegistrar::cleansOnActivation(const TestHost::Environment& environment) {
     if (TestHost::isActive(environment)) return false;
     auto preview = environment.find("XCODE_RUNNING_FOR_PREVIEWS");

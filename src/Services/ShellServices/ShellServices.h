@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -74,6 +75,10 @@ public:
     // On each activation after onboarding, runs an overdue cleanup unless the
     // application is about to quit on its own.
     virtual void observeAppActivation(std::function<bool()> quitsOnItsOwn) { (void)quitsOnItsOwn; }
+    // Runs a scheduled cleanup that is past due to its end before the
+    // window's own start-up goes on; returns at once until scheduled
+    // cleaning exists.
+    virtual QCoro::Task<> runGracefulActivationSweepIfPastDue(std::chrono::system_clock::time_point referenceDate);
     // Never under a test host.
     static bool cleansOnActivation(const TestHost::Environment& environment);
 };

@@ -16,6 +16,8 @@ T.AbstractButton {
     property string accessory: "none"
     property string accessoryText
     property bool accessoryDimmed: false
+    // The object name of the accessory's text, for hosts that find it by name.
+    property string accessoryName: "accessoryValue"
 
     hoverEnabled: true
     leftPadding: 8
@@ -66,7 +68,7 @@ T.AbstractButton {
 
             Text {
                 id: valueLabel
-                objectName: "accessoryValue"
+                objectName: row.accessoryName
                 visible: row.accessory === "value"
                 text: Strings.localized(row.accessoryText)
                 font: AppStyle.numbers(AppStyle.metadataEmphasis)

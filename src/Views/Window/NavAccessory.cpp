@@ -1,0 +1,67 @@
+#include "Views/Window/NavAccessory.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "Utilities/ByteCount.h"
+#include "Utilities/Formatting.h"
+
+namespace vantorel::window {
+
+namespace {
+
+std::vector<OverviewCategory> categoriesBehind(Tab tab) {
+    switch (tab) {
+    case Tab::appCaches:
+        return {OverviewCategory::appCaches};
+    case Tab::devTools:
+        return {OverviewCategory::devTools};
+    case Tab::largeFiles:
+        return {OverviewCategory::largeFiles};
+    case Tab::uninstaller:
+        return {OverviewCategory::apps, OverviewCategory::leftovers};
+    default:
+        return {};
+    }
+}
+
+}  // namespace
+
+QString NavAccessory::kindName() const {
+    switch (kind) {
+    case Kind::value:
+        return QStringLiteral("value");
+    case Kind::progress:
+        return QStringLiteral("progress");
+    case Kind::none:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
+NavAccessory navAccessory(Tab tab, const KestroStore& store, bool protectionIsScanning) {
+    using Phase = KestroStore::OverviewCategoryPhase;
+    if (tab == Tab::protection) return protectionIsScanning ? NavAccessory::progress() : NavAccessory{};
+    const auto categories = categoriesBehind(tab);
+    if (categories.empty()) return {};
+
+    std::vector<Phase> phases;
+    for (const auto category : categories) phases.push_back(store.overviewPhase(category));
+    if (std::ranges::find(phases, Phase::scanning) != phases.end()) return NavAccessory::progress();
+    // One step done and the other still queued spins; all queued shows the
+    // recorded figure like any other wait.
+    const auto waiting = std::ranges::count(phases, Phase::waiting);
+    if (waiting > 0 && waiting < static_cast<std::ptrdiff_t>(phases.size())) return NavAccessory::progress();
+
+    const auto figures = store.overviewCategoryFigures();
+    int64_t sum = 0;
+    bool dimmed = false;
+    for (const auto category : categories) {
+        sum = ByteCount::sum(sum, figures.bytesOf(category));
+        dimmed = dimmed || store.isShowingRecordedFigure(category);
+    }
+    if (sum <= 0) return {};
+    return NavAccessory::value(QString::fromStdString(formatStorageBytes(sum)), dimmed);
+}
+
+}  // namespace vantorel::window

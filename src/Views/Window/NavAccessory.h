@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include "Views/Window/Navigation.h"
+
+namespace vantorel::window {
+
+// What a sidebar tab row shows at its trailing edge: the size of what the
+// tab offers (dimmed when it comes from the last recorded scan), a spinner
+// while its scan runs, or nothing.
+struct NavAccessory {
+    enum class Kind { value, none, progress };
+    Kind kind = Kind::none;
+    QString text;
+    bool isDimmed = false;
+
+    static NavAccessory progress() { return {Kind::progress, {}, false}; }
+    static NavAccessory value(QString text, bool isDimmed) { return {Kind::value, std::move(text), isDimmed}; }
+
+    bool operator==(const NavAccessory&) const = default;
+    // "value", "none" or "progress", as the row takes it.
+    QString kindName() const;
+};
+
+NavAccessory navAccessory(Tab tab, const KestroStore& store, bool protectionIsScanning);
+
+}  // namespace vantorel::window

@@ -1,0 +1,155 @@
+import QtQuick
+import Vantorel
+
+// The left column of the main window: the brand mark, one row per tab in
+// its section with the tool shortcuts, the pinned RAM tools and Settings
+// rows, and the Trash card at the foot.
+Item {
+    id: sidebar
+
+    required property ContentViewModel viewModel
+    required property QtObject store
+    required property QtObject trashStore
+
+    width: 240
+
+    // Plain values, read without type checks.
+    readonly property var gradientSpec: AppColors.sidebarGradient
+    readonly property var selectedRows: viewModel.selectedRows
+    readonly property var accessories: viewModel.accessories
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            orientation: Gradient.Vertical
+            GradientStop { position: 0; color: sidebar.gradientSpec.stops[0].color }
+            GradientStop { position: 1; color: sidebar.gradientSpec.stops[sidebar.gradientSpec.stops.length - 1].color }
+        }
+    }
+
+    // A tab or shortcut row; `entry` is one of the view model's rows.
+    component NavRow: AppNavRow {
+        required property var entry
+        required property var selectedRows
+        required property var accessories
+        objectName: entry.key || ""
+        width: parent ? parent.width : 0
+        title: entry.title || ""
+        systemImage: entry.symbol || ""
+        tint: AppColors.adaptive(entry.tintLight || 0, entry.tintDark || 0, AppColors.isDark)
+        isSelected: selectedRows.indexOf(entry.key) >= 0
+        readonly property var accessoryState: entry.kind === "tab" ? accessories[entry.tab] : undefined
+        accessory: accessoryState ? accessoryState.kind : "none"
+        accessoryText: accessoryState ? accessoryState.text : ""
+        accessoryDimmed: accessoryState ? accessoryState.dimmed : false
+        accessoryName: entry.kind === "tab" ? "navAccessory." + entry.tab : "accessoryValue"
+        signal chosen(var entry)
+        onClicked: chosen(entry)
+    }
+
+    function choose(entry) {
+        if (entry.kind === "tab")
+            viewModel.chooseTab(entry.tab);
+        else
+            viewModel.chooseShortcut(entry.shortcut);
+    }
+
+    Column {
+        anchors.fill: parent
+
+        Flickable {
+            id: scrollArea
+            width: parent.width
+            height: parent.height - pinned.height - summary.height
+            contentHeight: list.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+
+            Column {
+                id: list
+                x: 12
+                width: scrollArea.width - 24
+
+                Item {
+                    width: parent.width
+                    height: brandMark.implicitHeight + 42 + 24
+                    AppBrandMark {
+                        id: brandMark
+                        y: 42
+                        iconSize: 30
+                    }
+                }
+                Column {
+                    width: parent.width
+                    spacing: 2
+                    Repeater {
+                        model: sidebar.viewModel.sidebarRows
+                        delegate: Item {
+                            id: rowSlot
+                            required property var modelData
+                            readonly property bool isSection: modelData.kind === "section"
+                            width: parent.width
+                            height: isSection ? sectionLabel.implicitHeight : row.implicitHeight
+
+                            Text {
+                                id: sectionLabel
+                                visible: rowSlot.isSection
+                                text: rowSlot.isSection ? Strings.localized(rowSlot.modelData.title) : ""
+                                font: AppStyle.weight(AppStyle.metadata, Font.DemiBold)
+                                color: AppColors.textTertiary
+                                leftPadding: 8
+                                rightPadding: 8
+                                topPadding: 12
+                                bottomPadding: 2
+                                Accessible.role: Accessible.Heading
+                            }
+                            // The delegate reads the sidebar's state by its id.
+                            // qmllint disable unqualified
+                            NavRow {
+                                id: row
+                                visible: !rowSlot.isSection
+                                entry: rowSlot.isSection ? ({}) : rowSlot.modelData
+                                selectedRows: sidebar.selectedRows
+                                accessories: sidebar.accessories
+                                onChosen: entry => sidebar.choose(entry)
+                            }
+                            // qmllint enable unqualified
+                        }
+                    }
+                }
+            }
+        }
+
+        Column {
+            id: pinned
+            x: 12
+            width: parent.width - 24
+            spacing: 2
+            bottomPadding: 8
+
+            AppNavRow {
+                objectName: "nav.ramTools"
+                width: parent.width
+                title: "RAM Booster"
+                systemImage: "memorychip"
+                tint: AppColors.adaptive(0x00C8B3, 0x00DAC3, AppColors.isDark)
+                isSelected: sidebar.selectedRows.indexOf("nav.ramTools") >= 0
+                onClicked: sidebar.viewModel.openRAMTools()
+            }
+            NavRow {
+                entry: sidebar.viewModel.settingsRow
+                selectedRows: sidebar.selectedRows
+                accessories: sidebar.accessories
+                onChosen: entry => sidebar.choose(entry)
+            }
+        }
+
+        SidebarSummary {
+            id: summary
+            width: parent.width
+            store: sidebar.store
+            trashStore: sidebar.trashStore
+            showsLimitedScanNotice: !sidebar.viewModel.hasFullDiskAccess
+        }
+    }
+}

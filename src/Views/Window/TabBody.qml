@@ -1,0 +1,87 @@
+import QtQuick
+import Vantorel
+
+// The detail area under the page header: the selected tab's screen over
+// the tab's surface, inset by the header's height. Screens that are not
+// built yet are entries of the same table, showing their title and a line
+// saying so.
+Item {
+    id: body
+
+    required property ContentViewModel viewModel
+    required property QtObject store
+
+    Rectangle {
+        anchors.fill: parent
+        color: AppColors.named(body.viewModel.tabSurface, AppColors.isDark)
+    }
+
+    // Which screen each body shows.
+    readonly property var screens: ({
+        "overview": notBuilt,
+        "everythingElse": notBuilt,
+        "appCaches": notBuilt,
+        "browserCaches": notBuilt,
+        "protection": notBuilt,
+        "devTools": notBuilt,
+        "largeFiles": notBuilt,
+        "uninstaller": notBuilt,
+        "lockedLargeFiles": lockedLargeFiles,
+        "lockedUninstaller": lockedUninstaller,
+        "settings": notBuilt
+    })
+
+    Loader {
+        id: screen
+        objectName: "tabBody." + body.viewModel.tabBody
+        anchors.fill: parent
+        anchors.topMargin: body.viewModel.headerClearance
+        sourceComponent: body.screens[body.viewModel.tabBody] || notBuilt
+    }
+
+    // The screens read this page's objects from the enclosing file.
+    // qmllint disable unqualified
+    Component {
+        id: notBuilt
+        Item {
+            objectName: "notBuiltScreen"
+            Column {
+                anchors.centerIn: parent
+                width: Math.min(440, parent.width - 48)
+                spacing: 8
+                Text {
+                    objectName: "notBuiltTitle"
+                    width: parent.width
+                    text: body.viewModel.pageTitle
+                    font: AppStyle.sectionTitle
+                    color: AppColors.textPrimary
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                }
+                Text {
+                    width: parent.width
+                    text: Strings.localized("This screen is not built yet.")
+                    font: AppStyle.callout
+                    color: AppColors.textSecondary
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                }
+            }
+        }
+    }
+    Component {
+        id: lockedLargeFiles
+        LockedFeatureView {
+            store: body.store
+            feature: LockedFeature.LargeFiles
+        }
+    }
+    Component {
+        id: lockedUninstaller
+        LockedFeatureView {
+            store: body.store
+            feature: LockedFeature.Uninstaller
+        }
+    }
+    // qmllint enable unqualified
+}

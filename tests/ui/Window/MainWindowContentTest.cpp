@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "Services/DiskSummary/State/DiskSummaryStore.h"
+#include "Services/TrashStore/State/TrashStore.h"
+#include "support/DemoHome.h"
+#include "support/QmlHarness.h"
+#include "support/TempHome.h"
+#include "ui/ShellAppFixture.h"
+
+namespace vantorel {
+namespace {
+
+using fixtures::QmlHarness;
+
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    for (auto* child : root->childItems())
+        if (auto* found = findItem(child, name)) return found;
+    return nullptr;
+}
+
+template <typename Predicate>
+bool pumpUntil(Predicate done, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds) return false;
+        QmlHarness::process(20);
+    }
+    return true;
+}
+
+// The application window over the demo machine, as `scripts/run --demo`
+// opens it: live scanners, Full Disk Access granted, and a window that is
+// not under a test host, so its start-up work runs.
+class MainWindowContentTest : public ::testing::Test, protected fixtures::ShellAppFixture {
+protected:
+    MainWindowContentTest() {
+        fixtures::DemoHome::build(home.base(), std::chrono::system_clock::now());
+        demoRoots = PlatformRoots::underFolder(home.base(), fixtures::DemoHome::homeFolder(home.base()));
+        PlatformRoots::setCurrent(demoRoots);
+
+        KestroStore::Dependencies dependencies;
+        dependencies.defaults = defaults;
+        auto sources = ScanSources::live();
+        sources.fullDiskAccess = [] { return true; };
+        dependencies.scanSources = sources;
+        dependencies.liveFullDiskAccessProbe = [] { return true; };
+        store = std::make_unique<KestroStore>(std::move(dependencies));
+        disk = std::make_unique<DiskSummaryStore>();
+        trash = std::make_unique<TrashStore>(std::vector{demoRoots.home / ".local/share/Trash/files"},
+                                             TrashReadings::defaultMeasureSizes, TrashStore::Options{});
+
+        auto appParts = parts(*store);
+        appParts.diskStore = disk.get();
+        appParts.trashStore = trash.get();
+        // Not a test host: the window runs its start-up work.
+        appParts.environment = {};
+        app = std::make_unique<KestroApp>(std::move(appParts));
+    }
+    ~MainWindowContentTest() override {
+        window.reset();
+        // Let the launch scans end before the store goes.
+        store->stopScans();
+        pumpUntil([this] { return store->scanQueue() == ScanQueueState{} && !store->isScanningAll(); }, 30'000);
+        harness.reset();
+    }
+
+    QQuickItem* item(const QString& name) {
+        auto* quickWindow = qobject_cast<QQuickWindow*>(window.get());
+        return quickWindow ? findItem(quickWindow->contentItem(), name) : nullptr;
+    }
+    void click(const QString& name) {
+        auto* target = item(name);
+        ASSERT_TRUE(target) << name.toStdString();
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(qobject_cast<QQuickWindow*>(window.get()), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QmlHarness::process(50);
+    }
+
+    fixtures::TempHome home;
+    PlatformRoots demoRoots;
+    std::unique_ptr<KestroStore> store;
+    std::unique_ptr<DiskSummaryStore> disk;
+    std::unique_ptr<TrashStore> trash;
+    std::unique_ptr<KestroApp> app;
+    std::unique_ptr<QmlHarness> harness = std::make_unique<QmlHarness>();
+    std::unique_ptr<QObject> window;
+};
+
+TEST_F(MainWindowContentTest, TheLaunchScanPutsASizeOnTheAppCachesRow) {
+    window = harness->createType(QStringLiteral("Main"));
+    ASSERT_TRUE(window);
+    for (const auto* name : {"nav.overview", "nav.appCaches", "nav.largeFiles", "nav.settings", "nav.ramTools",
+                             "header.secondaryButton", "header.primaryButton", "trashCard"})
+        EXPECT_TRUE(item(name)) << name;
+
+    const auto sizeShown = [this] {
+        auto* accessory = item(QStringLiteral("navAccessory.appCaches"));
+        return accessory && accessory->isVisible() && !accessory->property("text").toString().isEmpty();
+    };
+    ASSERT_TRUE(pumpUntil(sizeShown, 60'000));
+    EXPECT_TRUE(item(QStringLiteral("navAccessory.appCaches"))->property("text").toString().endsWith("B"));
+
+    // Pictures for people to look at.
+    QDir().mkpath(QStringLiteral(VANTOREL_SCREENSHOTS_DIR));
+    auto* quickWindow = qobject_cast<QQuickWindow*>(window.get());
+    pumpUntil([this] { return store->scanQueue() == ScanQueueState{}; }, 30'000);
+    QmlHarness::process(800);
+    const QImage overview = quickWindow->grabWindow();
+    ASSERT_FALSE(overview.isNull());
+    EXPECT_TRUE(overview.save(QStringLiteral(VANTOREL_SCREENSHOTS_DIR "/main-window-overview.png")));
+
+    click(QStringLiteral("nav.appCaches"));
+    EXPECT_EQ(store->selectedTab(), KestroStore::Tab::appCaches);
+    auto* title = item(QStringLiteral("pageHeader"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("title").toString(), "App Caches");
+    QmlHarness::process(300);
+    EXPECT_TRUE(quickWindow->grabWindow().save(QStringLiteral(VANTOREL_SCREENSHOTS_DIR "/main-window-app-caches.png")));
+}
+
+TEST_F(MainWindowContentTest, CtrlRPressesTheScanButtonOfThePage) {
+    store->setSelectedTab(KestroStore::Tab::appCaches);
+    window = harness->createType(QStringLiteral("Main"));
+    ASSERT_TRUE(window);
+    auto* quickWindow = qobject_cast<QQuickWindow*>(window.get());
+    ASSERT_TRUE(
+        pumpUntil([this] { return store->scanQueue() == ScanQueueState{} && !store->isScanningAll(); }, 60'000));
+    quickWindow->requestActivate();
+    QmlHarness::process(50);
+    QTest::keyClick(quickWindow, Qt::Key_R, Qt::ControlModifier);
+    QmlHarness::process(20);
+    EXPECT_TRUE(store->scanQueue().active == ScanStep::cachesAndDevTools ||
+                store->scanQueue().isQueued(ScanStep::cachesAndDevTools) || store->isScanningGeneral());
+}
+
+}  // namespace
+}  // namespace vantorel

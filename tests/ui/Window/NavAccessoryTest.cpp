@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "Services/Store/StoreFixture.h"
+#include "Views/Window/NavAccessory.h"
+
+namespace vantorel::window {
+namespace {
+
+using Kind = NavAccessory::Kind;
+using Phase = KestroStore::OverviewCategoryPhase;
+
+class NavAccessoryTest : public testing::StoreTest {
+protected:
+    void SetUp() override { store = makeStore(); }
+
+    void queue(std::optional<ScanStep> active, std::vector<ScanStep> pending) {
+        store->setScanQueue(ScanQueueState{active, std::move(pending)});
+    }
+    void record(OverviewCategory category, int64_t bytes) {
+        auto records = store->scanRecords();
+        ScanRecord record;
+        record.bytes = bytes;
+        records[category] = record;
+        store->setScanRecords(records);
+    }
+    // App caches with live rows of the given size.
+    void liveCaches(int64_t bytes) { store->setCacheItems({cacheItem("a", {home.path("Library/Caches/a")}, bytes)}); }
+    NavAccessory accessory(Tab tab, bool protectionScanning = false) {
+        return navAccessory(tab, *store, protectionScanning);
+    }
+
+    std::unique_ptr<KestroStore> store;
+};
+
+TEST_F(NavAccessoryTest, PagesWithoutAFigureNeverShowOneEvenDuringAFullScan) {
+    liveCaches(5'000'000);
+    store->setIsScanningAll(true);
+    store->setIsScanningGeneral(true);
+    queue(ScanStep::cachesAndDevTools, {ScanStep::largeFiles, ScanStep::apps});
+    for (const auto tab : {Tab::overview, Tab::browserCaches, Tab::settings})
+        EXPECT_EQ(accessory(tab, true), NavAccessory{}) << tabKey(tab).toStdString();
+}
+
+TEST_F(NavAccessoryTest, ShowsTheFigureAsStorageTextDimmedWhenItIsRecorded) {
+    const struct {
+        const char* name;
+        int64_t liveBytes;
+        std::optional<int64_t> recordedBytes;
+        bool settled;
+        NavAccessory expected;
+    } cases[] = {
+        {"live rows, rounded half up", 1'250'000'000, std::nullopt, true, {Kind::value, "1.3 GB", false}},
+        {"live rows, no decimal zero", 2'000'000'000, std::nullopt, true, {Kind::value, "2 GB", false}},
+        {"the recorded figure before the scan", 0, 2'000'000'000, false, {Kind::value, "2 GB", true}},
+        {"live rows win over a record once ready", 1'250'000'000, 9'000'000'000, true, {Kind::value, "1.3 GB", false}},
+        {"nothing found", 0, std::nullopt, true, {}},
+        {"a record of nothing", 0, 0, false, {}},
+    };
+    for (const auto& c : cases) {
+        store = makeStore();
+        if (c.liveBytes > 0) liveCaches(c.liveBytes);
+        if (c.settled) store->setHasSessionCacheScan(true);
+        if (c.recordedBytes) record(OverviewCategory::appCaches, *c.recordedBytes);
+        EXPECT_EQ(accessory(Tab::appCaches), c.expected) << c.name;
+    }
+}
+
+TEST_F(NavAccessoryTest, SpinsWhileAStepRunsOrHalfOfTheUninstallerWaits) {
+    // App caches scanning.
+    store->setIsScanningGeneral(true);
+    EXPECT_EQ(accessory(Tab::appCaches).kind, Kind::progress);
+    // Developer tools wait behind the app-caches stage: a lone wait shows
+    // the recorded figure, not a spinner.
+    store->setIsScanningGeneral(false);
+    store->setCacheScanStage(CacheScanStage::appCaches);
+    record(OverviewCategory::devTools, 3'000'000);
+    ASSERT_EQ(store->overviewPhase(OverviewCategory::devTools), Phase::waiting);
+    EXPECT_EQ(accessory(Tab::devTools), (NavAccessory{Kind::value, "3 MB", true}));
+    store->setCacheScanStage(CacheScanStage::idle);
+
+    // Apps ready (a finished scan that found no apps), leftovers queued.
+    store->setHasCompletedInstalledAppsScan(true);
+    queue(std::nullopt, {ScanStep::leftovers});
+    ASSERT_EQ(store->overviewPhase(OverviewCategory::apps), Phase::ready);
+    EXPECT_EQ(accessory(Tab::uninstaller).kind, Kind::progress);
+
+    // Both queued: their recorded figures summed, or nothing without any.
+    store->setHasCompletedInstalledAppsScan(false);
+    queue(std::nullopt, {ScanStep::apps, ScanStep::leftovers});
+    EXPECT_EQ(accessory(Tab::uninstaller), NavAccessory{});
+    record(OverviewCategory::apps, 1'000'000'000);
+    record(OverviewCategory::leftovers, 500'000'000);
+    EXPECT_EQ(accessory(Tab::uninstaller), (NavAccessory{Kind::value, "1.5 GB", true}));
+
+    EXPECT_EQ(accessory(Tab::protection, true).kind, Kind::progress);
+    EXPECT_EQ(accessory(Tab::protection, false).kind, Kind::none);
+}
+
+TEST_F(NavAccessoryTest, LargeFilesWithoutAccessShowNothingEvenWithARecord) {
+    record(OverviewCategory::largeFiles, 7'000'000'000);
+    store->setIsScanningLargeFiles(true);
+    store->setHasFullDiskAccess(false);
+    EXPECT_EQ(store->overviewPhase(OverviewCategory::largeFiles), Phase::needsAccess);
+    EXPECT_FALSE(store->isShowingRecordedFigure(OverviewCategory::largeFiles));
+    EXPECT_EQ(accessory(Tab::largeFiles), NavAccessory{});
+    store->setHasFullDiskAccess(true);
+    EXPECT_EQ(accessory(Tab::largeFiles).kind, Kind::progress);
+    store->setIsScanningLargeFiles(false);
+    EXPECT_EQ(accessory(Tab::largeFiles), (NavAccessory{Kind::value, "7 GB", true}));
+}
+
+TEST_F(NavAccessoryTest, ALargeFilesRecordOfAnotherFilterDoesNotApply) {
+    ScanRecord recorded;
+    recorded.bytes = 4'000'000'000;
+    recorded.largeFileFilter = LargeFileFilterSnapshot{1, 1};
+    store->setScanRecords({{OverviewCategory::largeFiles, recorded}});
+    EXPECT_FALSE(store->applicableRecord(OverviewCategory::largeFiles).has_value());
+    EXPECT_EQ(accessory(Tab::largeFiles), NavAccessory{});
+    recorded.largeFileFilter.reset();
+    store->setScanRecords({{OverviewCategory::largeFiles, recorded}});
+    EXPECT_EQ(accessory(Tab::largeFiles), (NavAccessory{Kind::value, "4 GB", true}));
+}
+
+TEST_F(NavAccessoryTest, NotSureRowsDoNotCount) {
+    auto unsure = cacheItem("u", {home.path("Library/Caches/u")}, 9'000'000);
+    unsure.safetyInfo.level = SafetyLevel::unknown;
+    store->setCacheItems({unsure, cacheItem("s", {home.path("Library/Caches/s")}, 2'000'000)});
+    EXPECT_EQ(accessory(Tab::appCaches), (NavAccessory{Kind::value, "2 MB", false}));
+}
+
+}  // namespace
+}  // namespace vantorel::window
