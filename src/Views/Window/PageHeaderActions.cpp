@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Views/Kit/ActionLabels.h"
+
 namespace vantorel::window {
 
 namespace {
@@ -10,6 +12,10 @@ using Press = PageHeaderAction::Press;
 
 const QString scanIcon = QStringLiteral("arrow.clockwise");
 const QString trashIcon = QStringLiteral("trash.fill");
+
+QString queuedTitle() {
+    return QString::fromStdString(kit::ScanQueueLabels::queued());
+}
 
 PageHeaderAction busy(QString title) {
     PageHeaderAction action;
@@ -57,7 +63,7 @@ PageHeaderAction overviewScan(const KestroStore& store) {
 }
 
 PageHeaderAction cacheScan(const KestroStore& store) {
-    if (store.isScanQueued(ScanStep::cachesAndDevTools)) return busy(QStringLiteral("Up next..."));
+    if (store.isScanQueued(ScanStep::cachesAndDevTools)) return busy(queuedTitle());
     switch (store.scanPhase()) {
     case KestroStore::ScanPhase::scanning:
         return busy(QStringLiteral("Scanning..."));
@@ -73,7 +79,7 @@ PageHeaderAction cacheScan(const KestroStore& store) {
 
 PageHeaderAction largeFilesScan(const KestroStore& store) {
     if (store.isScanningLargeFiles()) return busy(QStringLiteral("Scanning..."));
-    if (store.isScanQueued(ScanStep::largeFiles)) return busy(QStringLiteral("Up next..."));
+    if (store.isScanQueued(ScanStep::largeFiles)) return busy(queuedTitle());
     return plain(QStringLiteral("Scan"), scanIcon, Press::scanLargeFiles);
 }
 
@@ -82,7 +88,7 @@ PageHeaderAction uninstallerScan(const KestroStore& store) {
         return busy(QStringLiteral("Scanning..."));
     if (store.isScanQueued(ScanStep::apps) || store.isScanQueued(ScanStep::leftovers) ||
         store.isScanQueued(ScanStep::commandLineTools))
-        return busy(QStringLiteral("Up next..."));
+        return busy(queuedTitle());
     return plain(QStringLiteral("Rescan"), scanIcon, Press::scanUninstaller);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
+#include "Views/Kit/ActionLabels.h"
 
 namespace vantorel::window {
 
@@ -32,19 +33,15 @@ TrashSentence trashSentence(TrashStore::Access access, qint64 trashBytes) {
 namespace MorphingLabel {
 
 WidthChange nextWidth(std::optional<double> current, double reported, bool reduceMotion) {
-    if (reported <= 0) return {};
+    if (!kit::ActionLabelText::acceptsMeasuredWidth(reported)) return {};
     return {reported, current.has_value() && !reduceMotion};
 }
 
 QString accessibilityTitle(const QString& localizedTitle, std::optional<qint64> suffixBytes, int selectedCount) {
-    QString selection;
-    if (suffixBytes)
-        selection = QString::fromStdString(formatBytes(*suffixBytes));
-    else if (selectedCount >= 1)
-        selection = QString::number(selectedCount);
-    else
-        return localizedTitle;
-    return text("%1, %2 selected").arg(localizedTitle, selection);
+    // A size is shown only with a selection, so the count decides.
+    const auto title = localizedTitle.toStdString();
+    return QString::fromStdString(kit::ActionLabelText::deleteAccessibilityTitle(
+        title, title, suffixBytes ? std::max(selectedCount, 1) : selectedCount, suffixBytes));
 }
 
 }  // namespace MorphingLabel
