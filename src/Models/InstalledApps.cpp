@@ -8,4 +8,9 @@ std::string InstalledApp::id() const {
     return standardizedPath(bundleURL);
 }
 
+std::string AppListEntry::id() const {
+    if (group) return "group:" + group->id;
+    return apps.empty() ? std::string() : apps.front().id();
+}
+
 }  // namespace vantorel

@@ -61,6 +61,34 @@ struct AppSuiteGroup {
     bool operator==(const AppSuiteGroup&) const = default;
 };
 
+// A warning that an uninstall touches a suite only in part.
+struct PartialSuite {
+    enum class Kind {
+        uninstallerRemoved,  // the suite's own uninstaller is removed
+        someParts,           // some, not all, other members are, and the uninstaller is not
+    };
+
+    Kind kind = Kind::someParts;
+    std::string groupName;
+    std::string uninstallerName;
+    std::filesystem::path uninstallerURL;
+    int pickedCount = 0;  // other members being removed
+    int totalCount = 0;   // other installed members, the uninstaller not counted
+
+    bool operator==(const PartialSuite&) const = default;
+};
+
+// One row or tile of the uninstaller's app list: an app by itself, or a
+// suite with its members present in the list, in list order.
+struct AppListEntry {
+    std::optional<AppSuiteGroup> group;  // none for a single app
+    std::vector<InstalledApp> apps;      // the app, or the suite's present members
+
+    // The app's id, or "group:" and the suite's id, so the two never collide.
+    std::string id() const;
+    bool operator==(const AppListEntry&) const = default;
+};
+
 // What suite grouping last ran over.
 struct AppSuiteInputs {
     std::vector<std::string> paths;

@@ -1,5 +1,7 @@
 #include "Platform/PlatformRoots.h"
 
+#include "Platform/Volumes.h"
+
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -34,7 +36,7 @@ PlatformRoots PlatformRoots::live() {
     roots.library = "/Library";
     roots.system = "/System";
     roots.systemVolumeData = "/System/Volumes/Data";
-    roots.volumes = "/Volumes";
+    roots.volumes = Volumes::liveDrivesFolder();
     roots.users = "/Users";
     roots.varFolders = "/var/folders";
     // Linux has no per-user Darwin cache folder; the cache home stands in.

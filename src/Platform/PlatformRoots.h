@@ -15,7 +15,7 @@ struct PlatformRoots {
     std::filesystem::path library;             // "/Library"
     std::filesystem::path system;              // "/System"
     std::filesystem::path systemVolumeData;    // "/System/Volumes/Data"
-    std::filesystem::path volumes;             // "/Volumes"
+    std::filesystem::path volumes;             // where drives are mounted ("/run/media/$USER")
     std::filesystem::path users;               // "/Users"
     std::filesystem::path varFolders;          // "/var/folders"
     std::filesystem::path darwinUserCacheDir;  // the per-user cache folder under /var/folders

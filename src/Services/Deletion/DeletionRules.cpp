@@ -1,12 +1,12 @@
 #include "Services/Deletion/DeletionRules.h"
 
-#include <sys/stat.h>
-
-#include "Platform/PlatformRoots.h"
+#include "Platform/AppBundleReach.h"
+#include "Services/Apps/AppDotFolderCatalog.h"
+#include "Services/Apps/AppFolders.h"
+#include "Services/Apps/AppUninstallScanPolicy.h"
 #include "Services/DevPolicies/AgentWorktreeScanPolicy.h"
 #include "Services/DevPolicies/CursorAgentLeftoverScanPolicy.h"
 #include "Services/PrivilegedHelper/MacOSInstallLeftovers.h"
-#include "Utilities/PathContainment.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel {
@@ -31,27 +31,6 @@ bool mayAgentLeftoverProceed(const fs::path& url, const fs::path& home) {
     return true;
 }
 
-// The components of `app` below `root` ("" when it is not below it).
-std::vector<std::string> componentsBelow(const std::string& app, const std::string& root) {
-    std::vector<std::string> parts;
-    if (!PathContainment::isInside(app, root)) return parts;
-    for (const auto& part : fs::path(app).lexically_relative(root)) parts.push_back(part.string());
-    return parts;
-}
-
-bool isPackageName(const std::string& name) {
-    static const char* const extensions[] = {".app", ".bundle", ".framework", ".plugin", ".kext", ".appex", ".xpc"};
-    const std::string extension = fs::path(name).extension().string();
-    for (const char* candidate : extensions)
-        if (extension == candidate) return true;
-    return false;
-}
-
-bool isLink(const fs::path& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
 }  // namespace
 
 CacheSafetyRules CacheSafetyRules::live() {
@@ -68,55 +47,37 @@ CacheSafetyRules CacheSafetyRules::live() {
     return rules;
 }
 
-// The features that own these rules are not built yet; until they are, a
-// picked item of theirs is skipped for safety rather than removed unchecked.
+// The features whose rules are not built yet refuse everything: a picked
+// item of theirs is skipped for safety rather than removed unchecked.
 UserSelectedEligibility UserSelectedEligibility::live() {
     UserSelectedEligibility rules;
     const auto refuse = [](const fs::path&, const fs::path&) { return false; };
     rules.largeFile = refuse;
     rules.aiModel = refuse;
-    rules.uninstall = refuse;
+    rules.uninstall = [](const fs::path& url, const fs::path& home) {
+        return AppUninstallScanPolicy::isEligibleForUninstallDeletion(url, AppFolders::Places::live(home),
+                                                                      AppDotFolderCatalog::shared());
+    };
     rules.commandLinePaths = [](const fs::path&) { return std::set<std::string>{}; };
     return rules;
 }
 
-// The two application folders every machine has; drives' and user-added
-// application folders join when installed-app discovery exists.
 AppLocationRules AppLocationRules::live() {
     AppLocationRules rules;
     rules.applicationRoots = [](const fs::path& home) {
-        return std::vector<std::string>{standardizedPath(PlatformRoots::current().applications),
-                                        standardizedPath(home / "Applications")};
+        std::vector<std::string> roots;
+        for (const auto& root : AppFolders::roots(AppFolders::Places::live(home)))
+            roots.push_back(standardizedPath(root));
+        return roots;
     };
-    rules.folderDepth = [](const std::string& app, const std::vector<std::string>& roots,
-                           const fs::path&) -> std::optional<int> {
-        for (const auto& root : roots) {
-            const auto parts = componentsBelow(app, root);
-            if (!parts.empty()) return static_cast<int>(parts.size()) - 1;
-        }
-        return std::nullopt;
+    rules.folderDepth = [](const std::string& app, const std::vector<std::string>& roots, const fs::path& home) {
+        return AppFolders::folderDepth(app, roots, home);
     };
-    // The bundle walk: at most 32 levels, never into hidden folders, links
-    // or packages on the way to the app.
-    rules.bundleReachDepth = [](const std::string& app, const std::vector<std::string>& roots) -> std::optional<int> {
-        for (const auto& root : roots) {
-            const auto parts = componentsBelow(app, root);
-            if (parts.empty() || parts.size() > 32) continue;
-            fs::path walked(root);
-            bool reachable = true;
-            for (size_t i = 0; i + 1 < parts.size() && reachable; ++i) {
-                walked /= parts[i];
-                reachable = parts[i].front() != '.' && !isPackageName(parts[i]) && !isLink(walked);
-            }
-            if (reachable && !isLink(app)) return static_cast<int>(parts.size()) - 1;
-        }
-        return std::nullopt;
+    rules.bundleReachDepth = [](const std::string& app, const std::vector<std::string>& roots) {
+        return AppBundleReach::folderDepth(app, roots);
     };
     rules.isOnHomeVolume = [](const std::string& path, const fs::path& home) {
-        struct stat item {
-        }, homeInfo{};
-        return ::stat(path.c_str(), &item) == 0 && ::stat(home.c_str(), &homeInfo) == 0 &&
-               item.st_dev == homeInfo.st_dev;
+        return AppFolders::isOnHomeVolume(path, home);
     };
     return rules;
 }

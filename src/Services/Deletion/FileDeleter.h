@@ -112,14 +112,14 @@ public:
     // their leftovers and command-line tools: each path is re-checked with
     // the eligibility rules of the feature that offered it, moved to the
     // Trash, and failures of `privilegedEligiblePaths` are offered to the
-    // privileged helper at the end.
-    DeletionReport deleteUserSelectedFiles(const std::vector<std::filesystem::path>& urls,
-                                           const NameMap& pathToDisplayName = {},
-                                           const SizeMap& pathToExpectedSizeBytes = {},
-                                           const PathSet& aiModelPaths = {},
-                                           const PathSet& privilegedEligiblePaths = {},
-                                           const PathSet& privilegedBundlePaths = {},
-                                           const DeletionProgressHandler& onProgress = {}) const;
+    // privileged helper at the end. AI-model paths and `uninstallPaths` (the
+    // apps and leftovers of an uninstall) answer to their own rule alone;
+    // every other path to the rules of the other features.
+    DeletionReport deleteUserSelectedFiles(
+        const std::vector<std::filesystem::path>& urls, const NameMap& pathToDisplayName = {},
+        const SizeMap& pathToExpectedSizeBytes = {}, const PathSet& aiModelPaths = {},
+        const PathSet& privilegedEligiblePaths = {}, const PathSet& privilegedBundlePaths = {},
+        const DeletionProgressHandler& onProgress = {}, const PathSet& uninstallPaths = {}) const;
 
     // Tries one failed item again along the route that first brought it here.
     RetryOutcome retryDeleteItem(const std::filesystem::path& url, const std::optional<std::string>& displayName,

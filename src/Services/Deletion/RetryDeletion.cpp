@@ -31,7 +31,8 @@ RetryOutcome FileDeleter::retryDeleteItem(const std::filesystem::path& url,
         }
         case DeletionRoute::Kind::userSelected:
             report = deleteUserSelectedFiles({url}, names, sizes, route.isAIModel ? PathSet{standardized} : PathSet{},
-                                             route.privilegedEligible ? PathSet{standardized} : PathSet{}, {});
+                                             route.privilegedEligible ? PathSet{standardized} : PathSet{}, {}, {},
+                                             route.isUninstall ? PathSet{standardized} : PathSet{});
             break;
         }
     } catch (const std::exception& error) {

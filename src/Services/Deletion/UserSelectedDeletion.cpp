@@ -16,7 +16,8 @@ DeletionReport FileDeleter::deleteUserSelectedFiles(const std::vector<fs::path>&
                                                     const SizeMap& pathToExpectedSizeBytes, const PathSet& aiModelPaths,
                                                     const PathSet& privilegedEligiblePaths,
                                                     const PathSet& privilegedBundlePaths,
-                                                    const DeletionProgressHandler& onProgress) const {
+                                                    const DeletionProgressHandler& onProgress,
+                                                    const PathSet& uninstallPaths) const {
     const auto& c = collaborators_;
     Run run(c.fullDiskAccessGranted);
     run.capacityBefore = VolumeCapacityReader::read(c.home);
@@ -24,21 +25,23 @@ DeletionReport FileDeleter::deleteUserSelectedFiles(const std::vector<fs::path>&
 
     const auto routeOf = [&](const fs::path& url) {
         const std::string key = standardizedPath(url);
-        return DeletionRoute::userSelected(aiModelPaths.count(key) > 0, privilegedEligiblePaths.count(key) > 0);
+        return DeletionRoute::userSelected(aiModelPaths.count(key) > 0, privilegedEligiblePaths.count(key) > 0,
+                                           uninstallPaths.count(key) > 0);
     };
     const auto handle = [&](const fs::path& url) {
         const std::string lookupPath = standardizedPath(url);
         const fs::path checked(lookupPath);
         const auto name = lookup(pathToDisplayName, lookupPath);
-        const bool isAIModel = aiModelPaths.count(lookupPath) > 0;
         const auto route = routeOf(url);
 
-        // An AI-model item answers to its own rule only, so a looser rule
-        // of another feature cannot let it through.
-        const bool eligible =
-            isAIModel ? c.eligibility.aiModel(checked, c.home)
-                      : c.eligibility.largeFile(checked, c.home) || c.eligibility.aiModel(checked, c.home) ||
-                            c.eligibility.uninstall(checked, c.home) || commandLineEligible.count(lookupPath) > 0;
+        // AI-model and uninstall items answer to their own rule only, and
+        // other items never to the uninstall guard, so a looser rule of one
+        // feature cannot let another's refused item through.
+        const bool eligible = route.isAIModel     ? c.eligibility.aiModel(checked, c.home)
+                              : route.isUninstall ? c.eligibility.uninstall(checked, c.home)
+                                                  : c.eligibility.largeFile(checked, c.home) ||
+                                                        c.eligibility.aiModel(checked, c.home) ||
+                                                        commandLineEligible.count(lookupPath) > 0;
         if (!eligible) {
             run.skippedItems.push_back(
                 SkippedDeletionItem::make(url.string(), name, SkippedDeletionItem::skippedForSafety, true, route));

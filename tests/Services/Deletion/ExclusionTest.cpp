@@ -131,7 +131,7 @@ TEST_F(DeleterTest, AUserPickedItemHoldingAnExclusionStaysWhole) {
     collaborators.eligibility.uninstall = [](const fs::path&, const fs::path&) { return true; };
     excluded.insert(fs::weakly_canonical(pinned).string());
     const auto bundle = app.parent_path().parent_path();
-    const auto report = deleter().deleteUserSelectedFiles({bundle});
+    const auto report = deleter().deleteUserSelectedFiles({bundle}, {}, {}, {}, {}, {}, {}, {bundle.string()});
     EXPECT_TRUE(fs::exists(app));
     EXPECT_TRUE(report.deletedItems.empty());
     ASSERT_EQ(report.skippedItems.size(), 1u);

@@ -99,6 +99,27 @@ TEST_F(RetryTest, AUserSelectedItemKeepsItsFlags) {
     EXPECT_EQ(mover.requests().size(), 1u);
 }
 
+TEST_F(RetryTest, AnUninstallItemIsRetriedUnderTheUninstallGuardAlone) {
+    const auto leftover = home.writeFile("Library/Application Support/Tool/state", "x");
+    collaborators.eligibility.uninstall = [](const fs::path&, const fs::path&) { return true; };
+    refusedByFeature.insert(leftover.string());
+    EXPECT_EQ(deleter().retryDeleteItem(leftover, std::nullopt, 1, DeletionRoute::userSelected(false, false)),
+              RetryOutcome::failure(Reason::safetySkipped));
+    EXPECT_TRUE(fs::exists(leftover));
+
+    EXPECT_EQ(
+        deleter().retryDeleteItem(leftover, std::nullopt, 1, DeletionRoute::userSelected(false, false, true)).kind,
+        Kind::removed);
+    EXPECT_FALSE(fs::exists(leftover));
+
+    // The guard refusing wins over a feature rule that would take it.
+    const auto other = home.writeFile("Library/Application Support/Tool/other", "x");
+    collaborators.eligibility.uninstall = [](const fs::path&, const fs::path&) { return false; };
+    EXPECT_EQ(deleter().retryDeleteItem(other, std::nullopt, 1, DeletionRoute::userSelected(false, false, true)),
+              RetryOutcome::failure(Reason::safetySkipped));
+    EXPECT_TRUE(fs::exists(other));
+}
+
 TEST_F(RetryTest, AnItemThatVanishesDuringThePassIsAlreadyGone) {
     const auto item = home.writeFile("Library/Caches/fleeting", "x");
     beforeMove = [](const fs::path& path) { fs::remove(path); };

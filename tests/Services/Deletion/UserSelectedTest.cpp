@@ -39,18 +39,21 @@ TEST_F(UserSelectedTest, EachItemAnswersToItsFeaturesRule) {
     struct Case {
         const char* name;
         bool isAIModel;
+        bool isUninstall;
         std::set<std::string>* acceptedBy;
         bool eligible;
     };
     std::set<std::string> none;
     const Case cases[] = {
-        {"model refused by its own rule", true, &largeFiles, false},
-        {"model", true, &aiModels, true},
-        {"large file", false, &largeFiles, true},
-        {"model file picked as a large file", false, &aiModels, true},
-        {"uninstall item", false, &uninstall, true},
-        {"tool", false, &commandLine, true},
-        {"nobody's", false, &none, false},
+        {"model refused by its own rule", true, false, &largeFiles, false},
+        {"model", true, false, &aiModels, true},
+        {"large file", false, false, &largeFiles, true},
+        {"model file picked as a large file", false, false, &aiModels, true},
+        {"uninstall item", false, true, &uninstall, true},
+        {"uninstall item its guard refuses", false, true, &largeFiles, false},
+        {"large file only the uninstall guard takes", false, false, &uninstall, false},
+        {"tool", false, false, &commandLine, true},
+        {"nobody's", false, false, &none, false},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -58,14 +61,18 @@ TEST_F(UserSelectedTest, EachItemAnswersToItsFeaturesRule) {
         const auto item = home.writeFile(std::string("Downloads/") + test.name, "x");
         test.acceptedBy->insert(item.string());
         const FileDeleter::PathSet ai = test.isAIModel ? FileDeleter::PathSet{item.string()} : FileDeleter::PathSet{};
-        const auto report = deleter().deleteUserSelectedFiles({item}, {}, {{item.string(), 1}}, ai);
+        const FileDeleter::PathSet uninstalling =
+            test.isUninstall ? FileDeleter::PathSet{item.string()} : FileDeleter::PathSet{};
+        const auto report =
+            deleter().deleteUserSelectedFiles({item}, {}, {{item.string(), 1}}, ai, {}, {}, {}, uninstalling);
         EXPECT_EQ(report.deletedItems.size(), test.eligible ? 1u : 0u);
         EXPECT_EQ(fs::exists(item), !test.eligible);
         if (!test.eligible) {
             ASSERT_EQ(report.skippedItems.size(), 1u);
             EXPECT_EQ(report.skippedItems[0].reason, SkippedDeletionItem::skippedForSafety);
             EXPECT_TRUE(report.skippedItems[0].isUserVisible);
-            EXPECT_EQ(report.skippedItems[0].route, DeletionRoute::userSelected(test.isAIModel, false));
+            EXPECT_EQ(report.skippedItems[0].route,
+                      DeletionRoute::userSelected(test.isAIModel, false, test.isUninstall));
         }
     }
 }
@@ -181,7 +188,7 @@ TEST_F(UserSelectedTest, AppBundlesTheHelperCannotMoveAreRelabelled) {
     FakePrivilegedMover helper;
     collaborators.privilegedMover = helper.mover();
 
-    const auto report = deleter().deleteUserSelectedFiles(bundles, {}, {}, {}, chosen, chosen);
+    const auto report = deleter().deleteUserSelectedFiles(bundles, {}, {}, {}, chosen, chosen, {}, chosen);
 
     EXPECT_EQ(helper.requests(), (std::vector<std::vector<fs::path>>{{reachable}}));
     ASSERT_EQ(report.deletedItems.size(), 1u);

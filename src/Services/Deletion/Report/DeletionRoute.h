@@ -13,16 +13,18 @@ struct DeletionRoute {
     // Only meaningful for `userSelected`; always false otherwise.
     bool isAIModel = false;
     bool privilegedEligible = false;
+    // Part of an uninstall: checked by the uninstall guard alone.
+    bool isUninstall = false;
 
     // A junk cache finding.
-    static constexpr DeletionRoute cache() { return {Kind::cache, false, false}; }
-    // An item the user picked; the flags mark AI-model files and items the
-    // privileged helper may move.
-    static constexpr DeletionRoute userSelected(bool isAIModel, bool privilegedEligible) {
-        return {Kind::userSelected, isAIModel, privilegedEligible};
+    static constexpr DeletionRoute cache() { return {Kind::cache, false, false, false}; }
+    // An item the user picked; the flags mark AI-model files, items the
+    // privileged helper may move and apps and leftovers of an uninstall.
+    static constexpr DeletionRoute userSelected(bool isAIModel, bool privilegedEligible, bool isUninstall = false) {
+        return {Kind::userSelected, isAIModel, privilegedEligible, isUninstall};
     }
     // Part of an uninstall that an administrator lock stopped.
-    static constexpr DeletionRoute lockedUninstall() { return {Kind::lockedUninstall, false, false}; }
+    static constexpr DeletionRoute lockedUninstall() { return {Kind::lockedUninstall, false, false, false}; }
 
     bool operator==(const DeletionRoute&) const = default;
 };
@@ -32,7 +34,7 @@ struct DeletionRoute {
 template <>
 struct std::hash<vantorel::DeletionRoute> {
     std::size_t operator()(const vantorel::DeletionRoute& route) const noexcept {
-        return static_cast<std::size_t>(route.kind) * 4 + (route.isAIModel ? 2 : 0) +
+        return static_cast<std::size_t>(route.kind) * 8 + (route.isUninstall ? 4 : 0) + (route.isAIModel ? 2 : 0) +
                (route.privilegedEligible ? 1 : 0);
     }
 };

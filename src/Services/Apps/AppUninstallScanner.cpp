@@ -1,0 +1,155 @@
+#include "Services/Apps/AppUninstallScanner.h"
+
+#include <sys/stat.h>
+
+#include <set>
+
+#include "Platform/AppBundleReach.h"
+#include "Platform/PlatformRoots.h"
+#include "Platform/Volumes.h"
+#include "Services/Apps/AppUninstallScanPolicy.h"
+#include "Services/Apps/HomebrewCaskCatalog.h"
+#include "Utilities/StandardizedPath.h"
+
+namespace vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> nonEmptyString(const nlohmann::json& info, const char* key) {
+    if (!info.is_object()) return std::nullopt;
+    const auto found = info.find(key);
+    if (found == info.end() || !found->is_string() || found->get<std::string>().empty()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+Date dateOf(const struct timespec& time) {
+    return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(time.tv_sec) +
+                                                           std::chrono::nanoseconds(time.tv_nsec)));
+}
+
+}  // namespace
+
+namespace InstalledAppBundleSizing {
+
+std::optional<int64_t> logicalSize(const fs::path&) {
+    return std::nullopt;
+}
+
+std::optional<Date> lastOpened(const fs::path& bundle, const nlohmann::json& info) {
+    const auto executable = nonEmptyString(info, "CFBundleExecutable");
+    // Only a plain file name of the bundle's own MacOS folder is read.
+    if (!executable || executable->find('/') != std::string::npos || *executable == "." || *executable == "..")
+        return std::nullopt;
+    const fs::path binary = bundle / "Contents/MacOS" / *executable;
+    struct stat item {};
+    if (::lstat(binary.c_str(), &item) != 0 || !S_ISREG(item.st_mode)) return std::nullopt;
+    if (const auto mounts = Volumes::current())
+        if (const auto mount = Volumes::holding(standardizedPath(binary), *mounts); mount && !mount->recordsAccessTimes)
+            return std::nullopt;
+    return dateOf(item.st_atim);
+}
+
+}  // namespace InstalledAppBundleSizing
+
+AppUninstallScanner::AppUninstallScanner(AppFolders::Places places, const AppDotFolderCatalog& catalog,
+                                         std::vector<fs::path> homebrewPrefixes,
+                                         std::shared_ptr<const RunningApps> runningApps)
+    : places_(std::move(places)),
+      catalog_(catalog),
+      homebrewPrefixes_(std::move(homebrewPrefixes)),
+      runningApps_(std::move(runningApps)) {}
+
+std::vector<fs::path> AppUninstallScanner::systemAppRoots() {
+    const auto& system = PlatformRoots::current().system;
+    return {system / "Applications", system / "Cryptexes/App/System/Applications"};
+}
+
+std::vector<fs::path> AppUninstallScanner::discoverAppBundleURLs(const AppFolders::Places& places) {
+    std::vector<fs::path> bundles;
+    std::set<std::string> taken;
+    for (const auto& root : AppUninstallScanPolicy::installedAppRoots(places)) {
+        const auto found = AppFolders::appBundleURLs(root, places.home);
+        if (!found) continue;
+        for (const auto& bundle : *found)
+            if (taken.insert(standardizedPath(bundle)).second) bundles.push_back(bundle);
+    }
+    return bundles;
+}
+
+std::vector<AppUninstallScanner::DiscoveredApp> AppUninstallScanner::discoverInstalledApps(
+    const AppFolders::Places& places) {
+    std::vector<DiscoveredApp> apps;
+    for (const auto& bundle : discoverAppBundleURLs(places)) {
+        const auto identifier = AppBundleReach::bundleID(bundle);
+        if (AppUninstallScanPolicy::isProtectedApp(bundle, identifier)) continue;
+        apps.push_back({displayName(bundle, AppBundleReach::readInfoPlist(bundle)), bundle, identifier});
+    }
+    return apps;
+}
+
+std::string AppUninstallScanner::displayName(const fs::path& bundle, const nlohmann::json& info) {
+    if (auto name = nonEmptyString(info, "CFBundleDisplayName")) return *name;
+    if (auto name = nonEmptyString(info, "CFBundleName")) return *name;
+    return bundle.stem().string();
+}
+
+std::vector<InstalledApp> AppUninstallScanner::protectedApps(const std::vector<fs::path>& systemRoots,
+                                                             const AppFolders::Places& places) {
+    std::vector<fs::path> bundles;
+    for (const auto& root : systemRoots)
+        if (const auto found = AppBundleReach::appBundleURLs(root))
+            bundles.insert(bundles.end(), found->begin(), found->end());
+    for (const auto& bundle : discoverAppBundleURLs(places))
+        if (AppUninstallScanPolicy::isProtectedApp(bundle, AppBundleReach::bundleID(bundle))) bundles.push_back(bundle);
+
+    std::vector<InstalledApp> apps;
+    for (const auto& bundle : bundles) {
+        InstalledApp app;
+        app.name = displayName(bundle, AppBundleReach::readInfoPlist(bundle));
+        app.bundleURL = bundle;
+        app.bundleID = AppBundleReach::bundleID(bundle);
+        apps.push_back(std::move(app));
+    }
+    return apps;
+}
+
+std::optional<std::string> AppUninstallScanner::driveName(const fs::path& bundle, const fs::path& home) {
+    if (AppFolders::isOnHomeVolume(bundle, home)) return std::nullopt;
+    const auto mounts = Volumes::current();
+    if (!mounts) return std::nullopt;
+    const auto mount = Volumes::holding(standardizedPath(bundle), *mounts);
+    if (!mount) return std::nullopt;
+    return Volumes::displayName(*mount);
+}
+
+EventStream<InstalledApp> AppUninstallScanner::installedAppsStream() const {
+    return EventStream<InstalledApp>::make(
+        [scanner = *this](EventStream<InstalledApp>::Sink& sink) { scanner.runInstalledAppsScan(sink); });
+}
+
+void AppUninstallScanner::runInstalledAppsScan(EventStream<InstalledApp>::Sink& sink) const {
+    const auto discovered = discoverInstalledApps(places_);
+    std::set<std::string> running;
+    for (const auto& process : runningApps_->processes())
+        if (process.bundleIdentifier) running.insert(*process.bundleIdentifier);
+    const auto casks = HomebrewCaskCatalog::installedCasks(homebrewPrefixes_);
+
+    for (const auto& found : discovered) {
+        if (sink.isCancelled()) return;
+        InstalledApp app;
+        app.name = found.name;
+        app.bundleURL = found.bundleURL;
+        app.bundleID = found.bundleID;
+        app.bundleSizeBytes = InstalledAppBundleSizing::logicalSize(found.bundleURL).value_or(0);
+        app.isRunning = found.bundleID && running.count(*found.bundleID) > 0;
+        app.lastOpened =
+            InstalledAppBundleSizing::lastOpened(found.bundleURL, AppBundleReach::readInfoPlist(found.bundleURL));
+        if (const auto cask = casks.find(standardizedPath(found.bundleURL)); cask != casks.end())
+            app.homebrewCask = cask->second;
+        app.volumeName = driveName(found.bundleURL, places_.home);
+        if (!sink.send(std::move(app))) return;
+    }
+}
+
+}  // namespace vantorel
