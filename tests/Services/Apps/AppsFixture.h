@@ -1,0 +1,59 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Services/Apps/AppFolders.h"
+#include "support/TempHome.h"
+
+namespace vantorel::testing {
+
+namespace fs = std::filesystem;
+
+// A temporary machine with its own drives folder and handoff root.
+class AppsTest : public ::testing::Test {
+protected:
+    AppFolders::Places places() const { return {home.home(), home.roots().volumes, home.base() / "handoff"}; }
+
+    fs::path applications() const { return home.roots().applications; }
+    fs::path userApplications() const { return home.home() / "Applications"; }
+    fs::path volumes() const { return home.roots().volumes; }
+
+    fs::path app(const fs::path& folder, const std::string& name, const std::string& identifier = {}) const {
+        return home.tree().writeAppBundle(folder.string(), name,
+                                          identifier.empty() ? "com.example." + name : identifier);
+    }
+
+    struct Mount {
+        fs::path point;
+        std::string type = "ext4";
+        std::string options = "rw,relatime";
+        std::string source = "/dev/sdb1";
+    };
+    // Writes the machine's mount table: the root file system and `mounts`.
+    void writeMountTable(const std::vector<Mount>& mounts) const {
+        fs::create_directories(home.roots().mountInfo.parent_path());
+        std::ofstream out(home.roots().mountInfo);
+        out << "1 0 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
+        int id = 2;
+        for (const auto& mount : mounts) {
+            ++id;
+            out << id << " 1 8:" << id << " / " << mount.point.string() << " " << mount.options << " shared:1 - "
+                << mount.type << " " << mount.source << " rw\n";
+        }
+    }
+
+    // A drive folder below the drives folder, with an "Applications" folder.
+    fs::path drive(const std::string& name) const {
+        const auto folder = volumes() / name;
+        fs::create_directories(folder / "Applications");
+        return folder;
+    }
+
+    fixtures::TempHome home;
+};
+
+}  // namespace vantorel::testing
