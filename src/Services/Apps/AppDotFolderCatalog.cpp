@@ -58,7 +58,9 @@ std::variant<AppDotFolderCatalog, AppDotFolderCatalog::ValidationError, std::str
     std::vector<Entry> entries;
     try {
         const auto document = nlohmann::json::parse(bytes);
-        for (const auto& item : document.at("apps"))
+        const auto& apps = document.at("apps");
+        if (!apps.is_array()) throw std::runtime_error("\"apps\" is not an array");
+        for (const auto& item : apps)
             entries.push_back({item.at("bundle_id").get<std::string>(), item.at("display_name").get<std::string>(),
                                stringArray(item.at("folders"))});
     } catch (const std::exception& error) {

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "Services/Apps/AppDotFolderCatalog.h"
+#include "Services/Apps/OrphanLeftoverScanPolicy.h"
+
+using namespace vantorel;
+using Kind = AppDotFolderCatalog::ValidationError::Kind;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(IdentifierShapeTest, BundleTeamAndAppleIdentifiersAreKnownByTheirShape) {
+    struct Case {
+        const char* text;
+        bool bundle;
+        bool team;
+    };
+    const Case cases[] = {
+        {"com.example.app", true, false},
+        {"Example", false, false},
+        {"com..example", false, false},
+        {".example.app", false, false},
+        {"example.app.", false, false},
+        {"1example.app", false, false},
+        {"com.example app", false, false},
+        {"E621E1F8-C36C-495A-93FC-0C247A3E6E5F", false, false},
+        {"e621e1f8-c36c-495a-93fc-0c247a3e6e5f", false, false},
+        {"ABCDE12345", false, true},
+        {"abcde12345", false, false},
+        {"ABCDE1234", false, false},
+        {"ABCDE-1234", false, false},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(OrphanLeftoverScanPolicy::looksLikeBundleID(test.text), test.bundle) << test.text;
+        EXPECT_EQ(OrphanLeftoverScanPolicy::isTeamIdentifier(test.text), test.team) << test.text;
+    }
+    EXPECT_TRUE(OrphanLeftoverScanPolicy::isAppleIdentifier("com.apple.safari"));
+    EXPECT_TRUE(OrphanLeftoverScanPolicy::isAppleIdentifier("org.example.com.apple.bridge"));
+    EXPECT_FALSE(OrphanLeftoverScanPolicy::isAppleIdentifier("com.applesauce.app"));
+}
+
+std::string catalogJSON(const std::string& apps) {
+    return R"({"apps": [)" + apps + "]}";
+}
+
+std::string entryJSON(const std::string& id, const std::string& folders) {
+    return R"({"bundle_id": ")" + id + R"(", "display_name": "App", "folders": [)" + folders + "]}";
+}
+
+TEST(AppDotFolderCatalogTest, ABadRowRefusesTheWholeCatalog) {
+    struct Case {
+        std::string json;
+        std::optional<AppDotFolderCatalog::ValidationError> error;
+    };
+    const Case cases[] = {
+        {catalogJSON(entryJSON("com.example.a", R"("~/.a", "~/.tool/sub")")), std::nullopt},
+        {catalogJSON(""), std::nullopt},
+        {catalogJSON(entryJSON("Example", R"("~/.a")")), {{Kind::badBundleID, "Example", {}}}},
+        {catalogJSON(entryJSON("COM.Apple.Thing", R"("~/.a")")), {{Kind::appleBundleID, "COM.Apple.Thing", {}}}},
+        {catalogJSON(entryJSON("org.x.com.apple.y", R"("~/.a")")), {{Kind::appleBundleID, "org.x.com.apple.y", {}}}},
+        {catalogJSON(entryJSON("com.example.a", R"("~/.")")), {{Kind::notAHiddenHomeFolder, "~/.", {}}}},
+        {catalogJSON(entryJSON("com.example.a", R"("~/visible")")), {{Kind::notAHiddenHomeFolder, "~/visible", {}}}},
+        {catalogJSON(entryJSON("com.example.a", R"("~/.app/")")), {{Kind::notAHiddenHomeFolder, "~/.app/", {}}}},
+        {catalogJSON(entryJSON("com.example.a", R"("~/.app//sub")")),
+         {{Kind::notAHiddenHomeFolder, "~/.app//sub", {}}}},
+        {catalogJSON(entryJSON("com.example.a", R"("~/.app/../x")")),
+         {{Kind::notAHiddenHomeFolder, "~/.app/../x", {}}}},
+        {catalogJSON(entryJSON("com.example.a", R"("/etc/.x")")), {{Kind::notAHiddenHomeFolder, "/etc/.x", {}}}},
+        {catalogJSON(entryJSON("com.example.a", R"("~/.cache/app")") + "," +
+                     entryJSON("com.example.b", R"("~/.cache")")),
+         {{Kind::sharedParent, "~/.cache", "~/.cache/app"}}},
+        {catalogJSON(entryJSON("com.example.a", R"("~/.tool")") + "," + entryJSON("com.example.b", R"("~/.tool")")),
+         {{Kind::duplicateFolder, "~/.tool", {}}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.json);
+        const auto parsed = AppDotFolderCatalog::parse(test.json);
+        if (test.error) {
+            ASSERT_TRUE(std::holds_alternative<AppDotFolderCatalog::ValidationError>(parsed));
+            EXPECT_EQ(std::get<AppDotFolderCatalog::ValidationError>(parsed), *test.error);
+        } else {
+            EXPECT_TRUE(std::holds_alternative<AppDotFolderCatalog>(parsed));
+        }
+    }
+    for (const char* malformed :
+         {"{", R"({"apps": [{"bundle_id": "com.example.a"}]})", R"({"apps": {}})",
+          R"({"apps": [{"bundle_id": "com.example.a", "display_name": "A", "folders": "~/.a"}]})"})
+        EXPECT_TRUE(std::holds_alternative<std::string>(AppDotFolderCatalog::parse(malformed))) << malformed;
+}
+
+TEST(AppDotFolderCatalogTest, AFolderIsFoundOnlyAsListed) {
+    const AppDotFolderCatalog catalog(
+        {{"com.example.a", "A", {"~/.app", "~/.config/a"}}, {"com.example.b", "B", {"~/.b"}}});
+    const fs::path home = "/Users/tester";
+    EXPECT_EQ(catalog.entry(home / ".app", home)->bundleID, "com.example.a");
+    EXPECT_EQ(catalog.entry("/Users/tester/.app/", home)->bundleID, "com.example.a");
+    EXPECT_EQ(catalog.entry("/Users/tester/x/../.b", home)->bundleID, "com.example.b");
+    EXPECT_EQ(catalog.entry(home / ".app/sub", home), nullptr);
+    EXPECT_EQ(catalog.entry(home / ".App", home), nullptr);
+    EXPECT_EQ(AppDotFolderCatalog::url("~/", home), std::nullopt);
+    EXPECT_EQ(AppDotFolderCatalog::url(".x", home), std::nullopt);
+}
+
+TEST(AppDotFolderCatalogTest, TheShippedCatalogIsValid) {
+    EXPECT_FALSE(AppDotFolderCatalog::shared().entries().empty());
+    EXPECT_EQ(AppDotFolderCatalog::loadResource(), AppDotFolderCatalog::shared());
+}
+
+}  // namespace
