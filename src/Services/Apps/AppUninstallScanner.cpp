@@ -66,10 +66,15 @@ std::vector<fs::path> AppUninstallScanner::systemAppRoots() {
 }
 
 std::vector<fs::path> AppUninstallScanner::discoverAppBundleURLs(const AppFolders::Places& places) {
+    return discoverAppBundleURLs(AppUninstallScanPolicy::installedAppRoots(places), places.home);
+}
+
+std::vector<fs::path> AppUninstallScanner::discoverAppBundleURLs(const std::vector<fs::path>& roots,
+                                                                 const fs::path& home) {
     std::vector<fs::path> bundles;
     std::set<std::string> taken;
-    for (const auto& root : AppUninstallScanPolicy::installedAppRoots(places)) {
-        const auto found = AppFolders::appBundleURLs(root, places.home);
+    for (const auto& root : roots) {
+        const auto found = AppFolders::appBundleURLs(root, home);
         if (!found) continue;
         for (const auto& bundle : *found)
             if (taken.insert(standardizedPath(bundle)).second) bundles.push_back(bundle);

@@ -60,6 +60,8 @@ public:
     // Every bundle of the application roots, in root then walk order, each
     // standardized path once (the first root holding it wins).
     static std::vector<std::filesystem::path> discoverAppBundleURLs(const AppFolders::Places& places);
+    static std::vector<std::filesystem::path> discoverAppBundleURLs(const std::vector<std::filesystem::path>& roots,
+                                                                    const std::filesystem::path& home);
     // The bundles above, less protected apps, with names and identifiers.
     static std::vector<DiscoveredApp> discoverInstalledApps(const AppFolders::Places& places);
     // "CFBundleDisplayName", else "CFBundleName", else the file name
