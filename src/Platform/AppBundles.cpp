@@ -7,9 +7,12 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <set>
 
 #include <plist/plist.h>
 
+#include "Platform/AppBundleReach.h"
 #include "Platform/PlatformRoots.h"
 #include "Utilities/AsciiCase.h"
 
@@ -87,43 +90,7 @@ nlohmann::json toJson(plist_t node) {
     }
 }
 
-bool isAppBundleName(const fs::path& entry) {
-    std::string name = entry.filename().string();
-    if (name.size() <= 4) return false;
-    std::string tail = name.substr(name.size() - 4);
-    return equalIgnoringCase(tail, ".app");
-}
-
-bool isPlainFolder(const fs::directory_entry& entry) {
-    std::error_code error;
-    return entry.is_directory(error) && !entry.is_symlink(error) && !entry.path().filename().string().starts_with(".");
-}
-
-// Entries of one folder in name order, so the answer never depends on the
-// order the file system lists them in.
-std::vector<fs::directory_entry> sortedEntries(const fs::path& folder) {
-    std::vector<fs::directory_entry> entries;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
-         !error && it != end; it.increment(error))
-        entries.push_back(*it);
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
-    return entries;
-}
-
-bool matches(const fs::path& bundle, const std::string& identifier) {
-    auto found = bundleIdentifier(bundle);
-    return found && equalIgnoringCase(*found, identifier);
-}
-
 }  // namespace
-
-std::vector<fs::path> searchFolders() {
-    const auto& roots = PlatformRoots::current();
-    return {roots.applications, roots.applications / "Utilities", roots.home / "Applications",
-            roots.system / "Applications", roots.system / "Applications/Utilities"};
-}
 
 std::optional<nlohmann::json> readPropertyList(const fs::path& file) {
     std::error_code error;
@@ -154,56 +121,83 @@ std::optional<std::string> bundleIdentifier(const fs::path& bundle) {
 }
 
 std::optional<fs::path> urlForBundleIdentifier(const std::string& identifier) {
-    return urlForBundleIdentifier(identifier, searchFolders());
-}
-
-std::optional<fs::path> urlForBundleIdentifier(const std::string& identifier, const std::vector<fs::path>& folders) {
-    if (identifier.empty()) return std::nullopt;
-    for (const auto& folder : folders) {
-        std::vector<fs::path> vendorFolders;
-        for (const auto& entry : sortedEntries(folder)) {
-            if (isAppBundleName(entry.path())) {
-                if (matches(entry.path(), identifier)) return entry.path();
-            } else if (isPlainFolder(entry)) {
-                vendorFolders.push_back(entry.path());
-            }
-        }
-        for (const auto& vendor : vendorFolders)
-            for (const auto& entry : sortedEntries(vendor))
-                if (isAppBundleName(entry.path()) && matches(entry.path(), identifier)) return entry.path();
-    }
-    return std::nullopt;
+    auto found = AppRegistry::applicationURLs(identifier);
+    if (found.empty()) return std::nullopt;
+    return std::move(found.front());
 }
 
 }  // namespace vantorel::AppBundles
 
 namespace vantorel::AppRegistry {
+namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> installedApplications() {
+std::mutex listerLock;
+BundleLister installedLister;
+
+}  // namespace
+
+void setBundleLister(BundleLister lister) {
+    std::lock_guard guard(listerLock);
+    installedLister = std::move(lister);
+}
+
+std::vector<fs::path> defaultBundles() {
+    const auto& roots = PlatformRoots::current();
     std::vector<fs::path> bundles;
-    for (const auto& folder : AppBundles::searchFolders()) {
-        std::vector<fs::path> vendorFolders;
-        for (const auto& entry : AppBundles::sortedEntries(folder)) {
-            if (AppBundles::isAppBundleName(entry.path()))
-                bundles.push_back(entry.path());
-            else if (AppBundles::isPlainFolder(entry))
-                vendorFolders.push_back(entry.path());
-        }
-        for (const auto& vendor : vendorFolders)
-            for (const auto& entry : AppBundles::sortedEntries(vendor))
-                if (AppBundles::isAppBundleName(entry.path())) bundles.push_back(entry.path());
+    std::set<std::string> seen;
+    for (const auto& root : {roots.applications, roots.home / "Applications", roots.system / "Applications",
+                             roots.system / "Cryptexes/App/System/Applications"}) {
+        for (auto& bundle : AppBundleReach::appBundleURLs(root).value_or(std::vector<fs::path>{}))
+            if (seen.insert(bundle.lexically_normal().string()).second) bundles.push_back(std::move(bundle));
     }
     return bundles;
 }
 
-std::vector<fs::path> applicationURLs(const std::string& bundleIdentifier) {
+Index::Index() {
+    BundleLister lister;
+    {
+        std::lock_guard guard(listerLock);
+        lister = installedLister;
+    }
+    *this = Index(lister ? lister() : defaultBundles());
+}
+
+Index::Index(std::vector<fs::path> bundles) : bundles_(std::move(bundles)) {
+    facts_.reserve(bundles_.size());
+    for (const auto& bundle : bundles_)
+        facts_.push_back({AppBundles::bundleIdentifier(bundle), declaredURLSchemes(bundle)});
+}
+
+std::vector<fs::path> Index::applicationURLs(const std::string& bundleIdentifier) const {
     std::vector<fs::path> matching;
     if (bundleIdentifier.empty()) return matching;
-    for (auto& bundle : installedApplications())
-        if (AppBundles::matches(bundle, bundleIdentifier)) matching.push_back(std::move(bundle));
+    for (size_t i = 0; i < bundles_.size(); ++i)
+        if (facts_[i].identifier && equalIgnoringCase(*facts_[i].identifier, bundleIdentifier))
+            matching.push_back(bundles_[i]);
     return matching;
+}
+
+std::vector<fs::path> Index::applicationsToOpen(const std::string& scheme) const {
+    std::vector<fs::path> handlers;
+    for (size_t i = 0; i < bundles_.size(); ++i) {
+        const auto& schemes = facts_[i].schemes;
+        if (std::find(schemes.begin(), schemes.end(), scheme) != schemes.end()) handlers.push_back(bundles_[i]);
+    }
+    return handlers;
+}
+
+std::vector<fs::path> installedApplications() {
+    return Index().applications();
+}
+
+std::vector<fs::path> applicationURLs(const std::string& bundleIdentifier) {
+    return Index().applicationURLs(bundleIdentifier);
+}
+
+std::vector<fs::path> applicationsToOpen(const std::string& scheme) {
+    return Index().applicationsToOpen(scheme);
 }
 
 std::vector<std::string> declaredURLSchemes(const fs::path& bundle) {
@@ -220,15 +214,6 @@ std::vector<std::string> declaredURLSchemes(const fs::path& bundle) {
             if (name.is_string()) schemes.push_back(name.get<std::string>());
     }
     return schemes;
-}
-
-std::vector<fs::path> applicationsToOpen(const std::string& scheme) {
-    std::vector<fs::path> handlers;
-    for (auto& bundle : installedApplications()) {
-        const auto schemes = declaredURLSchemes(bundle);
-        if (std::find(schemes.begin(), schemes.end(), scheme) != schemes.end()) handlers.push_back(std::move(bundle));
-    }
-    return handlers;
 }
 
 }  // namespace vantorel::AppRegistry

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,11 +9,6 @@
 #include <nlohmann/json.hpp>
 
 namespace vantorel::AppBundles {
-
-// Where installed applications are looked for, in order of preference: the
-// applications root and its Utilities folder, the user's own Applications
-// folder, and the system's applications, all from PlatformRoots::current().
-std::vector<std::filesystem::path> searchFolders();
 
 // A property list file (XML or binary) as JSON: dictionaries, arrays,
 // strings, booleans, integers and reals keep their shape, dates become ISO
@@ -24,36 +20,56 @@ std::optional<nlohmann::json> infoDictionary(const std::filesystem::path& bundle
 // The bundle's CFBundleIdentifier, when it has a non-empty one.
 std::optional<std::string> bundleIdentifier(const std::filesystem::path& bundle);
 
-// The application bundle (a folder ending in ".app") with that identifier,
-// compared without regard to case, as the system does. The folders are
-// searched in order, each through its entries and the entries of its plain
-// subfolders (one level, for vendor folders); bundles are never entered.
+// The first installed application bundle with that identifier, compared
+// without regard to case as the system does, in the registry's order.
 std::optional<std::filesystem::path> urlForBundleIdentifier(const std::string& identifier);
-std::optional<std::filesystem::path> urlForBundleIdentifier(const std::string& identifier,
-                                                            const std::vector<std::filesystem::path>& folders);
 
 }  // namespace vantorel::AppBundles
 
-// The applications installed in the search folders, as the platform's
-// application registry would list them: whichever bundle is found, not only
-// the first with an identifier.
+// The applications installed on this machine, as the platform's application
+// registry would list them: every bundle the bundle walk finds in the
+// application folders and the system's application folders, in that order.
 namespace vantorel::AppRegistry {
 
-// Every application bundle in AppBundles::searchFolders(), folder by folder,
-// each folder's bundles and then those of its plain subfolders (one level),
-// in name order.
-std::vector<std::filesystem::path> installedApplications();
+// Lists every installed application bundle once, in registry order.
+using BundleLister = std::function<std::vector<std::filesystem::path>()>;
 
-// Every installed copy of the application with that identifier (letter case
-// ignored), in the order above.
+// The application installs the lister of its application folders (drives
+// and added folders included) at start-up; until then, and in tests, the
+// bundles of "/Applications", the home folder's "Applications" and the
+// system's application folders are listed.
+void setBundleLister(BundleLister lister);
+std::vector<std::filesystem::path> defaultBundles();
+
+// One listing of the installed applications, with their identifiers and
+// URL schemes read once; build one per scan and ask it many times.
+class Index {
+public:
+    Index();  // from the installed lister
+    explicit Index(std::vector<std::filesystem::path> bundles);
+
+    const std::vector<std::filesystem::path>& applications() const { return bundles_; }
+    // Every copy with that identifier (letter case ignored), in order.
+    std::vector<std::filesystem::path> applicationURLs(const std::string& bundleIdentifier) const;
+    // The applications that open URLs of the scheme (exact), in order.
+    std::vector<std::filesystem::path> applicationsToOpen(const std::string& scheme) const;
+
+private:
+    struct Facts {
+        std::optional<std::string> identifier;
+        std::vector<std::string> schemes;
+    };
+    std::vector<std::filesystem::path> bundles_;
+    std::vector<Facts> facts_;
+};
+
+// Each of these reads a fresh index.
+std::vector<std::filesystem::path> installedApplications();
 std::vector<std::filesystem::path> applicationURLs(const std::string& bundleIdentifier);
+std::vector<std::filesystem::path> applicationsToOpen(const std::string& scheme);
 
 // The URL schemes a bundle declares in its Info.plist: every string of each
 // CFBundleURLSchemes array of its CFBundleURLTypes (ill-typed values skipped).
 std::vector<std::string> declaredURLSchemes(const std::filesystem::path& bundle);
-
-// The applications that can open URLs of the scheme (exact, case-sensitive),
-// in the order above.
-std::vector<std::filesystem::path> applicationsToOpen(const std::string& scheme);
 
 }  // namespace vantorel::AppRegistry

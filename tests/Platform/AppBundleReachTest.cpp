@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/AppBundleReach.h"
+#include "Platform/AppBundles.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
@@ -143,6 +144,28 @@ TEST(AppBundleNames, BundleExtensionsAreRecognisedWithoutRegardToCase) {
     for (const char* name : {"app", "Folder", "notes.txt", ".app", "A.app.zip"})
         EXPECT_FALSE(AppBundleReach::isBundleFolderName(name)) << name;
     EXPECT_EQ(AppBundleReach::bundleFolderExtensions().size(), 16u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppRegistryTest, ListsWhatTheWalkFindsInTheApplicationAndSystemFolders) {
+    TempHome home;
+    const auto deep =
+        home.tree().writeAppBundle((home.roots().applications / "Vendor/Suite").string(), "Deep", "com.example.deep");
+    const auto mine = home.tree().writeAppBundle("Applications", "Mine", "com.example.MINE");
+    const auto system =
+        home.tree().writeAppBundle((home.roots().system / "Applications").string(), "Mail", "com.apple.mail");
+    home.tree().writeAppBundle((home.roots().applications / "Odd.APP").string(), "Inside", "com.example.inside");
+    EXPECT_EQ(AppRegistry::installedApplications(), (std::vector<fs::path>{deep, mine, system}));
+    EXPECT_EQ(AppRegistry::applicationURLs("COM.example.mine"), std::vector<fs::path>{mine});
+    EXPECT_EQ(AppBundles::urlForBundleIdentifier("com.example.inside"), std::nullopt);
+
+    AppRegistry::setBundleLister([&] { return std::vector<fs::path>{system}; });
+    EXPECT_EQ(AppRegistry::Index().applications(), std::vector<fs::path>{system});
+    AppRegistry::setBundleLister({});
+    EXPECT_EQ(AppRegistry::Index().applications().size(), 3u);
 }
 
 }  // namespace

@@ -226,7 +226,9 @@ TEST(Formatting, AppDisplayNameFindsInstalledBundles) {
     const auto apps = home.roots().applications;
     const fixtures::FixtureTree machine(apps);
     machine.writeAppBundle("", "Google Chrome", "com.google.Chrome");
-    writeBinaryInfoPlist(home, apps / "Adobe/Photoshop.APP", "com.adobe.Photoshop");
+    writeBinaryInfoPlist(home, apps / "Adobe/Photoshop.app", "com.adobe.Photoshop");
+    // Only an exact ".app" is an application; "X.APP" is neither taken nor entered.
+    writeBinaryInfoPlist(home, apps / "Adobe/Shouting.APP", "com.adobe.Shouting");
     home.tree().writeAppBundle("Applications", "Personal", "org.example.personal");
     machine.writeAppBundle("Nested.app/Contents/Helpers", "Inner", "org.example.inner");
     home.writeFile((apps / "Broken.app/Contents/Info.plist").string(), "not a property list");
@@ -238,12 +240,12 @@ TEST(Formatting, AppDisplayNameFindsInstalledBundles) {
     const Case cases[] = {
         {"com.google.Chrome", "Google Chrome"}, {"COM.GOOGLE.CHROME", "Google Chrome"},
         {"com.adobe.Photoshop", "Photoshop"},   {"org.example.personal", "Personal"},
-        {"org.example.inner", std::nullopt},  // bundles are not entered
+        {"com.adobe.Shouting", std::nullopt},   {"org.example.inner", std::nullopt},  // bundles are not entered
         {"com.example.missing", std::nullopt},  {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(appDisplayName(c.identifier), c.name) << c.identifier;
 
-    const auto info = AppBundles::infoDictionary(apps / "Adobe/Photoshop.APP");
+    const auto info = AppBundles::infoDictionary(apps / "Adobe/Shouting.APP");
     ASSERT_TRUE(info);
     EXPECT_EQ(info->value("CFBundleShortVersionString", ""), "1.2");
     EXPECT_FALSE(AppBundles::infoDictionary(apps / "Broken.app"));

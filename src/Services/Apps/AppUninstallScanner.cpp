@@ -82,6 +82,12 @@ std::vector<fs::path> AppUninstallScanner::discoverAppBundleURLs(const std::vect
     return bundles;
 }
 
+std::vector<fs::path> AppUninstallScanner::registryBundles(const AppFolders::Places& places) {
+    auto roots = AppUninstallScanPolicy::installedAppRoots(places);
+    for (auto& root : systemAppRoots()) roots.push_back(std::move(root));
+    return discoverAppBundleURLs(roots, places.home);
+}
+
 std::vector<AppUninstallScanner::DiscoveredApp> AppUninstallScanner::discoverInstalledApps(
     const AppFolders::Places& places) {
     std::vector<DiscoveredApp> apps;

@@ -62,6 +62,9 @@ public:
     static std::vector<std::filesystem::path> discoverAppBundleURLs(const AppFolders::Places& places);
     static std::vector<std::filesystem::path> discoverAppBundleURLs(const std::vector<std::filesystem::path>& roots,
                                                                     const std::filesystem::path& home);
+    // What the platform's application registry lists: the bundles above,
+    // then the system's apps, each standardized path once.
+    static std::vector<std::filesystem::path> registryBundles(const AppFolders::Places& places);
     // The bundles above, less protected apps, with names and identifiers.
     static std::vector<DiscoveredApp> discoverInstalledApps(const AppFolders::Places& places);
     // "CFBundleDisplayName", else "CFBundleName", else the file name

@@ -154,10 +154,11 @@ bool precedesInFinderOrder(std::string_view a, std::string_view b) {
 
 std::vector<BrowserCacheEntry> installedBrowsers() {
     std::vector<fs::path> applications;
+    const AppRegistry::Index registry;
     for (const auto id : browserIDs())
-        for (auto& application : AppRegistry::applicationURLs(std::string(id)))
+        for (auto& application : registry.applicationURLs(std::string(id)))
             applications.push_back(std::move(application));
-    for (auto& handler : AppRegistry::applicationsToOpen("https")) applications.push_back(std::move(handler));
+    for (auto& handler : registry.applicationsToOpen("https")) applications.push_back(std::move(handler));
 
     const auto home = PlatformRoots::current().home;
     std::map<std::string, BrowserCacheEntry> byID;

@@ -2,7 +2,10 @@
 
 #include <QUrl>
 
+#include "Platform/AppBundles.h"
 #include "Platform/PlatformRoots.h"
+#include "Services/Apps/AppUninstallScanner.h"
+#include "Services/Apps/HomebrewCaskCatalog.h"
 #include "Services/Deletion/FileDeleter.h"
 #include "Services/DiskSummary/State/DiskSummaryStore.h"
 #include "Services/HelperClient/State/PrivilegedHelperPreferenceStore.h"
@@ -35,7 +38,10 @@ KestroStore* makeLiveStore() {
     dependencies.appLauncher = [](const std::filesystem::path& app) {
         DesktopLauncher::shared()->openUrl(QUrl::fromLocalFile(QString::fromStdString(app.string())));
     };
-    dependencies.homebrewPrefixes = {"/opt/homebrew", "/usr/local"};
+    dependencies.homebrewPrefixes = HomebrewCaskCatalog::defaultPrefixes();
+    // The registry of installed applications sees what the uninstaller
+    // sees: drives and added folders too, so no app's data looks orphaned.
+    AppRegistry::setBundleLister([] { return AppUninstallScanner::registryBundles(AppFolders::Places::live()); });
     return new KestroStore(std::move(dependencies));
 }
 

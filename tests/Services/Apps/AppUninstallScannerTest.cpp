@@ -104,6 +104,17 @@ TEST_F(ScannerTest, DroppingTheStreamStopsTheScan) {
     EXPECT_LT(more, 49);
 }
 
+TEST_F(ScannerTest, TheRegistryListsDrivesAddedFoldersAndTheSystemsApps) {
+    const auto stick = drive("Stick");
+    const auto portable = app(stick / "Applications", "Portable");
+    const auto added = home.makeFolder("Apps");
+    ASSERT_EQ(AppFolders::add(added, places(), Date{}), AppFolders::AddResult{});
+    const auto own = app(added, "Own");
+    const auto mail = app(home.roots().system / "Applications", "Mail", "com.apple.mail");
+    const auto local = app(applications(), "Local");
+    EXPECT_EQ(AppUninstallScanner::registryBundles(places()), (std::vector<fs::path>{local, portable, own, mail}));
+}
+
 TEST_F(ScannerTest, NoApplicationFoldersEndTheStreamAtOnce) {
     EXPECT_TRUE(scan(scanner()).empty());
 }
