@@ -23,6 +23,26 @@ std::optional<std::string> nonEmptyString(const nlohmann::json& info, const char
     return found->get<std::string>();
 }
 
+// A discovered app with its Info.plist, read once for every fact taken from it.
+struct Discovered {
+    AppUninstallScanner::DiscoveredApp app;
+    nlohmann::json info;
+};
+
+std::vector<Discovered> discover(const AppFolders::Places& places) {
+    std::vector<Discovered> found;
+    for (const auto& bundle : AppUninstallScanner::discoverAppBundleURLs(places)) {
+        auto info = AppBundleReach::readInfoPlist(bundle);
+        // Other layouts (a wrapped or flat bundle) keep their identifier elsewhere.
+        auto identifier = AppBundleReach::bundleIDIn(info);
+        if (!identifier) identifier = AppBundleReach::bundleID(bundle);
+        if (AppUninstallScanPolicy::isProtectedApp(bundle, identifier)) continue;
+        auto name = AppUninstallScanner::displayName(bundle, info);
+        found.push_back({{std::move(name), bundle, std::move(identifier)}, std::move(info)});
+    }
+    return found;
+}
+
 Date dateOf(const struct timespec& time) {
     return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(time.tv_sec) +
                                                            std::chrono::nanoseconds(time.tv_nsec)));
@@ -37,6 +57,11 @@ std::optional<int64_t> logicalSize(const fs::path&) {
 }
 
 std::optional<Date> lastOpened(const fs::path& bundle, const nlohmann::json& info) {
+    return lastOpened(bundle, info, Volumes::current());
+}
+
+std::optional<Date> lastOpened(const fs::path& bundle, const nlohmann::json& info,
+                               const std::optional<std::vector<Volumes::Mount>>& mounts) {
     const auto executable = nonEmptyString(info, "CFBundleExecutable");
     // Only a plain file name of the bundle's own MacOS folder is read.
     if (!executable || executable->find('/') != std::string::npos || *executable == "." || *executable == "..")
@@ -44,7 +69,7 @@ std::optional<Date> lastOpened(const fs::path& bundle, const nlohmann::json& inf
     const fs::path binary = bundle / "Contents/MacOS" / *executable;
     struct stat item {};
     if (::lstat(binary.c_str(), &item) != 0 || !S_ISREG(item.st_mode)) return std::nullopt;
-    if (const auto mounts = Volumes::current())
+    if (mounts)
         if (const auto mount = Volumes::holding(standardizedPath(binary), *mounts); mount && !mount->recordsAccessTimes)
             return std::nullopt;
     return dateOf(item.st_atim);
@@ -91,11 +116,7 @@ std::vector<fs::path> AppUninstallScanner::registryBundles(const AppFolders::Pla
 std::vector<AppUninstallScanner::DiscoveredApp> AppUninstallScanner::discoverInstalledApps(
     const AppFolders::Places& places) {
     std::vector<DiscoveredApp> apps;
-    for (const auto& bundle : discoverAppBundleURLs(places)) {
-        const auto identifier = AppBundleReach::bundleID(bundle);
-        if (AppUninstallScanPolicy::isProtectedApp(bundle, identifier)) continue;
-        apps.push_back({displayName(bundle, AppBundleReach::readInfoPlist(bundle)), bundle, identifier});
-    }
+    for (auto& found : discover(places)) apps.push_back(std::move(found.app));
     return apps;
 }
 
@@ -126,8 +147,12 @@ std::vector<InstalledApp> AppUninstallScanner::protectedApps(const std::vector<f
 }
 
 std::optional<std::string> AppUninstallScanner::driveName(const fs::path& bundle, const fs::path& home) {
+    return driveName(bundle, home, Volumes::current());
+}
+
+std::optional<std::string> AppUninstallScanner::driveName(const fs::path& bundle, const fs::path& home,
+                                                          const std::optional<std::vector<Volumes::Mount>>& mounts) {
     if (AppFolders::isOnHomeVolume(bundle, home)) return std::nullopt;
-    const auto mounts = Volumes::current();
     if (!mounts) return std::nullopt;
     const auto mount = Volumes::holding(standardizedPath(bundle), *mounts);
     if (!mount) return std::nullopt;
@@ -140,13 +165,14 @@ EventStream<InstalledApp> AppUninstallScanner::installedAppsStream() const {
 }
 
 void AppUninstallScanner::runInstalledAppsScan(EventStream<InstalledApp>::Sink& sink) const {
-    const auto discovered = discoverInstalledApps(places_);
+    const auto discovered = discover(places_);
     std::set<std::string> running;
     for (const auto& process : runningApps_->processes())
         if (process.bundleIdentifier) running.insert(*process.bundleIdentifier);
     const auto casks = HomebrewCaskCatalog::installedCasks(homebrewPrefixes_);
+    const auto mounts = Volumes::current();
 
-    for (const auto& found : discovered) {
+    for (const auto& [found, info] : discovered) {
         if (sink.isCancelled()) return;
         InstalledApp app;
         app.name = found.name;
@@ -154,11 +180,10 @@ void AppUninstallScanner::runInstalledAppsScan(EventStream<InstalledApp>::Sink& 
         app.bundleID = found.bundleID;
         app.bundleSizeBytes = InstalledAppBundleSizing::logicalSize(found.bundleURL).value_or(0);
         app.isRunning = found.bundleID && running.count(*found.bundleID) > 0;
-        app.lastOpened =
-            InstalledAppBundleSizing::lastOpened(found.bundleURL, AppBundleReach::readInfoPlist(found.bundleURL));
+        app.lastOpened = InstalledAppBundleSizing::lastOpened(found.bundleURL, info, mounts);
         if (const auto cask = casks.find(standardizedPath(found.bundleURL)); cask != casks.end())
             app.homebrewCask = cask->second;
-        app.volumeName = driveName(found.bundleURL, places_.home);
+        app.volumeName = driveName(found.bundleURL, places_.home, mounts);
         if (!sink.send(std::move(app))) return;
     }
 }

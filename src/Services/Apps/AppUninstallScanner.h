@@ -11,6 +11,7 @@
 #include "Models/InstalledApps.h"
 #include "Platform/Clock.h"
 #include "Platform/RunningApps.h"
+#include "Platform/Volumes.h"
 #include "Services/Apps/AppDotFolderCatalog.h"
 #include "Services/Apps/AppFolders.h"
 #include "Utilities/EventStream.h"
@@ -25,6 +26,9 @@ namespace vantorel {
 namespace InstalledAppBundleSizing {
 std::optional<int64_t> logicalSize(const std::filesystem::path& bundle);
 std::optional<Date> lastOpened(const std::filesystem::path& bundle, const nlohmann::json& info);
+// The same with the mount table already read (none: no table).
+std::optional<Date> lastOpened(const std::filesystem::path& bundle, const nlohmann::json& info,
+                               const std::optional<std::vector<Volumes::Mount>>& mounts);
 }  // namespace InstalledAppBundleSizing
 
 // Lists the applications installed in the application folders, one record
@@ -76,6 +80,8 @@ public:
                                                    const AppFolders::Places& places);
     // None on the home folder's volume; else the volume's name, when known.
     static std::optional<std::string> driveName(const std::filesystem::path& bundle, const std::filesystem::path& home);
+    static std::optional<std::string> driveName(const std::filesystem::path& bundle, const std::filesystem::path& home,
+                                                const std::optional<std::vector<Volumes::Mount>>& mounts);
 
 private:
     void runInstalledAppsScan(EventStream<InstalledApp>::Sink& sink) const;

@@ -1,6 +1,7 @@
 #include "Services/Store/AppEnvironment.h"
 
 #include <QUrl>
+#include <thread>
 
 #include "Platform/AppBundles.h"
 #include "Platform/PlatformRoots.h"
@@ -39,6 +40,14 @@ KestroStore* makeLiveStore() {
         DesktopLauncher::shared()->openUrl(QUrl::fromLocalFile(QString::fromStdString(app.string())));
     };
     dependencies.homebrewPrefixes = HomebrewCaskCatalog::defaultPrefixes();
+    dependencies.homebrewCleanup = [](const HomebrewCask& cask) {
+        // Up to two minutes of `brew`, off the main thread; nobody waits.
+        std::thread([cask, home = PlatformRoots::current().home] {
+            HomebrewCaskCatalog::cleanup(cask, home);
+        }).detach();
+    };
+    dependencies.appScanner = std::make_shared<AppUninstallScanner>(
+        AppFolders::Places::live(), AppDotFolderCatalog::shared(), HomebrewCaskCatalog::defaultPrefixes());
     // The registry of installed applications sees what the uninstaller
     // sees: drives and added folders too, so no app's data looks orphaned.
     AppRegistry::setBundleLister([] { return AppUninstallScanner::registryBundles(AppFolders::Places::live()); });

@@ -38,6 +38,8 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
       appTeamIDReader_(std::move(dependencies.appTeamIDReader)),
       appLauncher_(std::move(dependencies.appLauncher)),
       homebrewPrefixes_(std::move(dependencies.homebrewPrefixes)),
+      homebrewCleanup_(std::move(dependencies.homebrewCleanup)),
+      appScanner_(std::move(dependencies.appScanner)),
       makeSelfUninstaller_(std::move(dependencies.makeSelfUninstaller)),
       scanSelection_(new ScanSelection(this)),
       largeFileSelection_(new LargeFileSelection(this)),

@@ -48,6 +48,7 @@
 
 namespace vantorel {
 
+class AppUninstallScanner;
 class DeletionSession;
 class FileDeleter;
 class UserDefaults;
@@ -281,6 +282,11 @@ public:
         std::function<std::optional<std::string>(const std::filesystem::path&)> appTeamIDReader;
         std::function<void(const std::filesystem::path&)> appLauncher;
         std::vector<std::filesystem::path> homebrewPrefixes;
+        // Homebrew's clean-up for the cask of an uninstalled app; its
+        // outcome is not reported. None: nothing runs.
+        std::function<void(const HomebrewCask&)> homebrewCleanup;
+        // The installed-app scanner the store keeps for its lifetime.
+        std::shared_ptr<const AppUninstallScanner> appScanner;
         // Builds the self-uninstall model for this store; none until the
         // self-uninstall feature provides it.
         std::function<SelfUninstallerHandle(KestroStore&)> makeSelfUninstaller;
@@ -304,6 +310,8 @@ public:
     const auto& appTeamIDReader() const { return appTeamIDReader_; }
     const auto& appLauncher() const { return appLauncher_; }
     const std::vector<std::filesystem::path>& homebrewPrefixes() const { return homebrewPrefixes_; }
+    const auto& homebrewCleanup() const { return homebrewCleanup_; }
+    const std::shared_ptr<const AppUninstallScanner>& appScanner() const { return appScanner_; }
     // The cleaning collaborators, as the store was given them.
     const CleaningCollaborators& cleaning() const { return cleaning_; }
 
@@ -843,6 +851,8 @@ private:
     std::function<std::optional<std::string>(const std::filesystem::path&)> appTeamIDReader_;
     std::function<void(const std::filesystem::path&)> appLauncher_;
     std::vector<std::filesystem::path> homebrewPrefixes_;
+    std::function<void(const HomebrewCask&)> homebrewCleanup_;
+    std::shared_ptr<const AppUninstallScanner> appScanner_;
     std::function<SelfUninstallerHandle(KestroStore&)> makeSelfUninstaller_;
     QPointer<ScanSelection> scanSelection_;
     QPointer<LargeFileSelection> largeFileSelection_;
