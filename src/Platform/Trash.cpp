@@ -22,6 +22,7 @@
 #include "Platform/Clock.h"
 #include "Platform/Descriptor.h"
 #include "Platform/PlatformRoots.h"
+#include "Platform/Volumes.h"
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
@@ -95,36 +96,10 @@ bool isSameOrInside(const std::string& path, const std::string& root) {
 
 // ---- Mount table ------------------------------------------------------------------
 
-std::string unescapedMountField(const std::string& field) {
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        // The kernel writes space, tab, newline and backslash as a backslash and three octal digits.
-        if (field[i] == '\\' && i + 3 < field.size() && std::isdigit(static_cast<unsigned char>(field[i + 1]))) {
-            out += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
-
 std::vector<std::string> readMountPoints(const std::filesystem::path& table) {
     std::vector<std::string> points;
-    std::ifstream in(table);
-    std::string line;
-    while (std::getline(in, line)) {
-        // "36 35 98:0 /root /mount/point options ... - type source options"
-        size_t start = 0;
-        for (int field = 0; field < 4 && start != std::string::npos; ++field) {
-            start = line.find(' ', start);
-            if (start != std::string::npos) ++start;
-        }
-        if (start == std::string::npos) continue;
-        size_t end = line.find(' ', start);
-        std::string point = unescapedMountField(line.substr(start, end - start));
-        if (!point.empty() && point.front() == '/') points.push_back(normalized(point));
-    }
+    for (const auto& mount : Volumes::readTable(table).value_or(std::vector<Volumes::Mount>{}))
+        points.push_back(mount.point);
     return points;
 }
 

@@ -54,8 +54,12 @@ const std::vector<std::string>& commandPrefix(PackageManager manager) {
 
 bool isValidPackageName(PackageManager manager, std::string_view name) {
     if (name.empty() || name.size() > longestPackageName) return false;
-    const std::regex pattern(row(manager).pattern);
-    return std::regex_match(name.begin(), name.end(), pattern);
+    static const std::array<std::regex, 6> patterns = [] {
+        std::array<std::regex, 6> compiled;
+        for (size_t i = 0; i < compiled.size(); ++i) compiled[i] = std::regex(rows()[i].pattern);
+        return compiled;
+    }();
+    return std::regex_match(name.begin(), name.end(), patterns[static_cast<size_t>(manager)]);
 }
 
 std::vector<std::string> directoryNames(const fs::path& folder) {
