@@ -12,6 +12,8 @@
 namespace vantorel {
 namespace {
 
+using CleanBrowserCaches = std::function<BrowserCacheCleanReport(const std::vector<BrowserCacheEntry>&)>;
+
 struct BrowserSplit {
     std::vector<BrowserCacheEntry> toClean;
     std::vector<std::string> blockedNames;
@@ -70,10 +72,13 @@ QCoro::Task<> KestroStore::cleanBrowserCaches(std::vector<BrowserCacheEntry> pen
 
     const auto apps = runningApps_ ? runningApps_ : RunningApps::shared();
     const auto split = splitByRunning(pending, *apps);
-    auto clean = cleanBrowserCaches_ ? cleanBrowserCaches_ : [](const std::vector<BrowserCacheEntry>& entries) {
-        return BrowserCacheCleaner::clean(entries);
-    };
-    const auto report = co_await QtConcurrent::run([clean, entries = split.toClean] { return clean(entries); });
+    CleanBrowserCaches clean = cleanBrowserCaches_;
+    if (!clean)
+        clean = [](const std::vector<BrowserCacheEntry>& entries) { return BrowserCacheCleaner::clean(entries); };
+    // The future is made before it is awaited: a temporary inside the
+    // awaited expression would be destroyed twice by this compiler.
+    auto future = QtConcurrent::run([clean, entries = split.toClean] { return clean(entries); });
+    const auto report = co_await future;
 
     std::optional<BrowserCacheReceipt> receipt;
     if (report.moved > 0 || report.failed > 0) {

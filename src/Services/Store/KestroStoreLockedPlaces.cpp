@@ -22,8 +22,10 @@ QCoro::Task<LockedPlacesFindings> KestroStore::scanLockedPlaces(std::stop_token 
     // Project discovery can take minutes in a large home; the reveal shows
     // what is known by then and says more may turn up.
     const double deadline = flowTimers_->now() + lockedPlacesSettleSeconds;
-    while (stillWorking() && flowTimers_->now() < deadline && !stop.stop_requested())
-        co_await FlowSleep(*flowTimers_, lockedPlacesPollSeconds, stop);
+    while (stillWorking() && flowTimers_->now() < deadline && !stop.stop_requested()) {
+        FlowSleep poll(*flowTimers_, lockedPlacesPollSeconds, stop);
+        co_await poll;
+    }
     auto findings = lockedPlacesFindings();
     findings.isPartial = stillWorking();
     co_return findings;

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Vantorel
@@ -33,11 +35,14 @@ Dialog {
             }
         }
     }
-    footer: DialogButtonBox {
-        Button {
+    footer: Row {
+        layoutDirection: Qt.RightToLeft
+        padding: 12
+        AppButton {
             objectName: "receiptSheet.done"
+            role: ButtonRole.Primary
             text: Strings.localized("Done")
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            onClicked: sheet.close()
         }
     }
     onClosed: sheet.model.dismissReceipt()

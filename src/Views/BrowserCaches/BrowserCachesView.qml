@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,8 +14,10 @@ Rectangle {
     id: page
 
     required property QtObject store
-    // Given only when the page was opened from the privacy shortcut.
-    property var openAppCaches: null
+    // Set only when the page was opened from the privacy shortcut; the
+    // review button then asks the host for the App Caches tab.
+    property bool offersAppCachesReview: false
+    signal reviewAppCaches()
 
     readonly property alias model: viewModel
 
@@ -37,11 +41,11 @@ Rectangle {
 
             AppButton {
                 Layout.leftMargin: 28
-                visible: page.openAppCaches !== null
+                visible: page.offersAppCachesReview
                 enabled: !viewModel.isCleaning
                 role: ButtonRole.Quiet
                 text: Strings.localized("Review App Caches…")
-                onClicked: page.openAppCaches()
+                onClicked: page.reviewAppCaches()
             }
             Row {
                 Layout.leftMargin: 28
@@ -216,17 +220,20 @@ Rectangle {
             wrapMode: Text.WordWrap
             text: viewModel.confirmationMessage
         }
-        footer: DialogButtonBox {
-            Button {
+        footer: Row {
+            layoutDirection: Qt.RightToLeft
+            spacing: 8
+            padding: 12
+            AppButton {
                 objectName: "browserCaches.confirm"
+                role: ButtonRole.Destructive
                 text: Strings.localized("Move Caches to Trash")
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: viewModel.confirm()
             }
-            Button {
+            AppButton {
                 objectName: "browserCaches.cancel"
                 text: Strings.localized("Cancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: confirmation.close()
             }
         }
         onClosed: viewModel.dismissConfirmation()

@@ -125,25 +125,24 @@ void BrowserCachesViewModel::setSelected(int row, bool isSelected) {
         selected_.insert(entry.id);
     else
         selected_.erase(entry.id);
-    std::vector<BrowserCacheEntry> entries;
-    for (const auto& shown : rows_.rows()) entries.push_back(shown.entry);
-    showRows(entries);
+    showRows(shownEntries());
 }
 
 void BrowserCachesViewModel::selectAll() {
-    std::vector<BrowserCacheEntry> entries;
-    for (const auto& row : rows_.rows()) {
+    for (const auto& row : rows_.rows())
         if (!row.entry.folders.empty()) selected_.insert(row.entry.id);
-        entries.push_back(row.entry);
-    }
-    showRows(entries);
+    showRows(shownEntries());
 }
 
 void BrowserCachesViewModel::clearSelection() {
     selected_.clear();
+    showRows(shownEntries());
+}
+
+std::vector<BrowserCacheEntry> BrowserCachesViewModel::shownEntries() const {
     std::vector<BrowserCacheEntry> entries;
     for (const auto& row : rows_.rows()) entries.push_back(row.entry);
-    showRows(entries);
+    return entries;
 }
 
 void BrowserCachesViewModel::reviewSelected() {

@@ -33,6 +33,8 @@ namespace BrowserCaches {
 
 class BrowserListModel final : public RowListModel<BrowserRow> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the browser caches view model")
 public:
     enum Role {
         RowIdRole = StoreListModel::RowIdRole,
@@ -61,7 +63,7 @@ std::string folderCaption(std::size_t folderCount);
 class BrowserCachesViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vantorel::KestroStore* store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(QObject* store READ store WRITE setStoreObject NOTIFY storeChanged)
     Q_PROPERTY(vantorel::BrowserCaches::BrowserListModel* browsers READ browsers CONSTANT)
     Q_PROPERTY(bool hasBrowsers READ hasBrowsers NOTIFY browsersChanged)
     Q_PROPERTY(bool hasEligible READ hasEligible NOTIFY browsersChanged)
@@ -80,6 +82,8 @@ public:
 
     KestroStore* store() const { return store_; }
     void setStore(KestroStore* store);
+    // QML hands the store over as a plain object.
+    void setStoreObject(QObject* store) { setStore(qobject_cast<KestroStore*>(store)); }
     // Tests list their own browsers; the installed browsers otherwise.
     void setBrowserSource(BrowserSource source) { source_ = std::move(source); }
 
@@ -123,6 +127,7 @@ signals:
 private:
     void review(std::vector<BrowserCacheEntry> entries);
     void showRows(const std::vector<BrowserCacheEntry>& entries);
+    std::vector<BrowserCacheEntry> shownEntries() const;
     void onCleanupChanged();
     const std::optional<BrowserCacheReceipt>& receipt() const;
 

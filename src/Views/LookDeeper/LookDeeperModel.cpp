@@ -73,6 +73,18 @@ QString LookDeeperModel::finishTitle() const {
     return QString::fromStdString(localized(isWorthLeadingWith() ? "Show me" : "Continue"));
 }
 
+QString LookDeeperModel::phaseName() const {
+    switch (phase_) {
+    case Phase::asking:
+        return QStringLiteral("asking");
+    case Phase::scanning:
+        return QStringLiteral("scanning");
+    case Phase::revealed:
+        return QStringLiteral("revealed");
+    }
+    return {};
+}
+
 void LookDeeperModel::setPhase(Phase phase) {
     phase_ = phase;
     emit phaseChanged();
@@ -122,7 +134,8 @@ QCoro::Task<> LookDeeperModel::pollUntilGranted(std::stop_token stop) {
             co_await handleGrant(stop);
             co_return;
         }
-        co_await FlowSleep(*timers, pollSeconds, stop);
+        FlowSleep pause(*timers, pollSeconds, stop);
+        co_await pause;
     }
 }
 
@@ -136,11 +149,14 @@ QCoro::Task<> LookDeeperModel::handleGrant(std::stop_token stop) {
     const auto timers = timers_;
     const double startedAt = timers->now();
     auto scan = scan_ ? scan_ : [store = store_](std::stop_token token) { return store->scanLockedPlaces(token); };
-    auto findings = co_await scan(stop);
+    auto scanning = scan(stop);
+    auto findings = co_await scanning;
     const double shown = timers->now() - startedAt;
     // The scanning screen stays long enough to be read, however fast the scan.
-    if (shown < minimumScanningSeconds && !stop.stop_requested())
-        co_await FlowSleep(*timers, minimumScanningSeconds - shown, stop);
+    if (shown < minimumScanningSeconds && !stop.stop_requested()) {
+        FlowSleep rest(*timers, minimumScanningSeconds - shown, stop);
+        co_await rest;
+    }
     if (stop.stop_requested()) co_return;
     findings_ = std::move(findings);
     setPhase(Phase::revealed);

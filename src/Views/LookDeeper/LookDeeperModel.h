@@ -26,10 +26,10 @@ namespace vantorel::LookDeeper {
 class LookDeeperModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vantorel::KestroStore* store READ store WRITE setStore NOTIFY storeChanged)
-    Q_PROPERTY(Context context READ context WRITE setContext NOTIFY contextChanged)
+    Q_PROPERTY(QObject* store READ store WRITE setStoreObject NOTIFY storeChanged)
+    Q_PROPERTY(bool isOnboarding READ isOnboarding WRITE setIsOnboarding NOTIFY contextChanged)
     Q_PROPERTY(bool didClean READ didClean WRITE setDidClean NOTIFY contextChanged)
-    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(QString phaseName READ phaseName NOTIFY phaseChanged)
     Q_PROPERTY(bool didOpenSettings READ didOpenSettings NOTIFY didOpenSettingsChanged)
     Q_PROPERTY(QString leadText READ leadText NOTIFY contextChanged)
     Q_PROPERTY(bool isWorthLeadingWith READ isWorthLeadingWith NOTIFY phaseChanged)
@@ -40,9 +40,7 @@ class LookDeeperModel : public QObject {
 
 public:
     enum class Context { onboarding, sheet };
-    Q_ENUM(Context)
     enum class Phase { asking, scanning, revealed };
-    Q_ENUM(Phase)
 
     static constexpr double pollSeconds = 1.0;
     static constexpr double minimumScanningSeconds = 1.5;
@@ -54,8 +52,13 @@ public:
 
     KestroStore* store() const { return store_; }
     void setStore(KestroStore* store);
+    // QML hands the store over as a plain object.
+    void setStoreObject(QObject* store) { setStore(qobject_cast<KestroStore*>(store)); }
     Context context() const { return context_; }
     void setContext(Context context);
+    // The context for QML: true in the onboarding flow, false in the sheet.
+    bool isOnboarding() const { return context_ == Context::onboarding; }
+    void setIsOnboarding(bool onboarding) { setContext(onboarding ? Context::onboarding : Context::sheet); }
     bool didClean() const { return didClean_; }
     void setDidClean(bool didClean);
     // Tests move time by hand and give their own scan; the live timers and
@@ -66,6 +69,8 @@ public:
     void setOpenSettings(std::function<void()> open) { openSettings_ = std::move(open); }
 
     Phase phase() const { return phase_; }
+    // "asking", "scanning" or "revealed".
+    QString phaseName() const;
     bool didOpenSettings() const { return didOpenSettings_; }
     const std::optional<LockedPlacesFindings>& findings() const { return findings_; }
     QString leadText() const;

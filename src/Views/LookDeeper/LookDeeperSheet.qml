@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Vantorel
@@ -14,9 +16,13 @@ Popup {
     anchors.centerIn: parent
     width: 580
     padding: 32
-    visible: sheet.store.isLookDeeperPresented
     closePolicy: Popup.NoAutoClose
+    // The store comes from the executable as a plain object: its flag is
+    // read and written unchecked.
+    // qmllint disable
+    visible: sheet.store.isLookDeeperPresented
     onClosed: sheet.store.isLookDeeperPresented = false
+    // qmllint enable
 
     background: Rectangle {
         radius: 14
@@ -32,7 +38,6 @@ Popup {
         active: sheet.visible
         sourceComponent: LookDeeperView {
             store: sheet.store
-            context: LookDeeperModel.Sheet
             onNotNow: sheet.close()
             onFinished: sheet.close()
         }

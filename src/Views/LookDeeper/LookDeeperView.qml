@@ -13,7 +13,8 @@ Item {
     id: view
 
     required property QtObject store
-    property int context: LookDeeperModel.Sheet
+    // In the onboarding flow rather than in the sheet over the window.
+    property bool isOnboarding: false
     property bool didClean: false
 
     signal notNow()
@@ -28,7 +29,7 @@ Item {
     LookDeeperModel {
         id: invitation
         store: view.store
-        context: view.context
+        isOnboarding: view.isOnboarding
         didClean: view.didClean
         onNotNowRequested: view.notNow()
         onFinished: view.finished()
@@ -53,7 +54,7 @@ Item {
             id: asking
             objectName: "lookDeeper.asking"
             width: parent.width
-            visible: invitation.phase === LookDeeperModel.Asking
+            visible: invitation.phaseName === "asking"
             spacing: 24
 
             ColumnLayout {
@@ -61,7 +62,7 @@ Item {
                 spacing: 12
                 Rectangle {
                     Layout.alignment: Qt.AlignHCenter
-                    visible: view.context === LookDeeperModel.Sheet
+                    visible: !view.isOnboarding
                     width: 56
                     height: 56
                     radius: 17
@@ -209,7 +210,7 @@ Item {
             id: scanning
             objectName: "lookDeeper.scanning"
             width: parent.width
-            visible: invitation.phase === LookDeeperModel.Scanning
+            visible: invitation.phaseName === "scanning"
             spacing: 12
             OnboardingLoadingStepTitle {
                 width: parent.width
@@ -229,7 +230,7 @@ Item {
             id: revealed
             objectName: "lookDeeper.revealed"
             width: parent.width
-            visible: invitation.phase === LookDeeperModel.Revealed
+            visible: invitation.phaseName === "revealed"
             spacing: 24
 
             Column {

@@ -21,7 +21,7 @@ namespace vantorel::PageHeaders {
 class PageHeaderModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vantorel::KestroStore* store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(QObject* store READ store WRITE setStoreObject NOTIFY storeChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY headerChanged)
     Q_PROPERTY(bool hasSubtitle READ hasSubtitle NOTIFY headerChanged)
     Q_PROPERTY(bool hasTiming READ hasTiming NOTIFY headerChanged)
@@ -36,6 +36,8 @@ public:
 
     KestroStore* store() const { return store_; }
     void setStore(KestroStore* store);
+    // QML hands the store over as a plain object.
+    void setStoreObject(QObject* store) { setStore(qobject_cast<KestroStore*>(store)); }
     // Tests give a manual clock; the shared clock otherwise.
     void setClock(std::shared_ptr<const Clock> clock);
 

@@ -17,7 +17,8 @@ Item {
     readonly property alias model: status
 
     Accessible.role: Accessible.StaticText
-    Accessible.name: [status.title, status.detail, placeholder.lastScanLine].filter(t => t !== "").join(". ")
+    Accessible.name: status.title + ". " + status.detail
+                     + (placeholder.lastScanLine !== "" ? ". " + placeholder.lastScanLine : "")
 
     ScanStatusPlaceholderModel {
         id: status
@@ -37,19 +38,19 @@ Item {
             height: 60
             Symbol {
                 anchors.centerIn: parent
-                visible: status.symbolKind === ScanStatusPlaceholderModel.MagnifyingGlass
+                visible: status.symbolName === "magnifyingGlass"
                 systemImage: "magnifyingglass"
                 size: 38
                 color: AppColors.textSecondary
             }
             ScanningRing {
                 anchors.fill: parent
-                visible: status.symbolKind === ScanStatusPlaceholderModel.ScanningRing
+                visible: status.symbolName === "scanningRing"
                 symbol: status.ringSymbol
             }
             Basic.BusyIndicator {
                 anchors.centerIn: parent
-                visible: status.symbolKind === ScanStatusPlaceholderModel.Spinner
+                visible: status.symbolName === "spinner"
                 running: visible && placeholder.visible
                 implicitWidth: 40
                 implicitHeight: 40

@@ -41,6 +41,18 @@ ScanWaitStatus ScanStatusPlaceholderModel::status() const {
                   : scanWaitStatus(ScanQueueState{}, copy.step, isScanning_);
 }
 
+QString ScanStatusPlaceholderModel::symbolName() const {
+    switch (symbolKind()) {
+    case SymbolKind::magnifyingGlass:
+        return QStringLiteral("magnifyingGlass");
+    case SymbolKind::scanningRing:
+        return QStringLiteral("scanningRing");
+    case SymbolKind::spinner:
+        return QStringLiteral("spinner");
+    }
+    return {};
+}
+
 void ScanStatusPlaceholderModel::refresh() {
     const auto& copy = wording();
     auto content = placeholderContent(status(), copy);

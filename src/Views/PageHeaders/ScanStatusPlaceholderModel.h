@@ -17,10 +17,10 @@ namespace vantorel::PageHeaders {
 class ScanStatusPlaceholderModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vantorel::KestroStore* store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(QObject* store READ store WRITE setStoreObject NOTIFY storeChanged)
     Q_PROPERTY(QString copy READ copy WRITE setCopy NOTIFY inputsChanged)
     Q_PROPERTY(bool isScanning READ isScanning WRITE setIsScanning NOTIFY inputsChanged)
-    Q_PROPERTY(SymbolKind symbolKind READ symbolKind NOTIFY contentChanged)
+    Q_PROPERTY(QString symbolName READ symbolName NOTIFY contentChanged)
     Q_PROPERTY(QString ringSymbol READ ringSymbol NOTIFY contentChanged)
     Q_PROPERTY(QString title READ title NOTIFY contentChanged)
     Q_PROPERTY(QString detail READ detail NOTIFY contentChanged)
@@ -28,12 +28,13 @@ class ScanStatusPlaceholderModel : public QObject {
 
 public:
     enum class SymbolKind { magnifyingGlass, scanningRing, spinner };
-    Q_ENUM(SymbolKind)
 
     explicit ScanStatusPlaceholderModel(QObject* parent = nullptr);
 
     KestroStore* store() const { return store_; }
     void setStore(KestroStore* store);
+    // QML hands the store over as a plain object.
+    void setStoreObject(QObject* store) { setStore(qobject_cast<KestroStore*>(store)); }
     QString copy() const { return copyName_; }
     void setCopy(const QString& name);
     bool isScanning() const { return isScanning_; }
@@ -41,6 +42,8 @@ public:
 
     ScanWaitStatus status() const;
     SymbolKind symbolKind() const { return static_cast<SymbolKind>(content_.symbol); }
+    // The kind for QML: "magnifyingGlass", "scanningRing" or "spinner".
+    QString symbolName() const;
     QString ringSymbol() const { return QString::fromStdString(content_.ringSymbol); }
     QString title() const { return QString::fromStdString(content_.title); }
     QString detail() const { return QString::fromStdString(content_.detail); }

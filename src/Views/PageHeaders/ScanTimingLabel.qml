@@ -11,6 +11,7 @@ Row {
     property string identity
     property bool isScanning
     property bool isComplete
+    readonly property alias text: timing.text
 
     spacing: 4
     visible: timing.text !== ""

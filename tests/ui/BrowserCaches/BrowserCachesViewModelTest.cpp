@@ -39,10 +39,11 @@ protected:
 
     static BrowserCacheEntry browser(std::string id, std::string name, int folders) {
         BrowserCacheEntry entry{std::move(id), std::move(name), "/Applications/" + name + ".app", {}};
-        for (int i = 0; i < folders; ++i) entry.folders.push_back("/home/Library/Caches/" + entry.id + std::to_string(i));
+        for (int i = 0; i < folders; ++i)
+            entry.folders.push_back("/home/Library/Caches/" + entry.id + std::to_string(i));
         return entry;
     }
-    QVariant field(int row, BrowserListModel::Role role) const {
+    QVariant field(int row, BrowserListModel::Role role) {
         return model.browsers()->data(model.browsers()->index(row), role);
     }
 

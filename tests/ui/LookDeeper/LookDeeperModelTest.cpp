@@ -23,6 +23,7 @@ protected:
             return probeAnswer->load();
         };
         store = makeStore(std::move(made));
+        *probes = 0;  // the store's first value
         model.setStore(store.get());
         model.setTimers(timers);
         model.setOpenSettings([this] { ++settingsOpened; });
@@ -31,7 +32,15 @@ protected:
             co_return nextFindings;
         });
     }
-    void TearDown() override { model.disappear(); }
+    // A stopped poll ends on a later turn of the main thread, once its probe
+    // or its sleep returns.
+    void TearDown() override {
+        model.disappear();
+        for (int i = 0; i < 20; ++i) {
+            timers->advance(1);
+            QTest::qWait(5);
+        }
+    }
 
     static bool waitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 3000); }
     void settle() {
@@ -163,6 +172,7 @@ TEST_F(LookDeeperModelTest, TheRevealedButtonOpensTheTabOfTheLargestFinding) {
         EXPECT_EQ(store->selectedTab(), test.expected) << test.name;
         EXPECT_EQ(finished.count(), 1) << test.name;
         revealed.disappear();
+        settle();
     }
 }
 

@@ -46,6 +46,11 @@ Window {
         fixtures::QmlHarness::process(50);
     }
 
+    void TearDown() override {
+        window.reset();
+        fixtures::QmlHarness::process(100);
+    }
+
     QQuickItem* item(const char* name) const { return view->findChild<QQuickItem*>(name); }
 
     fixtures::QmlHarness harness;

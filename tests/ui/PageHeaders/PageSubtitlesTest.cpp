@@ -223,5 +223,24 @@ TEST_F(PageSubtitlesTest, TheHeaderModelRedrawsOnStoreChanges) {
     EXPECT_TRUE(model.timingIsScanning());
 }
 
+TEST_F(PageSubtitlesTest, ARedrawMovesTheRelativeTimeOnAPageLeftOpen) {
+    auto manual = std::make_shared<fixtures::ManualClock>();
+    ScanRecord record;
+    record.completedAt = manual->now();
+    store->setScanRecords({{OverviewCategory::appCaches, record}});
+    PageHeaderModel model;
+    model.setClock(manual);
+    model.setStore(store.get());
+    EXPECT_EQ(model.subtitle(), "Scanned just now");
+
+    manual->advance(minutes(5));
+    QSignalSpy changed(&model, &PageHeaderModel::headerChanged);
+    model.refresh();  // what the 30-second redraw does
+    EXPECT_EQ(model.subtitle(), "Scanned 5m ago");
+    EXPECT_EQ(changed.count(), 1);
+    model.refresh();
+    EXPECT_EQ(changed.count(), 1) << "an unchanged header does not notify";
+}
+
 }  // namespace
 }  // namespace vantorel::PageHeaders
