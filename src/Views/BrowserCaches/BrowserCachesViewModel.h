@@ -31,7 +31,7 @@ inline std::string rowID<BrowserCaches::BrowserRow>(const BrowserCaches::Browser
 
 namespace BrowserCaches {
 
-class BrowserListModel final : public RowListModel<BrowserRow> {
+class BrowserListModel : public RowListModel<BrowserRow> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the browser caches view model")
