@@ -22,4 +22,15 @@ bool LastScanRows::isEmpty(LastScanSection section) const {
     return true;
 }
 
+std::optional<Date> LastScanRows::oldestSavedAt(const std::vector<LastScanSection>& showing) const {
+    std::optional<Date> oldest;
+    for (auto section : showing) {
+        if (isEmpty(section)) continue;
+        const auto found = savedAt.find(section);
+        if (found == savedAt.end()) continue;
+        if (!oldest || found->second < *oldest) oldest = found->second;
+    }
+    return oldest;
+}
+
 }  // namespace vantorel

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct LastScanRows {
 
     // Whether the section's list holds no row.
     bool isEmpty(LastScanSection section) const;
+    // The oldest save date among the given sections that still show saved
+    // rows; none when none of them does.
+    std::optional<Date> oldestSavedAt(const std::vector<LastScanSection>& showing) const;
 
     bool operator==(const LastScanRows&) const = default;
 };

@@ -33,6 +33,8 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
       cleaning_(std::move(dependencies.cleaning)),
       helperIsEnabled_(std::move(dependencies.helperIsEnabled)),
       enableHelper_(std::move(dependencies.enableHelper)),
+      cleanBrowserCaches_(std::move(dependencies.cleanBrowserCaches)),
+      runningApps_(std::move(dependencies.runningApps)),
       largeFileRowsRemoved_(std::move(dependencies.largeFileRowsRemoved)),
       suggestedDuplicateKeeper_(std::move(dependencies.suggestedDuplicateKeeper)),
       appTeamIDReader_(std::move(dependencies.appTeamIDReader)),

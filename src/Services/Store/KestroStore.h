@@ -29,12 +29,14 @@
 #include "Services/DevPolicies/ReinstallSafetyEvaluator.h"
 #include "Services/Deletion/Report/CleanOutcome.h"
 #include "Services/Deletion/Report/DeletionReport.h"
+#include "Services/Junk/BrowserCacheCleaner.h"
 #include "Services/Junk/ScanSources.h"
 #include "Services/Deletion/Report/DeletionProgress.h"
 #include "Services/Cleaning/CleaningValues.h"
 #include "Services/Store/CleaningServices.h"
 #include "Services/Store/FlowTask.h"
 #include "Services/Store/ListRows.h"
+#include "Services/Store/LockedPlacesFindings.h"
 #include "Services/Store/PublishedProperty.h"
 #include "Services/Store/Selections.h"
 #include "Services/Store/SelfUninstaller.h"
@@ -51,7 +53,29 @@ namespace vantorel {
 class AppUninstallScanner;
 class DeletionSession;
 class FileDeleter;
+class RunningApps;
 class UserDefaults;
+
+// The figures of one finished browser-cache cleanup, as its receipt shows
+// them; `id` is the id of its history entry and ledger session.
+struct BrowserCacheReceipt {
+    std::string id;
+    int movedCount = 0;
+    std::optional<std::int64_t> movedBytes;
+    std::int64_t removedBytes = 0;
+    int failedCount = 0;
+    int skippedCount = 0;
+    bool operator==(const BrowserCacheReceipt&) const = default;
+};
+
+// The Browser Caches page's cleanup as the store keeps it, so a page built
+// again mid-clean finds the running cleanup, its result and its receipt.
+struct BrowserCacheCleanupState {
+    bool isCleaning = false;
+    std::optional<std::string> message;
+    std::optional<BrowserCacheReceipt> receipt;
+    bool operator==(const BrowserCacheCleanupState&) const = default;
+};
 
 // The single observable model of the application: every list, flag,
 // selection and counter the screens show, the gates that let only one
@@ -191,6 +215,7 @@ public:
     VANTOREL_PUBLISHED(bool, showMissingLockfileFriction, setShowMissingLockfileFriction);
     VANTOREL_PUBLISHED(bool, showUncommittedGitFriction, setShowUncommittedGitFriction);
     VANTOREL_PUBLISHED(qint64, totalMovedToTrashBytes, setTotalMovedToTrashBytes);
+    VANTOREL_PUBLISHED(BrowserCacheCleanupState, browserCacheCleanup, setBrowserCacheCleanup);
 
     // ---- Permissions, exclusions and the application itself ---------------
     VANTOREL_PUBLISHED(bool, hasFullDiskAccess, setHasFullDiskAccess);
@@ -270,6 +295,11 @@ public:
         CleaningCollaborators cleaning;
         std::function<bool()> helperIsEnabled;  // none: the helper is off
         std::function<void()> enableHelper;
+        // Moves browsers' cache folders to the Trash, off the main thread;
+        // none: the browser cache cleaner.
+        std::function<BrowserCacheCleanReport(const std::vector<BrowserCacheEntry>&)> cleanBrowserCaches;
+        // Which applications run now; none: the process-wide list.
+        std::shared_ptr<const RunningApps> runningApps;
         // Called with the ids of removed large-file rows; none: the store
         // lowers the large-file scan record itself while that category is
         // not settled.
@@ -519,7 +549,9 @@ public:
     void publishOnboardingCelebrationIfNeeded(qint64 movedToTrashBytes);
     void clearAllSelections();
     // One new identifier for the history entry (when asked) and the ledger line.
-    void recordCleanup(const DeletionReport& report, CleanupTrigger trigger, CleanupSource source, bool addToHistory);
+    // Returns that identifier.
+    std::string recordCleanup(const DeletionReport& report, CleanupTrigger trigger, CleanupSource source,
+                              bool addToHistory);
     void forgetInLastScanFile(const std::set<std::string>& paths);
 
     // ---- Retrying failed items ----
@@ -556,6 +588,30 @@ public:
     void requestDuplicateCleanup(const std::string& searchQuery);
     QCoro::Task<> confirmDuplicateCleanup(std::map<std::string, std::string> keeperByGroupID);
     QCoro::Task<> confirmLargeFileDeletion();
+
+    // ---- Browser caches ----
+    // Moves the cache folders of the pending browsers that are not running
+    // to the Trash, as a cleanup of its own: it takes the cleaning slot
+    // (only the busy alert while another cleanup runs), cleans off the main
+    // thread, counts the moved bytes in the all-time total and records one
+    // history entry and one ledger session. Running browsers are skipped
+    // and named in the result.
+    QCoro::Task<> cleanBrowserCaches(std::vector<BrowserCacheEntry> pending);
+    // The receipt sheet was closed.
+    Q_INVOKABLE void dismissBrowserCacheReceipt();
+
+    // ---- Findings behind Full Disk Access ----
+    // The candidates grouped as onboarding shows them, largest first.
+    std::vector<OnboardingResultsCategory> resultsCategories(const Candidates& candidates) const;
+    // What the current safe-cleanup candidates, projects included, hold in
+    // the privacy-protected places; starts no scan.
+    LockedPlacesFindings lockedPlacesFindings();
+    // A fresh full scan, then up to `lockedPlacesSettleSeconds` for project
+    // discovery and enrichment to settle, then the findings; partial when
+    // work still ran as they were taken.
+    QCoro::Task<LockedPlacesFindings> scanLockedPlaces(std::stop_token stop = {});
+    static constexpr double lockedPlacesSettleSeconds = 30;
+    static constexpr double lockedPlacesPollSeconds = 0.25;
 
 private:
     struct UserSelectedDeletion {
@@ -846,6 +902,8 @@ private:
     CleaningCollaborators cleaning_;
     std::function<bool()> helperIsEnabled_;
     std::function<void()> enableHelper_;
+    std::function<BrowserCacheCleanReport(const std::vector<BrowserCacheEntry>&)> cleanBrowserCaches_;
+    std::shared_ptr<const RunningApps> runningApps_;
     std::function<void(const std::vector<std::string>& removedIDs)> largeFileRowsRemoved_;
     std::function<std::optional<std::string>(const std::vector<LargeFile>&)> suggestedDuplicateKeeper_;
     std::function<std::optional<std::string>(const std::filesystem::path&)> appTeamIDReader_;

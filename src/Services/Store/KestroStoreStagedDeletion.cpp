@@ -210,12 +210,13 @@ void KestroStore::clearAllSelections() {
     scanSelection_->removeAll();
 }
 
-void KestroStore::recordCleanup(const DeletionReport& report, CleanupTrigger trigger, CleanupSource source,
-                                bool addToHistory) {
+std::string KestroStore::recordCleanup(const DeletionReport& report, CleanupTrigger trigger, CleanupSource source,
+                                       bool addToHistory) {
     const auto id = makeUuidString();
     if (addToHistory)
         (cleaning_.history ? *cleaning_.history : CleanupHistoryStore::shared()).append(id, trigger, report);
     (cleaning_.ledger ? *cleaning_.ledger : CleanupLedgerStore::shared()).record(report, id, trigger, source);
+    return id;
 }
 
 void KestroStore::forgetInLastScanFile(const std::set<std::string>& paths) {

@@ -1,0 +1,108 @@
+#include "Services/Store/OnboardingResults.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <unordered_map>
+
+#include "Models/CacheItem.h"
+#include "Services/Verdicts/ExplanationDatabase.h"
+#include "Utilities/AsciiCase.h"
+#include "Utilities/Localization.h"
+#include "Utilities/StandardizedPath.h"
+
+namespace vantorel {
+namespace {
+
+using Kind = OnboardingResultsCategory::Kind;
+
+const std::set<std::string, std::less<>> browserDefinitionKeys{"safari",      "chrome", "firefox", "brave",
+                                                               "arc-browser", "zen",    "opera"};
+const std::set<std::string, std::less<>> systemJunkDefinitionKeys{"applogs", "crashreports", "macos-installer"};
+const std::set<std::string, std::less<>> systemJunkFolderNames{"com.apple.ATS"};
+constexpr std::array<std::string_view, 7> browserBundlePrefixes{
+    "com.google.Chrome",   "com.apple.Safari",      "org.mozilla.firefox",     "com.brave.Browser",
+    "company.thebrowser.", "com.microsoft.edgemac", "com.operasoftware.Opera",
+};
+
+bool isBrowserKind(const std::string& key) {
+    return ExplanationDatabase::kind(key) == CacheKind::browser;
+}
+
+}  // namespace
+
+std::string OnboardingResultsCategory::title() const {
+    switch (kind) {
+    case Kind::appCaches:
+        return localized("App caches");
+    case Kind::devArtifacts:
+        return localized("Dev tool artifacts");
+    case Kind::browserCaches:
+        return localized("Browser caches");
+    case Kind::systemJunk:
+        return localized("System junk");
+    }
+    return {};
+}
+
+std::string_view OnboardingResultsCategory::symbol() const {
+    switch (kind) {
+    case Kind::appCaches:
+        return "internaldrive";
+    case Kind::devArtifacts:
+        return "hammer";
+    case Kind::browserCaches:
+        return "globe";
+    case Kind::systemJunk:
+        return "doc.text";
+    }
+    return {};
+}
+
+namespace OnboardingResults {
+
+bool isBrowserCacheItem(const CacheItem& item) {
+    if (const auto& key = item.definitionKey()) {
+        if (browserDefinitionKeys.contains(*key) || isBrowserKind(*key)) return true;
+    } else if (const auto key = ExplanationDatabase::definitionKey(item.bundleID()); key && isBrowserKind(*key)) {
+        return true;
+    }
+    const auto bundleID = lowercased(item.bundleID());
+    return std::any_of(browserBundlePrefixes.begin(), browserBundlePrefixes.end(),
+                       [&](std::string_view prefix) { return bundleID.starts_with(lowercased(prefix)); });
+}
+
+bool isSystemJunkCacheItem(const CacheItem& item) {
+    const auto& key = item.definitionKey();
+    return (key && systemJunkDefinitionKeys.contains(*key)) || systemJunkFolderNames.contains(item.bundleID());
+}
+
+std::vector<OnboardingResultsCategory> categories(const std::vector<DeletionCandidate>& candidates,
+                                                  const std::vector<CacheItem>& cacheItems) {
+    // A path shared by several items belongs to the first of them.
+    std::unordered_map<std::string, const CacheItem*> itemByPath;
+    for (const auto& item : cacheItems)
+        for (const auto& path : item.standardizedPaths()) itemByPath.try_emplace(path, &item);
+
+    std::array<std::int64_t, 4> totals{};
+    for (const auto& candidate : candidates) {
+        const auto found = itemByPath.find(standardizedPath(candidate.path));
+        Kind kind = Kind::appCaches;
+        if (found == itemByPath.end())
+            kind = Kind::devArtifacts;
+        else if (isBrowserCacheItem(*found->second))
+            kind = Kind::browserCaches;
+        else if (isSystemJunkCacheItem(*found->second))
+            kind = Kind::systemJunk;
+        totals[static_cast<std::size_t>(kind)] += candidate.sizeBytes;
+    }
+
+    std::vector<OnboardingResultsCategory> result;
+    for (std::size_t index = 0; index < totals.size(); ++index)
+        if (totals[index] >= 1) result.push_back({static_cast<Kind>(index), totals[index]});
+    std::stable_sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.bytes > b.bytes; });
+    return result;
+}
+
+}  // namespace OnboardingResults
+}  // namespace vantorel

@@ -1,0 +1,245 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantorel
+
+// The Browser Caches page: the installed browsers with their cache folders,
+// a confirmation before their caches move to the Trash, the result line and
+// the receipt. The cleanup itself is the store's; this page only starts it
+// and shows what the store reports, so leaving and re-entering the page
+// mid-clean changes nothing.
+Rectangle {
+    id: page
+
+    required property QtObject store
+    // Set only when the page was opened from the privacy shortcut; the
+    // review button then asks the host for the App Caches tab.
+    property bool offersAppCachesReview: false
+    signal reviewAppCaches()
+
+    readonly property alias model: viewModel
+
+    color: AppColors.browserCleanupSurface
+
+    BrowserCachesViewModel {
+        id: viewModel
+        store: page.store
+    }
+    Component.onCompleted: viewModel.refresh()
+
+    ScrollView {
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            width: parent.width
+            spacing: 16
+
+            Item { Layout.preferredHeight: 12 }
+
+            AppButton {
+                Layout.leftMargin: 28
+                visible: page.offersAppCachesReview
+                enabled: !viewModel.isCleaning
+                role: ButtonRole.Quiet
+                text: Strings.localized("Review App Caches…")
+                onClicked: page.reviewAppCaches()
+            }
+            Row {
+                Layout.leftMargin: 28
+                spacing: 8
+                Symbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    systemImage: "globe"
+                    size: AppStyle.title.pointSize
+                    color: AppColors.textPrimary
+                }
+                Text {
+                    text: Strings.localized("Installed browsers")
+                    font: AppStyle.weight(AppStyle.title, Font.Bold)
+                    color: AppColors.textPrimary
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+            }
+            Text {
+                Layout.leftMargin: 28
+                Layout.rightMargin: 28
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                text: Strings.localized("Select browsers to clear their temporary cache folders. Quit them before cleaning.")
+                font: AppStyle.body
+                color: AppColors.textSecondary
+            }
+            RowLayout {
+                Layout.leftMargin: 28
+                Layout.rightMargin: 28
+                Layout.fillWidth: true
+                enabled: !viewModel.isCleaning
+                spacing: 8
+                AppButton {
+                    objectName: "browserCaches.refresh"
+                    text: Strings.localized("Refresh")
+                    onClicked: viewModel.refresh()
+                }
+                AppButton {
+                    objectName: "browserCaches.selectAll"
+                    enabled: viewModel.hasEligible
+                    text: Strings.localized("Select All")
+                    onClicked: viewModel.selectAll()
+                }
+                AppButton {
+                    objectName: "browserCaches.clearSelection"
+                    enabled: viewModel.hasSelection
+                    text: Strings.localized("Clear Selection")
+                    onClicked: viewModel.clearSelection()
+                }
+                Item { Layout.fillWidth: true }
+                AppButton {
+                    objectName: "browserCaches.cleanSelected"
+                    role: ButtonRole.Primary
+                    enabled: viewModel.hasSelection
+                    text: Strings.localized("Clean Selected…")
+                    onClicked: viewModel.reviewSelected()
+                }
+            }
+            Row {
+                Layout.leftMargin: 28
+                visible: viewModel.isCleaning
+                spacing: 8
+                SweepingActivity {
+                    width: 62
+                    height: 34
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: Strings.localized("Sweeping browser caches…")
+                    font: AppStyle.body
+                    color: AppColors.textPrimary
+                }
+            }
+            TextEdit {
+                objectName: "browserCaches.message"
+                Layout.leftMargin: 28
+                Layout.rightMargin: 28
+                Layout.fillWidth: true
+                visible: viewModel.message !== ""
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                text: viewModel.message
+                font: AppStyle.body
+                color: AppColors.textPrimary
+            }
+            Text {
+                Layout.leftMargin: 28
+                visible: !viewModel.hasBrowsers
+                text: Strings.localized("No installed browsers were found.")
+                font: AppStyle.body
+                color: AppColors.textSecondary
+            }
+            Repeater {
+                model: viewModel.browsers
+                delegate: Rectangle {
+                    id: row
+                    required property int index
+                    required property string rowId
+                    required property string title
+                    required property string caption
+                    required property bool hasFolders
+                    required property bool isSelected
+
+                    objectName: "browserRow." + rowId
+                    Layout.leftMargin: 28
+                    Layout.rightMargin: 28
+                    Layout.fillWidth: true
+                    implicitHeight: rowContent.implicitHeight + 24
+                    radius: 12
+                    color: AppColors.surfaceCard
+                    enabled: !viewModel.isCleaning
+
+                    RowLayout {
+                        id: rowContent
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        spacing: 12
+                        CheckBox {
+                            objectName: "browserRow." + row.rowId + ".check"
+                            enabled: row.hasFolders
+                            checked: row.isSelected
+                            Accessible.name: row.title
+                            onToggled: viewModel.setSelected(row.index, checked)
+                        }
+                        Symbol {
+                            Layout.preferredWidth: 32
+                            Layout.preferredHeight: 32
+                            systemImage: "globe"
+                            size: 24
+                            color: AppColors.textSecondary
+                        }
+                        ColumnLayout {
+                            spacing: 2
+                            Text {
+                                text: row.title
+                                font: AppStyle.weight(AppStyle.body, Font.DemiBold)
+                                color: AppColors.textPrimary
+                            }
+                            Text {
+                                text: row.caption
+                                font: AppStyle.metadata
+                                color: AppColors.textSecondary
+                            }
+                        }
+                        Item { Layout.fillWidth: true }
+                        AppButton {
+                            objectName: "browserRow." + row.rowId + ".clean"
+                            enabled: row.hasFolders
+                            text: Strings.localized("Clean…")
+                            onClicked: viewModel.reviewRow(row.index)
+                        }
+                    }
+                }
+            }
+            Item { Layout.preferredHeight: 12 }
+        }
+    }
+
+    Dialog {
+        id: confirmation
+        objectName: "browserCaches.confirmation"
+        modal: true
+        anchors.centerIn: parent
+        width: 420
+        visible: viewModel.isConfirming
+        closePolicy: Popup.CloseOnEscape
+        title: Strings.localized("Move browser caches to the Trash?")
+        Label {
+            width: parent.width
+            wrapMode: Text.WordWrap
+            text: viewModel.confirmationMessage
+        }
+        footer: Row {
+            layoutDirection: Qt.RightToLeft
+            spacing: 8
+            padding: 12
+            AppButton {
+                objectName: "browserCaches.confirm"
+                role: ButtonRole.Destructive
+                text: Strings.localized("Move Caches to Trash")
+                onClicked: viewModel.confirm()
+            }
+            AppButton {
+                objectName: "browserCaches.cancel"
+                text: Strings.localized("Cancel")
+                onClicked: confirmation.close()
+            }
+        }
+        onClosed: viewModel.dismissConfirmation()
+    }
+
+    BrowserCacheReceiptSheet {
+        model: viewModel
+    }
+}

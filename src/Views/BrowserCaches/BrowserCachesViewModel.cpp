@@ -1,0 +1,195 @@
+#include "BrowserCachesViewModel.h"
+
+#include "Utilities/Formatting.h"
+#include "Utilities/Localization.h"
+
+namespace vantorel::BrowserCaches {
+namespace {
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+}  // namespace
+
+std::string folderCaption(std::size_t folderCount) {
+    if (folderCount == 0) return localized("No accessible cache folders found");
+    return formatLocalized("%lld cache folder(s)", {static_cast<long long>(folderCount)});
+}
+
+QVariant BrowserListModel::field(const BrowserRow& row, int role) const {
+    switch (role) {
+    case RowIdRole:
+        return text(row.entry.id);
+    case TitleRole:
+        return text(row.entry.name);
+    case SizeBytesRole:
+        return QVariant();
+    case CaptionRole:
+        return text(folderCaption(row.entry.folders.size()));
+    case HasFoldersRole:
+        return !row.entry.folders.empty();
+    case IsSelectedRole:
+        return row.isSelected;
+    case ApplicationPathRole:
+        return text(row.entry.application.string());
+    default:
+        return {};
+    }
+}
+
+BrowserCachesViewModel::BrowserCachesViewModel(QObject* parent)
+    : QObject(parent), source_([] { return BrowserCacheCleaner::installedBrowsers(); }), rows_(this) {}
+
+void BrowserCachesViewModel::setStore(KestroStore* store) {
+    if (store_ == store) return;
+    disconnect(cleanupConnection_);
+    store_ = store;
+    wasCleaning_ = isCleaning();
+    if (store_)
+        cleanupConnection_ =
+            connect(store_, &KestroStore::browserCacheCleanupChanged, this, &BrowserCachesViewModel::onCleanupChanged);
+    emit storeChanged();
+    emit cleanupChanged();
+}
+
+bool BrowserCachesViewModel::hasEligible() const {
+    for (const auto& row : rows_.rows())
+        if (!row.entry.folders.empty()) return true;
+    return false;
+}
+
+QString BrowserCachesViewModel::confirmationMessage() const {
+    std::string names;
+    for (const auto& entry : pending_) names += (names.empty() ? "" : ", ") + entry.name;
+    return text(names);
+}
+
+bool BrowserCachesViewModel::isCleaning() const {
+    return store_ && store_->browserCacheCleanup().isCleaning;
+}
+
+QString BrowserCachesViewModel::message() const {
+    if (!store_ || !store_->browserCacheCleanup().message) return {};
+    return text(*store_->browserCacheCleanup().message);
+}
+
+const std::optional<BrowserCacheReceipt>& BrowserCachesViewModel::receipt() const {
+    static const std::optional<BrowserCacheReceipt> none;
+    return store_ ? store_->browserCacheCleanup().receipt : none;
+}
+
+bool BrowserCachesViewModel::hasReceipt() const {
+    return receipt().has_value();
+}
+
+QStringList BrowserCachesViewModel::receiptLines() const {
+    const auto& shown = receipt();
+    if (!shown) return {};
+    QStringList lines;
+    const auto moved = static_cast<long long>(shown->movedCount);
+    lines << text(shown->movedBytes ? formatLocalized("Moved to the Trash: %lld folder(s), %@",
+                                                      {moved, formatBytes(*shown->movedBytes)})
+                                    : formatLocalized("Moved to the Trash: %lld folder(s)", {moved}));
+    if (shown->failedCount > 0)
+        lines << text(
+            formatLocalized("Could not be moved: %lld folder(s)", {static_cast<long long>(shown->failedCount)}));
+    if (shown->skippedCount > 0)
+        lines << text(
+            formatLocalized("Skipped while running: %lld browser(s)", {static_cast<long long>(shown->skippedCount)}));
+    return lines;
+}
+
+void BrowserCachesViewModel::refresh() {
+    const auto entries = source_ ? source_() : std::vector<BrowserCacheEntry>{};
+    std::set<std::string> kept;
+    for (const auto& entry : entries)
+        if (!entry.folders.empty() && selected_.contains(entry.id)) kept.insert(entry.id);
+    selected_ = std::move(kept);
+    showRows(entries);
+}
+
+void BrowserCachesViewModel::showRows(const std::vector<BrowserCacheEntry>& entries) {
+    std::vector<BrowserRow> rows;
+    rows.reserve(entries.size());
+    for (const auto& entry : entries) rows.push_back({entry, selected_.contains(entry.id)});
+    rows_.setRows(rows);
+    emit browsersChanged();
+}
+
+void BrowserCachesViewModel::setSelected(int row, bool isSelected) {
+    if (row < 0 || row >= rows_.rowCount()) return;
+    const auto& entry = rows_.rows()[static_cast<std::size_t>(row)].entry;
+    if (entry.folders.empty()) return;
+    if (isSelected)
+        selected_.insert(entry.id);
+    else
+        selected_.erase(entry.id);
+    showRows(shownEntries());
+}
+
+void BrowserCachesViewModel::selectAll() {
+    for (const auto& row : rows_.rows())
+        if (!row.entry.folders.empty()) selected_.insert(row.entry.id);
+    showRows(shownEntries());
+}
+
+void BrowserCachesViewModel::clearSelection() {
+    selected_.clear();
+    showRows(shownEntries());
+}
+
+std::vector<BrowserCacheEntry> BrowserCachesViewModel::shownEntries() const {
+    std::vector<BrowserCacheEntry> entries;
+    for (const auto& row : rows_.rows()) entries.push_back(row.entry);
+    return entries;
+}
+
+void BrowserCachesViewModel::reviewSelected() {
+    std::vector<BrowserCacheEntry> entries;
+    for (const auto& row : rows_.rows())
+        if (!row.entry.folders.empty() && selected_.contains(row.entry.id)) entries.push_back(row.entry);
+    review(std::move(entries));
+}
+
+void BrowserCachesViewModel::reviewRow(int row) {
+    if (row < 0 || row >= rows_.rowCount()) return;
+    const auto& entry = rows_.rows()[static_cast<std::size_t>(row)].entry;
+    if (entry.folders.empty()) return;
+    review({entry});
+}
+
+void BrowserCachesViewModel::review(std::vector<BrowserCacheEntry> entries) {
+    if (isCleaning()) return;
+    pending_ = std::move(entries);
+    confirming_ = !pending_.empty();
+    emit confirmationChanged();
+}
+
+void BrowserCachesViewModel::dismissConfirmation() {
+    if (!confirming_) return;
+    confirming_ = false;
+    emit confirmationChanged();
+}
+
+void BrowserCachesViewModel::confirm() {
+    if (!confirming_) return;
+    confirming_ = false;
+    emit confirmationChanged();
+    // The store's flow runs on by itself; the page learns of its end
+    // through the store's published cleanup state.
+    if (store_) store_->cleanBrowserCaches(pending_);
+}
+
+void BrowserCachesViewModel::dismissReceipt() {
+    if (store_) store_->dismissBrowserCacheReceipt();
+}
+
+void BrowserCachesViewModel::onCleanupChanged() {
+    const bool cleaning = isCleaning();
+    if (wasCleaning_ && !cleaning) refresh();
+    wasCleaning_ = cleaning;
+    emit cleanupChanged();
+}
+
+}  // namespace vantorel::BrowserCaches

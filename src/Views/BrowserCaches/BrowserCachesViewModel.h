@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "Services/Junk/BrowserCacheCleaner.h"
+#include "Services/Store/KestroStore.h"
+#include "Services/Store/RowListModel.h"
+
+namespace vantorel {
+
+namespace BrowserCaches {
+// One browser row: the browser and whether its box is ticked.
+struct BrowserRow {
+    BrowserCacheEntry entry;
+    bool isSelected = false;
+    bool operator==(const BrowserRow&) const = default;
+};
+}  // namespace BrowserCaches
+
+template <>
+inline std::string rowID<BrowserCaches::BrowserRow>(const BrowserCaches::BrowserRow& row) {
+    return row.entry.id;
+}
+
+namespace BrowserCaches {
+
+class BrowserListModel : public RowListModel<BrowserRow> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the browser caches view model")
+public:
+    enum Role {
+        RowIdRole = StoreListModel::RowIdRole,
+        TitleRole = StoreListModel::TitleRole,
+        SizeBytesRole = StoreListModel::SizeBytesRole,
+        CaptionRole,
+        HasFoldersRole,
+        IsSelectedRole,
+        ApplicationPathRole
+    };
+    Q_ENUM(Role)
+    using RowListModel::RowListModel;
+
+protected:
+    QVariant field(const BrowserRow& row, int role) const override;
+};
+
+// "%lld cache folder(s)", or the note for a browser without any.
+std::string folderCaption(std::size_t folderCount);
+
+// The Browser Caches page: the installed browsers with their cache folders,
+// the ticked ones, the confirmation and what the store's browser cleanup
+// reports. The browser list and the selection are the page's own and start
+// fresh on each visit; the cleanup, its result line and its receipt live in
+// the store, so a page built again mid-clean still shows them.
+class BrowserCachesViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* store READ store WRITE setStoreObject NOTIFY storeChanged)
+    Q_PROPERTY(vantorel::BrowserCaches::BrowserListModel* browsers READ browsers CONSTANT)
+    Q_PROPERTY(bool hasBrowsers READ hasBrowsers NOTIFY browsersChanged)
+    Q_PROPERTY(bool hasEligible READ hasEligible NOTIFY browsersChanged)
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY browsersChanged)
+    Q_PROPERTY(bool isConfirming READ isConfirming NOTIFY confirmationChanged)
+    Q_PROPERTY(QString confirmationMessage READ confirmationMessage NOTIFY confirmationChanged)
+    Q_PROPERTY(bool isCleaning READ isCleaning NOTIFY cleanupChanged)
+    Q_PROPERTY(QString message READ message NOTIFY cleanupChanged)
+    Q_PROPERTY(bool hasReceipt READ hasReceipt NOTIFY cleanupChanged)
+    Q_PROPERTY(QStringList receiptLines READ receiptLines NOTIFY cleanupChanged)
+
+public:
+    using BrowserSource = std::function<std::vector<BrowserCacheEntry>()>;
+
+    explicit BrowserCachesViewModel(QObject* parent = nullptr);
+
+    KestroStore* store() const { return store_; }
+    void setStore(KestroStore* store);
+    // QML hands the store over as a plain object.
+    void setStoreObject(QObject* store) { setStore(qobject_cast<KestroStore*>(store)); }
+    // Tests list their own browsers; the installed browsers otherwise.
+    void setBrowserSource(BrowserSource source) { source_ = std::move(source); }
+
+    BrowserListModel* browsers() { return &rows_; }
+    bool hasBrowsers() const { return !rows_.rows().empty(); }
+    bool hasEligible() const;
+    bool hasSelection() const { return !selected_.empty(); }
+    bool isConfirming() const { return confirming_; }
+    QString confirmationMessage() const;
+    const std::vector<BrowserCacheEntry>& pending() const { return pending_; }
+    const std::set<std::string>& selected() const { return selected_; }
+
+    bool isCleaning() const;
+    QString message() const;
+    bool hasReceipt() const;
+    // The receipt's figures, one line each: moved (with the size when the
+    // cleaner measured it), then failed and skipped when there were any.
+    QStringList receiptLines() const;
+
+    // Reads the installed browsers again and keeps only ticks of browsers
+    // that still have cache folders. Nothing is ticked by itself.
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void setSelected(int row, bool isSelected);
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void clearSelection();
+    // Opens the confirmation for the ticked browsers, or for one row; an
+    // empty list opens nothing.
+    Q_INVOKABLE void reviewSelected();
+    Q_INVOKABLE void reviewRow(int row);
+    // Any dismissal keeps the pending browsers as they were.
+    Q_INVOKABLE void dismissConfirmation();
+    Q_INVOKABLE void confirm();
+    Q_INVOKABLE void dismissReceipt();
+
+signals:
+    void storeChanged();
+    void browsersChanged();
+    void confirmationChanged();
+    void cleanupChanged();
+
+private:
+    void review(std::vector<BrowserCacheEntry> entries);
+    void showRows(const std::vector<BrowserCacheEntry>& entries);
+    std::vector<BrowserCacheEntry> shownEntries() const;
+    void onCleanupChanged();
+    const std::optional<BrowserCacheReceipt>& receipt() const;
+
+    QPointer<KestroStore> store_;
+    QMetaObject::Connection cleanupConnection_;
+    BrowserSource source_;
+    BrowserListModel rows_;
+    std::set<std::string> selected_;
+    std::vector<BrowserCacheEntry> pending_;
+    bool confirming_ = false;
+    bool wasCleaning_ = false;
+};
+
+}  // namespace BrowserCaches
+}  // namespace vantorel

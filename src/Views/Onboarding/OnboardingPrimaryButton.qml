@@ -1,0 +1,9 @@
+import QtQuick
+import Vantorel
+
+// The primary button of onboarding screens.
+AppButton {
+    role: ButtonRole.Primary
+    size: ButtonSize.Large
+    widthRule: ButtonWidthRule.Fit
+}

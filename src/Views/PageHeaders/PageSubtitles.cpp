@@ -1,0 +1,181 @@
+#include "PageSubtitles.h"
+
+#include <algorithm>
+
+#include "ScanStatus.h"
+#include "Services/Store/KestroStore.h"
+#include "SubtitleCounts.h"
+#include "Utilities/Formatting.h"
+#include "Utilities/Localization.h"
+
+namespace vantorel::PageHeaders {
+namespace {
+
+using Tab = KestroStore::Tab;
+
+const std::vector<LastScanSection> appCachesSections{LastScanSection::appCaches};
+const std::vector<LastScanSection> devToolsSections{LastScanSection::devTools, LastScanSection::simulators,
+                                                    LastScanSection::runtimes, LastScanSection::projects};
+const std::vector<LastScanSection> appsSections{LastScanSection::apps};
+const std::vector<LastScanSection> leftoversSections{LastScanSection::leftovers};
+
+std::optional<std::string> appCachesSubtitle(const KestroStore& store, Date now) {
+    if (auto saved = lastScanSubtitle(store, appCachesSections, ScanStep::cachesAndDevTools,
+                                      store.isScanningGeneral() || store.isScanningAll(), now))
+        return saved;
+    const auto figures = appCachesSubtitleFigures(store);
+    return pageSubtitle(figures.count, figures.bytes);
+}
+
+std::optional<std::string> devToolsSubtitle(const KestroStore& store, Date now) {
+    const bool scanning = store.isScanningDeveloper() || store.isScanningProjects() || store.isScanningAll();
+    if (auto saved = lastScanSubtitle(store, devToolsSections, ScanStep::cachesAndDevTools, scanning, now))
+        return saved;
+    if (!hasLiveDevToolsRows(store) && !store.hasSessionCacheScan())
+        return subtitle(
+            scanWaitStatus(store, ScanStep::cachesAndDevTools, store.isScanningDeveloper() || store.isScanningAll()),
+            ScanWaitCopy::devTools());
+    const auto figures = devToolsSubtitleFigures(store);
+    return pageSubtitle(figures.count, figures.bytes);
+}
+
+std::optional<std::string> largeFilesSubtitle(const KestroStore& store) {
+    if (!store.hasFullDiskAccess()) return std::nullopt;
+    // The saved large-file scan is not restored yet, so no "From the last
+    // scan" line can apply here.
+    return largeFilesPageSubtitle(store);
+}
+
+std::optional<std::string> uninstallerSubtitle(const KestroStore& store, Date now) {
+    if (!store.hasFullDiskAccess()) return std::nullopt;
+    switch (store.uninstallSection()) {
+    case UninstallSection::installedApps:
+        if (auto saved = lastScanSubtitle(store, appsSections, ScanStep::apps, store.isScanningInstalledApps(), now))
+            return saved;
+        break;
+    case UninstallSection::leftovers:
+        if (auto saved =
+                lastScanSubtitle(store, leftoversSections, ScanStep::leftovers, store.isScanningOrphans(), now))
+            return saved;
+        break;
+    case UninstallSection::commandLineTools:
+        break;
+    }
+    return uninstallerPageSubtitle(store);
+}
+
+}  // namespace
+
+std::string pageSubtitle(int64_t count, int64_t bytes) {
+    return formatLocalized("%lld items · %@ recoverable", {static_cast<long long>(count), formatBytes(bytes)});
+}
+
+std::optional<std::string> lastScanSubtitle(const KestroStore& store, const std::vector<LastScanSection>& showing,
+                                            ScanStep step, bool isScanning, Date now) {
+    const auto oldest = store.lastScanRows().oldestSavedAt(showing);
+    if (!oldest) return std::nullopt;
+    auto text = formatLocalized("From the last scan, %@", {compactAgoText(*oldest, now)});
+    if (scanWaitStatus(store, step, isScanning).kind != ScanWaitStatus::Kind::notScanned)
+        text += localized(" · Checking again…");
+    return text;
+}
+
+std::optional<std::string> overviewPageSubtitle(const KestroStore& store, Date now) {
+    if (const auto active = store.scanQueue().active) return formatLocalized("Scanning %@…", {displayName(*active)});
+    if (store.isScanningAll()) return formatLocalized("Scanning %@…", {displayName(ScanStep::cachesAndDevTools)});
+    std::optional<Date> latest;
+    for (const auto& [category, record] : store.scanRecords())
+        if (!latest || record.completedAt > *latest) latest = record.completedAt;
+    if (!latest) return std::nullopt;
+    return formatLocalized("Scanned %@", {compactAgoText(*latest, now)});
+}
+
+std::string largeFilesPageSubtitle(const KestroStore& store) {
+    if (isAwaitingFirstLargeFileScan(store))
+        return subtitle(scanWaitStatus(store, ScanStep::largeFiles, store.isScanningLargeFiles()),
+                        ScanWaitCopy::largeFiles());
+    const auto& summary = store.largeFileScanSummary();
+    if (!store.largeFiles().empty() || store.isScanningLargeFiles() || !summary) {
+        const auto visible = largeFilesVisibleForSubtitle(store);
+        int64_t bytes = 0;
+        for (const auto& file : visible) bytes += file.sizeBytes;
+        return formatLocalized("%lld files · %@ to review",
+                               {static_cast<long long>(visible.size()), formatBytes(bytes)});
+    }
+    if (summary->unreadableRoots.empty()) return localized("Nothing to review");
+    return localized("Scan incomplete");
+}
+
+std::optional<std::string> uninstallerPageSubtitle(const KestroStore& store) {
+    // The app and leftover counts come with the uninstaller screen; until
+    // then only the wait for the first app scan has a line.
+    if (store.uninstallSection() != UninstallSection::installedApps) return std::nullopt;
+    if (store.installedApps().empty() && !store.hasCompletedInstalledAppsScan())
+        return subtitle(scanWaitStatus(store, ScanStep::apps, store.isScanningInstalledApps()), ScanWaitCopy::apps());
+    return std::nullopt;
+}
+
+std::optional<std::string> selectedPageSubtitle(const KestroStore& store, Date now) {
+    switch (store.selectedTab()) {
+    case Tab::overview:
+        return overviewPageSubtitle(store, now);
+    case Tab::appCaches:
+        return appCachesSubtitle(store, now);
+    case Tab::devTools:
+        return devToolsSubtitle(store, now);
+    case Tab::largeFiles:
+        return largeFilesSubtitle(store);
+    case Tab::uninstaller:
+        return uninstallerSubtitle(store, now);
+    case Tab::browserCaches:
+    case Tab::protection:
+    case Tab::settings:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<ScanStep> selectedTimingStep(const KestroStore& store) {
+    switch (store.selectedTab()) {
+    case Tab::appCaches:
+    case Tab::devTools:
+        return ScanStep::cachesAndDevTools;
+    case Tab::largeFiles:
+        return ScanStep::largeFiles;
+    case Tab::uninstaller:
+        switch (store.uninstallSection()) {
+        case UninstallSection::installedApps:
+            return ScanStep::apps;
+        case UninstallSection::leftovers:
+            return ScanStep::leftovers;
+        case UninstallSection::commandLineTools:
+            return ScanStep::commandLineTools;
+        }
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<ScanTimingInputs> scanTimingInputs(const KestroStore& store) {
+    if (store.selectedTab() == Tab::overview) {
+        bool complete = true;
+        for (auto step : allScanSteps) {
+            if (runsOnlyOnDemand(step) || (needsFullDiskAccess(step) && !store.hasFullDiskAccess())) continue;
+            complete = complete && store.hasSessionResults(step);
+        }
+        return ScanTimingInputs{"overview-scan-timing",
+                                store.scanQueue().isRunningCategoryScan() || store.isScanningAll(), complete};
+    }
+    const auto step = selectedTimingStep(store);
+    if (!step) return std::nullopt;
+    const bool flag = *step == ScanStep::cachesAndDevTools && store.isScanningAll();
+    return ScanTimingInputs{
+        std::string(rawValue(*step)),
+        scanWaitStatus(store, *step, flag).kind == ScanWaitStatus::Kind::scanning,
+        !store.scanQueue().isQueued(*step) && store.hasSessionResults(*step),
+    };
+}
+
+}  // namespace vantorel::PageHeaders

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Models/LastScanRows.h"
+#include "Models/ScanQueue.h"
+#include "Platform/Clock.h"
+
+namespace vantorel {
+class KestroStore;
+}
+
+namespace vantorel::PageHeaders {
+
+// The one subtitle line of each page header: how many items and how much
+// space, how old the shown figures are, what is being scanned. Every text
+// is recomputed from the store's published state and the given date, so a
+// redraw with a later date keeps relative times current.
+
+// "N items · X recoverable".
+std::string pageSubtitle(int64_t count, int64_t bytes);
+
+// "From the last scan, 2h ago", with " · Checking again…" while the step
+// waits or runs; none when the sections show no saved rows.
+std::optional<std::string> lastScanSubtitle(const KestroStore& store, const std::vector<LastScanSection>& showing,
+                                            ScanStep step, bool isScanning, Date now);
+
+std::optional<std::string> overviewPageSubtitle(const KestroStore& store, Date now);
+std::string largeFilesPageSubtitle(const KestroStore& store);
+std::optional<std::string> uninstallerPageSubtitle(const KestroStore& store);
+
+// The subtitle of the store's selected tab; none for pages without one.
+std::optional<std::string> selectedPageSubtitle(const KestroStore& store, Date now);
+
+// The step whose timing the selected page's header shows.
+std::optional<ScanStep> selectedTimingStep(const KestroStore& store);
+
+// The inputs of the header's timing label. `identity` changes whenever the
+// label stands for another step, so each step keeps its own durations.
+struct ScanTimingInputs {
+    std::string identity;
+    bool isScanning = false;
+    bool isComplete = false;
+    bool operator==(const ScanTimingInputs&) const = default;
+};
+// None on pages without a timing step.
+std::optional<ScanTimingInputs> scanTimingInputs(const KestroStore& store);
+
+}  // namespace vantorel::PageHeaders

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QImage>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "Platform/RunningApps.h"
+#include "Services/Store/StoreFixture.h"
+#include "Views/BrowserCaches/BrowserCachesViewModel.h"
+#include "support/QmlHarness.h"
+
+namespace vantorel::BrowserCaches {
+namespace {
+
+class BrowserCachesViewModelTest : public testing::StoreTest {
+protected:
+    void SetUp() override {
+        auto made = dependencies();
+        made.runningApps = std::make_shared<FixedRunningApps>();
+        made.cleanBrowserCaches = [this](const std::vector<BrowserCacheEntry>& entries) {
+            handed.push_back(entries);
+            BrowserCacheCleanReport report;
+            for (const auto& entry : entries)
+                for (const auto& folder : entry.folders) report.movedFolders.push_back(folder);
+            report.moved = static_cast<int>(report.movedFolders.size());
+            report.bytes = 1000 * report.moved;
+            return report;
+        };
+        store = makeStore(std::move(made));
+        model.setBrowserSource([this] { return installed; });
+        model.setStore(store.get());
+        tester = std::make_unique<QAbstractItemModelTester>(model.browsers(),
+                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.refresh();
+    }
+
+    static BrowserCacheEntry browser(std::string id, std::string name, int folders) {
+        BrowserCacheEntry entry{std::move(id), std::move(name), "/Applications/" + name + ".app", {}};
+        for (int i = 0; i < folders; ++i)
+            entry.folders.push_back("/home/Library/Caches/" + entry.id + std::to_string(i));
+        return entry;
+    }
+    QVariant field(int row, BrowserListModel::Role role) {
+        return model.browsers()->data(model.browsers()->index(row), role);
+    }
+
+    std::vector<BrowserCacheEntry> installed{browser("com.brave.Browser", "Brave", 2),
+                                             browser("com.google.Chrome", "Chrome", 3),
+                                             browser("org.mozilla.firefox", "Firefox", 0)};
+    std::vector<std::vector<BrowserCacheEntry>> handed;
+    std::unique_ptr<KestroStore> store;
+    BrowserCachesViewModel model;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+TEST_F(BrowserCachesViewModelTest, RowsSayHowManyCacheFoldersEachBrowserHas) {
+    ASSERT_EQ(model.browsers()->rowCount(), 3);
+    EXPECT_EQ(field(0, BrowserListModel::CaptionRole).toString(), "2 cache folder(s)");
+    EXPECT_EQ(field(2, BrowserListModel::CaptionRole).toString(), "No accessible cache folders found");
+    EXPECT_FALSE(field(2, BrowserListModel::HasFoldersRole).toBool());
+    EXPECT_FALSE(model.hasSelection()) << "nothing is ticked by itself";
+
+    model.selectAll();
+    EXPECT_EQ(model.selected(), (std::set<std::string>{"com.brave.Browser", "com.google.Chrome"}))
+        << "a browser without folders is never selected";
+    model.setSelected(2, true);
+    EXPECT_FALSE(field(2, BrowserListModel::IsSelectedRole).toBool());
+}
+
+TEST_F(BrowserCachesViewModelTest, ABrowserWhoseFoldersVanishLeavesTheSelectionOnRefresh) {
+    model.selectAll();
+    installed[1].folders.clear();
+    model.refresh();
+    EXPECT_EQ(model.selected(), (std::set<std::string>{"com.brave.Browser"}));
+}
+
+TEST_F(BrowserCachesViewModelTest, TheConfirmationListsThePendingBrowsersAndCancelKeepsEverything) {
+    model.reviewSelected();
+    EXPECT_FALSE(model.isConfirming()) << "an empty list opens nothing";
+
+    model.selectAll();
+    model.reviewSelected();
+    EXPECT_TRUE(model.isConfirming());
+    EXPECT_EQ(model.confirmationMessage(), "Brave, Chrome");
+    model.dismissConfirmation();
+    EXPECT_FALSE(model.isConfirming());
+    EXPECT_EQ(model.pending().size(), 2u);
+    EXPECT_EQ(model.selected().size(), 2u);
+    EXPECT_TRUE(handed.empty());
+}
+
+TEST_F(BrowserCachesViewModelTest, ConfirmingRunsTheStoresCleanupAndAPageBuiltAgainFindsItsResult) {
+    model.reviewRow(1);
+    ASSERT_TRUE(model.isConfirming());
+    model.confirm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->browserCacheCleanup().isCleaning; }, 3000));
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].size(), 1u);
+    EXPECT_EQ(model.message(), "Moved 3 cache folder(s) to the Trash.");
+    EXPECT_TRUE(model.hasReceipt());
+
+    BrowserCachesViewModel rebuilt;
+    rebuilt.setBrowserSource([this] { return installed; });
+    rebuilt.setStore(store.get());
+    EXPECT_EQ(rebuilt.message(), model.message()) << "the result lives in the store, not in the page";
+    EXPECT_EQ(rebuilt.receiptLines(), (QStringList{"Moved to the Trash: 3 folder(s), 3 KB"}));
+    rebuilt.dismissReceipt();
+    EXPECT_FALSE(model.hasReceipt());
+}
+
+QString screenshotFolder() {
+    QDir folder(QStringLiteral(VANTOREL_SCREENSHOTS_DIR));
+    folder.mkpath(QStringLiteral("."));
+    return folder.absolutePath();
+}
+
+TEST_F(BrowserCachesViewModelTest, ThePageShowsTheReceiptAfterACleanup) {
+    fixtures::QmlHarness harness;
+    auto window = harness.create(QStringLiteral(R"(import QtQuick
+import QtQuick.Window
+import Vantorel
+Window {
+    id: window
+    required property QtObject store
+    readonly property alias page: page
+    visible: true
+    width: 980
+    height: 700
+    BrowserCachesView {
+        id: page
+        anchors.fill: parent
+        store: window.store
+    }
+})"),
+                                 {{"store", QVariant::fromValue(static_cast<QObject*>(store.get()))}});
+    ASSERT_TRUE(window);
+    auto* page = window->property("page").value<QObject*>();
+    ASSERT_TRUE(page);
+    auto* pageModel = page->property("model").value<BrowserCachesViewModel*>();
+    ASSERT_TRUE(pageModel);
+    pageModel->setBrowserSource([this] { return installed; });
+    pageModel->refresh();
+    pageModel->selectAll();
+    pageModel->reviewSelected();
+    pageModel->confirm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageModel->hasReceipt(); }, 3000));
+    fixtures::QmlHarness::process(400);
+
+    auto* sheet = window->findChild<QObject*>("receiptSheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->property("visible").toBool());
+    auto* quickWindow = qobject_cast<QQuickWindow*>(window.get());
+    ASSERT_TRUE(quickWindow);
+    const QImage image = quickWindow->grabWindow();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(image.save(screenshotFolder() + "/browser-caches-receipt.png"));
+}
+
+}  // namespace
+}  // namespace vantorel::BrowserCaches

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "Services/Store/StoreFixture.h"
+#include "Views/LookDeeper/LookDeeperModel.h"
+#include "support/QmlHarness.h"
+
+namespace vantorel::LookDeeper {
+namespace {
+
+class LookDeeperViewTest : public testing::StoreTest {
+protected:
+    void SetUp() override {
+        access.granted->store(false);
+        auto made = dependencies();
+        made.liveFullDiskAccessProbe = [] { return false; };
+        store = makeStore(std::move(made));
+        window = harness.create(QStringLiteral(R"(import QtQuick
+import QtQuick.Window
+import Vantorel
+Window {
+    id: window
+    required property QtObject store
+    readonly property alias view: view
+    property int notNowCount: 0
+    visible: true
+    width: 700
+    height: 640
+    LookDeeperView {
+        id: view
+        anchors.fill: parent
+        store: window.store
+        onNotNow: window.notNowCount += 1
+    }
+})"),
+                                {{"store", QVariant::fromValue(static_cast<QObject*>(store.get()))}});
+        ASSERT_TRUE(window);
+        quickWindow = qobject_cast<QQuickWindow*>(window.get());
+        ASSERT_TRUE(quickWindow);
+        view = window->property("view").value<QQuickItem*>();
+        ASSERT_TRUE(view);
+        fixtures::QmlHarness::process(50);
+    }
+
+    void TearDown() override {
+        window.reset();
+        fixtures::QmlHarness::process(100);
+    }
+
+    QQuickItem* item(const char* name) const { return view->findChild<QQuickItem*>(name); }
+
+    fixtures::QmlHarness harness;
+    std::unique_ptr<KestroStore> store;
+    std::unique_ptr<QObject> window;
+    QQuickWindow* quickWindow = nullptr;
+    QQuickItem* view = nullptr;
+};
+
+TEST_F(LookDeeperViewTest, EscapeActsAsNotNow) {
+    view->forceActiveFocus();
+    QTest::keyClick(quickWindow, Qt::Key_Escape);
+    fixtures::QmlHarness::process(20);
+    EXPECT_EQ(window->property("notNowCount").toInt(), 1);
+}
+
+TEST_F(LookDeeperViewTest, TheReturnHintAppearsOnlyAfterTheGrantButton) {
+    auto* hint = item("lookDeeper.returnHint");
+    ASSERT_TRUE(hint);
+    EXPECT_FALSE(hint->isVisible());
+    auto* model = view->property("model").value<LookDeeperModel*>();
+    ASSERT_TRUE(model);
+    model->letKestroIn();
+    fixtures::QmlHarness::process(20);
+    EXPECT_TRUE(hint->isVisible());
+}
+
+}  // namespace
+}  // namespace vantorel::LookDeeper
