@@ -1,8 +1,8 @@
 import QtQuick
 import Vantorel
 
-// The header over every page: the page's title, a subtitle line (empty
-// until its host sets `subtitle`) and the action bar.
+// The header over every page: the page's title, its subtitle and scan
+// timing, and the action bar.
 AppSectionPageHeader {
     id: header
 
@@ -13,7 +13,12 @@ AppSectionPageHeader {
 
     objectName: "pageHeader"
     title: viewModel.pageTitle
+    subtitle: status.subtitle
 
+    PageHeaderStatus {
+        id: status
+        store: header.store
+    }
     PageHeaderActionBar {
         id: bar
         store: header.store

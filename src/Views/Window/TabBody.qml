@@ -21,7 +21,7 @@ Item {
         "overview": notBuilt,
         "everythingElse": notBuilt,
         "appCaches": notBuilt,
-        "browserCaches": notBuilt,
+        "browserCaches": browserCaches,
         "protection": notBuilt,
         "devTools": notBuilt,
         "largeFiles": notBuilt,
@@ -67,6 +67,14 @@ Item {
                     wrapMode: Text.WordWrap
                 }
             }
+        }
+    }
+    Component {
+        id: browserCaches
+        BrowserCachesView {
+            store: body.store
+            offersAppCachesReview: body.viewModel.toolShortcut === "privacy"
+            onReviewAppCaches: body.viewModel.chooseTab("appCaches")
         }
     }
     Component {
