@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 #include <vector>
 
 #include <plist/plist.h>
@@ -90,6 +92,25 @@ std::filesystem::path FixtureTree::makeSymlink(std::string_view relative, const 
     std::filesystem::create_directories(link.parent_path());
     std::filesystem::create_symlink(target, link);
     return link;
+}
+
+std::filesystem::path FixtureTree::writeSparseFile(std::string_view relative, std::uint64_t bytes,
+                                                   std::uint64_t allocatedBytes) const {
+    auto file = writeFileOfSize(relative, static_cast<std::size_t>(std::min(bytes, allocatedBytes)));
+    ::truncate(file.c_str(), static_cast<off_t>(bytes));
+    return file;
+}
+
+void FixtureTree::markCloudItem(std::string_view relative, const CloudMarks& marks) const {
+    const auto item = resolve(relative);
+    const auto set = [&](const char* name, const std::string& value) {
+        ::lsetxattr(item.c_str(), name, value.data(), value.size(), 0);
+    };
+    set("user.vantorel.cloud.ubiquitous", marks.ubiquitous ? "1" : "0");
+    set("user.vantorel.cloud.uploaded", marks.uploaded ? "1" : "0");
+    set("user.vantorel.cloud.conflict", marks.conflict ? "1" : "0");
+    set("user.vantorel.cloud.status", marks.status);
+    set("user.vantorel.cloud.systemRemovable", marks.systemRemovable ? "1" : "0");
 }
 
 void FixtureTree::setModificationTime(std::string_view relative, Date date) const {

@@ -5,6 +5,8 @@
 #include "Platform/PlatformRoots.h"
 #include "Services/DevPolicies/AgentWorktreeScanPolicy.h"
 #include "Services/DevPolicies/CursorAgentLeftoverScanPolicy.h"
+#include "Services/LargeFiles/AIModelScanPolicy.h"
+#include "Services/LargeFiles/LargeFileScanPolicy.h"
 #include "Services/PrivilegedHelper/MacOSInstallLeftovers.h"
 #include "Utilities/PathContainment.h"
 #include "Utilities/StandardizedPath.h"
@@ -68,13 +70,20 @@ CacheSafetyRules CacheSafetyRules::live() {
     return rules;
 }
 
-// The features that own these rules are not built yet; until they are, a
-// picked item of theirs is skipped for safety rather than removed unchecked.
+// The features that own the remaining rules are not built yet; until they
+// are, a picked item of theirs is skipped for safety rather than removed
+// unchecked.
 UserSelectedEligibility UserSelectedEligibility::live() {
     UserSelectedEligibility rules;
     const auto refuse = [](const fs::path&, const fs::path&) { return false; };
-    rules.largeFile = refuse;
-    rules.aiModel = refuse;
+    rules.largeFile = [](const fs::path& url, const fs::path& home) {
+        return LargeFileScanPolicy::isEligibleForDeletion(url, home, PlatformRoots::current().volumes);
+    };
+    rules.aiModel = [](const fs::path& url, const fs::path& home) {
+        constexpr int64_t looseWeightSizeFloor = 104'857'600;
+        return AIModelScanPolicy::isEligibleForDeletion(url, home, AIModelScanPolicy::processEnvironment(),
+                                                        looseWeightSizeFloor);
+    };
     rules.uninstall = refuse;
     rules.commandLinePaths = [](const fs::path&) { return std::set<std::string>{}; };
     return rules;
