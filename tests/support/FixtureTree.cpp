@@ -96,8 +96,20 @@ std::filesystem::path FixtureTree::makeSymlink(std::string_view relative, const 
 
 std::filesystem::path FixtureTree::writeSparseFile(std::string_view relative, std::uint64_t bytes,
                                                    std::uint64_t allocatedBytes) const {
-    auto file = writeFileOfSize(relative, static_cast<std::size_t>(std::min(bytes, allocatedBytes)));
-    ::truncate(file.c_str(), static_cast<off_t>(bytes));
+    auto file = writeFile(relative);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return file;
+    // Reserved blocks count as allocated without writing them, so a large
+    // file costs no time; where that is not supported they are written.
+    const auto allocated = static_cast<off_t>(std::min(bytes, allocatedBytes));
+    if (allocated > 0 && ::fallocate(fd, 0, 0, allocated) != 0) {
+        ::close(fd);
+        writeFileOfSize(relative, static_cast<std::size_t>(allocated));
+        ::truncate(file.c_str(), static_cast<off_t>(bytes));
+        return file;
+    }
+    ::ftruncate(fd, static_cast<off_t>(bytes));
+    ::close(fd);
     return file;
 }
 
