@@ -115,14 +115,20 @@ std::filesystem::path FixtureTree::writeSparseFile(std::string_view relative, st
 
 void FixtureTree::markCloudItem(std::string_view relative, const CloudMarks& marks) const {
     const auto item = resolve(relative);
-    const auto set = [&](const char* name, const std::string& value) {
-        ::lsetxattr(item.c_str(), name, value.data(), value.size(), 0);
+    // Only what is said is written (an absent mark reads as false): a file
+    // system may give attributes that do not fit in the inode a block of
+    // their own, which would make a placeholder look allocated.
+    const auto set = [&](const char* name, bool wanted, const std::string& value) {
+        if (wanted)
+            ::lsetxattr(item.c_str(), name, value.data(), value.size(), 0);
+        else
+            ::lremovexattr(item.c_str(), name);
     };
-    set("user.vantorel.cloud.ubiquitous", marks.ubiquitous ? "1" : "0");
-    set("user.vantorel.cloud.uploaded", marks.uploaded ? "1" : "0");
-    set("user.vantorel.cloud.conflict", marks.conflict ? "1" : "0");
-    set("user.vantorel.cloud.status", marks.status);
-    set("user.vantorel.cloud.systemRemovable", marks.systemRemovable ? "1" : "0");
+    set("user.vantorel.cloud.ubiquitous", marks.ubiquitous, "1");
+    set("user.vantorel.cloud.uploaded", marks.uploaded, "1");
+    set("user.vantorel.cloud.conflict", marks.conflict, "1");
+    set("user.vantorel.cloud.status", !marks.status.empty(), marks.status);
+    set("user.vantorel.cloud.systemRemovable", marks.systemRemovable, "1");
 }
 
 void FixtureTree::setModificationTime(std::string_view relative, Date date) const {
