@@ -76,7 +76,10 @@ const std::vector<CategoryRow>& categoryRows() {
          "Videos",
          "film",
          {"mov", "mp4", "m4v", "avi", "mkv", "wmv", "flv", "webm", "mpg", "mpeg", "hevc", "prores"}},
-        {LargeFileCategory::audio, "Audio", "music.note", {"mp3", "wav", "aac", "flac", "m4a", "aiff", "aif", "ogg", "wma"}},
+        {LargeFileCategory::audio,
+         "Audio",
+         "music.note",
+         {"mp3", "wav", "aac", "flac", "m4a", "aiff", "aif", "ogg", "wma"}},
         {LargeFileCategory::image,
          "Images",
          "photo",
@@ -193,8 +196,8 @@ std::u32string foldedText(std::string_view text) {
 
 bool isBlank(char32_t code) {
     return (code >= 0x09 && code <= 0x0D) || code == 0x20 || code == 0x85 || code == 0xA0 || code == 0x1680 ||
-           (code >= 0x2000 && code <= 0x200A) || code == 0x2028 || code == 0x2029 || code == 0x202F ||
-           code == 0x205F || code == 0x3000;
+           (code >= 0x2000 && code <= 0x200A) || code == 0x2028 || code == 0x2029 || code == 0x202F || code == 0x205F ||
+           code == 0x3000;
 }
 
 }  // namespace
@@ -277,16 +280,19 @@ std::string badgeText(const LargeFileKind& kind) {
 std::string explanation(const LargeFileKind& kind) {
     if (const auto* machine = std::get_if<VirtualMachine>(&kind)) {
         if (!machine->appInstalled) return localized("Virtual machine. Everything inside it goes with it.");
-        return formatLocalized("Virtual machine. Everything inside it goes with it. Remove it in %@ so the app's list "
-                               "of virtual machines stays right.",
-                               {std::string(displayName(machine->app))});
+        return formatLocalized(
+            "Virtual machine. Everything inside it goes with it. Remove it in %@ so the app's list "
+            "of virtual machines stays right.",
+            {std::string(displayName(machine->app))});
     }
     if (const auto* model = std::get_if<AIModel>(&kind)) return AIModelScanPolicy::explanation(model->store);
     if (std::holds_alternative<RestoreImage>(kind))
-        return localized("macOS restore image. Only needed to set up a Mac, device or virtual machine. Safe to remove "
-                         "once setup is done.");
-    return localized("Unfinished download. It can't be opened as it is. Remove it unless the download is still "
-                     "running.");
+        return localized(
+            "macOS restore image. Only needed to set up a Mac, device or virtual machine. Safe to remove "
+            "once setup is done.");
+    return localized(
+        "Unfinished download. It can't be opened as it is. Remove it unless the download is still "
+        "running.");
 }
 
 }  // namespace LargeFileKinds
@@ -308,7 +314,8 @@ LargeFile LargeFile::make(Fields fields, const fs::path& home) {
     row.canMoveToTrash = fields.canMoveToTrash;
     row.canRemoveDownload = fields.canRemoveDownload;
     if (fields.componentPaths) {
-        for (const auto& component : *fields.componentPaths) row.componentPaths.emplace_back(standardizedPath(component));
+        for (const auto& component : *fields.componentPaths)
+            row.componentPaths.emplace_back(standardizedPath(component));
     } else {
         row.componentPaths.emplace_back(standardizedPath(row.path));
     }
@@ -384,13 +391,20 @@ std::optional<std::string> LargeFile::iCloudDeletionWarning(int syncedCount, int
 
 std::string LargeFileScanSummary::CloudProvider::displayName() const {
     switch (kind) {
-        case Kind::iCloudDrive: return "iCloud Drive";
-        case Kind::oneDrive: return "OneDrive";
-        case Kind::dropbox: return "Dropbox";
-        case Kind::googleDrive: return "Google Drive";
-        case Kind::box: return "Box";
-        case Kind::other: return otherName;
-        case Kind::unknown: break;
+    case Kind::iCloudDrive:
+        return "iCloud Drive";
+    case Kind::oneDrive:
+        return "OneDrive";
+    case Kind::dropbox:
+        return "Dropbox";
+    case Kind::googleDrive:
+        return "Google Drive";
+    case Kind::box:
+        return "Box";
+    case Kind::other:
+        return otherName;
+    case Kind::unknown:
+        break;
     }
     return localized("Cloud");
 }
@@ -400,8 +414,8 @@ int LargeFileScanSummary::CloudProvider::sortRank() const {
 }
 
 LargeFileScanSummary::CloudProvider LargeFileScanSummary::CloudProvider::provider(const fs::path& file,
-                                                                                 bool isUbiquitous,
-                                                                                 const fs::path& home) {
+                                                                                  bool isUbiquitous,
+                                                                                  const fs::path& home) {
     const std::string prefix = resolvedPath(home / "Library/CloudStorage") + "/";
     const std::string standardized = standardizedPath(file);
     const std::string path = resolvedPath(parentPath(standardized)) + "/" + lastComponent(standardized);

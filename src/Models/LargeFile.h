@@ -72,14 +72,24 @@ enum class Store {
 };
 
 inline constexpr std::array<Store, 12> allStores{
-    Store::ollama,     Store::lmStudio, Store::huggingFaceHub, Store::swiftTransformers,
-    Store::huggingFaceAppCache, Store::pyTorchHub, Store::whisper, Store::gpt4All,
-    Store::jan,        Store::diffusionBee, Store::drawThings, Store::looseWeights,
+    Store::ollama,
+    Store::lmStudio,
+    Store::huggingFaceHub,
+    Store::swiftTransformers,
+    Store::huggingFaceAppCache,
+    Store::pyTorchHub,
+    Store::whisper,
+    Store::gpt4All,
+    Store::jan,
+    Store::diffusionBee,
+    Store::drawThings,
+    Store::looseWeights,
 };
 // The stores read as plain folders of models, in this order.
 inline constexpr std::array<Store, 9> folderStores{
-    Store::lmStudio, Store::swiftTransformers, Store::huggingFaceAppCache, Store::pyTorchHub, Store::whisper,
-    Store::gpt4All,  Store::jan,               Store::diffusionBee,        Store::drawThings,
+    Store::lmStudio,   Store::swiftTransformers, Store::huggingFaceAppCache,
+    Store::pyTorchHub, Store::whisper,           Store::gpt4All,
+    Store::jan,        Store::diffusionBee,      Store::drawThings,
 };
 
 std::string_view rawValue(Store store);

@@ -29,7 +29,8 @@ TEST(LargeFileRecord, ExtensionsGiveCategoryAndKind) {
     };
     const Case cases[] = {
         {"Backup.IPSW", LargeFileCategory::archive, LargeFileKinds::RestoreImage{}},
-        {"Ubuntu.UTM", LargeFileCategory::virtualMachine, LargeFileKinds::VirtualMachine{VirtualMachineApp::utm, false}},
+        {"Ubuntu.UTM", LargeFileCategory::virtualMachine,
+         LargeFileKinds::VirtualMachine{VirtualMachineApp::utm, false}},
         {"Win.pvm", LargeFileCategory::virtualMachine,
          LargeFileKinds::VirtualMachine{VirtualMachineApp::parallels, false}},
         {"movie.part", LargeFileCategory::other, LargeFileKinds::UnfinishedDownload{}},
@@ -92,10 +93,11 @@ TEST(LargeFileRecord, SearchIgnoresCaseAccentsOrderAndBlanks) {
         bool matches;
     };
     const Case cases[] = {
-        {resume, "resume", true},          {decomposed, "résumé", true},  {resume, "  ", true},
-        {resume, "", true},                {report, "2023 report", true}, {report, "REPORT\t2023", true},
-        {report, "work", true},            {report, "report 2024", false}, {resume, "resumes", false},
-        {report, "2023\xc2\xa0rep", true},  // a no-break space splits too
+        {resume, "resume", true},      {decomposed, "résumé", true},
+        {resume, "  ", true},          {resume, "", true},
+        {report, "2023 report", true}, {report, "REPORT\t2023", true},
+        {report, "work", true},        {report, "report 2024", false},
+        {resume, "resumes", false},    {report, "2023\xc2\xa0rep", true},  // a no-break space splits too
     };
     for (const auto& c : cases) EXPECT_EQ(c.file.matches(c.query), c.matches) << c.query;
 }
@@ -113,7 +115,8 @@ TEST(LargeFileRecord, FullyRemovedWhenEveryComponentIsGone) {
 
 TEST(LargeFileRecord, ICloudDeletionWarnings) {
     EXPECT_EQ(LargeFile::iCloudDeletionWarning(0, 5), std::nullopt);
-    EXPECT_EQ(LargeFile::iCloudDeletionWarning(1, 1), "This file syncs with iCloud, so it also leaves your other devices.");
+    EXPECT_EQ(LargeFile::iCloudDeletionWarning(1, 1),
+              "This file syncs with iCloud, so it also leaves your other devices.");
     EXPECT_EQ(LargeFile::iCloudDeletionWarning(3, 3),
               "All 3 files sync with iCloud, so they also leave your other devices.");
     EXPECT_EQ(LargeFile::iCloudDeletionWarning(1, 4),

@@ -127,19 +127,30 @@ std::vector<fs::path> looseWeightRoots(const fs::path& home) {
 
 std::vector<fs::path> roots(Store store, const fs::path& home, const Environment& environment) {
     switch (store) {
-        case Store::ollama: return {ollamaRoot(home, environment)};
-        case Store::lmStudio: return lmStudioRoots(home);
-        case Store::huggingFaceHub: return {huggingFaceHubRoot(home, environment)};
-        case Store::swiftTransformers: return {under(home, "Documents/huggingface/models")};
-        case Store::huggingFaceAppCache: return {under(home, "Library/Caches/huggingface/models")};
-        case Store::pyTorchHub: return {under(home, ".cache/torch/hub/checkpoints")};
-        case Store::whisper: return {under(home, ".cache/whisper")};
-        case Store::gpt4All: return {under(home, "Library/Application Support/nomic.ai/GPT4All")};
-        case Store::jan: return {under(home, "Library/Application Support/Jan/data/models"), under(home, "jan/models")};
-        case Store::diffusionBee: return {under(home, ".diffusionbee/downloads")};
-        case Store::drawThings:
-            return {under(home, "Library/Containers/com.liuliu.draw-things/Data/Documents/Models")};
-        case Store::looseWeights: break;
+    case Store::ollama:
+        return {ollamaRoot(home, environment)};
+    case Store::lmStudio:
+        return lmStudioRoots(home);
+    case Store::huggingFaceHub:
+        return {huggingFaceHubRoot(home, environment)};
+    case Store::swiftTransformers:
+        return {under(home, "Documents/huggingface/models")};
+    case Store::huggingFaceAppCache:
+        return {under(home, "Library/Caches/huggingface/models")};
+    case Store::pyTorchHub:
+        return {under(home, ".cache/torch/hub/checkpoints")};
+    case Store::whisper:
+        return {under(home, ".cache/whisper")};
+    case Store::gpt4All:
+        return {under(home, "Library/Application Support/nomic.ai/GPT4All")};
+    case Store::jan:
+        return {under(home, "Library/Application Support/Jan/data/models"), under(home, "jan/models")};
+    case Store::diffusionBee:
+        return {under(home, ".diffusionbee/downloads")};
+    case Store::drawThings:
+        return {under(home, "Library/Containers/com.liuliu.draw-things/Data/Documents/Models")};
+    case Store::looseWeights:
+        break;
     }
     return looseWeightRoots(home);
 }

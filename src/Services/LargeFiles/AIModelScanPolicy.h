@@ -51,8 +51,7 @@ bool isModelFolder(const std::filesystem::path& folder);
 // One model of a folder store: a model folder up to four levels below the
 // root that no enclosing model folder holds, or a weight file directly in it.
 bool isStoreModel(const std::filesystem::path& location, bool isDirectory, const std::filesystem::path& root);
-bool isEligibleLooseWeight(const std::filesystem::path& location, const std::filesystem::path& home,
-                           int64_t sizeFloor);
+bool isEligibleLooseWeight(const std::filesystem::path& location, const std::filesystem::path& home, int64_t sizeFloor);
 
 // The re-check before an AI-model row goes to the Trash.
 bool isEligibleForDeletion(const std::filesystem::path& location, const std::filesystem::path& home,

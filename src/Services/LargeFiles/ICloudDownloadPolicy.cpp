@@ -37,17 +37,25 @@ std::optional<ICloudDownloadState> ICloudDownloadState::read(const std::filesyst
 
 std::string skipReasonKey(ICloudDownloadDecision decision) {
     switch (decision) {
-        case ICloudDownloadDecision::evictable: return "";
-        case ICloudDownloadDecision::outOfScope:
-        case ICloudDownloadDecision::notRegularFile: return "Brisklet can't keep this file only in iCloud.";
-        case ICloudDownloadDecision::linkedElsewhere: return "This file is also linked from another place on this Mac.";
-        case ICloudDownloadDecision::notInICloud: return "This file isn't stored in iCloud.";
-        case ICloudDownloadDecision::syncConflict: return "This file has a sync conflict. Resolve it in Finder first.";
-        case ICloudDownloadDecision::notUploaded: return "This file isn't fully uploaded to iCloud yet.";
-        case ICloudDownloadDecision::notDownloaded: return "This file isn't downloaded on this Mac.";
-        case ICloudDownloadDecision::keptOnDevice:
-            return "macOS is keeping this file on this Mac, for example because it's set to Keep Downloaded.";
-        case ICloudDownloadDecision::recentlyChanged: break;
+    case ICloudDownloadDecision::evictable:
+        return "";
+    case ICloudDownloadDecision::outOfScope:
+    case ICloudDownloadDecision::notRegularFile:
+        return "Brisklet can't keep this file only in iCloud.";
+    case ICloudDownloadDecision::linkedElsewhere:
+        return "This file is also linked from another place on this Mac.";
+    case ICloudDownloadDecision::notInICloud:
+        return "This file isn't stored in iCloud.";
+    case ICloudDownloadDecision::syncConflict:
+        return "This file has a sync conflict. Resolve it in Finder first.";
+    case ICloudDownloadDecision::notUploaded:
+        return "This file isn't fully uploaded to iCloud yet.";
+    case ICloudDownloadDecision::notDownloaded:
+        return "This file isn't downloaded on this Mac.";
+    case ICloudDownloadDecision::keptOnDevice:
+        return "macOS is keeping this file on this Mac, for example because it's set to Keep Downloaded.";
+    case ICloudDownloadDecision::recentlyChanged:
+        break;
     }
     return "This file changed in the last few minutes and may still be syncing.";
 }

@@ -32,8 +32,8 @@ std::string lowercasedExtension(std::string_view name) {
 }
 
 bool isExcludedBundleExtension(const std::string& extension) {
-    return isMember(extension, {"app", "photoslibrary", "imovielibrary", "tvlibrary", "musiclibrary", "theater",
-                                "bundle"});
+    return isMember(extension,
+                    {"app", "photoslibrary", "imovielibrary", "tvlibrary", "musiclibrary", "theater", "bundle"});
 }
 
 // The first four tests: hidden, media library, project artefact, bundle.
@@ -81,7 +81,8 @@ std::set<FileIdentity> identitiesOfFolderAndAbove(const std::string& location) {
 
 // A mount point: its device differs from its parent folder's.
 bool isVolumeRoot(const std::string& path) {
-    struct stat item {}, parent {};
+    struct stat item {
+    }, parent{};
     if (::stat(path.c_str(), &item) != 0 || ::stat(parentPath(path).c_str(), &parent) != 0) return false;
     return item.st_dev != parent.st_dev;
 }
@@ -101,15 +102,15 @@ bool isRefusedLocation(const std::string& path, const fs::path& home) {
 }  // namespace
 
 bool isExcludedFolderName(std::string_view name) {
-    return isMember(name, {"Photos Library.photoslibrary", "Photo Booth Library", "iMovie Library.imovielibrary",
-                           "iMovie Theater.theater", "TV Library.tvlibrary", "Music Library.musiclibrary",
-                           "GarageBand"});
+    return isMember(name,
+                    {"Photos Library.photoslibrary", "Photo Booth Library", "iMovie Library.imovielibrary",
+                     "iMovie Theater.theater", "TV Library.tvlibrary", "Music Library.musiclibrary", "GarageBand"});
 }
 
 bool isProjectArtifactFolderName(std::string_view name) {
-    return isMember(name, {"node_modules", "bower_components", "Pods", "Carthage", "DerivedData", "vendor", "venv",
-                           "__pycache__", "site-packages", "target", "build", "Build", "SourcePackages",
-                           "intermediates", "dist", "out"});
+    return isMember(
+        name, {"node_modules", "bower_components", "Pods", "Carthage", "DerivedData", "vendor", "venv", "__pycache__",
+               "site-packages", "target", "build", "Build", "SourcePackages", "intermediates", "dist", "out"});
 }
 
 std::vector<fs::path> scanRoots(const fs::path& home) {

@@ -37,11 +37,16 @@ std::string label(LargeFileSizeThreshold size) {
 
 std::string label(LargeFileAgeThreshold age) {
     switch (age) {
-        case LargeFileAgeThreshold::anyTime: return localized("Any time");
-        case LargeFileAgeThreshold::oneMonth: return localized("Over 1 month ago");
-        case LargeFileAgeThreshold::months3: return localized("Over 3 months ago");
-        case LargeFileAgeThreshold::months6: return localized("Over 6 months ago");
-        case LargeFileAgeThreshold::year1: break;
+    case LargeFileAgeThreshold::anyTime:
+        return localized("Any time");
+    case LargeFileAgeThreshold::oneMonth:
+        return localized("Over 1 month ago");
+    case LargeFileAgeThreshold::months3:
+        return localized("Over 3 months ago");
+    case LargeFileAgeThreshold::months6:
+        return localized("Over 6 months ago");
+    case LargeFileAgeThreshold::year1:
+        break;
     }
     return localized("Over 1 year ago");
 }
@@ -56,11 +61,16 @@ std::string menuButtonLabel(LargeFileAgeThreshold age) {
 
 std::optional<std::string> rowSpan(LargeFileAgeThreshold age) {
     switch (age) {
-        case LargeFileAgeThreshold::anyTime: return std::nullopt;
-        case LargeFileAgeThreshold::oneMonth: return localized("a month");
-        case LargeFileAgeThreshold::months3: return localized("3 months");
-        case LargeFileAgeThreshold::months6: return localized("6 months");
-        case LargeFileAgeThreshold::year1: break;
+    case LargeFileAgeThreshold::anyTime:
+        return std::nullopt;
+    case LargeFileAgeThreshold::oneMonth:
+        return localized("a month");
+    case LargeFileAgeThreshold::months3:
+        return localized("3 months");
+    case LargeFileAgeThreshold::months6:
+        return localized("6 months");
+    case LargeFileAgeThreshold::year1:
+        break;
     }
     return localized("a year");
 }

@@ -7,9 +7,7 @@ namespace {
 
 class LargeFileRemoval : public CleaningTest {
 protected:
-    LargeFile file(const std::string& name, int64_t bytes = 100) const {
-        return largeFile(home.home() / name, bytes);
-    }
+    LargeFile file(const std::string& name, int64_t bytes = 100) const { return largeFile(home.home() / name, bytes); }
 };
 
 }  // namespace

@@ -132,7 +132,8 @@ public:
             if (scoped.coversRoot) continue;
             if (!walk.walked) {
                 if (!walk.bundlesOnly)
-                    summary_.unreadableRoots.push_back({walk.root, LargeFileScanner::unwalkedLinkReason(walk.root, home)});
+                    summary_.unreadableRoots.push_back(
+                        {walk.root, LargeFileScanner::unwalkedLinkReason(walk.root, home)});
                 continue;
             }
             if (isCovered(walks, index)) {

@@ -212,8 +212,8 @@ TEST_F(LargeFileScannerTest, RefusedUnreadableExcludedAndMissingRoots) {
     writeLarge("Movies/skip.mov");
     writeLarge("Movies/keep.mov");
     auto given = options();
-    given.exclusions = ScanExclusions{{temp.path("Pictures").string(), temp.path("Movies/Skip").string(),
-                                       temp.path("Movies/skip.mov").string()}};
+    given.exclusions = ScanExclusions{
+        {temp.path("Pictures").string(), temp.path("Movies/Skip").string(), temp.path("Movies/skip.mov").string()}};
     given.openFolder = [downloads = temp.path("Downloads").string()](int at, const char* name) {
         if (name == downloads) {
             errno = EACCES;
