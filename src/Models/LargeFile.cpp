@@ -149,11 +149,6 @@ constexpr StoreRow storeRows[] = {
      "them, and that app may still list the model as installed."},
 };
 
-std::string extensionOf(const fs::path& path) {
-    std::string extension = path.extension().string();
-    return extension.empty() ? extension : extension.substr(1);
-}
-
 // Decodes one UTF-8 character at `index` (advancing it); a malformed byte
 // stands for itself.
 char32_t decode(std::string_view text, size_t& index) {
@@ -218,9 +213,8 @@ LargeFileCategory largeFileCategory(std::string_view extension) {
     return virtualMachineApp(lower) ? LargeFileCategory::virtualMachine : LargeFileCategory::other;
 }
 
-bool isUnfinishedDownloadExtension(std::string_view lowercasedExtension) {
-    return lowercasedExtension == "crdownload" || lowercasedExtension == "part" || lowercasedExtension == "download" ||
-           lowercasedExtension == "prlupd-part";
+bool isUnfinishedDownloadExtension(std::string_view extension) {
+    return extension == "crdownload" || extension == "part" || extension == "download" || extension == "prlupd-part";
 }
 
 std::string_view rawValue(VirtualMachineApp app) {
@@ -319,7 +313,8 @@ LargeFile LargeFile::make(Fields fields, const fs::path& home) {
     } else {
         row.componentPaths.emplace_back(standardizedPath(row.path));
     }
-    row.kind = fields.kind ? std::move(fields.kind) : LargeFileKinds::forExtension(extensionOf(row.path));
+    row.kind = fields.kind ? std::move(fields.kind)
+                           : LargeFileKinds::forExtension(lowercasedExtension(row.path.filename().string()));
     row.id = standardizedPath(row.path);
 
     const std::string folder = parentPath(row.id);

@@ -40,7 +40,7 @@ LargeFileCategory largeFileCategory(std::string_view extension);
 
 // The partial-download extensions (lower case) that browsers and
 // downloaders leave behind.
-bool isUnfinishedDownloadExtension(std::string_view lowercasedExtension);
+bool isUnfinishedDownloadExtension(std::string_view extension);
 
 enum class VirtualMachineApp { parallels, utm, vmwareFusion };
 

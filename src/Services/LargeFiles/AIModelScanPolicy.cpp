@@ -21,12 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lowercasedExtension(std::string_view name) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos) return {};
-    return lowercased(name.substr(dot + 1));
-}
-
 fs::path under(const fs::path& home, std::string_view relative) {
     return fs::path(standardizedPath(home / relative));
 }

@@ -25,12 +25,6 @@ bool isMember(std::string_view name, std::initializer_list<std::string_view> mem
     return false;
 }
 
-std::string lowercasedExtension(std::string_view name) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return {};
-    return lowercased(name.substr(dot + 1));
-}
-
 bool isExcludedBundleExtension(const std::string& extension) {
     return isMember(extension,
                     {"app", "photoslibrary", "imovielibrary", "tvlibrary", "musiclibrary", "theater", "bundle"});

@@ -38,14 +38,6 @@ Date dateOf(const statx_timestamp& time) {
                                                            std::chrono::nanoseconds(time.tv_nsec)));
 }
 
-std::string lowercasedExtension(std::string_view name) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return {};
-    std::string extension(name.substr(dot + 1));
-    for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
 bool existsFollowingLinks(const fs::path& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0;
