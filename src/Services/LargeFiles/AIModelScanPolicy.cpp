@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/PlatformRoots.h"
 #include "Services/LargeFiles/LargeFileScanPolicy.h"
 #include "Utilities/AsciiCase.h"
 #include "Utilities/FolderSizing.h"
@@ -162,7 +163,7 @@ std::vector<fs::path> rootsInsideLargeFileScan(const fs::path& home, const Envir
     std::vector<std::string> scanPrefixes, walkedPrefixes;
     for (const auto& root : LargeFileScanPolicy::scanRoots(home)) {
         scanPrefixes.push_back(standardizedPath(root) + "/");
-        if (const auto walked = LargeFileScanPolicy::walkedFolder(root, home, "/Volumes"))
+        if (const auto walked = LargeFileScanPolicy::walkedFolder(root, home, PlatformRoots::current().volumes))
             walkedPrefixes.push_back(resolvedPath(*walked) + "/");
     }
     const auto startsWithAny = [](const std::string& path, const std::vector<std::string>& prefixes) {
