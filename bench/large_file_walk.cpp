@@ -6,9 +6,10 @@
 //
 //   bench_large_file_walk [work-folder]
 //
-// The tree is built in a temporary folder (or below work-folder) and removed
-// at the end. Each way runs three times, in turns, after one warm-up pass;
-// the median is printed.
+// The tree is built in a temporary folder and removed at the end; below a
+// work-folder it is kept, and a later run on the same folder reuses it. Each
+// way runs three times, in turns, after one warm-up pass; the median is
+// printed.
 
 #include <cstdio>
 #include <fcntl.h>
@@ -107,13 +108,23 @@ std::set<std::string> find(const std::vector<fs::path>& roots) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto base = bench::makeWorkFolder(argc, argv, "large-file-walk-bench");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const bool keeps = argc > 1;
+    const fs::path base =
+        keeps ? fs::path(argv[1]) / "large-file-walk-tree" : bench::makeWorkFolder(argc, argv, "large-file-walk-bench");
     const fs::path home = base / "home";
-    std::printf("building %d folders with %d small and %d large files in %s\n", folderCount, smallFiles, largeFiles,
-                base.c_str());
-    std::vector<fs::path> roots;
-    const double buildSeconds = bench::secondsFor([&] { roots = buildTree(home); });
-    std::printf("built in %.1f s\n", buildSeconds);
+    const fs::path complete = base / "complete";
+    std::vector<fs::path> roots = LargeFileScanPolicy::scanRoots(home);
+    if (keeps && fs::exists(complete)) {
+        std::printf("reusing the tree in %s\n", base.c_str());
+    } else {
+        std::printf("building %d folders with %d small and %d large files in %s\n", folderCount, smallFiles, largeFiles,
+                    base.c_str());
+        fs::remove_all(base);
+        const double buildSeconds = bench::secondsFor([&] { roots = buildTree(home); });
+        std::ofstream(complete) << "built\n";
+        std::printf("built in %.1f s\n", buildSeconds);
+    }
 
     ::sync();
     std::set<std::string> ours = scan(home, roots), theirs = find(roots);
@@ -132,7 +143,7 @@ int main(int argc, char** argv) {
     std::printf("scanner: %.3f s, %zu rows\n", oursSeconds, ours.size());
     std::printf("find:    %.3f s, %zu files\n", findSeconds, theirs.size());
     std::printf("peak memory growth: %lld KiB over %lld entries\n", peakGrowth, entries);
-    fs::remove_all(base);
+    if (!keeps) fs::remove_all(base);
     std::printf("walk ratio_find=%.2f rows_match=%s bytes_per_entry=%lld\n", oursSeconds / findSeconds,
                 ours == theirs && ours.size() == static_cast<size_t>(largeFiles) ? "yes" : "no",
                 std::max(0LL, peakGrowth) * 1024 / entries);
