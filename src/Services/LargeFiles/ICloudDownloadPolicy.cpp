@@ -64,7 +64,7 @@ namespace ICloudDownloadPolicy {
 
 bool isInScope(const std::filesystem::path& file, const std::filesystem::path& home) {
     const std::string path = standardizedPath(file);
-    if (LargeFileScanPolicy::isInsideExcludedDirectory(path)) return false;
+    if (LargeFileScanPolicy::isInsideExcludedDirectory(path, home)) return false;
     if (PathContainment::isInside(path, standardizedPath(LargeFileScanPolicy::iCloudDriveRoot(home)))) return true;
     for (const auto& root : LargeFileScanPolicy::scanRoots(home))
         if (PathContainment::isInside(path, standardizedPath(root))) return true;

@@ -89,8 +89,10 @@ bool isInHomeLibrary(const std::string& path, const fs::path& home) {
 }
 
 bool isRefusedLocation(const std::string& path, const fs::path& home) {
+    const std::string resolvedHome = resolvedPath(home);
+    const fs::path base = PathContainment::isInside(path, resolvedHome) ? fs::path(resolvedHome) : home;
     return path.find("/Library/") != std::string::npos || isInHomeLibrary(path, home) ||
-           isInsideExcludedDirectory(path);
+           isInsideExcludedDirectory(path, base);
 }
 
 }  // namespace
@@ -136,7 +138,8 @@ std::optional<fs::path> walkedFolder(const fs::path& root, const fs::path& home,
     if (!PathContainment::isInside(target, homePath) && !PathContainment::isInside(target, volumesPath))
         return std::nullopt;
     if (target == homePath || PathContainment::isInside(homePath, target)) return std::nullopt;
-    for (const auto& part : components(target))
+    const std::string& base = PathContainment::isInside(target, homePath) ? homePath : volumesPath;
+    for (const auto& part : components(target.substr(base.size())))
         if (equalIgnoringCase(part, "Library") || isExcludedComponent(part)) return std::nullopt;
     const auto targetAndAbove = identitiesOfFolderAndAbove(target);
     if (const auto library = FileIdentity::of(homePath + "/Library"); library && targetAndAbove.contains(*library))
@@ -155,8 +158,13 @@ bool isExcludedDirectory(const fs::path& folder) {
     return isExcludedFolderComponent(lastComponent(standardizedPath(folder)));
 }
 
-bool isInsideExcludedDirectory(const fs::path& location) {
-    auto parts = components(standardizedPath(location));
+bool isInsideExcludedDirectory(const fs::path& location, const fs::path& above) {
+    std::string path = standardizedPath(location);
+    if (!above.empty()) {
+        const std::string base = standardizedPath(above);
+        if (PathContainment::isInside(path, base)) path = path.substr(base.size());
+    }
+    auto parts = components(path);
     if (!parts.empty()) parts.pop_back();
     for (const auto& part : parts)
         if (isExcludedComponent(part)) return true;

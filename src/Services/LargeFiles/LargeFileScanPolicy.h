@@ -45,8 +45,10 @@ std::optional<std::filesystem::path> walkedFolder(const std::filesystem::path& r
 // library, a project artefact or a bundle.
 bool isExcludedDirectory(const std::filesystem::path& folder);
 // One of the location's ancestors is a folder of that kind, or a virtual
-// machine bundle.
-bool isInsideExcludedDirectory(const std::filesystem::path& location);
+// machine bundle. Only the folders below `above` count when the location
+// lies inside it (a home folder kept below a "build" folder is no build
+// product).
+bool isInsideExcludedDirectory(const std::filesystem::path& location, const std::filesystem::path& above = {});
 // An unfinished browser download bundle directly in ~/Downloads.
 bool isSafariDownloadBundle(const std::filesystem::path& location, const std::filesystem::path& home);
 // Its application runs, or a lock file lies in its first two levels.
