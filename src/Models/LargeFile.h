@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -30,7 +31,28 @@ inline constexpr std::array<LargeFileCategory, 9> allLargeFileCategories{
 std::string_view rawValue(LargeFileCategory category);
 std::optional<LargeFileCategory> largeFileCategoryFromRawValue(std::string_view raw);
 
+// The chip's localised name ("Videos") and its symbol name ("film").
+std::string displayName(LargeFileCategory category);
+std::string_view symbolName(LargeFileCategory category);
+// The category of a file extension, letter case ignored; "other" when no
+// category lists it.
+LargeFileCategory largeFileCategory(std::string_view extension);
+
+// The partial-download extensions (lower case) that browsers and
+// downloaders leave behind.
+bool isUnfinishedDownloadExtension(std::string_view extension);
+
 enum class VirtualMachineApp { parallels, utm, vmwareFusion };
+
+inline constexpr std::array<VirtualMachineApp, 3> allVirtualMachineApps{
+    VirtualMachineApp::parallels, VirtualMachineApp::utm, VirtualMachineApp::vmwareFusion};
+
+std::string_view rawValue(VirtualMachineApp app);
+std::string_view bundleExtension(VirtualMachineApp app);  // "pvm", "utm", "vmwarevm"
+std::string_view displayName(VirtualMachineApp app);      // not localised
+std::string_view bundleID(VirtualMachineApp app);         // the application's own identifier
+// The application whose bundles carry this extension, letter case ignored.
+std::optional<VirtualMachineApp> virtualMachineApp(std::string_view bundleExtension);
 
 namespace AIModelScanPolicy {
 // The model stores of other AI applications, in table order.
@@ -48,6 +70,34 @@ enum class Store {
     drawThings,
     looseWeights,
 };
+
+inline constexpr std::array<Store, 12> allStores{
+    Store::ollama,
+    Store::lmStudio,
+    Store::huggingFaceHub,
+    Store::swiftTransformers,
+    Store::huggingFaceAppCache,
+    Store::pyTorchHub,
+    Store::whisper,
+    Store::gpt4All,
+    Store::jan,
+    Store::diffusionBee,
+    Store::drawThings,
+    Store::looseWeights,
+};
+// The stores read as plain folders of models, in this order.
+inline constexpr std::array<Store, 9> folderStores{
+    Store::lmStudio,   Store::swiftTransformers, Store::huggingFaceAppCache,
+    Store::pyTorchHub, Store::whisper,           Store::gpt4All,
+    Store::jan,        Store::diffusionBee,      Store::drawThings,
+};
+
+std::string_view rawValue(Store store);
+std::optional<Store> storeFromRawValue(std::string_view raw);
+// The name shown as a row's source (empty for loose weights).
+std::string_view displayName(Store store);
+// What removing one of the store's models does, localised.
+std::string explanation(Store store);
 }  // namespace AIModelScanPolicy
 
 // The special kind a row may carry as a badge.
@@ -72,8 +122,39 @@ struct AIModel {
 using LargeFileKind = std::variant<LargeFileKinds::RestoreImage, LargeFileKinds::VirtualMachine,
                                    LargeFileKinds::UnfinishedDownload, LargeFileKinds::AIModel>;
 
+namespace LargeFileKinds {
+// The kind an extension alone tells (a virtual machine's app counts as not
+// installed); none for ordinary files.
+std::optional<LargeFileKind> forExtension(std::string_view extension);
+// The badge drawn on the row and the sentence shown with it, localised.
+std::string badgeText(const LargeFileKind& kind);
+std::string explanation(const LargeFileKind& kind);
+}  // namespace LargeFileKinds
+
 // One row of the Large Files list, identified by `id` (the standardized path).
+// Rows are built with `make`, which derives `id`, `searchHaystack` and
+// `locationLabel` once; only `isSelected` changes afterwards.
 struct LargeFile {
+    // What a builder gives; `componentPaths` defaults to the row's own path
+    // and `kind` to what the extension tells.
+    struct Fields {
+        std::filesystem::path path{};
+        int64_t sizeBytes = 0;
+        Date lastUsed{};
+        LargeFileCategory category = LargeFileCategory::other;
+        bool isSelected = false;
+        std::optional<std::string> displayNameOverride{};
+        std::optional<std::string> sourceLabel{};
+        std::optional<std::vector<std::filesystem::path>> componentPaths{};
+        bool syncsWithICloud = false;
+        bool canMoveToTrash = true;
+        bool canRemoveDownload = false;
+        std::optional<LargeFileKind> kind{};
+    };
+    // The home folder decides the iCloud Drive and "~" forms of the location.
+    static LargeFile make(Fields fields);
+    static LargeFile make(Fields fields, const std::filesystem::path& home);
+
     std::filesystem::path path;
     int64_t sizeBytes = 0;
     Date lastUsed{};
@@ -89,6 +170,21 @@ struct LargeFile {
     std::string id;
     std::string searchHaystack;
     std::string locationLabel;
+
+    std::string displayName() const;
+    std::string formattedSize() const;
+    // Every blank-separated piece of the query occurs in the haystack,
+    // ignoring letter case and accents; a blank query matches every row.
+    bool matches(std::string_view searchQuery) const;
+    // Every component path is among the deleted paths.
+    bool isFullyRemoved(const std::set<std::string>& deletedPaths) const;
+
+    // "iCloud Drive" or "iCloud Drive/<rest>" for a folder in the home's
+    // iCloud Drive; none elsewhere.
+    static std::optional<std::string> iCloudDriveLocation(const std::filesystem::path& folder,
+                                                          const std::filesystem::path& home);
+    // The warning before trashing rows of which some sync with iCloud.
+    static std::optional<std::string> iCloudDeletionWarning(int syncedCount, int totalCount);
 
     bool operator==(const LargeFile&) const = default;
 };
@@ -122,6 +218,14 @@ struct LargeFileScanSummary {
         Kind kind = Kind::unknown;
         std::string otherName;  // the carried name of `other`
         bool operator==(const CloudProvider&) const = default;
+
+        std::string displayName() const;
+        int sortRank() const;
+        // The provider of a cloud-only file: the provider folder below
+        // ~/Library/CloudStorage (the name before its first "-"), else
+        // iCloud Drive for an iCloud item, else unknown.
+        static CloudProvider provider(const std::filesystem::path& file, bool isUbiquitous,
+                                      const std::filesystem::path& home);
     };
     struct CloudGroup {
         CloudProvider provider;
@@ -135,6 +239,19 @@ struct LargeFileScanSummary {
     std::vector<UnreadableRoot> unreadableRoots;
     std::vector<CloudGroup> cloudOnly;
     std::vector<SkippedLibrary> skippedLibraries;
+
+    LargeFileScanSummary() = default;
+    explicit LargeFileScanSummary(int64_t minBytes) : minBytes(minBytes) {}
+
+    // Counts one cloud-only file under its provider; groups stay in
+    // provider rank order, equal ranks in order of first appearance.
+    void addCloudOnly(const CloudProvider& provider, int64_t bytes);
+    int cloudOnlyCount() const;
+    // The short name a root is shown under ("iCloud Drive" for the iCloud
+    // Drive folder, else its last component).
+    static std::string rootName(const std::filesystem::path& root);
+    // The media-library bundle extensions a scan skips whole.
+    static bool isSkippedLibraryExtension(std::string_view lowercasedExtension);
 
     bool operator==(const LargeFileScanSummary&) const = default;
 };

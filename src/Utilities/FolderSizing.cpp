@@ -13,6 +13,7 @@
 
 #include "Utilities/AsciiCase.h"
 #include "Utilities/FolderSizingWalk.h"
+#include "Utilities/PackageNames.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::FolderSizing {
@@ -22,22 +23,8 @@ using namespace std::chrono_literals;
 
 constexpr auto limiterPollInterval = 100ms;
 
-// Folders that the platform presents as single items (bundles and document
-// packages); the walk can treat them as opaque.
-constexpr std::string_view packageExtensions[] = {
-    "app",         "appex",     "bundle",        "component", "dext",         "framework",       "kext",
-    "mdimporter",  "mpkg",      "photoslibrary", "pkg",       "playground",   "plugin",          "prefpane",
-    "qlgenerator", "rtfd",      "saver",         "scptd",     "sparsebundle", "systemextension", "wdgt",
-    "xcarchive",   "xcodeproj", "xcworkspace",   "xpc",
-};
-
 bool isPackageName(std::string_view name) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return false;
-    const auto extension = name.substr(dot + 1);
-    for (const auto candidate : packageExtensions)
-        if (equalIgnoringCase(candidate, extension)) return true;
-    return false;
+    return PackageNames::isBundleName(name);
 }
 
 Date dateOf(const timespec& time) {

@@ -55,6 +55,17 @@ std::string resolvedPath(const std::filesystem::path& path) {
     return standardizedPath(resolved);
 }
 
+std::string lowercasedExtension(std::string_view name) {
+    const auto slash = name.rfind('/');
+    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    std::string extension(name.substr(dot + 1));
+    for (auto& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return extension;
+}
+
 std::string lastComponent(const std::string& path) {
     if (path == "/") return "";
     auto slash = path.rfind('/');

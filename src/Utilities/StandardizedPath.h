@@ -22,6 +22,9 @@ std::string resolvedPath(const std::filesystem::path& path);
 
 // The last path component of a standardized path ("" for "/").
 std::string lastComponent(const std::string& path);
+// The extension of a name (or the last component of a path), lower case,
+// without its dot; empty when there is none or the only dot leads the name.
+std::string lowercasedExtension(std::string_view name);
 // The parent folder of a standardized path ("/" for a top-level item).
 std::string parentPath(const std::string& path);
 

@@ -38,9 +38,9 @@ TEST(DuplicateIndex, RemovingKeepsSetsOfTwoOrMore) {
 
 TEST(DuplicateIndex, DisplaySizesTakeTheSmallestCurrentCopy) {
     const DuplicateIndex index({{"g", {"a", "b"}, 1000}, {"h", {"c", "d"}, 70}});
-    LargeFile a, b;
-    a.id = "a", a.sizeBytes = 1000;
-    b.id = "b", b.sizeBytes = 990;
+    // Rows identified by bare names, as the index keys them.
+    LargeFile a = LargeFile::make({.path = "a", .sizeBytes = 1000}),
+              b = LargeFile::make({.path = "b", .sizeBytes = 990});
     const auto sized = index.withDisplaySizes({a, b});
     EXPECT_EQ(sized.groups()[0].sizeBytes, 990);
     EXPECT_EQ(sized.groups()[1].sizeBytes, 70);

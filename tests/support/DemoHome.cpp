@@ -137,6 +137,10 @@ Summary build(const fs::path& base, Date now) {
     }
     for (const auto& [folder, ageDays] : folderAges)
         home.setModificationTime(folder.string(), now - hours(24 * ageDays));
+    // A film kept only in iCloud: its placeholder takes no space on disk.
+    const char* offloaded = "Library/Mobile Documents/com~apple~CloudDocs/Films/Graduation.mov";
+    home.writeSparseFile(offloaded, 500 * MB);
+    home.markCloudItem(offloaded, {.uploaded = false, .status = "", .systemRemovable = false});
     // The user's own Applications folder: the launched application reads the
     // machine's real roots, and this one lives under the demo home.
     const FixtureTree applications(home.root() / "Applications");

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 #include <vector>
 
 #include <plist/plist.h>
@@ -90,6 +92,43 @@ std::filesystem::path FixtureTree::makeSymlink(std::string_view relative, const 
     std::filesystem::create_directories(link.parent_path());
     std::filesystem::create_symlink(target, link);
     return link;
+}
+
+std::filesystem::path FixtureTree::writeSparseFile(std::string_view relative, std::uint64_t bytes,
+                                                   std::uint64_t allocatedBytes) const {
+    auto file = writeFile(relative);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return file;
+    // Reserved blocks count as allocated without writing them, so a large
+    // file costs no time; where that is not supported they are written.
+    const auto allocated = static_cast<off_t>(std::min(bytes, allocatedBytes));
+    if (allocated > 0 && ::fallocate(fd, 0, 0, allocated) != 0) {
+        ::close(fd);
+        writeFileOfSize(relative, static_cast<std::size_t>(allocated));
+        ::truncate(file.c_str(), static_cast<off_t>(bytes));
+        return file;
+    }
+    ::ftruncate(fd, static_cast<off_t>(bytes));
+    ::close(fd);
+    return file;
+}
+
+void FixtureTree::markCloudItem(std::string_view relative, const CloudMarks& marks) const {
+    const auto item = resolve(relative);
+    // Only what is said is written (an absent mark reads as false): a file
+    // system may give attributes that do not fit in the inode a block of
+    // their own, which would make a placeholder look allocated.
+    const auto set = [&](const char* name, bool wanted, const std::string& value) {
+        if (wanted)
+            ::lsetxattr(item.c_str(), name, value.data(), value.size(), 0);
+        else
+            ::lremovexattr(item.c_str(), name);
+    };
+    set("user.vantorel.cloud.ubiquitous", marks.ubiquitous, "1");
+    set("user.vantorel.cloud.uploaded", marks.uploaded, "1");
+    set("user.vantorel.cloud.conflict", marks.conflict, "1");
+    set("user.vantorel.cloud.status", !marks.status.empty(), marks.status);
+    set("user.vantorel.cloud.systemRemovable", marks.systemRemovable, "1");
 }
 
 void FixtureTree::setModificationTime(std::string_view relative, Date date) const {

@@ -29,6 +29,24 @@ public:
     // only files meant as duplicates hash alike. Written in chunks.
     std::filesystem::path writePatternedFile(std::string_view relative, std::uint64_t bytes, std::uint64_t seed) const;
     std::filesystem::path makeSymlink(std::string_view relative, const std::filesystem::path& target) const;
+    // A file of `bytes` whose first `allocatedBytes` are written and the rest
+    // a hole: with none allocated, the placeholder a cloud provider leaves
+    // for a file whose content is only in the cloud.
+    std::filesystem::path writeSparseFile(std::string_view relative, std::uint64_t bytes,
+                                          std::uint64_t allocatedBytes = 0) const;
+
+    // What the cloud provider says about an item (the stand-in attributes
+    // the application reads); by default a downloaded, uploaded iCloud item
+    // the system may evict.
+    struct CloudMarks {
+        bool ubiquitous = true;
+        bool uploaded = true;
+        bool conflict = false;
+        std::string status = "current";
+        bool systemRemovable = true;
+    };
+    void markCloudItem(std::string_view relative, const CloudMarks& marks) const;
+    void markCloudItem(std::string_view relative) const { markCloudItem(relative, CloudMarks{}); }
     void setModificationTime(std::string_view relative, Date date) const;
     void setAccessTime(std::string_view relative, Date date) const;
 

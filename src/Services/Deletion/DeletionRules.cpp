@@ -1,11 +1,14 @@
 #include "Services/Deletion/DeletionRules.h"
 
 #include "Platform/AppBundleReach.h"
+#include "Platform/PlatformRoots.h"
 #include "Services/Apps/AppDotFolderCatalog.h"
 #include "Services/Apps/AppFolders.h"
 #include "Services/Apps/AppUninstallScanPolicy.h"
 #include "Services/DevPolicies/AgentWorktreeScanPolicy.h"
 #include "Services/DevPolicies/CursorAgentLeftoverScanPolicy.h"
+#include "Services/LargeFiles/AIModelScanPolicy.h"
+#include "Services/LargeFiles/LargeFileScanPolicy.h"
 #include "Services/PrivilegedHelper/MacOSInstallLeftovers.h"
 #include "Utilities/StandardizedPath.h"
 
@@ -47,13 +50,18 @@ CacheSafetyRules CacheSafetyRules::live() {
     return rules;
 }
 
-// The features whose rules are not built yet refuse everything: a picked
-// item of theirs is skipped for safety rather than removed unchecked.
+// Each feature's own rule decides whether a picked item of its kind may go.
+// The command-line tools' paths are not known yet, so none counts as one.
 UserSelectedEligibility UserSelectedEligibility::live() {
     UserSelectedEligibility rules;
-    const auto refuse = [](const fs::path&, const fs::path&) { return false; };
-    rules.largeFile = refuse;
-    rules.aiModel = refuse;
+    rules.largeFile = [](const fs::path& url, const fs::path& home) {
+        return LargeFileScanPolicy::isEligibleForDeletion(url, home, PlatformRoots::current().volumes);
+    };
+    rules.aiModel = [](const fs::path& url, const fs::path& home) {
+        constexpr int64_t looseWeightSizeFloor = 104'857'600;
+        return AIModelScanPolicy::isEligibleForDeletion(url, home, AIModelScanPolicy::processEnvironment(),
+                                                        looseWeightSizeFloor);
+    };
     rules.uninstall = [](const fs::path& url, const fs::path& home) {
         return AppUninstallScanPolicy::isEligibleForUninstallDeletion(url, AppFolders::Places::live(home),
                                                                       AppDotFolderCatalog::shared());

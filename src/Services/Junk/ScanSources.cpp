@@ -1,5 +1,6 @@
 #include "Services/Junk/ScanSources.h"
 
+#include "Services/LargeFiles/Scan/LargeFileScanner.h"
 #include "Utilities/PermissionChecker.h"
 
 namespace vantorel {
@@ -10,7 +11,7 @@ ScanSources ScanSources::live(std::shared_ptr<CacheScanner> cacheScanner, std::s
         [cacheScanner](ScanAccess access) { return cacheScanner->scanGeneralStream(access); },
         [devScanner](ScanAccess access) { return devScanner->scanDevToolsStream(access); },
         [devScanner](ScanAccess access) { return devScanner->discoverProjectsStream(access); },
-        [](int64_t, int) { return EventStream<LargeFileScanEvent>::empty(); },
+        [](int64_t minBytes, int staleDays) { return LargeFileScanner().scanEvents(minBytes, staleDays); },
         [](int64_t, int, ScanAccess, AIModelScanPass) { return EventStream<LargeFile>::empty(); },
         std::nullopt,
         [](ScanAccess) { return EventStream<EverythingElseMeasureEvent>::empty(); },

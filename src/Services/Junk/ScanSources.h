@@ -45,9 +45,10 @@ struct ScanSources {
         gitStatuses;
 
     // The sources of this machine, over the given scanners. Full Disk Access
-    // is the platform's probe, asked afresh on every call. Scanners that are
-    // not built yet give streams that end at once without an event, and
-    // answers without findings.
+    // is the platform's probe, asked afresh on every call; large files come
+    // from the large-file scanner. Scanners that are not built yet give
+    // streams that end at once without an event, and answers without
+    // findings.
     static ScanSources live(std::shared_ptr<CacheScanner> cacheScanner = CacheScanner::make(),
                             std::shared_ptr<DevScanner> devScanner = DevScanner::make());
 };

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "Models/LargeFile.h"
 
@@ -8,10 +11,42 @@ namespace vantorel {
 
 class UserDefaults;
 
-// The large-file filter in force: "filter.largeFiles.size" in megabytes
-// (5, 50, 100, 250, 500 or 1024; anything else counts as 100) and
-// "filter.largeFiles.lastUsed" in days (0, 30, 90, 180 or 365; anything
-// else counts as 0).
+// The size menu of the large-file scan, in binary megabytes (1 GB = 1024 MB).
+enum class LargeFileSizeThreshold { mb5 = 5, mb50 = 50, mb100 = 100, mb250 = 250, mb500 = 500, gb1 = 1024 };
+// The last-used menu, in days; `anyTime` lists files whatever their age.
+enum class LargeFileAgeThreshold { anyTime = 0, oneMonth = 30, months3 = 90, months6 = 180, year1 = 365 };
+
+inline constexpr std::array<LargeFileSizeThreshold, 6> allLargeFileSizeThresholds{
+    LargeFileSizeThreshold::mb5,   LargeFileSizeThreshold::mb50,  LargeFileSizeThreshold::mb100,
+    LargeFileSizeThreshold::mb250, LargeFileSizeThreshold::mb500, LargeFileSizeThreshold::gb1};
+inline constexpr std::array<LargeFileAgeThreshold, 5> allLargeFileAgeThresholds{
+    LargeFileAgeThreshold::anyTime, LargeFileAgeThreshold::oneMonth, LargeFileAgeThreshold::months3,
+    LargeFileAgeThreshold::months6, LargeFileAgeThreshold::year1};
+
+// Exact raw values only.
+std::optional<LargeFileSizeThreshold> largeFileSizeThreshold(long long megabytes);
+std::optional<LargeFileAgeThreshold> largeFileAgeThreshold(long long days);
+
+int64_t bytes(LargeFileSizeThreshold size);
+// "100 MB", "Over 3 months ago"; the menu titles "Larger than 100 MB" and
+// "Last used: Any time"; the span phrase other screens put in a sentence
+// ("3 months"; none for any time). All localised.
+std::string label(LargeFileSizeThreshold size);
+std::string label(LargeFileAgeThreshold age);
+std::string menuButtonLabel(LargeFileSizeThreshold size);
+std::string menuButtonLabel(LargeFileAgeThreshold age);
+std::optional<std::string> rowSpan(LargeFileAgeThreshold age);
+
+// A stored pair read through the menus: a number that is no menu choice
+// reads as 100 MB, or as any time.
+LargeFileSizeThreshold sizeThreshold(const LargeFileFilterSnapshot& filter);
+LargeFileAgeThreshold ageThreshold(const LargeFileFilterSnapshot& filter);
+
+// The thresholds in force: "filter.largeFiles.size" (MB) and
+// "filter.largeFiles.lastUsed" (days), each read through its menu.
+LargeFileSizeThreshold currentSizeThreshold(const UserDefaults& defaults);
+LargeFileAgeThreshold currentAgeThreshold(const UserDefaults& defaults);
+// The pair in force; its two numbers are always menu choices.
 LargeFileFilterSnapshot currentLargeFileFilter(const UserDefaults& defaults);
 
 namespace LargeFileFilterDefaults {
@@ -22,7 +57,7 @@ void registerDefaults(UserDefaults& defaults);
 void removeLegacyCategory(UserDefaults& defaults);
 }  // namespace LargeFileFilterDefaults
 
-// The filter's minimum size in bytes (mebibytes, a gibibyte for 1024).
+// The filter's minimum size in bytes.
 int64_t minimumBytes(const LargeFileFilterSnapshot& filter);
 
 }  // namespace vantorel

@@ -272,11 +272,10 @@ TEST(VisuallyRemoved, EveryTargetPathOfTheRowMustBeHidden) {
 namespace {
 
 LargeFile largeFile(const std::string& id, std::vector<fs::path> parts = {}) {
-    LargeFile file;
-    file.id = id;
-    file.path = id;
-    file.componentPaths = parts.empty() ? std::vector<fs::path>{id} : std::move(parts);
-    return file;
+    LargeFile::Fields fields;
+    fields.path = id;
+    if (!parts.empty()) fields.componentPaths = std::move(parts);
+    return LargeFile::make(std::move(fields));
 }
 
 DuplicateCopySet copySet(const std::string& id, const std::vector<std::string>& copies, const std::string& keeper) {

@@ -23,6 +23,23 @@ TEST(ScanSources, LiveGeneralSourceStreamsTheJunkScanAndUnbuiltScannersEndAtOnce
     }
     EXPECT_FALSE(sources.fullAccessStep.has_value());
     EXPECT_FALSE(sources.developer(ScanAccess::full).next().has_value());
-    EXPECT_FALSE(sources.largeFiles(0, 0).next().has_value());
     EXPECT_TRUE(sources.gitStatuses({home.home()}, {}).empty());
+}
+
+TEST(ScanSources, LiveLargeFileSourceWalksTheHomeWithTheGivenThresholds) {
+    fixtures::TempHome home;
+    home.makeMacStyleHome();
+    home.writeFileOfSize("Movies/film.mov", 64 * 1024);
+    home.writeFileOfSize("Movies/clip.mov", 1024);
+    auto stream = ScanSources::live().largeFiles(32 * 1024, 0);
+    std::vector<std::string> rows;
+    std::optional<LargeFileScanSummary> summary;
+    while (auto event = stream.next()) {
+        if (auto* file = std::get_if<LargeFileScanEvents::File>(&*event)) rows.push_back(file->file.id);
+        if (auto* finished = std::get_if<LargeFileScanEvents::Finished>(&*event)) summary = finished->summary;
+    }
+    EXPECT_EQ(rows, std::vector<std::string>{home.path("Movies/film.mov").string()});
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->minBytes, 32 * 1024);
+    EXPECT_EQ(summary->checkedRoots.size(), 6u);
 }

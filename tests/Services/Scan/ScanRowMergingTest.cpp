@@ -195,10 +195,7 @@ TEST(ProjectMerge, MeasuredArtefactsLeaveThePendingSet) {
 
 TEST(ScanRecordFigures, BreakdownFollowsKindOrderAndRemovalEmptiesKinds) {
     auto file = [](LargeFileCategory category, int64_t bytes) {
-        LargeFile row;
-        row.category = category;
-        row.sizeBytes = bytes;
-        return row;
+        return LargeFile::make({.path = "/f", .sizeBytes = bytes, .category = category});
     };
     const auto totals = ScanRecordFigures::largeFileCategoryTotals(
         {file(LargeFileCategory::other, 1), file(LargeFileCategory::video, 10), file(LargeFileCategory::video, 5)});

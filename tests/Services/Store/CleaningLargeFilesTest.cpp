@@ -7,12 +7,7 @@ namespace {
 
 class LargeFileRemoval : public CleaningTest {
 protected:
-    LargeFile file(const std::string& name, int64_t bytes = 100) const {
-        auto row = largeFile(home.home() / name);
-        row.componentPaths = {row.path};
-        row.sizeBytes = bytes;
-        return row;
-    }
+    LargeFile file(const std::string& name, int64_t bytes = 100) const { return largeFile(home.home() / name, bytes); }
 };
 
 }  // namespace

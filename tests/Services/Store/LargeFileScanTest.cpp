@@ -10,11 +10,6 @@ protected:
     LargeFileScanEvent row(const std::filesystem::path& path, int64_t bytes = 1000) {
         return LargeFileScanEvents::File{largeFile(path, bytes)};
     }
-    static LargeFile largeFile(const std::filesystem::path& path, int64_t bytes) {
-        auto file = StoreTest::largeFile(path);
-        file.sizeBytes = bytes;
-        return file;
-    }
     std::vector<LargeFileScanEvent> rows(const std::string& prefix, int count) {
         std::vector<LargeFileScanEvent> events;
         for (int i = 0; i < count; ++i) events.push_back(row(home.path(prefix + std::to_string(i))));

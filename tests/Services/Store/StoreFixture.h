@@ -131,11 +131,11 @@ protected:
         return item;
     }
 
-    static LargeFile largeFile(const std::filesystem::path& path) {
-        LargeFile file;
-        file.path = path;
-        file.id = path.string();
-        return file;
+    static LargeFile largeFile(const std::filesystem::path& path, int64_t bytes = 0) {
+        LargeFile::Fields fields;
+        fields.path = path;
+        fields.sizeBytes = bytes;
+        return LargeFile::make(std::move(fields));
     }
 
     fixtures::TempHome home;

@@ -1,0 +1,28 @@
+#include "Platform/LocalDisk.h"
+
+#include <sys/vfs.h>
+
+namespace vantorel {
+
+namespace {
+// The file-system magic numbers of local drives (linux/magic.h).
+constexpr unsigned long localTypes[] = {
+    0xEF53,      // ext2, ext3, ext4
+    0x58465342,  // XFS
+    0x9123683E,  // Btrfs
+    0xF2F52010,  // F2FS
+    0x4d44,      // FAT
+    0x2011BAB0,  // exFAT
+};
+}  // namespace
+
+bool isOnLocalDisk(const std::filesystem::path& location) {
+    struct statfs status {};
+    if (::statfs(location.c_str(), &status) != 0) return false;
+    const auto type = static_cast<unsigned long>(status.f_type) & 0xFFFFFFFFul;
+    for (const auto local : localTypes)
+        if (type == local) return true;
+    return false;
+}
+
+}  // namespace vantorel

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+
+namespace vantorel {
+
+// Whether the location lies on a disk of this machine: its file system is
+// one a local drive carries (ext2/3/4, XFS, Btrfs, F2FS, FAT, exFAT).
+// Network file systems, FUSE mounts and anything whose statistics cannot be
+// read are not.
+bool isOnLocalDisk(const std::filesystem::path& location);
+
+}  // namespace vantorel
