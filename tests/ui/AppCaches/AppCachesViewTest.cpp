@@ -171,6 +171,19 @@ TEST_F(AppCachesViewTest, RightClickOpensTheRowMenuAndItsEntriesRun) {
     click(other, Qt::ControlModifier);
     EXPECT_TRUE(other->property("isContextMenuActive").toBool());
     EXPECT_FALSE(isSelected(b));
+
+    // From the keyboard: Escape closes it, Shift+F10 opens it again and
+    // Space toggles the focused row.
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QmlHarness::process(300);
+    ASSERT_FALSE(other->property("isContextMenuActive").toBool());
+    other->forceActiveFocus();
+    QTest::keyClick(window(), Qt::Key_Space);
+    QmlHarness::process();
+    EXPECT_TRUE(isSelected(b));
+    QTest::keyClick(window(), Qt::Key_F10, Qt::ShiftModifier);
+    QmlHarness::process();
+    EXPECT_TRUE(other->property("isContextMenuActive").toBool());
 }
 
 TEST_F(AppCachesViewTest, RowsKeepOneHeightWhetherTheirExplanationTakesOneLineOrMore) {
