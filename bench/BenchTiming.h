@@ -35,7 +35,8 @@ inline double median(std::vector<double> times) {
 }
 
 // A fresh folder for a benchmark's tree: below the folder named on the
-// command line, else in the temporary folder. Exits when none can be made.
+// command line, else in the temporary folder, by its canonical path (the
+// form tools print it in). Exits when none can be made.
 inline std::filesystem::path makeWorkFolder(int argc, char** argv, const char* prefix) {
     const std::filesystem::path base =
         argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
@@ -44,7 +45,7 @@ inline std::filesystem::path makeWorkFolder(int argc, char** argv, const char* p
         std::perror("mkdtemp");
         std::exit(1);
     }
-    return pattern;
+    return std::filesystem::canonical(pattern);
 }
 
 }  // namespace vantorel::bench

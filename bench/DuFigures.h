@@ -12,21 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "Utilities/ProcessRunner.h"
 
 namespace vantorel::bench {
-
-// A fresh folder for a benchmark's tree, below `base` or the temporary folder.
-inline std::filesystem::path makeWorkFolder(int argc, char** argv, const char* name) {
-    const std::filesystem::path base =
-        argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
-    std::string pattern = (base / (std::string(name) + "-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    return std::filesystem::canonical(pattern);
-}
 
 // 2,000 folders of 100 files each (a quarter one level down), nested a
 // little as real caches are, with files of uneven sizes.

@@ -5,6 +5,7 @@
 #include "Utilities/CacheHeadline.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
+#include "Views/Kit/AdaptiveBrandIconImage.h"
 
 namespace vantorel::AppCaches {
 
@@ -54,7 +55,7 @@ QVariant AppCachesListModel::data(const QModelIndex& index, int role) const {
     case FormattedSizeRole:
         return text(formatBytes(item.sizeBytes()));
     case SafetyLevelRole:
-        return static_cast<int>(item.safetyInfo.level);
+        return text(std::string(rawValue(item.safetyInfo.level)));
     case IsSelectedRole:
         return row.state.isSelected;
     case IsFromLastScanRole:
@@ -75,6 +76,9 @@ QVariant AppCachesListModel::data(const QModelIndex& index, int role) const {
         return text(item.bundleID());
     case FolderNameRole:
         return text(item.locations().front().folderName);
+    case IconSourceRole:
+        // The brand icon resolves the finding itself.
+        return QVariant::fromValue(item);
     }
     return {};
 }
@@ -96,6 +100,7 @@ QHash<int, QByteArray> AppCachesListModel::roleNames() const {
         {AppNameRole, "appName"},
         {BundleIDRole, "bundleID"},
         {FolderNameRole, "folderName"},
+        {IconSourceRole, "iconSource"},
     };
 }
 

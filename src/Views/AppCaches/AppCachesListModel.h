@@ -39,6 +39,7 @@ public:
         AppNameRole,
         BundleIDRole,
         FolderNameRole,
+        IconSourceRole,
     };
     Q_ENUM(Role)
 

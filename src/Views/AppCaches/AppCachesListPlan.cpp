@@ -3,6 +3,7 @@
 #include <QCollator>
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 
 #include "Utilities/Localization.h"
@@ -11,17 +12,22 @@ namespace vantorel::AppCaches {
 
 namespace {
 
-// The sort key of one entry, taken once so the sort compares plain values.
+// One listed finding: the sort keys taken once, so the sort moves and
+// compares small plain values; the entry (with its id) is made only for the
+// sorted result.
 struct Keyed {
-    Entry entry;
     int64_t size = 0;
     Date modified{};
-    QString name;
+    const CacheItem* item = nullptr;
+    int index = 0;
+    bool saved = false;
 };
 
-void countOnChips(const CacheItem& item, std::map<SafetyFilter, int>& counts) {
-    for (const auto filter : SafetyFilters::allCases)
-        if (SafetyFilters::matches(filter, item.safetyInfo)) ++counts[filter];
+using ChipCounts = std::array<int, SafetyFilters::allCases.size()>;
+
+void countOnChips(const CacheItem& item, ChipCounts& counts) {
+    for (std::size_t k = 0; k < SafetyFilters::allCases.size(); ++k)
+        if (SafetyFilters::matches(SafetyFilters::allCases[k], item.safetyInfo)) ++counts[k];
 }
 
 void sortEntries(std::vector<Keyed>& keyed, SortOption sort) {
@@ -46,13 +52,14 @@ void sortEntries(std::vector<Keyed>& keyed, SortOption sort) {
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         std::vector<QCollatorSortKey> keys;
         keys.reserve(keyed.size());
-        for (const auto& row : keyed) keys.push_back(collator.sortKey(row.name.toCaseFolded()));
+        for (const auto& row : keyed)
+            keys.push_back(collator.sortKey(QString::fromStdString(row.item->appName).toCaseFolded()));
         std::vector<std::size_t> order(keyed.size());
         for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
         std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
         std::vector<Keyed> sorted;
         sorted.reserve(keyed.size());
-        for (const auto k : order) sorted.push_back(std::move(keyed[k]));
+        for (const auto k : order) sorted.push_back(keyed[k]);
         keyed = std::move(sorted);
         return;
     }
@@ -72,18 +79,15 @@ ListPlan makeListPlan(const PlanInputs& inputs) {
 
     std::vector<Keyed> keyed;
     keyed.reserve(inputs.items.size() + inputs.savedItems.size());
-    const bool byName = inputs.sort == SortOption::nameAZ;
     const bool byDate = inputs.sort == SortOption::dateNewest || inputs.sort == SortOption::dateOldest;
     auto add = [&](const CacheItem& item, int index, bool saved) {
-        Keyed row{{item.id(), index, saved}, item.sizeBytes(), {}, {}};
-        if (byDate) row.modified = item.lastModified();
-        if (byName) row.name = QString::fromStdString(item.appName);
-        keyed.push_back(std::move(row));
+        keyed.push_back({item.sizeBytes(), byDate ? item.lastModified() : Date{}, &item, index, saved});
     };
+    ChipCounts counts{};
 
     for (int index = 0; index < static_cast<int>(inputs.items.size()); ++index) {
         const auto& item = inputs.items[index];
-        countOnChips(item, plan.chipCounts);
+        countOnChips(item, counts);
         if (!SafetyFilters::matches(inputs.filter, item.safetyInfo)) continue;
         if (inputs.isHiddenBySafeCleanup && inputs.isHiddenBySafeCleanup(item)) continue;
         add(item, index, false);
@@ -96,16 +100,20 @@ ListPlan makeListPlan(const PlanInputs& inputs) {
         for (int index = 0; index < static_cast<int>(inputs.savedItems.size()); ++index) {
             const auto& item = inputs.savedItems[index];
             if (liveIDs.contains(item.id())) continue;
-            countOnChips(item, plan.chipCounts);
+            countOnChips(item, counts);
             if (SafetyFilters::matches(inputs.filter, item.safetyInfo)) add(item, index, true);
         }
     }
+    // A filter that counts nothing has no key.
+    for (std::size_t k = 0; k < counts.size(); ++k)
+        if (counts[k] > 0) plan.chipCounts.emplace(SafetyFilters::allCases[k], counts[k]);
 
     sortEntries(keyed, inputs.sort);
     plan.sortedEntries.reserve(keyed.size());
-    for (auto& row : keyed) {
-        if (!row.entry.isFromLastScan) plan.sortedVisibleIndices.push_back(row.entry.index);
-        plan.sortedEntries.push_back(std::move(row.entry));
+    plan.sortedVisibleIndices.reserve(keyed.size());
+    for (const auto& row : keyed) {
+        if (!row.saved) plan.sortedVisibleIndices.push_back(row.index);
+        plan.sortedEntries.push_back({row.item->id(), row.index, row.saved});
     }
     return plan;
 }

@@ -183,19 +183,19 @@ void AppCachesViewModel::refreshRowStates(const std::set<std::string>* ids) {
 
 AppCachesViewModel::ContentState AppCachesViewModel::contentState() const {
     const bool nothingAtAll = !store_ || (store_->cacheItems().empty() && store_->lastScanRows().cacheItems.empty());
-    if (nothingAtAll) return isLoading_ ? ContentState::scanning : ContentState::empty;
-    if (!plan_.isEmpty()) return ContentState::list;
-    return isLoading_ ? ContentState::scanning : ContentState::emptyFilter;
+    if (nothingAtAll) return isLoading_ ? ContentState::Scanning : ContentState::Empty;
+    if (!plan_.isEmpty()) return ContentState::List;
+    return isLoading_ ? ContentState::Scanning : ContentState::EmptyFilter;
 }
 
 QString AppCachesViewModel::emptyTitle() const {
-    if (contentState() == ContentState::emptyFilter) return text(localized("Nothing here."));
+    if (contentState() == ContentState::EmptyFilter) return text(localized("Nothing here."));
     const bool completed = store_ && store_->scanPhase() == KestroStore::ScanPhase::completed;
     return text(localized(completed ? "Your Mac is looking clean." : "No Caches Found"));
 }
 
 QString AppCachesViewModel::emptyMessage() const {
-    if (contentState() == ContentState::emptyFilter) return text(localized("No items match this filter."));
+    if (contentState() == ContentState::EmptyFilter) return text(localized("No items match this filter."));
     const bool completed = store_ && store_->scanPhase() == KestroStore::ScanPhase::completed;
     return text(localized(completed ? "Check back later." : "Run a scan to inspect recoverable application caches."));
 }

@@ -41,8 +41,9 @@ class AppCachesViewModel : public QObject {
     Q_PROPERTY(QString checkFirstLinkTitle READ checkFirstLinkTitle NOTIFY selectAllChanged)
 
 public:
-    // What fills the list area.
-    enum class ContentState { list, scanning, empty, emptyFilter };
+    // What fills the list area. QML reads enumeration members only when
+    // they start with a capital.
+    enum class ContentState { List, Scanning, Empty, EmptyFilter };
     Q_ENUM(ContentState)
 
     explicit AppCachesViewModel(QObject* parent = nullptr);

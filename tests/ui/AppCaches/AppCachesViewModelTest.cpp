@@ -179,9 +179,9 @@ TEST_F(AppCachesViewModelTest, StoredFilterTextsAndVisits) {
 TEST_F(AppCachesViewModelTest, WhatFillsTheListAreaWhenNothingIsListed) {
     using State = AppCachesViewModel::ContentState;
     model.setIsLoading(true);
-    EXPECT_EQ(model.contentState(), State::scanning);
+    EXPECT_EQ(model.contentState(), State::Scanning);
     model.setIsLoading(false);
-    EXPECT_EQ(model.contentState(), State::empty);
+    EXPECT_EQ(model.contentState(), State::Empty);
     EXPECT_EQ(model.emptyTitle(), "No Caches Found");
     EXPECT_EQ(model.emptyMessage(), "Run a scan to inspect recoverable application caches.");
     store->setScanPhase(KestroStore::ScanPhase::completed);
@@ -189,11 +189,11 @@ TEST_F(AppCachesViewModelTest, WhatFillsTheListAreaWhenNothingIsListed) {
     EXPECT_EQ(model.emptyMessage(), "Check back later.");
 
     store->setCacheItems({item("B", SafetyLevel::medium, 2)});  // under the default safe filter
-    EXPECT_EQ(model.contentState(), State::emptyFilter);
+    EXPECT_EQ(model.contentState(), State::EmptyFilter);
     EXPECT_EQ(model.emptyTitle(), "Nothing here.");
     EXPECT_EQ(model.emptyMessage(), "No items match this filter.");
     model.setIsLoading(true);
-    EXPECT_EQ(model.contentState(), State::scanning);
+    EXPECT_EQ(model.contentState(), State::Scanning);
 }
 
 TEST_F(AppCachesViewModelTest, CleaningOverlayOnlyForDeletionsWithoutTheirOwnProgress) {

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "Services/Store/StoreFixture.h"
+#include "Views/AppCaches/AppCachesViewModel.h"
+#include "support/QmlHarness.h"
+#include "ui/AppCaches/AppCachesViewFixture.h"
+#include "ui/KitFixtures.h"
+
+namespace vantorel::AppCaches {
+namespace {
+
+using fixtures::QmlHarness;
+
+class AppCachesViewTest : public AppCachesViewFixture {
+protected:
+    QQuickItem* item(const QString& name) { return findItem(name); }
+
+    void click(QQuickItem* target, Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton button = Qt::LeftButton) {
+        ASSERT_TRUE(target);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window(), button, modifiers, centre.toPoint());
+        QmlHarness::process();
+    }
+
+    QQuickItem* rowOf(const CacheItem& finding) { return item(QStringLiteral("resultRow.") + qid(finding)); }
+    bool isSelected(const CacheItem& finding) { return store->scanSelection().cacheIDs().contains(finding.id()); }
+};
+
+TEST_F(AppCachesViewTest, ClickOnARowOrItsBoxTogglesThatRowAlone) {
+    defaults->set("filter.appCaches", "all");
+    const auto a = finding("Slack", SafetyLevel::safe, 30'000'000), b = finding("Zoom", SafetyLevel::safe, 20'000'000);
+    store->setCacheItems({a, b});
+    show();
+    // The brand icon resolves the finding itself.
+    const QVariant icon = rowOf(a)->property("brandIcon");
+    ASSERT_EQ(icon.metaType(), QMetaType::fromType<CacheItem>());
+    EXPECT_EQ(static_cast<const CacheItem*>(icon.constData())->id(), a.id());
+    EXPECT_EQ(rowOf(a)->property("safetyLevel").toString(), "safe");
+
+    click(rowOf(a));
+    EXPECT_TRUE(isSelected(a));
+    EXPECT_FALSE(isSelected(b));
+    EXPECT_TRUE(rowOf(a)->property("isSelected").toBool());
+    EXPECT_EQ(item(QStringLiteral("resultRow.") + qid(a) + QStringLiteral(".check"))->property("checkState").toInt(),
+              Qt::Checked);
+
+    click(item(QStringLiteral("resultRow.") + qid(a) + QStringLiteral(".check")));
+    EXPECT_FALSE(isSelected(a));
+    EXPECT_FALSE(rowOf(a)->property("isSelected").toBool());
+}
+
+TEST_F(AppCachesViewTest, LastScanRowsTakeNoClickAndAreDimmed) {
+    defaults->set("filter.appCaches", "all");
+    LastScanRows saved;
+    saved.cacheItems = {finding("Teams", SafetyLevel::safe, 5'000'000)};
+    store->setLastScanRows(saved);
+    show();
+
+    auto* row = rowOf(saved.cacheItems[0]);
+    ASSERT_TRUE(row);
+    click(row);
+    EXPECT_TRUE(store->scanSelection().cacheIDs().empty());
+    EXPECT_TRUE(row->property("isFromLastScan").toBool());
+    EXPECT_TRUE(findItem(row, QStringLiteral("lastScanMarker"))->isVisible());
+    EXPECT_DOUBLE_EQ(findItem(row, QStringLiteral("textColumn"))->parentItem()->opacity(), 0.55);
+}
+
+TEST_F(AppCachesViewTest, ChipClickAndItsShortcutStoreTheFilter) {
+    store->setCacheItems({finding("Slack", SafetyLevel::safe, 3'000'000), finding("Xcode", SafetyLevel::medium, 1)});
+    show();
+    EXPECT_EQ(item("safetyChip.safe")->property("isSelected").toBool(), true);
+
+    click(item("safetyChip.checkFirst"));
+    EXPECT_EQ(defaults->stringValue("filter.appCaches"), "checkFirst");
+    EXPECT_TRUE(item("safetyChip.checkFirst")->property("isSelected").toBool());
+
+    QTest::keyClick(window(), Qt::Key_1, Qt::ControlModifier | Qt::AltModifier);
+    QmlHarness::process();
+    EXPECT_EQ(defaults->stringValue("filter.appCaches"), "all");
+    EXPECT_EQ(item("safetyChip.all")->property("count").toInt(), 2);
+
+    // A visit shows Safe over the stored "all"; a chip picked ends it.
+    store->setSafetyFilterVisitTab(KestroStore::Tab::appCaches);
+    QmlHarness::process();
+    EXPECT_TRUE(item("safetyChip.safe")->property("isSelected").toBool());
+    QTest::keyClick(window(), Qt::Key_3, Qt::ControlModifier | Qt::AltModifier);
+    QmlHarness::process();
+    EXPECT_EQ(defaults->stringValue("filter.appCaches"), "checkFirst");
+    EXPECT_FALSE(store->safetyFilterVisitTab().has_value());
+}
+
+TEST_F(AppCachesViewTest, SelectAllTakesSafeRowsFirstAndTheLinkAddsCheckFirstOnes) {
+    defaults->set("filter.appCaches", "all");
+    const auto a = finding("Slack", SafetyLevel::safe, 10'000'000), b = finding("Zoom", SafetyLevel::safe, 10'000'000),
+               c = finding("Xcode", SafetyLevel::medium, 20'000'000);
+    store->setCacheItems({a, b, c});
+    show();
+    auto* box = item("selectAllSafe.box");
+    auto* link = item("selectAllSafe.checkFirstLink");
+    ASSERT_TRUE(box && link);
+    EXPECT_EQ(box->property("text").toString(), "Select All Safe");
+    EXPECT_FALSE(link->isVisible());
+
+    click(box);
+    EXPECT_TRUE(isSelected(a) && isSelected(b));
+    EXPECT_FALSE(isSelected(c));
+    EXPECT_EQ(box->property("checkState").toInt(), Qt::PartiallyChecked);
+    QmlHarness::process(400);
+    ASSERT_TRUE(link->isVisible());
+    EXPECT_EQ(link->property("text").toString(), "Also select 1 Check First items (20 MB)");
+
+    click(link);
+    EXPECT_TRUE(isSelected(c));
+    EXPECT_EQ(box->property("checkState").toInt(), Qt::Checked);
+    EXPECT_EQ(box->property("text").toString(), "Select All");
+
+    click(box);
+    EXPECT_TRUE(store->scanSelection().cacheIDs().empty());
+    EXPECT_EQ(box->property("checkState").toInt(), Qt::Unchecked);
+}
+
+TEST_F(AppCachesViewTest, ListAreaShowsTheStateThatFitsTheFindings) {
+    struct Case {
+        const char* what;
+        std::vector<CacheItem> items;
+        bool loading;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"nothing, scanning", {}, true, "scanningPlaceholder"},
+        {"nothing, idle", {}, false, "emptyState"},
+        {"nothing under the filter", {finding("Xcode", SafetyLevel::medium, 1)}, false, "emptyFilterState"},
+        {"nothing under the filter, scanning", {finding("Xcode", SafetyLevel::medium, 1)}, true, "scanningPlaceholder"},
+        {"findings", {finding("Slack", SafetyLevel::safe, 1)}, false, "resultsList"},
+    };
+    show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store->setCacheItems(c.items);
+        view()->setProperty("isLoading", c.loading);
+        QmlHarness::process();
+        for (const char* name : {"scanningPlaceholder", "emptyState", "emptyFilterState", "resultsList"})
+            EXPECT_EQ(item(QString::fromLatin1(name))->isVisible(), std::string_view(name) == c.shown) << name;
+    }
+    EXPECT_EQ(fixtures::attached(item("scanningPlaceholder"), "Accessible.name").toString(), "Scanning app caches");
+}
+
+TEST_F(AppCachesViewTest, RightClickOpensTheRowMenuAndItsEntriesRun) {
+    defaults->set("filter.appCaches", "all");
+    const auto a = finding("Slack", SafetyLevel::safe, 3'000'000), b = finding("Zoom", SafetyLevel::safe, 1'000'000);
+    store->setCacheItems({a, b});
+    show();
+    auto* row = rowOf(a);
+    click(row, {}, Qt::RightButton);
+    EXPECT_TRUE(row->property("isContextMenuActive").toBool());
+    EXPECT_FALSE(isSelected(a));  // the menu's click selects nothing
+
+    // The first entry excludes the finding, which leaves every list at once.
+    QMetaObject::invokeMethod(row, "menuEntryChosen", Q_ARG(QString, QStringLiteral("0")));
+    QmlHarness::process(400);
+    EXPECT_EQ(store->cacheItems().size(), 1u);
+    EXPECT_EQ(viewModel()->rows()->rowCount(), 1);
+
+    // Ctrl+click opens the same menu; a plain click does not.
+    auto* other = rowOf(b);
+    click(other, Qt::ControlModifier);
+    EXPECT_TRUE(other->property("isContextMenuActive").toBool());
+    EXPECT_FALSE(isSelected(b));
+
+    // From the keyboard: Escape closes it, Shift+F10 opens it again and
+    // Space toggles the focused row.
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QmlHarness::process(300);
+    ASSERT_FALSE(other->property("isContextMenuActive").toBool());
+    other->forceActiveFocus();
+    QTest::keyClick(window(), Qt::Key_Space);
+    QmlHarness::process();
+    EXPECT_TRUE(isSelected(b));
+    QTest::keyClick(window(), Qt::Key_F10, Qt::ShiftModifier);
+    QmlHarness::process();
+    EXPECT_TRUE(other->property("isContextMenuActive").toBool());
+}
+
+TEST_F(AppCachesViewTest, RowsKeepOneHeightWhetherTheirExplanationTakesOneLineOrMore) {
+    defaults->set("filter.appCaches", "all");
+    std::string longText;
+    for (int k = 0; k < 40; ++k) longText += "Files the app downloads again when it needs them. ";
+    const auto one = finding("Slack", SafetyLevel::safe, 3, "Short."),
+               two = finding("Zoom", SafetyLevel::safe, 2, longText.substr(0, 160)),
+               many = finding("Teams", SafetyLevel::safe, 1, longText);
+    store->setCacheItems({one, two, many});
+    show();
+    auto lines = [&](const CacheItem& item) {
+        return findItem(rowOf(item), QStringLiteral("explanation"))->property("lineCount").toInt();
+    };
+    ASSERT_EQ(lines(one), 1);
+    ASSERT_EQ(lines(two), 2);
+    EXPECT_EQ(lines(many), 2);  // cut after two lines
+    EXPECT_TRUE(findItem(rowOf(many), QStringLiteral("explanation"))->property("truncated").toBool());
+    EXPECT_EQ(rowOf(one)->height(), rowOf(two)->height());
+    EXPECT_EQ(rowOf(many)->height(), rowOf(two)->height());
+}
+
+}  // namespace
+}  // namespace vantorel::AppCaches
