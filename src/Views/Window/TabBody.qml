@@ -20,7 +20,7 @@ Item {
     readonly property var screens: ({
         "overview": notBuilt,
         "everythingElse": notBuilt,
-        "appCaches": notBuilt,
+        "appCaches": appCaches,
         "browserCaches": browserCaches,
         "protection": notBuilt,
         "devTools": notBuilt,
@@ -67,6 +67,14 @@ Item {
                     wrapMode: Text.WordWrap
                 }
             }
+        }
+    }
+    Component {
+        id: appCaches
+        AppCachesView {
+            store: body.store
+            // The sidebar row spins exactly while the junk scan runs.
+            isLoading: (body.viewModel.accessories["appCaches"] || {}).kind === "progress"
         }
     }
     Component {
