@@ -5,6 +5,9 @@
 #include <QUrl>
 
 #include "App/Shell/KestroApp.h"
+#ifdef VANTOREL_AUTOMATION
+#include "App/Automation/AutomationServer.h"
+#endif
 #include "App/Shell/SingleInstance.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/AppSupportFolder.h"
@@ -70,6 +73,10 @@ int main(int argc, char* argv[]) {
     engine.load(QUrl(QStringLiteral("qrc:/Vantorel/Main.qml")));
 
     shell->applicationDidFinishLaunching(argumentList(arguments));
+#ifdef VANTOREL_AUTOMATION
+    vantorel::AutomationServer automation;
+    automation.startFromEnvironment();
+#endif
     if (!entries.isEmpty()) shell->open(entries);
     return app.exec();
 }
