@@ -67,6 +67,9 @@ int main(int argc, char* argv[]) {
     shell->applicationWillFinishLaunching(argumentList(arguments));
 
     QQmlApplicationEngine engine;
+    // The module's QML lives under qrc:/Vantorel; files in its subfolders
+    // find the module's other QML types only through this import path.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);

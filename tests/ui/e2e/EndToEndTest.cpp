@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
+#include <QUrl>
 
 #include <fstream>
 #include <map>
