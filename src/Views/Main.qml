@@ -56,7 +56,7 @@ ApplicationWindow {
         isLifecycleActive: true
     }
 
-    CleanupPresentations { anchors.fill: parent; z: 10; store: Shell.app.store; diskStore: Shell.app.diskStore }
+    CleanupPresentations { anchors.fill: parent; z: 10; store: Shell.app.store; diskStore: Shell.app.diskStore; isLifecycleActive: content.isLifecycleActive }
 
     QuitQuestionDialog {
         id: quitQuestion
