@@ -5,6 +5,9 @@
 #include <QUrl>
 
 #include "App/Shell/KestroApp.h"
+#ifdef VANTOREL_AUTOMATION
+#include "App/Automation/AutomationServer.h"
+#endif
 #include "App/Shell/SingleInstance.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/AppSupportFolder.h"
@@ -64,12 +67,19 @@ int main(int argc, char* argv[]) {
     shell->applicationWillFinishLaunching(argumentList(arguments));
 
     QQmlApplicationEngine engine;
+    // The module's QML lives under qrc:/Vantorel; files in its subfolders
+    // find the module's other QML types only through this import path.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Vantorel/Main.qml")));
 
     shell->applicationDidFinishLaunching(argumentList(arguments));
+#ifdef VANTOREL_AUTOMATION
+    vantorel::AutomationServer automation;
+    automation.startFromEnvironment();
+#endif
     if (!entries.isEmpty()) shell->open(entries);
     return app.exec();
 }

@@ -56,6 +56,8 @@ ApplicationWindow {
         isLifecycleActive: true
     }
 
+    CleanupPresentations { anchors.fill: parent; z: 10; store: Shell.app.store; diskStore: Shell.app.diskStore; isLifecycleActive: content.isLifecycleActive }
+
     QuitQuestionDialog {
         id: quitQuestion
         objectName: "quitQuestion"

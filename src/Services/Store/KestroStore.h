@@ -542,6 +542,20 @@ public:
     Q_INVOKABLE void acknowledgeUncommittedGitRisk();
     Q_INVOKABLE void cancelDeletionFrictionFlow();
 
+    // ---- Closing the window's presentations (KestroStoreSheets.cpp) ----
+    // The confirmed cleanup's summary is done: no receipt follows it.
+    Q_INVOKABLE void dismissManualDeletionSession();
+    Q_INVOKABLE void dismissLargeFileDeletionSheet();
+    Q_INVOKABLE void dismissRemoveDownloads();
+    Q_INVOKABLE void dismissRemoveDownloadResult();
+    Q_INVOKABLE void dismissDuplicateCleanup();
+    Q_INVOKABLE void dismissUninstallPlan();
+    Q_INVOKABLE void cancelOrphanCleanup();
+    Q_INVOKABLE void closeCommandLineToolRemoval();
+    Q_INVOKABLE void cancelRemovedAppLeftovers();
+    Q_INVOKABLE void dismissLookDeeper();
+    Q_INVOKABLE void dismissSelfUninstall();
+
     // ---- Staged deletion and its bookkeeping ----
     QCoro::Task<> executeStagedDeletion(CleanupTrigger trigger);
     void incrementMovedToTrashTotal(qint64 bytes);

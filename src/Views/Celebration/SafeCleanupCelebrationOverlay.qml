@@ -9,6 +9,8 @@ Item {
     id: overlay
 
     required property CelebrationController controller
+    // The done button's object name; each presenter names its own.
+    property string doneObjectName: "doneButton"
     // The checkmark, the outcome badges and the confetti share the text colour.
     readonly property color celebrationAccent: AppColors.textPrimary
     readonly property var animations: controller.animations
@@ -181,7 +183,7 @@ Item {
                     }
                 }
                 AppButton {
-                    objectName: "doneButton"
+                    objectName: overlay.doneObjectName
                     Layout.alignment: Qt.AlignHCenter
                     role: overlay.controller.footerActionKind === "none" ? ButtonRole.Primary : ButtonRole.Secondary
                     size: ButtonSize.Large

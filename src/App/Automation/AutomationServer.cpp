@@ -1,0 +1,199 @@
+#include "App/Automation/AutomationServer.h"
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QKeyEvent>
+#include <QLocalSocket>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "Platform/Log.h"
+
+namespace vantorel {
+
+namespace {
+
+void log(const std::string& text) {
+    logf("automation", "{}", text);
+}
+
+// Visits every item below `item`, depth first, until `visit` answers true.
+bool visitItems(QQuickItem* item, const std::function<bool(QQuickItem*)>& visit) {
+    if (!item) return false;
+    if (visit(item)) return true;
+    for (QQuickItem* child : item->childItems())
+        if (visitItems(child, visit)) return true;
+    return false;
+}
+
+// Shown on screen: visible all the way up, not fully transparent, and of
+// some size.
+bool isShown(const QQuickItem* item) {
+    for (auto* up = item; up; up = up->parentItem())
+        if (!up->isVisible() || up->opacity() <= 0.0) return false;
+    return item->width() > 0 && item->height() > 0;
+}
+
+std::optional<int> keyNamed(const QString& name) {
+    static const struct {
+        const char* name;
+        int key;
+    } keys[] = {{"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape}, {"Tab", Qt::Key_Tab},
+                {"Space", Qt::Key_Space},   {"Up", Qt::Key_Up},         {"Down", Qt::Key_Down}};
+    for (const auto& key : keys)
+        if (name == QLatin1String(key.name)) return key.key;
+    return std::nullopt;
+}
+
+QJsonObject failure(const QString& error) {
+    return {{"ok", false}, {"error", error}};
+}
+
+}  // namespace
+
+std::optional<std::string> AutomationServer::refusalForSocketPath(const std::string& socketPath) {
+    const std::filesystem::path path(socketPath);
+    if (!path.is_absolute() || !path.has_filename()) return "the socket path is not an absolute file path";
+    const auto folder = path.parent_path();
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0) return "its folder cannot be read: " + std::string(std::strerror(errno));
+    if (!S_ISDIR(status.st_mode)) return "its folder is not a directory";
+    if (status.st_uid != ::geteuid()) return "its folder belongs to another user";
+    if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) return "its folder is open to other users";
+    return std::nullopt;
+}
+
+void AutomationServer::startFromEnvironment() {
+    const char* named = std::getenv(environmentKey);
+    if (!named || !*named) return;
+    if (auto refusal = refusalForSocketPath(named)) {
+        log(std::string("not listening on ") + named + ": " + *refusal);
+        return;
+    }
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_.listen(QString::fromLocal8Bit(named))) {
+        log("cannot listen: " + server_.errorString().toStdString());
+        return;
+    }
+    connect(&server_, &QLocalServer::newConnection, this, &AutomationServer::accept);
+}
+
+void AutomationServer::accept() {
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        struct ucred peer {};
+        socklen_t length = sizeof(peer);
+        const auto descriptor = static_cast<int>(socket->socketDescriptor());
+        if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid()) {
+            log("dropped a peer of another user");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void AutomationServer::readFrom(QLocalSocket* socket) {
+    while (socket->canReadLine()) {
+        const auto line = socket->readLine();
+        QJsonParseError error{};
+        const auto document = QJsonDocument::fromJson(line, &error);
+        const auto answer =
+            document.isObject() ? handle(document.object()) : failure(QStringLiteral("not a JSON object"));
+        socket->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
+        socket->flush();
+    }
+}
+
+QQuickWindow* AutomationServer::window() {
+    for (QWindow* candidate : QGuiApplication::topLevelWindows())
+        if (auto* quick = qobject_cast<QQuickWindow*>(candidate); quick && quick->isVisible()) return quick;
+    return nullptr;
+}
+
+QQuickItem* AutomationServer::findItem(const QString& name, bool visibleOnly) {
+    QQuickWindow* shown = window();
+    if (!shown) return nullptr;
+    QQuickItem* found = nullptr;
+    visitItems(shown->contentItem(), [&](QQuickItem* item) {
+        if (item->objectName() != name) return false;
+        if (visibleOnly && !isShown(item)) return false;
+        found = item;
+        return true;
+    });
+    return found;
+}
+
+QJsonObject AutomationServer::handle(const QJsonObject& request) {
+    const auto op = request.value(QStringLiteral("op")).toString();
+    QQuickWindow* shown = window();
+    if (!shown) return failure(QStringLiteral("no window"));
+
+    if (op == QLatin1String("find")) {
+        QQuickItem* item = findItem(request.value(QStringLiteral("name")).toString(), true);
+        if (!item) item = findItem(request.value(QStringLiteral("name")).toString(), false);
+        if (!item) return {{"ok", true}, {"found", false}};
+        QJsonObject answer{{"ok", true}, {"found", true}, {"visible", isShown(item)}, {"enabled", item->isEnabled()}};
+        for (const char* property : {"text", "checked", "checkState"}) {
+            const auto value = item->property(property);
+            if (value.isValid()) answer.insert(QLatin1String(property), QJsonValue::fromVariant(value));
+        }
+        return answer;
+    }
+    if (op == QLatin1String("list")) {
+        const auto prefix = request.value(QStringLiteral("prefix")).toString();
+        QJsonArray names;
+        visitItems(shown->contentItem(), [&](QQuickItem* item) {
+            if (item->objectName().startsWith(prefix) && isShown(item)) names.append(item->objectName());
+            return false;
+        });
+        return {{"ok", true}, {"names", names}};
+    }
+    if (op == QLatin1String("click")) {
+        const auto name = request.value(QStringLiteral("name")).toString();
+        QQuickItem* item = findItem(name, true);
+        if (!item) return failure(QStringLiteral("no visible item named ") + name);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        const QPointF global = shown->mapToGlobal(centre.toPoint());
+        for (auto type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const auto button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+            const auto buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            QMouseEvent event(type, centre, centre, global, button, buttons, Qt::NoModifier,
+                              QPointingDevice::primaryPointingDevice());
+            QCoreApplication::sendEvent(shown, &event);
+        }
+        return {{"ok", true}};
+    }
+    if (op == QLatin1String("key")) {
+        const auto key = keyNamed(request.value(QStringLiteral("key")).toString());
+        if (!key) return failure(QStringLiteral("unknown key"));
+        shown->requestActivate();
+        for (auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, *key, Qt::NoModifier);
+            QCoreApplication::sendEvent(shown, &event);
+        }
+        return {{"ok", true}};
+    }
+    if (op == QLatin1String("screenshot")) {
+        const auto path = request.value(QStringLiteral("path")).toString();
+        if (!shown->grabWindow().save(path)) return failure(QStringLiteral("cannot save ") + path);
+        return {{"ok", true}};
+    }
+    return failure(QStringLiteral("unknown op"));
+}
+
+}  // namespace vantorel

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <string>
+
+class QLocalSocket;
+class QQuickItem;
+class QQuickWindow;
+
+namespace vantorel {
+
+// Lets an end-to-end test drive the window by input alone: it clicks the
+// centre of an item found by its object name, presses keys and saves
+// screenshots. Only test builds compile it in, and it listens only when
+// the environment names a socket inside a private folder of this user;
+// a peer of another user is dropped before it is read.
+//
+// One JSON object per line in, one per line out:
+//   {"op":"find","name":N}           -> found, visible, enabled, text, checked
+//   {"op":"list","prefix":P}         -> names of the visible items starting with P
+//   {"op":"click","name":N}          -> clicks the centre of the visible item N
+//   {"op":"key","key":"Return"}      -> presses and releases the key
+//   {"op":"screenshot","path":F}     -> saves the window's image as F
+// Every answer carries "ok" and, when false, "error".
+class AutomationServer : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* environmentKey = "VANTOREL_AUTOMATION_SOCKET";
+
+    using QObject::QObject;
+
+    // Listens on the socket the environment names, if any; a refusal is
+    // logged and the application runs on without it.
+    void startFromEnvironment();
+
+    // Why the folder of `socketPath` may not hold the socket, or none: it
+    // must be a real directory owned by this user that nobody else can
+    // enter, read or write.
+    static std::optional<std::string> refusalForSocketPath(const std::string& socketPath);
+
+    // The answer to one request line.
+    QJsonObject handle(const QJsonObject& request);
+
+private:
+    void accept();
+    void readFrom(QLocalSocket* socket);
+    static QQuickWindow* window();
+    static QQuickItem* findItem(const QString& name, bool visibleOnly);
+
+    QLocalServer server_;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,97 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Vantorel
+
+// Everything the main window shows over its content about a cleanup: the
+// sheets and alerts the store drives (one at a time), the receipt, the
+// removal badge and the celebration layers. The window places this item
+// over its whole content; it draws nothing while nothing is due.
+Item {
+    id: root
+
+    // False while the window's content waits behind onboarding.
+    property alias isLifecycleActive: presenter.isLifecycleActive
+    // The central store and the disk summary store.
+    property QtObject store: null
+    property QtObject diskStore: null
+    readonly property WindowPresenter presenter: presenter
+
+    objectName: "cleanupPresentations"
+
+    WindowPresenter {
+        id: presenter
+        store: root.store
+        diskStore: root.diskStore
+        reduceMotion: Motion.reduced
+    }
+
+    // ---- Overlays ----
+
+    RemovalBadge {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 20
+        title: presenter.removalBadgeTitle
+        visible: presenter.showsRemovalBadge
+    }
+
+    CelebrationLayer {
+        objectName: "safeCleanupCelebration"
+        anchors.fill: parent
+        z: 90
+        controller: presenter.safeCleanupCelebration
+        fadeMilliseconds: presenter.sessionChangeMilliseconds
+    }
+    CelebrationLayer {
+        objectName: "cleanupOverlay"
+        anchors.fill: parent
+        z: 90
+        controller: presenter.cleanupSummary
+        fadeMilliseconds: presenter.sessionChangeMilliseconds
+    }
+    Loader {
+        anchors.fill: parent
+        z: 100
+        active: presenter.showsOnboardingCelebration
+        sourceComponent: OnboardingCelebrationLayer {
+            bytes: presenter.onboardingCelebrationBytes
+            onContinueRequested: presenter.completeOnboardingCelebration()
+        }
+    }
+
+    // ---- Sheets ----
+
+    DeletionConfirmSheet {
+        model: presenter.deletionSheet
+        shown: presenter.activeSheet === "deletion"
+        onCancelRequested: presenter.cancelDeletion()
+        onConfirmRequested: presenter.confirmDeletion()
+    }
+    CleanupReceiptSheet {
+        shown: presenter.activeSheet === "receipt"
+        heading: presenter.receiptHeading
+        lines: presenter.receiptLines
+        lineKinds: presenter.receiptLineKinds
+        onDoneRequested: presenter.finishReceipt()
+    }
+    StandInSheet {
+        readonly property string name: presenter.activeSheet
+        shown: name !== "" && name !== "deletion" && name !== "receipt"
+        sheetName: name
+        title: presenter.activeSheetTitle
+        onCloseRequested: presenter.dismissActiveSheet()
+    }
+
+    // ---- Alerts ----
+
+    CleanupAlert {
+        shown: presenter.activeAlert !== ""
+        key: presenter.activeAlert
+        title: presenter.alertTitle
+        message: presenter.alertMessage
+        cancelTitle: presenter.alertCancelTitle
+        confirmTitle: presenter.alertConfirmTitle
+        onCancelRequested: presenter.cancelAlert()
+        onConfirmRequested: presenter.confirmAlert()
+    }
+}

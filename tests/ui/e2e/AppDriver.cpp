@@ -1,0 +1,140 @@
+#include "AppDriver.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+#include <QThread>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace vantorel::e2e {
+
+namespace fs = std::filesystem;
+
+AppDriver::AppDriver(fs::path runFolder) : runFolder_(std::move(runFolder)), screenshots_(runFolder_ / "screenshots") {
+    fs::create_directories(screenshots_);
+    // A socket path must stay short, so its private folder lives in /tmp.
+    char folder[] = "/tmp/vantorel-e2e-XXXXXX";
+    if (::mkdtemp(folder)) socketFolder_ = folder;  // mkdtemp makes it 0700
+    socketPath_ = socketFolder_ / "automation.socket";
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+AppDriver::~AppDriver() {
+    stop();
+    std::error_code error;
+    if (!socketFolder_.empty()) fs::remove_all(socketFolder_, error);
+}
+
+QProcessEnvironment AppDriver::environment(const fs::path& home) const {
+    auto environment = QProcessEnvironment::systemEnvironment();
+    for (const char* marker : {"XCTestSessionIdentifier", "XCTestConfigurationFilePath", "XCTestBundlePath"})
+        environment.remove(QLatin1String(marker));
+    const auto set = [&](const char* key, const fs::path& path) {
+        fs::create_directories(path);
+        environment.insert(QLatin1String(key), QString::fromStdString(path.string()));
+    };
+    set("HOME", home);
+    set("XDG_DATA_HOME", home / ".local/share");
+    set("XDG_CONFIG_HOME", home / ".config");
+    set("XDG_CACHE_HOME", home / ".cache");
+    const auto runtime = runFolder_ / "runtime";
+    set("XDG_RUNTIME_DIR", runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    environment.insert(QStringLiteral("VANTOREL_AUTOMATION_SOCKET"), QString::fromStdString(socketPath_.string()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    // The application's own leaks are not this test's subject.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    return environment;
+}
+
+bool AppDriver::start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+                      std::chrono::seconds patience) {
+    process_.setProcessEnvironment(environment);
+    process_.setWorkingDirectory(QString::fromStdString(runFolder_.string()));
+    process_.start(program, arguments);
+    if (!process_.waitForStarted(10'000)) return false;
+    return waitFor([&] { return process_.state() == QProcess::Running && connectSocket(); },
+                   std::chrono::duration_cast<std::chrono::milliseconds>(patience));
+}
+
+void AppDriver::stop() {
+    socket_.abort();
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.terminate();
+    if (!process_.waitForFinished(10'000)) {
+        process_.kill();
+        process_.waitForFinished(5'000);
+    }
+}
+
+QString AppDriver::output() const {
+    return QString::fromLocal8Bit(const_cast<QProcess&>(process_).readAll());
+}
+
+bool AppDriver::connectSocket() {
+    if (socket_.state() == QLocalSocket::ConnectedState) return true;
+    if (!fs::exists(socketPath_)) return false;
+    socket_.connectToServer(QString::fromStdString(socketPath_.string()));
+    return socket_.waitForConnected(1'000);
+}
+
+std::optional<QJsonObject> AppDriver::request(const QJsonObject& message) {
+    if (!connectSocket()) return std::nullopt;
+    socket_.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
+    if (!socket_.waitForBytesWritten(5'000)) return std::nullopt;
+    while (!socket_.canReadLine())
+        if (!socket_.waitForReadyRead(15'000)) return std::nullopt;
+    const auto document = QJsonDocument::fromJson(socket_.readLine());
+    if (!document.isObject()) return std::nullopt;
+    return document.object();
+}
+
+bool AppDriver::click(const QString& name) {
+    const auto answer = request({{"op", "click"}, {"name", name}});
+    return answer && answer->value("ok").toBool();
+}
+
+bool AppDriver::key(const QString& name) {
+    const auto answer = request({{"op", "key"}, {"key", name}});
+    return answer && answer->value("ok").toBool();
+}
+
+bool AppDriver::screenshot(const QString& fileName) {
+    const auto path = screenshots_ / fileName.toStdString();
+    const auto answer = request({{"op", "screenshot"}, {"path", QString::fromStdString(path.string())}});
+    return answer && answer->value("ok").toBool() && fs::exists(path);
+}
+
+std::optional<QJsonObject> AppDriver::find(const QString& name) {
+    const auto answer = request({{"op", "find"}, {"name", name}});
+    if (!answer || !answer->value("found").toBool()) return std::nullopt;
+    return answer;
+}
+
+bool AppDriver::isShown(const QString& name) {
+    const auto item = find(name);
+    return item && item->value("visible").toBool();
+}
+
+QString AppDriver::text(const QString& name) {
+    const auto item = find(name);
+    return item ? item->value("text").toString() : QString();
+}
+
+QStringList AppDriver::shownNames(const QString& prefix) {
+    QStringList names;
+    const auto answer = request({{"op", "list"}, {"prefix", prefix}});
+    if (answer)
+        for (const auto& name : answer->value("names").toArray()) names << name.toString();
+    return names;
+}
+
+bool AppDriver::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds patience) {
+    return QTest::qWaitFor(condition, static_cast<int>(patience.count()));
+}
+
+}  // namespace vantorel::e2e

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace vantorel::e2e {
+
+// The real application started as a user would start it, on a home folder
+// of the test's, and driven over its automation socket: clicks at items
+// found by object name, key presses and screenshots. Reading an item's
+// text or state is the test's eyes; every change goes through input.
+class AppDriver {
+public:
+    // `home` holds HOME and the XDG folders; the socket lives in a private
+    // folder of its own.
+    explicit AppDriver(std::filesystem::path runFolder);
+    ~AppDriver();
+
+    // The environment the application runs with: HOME, the XDG folders and
+    // the socket, with every test-host marker removed.
+    QProcessEnvironment environment(const std::filesystem::path& home) const;
+
+    // Starts `program` with `arguments` and waits until its socket answers.
+    bool start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+               std::chrono::seconds patience = std::chrono::seconds(60));
+    void stop();
+
+    std::optional<QJsonObject> request(const QJsonObject& message);
+    bool click(const QString& name);
+    bool key(const QString& name);
+    bool screenshot(const QString& fileName);
+    // The item as the window shows it; none when no such item exists.
+    std::optional<QJsonObject> find(const QString& name);
+    bool isShown(const QString& name);
+    QString text(const QString& name);
+    QStringList shownNames(const QString& prefix);
+
+    // Polls until `condition` holds, letting the application work.
+    static bool waitFor(const std::function<bool()>& condition,
+                        std::chrono::milliseconds patience = std::chrono::seconds(30));
+
+    const std::filesystem::path& socketPath() const { return socketPath_; }
+    const std::filesystem::path& screenshots() const { return screenshots_; }
+    QString output() const;
+
+private:
+    bool connectSocket();
+
+    std::filesystem::path runFolder_;
+    std::filesystem::path socketFolder_;
+    std::filesystem::path socketPath_;
+    std::filesystem::path screenshots_;
+    QProcess process_;
+    QLocalSocket socket_;
+};
+
+}  // namespace vantorel::e2e
