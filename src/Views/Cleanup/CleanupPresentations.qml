@@ -74,9 +74,13 @@ Item {
         lineKinds: presenter.receiptLineKinds
         onDoneRequested: presenter.finishReceipt()
     }
+    LookDeeperSheet {
+        store: root.store
+        shown: presenter.activeSheet === "lookDeeper"
+    }
     StandInSheet {
         readonly property string name: presenter.activeSheet
-        shown: name !== "" && name !== "deletion" && name !== "receipt"
+        shown: name !== "" && name !== "deletion" && name !== "receipt" && name !== "lookDeeper"
         sheetName: name
         title: presenter.activeSheetTitle
         onCloseRequested: presenter.dismissActiveSheet()

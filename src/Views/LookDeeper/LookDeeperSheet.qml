@@ -10,6 +10,11 @@ Popup {
     id: sheet
 
     required property QtObject store
+    // The window's presenter decides when the invitation is the one sheet
+    // showing; on its own the sheet follows the store's flag.
+    // qmllint disable
+    property bool shown: store.isLookDeeperPresented
+    // qmllint enable
 
     objectName: "lookDeeperSheet"
     modal: true
@@ -20,7 +25,7 @@ Popup {
     // The store comes from the executable as a plain object: its flag is
     // read and written unchecked.
     // qmllint disable
-    visible: sheet.store.isLookDeeperPresented
+    visible: sheet.shown
     onClosed: sheet.store.isLookDeeperPresented = false
     // qmllint enable
 
