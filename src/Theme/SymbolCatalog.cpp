@@ -73,6 +73,7 @@ constexpr std::array kEntries = std::to_array<Entry>({
     {"externaldrive", 0xe1db},                            // storage
     {"externaldrive.fill", 0xe1db},                       // storage
     {"externaldrive.badge.checkmark", 0xe864},            // backup
+    {"eye", 0xe8f4},                                      // visibility
     {"eye.fill", 0xe8f4},                                 // visibility
     {"film", 0xe02c},                                     // movie
     {"filemenu.and.selection", 0xe9bd},                   // menu_open

@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include "support/LeakSuppressions.h"
 #include "support/Sandbox.h"
 
 // Appstate tests: QObjects live on this thread, with a QCoreApplication so

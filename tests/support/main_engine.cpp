@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/LeakSuppressions.h"
 #include "support/Sandbox.h"
 
 int main(int argc, char** argv) {

@@ -3,6 +3,7 @@
 #include <QQuickWindow>
 #include <gtest/gtest.h>
 
+#include "support/LeakSuppressions.h"
 #include "support/Sandbox.h"
 
 Q_IMPORT_QML_PLUGIN(VantorelPlugin)
