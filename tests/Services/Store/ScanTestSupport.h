@@ -97,9 +97,9 @@ private:
 };
 
 // Runs the main thread's events (and zero-delay timers) until the predicate
-// holds; false when it did not within ten seconds (a loaded machine runs sanitized tests slowly).
+// holds; false when it did not within thirty seconds (a loaded machine runs sanitized tests slowly).
 inline bool pumpUntil(ManualFlowTimers& timers, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         for (int i = 0; i < 5; ++i) {
             QCoreApplication::processEvents();
