@@ -1,6 +1,8 @@
 #include "AppsFixture.h"
 #include "Services/Apps/AppUninstallScanner.h"
 
+#include <future>
+
 using namespace vantorel;
 using namespace vantorel::testing;
 
@@ -94,14 +96,33 @@ TEST_F(ScannerTest, ProtectedAppsAreNeverListedButAlwaysStay) {
     EXPECT_EQ(AppUninstallScanner::protectedApps({}, places()).size(), 1u);
 }
 
-TEST_F(ScannerTest, DroppingTheStreamStopsTheScan) {
+// Holds the scan at its reading of running processes until released, so a
+// test can cancel before any app is sent.
+class GatedRunningApps final : public RunningApps {
+public:
+    std::vector<RunningProcess> processes() const override {
+        reached.set_value();
+        release.get_future().wait();
+        return {};
+    }
+    std::optional<std::string> executablePath(int32_t) const override { return std::nullopt; }
+    ProcessProbe probe(int32_t) const override { return {}; }
+
+    mutable std::promise<void> reached;
+    mutable std::promise<void> release;
+};
+
+TEST_F(ScannerTest, CancellingTheStreamStopsTheScan) {
     for (int i = 0; i < 50; ++i) app(applications(), "App" + std::to_string(i));
-    auto stream = scanner().installedAppsStream();
-    ASSERT_TRUE(stream.next());
+    auto gate = std::make_shared<GatedRunningApps>();
+    auto reached = gate->reached.get_future();
+    AppUninstallScanner gated(places(), AppDotFolderCatalog{}, {home.base() / "opt/homebrew"}, gate);
+    auto stream = gated.installedAppsStream();
+    reached.wait();
     stream.cancel();
-    int more = 0;
-    while (stream.next()) ++more;
-    EXPECT_LT(more, 49);
+    gate->release.set_value();
+    EXPECT_FALSE(stream.next());
+    EXPECT_TRUE(stream.isFinished());
 }
 
 TEST_F(ScannerTest, TheRegistryListsDrivesAddedFoldersAndTheSystemsApps) {
