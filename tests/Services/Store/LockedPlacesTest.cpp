@@ -73,21 +73,26 @@ TEST_F(LockedPlacesFindingsTest, ResultsCategoriesGroupByTheCacheItemOfEachPath)
 class ScanLockedPlacesTest : public ScanFlowTest {};
 
 TEST_F(ScanLockedPlacesTest, SettledWorkGivesCompleteFindingsWithoutWaiting) {
-    // Alone it passes in a fraction of a second; inside the whole parallel
-    // suite its flow has not settled after thirty seconds, and the failed
-    // test then frees the store under the pending flow. Skipped, visibly,
-    // until that is traced.
-    GTEST_SKIP() << "does not settle inside the whole parallel suite; being traced";
     auto store = makeScanStore();
     general.add()->close();
     developer.add()->close();
     projects.add()->close();
     auto scan = store->scanLockedPlaces();
+    // Enrichment ends on its own threads; once it has, one poll of the
+    // flow's (manual) clock finds the work settled.
+    ASSERT_TRUE(pump([&] {
+        return !store->isScanningAll() && !store->isScanningProjects() && !store->isEnrichingDeveloper() &&
+               !store->isEnrichingGeneral();
+    }));
+    const double settledAt = timers->now();
     std::optional<LockedPlacesFindings> findings;
     ASSERT_TRUE(pump([&] {
+        timers->advance(KestroStore::lockedPlacesPollSeconds);
         if (!findings && scan.isReady()) findings = QCoro::waitFor(std::move(scan));
         return findings.has_value();
     }));
+    EXPECT_LT(timers->now() - settledAt, KestroStore::lockedPlacesSettleSeconds)
+        << "settled before the patience ran out";
     EXPECT_FALSE(findings->isPartial);
 }
 
