@@ -148,6 +148,15 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
         if (!item) item = findItem(request.value(QStringLiteral("name")).toString(), false);
         if (!item) return {{"ok", true}, {"found", false}};
         QJsonObject answer{{"ok", true}, {"found", true}, {"visible", isShown(item)}, {"enabled", item->isEnabled()}};
+        // Where it is drawn and how opaque, as a person would see it.
+        const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        double opacity = 1;
+        for (auto* level = item; level; level = level->parentItem()) opacity *= level->opacity();
+        answer.insert(QStringLiteral("x"), scene.x());
+        answer.insert(QStringLiteral("y"), scene.y());
+        answer.insert(QStringLiteral("width"), scene.width());
+        answer.insert(QStringLiteral("height"), scene.height());
+        answer.insert(QStringLiteral("opacity"), opacity);
         for (const char* property : {"text", "checked", "checkState"}) {
             const auto value = item->property(property);
             if (value.isValid()) answer.insert(QLatin1String(property), QJsonValue::fromVariant(value));

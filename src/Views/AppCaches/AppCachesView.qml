@@ -104,8 +104,21 @@ Rectangle {
                     required property bool isUserOverride
                     required property var iconSource
 
+                    // How far below its place the row still is while it
+                    // arrives (the list's insertion moves it).
+                    property real arrivalOffset: 0
+
                     width: ListView.view.width
                     implicitHeight: resultRow.implicitHeight + 8
+                    transform: Translate { y: slot.arrivalOffset }
+                    // A row that slid out comes back from the pool for
+                    // another finding: undo what the removal moved.
+                    ListView.onReused: {
+                        slot.x = 0
+                        slot.opacity = 1
+                        slot.scale = 1
+                        slot.arrivalOffset = 0
+                    }
 
                     ScanResultRow {
                         id: resultRow

@@ -4,6 +4,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <set>
 
 #include "Services/Store/StoreFixture.h"
 #include "Views/AppCaches/AppCachesViewModel.h"
@@ -204,6 +205,55 @@ TEST_F(AppCachesViewTest, RowsKeepOneHeightWhetherTheirExplanationTakesOneLineOr
     EXPECT_TRUE(findItem(rowOf(many), QStringLiteral("explanation"))->property("truncated").toBool());
     EXPECT_EQ(rowOf(one)->height(), rowOf(two)->height());
     EXPECT_EQ(rowOf(many)->height(), rowOf(two)->height());
+}
+
+TEST_F(AppCachesViewTest, ARowShownAfterAnotherLeftIsDrawnInFullInItsOwnPlace) {
+    defaults->set("filter.appCaches", "all");
+    const auto a = finding("Slack", SafetyLevel::safe, 30'000'000), b = finding("Zoom", SafetyLevel::safe, 20'000'000),
+               c = finding("Teams", SafetyLevel::safe, 10'000'000),
+               d = finding("Spotify", SafetyLevel::safe, 40'000'000);
+    store->setCacheItems({a, b, c});
+    show();
+    QmlHarness::process(600);
+    // The removed row slides out; its delegate may come back for the next row.
+    store->setCacheItems({a, c});
+    QmlHarness::process(600);
+    store->setCacheItems({a, c, d});
+    QmlHarness::process(800);
+    std::set<int> tops;
+    for (const auto& finding : {d, a, c}) {
+        auto* row = rowOf(finding);
+        ASSERT_TRUE(row) << finding.id();
+        auto* slot = row->parentItem();
+        EXPECT_DOUBLE_EQ(slot->opacity(), 1.0) << finding.id();
+        EXPECT_DOUBLE_EQ(slot->x(), 0.0) << finding.id();
+        EXPECT_DOUBLE_EQ(slot->scale(), 1.0) << finding.id();
+        EXPECT_TRUE(tops.insert(static_cast<int>(slot->y())).second) << finding.id() << " shares its place";
+    }
+}
+
+TEST_F(AppCachesViewTest, RowsReorderedBySizesArrivingStayInSizeOrderAndInFull) {
+    defaults->set("filter.appCaches", "all");
+    const auto spotify = finding("Spotify", SafetyLevel::safe, 3'400'000),
+               slack = finding("Slack", SafetyLevel::safe, 2'000'000),
+               dropbox = finding("Dropbox", SafetyLevel::medium, 1'500'000);
+    show();
+    // A row arrives while the rows before it are still arriving.
+    store->setCacheItems({spotify, slack});
+    QmlHarness::process(20);
+    store->setCacheItems({spotify, slack, dropbox});
+    QmlHarness::process(1000);
+    double previous = -1;
+    for (const auto& finding : {spotify, slack, dropbox}) {
+        auto* row = rowOf(finding);
+        ASSERT_TRUE(row) << finding.id();
+        auto* slot = row->parentItem();
+        EXPECT_TRUE(slot->isVisible()) << finding.id();
+        EXPECT_DOUBLE_EQ(slot->opacity(), 1.0) << finding.id();
+        EXPECT_DOUBLE_EQ(slot->x(), 0.0) << finding.id();
+        EXPECT_GT(slot->y(), previous) << finding.id();
+        previous = slot->y();
+    }
 }
 
 }  // namespace

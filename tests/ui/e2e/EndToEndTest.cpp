@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -85,6 +86,14 @@ protected:
         std::error_code error;
         fs::remove_all(folder, error);
         fs::create_directories(folder);
+        // The build folder lies inside a source checkout whose uncommitted
+        // edits would count as unsaved code beside the fixture's caches; a
+        // repository of its own, ignoring everything, keeps the run apart.
+        const auto made = run(QStringLiteral("git"),
+                              {QStringLiteral("init"), QStringLiteral("-q"), QString::fromStdString(folder.string())},
+                              QProcessEnvironment::systemEnvironment());
+        EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+        std::ofstream(folder / ".gitignore") << "*\n";
         return folder;
     }
 
@@ -137,6 +146,20 @@ TEST_F(EndToEnd, TwoSafeCacheFoldersGoFromTheScanToTheTrashThroughTheWindow) {
     };
     ASSERT_TRUE(AppDriver::waitFor([&] { return rowNames().size() == 3; })) << rowNames().join(',').toStdString();
     for (const auto& row : rowNames()) EXPECT_FALSE(row.contains(QLatin1String("mysterytool"))) << row.toStdString();
+    // Once they have arrived, each is drawn whole in a place of its own.
+    const auto drawnApart = [&] {
+        std::set<int> tops;
+        for (const auto& row : rowNames()) {
+            const auto found = app.find(row);
+            if (!found || found->value("opacity").toDouble() < 1 || !tops.insert(found->value("y").toInt()).second)
+                return false;
+        }
+        return tops.size() == 3;
+    };
+    EXPECT_TRUE(AppDriver::waitFor(drawnApart));
+    // The page's subtitle counts them as soon as the page shows.
+    EXPECT_TRUE(AppDriver::waitFor([&] { return app.text(QStringLiteral("subtitle")).startsWith("3 items"); }))
+        << app.text(QStringLiteral("subtitle")).toStdString();
     ASSERT_TRUE(app.screenshot(QStringLiteral("02-app-caches.png")));
 
     // 3. Select All Safe ticks the safe rows and offers the check-first link.
