@@ -43,6 +43,8 @@ struct CleanupReceipt {
     // Lines whose figure is absent or zero are left out.
     std::vector<Line> lines() const;
     static std::string heading();
+
+    bool operator==(const CleanupReceipt&) const = default;
 };
 
 }  // namespace vantorel

@@ -33,6 +33,7 @@
 #include "Services/Junk/ScanSources.h"
 #include "Services/Deletion/Report/DeletionProgress.h"
 #include "Services/Cleaning/CleaningValues.h"
+#include "Services/Cleaning/CleanupReceipt.h"
 #include "Services/Store/CleaningServices.h"
 #include "Services/Store/FlowTask.h"
 #include "Services/Store/ListRows.h"
@@ -56,24 +57,13 @@ class FileDeleter;
 class RunningApps;
 class UserDefaults;
 
-// The figures of one finished browser-cache cleanup, as its receipt shows
-// them; `id` is the id of its history entry and ledger session.
-struct BrowserCacheReceipt {
-    std::string id;
-    int movedCount = 0;
-    std::optional<std::int64_t> movedBytes;
-    std::int64_t removedBytes = 0;
-    int failedCount = 0;
-    int skippedCount = 0;
-    bool operator==(const BrowserCacheReceipt&) const = default;
-};
-
 // The Browser Caches page's cleanup as the store keeps it, so a page built
 // again mid-clean finds the running cleanup, its result and its receipt.
 struct BrowserCacheCleanupState {
     bool isCleaning = false;
     std::optional<std::string> message;
-    std::optional<BrowserCacheReceipt> receipt;
+    // Its `id` is the id of the cleanup's history entry and ledger session.
+    std::optional<CleanupReceipt> receipt;
     bool operator==(const BrowserCacheCleanupState&) const = default;
 };
 

@@ -80,14 +80,16 @@ QCoro::Task<> KestroStore::cleanBrowserCaches(std::vector<BrowserCacheEntry> pen
     auto future = QtConcurrent::run([clean, entries = split.toClean] { return clean(entries); });
     const auto report = co_await future;
 
-    std::optional<BrowserCacheReceipt> receipt;
+    std::optional<CleanupReceipt> receipt;
     if (report.moved > 0 || report.failed > 0) {
         const auto deletion = deletionReport(report, Clock::shared()->now());
         incrementMovedToTrashTotal(deletion.bytesMovedToTrash);
         const auto id = recordCleanup(deletion, CleanupTrigger::manual, CleanupSource::clean, true);
-        if (report.moved > 0)
-            receipt = BrowserCacheReceipt{id, report.moved,  report.bytes,
-                                          0,  report.failed, static_cast<int>(split.blockedNames.size())};
+        if (report.moved > 0) {
+            receipt = CleanupReceipt(report.moved, report.bytes, 0, report.failed,
+                                     static_cast<int>(split.blockedNames.size()));
+            receipt->id = id;
+        }
     }
     setIsDeleting(false);
     setBrowserCacheCleanup({false, resultMessage(report, split.blockedNames), std::move(receipt)});

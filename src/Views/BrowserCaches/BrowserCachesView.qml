@@ -239,7 +239,11 @@ Rectangle {
         onClosed: viewModel.dismissConfirmation()
     }
 
-    BrowserCacheReceiptSheet {
-        model: viewModel
+    CleanupReceiptSheet {
+        shown: viewModel.hasReceipt
+        heading: viewModel.receiptHeading
+        lines: viewModel.receiptLines
+        lineKinds: viewModel.receiptLineKinds
+        onDoneRequested: viewModel.dismissReceipt()
     }
 }

@@ -74,8 +74,8 @@ QString BrowserCachesViewModel::message() const {
     return text(*store_->browserCacheCleanup().message);
 }
 
-const std::optional<BrowserCacheReceipt>& BrowserCachesViewModel::receipt() const {
-    static const std::optional<BrowserCacheReceipt> none;
+const std::optional<CleanupReceipt>& BrowserCachesViewModel::receipt() const {
+    static const std::optional<CleanupReceipt> none;
     return store_ ? store_->browserCacheCleanup().receipt : none;
 }
 
@@ -98,6 +98,19 @@ QStringList BrowserCachesViewModel::receiptLines() const {
         lines << text(
             formatLocalized("Skipped while running: %lld browser(s)", {static_cast<long long>(shown->skippedCount)}));
     return lines;
+}
+
+QStringList BrowserCachesViewModel::receiptLineKinds() const {
+    const auto& shown = receipt();
+    if (!shown) return {};
+    QStringList kinds{shown->movedBytes ? QStringLiteral("movedBytes") : QStringLiteral("movedCount")};
+    if (shown->failedCount > 0) kinds << QStringLiteral("failed");
+    if (shown->skippedCount > 0) kinds << QStringLiteral("skipped");
+    return kinds;
+}
+
+QString BrowserCachesViewModel::receiptHeading() const {
+    return text(CleanupReceipt::heading());
 }
 
 void BrowserCachesViewModel::refresh() {

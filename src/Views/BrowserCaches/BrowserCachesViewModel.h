@@ -74,6 +74,8 @@ class BrowserCachesViewModel : public QObject {
     Q_PROPERTY(QString message READ message NOTIFY cleanupChanged)
     Q_PROPERTY(bool hasReceipt READ hasReceipt NOTIFY cleanupChanged)
     Q_PROPERTY(QStringList receiptLines READ receiptLines NOTIFY cleanupChanged)
+    Q_PROPERTY(QStringList receiptLineKinds READ receiptLineKinds NOTIFY cleanupChanged)
+    Q_PROPERTY(QString receiptHeading READ receiptHeading CONSTANT)
 
 public:
     using BrowserSource = std::function<std::vector<BrowserCacheEntry>()>;
@@ -102,6 +104,10 @@ public:
     // The receipt's figures, one line each: moved (with the size when the
     // cleaner measured it), then failed and skipped when there were any.
     QStringList receiptLines() const;
+    // How the receipt sheet sets each line: "movedBytes" or "movedCount"
+    // for the first, then "failed", "skipped".
+    QStringList receiptLineKinds() const;
+    QString receiptHeading() const;
 
     // Reads the installed browsers again and keeps only ticks of browsers
     // that still have cache folders. Nothing is ticked by itself.
@@ -129,7 +135,7 @@ private:
     void showRows(const std::vector<BrowserCacheEntry>& entries);
     std::vector<BrowserCacheEntry> shownEntries() const;
     void onCleanupChanged();
-    const std::optional<BrowserCacheReceipt>& receipt() const;
+    const std::optional<CleanupReceipt>& receipt() const;
 
     QPointer<KestroStore> store_;
     QMetaObject::Connection cleanupConnection_;

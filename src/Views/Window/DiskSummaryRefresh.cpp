@@ -15,12 +15,14 @@ void DiskSummaryRefresh::setStore(KestroStore* store) {
         wasScanningGeneral_ = store_->isScanningGeneral();
         wasScanningDeveloper_ = store_->isScanningDeveloper();
         wasScanningLargeFiles_ = store_->isScanningLargeFiles();
+        wasCleaningBrowsers_ = store_->browserCacheCleanup().isCleaning;
         const auto& report = store_->lastDeletionReport();
         reportID_ = report ? std::optional(report->id) : std::nullopt;
-        const auto flags = &DiskSummaryRefresh::scanFlagsChanged;
+        const auto flags = &DiskSummaryRefresh::workFlagsChanged;
         storeConnections_ << connect(store_, &KestroStore::isScanningGeneralChanged, this, flags);
         storeConnections_ << connect(store_, &KestroStore::isScanningDeveloperChanged, this, flags);
         storeConnections_ << connect(store_, &KestroStore::isScanningLargeFilesChanged, this, flags);
+        storeConnections_ << connect(store_, &KestroStore::browserCacheCleanupChanged, this, flags);
         storeConnections_ << connect(store_, &KestroStore::lastDeletionReportChanged, this,
                                      &DiskSummaryRefresh::deletionReportChanged);
     }
@@ -83,15 +85,18 @@ void DiskSummaryRefresh::applicationStateChanged(int state) {
         applicationWillResignActive();
 }
 
-void DiskSummaryRefresh::scanFlagsChanged() {
+void DiskSummaryRefresh::workFlagsChanged() {
     if (!store_) return;
-    // Only the end of a scan reads the disk again.
+    // Only the end of a scan, or of the browser page's cleanup (which keeps
+    // no deletion report), reads the disk again.
     const bool ended = (wasScanningGeneral_ && !store_->isScanningGeneral()) ||
                        (wasScanningDeveloper_ && !store_->isScanningDeveloper()) ||
-                       (wasScanningLargeFiles_ && !store_->isScanningLargeFiles());
+                       (wasScanningLargeFiles_ && !store_->isScanningLargeFiles()) ||
+                       (wasCleaningBrowsers_ && !store_->browserCacheCleanup().isCleaning);
     wasScanningGeneral_ = store_->isScanningGeneral();
     wasScanningDeveloper_ = store_->isScanningDeveloper();
     wasScanningLargeFiles_ = store_->isScanningLargeFiles();
+    wasCleaningBrowsers_ = store_->browserCacheCleanup().isCleaning;
     if (ended) refreshDisk();
 }
 

@@ -46,7 +46,7 @@ signals:
 
 private:
     void refreshDisk();
-    void scanFlagsChanged();
+    void workFlagsChanged();
     void deletionReportChanged();
 
     QPointer<KestroStore> store_;
@@ -57,6 +57,7 @@ private:
     bool wasScanningGeneral_ = false;
     bool wasScanningDeveloper_ = false;
     bool wasScanningLargeFiles_ = false;
+    bool wasCleaningBrowsers_ = false;
     std::optional<std::string> reportID_;
     qint64 trashBytes_ = 0;
     bool isActive_ = true;

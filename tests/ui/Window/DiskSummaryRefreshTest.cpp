@@ -122,7 +122,7 @@ TEST_F(DiskSummaryRefreshTest, ThreeTriggersDuringOneReadGiveOneMoreRead) {
     EXPECT_EQ(measurements.diskReads() - before, 2);
 }
 
-TEST_F(DiskSummaryRefreshTest, OnlyTheEndOfAScanOrANewReportReadsTheDisk) {
+TEST_F(DiskSummaryRefreshTest, OnlyTheEndOfAScanOrACleanupReadsTheDisk) {
     run();
     const struct {
         const char* name;
@@ -135,6 +135,16 @@ TEST_F(DiskSummaryRefreshTest, OnlyTheEndOfAScanOrANewReportReadsTheDisk) {
         {"a new report", [&] { store->setLastDeletionReport(report("a")); }, 1},
         {"the same report again", [&] { store->setLastDeletionReport(report("a")); }, 0},
         {"the report cleared", [&] { store->setLastDeletionReport(std::nullopt); }, 1},
+        {"the browser page starts cleaning",
+         [&] {
+             store->setBrowserCacheCleanup({true, std::nullopt, std::nullopt});
+         },
+         0},
+        {"it ends, with no report",
+         [&] {
+             store->setBrowserCacheCleanup({false, "Moved 1", std::nullopt});
+         },
+         1},
     };
     for (const auto& c : cases) {
         const auto before = measurements.diskReads();

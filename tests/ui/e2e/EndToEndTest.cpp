@@ -52,6 +52,12 @@ std::string trashInfoPath(const fs::path& info) {
     return {};
 }
 
+// The cleanup history the application keeps for the home.
+nlohmann::json historyOf(const fs::path& home) {
+    return nlohmann::json::parse(readText(home / ".local/share/local.vantorel.app/cleanup_history.json"), nullptr,
+                                 false);
+}
+
 bool isWithin(const fs::path& path, const fs::path& folder) {
     const auto relative = path.lexically_relative(folder);
     return !relative.empty() && *relative.begin() != "..";
@@ -220,7 +226,7 @@ TEST_F(EndToEnd, TwoSafeCacheFoldersGoFromTheScanToTheTrashThroughTheWindow) {
 
     // One history entry, and the year's ledger holds one session with its id.
     const auto support = home / ".local/share/local.vantorel.app";
-    const auto history = nlohmann::json::parse(readText(support / "cleanup_history.json"), nullptr, false);
+    const auto history = historyOf(home);
     ASSERT_TRUE(history.contains("entries")) << history.dump();
     ASSERT_EQ(history["entries"].size(), 1u);
     const auto entryID = history["entries"][0]["id"].get<std::string>();
@@ -253,6 +259,50 @@ TEST_F(EndToEnd, TwoSafeCacheFoldersGoFromTheScanToTheTrashThroughTheWindow) {
         EXPECT_EQ(before.at(file), bytes) << file;
     }
     EXPECT_FALSE(after.empty());
+}
+
+TEST_F(EndToEnd, ABrowsersCacheIsCleanedFromItsPageWithAReceiptAndOneHistoryEntry) {
+    const auto runFolder = freshRunFolder("browser");
+    const auto home = runFolder / "home";
+    fixtures::FixtureTree tree(home);
+    tree.writeAppBundle("Applications", "Firefox", "org.mozilla.firefox");
+    const fs::path cache = home / "Library/Caches/Firefox/Profiles/abc.default/cache2";
+    tree.writePatternedFile("Library/Caches/Firefox/Profiles/abc.default/cache2/entries/A1", 800'000, 7);
+    tree.writePatternedFile("Library/Application Support/Firefox/Profiles/abc.default/places.sqlite", 4'096, 8);
+    const auto profileBefore = contentsOf(home / "Library/Application Support/Firefox");
+
+    AppDriver app(runFolder);
+    const auto environment = app.environment(home);
+    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
+    if (!hasSidebar(app)) GTEST_SKIP() << "this build's window has no sidebar yet";
+    ASSERT_TRUE(app.click(QStringLiteral("nav.browserCaches")));
+    const QString row = QStringLiteral("browserRow.org.mozilla.firefox");
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(row); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(app.screenshot(QStringLiteral("00-browser-caches.png")));
+
+    ASSERT_TRUE(app.click(row + QStringLiteral(".check")));
+    ASSERT_TRUE(app.click(QStringLiteral("browserCaches.cleanSelected")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("browserCaches.confirm")); }));
+    ASSERT_TRUE(app.click(QStringLiteral("browserCaches.confirm")));
+    ASSERT_TRUE(
+        AppDriver::waitFor([&] { return app.isShown(QStringLiteral("receiptSheet")); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(app.screenshot(QStringLiteral("01-receipt.png")));
+    ASSERT_TRUE(app.click(QStringLiteral("receiptSheet.done")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("receiptSheet")); }));
+
+    // The cache went to the Trash; the profile beside it is untouched.
+    EXPECT_FALSE(fs::exists(cache));
+    std::set<std::string> trashed;
+    for (const auto& info : fs::directory_iterator(home / ".local/share/Trash/info"))
+        trashed.insert(trashInfoPath(info.path()));
+    EXPECT_EQ(trashed, std::set<std::string>{cache.string()});
+    EXPECT_EQ(contentsOf(home / "Library/Application Support/Firefox"), profileBefore);
+    const auto history = historyOf(home);
+    ASSERT_TRUE(history.contains("entries")) << history.dump();
+    EXPECT_EQ(history["entries"].size(), 1u);
+    // The sidebar's Trash card counts what arrived.
+    EXPECT_TRUE(AppDriver::waitFor([&] { return app.text(QStringLiteral("trashSize")).contains(aSize); }))
+        << app.text(QStringLiteral("trashSentence")).toStdString();
 }
 
 TEST_F(EndToEnd, TheSocketStaysClosedInAFolderOthersCanEnter) {
