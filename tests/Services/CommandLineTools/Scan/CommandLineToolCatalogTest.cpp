@@ -10,7 +10,7 @@ namespace {
 using Entry = CommandLineToolCatalog::Entry;
 using Kind = CommandLineToolCatalog::ValidationError::Kind;
 
-const AppDotFolderCatalog apps({{"com.microsoft.VSCode", "Visual Studio Code", {"~/.vscode", "~/.editor/data"}}});
+const AppDotFolderCatalog apps({{"com.microsoft.VSCode", "Visual Studio Code", {"~/.appdot", "~/.editor/data"}}});
 
 std::optional<CommandLineToolCatalog::ValidationError> check(std::vector<Entry> rows) {
     return CommandLineToolCatalog::validate(rows, apps);
@@ -72,8 +72,8 @@ TEST(CommandLineToolCatalogTest, EachRuleRejectsItsRowsAndTheFirstFailingCheckWi
         {"shared", {{"A", "~/.local", {}, {}}}, {{Kind::sharedFolder, "~/.local", ""}}},
         {"shared below", {{"A", "~/.local/share", {}, {}}}, {{Kind::sharedFolder, "~/.local/share", ""}}},
         {"duplicate", {{"A", "~/.a", {}, {}}, {"B", "~/.a", {}, {}}}, {{Kind::duplicateFolder, "~/.a", ""}}},
-        {"app folder", {{"A", "~/.vscode", {}, {}}}, {{Kind::overlapsAppCatalog, "~/.vscode", ""}}},
-        {"inside an app folder", {{"A", "~/.vscode/cli", {}, {}}}, {{Kind::overlapsAppCatalog, "~/.vscode/cli", ""}}},
+        {"app folder", {{"A", "~/.appdot", {}, {}}}, {{Kind::overlapsAppCatalog, "~/.appdot", ""}}},
+        {"inside an app folder", {{"A", "~/.appdot/cli", {}, {}}}, {{Kind::overlapsAppCatalog, "~/.appdot/cli", ""}}},
         {"holds an app folder", {{"A", "~/.editor", {}, {}}}, {{Kind::overlapsAppCatalog, "~/.editor", ""}}},
         {"shim in a sub-folder",
          {{"A", "~/.a", {"~/.local/bin/sub/tool"}, {}}},
