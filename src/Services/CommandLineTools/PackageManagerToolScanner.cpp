@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/PlatformRoots.h"
 #include "Services/CommandLineTools/TextLines.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Safety/FileChecks.h"
@@ -87,7 +88,7 @@ bool precedesNumerically(const std::string& a, const std::string& b) {
 }  // namespace
 
 Roots Roots::live(const fs::path& home) {
-    return {home, {"/opt/homebrew", "/usr/local", "/home/linuxbrew/.linuxbrew"}};
+    return {home, PlatformRoots::current().homebrewPrefixes};
 }
 
 std::vector<PackageManagerTool> tools(const Roots& roots) {

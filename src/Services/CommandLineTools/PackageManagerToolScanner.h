@@ -23,8 +23,8 @@ struct Roots {
     std::filesystem::path home;
     std::vector<std::filesystem::path> homebrewPrefixes;
 
-    // The home folder and the Homebrew prefixes of a Mac ("/opt/homebrew",
-    // "/usr/local"), then that of Linux ("/home/linuxbrew/.linuxbrew").
+    // The home folder and the platform's Homebrew prefixes: the Mac's
+    // ("/opt/homebrew", "/usr/local"), then Linux's.
     static Roots live(const std::filesystem::path& home);
 
     bool operator==(const Roots&) const = default;

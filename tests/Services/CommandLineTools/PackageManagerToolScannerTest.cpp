@@ -75,6 +75,9 @@ TEST_F(PackageManagerToolScannerTest, DirectoryNamesAreTheVisibleRealFoldersInCo
 TEST_F(PackageManagerToolScannerTest, NothingInstalledListsNothing) {
     EXPECT_TRUE(Scanner::tools(roots()).empty());
     EXPECT_EQ(Scanner::Roots::live(home.home()).homebrewPrefixes,
+              (std::vector<fs::path>{home.base() / "opt/homebrew", home.base() / "usr/local",
+                                     home.base() / "home/linuxbrew/.linuxbrew"}));
+    EXPECT_EQ(PlatformRoots::live().homebrewPrefixes,
               (std::vector<fs::path>{"/opt/homebrew", "/usr/local", "/home/linuxbrew/.linuxbrew"}));
 }
 

@@ -12,9 +12,8 @@ namespace {
 
 class CommandLineToolScannerTest : public ::testing::Test {
 protected:
-    CommandLineToolScanResult scan() const {
-        return CommandLineToolScanner(home.home(), {home.home(), {home.base() / "opt/homebrew"}}).scan();
-    }
+    // The defaults: the fixture's home and Homebrew prefixes.
+    CommandLineToolScanResult scan() const { return CommandLineToolScanner().scan(); }
     // Measures each folder by the size given here; others cannot be measured.
     FolderSizing::Measurement sized(std::map<std::string, int64_t> bytes) const {
         return [bytes](const std::vector<std::string>& paths, bool) {
