@@ -50,6 +50,7 @@ PlatformRoots PlatformRoots::live() {
     else
         roots.homeTrash = roots.home / ".local/share/Trash";
     roots.mountInfo = "/proc/self/mountinfo";
+    roots.homebrewPrefixes = {"/opt/homebrew", "/usr/local", "/home/linuxbrew/.linuxbrew"};
     return roots;
 }
 
@@ -68,6 +69,7 @@ PlatformRoots PlatformRoots::underFolder(const std::filesystem::path& base, cons
     roots.homeTrash = home / ".local/share/Trash";
     // No mount table: the whole fixture is one volume unless a test writes one.
     roots.mountInfo = base / "proc/self/mountinfo";
+    roots.homebrewPrefixes = {base / "opt/homebrew", base / "usr/local", base / "home/linuxbrew/.linuxbrew"};
     return roots;
 }
 

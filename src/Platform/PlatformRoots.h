@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 namespace vantorel {
 
@@ -22,6 +23,9 @@ struct PlatformRoots {
     std::filesystem::path temporaryDirectory;  // the process's temporary folder
     std::filesystem::path homeTrash;           // the freedesktop.org home trash ($XDG_DATA_HOME/Trash)
     std::filesystem::path mountInfo;           // the mount table ("/proc/self/mountinfo")
+    // Homebrew's installation prefixes: the Mac's ("/opt/homebrew",
+    // "/usr/local"), then Linux's ("/home/linuxbrew/.linuxbrew").
+    std::vector<std::filesystem::path> homebrewPrefixes;
 
     // The roots of this machine: the home folder from $HOME, the rest literal.
     static PlatformRoots live();

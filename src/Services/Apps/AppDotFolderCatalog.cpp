@@ -14,8 +14,9 @@ namespace {
 
 using Kind = AppDotFolderCatalog::ValidationError::Kind;
 
-// "~/.name" or a path inside it, with no empty, "." or ".." part.
-bool isHiddenHomeFolder(const std::string& folder) {
+}  // namespace
+
+bool AppDotFolderCatalog::isHiddenHomeFolder(const std::string& folder) {
     if (!folder.starts_with("~/.")) return false;
     std::vector<std::string> parts;
     size_t start = 2;
@@ -30,6 +31,8 @@ bool isHiddenHomeFolder(const std::string& folder) {
         if (part.empty() || part == "." || part == "..") return false;
     return true;
 }
+
+namespace {
 
 std::vector<std::string> stringArray(const nlohmann::json& value) {
     if (!value.is_array()) throw std::runtime_error("\"folders\" is not an array");

@@ -47,6 +47,8 @@ public:
     static std::variant<AppDotFolderCatalog, ValidationError, std::string> parse(std::string_view bytes);
     static std::optional<ValidationError> validate(const std::vector<Entry>& entries);
 
+    // "~/.name", or a path inside it, with no empty, "." or ".." part.
+    static bool isHiddenHomeFolder(const std::string& folder);
     // "~/x" below `home`; none for any other form.
     static std::optional<std::filesystem::path> url(const std::string& folder, const std::filesystem::path& home);
     // The first entry listing exactly this folder.

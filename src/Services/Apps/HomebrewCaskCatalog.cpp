@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "Platform/AppBundleReach.h"
-#include "Services/CommandLineTools/PackageManagers.h"
+#include "Services/CommandLineTools/PackageManagerToolScanner.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::HomebrewCaskCatalog {
@@ -16,10 +16,7 @@ namespace fs = std::filesystem;
 
 constexpr double cleanupTimeoutSeconds = 120;
 
-bool isExecutableFile(const fs::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
+using PackageManagerToolScanner::isExecutableFile;
 
 bool isFolder(const fs::path& path) {
     struct stat info {};
@@ -55,7 +52,7 @@ void collectAppLinks(const fs::path& folder, int depth, std::vector<std::string>
 
 std::vector<std::string> appLinkTargets(const fs::path& caskFolder) {
     std::vector<std::string> paths;
-    for (const auto& version : PackageManagers::directoryNames(caskFolder))
+    for (const auto& version : PackageManagerToolScanner::directoryNames(caskFolder))
         collectAppLinks(caskFolder / version, 2, paths);
     std::sort(paths.begin(), paths.end());
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
@@ -84,7 +81,7 @@ std::map<std::string, HomebrewCask> installedCasks(const std::vector<fs::path>& 
     for (const auto& prefix : prefixes) {
         if (!isExecutableFile(prefix / "bin/brew")) continue;
         const fs::path caskroom = prefix / "Caskroom";
-        for (const auto& token : PackageManagers::directoryNames(caskroom)) {
+        for (const auto& token : PackageManagerToolScanner::directoryNames(caskroom)) {
             if (!isValidToken(token)) continue;
             const auto apps = appLinkTargets(caskroom / token);
             // A cask of no app or of several cannot be said to own one.
@@ -104,7 +101,7 @@ PackageManagerTool uninstallTool(const HomebrewCask& cask, const fs::path& bundl
     const auto& prefix = PackageManagers::commandPrefix(PackageManager::homebrewCask);
     tool.arguments.assign(prefix.begin() + 1, prefix.end());
     tool.arguments.push_back(cask.token);
-    tool.environment = PackageManagers::homebrewEnvironment(cask.prefix, home);
+    tool.environment = PackageManagerToolScanner::homebrewEnvironment(cask.prefix, home);
     return tool;
 }
 
@@ -113,7 +110,7 @@ bool cleanup(const HomebrewCask& cask, const fs::path& home, const Runner& runne
     const auto brew = brewExecutable(cask);
     if (!isExecutableFile(brew)) return false;
     const std::vector<std::string> arguments{"cleanup", "--scrub", cask.token};
-    const auto environment = PackageManagers::homebrewEnvironment(cask.prefix, home);
+    const auto environment = PackageManagerToolScanner::homebrewEnvironment(cask.prefix, home);
     const auto output = (runner ? runner : Runner(runWithTimeout))(brew.string(), arguments, environment);
     return output && !output->timedOut && output->status == 0;
 }

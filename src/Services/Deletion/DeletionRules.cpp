@@ -5,6 +5,7 @@
 #include "Services/Apps/AppDotFolderCatalog.h"
 #include "Services/Apps/AppFolders.h"
 #include "Services/Apps/AppUninstallScanPolicy.h"
+#include "Services/CommandLineTools/Scan/CommandLineToolScanPolicy.h"
 #include "Services/DevPolicies/AgentWorktreeScanPolicy.h"
 #include "Services/DevPolicies/CursorAgentLeftoverScanPolicy.h"
 #include "Services/LargeFiles/AIModelScanPolicy.h"
@@ -51,7 +52,6 @@ CacheSafetyRules CacheSafetyRules::live() {
 }
 
 // Each feature's own rule decides whether a picked item of its kind may go.
-// The command-line tools' paths are not known yet, so none counts as one.
 UserSelectedEligibility UserSelectedEligibility::live() {
     UserSelectedEligibility rules;
     rules.largeFile = [](const fs::path& url, const fs::path& home) {
@@ -66,7 +66,11 @@ UserSelectedEligibility UserSelectedEligibility::live() {
         return AppUninstallScanPolicy::isEligibleForUninstallDeletion(url, AppFolders::Places::live(home),
                                                                       AppDotFolderCatalog::shared());
     };
-    rules.commandLinePaths = [](const fs::path&) { return std::set<std::string>{}; };
+    // Detected afresh: a tool's paths count only while they still are one.
+    rules.commandLinePaths = [](const fs::path& home) {
+        return CommandLineToolScanPolicy::eligiblePaths(home, CommandLineToolCatalog::shared(),
+                                                        AppDotFolderCatalog::shared());
+    };
     return rules;
 }
 

@@ -1,5 +1,6 @@
 #include "Services/Junk/ScanSources.h"
 
+#include "Services/CommandLineTools/Scan/CommandLineToolScanner.h"
 #include "Services/LargeFiles/Scan/LargeFileScanner.h"
 #include "Utilities/PermissionChecker.h"
 
@@ -15,7 +16,7 @@ ScanSources ScanSources::live(std::shared_ptr<CacheScanner> cacheScanner, std::s
         [](int64_t, int, ScanAccess, AIModelScanPass) { return EventStream<LargeFile>::empty(); },
         std::nullopt,
         [](ScanAccess) { return EventStream<EverythingElseMeasureEvent>::empty(); },
-        [](std::stop_token) { return CommandLineToolScanResult{}; },
+        [](std::stop_token stop) { return CommandLineToolScanner().scan(stop); },
         [](const std::vector<std::filesystem::path>&, std::stop_token) {
             return std::map<std::string, GitWorktreeStatus>{};
         },

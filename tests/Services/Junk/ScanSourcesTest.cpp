@@ -43,3 +43,16 @@ TEST(ScanSources, LiveLargeFileSourceWalksTheHomeWithTheGivenThresholds) {
     EXPECT_EQ(summary->minBytes, 32 * 1024);
     EXPECT_EQ(summary->checkedRoots.size(), 6u);
 }
+
+TEST(ScanSources, LiveCommandLineToolSourceScansTheHomeFolder) {
+    fixtures::TempHome home;
+    const auto program = home.writeFile(".acme/bin/acme", "#!/bin/sh\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    home.makeSymlink(".local/bin/acme", program);
+    fixtures::FakeSizing sizing;
+    const auto result = ScanSources::live().commandLineTools({});
+    ASSERT_EQ(result.standalone.size(), 1u);
+    EXPECT_EQ(result.standalone[0].name(), "acme");
+    EXPECT_EQ(result.standalone[0].sizeBytes, 4096);
+    EXPECT_TRUE(result.managed.empty());
+}
