@@ -76,9 +76,25 @@ std::string projectsRoot(const std::string& home) {
     return home + "/" + std::string(projectsFolder);
 }
 
+// "/private/tmp" and "/tmp" (likewise "/private/var/folders" and
+// "/var/folders") are one folder, so their slugs name one workspace.
+std::string_view withoutPrivatePrefix(std::string_view slug) {
+    constexpr std::string_view prefix = "private-";
+    if (slug.starts_with(prefix) &&
+        (slug.substr(prefix.size()).starts_with("tmp-") || slug.substr(prefix.size()).starts_with("var-folders-")))
+        slug.remove_prefix(prefix.size());
+    return slug;
+}
+
+// A workspace in the per-user temporary folders below /var/folders.
+bool isPerUserTemporarySlug(std::string_view slug) {
+    return withoutPrivatePrefix(slug).starts_with("var-folders-");
+}
+
 bool isSlugInUse(const std::set<std::string>& paths, const std::string& slug) {
     return std::ranges::any_of(paths, [&](const std::string& path) {
-        return CursorAgentLeftoverScanPolicy::encodedProjectSlug(path) == slug;
+        return withoutPrivatePrefix(CursorAgentLeftoverScanPolicy::encodedProjectSlug(path)) ==
+               withoutPrivatePrefix(slug);
     });
 }
 
@@ -93,7 +109,7 @@ bool isNumericProjectSlug(std::string_view slug) {
 
 bool isJunkProjectSlug(std::string_view slug) {
     if (slug.starts_with(".")) return false;
-    if (slug.starts_with("var-folders-")) return true;
+    if (isPerUserTemporarySlug(slug)) return true;
     if (slug.starts_with("tmp-") || slug.starts_with("private-tmp-")) return uuidSuffix(slug).has_value();
     return isNumericProjectSlug(slug);
 }
@@ -109,7 +125,7 @@ std::string encodedProjectSlug(std::string_view path) {
 std::optional<fs::path> resolvedTemporaryWorkspace(std::string_view slug, const LiveContext& live) {
     const auto uuid = uuidSuffix(slug);
     if (!uuid) return std::nullopt;
-    if (slug.starts_with("var-folders-")) return live.temporaryDirectory / std::string(*uuid);
+    if (isPerUserTemporarySlug(slug)) return live.temporaryDirectory / std::string(*uuid);
     if (slug.starts_with("tmp-") || slug.starts_with("private-tmp-"))
         return live.systemTemporaryDirectory / std::string(*uuid);
     return std::nullopt;

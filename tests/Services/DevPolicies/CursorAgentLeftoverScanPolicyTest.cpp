@@ -44,6 +44,7 @@ TEST_F(CursorLeftovers, SlugsOfTemporaryWorkspacesAndEmptyWindowsAreJunk) {
     const std::pair<std::string, bool> cases[] = {
         {std::string("var-folders-ab-cdef-T-") + uuid, true},
         {"var-folders-ab-cdef-T", true},
+        {"private-var-folders-ab-cdef-T", true},
         {std::string("private-tmp-") + uuid, true},
         {std::string("tmp-") + uuid, true},
         {"tmp-scratch", false},
@@ -72,6 +73,8 @@ TEST_F(CursorLeftovers, ANamespaceIsOfferedOnlyWhenNothingUsesIt) {
     const auto systemProject = project(systemSlug);
     live.processWorkingDirectories = {"/private/tmp/" + std::string(uuid)};
     EXPECT_EQ(offered(), std::vector<fs::path>{gone});
+    live.processWorkingDirectories = {"/tmp/" + std::string(uuid)};
+    EXPECT_EQ(offered(), std::vector<fs::path>{gone}) << "both spellings of the temporary folder";
     live.processWorkingDirectories.clear();
     const auto both = offered();
     EXPECT_EQ(std::set<fs::path>(both.begin(), both.end()), (std::set<fs::path>{systemProject, gone}));
