@@ -217,14 +217,15 @@ LiveContext LiveContext::current(const fs::path& home) {
 }
 
 bool isWhitelistedPath(const std::string& path, const std::string& home) {
-    if (PathContainment::containsSymlinkComponent(path, home)) return false;
+    // Every path the deletion policy judges comes through here: the text
+    // tests go first, the file system is asked only for a junk namespace.
     const std::string root = projectsRoot(home);
     const std::string standardized = standardizedPath(path);
-    if (!PathContainment::isSameOrInside(standardized, root) ||
+    const auto slug = OldToolVersionScanPolicy::onlyChild(standardized, root);
+    if (!slug || !isJunkProjectSlug(*slug)) return false;
+    if (PathContainment::containsSymlinkComponent(standardized, home) ||
         !PathContainment::staysInside(root, standardized, home, true))
         return false;
-    const auto slug = OldToolVersionScanPolicy::onlyChild(path, root);
-    if (!slug || !isJunkProjectSlug(*slug)) return false;
     if (!isNumericProjectSlug(*slug)) return true;
     return !isCursorRunning() ||
            readOpenWindows(fs::path(home) / std::string(supportFolder)).status == SnapshotStatus::available;
