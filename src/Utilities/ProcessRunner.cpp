@@ -18,6 +18,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Utilities/TextFiles.h"
+
 extern char** environ;
 
 namespace vantorel::ProcessRunner {
@@ -32,41 +34,6 @@ constexpr std::size_t readBufferSize = 64 * 1024;
 // Longer time-outs are "no time-out" in practice; the cap keeps the deadline
 // arithmetic from overflowing.
 constexpr double longestTimeout = 100.0 * 365 * 24 * 3600;
-
-bool isValidUtf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        std::uint32_t codePoint;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            codePoint = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            codePoint = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            codePoint = lead & 0x07;
-        } else
-            return false;
-        if (i + length > bytes.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
-        const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-        if (overlong || surrogate || codePoint > 0x10FFFF) return false;
-        i += length;
-    }
-    return true;
-}
 
 class FileDescriptor {
 public:

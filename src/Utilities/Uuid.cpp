@@ -28,4 +28,11 @@ bool isUuidString(std::string_view text) {
     return true;
 }
 
+std::optional<std::string_view> uuidSuffix(std::string_view text) {
+    if (text.size() < 36) return std::nullopt;
+    const auto suffix = text.substr(text.size() - 36);
+    if (!isUuidString(suffix)) return std::nullopt;
+    return suffix;
+}
+
 }  // namespace vantorel

@@ -1,7 +1,6 @@
 #include "Services/DevPolicies/GitRepositoryFinder.h"
 
 #include <cerrno>
-#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -9,6 +8,7 @@
 #include "Utilities/FileIdentity.h"
 #include "Utilities/StandardizedPath.h"
 #include "Utilities/AsciiCase.h"
+#include "Utilities/TextFiles.h"
 
 namespace vantorel {
 namespace {
@@ -20,15 +20,6 @@ std::string trimmed(std::string_view text) {
     if (begin == std::string_view::npos) return {};
     const auto end = text.find_last_not_of(" \t\r\n\f\v");
     return std::string(text.substr(begin, end - begin + 1));
-}
-
-std::optional<std::string> readText(const fs::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) return std::nullopt;
-    std::ostringstream contents;
-    contents << stream.rdbuf();
-    if (stream.bad()) return std::nullopt;
-    return contents.str();
 }
 
 enum class EntryKind { missing, file, directory, other, unreadable };
@@ -51,7 +42,7 @@ std::optional<fs::path> gitDirectory(const fs::path& repository) {
     const auto kind = entryKind(dotGit.string(), true);
     if (kind == EntryKind::missing || kind == EntryKind::unreadable) return std::nullopt;
     if (kind == EntryKind::directory) return dotGit;
-    const auto text = readText(dotGit);
+    const auto text = readFileBytes(dotGit.string());
     if (!text) return std::nullopt;
     std::istringstream lines(*text);
     for (std::string line; std::getline(lines, line);) {
@@ -103,7 +94,7 @@ State state(const fs::path& worktree) {
     default:
         return State::undetermined;
     }
-    const auto text = readText(*gitDir / "gitdir");
+    const auto text = readFileBytes((*gitDir / "gitdir").string());
     if (!text) return State::undetermined;
     auto value = trimmed(*text);
     if (value.empty()) return State::undetermined;

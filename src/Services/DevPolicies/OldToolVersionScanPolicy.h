@@ -1,38 +1,116 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Platform/Clock.h"
+#include "Services/DevPolicies/PolicyDefinitions.h"
 
 namespace vantorel {
 
-// Superseded copies of developer tools. Not built yet: no path is of a
-// known family, and a path of one would never be offered.
+// Superseded copies of developer tools in the home folder: interrupted Cursor
+// agent installs, old Claude Code downloads, old Figma profiles, unused
+// Android system images and superseded NDKs. A copy is offered only when it
+// is proven unused (and, where a tool may still be writing, unchanged for a
+// day); the same test runs again just before deletion. Whatever cannot be
+// read makes a family offer nothing.
 namespace OldToolVersionScanPolicy {
 
 enum class Kind { cursorInstallLeftover, claudeDownload, androidNDK, androidSystemImage, figmaProfile };
 
-// The Android SDK and virtual-device context of the home folder.
+// The two Cursor agent versions folders, home-relative.
+inline constexpr std::string_view cursorVersionsRoots[]{
+    ".local/share/cursor-agent/versions",
+    "Library/Application Support/Cursor/User/globalStorage/anysphere.cursor-agent-worker/agent-cli/.local/share/"
+    "cursor-agent/versions"};
+inline constexpr std::string_view cursorAgentCLIFolder =
+    "Library/Application Support/Cursor/User/globalStorage/anysphere.cursor-agent-worker/agent-cli";
+inline constexpr std::string_view claudeDownloadsFolder = ".claude/downloads";
+inline constexpr std::string_view figmaProfilesFolder = "Library/Application Support/Figma/DesktopProfile";
+inline constexpr std::string_view androidSDKRoot = "Library/Android/sdk";
+
+// The Android virtual-device and NDK context of the home folder.
 struct AndroidContext {
-    std::vector<std::string> avdHomes;
-    std::vector<std::string> environmentNDKPaths;
+    std::vector<std::string> avdHomes;             // folders that may hold virtual devices, search order
+    std::vector<std::string> ndkEnvironmentPaths;  // NDKs the environment names
+    std::function<bool()> emulatorRunning;         // asked only for an otherwise unused image
 
     static AndroidContext current(const std::string& home, const std::map<std::string, std::string>& environment);
 };
 
-// "1.2.3" is one; "", "1", "1.", ".1", "1..2" and "1.2a" are not: ASCII
-// digits and dots only, a digit at both ends, at least one dot and never
-// two in a row.
-bool isDottedVersion(std::string_view text);
+// ---- Small helpers (also used by the other developer policies) ----------
 
-// Which family of old tool leftover a path is; string tests only.
+// A folder, not a link to one.
+bool isRealFolder(const std::string& path);
+// A regular file, not a link to one.
+bool isRegularFile(const std::string& path);
+// The names in a folder, listing order; none on any listing error.
+std::optional<std::vector<std::string>> listNames(const std::string& folder);
+// The name of a direct child of `root`, none for anything else.
+std::optional<std::string> onlyChild(const std::string& path, const std::string& root);
+// "1.2.3" is one; "", "1", "1.", ".1", "1..2" and "1.2a" are not.
+bool isDottedVersion(std::string_view text);
+bool isLower(std::string_view a, std::string_view b);
+// The item and each of its direct children last changed before `cutoff`.
+bool isUnchanged(const std::string& path, Date cutoff);
+// The latest change among a folder's direct children (the distant past for
+// an empty folder); none when the folder or a child cannot be read.
+std::optional<Date> lastWrite(const std::string& folder);
+
+// "claude-2.1.3-darwin-arm64" gives "2.1.3".
+std::optional<std::string> claudeDownloadVersion(std::string_view name);
+bool isCursorDownloadName(std::string_view name);
+// "v12" gives 12; one to six digits after the "v".
+std::optional<int> figmaProfileNumber(std::string_view name);
+std::optional<int> currentFigmaProfile(const std::string& root);
+// The first folder below the versions root into which the command's link
+// resolves; none when the command is no link or points elsewhere.
+std::optional<std::string> versionInUse(const std::string& versionsRoot, const std::string& command);
+
+// ---- Families --------------------------------------------------------------
+
+// The family of a path; string tests only.
 std::optional<Kind> kind(const std::string& path, const std::string& home);
-// Whether a leftover of that family may still be offered; false keeps it.
+bool isWhitelistedPath(const std::string& path, const std::string& home);
+// Whether a path of that family may be offered now.
 bool isOffered(const std::string& path, Kind kind, const std::string& home, Date now, const AndroidContext& android);
+// The deletion-time re-check; false for a path of no family.
+bool refusesDeletion(const std::filesystem::path& url, const std::string& home, Date now,
+                     const std::optional<AndroidContext>& android,
+                     const std::map<std::string, std::string>& environment);
+// The scan-time rows: install leftovers, Claude downloads, one row per NDK,
+// system images, Figma profiles; a family root that the privacy rules keep
+// from a limited scan offers nothing even under full access.
+std::vector<PolicyDefinition> definitions(const std::filesystem::path& home, Date now, const AndroidContext& android,
+                                          const PrivacyRules& privacy);
+// Platform, tag and ABI of a system image ("android-34/google_apis/arm64-v8a").
+std::optional<std::string> deletionSubtitle(const std::filesystem::path& url, const std::string& home);
+
+// ---- Android ---------------------------------------------------------------
+
+std::vector<std::string> defaultAVDHomes(const std::string& home,
+                                         const std::map<std::string, std::string>& environment);
+// Whether a process named "emulator" or "qemu-system-*" runs; true when the
+// process list cannot be read.
+bool isEmulatorRunning();
+// The path standardized and with its links resolved, both lower-cased.
+std::set<std::string> comparableSpellings(const std::string& path);
+// The comparable spellings of every system image some virtual device boots;
+// none when that cannot be told.
+std::optional<std::set<std::string>> avdImageFolders(const std::vector<std::string>& avdHomes,
+                                                     const std::string& sdkRoot, const std::string& home);
+// False when the path exists; true when it is missing inside home; none
+// otherwise (another error, or missing outside home: an absent drive).
+std::optional<bool> isGone(const std::string& path, const std::string& home);
+bool isCompleteNDK(const std::string& path);
+std::optional<std::string> newestCompleteNDK(const std::string& root);
+std::optional<std::set<std::string>> pinnedNDKVersions(const std::string& sdkRoot,
+                                                       const std::vector<std::string>& environmentPaths);
 
 }  // namespace OldToolVersionScanPolicy
 

@@ -33,7 +33,9 @@ bool isKept(const fs::path& path, ScanAccess access, const fs::path& home) {
 }  // namespace
 
 DevScanner::Dependencies DevScanner::liveDependencies() {
-    return {};
+    Dependencies dependencies;
+    dependencies.leftoverSources = liveLeftoverSources();
+    return dependencies;
 }
 
 std::shared_ptr<DevScanner> DevScanner::make(Dependencies dependencies) {

@@ -61,9 +61,12 @@ public:
         std::shared_ptr<const Clock> clock;            // none: Clock::shared()
         std::shared_ptr<const UserDefaults> defaults;  // none: the standard user defaults
     };
-    // The sources of this machine. The leftover policies and the simulator
-    // scans list nothing yet; each answers without a finding.
+    // The sources of this machine. The simulator scans list nothing yet.
     static Dependencies liveDependencies();
+    // What tools leave behind, in the order the scan asks: editor workspace
+    // data, old command-line versions, old tool versions, unused browser
+    // builds, then (with full access only) agent worktrees and leftovers.
+    static std::vector<DefinitionSource> liveLeftoverSources();
     static std::shared_ptr<DevScanner> make(Dependencies dependencies = liveDependencies());
 
     // The developer-tool stream: every row first (without sizes), then, at

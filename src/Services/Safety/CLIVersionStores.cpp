@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <cctype>
 
+#include "Services/DevPolicies/OldToolVersionScanPolicy.h"
 #include "Services/Safety/DeletionSafetyPolicyDetail.h"
 #include "Services/Safety/FileChecks.h"
 #include "Services/Safety/PolicyContext.h"
+#include "Services/Safety/ProtectedLocations.h"
 #include "Utilities/PathContainment.h"
 #include "Utilities/StandardizedPath.h"
 
@@ -10,18 +13,6 @@ namespace vantorel::DeletionSafetyPolicy {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool isVersionText(std::string_view text) {
-    if (text.empty() || !isDigit(text.front()) || !isDigit(text.back())) return false;
-    if (text.find('.') == std::string_view::npos || text.find("..") != std::string_view::npos) return false;
-    for (char c : text)
-        if (!isDigit(c) && c != '.') return false;
-    return true;
-}
 
 bool isArchitectureText(std::string_view text) {
     if (text.empty()) return false;
@@ -55,7 +46,7 @@ bool isGrokBinaryName(const std::string& name) {
         if (!isArchitectureText(rest.substr(marker + 7))) return false;
         version = rest.substr(0, marker);
     }
-    return isVersionText(version);
+    return OldToolVersionScanPolicy::isDottedVersion(version);
 }
 
 bool matches(CLIVersionEntry entry, const std::string& name) {
@@ -65,33 +56,6 @@ bool matches(CLIVersionEntry entry, const std::string& name) {
 bool accepts(CLIVersionEntry entry, const std::string& name, const std::string& directory) {
     if (entry == CLIVersionEntry::anyName) return !name.empty();
     return isGrokBinaryName(name) && FileChecks::isRegularFile(directory + "/" + name);
-}
-
-int compareNumerically(std::string_view a, std::string_view b) {
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            size_t endA = i, endB = j;
-            while (endA < a.size() && isDigit(a[endA])) ++endA;
-            while (endB < b.size() && isDigit(b[endB])) ++endB;
-            // Compare the runs as numbers without overflow: drop leading
-            // zeros, then the longer run is the larger number.
-            auto digitsA = a.substr(i, endA - i), digitsB = b.substr(j, endB - j);
-            digitsA.remove_prefix(std::min(digitsA.find_first_not_of('0'), digitsA.size()));
-            digitsB.remove_prefix(std::min(digitsB.find_first_not_of('0'), digitsB.size()));
-            if (digitsA.size() != digitsB.size()) return digitsA.size() < digitsB.size() ? -1 : 1;
-            if (const int order = digitsA.compare(digitsB); order != 0) return order < 0 ? -1 : 1;
-            i = endA;
-            j = endB;
-        } else {
-            if (a[i] != b[j]) return a[i] < b[j] ? -1 : 1;
-            ++i;
-            ++j;
-        }
-    }
-    if (i < a.size()) return 1;
-    if (j < b.size()) return -1;
-    return 0;
 }
 
 std::optional<CLIVersion> cliVersion(const std::string& path, const std::string& home) {
@@ -109,14 +73,7 @@ std::optional<CLIVersion> cliVersion(const std::string& path, const std::string&
 }
 
 std::optional<std::string> cliVersionInUse(const std::string& versionsRoot, const std::string& command) {
-    std::error_code error;
-    const auto destination = fs::read_symlink(command, error);
-    if (error) return std::nullopt;
-    const std::string target = standardizedPath(fs::path(parentPath(standardizedPath(command))) / destination);
-    if (!PathContainment::isInside(target, versionsRoot)) return std::nullopt;
-    const auto parts = pathParts(std::string_view(target).substr(versionsRoot.size() + 1));
-    if (parts.empty()) return std::nullopt;
-    return parts.front();
+    return OldToolVersionScanPolicy::versionInUse(versionsRoot, command);
 }
 
 std::optional<std::set<std::string>> keptCLIVersions(const std::string& versionsRoot, const std::string& command,
@@ -140,6 +97,30 @@ bool oldCLIVersionRefusesDeletion(const fs::path& url) {
     if (!accepts(found->entry, found->version, found->versionsRoot)) return true;
     const auto kept = keptCLIVersions(found->versionsRoot, found->command, found->entry);
     return !kept || kept->contains(found->version);
+}
+
+std::vector<PolicyDefinition> oldCLIVersionDefinitions(const fs::path& home) {
+    const std::string homePath = standardizedPath(home);
+    std::vector<PolicyDefinition> definitions;
+    for (const auto& store : cliVersionStores()) {
+        const std::string root = homePath + "/" + store.versions;
+        if (!ProtectedLocations::isReadable(root, ScanAccess::limited, homePath)) continue;
+        const auto kept = keptCLIVersions(root, homePath + "/" + store.command, store.entry);
+        if (!kept) continue;
+        const auto names = FileChecks::listNames(root);
+        if (!names) continue;
+        std::vector<std::string> old;
+        for (const auto& name : *names)
+            if (!name.starts_with(".") && !kept->contains(name) && accepts(store.entry, name, root))
+                old.push_back(name);
+        if (old.empty()) continue;
+        std::ranges::stable_sort(old,
+                                 [](const std::string& a, const std::string& b) { return isNumericallyLower(a, b); });
+        PolicyDefinition definition{store.label, {}};
+        for (const auto& name : old) definition.paths.emplace_back(root + "/" + name);
+        definitions.push_back(std::move(definition));
+    }
+    return definitions;
 }
 
 }  // namespace vantorel::DeletionSafetyPolicy

@@ -136,6 +136,12 @@ bool isInTrashFolder(const std::string& path) {
     return false;
 }
 
+// An editor's workspace entry, reached without a link below the home folder.
+bool isWhitelistedEditorWorkspaceStorageEntry(const std::string& path, const std::string& home) {
+    return EditorWorkspaceStoragePolicy::isEntryPath(path, home) &&
+           !PathContainment::containsSymlinkComponent(path, home);
+}
+
 // The allow-lists of named places, in the order they are asked.
 bool isAllowedByNamedPlace(const std::string& path, const PolicyContext& context) {
     const std::string& home = context.home;
@@ -147,7 +153,7 @@ bool isAllowedByNamedPlace(const std::string& path, const PolicyContext& context
            PlaywrightBuildScanPolicy::buildRoot(path, home).has_value() || gradleLeftover(path, home).has_value() ||
            isWhitelistedClangModuleCachePath(path, context.clangModuleCachePaths) ||
            isWhitelistedUnfinishedDownloadPath(path, home) || isWhitelistedGemDownloadCachePath(path, home) ||
-           EditorWorkspaceStoragePolicy::isEntryPath(path, home) ||
+           isWhitelistedEditorWorkspaceStorageEntry(path, home) ||
            CursorAgentLeftoverScanPolicy::isWhitelistedPath(path, home) ||
            AgentWorktreeScanPolicy::isWhitelistedHomeRootPath(path, home);
 }

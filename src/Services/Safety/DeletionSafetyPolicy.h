@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Models/CacheItem.h"
+#include "Services/DevPolicies/PolicyDefinitions.h"
+#include "Utilities/NumericOrder.h"
 
 // The rules that decide whether a path may be offered or removed at all.
 //
@@ -48,6 +50,11 @@ bool shouldDeleteContentsOnly(const std::filesystem::path& url);
 // holding the user's own data), then the location decision, memoised.
 bool isOfferedForCleanup(const std::filesystem::path& url);
 
+// The superseded versions in each command-line tool's version store: every
+// version but the one in use and the newest, none for a store whose version
+// in use cannot be told.
+std::vector<PolicyDefinition> oldCLIVersionDefinitions(const std::filesystem::path& home);
+
 // ---- Filters ------------------------------------------------------------
 
 // Keeps the offered locations of a finding; none when nothing is left.
@@ -72,7 +79,7 @@ enum class GradleLeftover { daemonVersionFolder, tmpFolder };
 std::optional<GradleLeftover> gradleLeftover(const std::string& path, const std::string& home);
 
 // Orders "1.0.9" before "1.0.10": digit runs compare as numbers.
-int compareNumerically(std::string_view a, std::string_view b);
+using vantorel::compareNumerically;
 
 bool spotifyHasOfflineTrackFiles(const std::string& home);
 

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "Platform/RunningApps.h"
+#include "Services/DevPolicies/EditorWorkspaceStoragePolicy.h"
 #include "Services/DevPolicies/OldToolVersionScanPolicy.h"
 #include "Services/DevPolicies/PlaywrightBuildScanPolicy.h"
 #include "Services/DevPolicies/ProjectArtifactCatalog.h"
@@ -10,10 +11,10 @@
 #include "Services/Safety/FileChecks.h"
 #include "Services/Safety/LocationMemo.h"
 #include "Services/Safety/PolicyContext.h"
+#include "Services/Safety/ProtectedLocations.h"
 #include "Utilities/PathContainment.h"
+#include "Utilities/ProcessEnvironment.h"
 #include "Utilities/StandardizedPath.h"
-
-extern char** environ;
 
 namespace vantorel::DeletionSafetyPolicy {
 namespace {
@@ -45,22 +46,17 @@ bool spotifyOfflineMusicRefusesDeletion(const std::string& path, const std::stri
     return isSameOrInside(path, spotifyCachePath(home)) && spotifyOfflineIndexShowsDownloads(home);
 }
 
-std::map<std::string, std::string> processEnvironment() {
-    std::map<std::string, std::string> environment;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const std::string_view text(*entry);
-        const auto equals = text.find('=');
-        if (equals != std::string_view::npos)
-            environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-    }
-    return environment;
+bool oldToolLeftoverRefusesDeletion(const std::string& path, const std::string& home, Date now) {
+    if (!OldToolVersionScanPolicy::kind(path, home)) return false;
+    return OldToolVersionScanPolicy::refusesDeletion(path, home, now, std::nullopt, processEnvironment());
 }
 
-bool oldToolLeftoverRefusesDeletion(const std::string& path, const std::string& home, Date now) {
-    const auto kind = OldToolVersionScanPolicy::kind(path, home);
-    if (!kind) return false;
-    const auto android = OldToolVersionScanPolicy::AndroidContext::current(home, processEnvironment());
-    return !OldToolVersionScanPolicy::isOffered(path, *kind, home, now, android);
+// An editor's workspace data goes only while its project is still gone: a
+// project brought back since the scan keeps it.
+bool editorWorkspaceRefusesDeletion(const std::string& path, const std::string& home) {
+    if (!EditorWorkspaceStoragePolicy::isEntryPath(path, home)) return false;
+    return EditorWorkspaceStoragePolicy::refusesDeletion(path, home, currentScanAccess(),
+                                                         ProtectedLocations::privacyRules(home));
 }
 
 // The engine has no event loop of its own; the thread that started the
@@ -72,6 +68,12 @@ bool isMainThread() {
     return answer;
 }
 
+bool playwrightRefusesDeletion(const fs::path& url, const std::string& path, const std::string& home, Date now) {
+    if (!PlaywrightBuildScanPolicy::containingRoot(path, home)) return false;
+    return PlaywrightBuildScanPolicy::refusesDeletion(url, home, now, std::nullopt, isMainThread(),
+                                                      ProtectedLocations::privacyRules(home));
+}
+
 bool mailRunningRefusesDeletion(const std::string& path, const std::string& home) {
     return isSameOrInside(path, mailDownloadsPath(home)) && isAppRunning("com.apple.mail");
 }
@@ -79,10 +81,9 @@ bool mailRunningRefusesDeletion(const std::string& path, const std::string& home
 bool anyRefusal(const fs::path& url, const std::string& path, const std::string& home, Date now) {
     return projectArtifactRefusesDeletion(path) || staleBrowserFrameworkRefusesDeletion(path) ||
            spotifyOfflineMusicRefusesDeletion(path, home) || oldCLIVersionRefusesDeletion(path) ||
-           oldToolLeftoverRefusesDeletion(path, home, now) ||
-           PlaywrightBuildScanPolicy::refusesDeletion(url, home, now, std::nullopt, isMainThread()) ||
-           mailRunningRefusesDeletion(path, home) || gradleLeftoverRefusesDeletion(path, home, now) ||
-           installDataRefusesDeletion(path, now);
+           oldToolLeftoverRefusesDeletion(path, home, now) || playwrightRefusesDeletion(url, path, home, now) ||
+           editorWorkspaceRefusesDeletion(path, home) || mailRunningRefusesDeletion(path, home) ||
+           gradleLeftoverRefusesDeletion(path, home, now) || installDataRefusesDeletion(path, now);
 }
 
 bool isOfferedByLocation(const std::string& path, uint64_t generation) {

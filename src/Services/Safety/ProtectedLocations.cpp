@@ -182,6 +182,16 @@ bool isReadable(const std::filesystem::path& url, ScanAccess access, const std::
     return readablePath(url.string(), home, reader).has_value();
 }
 
+PrivacyRules privacyRules(const std::filesystem::path& home) {
+    PrivacyRules rules;
+    rules.isReadable = [home](const std::string& path, ScanAccess access) { return isReadable(path, access, home); };
+    rules.readablePath = [home](const std::string& path, const std::vector<std::string>& alsoStoppingAt) {
+        const auto resolution = readablePath(path, home, alsoStoppingAt);
+        return PrivacyRules::Resolution{resolution.path, resolution.stoppedAtOther};
+    };
+    return rules;
+}
+
 bool containsPath(const std::string& path, const std::filesystem::path& home) {
     return isPath(path, rootPaths(home));
 }

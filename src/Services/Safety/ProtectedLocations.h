@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Models/ScanAccess.h"
+#include "Services/DevPolicies/PolicyDefinitions.h"
 
 namespace vantorel::ProtectedLocations {
 
@@ -50,6 +51,9 @@ StoppedResolution readablePath(const std::string& path, const std::filesystem::p
 // protected place.
 bool isReadable(const std::filesystem::path& url, ScanAccess access, const std::filesystem::path& home,
                 const LinkReader& reader = {});
+
+// These rules in the form the developer policies take them.
+PrivacyRules privacyRules(const std::filesystem::path& home);
 
 // Lexical tests: no link followed, only the standardized home path used.
 bool containsPath(const std::string& path, const std::filesystem::path& home);

@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Services/DevPolicies/AgentWorktreeScanPolicy.h"
-#include "Services/DevPolicies/CursorAgentLeftoverScanPolicy.h"
-#include "Services/DevPolicies/EditorWorkspaceStoragePolicy.h"
 #include "Services/DevPolicies/OldToolVersionScanPolicy.h"
-#include "Services/DevPolicies/PlaywrightBuildScanPolicy.h"
 #include "Services/DevPolicies/ProjectArtifactCatalog.h"
 #include "support/TempHome.h"
 
@@ -55,40 +51,6 @@ TEST(ProjectArtifactRule, RefusesArtifactHoldingAForbiddenName) {
     EXPECT_FALSE(terraform.refusesArtifact(home.path("a/.terraform")));
     EXPECT_TRUE(terraform.refusesArtifact(home.path("b/.terraform")));
     EXPECT_FALSE(plain.refusesArtifact(home.path("does/not/exist")));
-}
-
-TEST(DevPolicies, UnbuiltPoliciesAllowNothing) {
-    const std::string h = "/Users/a";
-    EXPECT_FALSE(AgentWorktreeScanPolicy::isWhitelistedHomeRootPath(h + "/.cursor/worktrees/p/w", h));
-    EXPECT_FALSE(AgentWorktreeScanPolicy::isWhitelistedProjectWorktreePath(h + "/p/.claude/worktrees/w", h));
-    EXPECT_FALSE(AgentWorktreeScanPolicy::passesImmediateTrashBoundary(h + "/.cursor/worktrees/p/w", h));
-    EXPECT_FALSE(CursorAgentLeftoverScanPolicy::isWhitelistedPath(h + "/.cursor/projects/tmp-x", h));
-    EXPECT_FALSE(EditorWorkspaceStoragePolicy::isEntryPath(h + "/Library/Application Support/Code/User/"
-                                                               "workspaceStorage/abc",
-                                                           h));
-    EXPECT_FALSE(OldToolVersionScanPolicy::kind(h + "/.claude/downloads/claude-2.1.3-darwin-arm64", h));
-    EXPECT_FALSE(
-        OldToolVersionScanPolicy::isOffered(h + "/x", OldToolVersionScanPolicy::Kind::claudeDownload, h, Date{}, {}));
-    EXPECT_FALSE(PlaywrightBuildScanPolicy::buildRoot(h + "/Library/Caches/ms-playwright/chromium-1100", h));
-}
-
-TEST(PlaywrightBuildScanPolicy, RefusesEverythingInsideABuildRootAndNothingElse) {
-    const std::string h = "/Users/a";
-    struct Case {
-        std::string path;
-        bool refused;
-    };
-    const Case cases[] = {
-        {h + "/Library/Caches/ms-playwright/chromium-1100", true},
-        {h + "/Library/Caches/MS-Playwright/chromium-1100/x", true},
-        {h + "/.cache/ms-playwright", true},
-        {h + "/Library/Caches/ms-playwright-go/x", false},
-        {h + "/Library/Caches/com.example", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(PlaywrightBuildScanPolicy::refusesDeletion(c.path, h, Date{}, std::nullopt, false), c.refused)
-            << c.path;
-    EXPECT_EQ(PlaywrightBuildScanPolicy::containingRoot(h + "/.CACHE/ms-playwright/x", h), h + "/.cache/ms-playwright");
 }
 
 TEST(OldToolVersionScanPolicy, DottedVersionsAreAsciiDigitsSeparatedBySingleDots) {

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantorel {
+
+// Strict UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
+bool isValidUtf8(std::string_view bytes);
+
+// The whole contents of a file (links followed); none when it cannot be
+// opened or read.
+std::optional<std::string> readFileBytes(const std::string& path);
+// The same, none unless the contents are valid UTF-8.
+std::optional<std::string> readUtf8File(const std::string& path);
+
+}  // namespace vantorel
