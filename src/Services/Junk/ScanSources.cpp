@@ -1,5 +1,6 @@
 #include "Services/Junk/ScanSources.h"
 
+#include "Services/LargeFiles/Scan/AIModelScanner.h"
 #include "Services/LargeFiles/Scan/LargeFileScanner.h"
 #include "Utilities/PermissionChecker.h"
 
@@ -12,7 +13,9 @@ ScanSources ScanSources::live(std::shared_ptr<CacheScanner> cacheScanner, std::s
         [devScanner](ScanAccess access) { return devScanner->scanDevToolsStream(access); },
         [devScanner](ScanAccess access) { return devScanner->discoverProjectsStream(access); },
         [](int64_t minBytes, int staleDays) { return LargeFileScanner().scanEvents(minBytes, staleDays); },
-        [](int64_t, int, ScanAccess, AIModelScanPass) { return EventStream<LargeFile>::empty(); },
+        [](int64_t minBytes, int staleDays, ScanAccess access, AIModelScanPass pass) {
+            return AIModelScanner().scanStream(minBytes, staleDays, access, pass);
+        },
         std::nullopt,
         [](ScanAccess) { return EventStream<EverythingElseMeasureEvent>::empty(); },
         [](std::stop_token) { return CommandLineToolScanResult{}; },

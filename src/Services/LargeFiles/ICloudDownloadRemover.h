@@ -23,18 +23,18 @@ namespace vantorel {
 class ICloudDownloadRemover {
 public:
     struct Options {
-        std::filesystem::path home;
+        std::filesystem::path home{};
         ICloudDownloadPolicy::StateReader readState = ICloudDownloadState::read;
         // Evicts one file's local copy; false when it could not.
-        std::function<bool(const std::filesystem::path&)> evict;
+        std::function<bool(const std::filesystem::path&)> evict{};
         // One listing of the files that processes hold open, as lsof's field
         // output; none when it cannot be taken.
-        std::function<std::optional<std::string>()> listOpenFiles;
-        std::function<Date()> now;
+        std::function<std::optional<std::string>()> listOpenFiles{};
+        std::function<Date()> now{};
         int settleAttempts = 6;
         std::chrono::milliseconds settleInterval{500};
         // Waits on the monotonic clock, waking early when `stop` is requested.
-        std::function<void(std::chrono::milliseconds, std::stop_token)> wait;
+        std::function<void(std::chrono::milliseconds, std::stop_token)> wait{};
     };
 
     // Empty members take the live services: the stand-in evictor, lsof, the
