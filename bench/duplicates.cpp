@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <malloc.h>
 #include <new>
@@ -111,6 +110,7 @@ void writePatterned(const fs::path& path, std::size_t bytes, uint64_t seed, std:
 }
 
 void buildTree(const fs::path& root) {
+    fs::create_directories(root);
     for (int i = 0; i < originals; ++i) {
         const fs::path folder = root / ("set" + std::to_string(i / 50));
         fs::create_directories(folder / "copies");
@@ -176,20 +176,10 @@ struct Way {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const bool keeps = argc > 1;
-    const fs::path base =
-        keeps ? fs::path(argv[1]) / "duplicates-tree" : bench::makeWorkFolder(argc, argv, "duplicates-bench");
+    const std::string describe = std::to_string(2 * originals + otherTails + otherMiddles) + " files";
+    const fs::path base = bench::preparedTree(argc, argv, "duplicates-tree", "duplicates-bench", describe,
+                                              [](const fs::path& folder) { buildTree(folder / "files"); });
     const fs::path root = base / "files";
-    const fs::path complete = base / "complete";
-    if (keeps && fs::exists(complete)) {
-        std::printf("reusing the tree in %s\n", base.c_str());
-    } else {
-        fs::remove_all(base);
-        fs::create_directories(root);
-        std::printf("building %d files in %s\n", 2 * originals + otherTails + otherMiddles, root.c_str());
-        const double buildSeconds = bench::secondsFor([&] { buildTree(root); });
-        std::ofstream(complete) << "built\n";
-        std::printf("built in %.1f s\n", buildSeconds);
-    }
     ::sync();
 
     const auto rows = rowsOf(root);

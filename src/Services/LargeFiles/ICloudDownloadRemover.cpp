@@ -21,11 +21,13 @@ void sleepUnlessStopped(std::chrono::milliseconds interval, std::stop_token stop
     woken.wait_for(guard, stop, interval, [] { return false; });
 }
 
-bool isHeldOpen(const std::string& listing, const std::filesystem::path& file) {
+// Whether a process holds the file open; none when the listing cannot be
+// read, which proves nothing either way.
+std::optional<bool> isHeldOpen(const std::string& listing, const std::filesystem::path& file) {
     const auto names = OpenFileCheck::spellings(file);
     const auto holders = OpenFileCheck::holders(listing, std::set<std::string>(names.begin(), names.end()));
-    // A listing that cannot be read is no proof that nobody holds the file.
-    return !holders || !holders->empty();
+    if (!holders) return std::nullopt;
+    return !holders->empty();
 }
 
 }  // namespace
@@ -71,12 +73,9 @@ ICloudDownloadReport ICloudDownloadRemover::removeDownloads(const std::vector<st
         const auto listing = options_.listOpenFiles();
         for (const auto& path : candidates) {
             if (stop.stop_requested()) break;
-            if (!listing) {
-                skip(path, cannotCheckOpenFiles);
-                continue;
-            }
-            if (isHeldOpen(*listing, path)) {
-                skip(path, openInAnApp);
+            const auto held = listing ? isHeldOpen(*listing, path) : std::nullopt;
+            if (!held || *held) {
+                skip(path, held ? openInAnApp : cannotCheckOpenFiles);
                 continue;
             }
             // The file may have changed since it was first looked at.

@@ -77,15 +77,17 @@ TEST_F(DownloadRemoval, NothingThatPassesTheRulesTakesNoListing) {
     EXPECT_EQ(listings, 0);
 }
 
-TEST_F(DownloadRemoval, WithoutAListingNothingIsEvicted) {
+TEST_F(DownloadRemoval, WithoutAListingItCanReadNothingIsEvicted) {
     states[doc("a")] = states[doc("b")] = evictable();
-    listing.reset();
-    const auto report = remover().removeDownloads({doc("a"), doc("b")});
-    EXPECT_TRUE(evicted.empty());
-    ASSERT_EQ(report.skipped.size(), 2u);
-    for (const auto& skip : report.skipped)
-        EXPECT_EQ(skip.reasonKey, "Brisklet couldn't check whether an app has this file open.");
-    EXPECT_EQ(listings, 1);
+    for (const auto& taken : {std::optional<std::string>(), std::optional<std::string>("not lsof's output\n")}) {
+        listing = taken;
+        const auto report = remover().removeDownloads({doc("a"), doc("b")});
+        EXPECT_TRUE(evicted.empty());
+        ASSERT_EQ(report.skipped.size(), 2u);
+        for (const auto& skip : report.skipped)
+            EXPECT_EQ(skip.reasonKey, "Brisklet couldn't check whether an app has this file open.");
+    }
+    EXPECT_EQ(listings, 2) << "one listing per call";
 }
 
 TEST_F(DownloadRemoval, EachFileIsCheckedAgainRightBeforeItsEviction) {

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <dirent.h>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 
+#include "Platform/AtomicFile.h"
 #include "Platform/PlatformRoots.h"
 #include "Services/LargeFiles/Scan/LargeFileScanner.h"
 #include "Services/Safety/ProtectedLocations.h"
@@ -147,15 +146,6 @@ std::optional<std::string> blobName(const std::string& digest) {
     return "sha256-" + digest.substr(prefix.size());
 }
 
-std::optional<std::string> contentsOf(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) return std::nullopt;
-    return std::move(text).str();
-}
-
 // Every manifest file, read; none when one cannot be read, since a blob it
 // uses would then look unused by it.
 std::optional<std::vector<Manifest>> readManifests(const std::string& folder, const std::stop_token& stop) {
@@ -171,7 +161,7 @@ std::optional<std::vector<Manifest>> readManifests(const std::string& folder, co
         const auto name = entry.path().filename().string();
         if (fs::is_directory(status) && PackageNames::isPackageName(name)) walk.disable_recursion_pending();
         if (!fs::is_regular_file(status) || name == ".DS_Store") continue;
-        auto text = contentsOf(entry.path().string());
+        auto text = AtomicFile::read(entry.path().string());
         if (!text) return std::nullopt;
         Manifest manifest{entry.path().string(), std::move(*text), {}, false};
         if (auto digests = manifestDigests(manifest.text)) {
@@ -188,7 +178,7 @@ std::optional<std::vector<Manifest>> readManifests(const std::string& folder, co
 
 std::map<std::string, std::string> installedModelNames(const std::string& folder) {
     std::map<std::string, std::string> names;
-    const auto text = contentsOf(folder + "/index.json");
+    const auto text = AtomicFile::read(folder + "/index.json");
     if (!text) return names;
     const auto json = nlohmann::json::parse(*text, nullptr, false);
     if (!json.is_object() || !json.contains("installedModels") || !json["installedModels"].is_array()) return names;
@@ -245,9 +235,10 @@ struct FolderStoreScan {
             if (AIModelScanPolicy::isModelFolder(entry.path)) {
                 const auto size = walked(entry.path, stop);
                 if (size.bytes < 1) continue;
-                if (relativeName.size() >= 2 && relativeName.front() == huggingFaceHost) relativeName.erase(relativeName.begin());
+                if (relativeName.size() >= 2 && relativeName.front() == huggingFaceHost)
+                    relativeName.erase(relativeName.begin());
                 std::string joined;
-                for (const auto& part : relativeName) joined += (joined.empty() ? "" : "/") + part;
+                for (const auto& part : relativeName) joined.append(joined.empty() ? "" : "/").append(part);
                 const auto indexed = names.find(entry.name);
                 rows.push_back(modelRow(home, store, entry.path, size,
                                         indexed != names.end() ? indexed->second : joined, {entry.path}));
@@ -337,7 +328,7 @@ std::string AIModelScanner::ollamaModelName(const fs::path& manifest, const fs::
     std::vector<std::string> inner(parts.begin() + 1, parts.end() - 1);
     if (!inner.empty() && inner.front() == "library") inner.erase(inner.begin());
     std::string base;
-    for (const auto& part : inner) base += (base.empty() ? "" : "/") + part;
+    for (const auto& part : inner) base.append(base.empty() ? "" : "/").append(part);
     if (base.empty()) base = parts[1];
     return base + ":" + parts.back();
 }
@@ -394,8 +385,14 @@ std::vector<LargeFile> AIModelScanner::huggingFaceHubModels(const fs::path& home
         if (!entry.values.isDirectory || !entry.name.starts_with("models--")) continue;
         const auto size = walked(entry.path, stop);
         if (size.bytes == 0) continue;
-        std::string id = entry.name.substr(8);
-        for (auto at = id.find("--"); at != std::string::npos; at = id.find("--", at + 1)) id.replace(at, 2, "/");
+        // "models--org--name" is the repository org/name.
+        const std::string_view rest = std::string_view(entry.name).substr(8);
+        std::string id;
+        for (std::size_t i = 0; i < rest.size(); ++i) {
+            const bool separator = rest.substr(i, 2) == "--";
+            id += separator ? '/' : rest[i];
+            i += separator;
+        }
         rows.push_back(modelRow(home, Store::huggingFaceHub, entry.path, size, id, {entry.path}));
     }
     return rows;
