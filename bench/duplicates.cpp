@@ -83,7 +83,7 @@ constexpr int originals = 580;
 constexpr int otherTails = 20;
 constexpr int otherMiddles = 20;
 constexpr std::size_t smallest = 512 * 1024;
-constexpr std::size_t step = 13'456;
+constexpr std::size_t step = 13'880;
 
 std::size_t lengthOf(int original) {
     return smallest + static_cast<std::size_t>(original) * step;
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
     ways.push_back({"jdupes -r", [&] { return toolSets("/usr/bin/jdupes", {"-r", "-q", root.string()}); }});
     ways.push_back(
         {"rmlint", [&] {
-             return toolSets("/usr/bin/rmlint", {"-T", "df", "-o", "fdupes:stdout", "--no-progress", root.string()});
+             return toolSets("/usr/bin/rmlint", {"-T", "df", "-o", "fdupes", root.string()});
          }});
     if (fs::exists("/usr/bin/fdupes"))
         ways.push_back({"fdupes -r", [&] { return toolSets("/usr/bin/fdupes", {"-r", "-q", root.string()}); }});

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <openssl/evp.h>
@@ -137,6 +138,31 @@ std::optional<Digest> fullDigest(const DuplicateFileDetector::FileOpener& open, 
     return sha.finish();
 }
 
+// The digest of the first of two files of equal sample when the second holds
+// the same bytes, read side by side: the copy is compared chunk by chunk
+// instead of hashed, so a set of two costs one digest. None when they differ
+// or either cannot be read.
+std::optional<Digest> pairDigest(const DuplicateFileDetector::FileOpener& open, const std::string& first,
+                                 const std::string& second, const std::stop_token& stop) {
+    OpenFile a(open(first));
+    if (!a.isOpen()) return std::nullopt;
+    OpenFile b(open(second));
+    if (!b.isOpen()) return std::nullopt;
+    Sha256 sha;
+    unsigned char* buffer = chunkBuffer();
+    constexpr std::size_t half = DuplicateFileDetector::chunkBytes / 2;
+    for (int64_t offset = 0;;) {
+        if (stop.stop_requested()) return std::nullopt;
+        const auto gotA = a.read(buffer, half, offset);
+        const auto gotB = b.read(buffer + half, half, offset);
+        if (!gotA || !gotB || *gotA != *gotB || std::memcmp(buffer, buffer + half, *gotA) != 0) return std::nullopt;
+        if (*gotA == 0) break;
+        if (!sha.update(buffer, *gotA)) return std::nullopt;
+        offset += static_cast<int64_t>(*gotA);
+    }
+    return sha.finish();
+}
+
 // The rows that may take part, by length (largest first), each file once:
 // a file seen through a second row, or one with other hard links, is left
 // out, and a length held by one file alone opens nothing.
@@ -243,12 +269,23 @@ DuplicateIndex DuplicateFileDetector::findDuplicates(const std::vector<LargeFile
     const auto sampled = bucketsOf(splitByDigest(*buckets, *samples));
     if (sampled.empty() || stop.stop_requested()) return DuplicateIndex::empty();
 
+    // Sets of two are confirmed side by side; larger ones hash every file.
+    std::vector<Bucket> pairs, larger;
+    for (const auto& bucket : sampled) (bucket.rows.size() == 2 ? pairs : larger).push_back(bucket);
+    const auto confirmed = ConcurrentMap::values(pairs, concurrentReads, [&](const Bucket& pair) {
+        return stop.stop_requested() ? std::nullopt
+                                     : pairDigest(openFile_, pathOf(pair.rows[0]), pathOf(pair.rows[1]), stop);
+    });
+    if (stop.stop_requested()) return DuplicateIndex::empty();
     const auto contents = digests(
-        sampled, [&](uint32_t row, int64_t) { return fullDigest(openFile_, pathOf(row), stop); }, stop);
+        larger, [&](uint32_t row, int64_t) { return fullDigest(openFile_, pathOf(row), stop); }, stop);
     if (!contents) return DuplicateIndex::empty();
 
+    auto identical = splitByDigest(larger, *contents);
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        if (confirmed[i]) identical.emplace_back(std::move(pairs[i]), *confirmed[i]);
     std::vector<DuplicateGroup> groups;
-    for (auto& [bucket, digest] : splitByDigest(sampled, *contents)) {
+    for (auto& [bucket, digest] : identical) {
         DuplicateGroup group{hexString(digest), {}, bucket.size};
         for (const auto row : bucket.rows) group.fileIDs.push_back(files[row].id);
         std::sort(group.fileIDs.begin(), group.fileIDs.end());

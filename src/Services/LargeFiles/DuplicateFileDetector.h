@@ -12,9 +12,10 @@ namespace vantorel {
 
 // Finds the large-file rows whose files hold identical content, in three
 // stages that each read more than the one before: equal length, equal
-// sample (the length, the first and the last 64 KiB), equal SHA-256 of the
-// whole content. A file is opened only when another eligible file has
-// exactly its length; at most three files are read at once. Rows of folders,
+// sample (the length, the first and the last 64 KiB), equal content (a set
+// of two compared byte by byte while the first is hashed, larger sets by the
+// SHA-256 of each file). A file is opened only when another eligible file has
+// exactly its length; at most three workers read at once, across lengths. Rows of folders,
 // bundles or several files, empty files, files with other hard links and a
 // second row of a file already seen take no part. The detector only reads;
 // it keeps nothing between calls.
