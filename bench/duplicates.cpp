@@ -12,8 +12,9 @@
 // work-folder it is kept, and a later run on the same folder reuses it. Every
 // way runs once to warm the cache, then three times in turns; the median is
 // printed. The last line gives the detector's time over each tool's, and its
-// working memory per row: the peak of its heap less the index it returns and
-// its three fixed read buffers.
+// memory per row: the peak growth of its heap during a run, less the fixed
+// read buffers of its helper threads (the index it returns, if that is where
+// the peak lies, counts).
 
 #include <algorithm>
 #include <atomic>
@@ -188,23 +189,25 @@ int main(int argc, char** argv) {
     std::printf("%zu files, %.2f GB\n", rows.size(), double(totalBytes) / 1e9);
 
     const DuplicateFileDetector detector;
-    long long workingBytes = 0;
+    long long workingBytes = 0, indexBytes = 0;
     std::vector<Way> ways;
     ways.push_back({"detector", [&] {
                         const long long before = liveBytes;
                         peakBytes = before;
                         const auto index = detector.findDuplicates(rows);
                         const long long retained = liveBytes - before;
+                        // The calling thread's read buffer lives on between runs;
+                        // the helpers' buffers come and go with each stage.
                         const long long buffers =
-                            DuplicateFileDetector::concurrentReads * (long long)DuplicateFileDetector::chunkBytes;
-                        workingBytes = std::max(workingBytes, peakBytes - before - retained - buffers);
+                            (DuplicateFileDetector::concurrentReads - 1) * (long long)DuplicateFileDetector::chunkBytes;
+                        workingBytes = std::max(workingBytes, peakBytes - before - buffers);
+                        indexBytes = retained;
                         return ourSets(index);
                     }});
     ways.push_back({"jdupes -r", [&] { return toolSets("/usr/bin/jdupes", {"-r", "-q", root.string()}); }});
-    ways.push_back(
-        {"rmlint", [&] {
-             return toolSets("/usr/bin/rmlint", {"-T", "df", "-o", "fdupes", root.string()});
-         }});
+    ways.push_back({"rmlint", [&] {
+                        return toolSets("/usr/bin/rmlint", {"-T", "df", "-o", "fdupes", root.string()});
+                    }});
     if (fs::exists("/usr/bin/fdupes"))
         ways.push_back({"fdupes -r", [&] { return toolSets("/usr/bin/fdupes", {"-r", "-q", root.string()}); }});
 
@@ -217,6 +220,9 @@ int main(int argc, char** argv) {
         std::printf("%-10s %.3f s, %zu sets\n", way.name.c_str(), bench::median(way.times), way.sets.size());
         match = match && way.sets == ways.front().sets;
     }
+    std::printf(
+        "detector working heap %lld bytes beside %lld of read buffers; the index it returns %lld bytes\n", workingBytes,
+        (DuplicateFileDetector::concurrentReads - 1) * (long long)DuplicateFileDetector::chunkBytes, indexBytes);
     const double ours = bench::median(ways[0].times);
     if (!keeps) fs::remove_all(base);
     std::printf("duplicates ratio_jdupes=%.2f ratio_rmlint=%.2f groups_match=%s bytes_per_file=%lld\n",
