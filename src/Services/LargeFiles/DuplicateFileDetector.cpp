@@ -258,39 +258,56 @@ DuplicateFileDetector::DuplicateFileDetector()
 
 DuplicateFileDetector::DuplicateFileDetector(FileOpener openFile) : openFile_(std::move(openFile)) {}
 
-DuplicateIndex DuplicateFileDetector::findDuplicates(const std::vector<LargeFile>& files, std::stop_token stop) const {
-    const auto buckets = bucketBySize(files, stop);
-    if (!buckets || buckets->empty() || stop.stop_requested()) return DuplicateIndex::empty();
+namespace {
+
+// Each stage's lists are let go as soon as the next stage has what it needs,
+// so the memory held per row stays small however many rows there are.
+std::optional<std::vector<std::pair<Bucket, Digest>>> identicalFiles(const DuplicateFileDetector::FileOpener& open,
+                                                                     const std::vector<LargeFile>& files,
+                                                                     const std::stop_token& stop) {
     const auto pathOf = [&](uint32_t row) { return standardizedPath(files[row].path); };
-
-    const auto samples = digests(
-        *buckets, [&](uint32_t row, int64_t size) { return sampleDigest(openFile_, pathOf(row), size); }, stop);
-    if (!samples) return DuplicateIndex::empty();
-    const auto sampled = bucketsOf(splitByDigest(*buckets, *samples));
-    if (sampled.empty() || stop.stop_requested()) return DuplicateIndex::empty();
-
-    // Sets of two are confirmed side by side; larger ones hash every file.
     std::vector<Bucket> pairs, larger;
-    for (const auto& bucket : sampled) (bucket.rows.size() == 2 ? pairs : larger).push_back(bucket);
-    const auto confirmed = ConcurrentMap::values(pairs, concurrentReads, [&](const Bucket& pair) {
-        return stop.stop_requested() ? std::nullopt
-                                     : pairDigest(openFile_, pathOf(pair.rows[0]), pathOf(pair.rows[1]), stop);
-    });
-    if (stop.stop_requested()) return DuplicateIndex::empty();
+    {
+        auto buckets = bucketBySize(files, stop);
+        if (!buckets || buckets->empty() || stop.stop_requested()) return std::nullopt;
+        const auto samples = digests(
+            *buckets, [&](uint32_t row, int64_t size) { return sampleDigest(open, pathOf(row), size); }, stop);
+        if (!samples) return std::nullopt;
+        // Sets of two are confirmed side by side; larger ones hash every file.
+        for (auto& bucket : bucketsOf(splitByDigest(*buckets, *samples)))
+            (bucket.rows.size() == 2 ? pairs : larger).push_back(std::move(bucket));
+    }
+    if (stop.stop_requested()) return std::nullopt;
+    const auto confirmed =
+        ConcurrentMap::values(pairs, DuplicateFileDetector::concurrentReads, [&](const Bucket& pair) {
+            return stop.stop_requested() ? std::nullopt
+                                         : pairDigest(open, pathOf(pair.rows[0]), pathOf(pair.rows[1]), stop);
+        });
+    if (stop.stop_requested()) return std::nullopt;
     const auto contents = digests(
-        larger, [&](uint32_t row, int64_t) { return fullDigest(openFile_, pathOf(row), stop); }, stop);
-    if (!contents) return DuplicateIndex::empty();
-
+        larger, [&](uint32_t row, int64_t) { return fullDigest(open, pathOf(row), stop); }, stop);
+    if (!contents) return std::nullopt;
     auto identical = splitByDigest(larger, *contents);
     for (std::size_t i = 0; i < pairs.size(); ++i)
         if (confirmed[i]) identical.emplace_back(std::move(pairs[i]), *confirmed[i]);
+    return identical;
+}
+
+}  // namespace
+
+DuplicateIndex DuplicateFileDetector::findDuplicates(const std::vector<LargeFile>& files, std::stop_token stop) const {
+    auto identical = identicalFiles(openFile_, files, stop);
+    if (!identical || stop.stop_requested()) return DuplicateIndex::empty();
     std::vector<DuplicateGroup> groups;
-    for (auto& [bucket, digest] : identical) {
+    groups.reserve(identical->size());
+    for (auto& [bucket, digest] : *identical) {
         DuplicateGroup group{hexString(digest), {}, bucket.size};
         for (const auto row : bucket.rows) group.fileIDs.push_back(files[row].id);
         std::sort(group.fileIDs.begin(), group.fileIDs.end());
         groups.push_back(std::move(group));
+        bucket.rows = {};
     }
+    identical.reset();
     if (stop.stop_requested()) return DuplicateIndex::empty();
     return DuplicateIndex(std::move(groups));
 }
