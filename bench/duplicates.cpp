@@ -212,6 +212,7 @@ int main(int argc, char** argv) {
         ways.push_back({"fdupes -r", [&] { return toolSets("/usr/bin/fdupes", {"-r", "-q", root.string()}); }});
 
     for (auto& way : ways) way.sets = way.run();  // warm-up
+    workingBytes = 0;                             // the warm-up also made the calling thread's lasting read buffer
     for (int round = 0; round < rounds; ++round)
         for (auto& way : ways) way.times.push_back(bench::secondsFor([&] { way.sets = way.run(); }));
 
