@@ -48,4 +48,29 @@ inline std::filesystem::path makeWorkFolder(int argc, char** argv, const char* p
     return std::filesystem::canonical(pattern);
 }
 
+// The folder of a benchmark's tree: "<work-folder>/<keptName>" when a work
+// folder is named on the command line, where a tree built before is reused;
+// otherwise a fresh temporary folder. `build` makes the tree in it when there
+// is none yet; `describe` says what it builds.
+inline std::filesystem::path preparedTree(int argc, char** argv, const char* keptName, const char* prefix,
+                                          const std::string& describe,
+                                          const std::function<void(const std::filesystem::path&)>& build) {
+    const bool keeps = argc > 1;
+    const std::filesystem::path base =
+        keeps ? std::filesystem::path(argv[1]) / keptName : makeWorkFolder(argc, argv, prefix);
+    const std::filesystem::path complete = base / "complete";
+    if (keeps && std::filesystem::exists(complete)) {
+        std::printf("reusing the tree in %s\n", base.c_str());
+        return base;
+    }
+    std::printf("building %s in %s\n", describe.c_str(), base.c_str());
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base);
+    const double buildSeconds = secondsFor([&] { build(base); });
+    std::FILE* mark = std::fopen(complete.c_str(), "w");
+    if (mark) std::fclose(mark);
+    std::printf("built in %.1f s\n", buildSeconds);
+    return base;
+}
+
 }  // namespace vantorel::bench

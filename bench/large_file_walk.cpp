@@ -110,21 +110,12 @@ std::set<std::string> find(const std::vector<fs::path>& roots) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const bool keeps = argc > 1;
-    const fs::path base =
-        keeps ? fs::path(argv[1]) / "large-file-walk-tree" : bench::makeWorkFolder(argc, argv, "large-file-walk-bench");
+    const std::string describe = std::to_string(folderCount) + " folders with " + std::to_string(smallFiles) +
+                                 " small and " + std::to_string(largeFiles) + " large files";
+    const fs::path base = bench::preparedTree(argc, argv, "large-file-walk-tree", "large-file-walk-bench", describe,
+                                              [](const fs::path& folder) { buildTree(folder / "home"); });
     const fs::path home = base / "home";
-    const fs::path complete = base / "complete";
-    std::vector<fs::path> roots = LargeFileScanPolicy::scanRoots(home);
-    if (keeps && fs::exists(complete)) {
-        std::printf("reusing the tree in %s\n", base.c_str());
-    } else {
-        std::printf("building %d folders with %d small and %d large files in %s\n", folderCount, smallFiles, largeFiles,
-                    base.c_str());
-        fs::remove_all(base);
-        const double buildSeconds = bench::secondsFor([&] { roots = buildTree(home); });
-        std::ofstream(complete) << "built\n";
-        std::printf("built in %.1f s\n", buildSeconds);
-    }
+    const std::vector<fs::path> roots = LargeFileScanPolicy::scanRoots(home);
 
     ::sync();
     std::set<std::string> ours = scan(home, roots), theirs = find(roots);

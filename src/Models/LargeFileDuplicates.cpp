@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Utilities/ByteCount.h"
+
 namespace vantorel {
 
 DuplicateIndex::DuplicateIndex(std::vector<DuplicateGroup> groups) : groups_(std::move(groups)) {
@@ -60,6 +62,12 @@ std::string DuplicateCleanupRequest::id() const {
         joined += sets[i].id;
     }
     return joined;
+}
+
+int64_t ICloudDownloadReport::bytesFreed() const {
+    int64_t total = 0;
+    for (const auto& entry : removed) total = ByteCount::sum(total, entry.bytesFreed);
+    return total;
 }
 
 }  // namespace vantorel

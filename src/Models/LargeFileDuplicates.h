@@ -107,6 +107,8 @@ struct ICloudDownloadReport {
     std::vector<ICloudDownloadRemoval> removed;
     std::vector<ICloudDownloadSkip> skipped;
 
+    // The sum over `removed`, 0 for none.
+    int64_t bytesFreed() const;
     bool operator==(const ICloudDownloadReport&) const = default;
 };
 

@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cerrno>
+#include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace vantorel {
 
@@ -47,6 +50,28 @@ std::optional<bool> CloudItemState::isUbiquitousItem(const std::filesystem::path
 
 bool CloudItemState::hasSystemRemovableFlag(const std::filesystem::path& item) {
     return flag(item, systemRemovableAttribute);
+}
+
+bool CloudItemState::evict(const std::filesystem::path& item) {
+    const int descriptor = ::open(item.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) return false;
+    struct stat status {};
+    std::array<char, 8> mark{};
+    const auto markLength = ::fgetxattr(descriptor, ubiquitousAttribute, mark.data(), mark.size());
+    const bool isCloudFile = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && markLength >= 0 &&
+                             std::string_view(mark.data(), static_cast<size_t>(markLength)) == "1";
+    bool evicted =
+        isCloudFile && (status.st_size == 0 ||
+                        ::fallocate(descriptor, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, status.st_size) == 0);
+    if (evicted) {
+        constexpr std::string_view notDownloaded = "notDownloaded";
+        ::fsetxattr(descriptor, statusAttribute, notDownloaded.data(), notDownloaded.size(), 0);
+        // Freeing the blocks is no change of content: the dates stay.
+        const timespec times[2] = {status.st_atim, status.st_mtim};
+        ::futimens(descriptor, times);
+    }
+    ::close(descriptor);
+    return evicted;
 }
 
 }  // namespace vantorel

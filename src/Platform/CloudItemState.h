@@ -35,6 +35,14 @@ struct CloudItemState {
     static std::optional<bool> isUbiquitousItem(const std::filesystem::path& item);
     // Only the flag that lets the system drop the local copy by itself.
     static bool hasSystemRemovableFlag(const std::filesystem::path& item);
+
+    // Drops the local copy of an iCloud item while it stays in place: its
+    // blocks are freed and its length and dates kept (a hole punched over the
+    // whole file), and its status becomes "notDownloaded". Refuses anything
+    // but a regular file that carries the iCloud mark, read just before, so
+    // an ordinary file of the user's is never emptied. False, with nothing
+    // changed, when it refuses or the file system cannot free the blocks.
+    static bool evict(const std::filesystem::path& item);
 };
 
 }  // namespace vantorel

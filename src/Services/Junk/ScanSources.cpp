@@ -1,6 +1,7 @@
 #include "Services/Junk/ScanSources.h"
 
 #include "Services/CommandLineTools/Scan/CommandLineToolScanner.h"
+#include "Services/LargeFiles/Scan/AIModelScanner.h"
 #include "Services/LargeFiles/Scan/LargeFileScanner.h"
 #include "Utilities/PermissionChecker.h"
 
@@ -13,7 +14,9 @@ ScanSources ScanSources::live(std::shared_ptr<CacheScanner> cacheScanner, std::s
         [devScanner](ScanAccess access) { return devScanner->scanDevToolsStream(access); },
         [devScanner](ScanAccess access) { return devScanner->discoverProjectsStream(access); },
         [](int64_t minBytes, int staleDays) { return LargeFileScanner().scanEvents(minBytes, staleDays); },
-        [](int64_t, int, ScanAccess, AIModelScanPass) { return EventStream<LargeFile>::empty(); },
+        [](int64_t minBytes, int staleDays, ScanAccess access, AIModelScanPass pass) {
+            return AIModelScanner().scanStream(minBytes, staleDays, access, pass);
+        },
         std::nullopt,
         [](ScanAccess) { return EventStream<EverythingElseMeasureEvent>::empty(); },
         [](std::stop_token stop) { return CommandLineToolScanner().scan(stop); },

@@ -1,6 +1,9 @@
 #include "Services/LargeFiles/ICloudDownloadPolicy.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Platform/CloudItemState.h"
 #include "Services/LargeFiles/LargeFileScanPolicy.h"
@@ -10,6 +13,17 @@
 namespace vantorel {
 
 namespace {
+
+// A file that holds no data at all has no local copy, whatever blocks its
+// attributes still take.
+bool holdsNoData(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) return false;
+    const bool empty = ::lseek(descriptor, 0, SEEK_DATA) < 0 && errno == ENXIO;
+    ::close(descriptor);
+    return empty;
+}
+
 Date dateOf(const timespec& time) {
     return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(time.tv_sec) +
                                                            std::chrono::nanoseconds(time.tv_nsec)));
@@ -31,6 +45,7 @@ std::optional<ICloudDownloadState> ICloudDownloadState::read(const std::filesyst
         state.isUploaded = cloud->isUploaded;
         state.hasConflicts = cloud->hasConflicts;
         state.isDownloadedAndCurrent = cloud->downloadingStatus == "current";
+        if (state.isUbiquitous && state.isRegularFile && holdsNoData(path)) state.allocatedBytes = 0;
     }
     return state;
 }

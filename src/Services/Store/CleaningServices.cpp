@@ -31,7 +31,23 @@ private:
     std::shared_ptr<FileDeleter> deleter_;
 };
 
+class ICloudRemoverForCleaning final : public CloudDownloadRemover {
+public:
+    explicit ICloudRemoverForCleaning(ICloudDownloadRemover::Options options) : remover_(std::move(options)) {}
+
+    ICloudDownloadReport removeDownloads(const std::vector<std::filesystem::path>& urls) override {
+        return remover_.removeDownloads(urls);
+    }
+
+private:
+    ICloudDownloadRemover remover_;
+};
+
 }  // namespace
+
+std::shared_ptr<CloudDownloadRemover> cloudDownloadRemoverOver(ICloudDownloadRemover::Options options) {
+    return std::make_shared<ICloudRemoverForCleaning>(std::move(options));
+}
 
 std::shared_ptr<CleaningDeleter> cleaningDeleterOver(std::shared_ptr<FileDeleter> deleter) {
     return std::make_shared<FileDeleterForCleaning>(std::move(deleter));

@@ -16,6 +16,7 @@
 #include "Services/Deletion/FileDeleter.h"
 #include "Services/DevPolicies/ReinstallSafetyEvaluator.h"
 #include "Services/History/CleanupLedger.h"
+#include "Services/LargeFiles/ICloudDownloadRemover.h"
 
 // What the cleaning flows need of the deleter and of subsystems that come
 // later (scheduled-cleaning notifications, the cloud-download remover, the
@@ -69,6 +70,9 @@ public:
     virtual ICloudDownloadReport removeDownloads(const std::vector<std::filesystem::path>& urls) = 0;
 };
 
+// The remover of iCloud local copies behind that interface.
+std::shared_ptr<CloudDownloadRemover> cloudDownloadRemoverOver(ICloudDownloadRemover::Options options);
+
 // The retries that belong to the uninstall orchestration.
 class UninstallRetryService {
 public:
@@ -100,7 +104,7 @@ struct SafeCleanupRescanSteps {
 struct CleaningCollaborators {
     std::shared_ptr<CleaningDeleter> deleter;                 // the store's file deleter
     std::shared_ptr<ScheduledCleanupNotifier> notifier;       // none: nothing is posted
-    std::shared_ptr<CloudDownloadRemover> downloadRemover;    // none: every file is reported skipped
+    std::shared_ptr<CloudDownloadRemover> downloadRemover;    // none: the store's one `ICloudDownloadRemover`
     std::shared_ptr<UninstallRetryService> uninstallRetries;  // none: those failures stay as they are
     SafeCleanupRescanSteps rescan;
     std::function<bool(const std::filesystem::path&)> isExcluded;  // the user's excluded paths

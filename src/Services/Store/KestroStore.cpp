@@ -2,8 +2,11 @@
 
 #include <unordered_set>
 
+#include "Platform/PlatformRoots.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Deletion/State/DeletionSession.h"
+#include "Services/LargeFiles/DuplicateFileDetector.h"
+#include "Services/LargeFiles/DuplicateKeeper.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Services/Verdicts/UserOverridesStore.h"
 #include "Utilities/ByteCount.h"
@@ -11,6 +14,18 @@
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel {
+
+namespace {
+
+// The store's one duplicate detector, shared by every search it starts.
+std::function<DuplicateIndex(const std::vector<LargeFile>&, std::stop_token)> liveDuplicateFinder() {
+    auto detector = std::make_shared<const DuplicateFileDetector>();
+    return [detector](const std::vector<LargeFile>& files, std::stop_token stop) {
+        return detector->findDuplicates(files, std::move(stop));
+    };
+}
+
+}  // namespace
 
 KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
     : QObject(parent),
@@ -26,7 +41,7 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
       flowTimers_(dependencies.flowTimers ? std::move(dependencies.flowTimers) : FlowTimers::live()),
       playScanFinishedSound_(std::move(dependencies.playScanFinishedSound)),
       scanStepRunners_(std::move(dependencies.scanStepRunners)),
-      findDuplicates_(std::move(dependencies.findDuplicates)),
+      findDuplicates_(dependencies.findDuplicates ? std::move(dependencies.findDuplicates) : liveDuplicateFinder()),
       reinstallEvaluator_(std::move(dependencies.reinstallEvaluator)),
       writeRuntimeExclusion_(std::move(dependencies.writeRuntimeExclusion)),
       readRuntimeExclusions_(std::move(dependencies.readRuntimeExclusions)),
@@ -36,7 +51,8 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
       cleanBrowserCaches_(std::move(dependencies.cleanBrowserCaches)),
       runningApps_(std::move(dependencies.runningApps)),
       largeFileRowsRemoved_(std::move(dependencies.largeFileRowsRemoved)),
-      suggestedDuplicateKeeper_(std::move(dependencies.suggestedDuplicateKeeper)),
+      suggestedDuplicateKeeper_(dependencies.suggestedDuplicateKeeper ? std::move(dependencies.suggestedDuplicateKeeper)
+                                                                      : DuplicateKeeper::suggestedKeeperID),
       appTeamIDReader_(std::move(dependencies.appTeamIDReader)),
       appLauncher_(std::move(dependencies.appLauncher)),
       homebrewPrefixes_(std::move(dependencies.homebrewPrefixes)),
@@ -61,6 +77,8 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
     userOverridePaths_ = UserOverridesStore::allOverriddenPaths();
     excludedPaths_ = ExcludedPathsStore::allExcludedPaths();
     if (dependencies.excludedSimulatorRuntimes) excludedSimulatorRuntimes_ = dependencies.excludedSimulatorRuntimes();
+    if (!cleaning_.downloadRemover)
+        cleaning_.downloadRemover = cloudDownloadRemoverOver({.home = PlatformRoots::current().home});
 
     if (!dependencies.scanSources && gitChecker_) {
         // The live sources ask the shared checker, which caches per session.

@@ -269,7 +269,7 @@ public:
         std::function<void()> playScanFinishedSound;  // none: silent
         // A step without a runner ends at once.
         std::map<ScanStep, ScanStepRunner> scanStepRunners;
-        // None: no duplicates are found until the duplicate finder is wired in.
+        // None: the store's one duplicate file detector.
         std::function<DuplicateIndex(const std::vector<LargeFile>&, std::stop_token)> findDuplicates;
         // Cache and developer folders chosen by name are judged by the
         // project artefact rules, in the scans and in the deletion
@@ -294,8 +294,8 @@ public:
         // lowers the large-file scan record itself while that category is
         // not settled.
         std::function<void(const std::vector<std::string>& removedIDs)> largeFileRowsRemoved;
-        // The copy a duplicate set suggests keeping; the first copy when
-        // empty or when it names none.
+        // The copy a duplicate set suggests keeping (none: the duplicate
+        // keeper's choice); the first copy when it names none.
         std::function<std::optional<std::string>(const std::vector<LargeFile>&)> suggestedDuplicateKeeper;
 
         // ---- The uninstaller and the application itself ----

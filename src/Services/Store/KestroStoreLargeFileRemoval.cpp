@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "Models/LargeFileCategoryFilter.h"
 #include "Services/Deletion/State/DeletionSession.h"
 #include "Services/History/State/CleanupHistoryStore.h"
 #include "Services/Store/CleaningFlowSupport.h"
-#include "Utilities/AsciiCase.h"
 #include "Utilities/Localization.h"
 #include "Utilities/StandardizedPath.h"
 #include "Utilities/Uuid.h"
@@ -16,17 +16,6 @@
 namespace vantorel {
 
 namespace {
-
-std::string displayNameOf(const LargeFile& file) {
-    return file.displayNameOverride.value_or(file.path.filename().string());
-}
-
-bool matchesQuery(const LargeFile& file, const std::string& query) {
-    if (query.empty()) return true;
-    const auto needle = lowercased(query);
-    return lowercased(file.searchHaystack).find(needle) != std::string::npos ||
-           lowercased(displayNameOf(file)).find(needle) != std::string::npos;
-}
 
 ICloudDownloadReport everyFileSkipped(const std::vector<std::filesystem::path>& urls, const char* reason) {
     ICloudDownloadReport report;
@@ -121,13 +110,6 @@ QCoro::Task<> KestroStore::confirmRemoveDownloads() {
     if (files.empty()) co_return;
     std::vector<std::filesystem::path> urls;
     for (const auto& file : files) urls.push_back(file.path);
-    if (!cleaning_.downloadRemover) {
-        // Nothing here can evict local copies: say so for every file rather
-        // than close the sheet as if they were gone.
-        setRemoveDownloadResult(RemoveDownloadResult{
-            everyFileSkipped(urls, "Removing downloaded copies is not available on this computer."), 0});
-        co_return;
-    }
     if (!claimConfirmedCleanOrExplain()) co_return;
     setIsDeleting(true);
     setErrorMessage(std::nullopt);
@@ -163,19 +145,15 @@ QCoro::Task<> KestroStore::confirmRemoveDownloads() {
 // ---- Duplicates -----------------------------------------------------------------
 
 void KestroStore::requestDuplicateCleanup(const std::string& searchQuery) {
-    const auto& index = largeFileDuplicates_->index();
-    if (index.isEmpty()) return;
+    // The sets the duplicates chip shows for this search, each whole.
     DuplicateCleanupRequest request;
-    for (const auto& group : index.groups()) {
+    for (const auto& section :
+         LargeFileCategoryFilter::duplicateSections(largeFiles(), searchQuery, largeFileDuplicates_->index())) {
         std::vector<LargeFile> copies;
-        for (const auto& file : largeFiles())
-            if (std::find(group.fileIDs.begin(), group.fileIDs.end(), file.id) != group.fileIDs.end() &&
-                matchesQuery(file, searchQuery))
-                copies.push_back(file);
-        if (copies.empty()) continue;
+        for (const int index : section.memberIndices) copies.push_back(largeFiles()[index]);
         auto keeper = suggestedDuplicateKeeper_ ? suggestedDuplicateKeeper_(copies) : std::nullopt;
         const std::string keeperID = keeper.value_or(copies.front().id);
-        request.sets.push_back({group.id, std::move(copies), keeperID});
+        request.sets.push_back({section.groupID, std::move(copies), keeperID});
     }
     if (!request.sets.empty()) setPendingDuplicateCleanup(std::move(request));
 }
@@ -207,7 +185,7 @@ QCoro::Task<> KestroStore::performLargeFileDeletion(std::vector<LargeFile> targe
     for (const auto& row : targets) {
         for (const auto& url : row.componentPaths) {
             request.urls.push_back(url);
-            request.names[url.string()] = displayNameOf(row);
+            request.names[url.string()] = row.displayName();
             if (row.kind && std::holds_alternative<LargeFileKinds::AIModel>(*row.kind))
                 request.aiModelPaths.insert(url.string());
         }
@@ -218,9 +196,7 @@ QCoro::Task<> KestroStore::performLargeFileDeletion(std::vector<LargeFile> targe
     request.removeRows = [this, targets](const std::set<std::string>& deleted) {
         std::vector<LargeFile> gone;
         for (const auto& row : targets)
-            if (std::all_of(row.componentPaths.begin(), row.componentPaths.end(),
-                            [&](const auto& part) { return deleted.contains(standardizedPath(part)); }))
-                gone.push_back(row);
+            if (row.isFullyRemoved(deleted)) gone.push_back(row);
         if (!gone.empty()) removeClearedLargeFileRows(gone);
     };
     request.failureMessage = localized("Unable to delete the selected files. Please try again.");

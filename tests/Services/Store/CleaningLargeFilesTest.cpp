@@ -55,6 +55,29 @@ TEST_F(LargeFileRemoval, ARowOfSeveralPartsLeavesOnlyWhenEveryPartWent) {
     EXPECT_TRUE(store->largeFileSelection().ids().empty());
 }
 
+TEST_F(LargeFileRemoval, ExtraCopiesAreOfferedForTheSetsTheSearchShowsWithTheKeepersSuggestion) {
+    auto store = makeCleaningStore();
+    const auto download = file("Downloads/holiday copy.mov"), kept = file("Movies/holiday.mov"),
+               other = file("Movies/copy.mov"), second = file("Backup/copy.mov"), lone = file("Movies/lone.mov");
+    store->setLargeFiles({download, kept, other, second, lone});
+    store->largeFileDuplicates().finish(
+        DuplicateIndex({{"holiday", {download.id, kept.id}, 100},
+                        {"copies", {other.id, second.id}, 100},
+                        {"lone", {lone.id, (home.home() / "gone.mov").string()}, 100}}));
+
+    store->requestDuplicateCleanup("HOLIDAY");
+    ASSERT_TRUE(store->pendingDuplicateCleanup());
+    const auto& sets = store->pendingDuplicateCleanup()->sets;
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].id, "holiday");
+    EXPECT_EQ(sets[0].suggestedKeeperID, kept.id);
+
+    store->setPendingDuplicateCleanup(std::nullopt);
+    store->requestDuplicateCleanup("");
+    ASSERT_TRUE(store->pendingDuplicateCleanup());
+    EXPECT_EQ(store->pendingDuplicateCleanup()->sets.size(), 2u) << "a set with one copy left is not offered";
+}
+
 TEST_F(LargeFileRemoval, BusyAndExcludedDeletionsDoNothing) {
     auto store = makeCleaningStore();
     const auto row = file("big");
@@ -170,7 +193,7 @@ TEST_F(LargeFileRemoval, ADownloadRequestWhoseRowsWereExcludedEndsQuietly) {
     EXPECT_TRUE(remover->asked.empty());
 }
 
-TEST_F(LargeFileRemoval, ADownloadRequestWithNoRemoverReportsEveryFileSkipped) {
+TEST_F(LargeFileRemoval, WithoutAGivenRemoverTheStoresOwnRefusesAFileOutsideItsFolders) {
     auto store = makeCleaningStore();
     auto cloud = file("cloud", 40);
     cloud.canRemoveDownload = cloud.syncsWithICloud = true;
@@ -183,7 +206,7 @@ TEST_F(LargeFileRemoval, ADownloadRequestWithNoRemoverReportsEveryFileSkipped) {
     EXPECT_TRUE(report.removed.empty());
     ASSERT_EQ(report.skipped.size(), 1u);
     EXPECT_EQ(report.skipped[0].path, cloud.id);
-    EXPECT_FALSE(report.skipped[0].reasonKey.empty());
+    EXPECT_EQ(report.skipped[0].reasonKey, "Brisklet can't keep this file only in iCloud.");
     EXPECT_EQ(store->largeFiles().size(), 1u) << "the row stays";
     EXPECT_TRUE(history.archive().entries.empty());
     EXPECT_FALSE(store->isDeleting());

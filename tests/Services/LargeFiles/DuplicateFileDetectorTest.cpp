@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <openssl/evp.h>
+
+#include "Services/LargeFiles/DuplicateFileDetector.h"
+#include "Utilities/StandardizedPath.h"
+#include "support/TempHome.h"
+
+using namespace vantorel;
+using namespace vantorel::fixtures;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string sha256Hex(const std::string& content) {
+    unsigned char digest[32];
+    unsigned int length = 0;
+    EVP_Digest(content.data(), content.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) hex += fmt::format("{:02x}", digest[i]);
+    return hex;
+}
+
+class DuplicateDetection : public ::testing::Test {
+protected:
+    TempHome home;
+    std::atomic<int> opens{0};
+    std::function<void(const std::string&)> beforeOpen = [](const std::string&) {};
+
+    DuplicateFileDetector detector() {
+        return DuplicateFileDetector([this](const std::string& path) {
+            ++opens;
+            beforeOpen(path);
+            return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        });
+    }
+
+    LargeFile write(const std::string& relative, const std::string& content) {
+        return rowAt(home.writeFile(relative, content));
+    }
+    static LargeFile rowAt(const fs::path& path) { return LargeFile::make({.path = path, .sizeBytes = 1}); }
+    std::vector<std::vector<std::string>> sets(const DuplicateIndex& index) const {
+        std::vector<std::vector<std::string>> result;
+        for (const auto& group : index.groups()) {
+            std::vector<std::string> names;
+            for (const auto& id : group.fileIDs) names.push_back(fs::path(id).lexically_relative(home.home()).string());
+            result.push_back(names);
+        }
+        return result;
+    }
+};
+
+TEST_F(DuplicateDetection, IdenticalFilesFormOneSetNamedByTheirContent) {
+    const auto b = write("b.bin", "same content"), a = write("a.bin", "same content");
+    const auto other = write("other.bin", "else content");
+    const auto index = detector().findDuplicates({b, other, a});
+    ASSERT_EQ(index.groups().size(), 1u);
+    const auto& group = index.groups().front();
+    EXPECT_EQ(group.id, sha256Hex("same content"));
+    EXPECT_EQ(group.fileIDs, (std::vector<std::string>{a.id, b.id}));
+    EXPECT_EQ(group.sizeBytes, 12);
+}
+
+TEST_F(DuplicateDetection, DistinctLengthsEmptyFilesAndOddRowsOpenNothing) {
+    auto folder = rowAt(home.makeFolder("folder"));
+    auto several = write("x.bin", "xx");
+    several.componentPaths.push_back(home.writeFile("y.bin", "xx"));
+    const std::vector<LargeFile> rows{
+        write("one", "1"), write("two", "22"),         write("e1", ""), write("e2", ""), folder,
+        several,           rowAt(home.path("missing"))};
+    EXPECT_TRUE(detector().findDuplicates(rows).isEmpty());
+    EXPECT_EQ(opens, 0);
+    EXPECT_TRUE(detector().findDuplicates({}).isEmpty());
+}
+
+TEST_F(DuplicateDetection, HardLinksNeverFormASetAndOneFileCountsOnceThroughTwoRows) {
+    const auto original = write("linked/a.bin", "payload");
+    fs::create_hard_link(original.path, home.path("linked/b.bin"));
+    EXPECT_TRUE(detector().findDuplicates({original, rowAt(home.path("linked/b.bin"))}).isEmpty());
+    EXPECT_EQ(opens, 0);
+
+    const auto file = write("real/a.bin", "payload2");
+    home.makeSymlink("through", home.path("real"));
+    const auto viaLink = rowAt(home.path("through/a.bin"));
+    const auto copy = write("copy.bin", "payload2");
+    const auto index = detector().findDuplicates({file, viaLink, copy});
+    EXPECT_EQ(sets(index), (std::vector<std::vector<std::string>>{{"copy.bin", "real/a.bin"}}));
+}
+
+TEST_F(DuplicateDetection, SamplesTakeTheHeadAndTheTailAndTheWholeContentDecides) {
+    const std::string whole(65'536, 'a');
+    std::string longer(65'537, 'a');
+    std::string middle(200'000, 'm');
+    std::string middleOther = middle;
+    middleOther[100'000] = 'x';  // same head and tail, other middle
+    std::string tailOther = longer;
+    tailOther.back() = 'z';
+    const auto index = detector().findDuplicates({
+        write("w1", whole),
+        write("w2", whole),
+        write("l1", longer),
+        write("l2", longer),
+        write("l3", tailOther),
+        write("m1", middle),
+        write("m2", middleOther),
+    });
+    EXPECT_EQ(sets(index), (std::vector<std::vector<std::string>>{{"l1", "l2"}, {"w1", "w2"}}));
+    // Every file is sampled; the middle pair shares its sample and so is
+    // read whole too, the other tail is not.
+    EXPECT_EQ(opens, 7 + 6);
+}
+
+TEST_F(DuplicateDetection, FiveFilesOfOneLengthGiveTheirTwoSets) {
+    const auto index = detector().findDuplicates(
+        {write("a1", "aaaa"), write("b1", "bbbb"), write("a2", "aaaa"), write("b2", "bbbb"), write("a3", "aaaa")});
+    ASSERT_EQ(index.groups().size(), 2u);
+    EXPECT_EQ(sets(index), (std::vector<std::vector<std::string>>{{"a1", "a2", "a3"}, {"b1", "b2"}}));
+    EXPECT_EQ(index.groups()[0].id, sha256Hex("aaaa"));
+    EXPECT_EQ(index.groups()[1].id, sha256Hex("bbbb"));
+}
+
+TEST_F(DuplicateDetection, AFileThatCannotBeReadDropsOutAndLeavesNoSetOfOne) {
+    const auto a = write("a", "same"), b = write("b", "same"), c = write("c", "same");
+    const auto bPath = standardizedPath(b.path);
+    auto refusing = DuplicateFileDetector(
+        [&](const std::string& path) { return path == bPath ? -1 : ::open(path.c_str(), O_RDONLY); });
+    EXPECT_EQ(refusing.findDuplicates({a, b, c}).groups().front().fileIDs, (std::vector<std::string>{a.id, c.id}));
+    EXPECT_TRUE(refusing.findDuplicates({a, b}).isEmpty());
+}
+
+TEST_F(DuplicateDetection, CancellingGivesTheEmptyIndex) {
+    const auto a = write("a", "same"), b = write("b", "same");
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_TRUE(detector().findDuplicates({a, b}, stop.get_token()).isEmpty());
+
+    std::stop_source midway;
+    beforeOpen = [&](const std::string&) { midway.request_stop(); };
+    EXPECT_TRUE(detector().findDuplicates({a, b}, midway.get_token()).isEmpty());
+}
+
+}  // namespace
