@@ -22,6 +22,33 @@ bool LastScanRows::isEmpty(LastScanSection section) const {
     return true;
 }
 
+void LastScanRows::clear(LastScanSection section) {
+    switch (section) {
+    case LastScanSection::appCaches:
+        cacheItems.clear();
+        break;
+    case LastScanSection::devTools:
+        devTools.clear();
+        break;
+    case LastScanSection::simulators:
+        simulatorDevices.clear();
+        break;
+    case LastScanSection::runtimes:
+        simulatorRuntimes.clear();
+        break;
+    case LastScanSection::projects:
+        projectGroups.clear();
+        break;
+    case LastScanSection::apps:
+        installedApps.clear();
+        break;
+    case LastScanSection::leftovers:
+        orphanLeftovers.clear();
+        break;
+    }
+    savedAt.erase(section);
+}
+
 std::optional<Date> LastScanRows::oldestSavedAt(const std::vector<LastScanSection>& showing) const {
     std::optional<Date> oldest;
     for (auto section : showing) {
