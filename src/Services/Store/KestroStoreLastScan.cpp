@@ -71,18 +71,23 @@ QCoro::Task<> KestroStore::loadLastScan() {
     QPointer<KestroStore> self(this);
     // Reading, decoding, resolving links and building the rows all happen
     // off the main thread; the window stays responsive however big the file.
-    auto prepared =
-        co_await QtConcurrent::run([file = lastScanStore_, access, home = PlatformRoots::current().home,
-                                    runtimes = excludedSimulatorRuntimes(), forgotten = std::move(forgotten)] {
-            PreparedLastScan prepared;
-            prepared.snapshot = readableLastScan(file->load(), access, home, runtimes);
-            if (!prepared.snapshot) return prepared;
-            removePaths(*prepared.snapshot, forgotten);
-            prepared.rows = restoreLastScanRows(*prepared.snapshot, everySection);
+    // Handed back behind a pointer, so the rows are not copied on their way.
+    // The job is made before the await: temporaries inside an awaited
+    // expression are destroyed twice by this compiler.
+    const auto home = PlatformRoots::current().home;
+    auto runtimes = excludedSimulatorRuntimes();
+    auto job = QtConcurrent::run(
+        [file = lastScanStore_, access, home, runtimes = std::move(runtimes), forgotten = std::move(forgotten)] {
+            auto prepared = std::make_shared<PreparedLastScan>();
+            prepared->snapshot = readableLastScan(file->load(), access, home, runtimes);
+            if (!prepared->snapshot) return prepared;
+            removePaths(*prepared->snapshot, forgotten);
+            prepared->rows = restoreLastScanRows(*prepared->snapshot, everySection);
             return prepared;
         });
-    if (!self || !prepared.snapshot) co_return;
-    publishRestoredRows(*self, std::move(prepared), forgottenBefore);
+    const auto prepared = co_await job;
+    if (!self || !prepared->snapshot) co_return;
+    publishRestoredRows(*self, std::move(*prepared), forgottenBefore);
 }
 
 std::optional<LastScanSnapshot> KestroStore::readableLastScan(std::optional<LastScanSnapshot> snapshot,

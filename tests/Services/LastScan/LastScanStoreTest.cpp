@@ -44,6 +44,12 @@ protected:
         return tool;
     }
 
+    static LastScanSnapshot emptyTools(double savedAt) {
+        LastScanSnapshot snapshot;
+        snapshot.devTools = SavedSection<SavedDevTool>{savedAt, {}};
+        return snapshot;
+    }
+
     LastScanSnapshot withCaches(double savedAt, std::vector<SavedCacheItem> rows) const {
         LastScanSnapshot snapshot;
         snapshot.appCaches = SavedSection<SavedCacheItem>{savedAt, std::move(rows)};
@@ -105,7 +111,7 @@ TEST_F(LastScanStoreTest, AnotherBuildsFileIsDeletedByLoadLeftByForgetAndReplace
     EXPECT_FALSE(std::filesystem::exists(file));
 
     writeOtherBuildsFile();
-    store->save({LastScanSection::devTools}, LastScanSnapshot{.devTools = SavedSection<SavedDevTool>{5, {}}});
+    store->save({LastScanSection::devTools}, emptyTools(5));
     const auto loaded = store->load();
     ASSERT_TRUE(loaded);
     EXPECT_FALSE(loaded->appCaches);
@@ -179,7 +185,7 @@ TEST_F(LastScanStoreTest, AnUnreadableFileIsKeptAsideBeforeASaveReplacesIt) {
     store->flush();
     EXPECT_EQ(contents(), damaged);
 
-    store->save({LastScanSection::devTools}, LastScanSnapshot{.devTools = SavedSection<SavedDevTool>{1, {}}});
+    store->save({LastScanSection::devTools}, emptyTools(1));
     store->flush();
     std::vector<std::filesystem::path> aside;
     for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
