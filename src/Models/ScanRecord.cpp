@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/ReferenceDate.h"
 #include "Platform/UserDefaults.h"
 
 namespace vantorel {

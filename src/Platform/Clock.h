@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 
 namespace vantorel {
 
@@ -34,12 +33,5 @@ double monotonicSeconds();
 inline constexpr Date distantPast() {
     return std::chrono::time_point_cast<Date::duration>(std::chrono::ceil<std::chrono::seconds>(Date::min()));
 }
-
-// Stored dates count seconds, with a fraction, from 2001-01-01 00:00:00 UTC
-// (Unix time minus 978307200); earlier dates are negative.
-double secondsSinceReferenceDate(Date date);
-// None when the value is not finite or lies beyond what a date can hold
-// (about 292 years either side of 1970).
-std::optional<Date> dateFromReferenceSeconds(double seconds);
 
 }  // namespace vantorel

@@ -1,5 +1,6 @@
 #include "Services/LastScan/SavedRows.h"
 
+#include "Platform/ReferenceDate.h"
 #include "Services/Developer/ArtifactKinds.h"
 #include "Utilities/Uuid.h"
 

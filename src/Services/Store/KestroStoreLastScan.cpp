@@ -5,6 +5,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "Platform/PlatformRoots.h"
+#include "Platform/ReferenceDate.h"
 #include "Services/LastScan/SavedRows.h"
 #include "Services/Safety/ProtectedLocations.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"

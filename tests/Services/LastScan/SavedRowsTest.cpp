@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/ReferenceDate.h"
 #include "Services/LastScan/SavedRows.h"
 
 using namespace vantorel;
