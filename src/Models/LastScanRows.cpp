@@ -2,24 +2,39 @@
 
 namespace vantorel {
 
-bool LastScanRows::isEmpty(LastScanSection section) const {
+namespace {
+
+// Calls `body` with the one list of the section.
+template <typename Rows, typename Body>
+decltype(auto) withList(Rows& rows, LastScanSection section, Body body) {
     switch (section) {
     case LastScanSection::appCaches:
-        return cacheItems.empty();
+        return body(rows.cacheItems);
     case LastScanSection::devTools:
-        return devTools.empty();
+        return body(rows.devTools);
     case LastScanSection::simulators:
-        return simulatorDevices.empty();
+        return body(rows.simulatorDevices);
     case LastScanSection::runtimes:
-        return simulatorRuntimes.empty();
+        return body(rows.simulatorRuntimes);
     case LastScanSection::projects:
-        return projectGroups.empty();
+        return body(rows.projectGroups);
     case LastScanSection::apps:
-        return installedApps.empty();
+        return body(rows.installedApps);
     case LastScanSection::leftovers:
-        return orphanLeftovers.empty();
+        break;
     }
-    return true;
+    return body(rows.orphanLeftovers);
+}
+
+}  // namespace
+
+bool LastScanRows::isEmpty(LastScanSection section) const {
+    return withList(*this, section, [](const auto& list) { return list.empty(); });
+}
+
+void LastScanRows::clear(LastScanSection section) {
+    withList(*this, section, [](auto& list) { list.clear(); });
+    savedAt.erase(section);
 }
 
 std::optional<Date> LastScanRows::oldestSavedAt(const std::vector<LastScanSection>& showing) const {

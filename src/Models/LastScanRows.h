@@ -38,6 +38,9 @@ struct LastScanRows {
 
     // Whether the section's list holds no row.
     bool isEmpty(LastScanSection section) const;
+    // Empties the section's list and forgets its save date; the removable
+    // bytes of saved apps belong to no section and stay.
+    void clear(LastScanSection section);
     // The oldest save date among the given sections that still show saved
     // rows; none when none of them does.
     std::optional<Date> oldestSavedAt(const std::vector<LastScanSection>& showing) const;

@@ -5,24 +5,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/ReferenceDate.h"
 #include "Platform/UserDefaults.h"
 
 namespace vantorel {
 namespace {
 
-// 2001-01-01 00:00:00 UTC, the epoch of the stored completion times.
-constexpr std::chrono::seconds referenceEpoch{978'307'200};
-
-double secondsSinceReference(Date date) {
-    return std::chrono::duration<double>(date.time_since_epoch() - referenceEpoch).count();
-}
-
-Date dateFromReferenceSeconds(double seconds) {
-    // A nanosecond time point spans about 292 years either side of 1970.
-    if (!std::isfinite(seconds) || std::abs(seconds) > 9.0e9)
-        throw nlohmann::json::other_error::create(501, "completedAt out of range", nullptr);
-    const auto since = std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(seconds));
-    return Date(referenceEpoch + since);
+Date completionDate(double seconds) {
+    const auto date = dateFromReferenceSeconds(seconds);
+    if (!date) throw nlohmann::json::other_error::create(501, "completedAt out of range", nullptr);
+    return *date;
 }
 
 }  // namespace
@@ -39,7 +31,7 @@ void from_json(const nlohmann::json& json, ScanRecord::LargeFileCategoryTotal& t
 
 void to_json(nlohmann::json& json, const ScanRecord& record) {
     json = nlohmann::json{
-        {"completedAt", secondsSinceReference(record.completedAt)},
+        {"completedAt", secondsSinceReferenceDate(record.completedAt)},
         {"bytes", record.bytes},
         {"count", record.count},
     };
@@ -49,7 +41,7 @@ void to_json(nlohmann::json& json, const ScanRecord& record) {
 }
 
 void from_json(const nlohmann::json& json, ScanRecord& record) {
-    record.completedAt = dateFromReferenceSeconds(json.at("completedAt").get<double>());
+    record.completedAt = completionDate(json.at("completedAt").get<double>());
     record.bytes = json.at("bytes").get<int64_t>();
     record.count = json.at("count").get<int64_t>();
     record.safeBytes.reset();

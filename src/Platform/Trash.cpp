@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Clock.h"
+#include "Platform/FileURL.h"
 #include "Platform/Descriptor.h"
 #include "Platform/PlatformRoots.h"
 #include "Platform/Volumes.h"
@@ -441,19 +442,7 @@ bool writeAll(int file, const std::string& contents, const TrashSystemCalls& cal
 }  // namespace
 
 std::string percentEncodedPath(const std::string& path) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(path.size());
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0x0F];
-        }
-    }
-    return out;
+    return FileURL::percentEncodedPath(path);
 }
 
 bool isInTrashFolder(const std::filesystem::path& path) {

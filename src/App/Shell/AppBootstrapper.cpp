@@ -51,7 +51,7 @@ AppBootstrapper& AppBootstrapper::shared() {
         wiring.store = &AppEnvironment::store();
         wiring.menuModel = &AppEnvironment::menuModel();
         wiring.defaults = standardUserDefaults();
-        wiring.services = ShellServices::shared();
+        wiring.services = AppEnvironment::shellServices();
         wiring.startWindowCloseQuitter = [] { LiveWindows::shared().quitter.start(); };
         wiring.historyEntries = [] { return CleanupHistoryStore::shared().archive().entries; };
         wiring.reconcileLedger = [](CleanupLedgerLegacyRecord record) {

@@ -93,7 +93,7 @@ std::unique_ptr<KestroApp> KestroApp::live() {
     parts.trashStore = &AppEnvironment::trashStore();
     parts.menuModel = &AppEnvironment::menuModel();
     parts.defaults = standardUserDefaults();
-    parts.services = ShellServices::shared();
+    parts.services = AppEnvironment::shellServices();
     parts.startupPreferences = []() -> StartupPreferenceStore& { return StartupPreferenceStore::shared(); };
     parts.updater = KestroUpdater::live();
     parts.windows = &LiveWindows::shared().system;

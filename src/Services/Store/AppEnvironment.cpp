@@ -28,8 +28,7 @@ KestroStore* makeLiveStore() {
     dependencies.defaults = standardUserDefaults();
     dependencies.fileDeleter = std::make_shared<FileDeleter>(PlatformRoots::current().home);
     dependencies.gitChecker = std::make_shared<LiveGitStatusService>();
-    // The last-scan file store joins here once it exists; until then the
-    // store runs without it.
+    dependencies.lastScanStore = LastScanStore::makeDefault(TestHost::processEnvironment());
     dependencies.helperIsEnabled = [] { return PrivilegedHelperPreferenceStore::shared().isEnabled(); };
     dependencies.enableHelper = [] { PrivilegedHelperPreferenceStore::shared().setEnabled(true); };
     dependencies.appTeamIDReader = [](const std::filesystem::path&) -> std::optional<std::string> {
@@ -54,6 +53,14 @@ KestroStore* makeLiveStore() {
     return new KestroStore(std::move(dependencies));
 }
 
+// The shell starts the load at launch and flushes at termination; the
+// store does both itself.
+class StoreLastScan final : public LastScanPersistence {
+public:
+    QCoro::Task<> loadLastScan(KestroStore& store) override { co_await store.loadLastScan(); }
+    void flushLastScanWrites(KestroStore& store) override { store.flushLastScanWrites(); }
+};
+
 }  // namespace
 
 // Never deleted: these live as long as the process, and nothing may run
@@ -76,6 +83,15 @@ TrashStore& AppEnvironment::trashStore() {
 MenuViewModel& AppEnvironment::menuModel() {
     static MenuViewModel* const shared = new MenuViewModel();
     return *shared;
+}
+
+ShellServices& AppEnvironment::shellServices() {
+    static ShellServices& shared = []() -> ShellServices& {
+        auto& services = ShellServices::shared();
+        services.lastScan = std::make_shared<StoreLastScan>();
+        return services;
+    }();
+    return shared;
 }
 
 }  // namespace vantorel

@@ -6,6 +6,7 @@ class DiskSummaryStore;
 class KestroStore;
 class MenuViewModel;
 class TrashStore;
+struct ShellServices;
 
 // The long-lived objects the whole application shares, each created on its
 // first use, once, and never released. First used on the main thread.
@@ -22,6 +23,9 @@ DiskSummaryStore& diskStore();
 TrashStore& trashStore();
 // The model of the menu-bar panel.
 MenuViewModel& menuModel();
+// The services the shell wires at start-up, with the store's own last-scan
+// load and termination flush.
+ShellServices& shellServices();
 
 }  // namespace AppEnvironment
 

@@ -267,10 +267,6 @@ void KestroStore::lastScanListDidChange(LastScanSection section) {
     scheduleLastScanWrite();
 }
 
-void KestroStore::scheduleLastScanWrite() {
-    emit lastScanWriteScheduled();
-}
-
 namespace {
 
 // Keeps the saved rows no live row stands for, in order; true when any went.
@@ -297,8 +293,29 @@ bool confirmedByIDOrPath(const std::unordered_set<std::string>& ids, const std::
 
 }  // namespace
 
+bool KestroStore::hasLiveRows(LastScanSection section) const {
+    switch (section) {
+    case LastScanSection::appCaches:
+        return !cacheItems().empty();
+    case LastScanSection::devTools:
+        return !devTools().empty();
+    case LastScanSection::simulators:
+        return !simulatorDevices().empty() || !runningSimulatorDevices().empty();
+    case LastScanSection::runtimes:
+        return !simulatorRuntimes().empty();
+    case LastScanSection::projects:
+        return !projectGroups().empty();
+    case LastScanSection::apps:
+        return !installedApps().empty();
+    case LastScanSection::leftovers:
+        return !orphanLeftovers().empty();
+    }
+    return false;
+}
+
 void KestroStore::confirmLastScanRows(LastScanSection section) {
-    if (lastScanRows().isEmpty(section)) return;
+    // Nothing to confirm, or nothing to confirm it with: no copy of the rows.
+    if (lastScanRows().isEmpty(section) || !hasLiveRows(section)) return;
     auto rows = lastScanRows();
     bool dropped = false;
     switch (section) {

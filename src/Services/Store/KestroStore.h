@@ -31,6 +31,7 @@
 #include "Services/Deletion/Report/DeletionReport.h"
 #include "Services/Junk/BrowserCacheCleaner.h"
 #include "Services/Junk/ScanSources.h"
+#include "Services/LastScan/LastScanStore.h"
 #include "Services/Deletion/Report/DeletionProgress.h"
 #include "Services/Cleaning/CleaningValues.h"
 #include "Services/Cleaning/CleanupReceipt.h"
@@ -255,8 +256,9 @@ public:
         std::optional<ScanSources> scanSources;
         std::shared_ptr<GitStatusService> gitChecker;
         std::shared_ptr<FileDeleter> fileDeleter;
-        // Absent: last-scan persistence is off (always so under a test host).
-        std::shared_ptr<LastScanFileStore> lastScanStore;
+        // Absent: last-scan persistence is off (always so under a test host;
+        // the application gives `LastScanStore::makeDefault`).
+        std::shared_ptr<LastScanStore> lastScanStore;
         // The excluded simulator runtimes, read once at construction; none
         // until the developer scan engine's exclusion store is wired in.
         std::function<ExcludedRuntimes()> excludedSimulatorRuntimes;
@@ -320,7 +322,7 @@ public:
     const ScanSources& scanSources() const { return scanSources_; }
     const std::shared_ptr<GitStatusService>& gitChecker() const { return gitChecker_; }
     const std::shared_ptr<FileDeleter>& fileDeleter() const { return fileDeleter_; }
-    const std::shared_ptr<LastScanFileStore>& lastScanStore() const { return lastScanStore_; }
+    const std::shared_ptr<LastScanStore>& lastScanStore() const { return lastScanStore_; }
     const ScanRecordStore& scanRecordStore() const { return scanRecordStore_; }
     ScanSelection& scanSelection() { return *scanSelection_; }
     LargeFileSelection& largeFileSelection() { return *largeFileSelection_; }
@@ -415,6 +417,7 @@ public:
     // write is scheduled.
     void lastScanListDidChange(LastScanSection section);
     void confirmLastScanRows(LastScanSection section);
+    bool hasLiveRows(LastScanSection section) const;
     void scheduleLastScanWrite();
     // Saved rows whose URLs the predicate holds for leave `lastScanRows`.
     // What leaves the lists: a test of a folder's path, or exactly a set
@@ -443,6 +446,48 @@ public:
     // the staged cache items, the saved rows and the git statuses; rows of
     // several places are trimmed to the places that remain.
     void removeScanRows(const GoneTest& gone);
+
+    // ---- The last scan ------------------------------------------------------
+    // Saved rows restored at launch, the delayed write of the sections whose
+    // live lists were rebuilt in this run, and the last large-file scan
+    // shown until live results exist (KestroStoreLastScan.cpp).
+    // Once per launch: reads the file off the main thread and publishes the
+    // rows the current access and exclusions may show, except for sections
+    // rebuilt meanwhile; paths forgotten meanwhile stay gone.
+    QCoro::Task<> loadLastScan();
+    // The snapshot without the rows nobody may see now: rows in protected
+    // places, rows the access cannot read, excluded paths and runtimes.
+    static std::optional<LastScanSnapshot> readableLastScan(std::optional<LastScanSnapshot> snapshot, ScanAccess access,
+                                                            const std::filesystem::path& home,
+                                                            const ExcludedRuntimes& excludedRuntimes);
+    LastScanSnapshot makeLastScanSnapshot(const std::set<LastScanSection>& sections) const;
+    // Hands the savable sections that changed to the file store now.
+    void writeLastScanNow();
+    // Drops a pending write and waits for the file store (self-uninstall).
+    void holdLastScanWrites();
+    // Writes what is pending now and waits for the file store (termination).
+    void flushLastScanWrites();
+    // The self-uninstall started (true) or stopped without ending the
+    // process (false): scans and last-scan writes stop, or start again.
+    void selfUninstallRunningChanged(bool running);
+    // The last large-file scan by kind, while no live large file is listed
+    // and no large-file scan with the current filter has completed.
+    struct LargeFilesLastScan {
+        struct Kind {
+            LargeFileCategory category = LargeFileCategory::other;
+            int64_t count = 0;
+            bool operator==(const Kind&) const = default;
+        };
+        int64_t count = 0;
+        int64_t bytes = 0;
+        Date scannedAt{};
+        std::vector<Kind> kinds;
+        bool operator==(const LargeFilesLastScan&) const = default;
+    };
+    std::optional<LargeFilesLastScan> largeFilesLastScan() const;
+    bool isAwaitingFirstLargeFileScan() const;
+    static bool isRuntimeExcluded(const ExcludedRuntimes& excluded, const std::string& imageID,
+                                  const std::string& build);
 
     // ---- Safe cleanup figures ------------------------------------------------
     // The cached summary, computed and cached when none is.
@@ -846,8 +891,6 @@ private:
 signals:
     // Any property a gate reads was assigned.
     void gatesChanged();
-    // A last-scan write is due; the last-scan persistence performs it.
-    void lastScanWriteScheduled();
     // Suite grouping should look at its inputs again.
     void appSuiteInputsChanged();
 
@@ -892,7 +935,7 @@ private:
     ScanSources scanSources_;
     std::shared_ptr<GitStatusService> gitChecker_;
     std::shared_ptr<FileDeleter> fileDeleter_;
-    std::shared_ptr<LastScanFileStore> lastScanStore_;
+    std::shared_ptr<LastScanStore> lastScanStore_;
     ScanRecordStore scanRecordStore_;
     std::function<bool()> liveFullDiskAccessProbe_;
     bool hasPendingFullDiskAccessGrant_ = false;

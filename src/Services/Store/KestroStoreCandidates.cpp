@@ -92,15 +92,20 @@ bool KestroStore::isExcludedByUser(const std::filesystem::path& path) const {
 }
 
 bool KestroStore::isRuntimeExcluded(const SimulatorRuntimeHandle& runtime) const {
+    return isRuntimeExcluded(excludedSimulatorRuntimes(), runtime.imageID, runtime.build);
+}
+
+bool KestroStore::isRuntimeExcluded(const ExcludedRuntimes& excluded, const std::string& imageID,
+                                    const std::string& build) {
     const auto lower = [](std::string text) {
         const auto first = text.find_first_not_of(" \t\n");
         const auto last = text.find_last_not_of(" \t\n");
         text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
         return lowercased(text);
     };
-    for (const auto& entry : excludedSimulatorRuntimes()) {
-        if (entry.imageID == runtime.imageID) return true;
-        if (!lower(entry.build).empty() && lower(entry.build) == lower(runtime.build)) return true;
+    for (const auto& entry : excluded) {
+        if (entry.imageID == imageID) return true;
+        if (!lower(entry.build).empty() && lower(entry.build) == lower(build)) return true;
     }
     return false;
 }

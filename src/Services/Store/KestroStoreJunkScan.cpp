@@ -26,33 +26,6 @@ struct Coalescing : Buffers {
     }
 };
 
-// Drops the restored rows a finished list now stands in for.
-void clearRestoredSection(LastScanRows& rows, LastScanSection section) {
-    switch (section) {
-    case LastScanSection::appCaches:
-        rows.cacheItems.clear();
-        break;
-    case LastScanSection::devTools:
-        rows.devTools.clear();
-        break;
-    case LastScanSection::simulators:
-        rows.simulatorDevices.clear();
-        break;
-    case LastScanSection::runtimes:
-        rows.simulatorRuntimes.clear();
-        break;
-    case LastScanSection::projects:
-        rows.projectGroups.clear();
-        break;
-    case LastScanSection::apps:
-        rows.installedApps.clear();
-        break;
-    case LastScanSection::leftovers:
-        rows.orphanLeftovers.clear();
-        break;
-    }
-}
-
 }  // namespace
 
 bool KestroStore::cacheResultsNeedAccessRescan() const {
@@ -129,24 +102,6 @@ void KestroStore::supersedeFullScan() {
     if (auto scan = std::exchange(state_.scanTask, nullptr)) scan->cancel();
     setIsScanningAll(false);
     setCacheScanStage(CacheScanStage::idle);
-}
-
-void KestroStore::lastScanListsStarted(const std::vector<LastScanSection>& sections) {
-    for (auto section : sections) state_.lastScanSavable.erase(section);
-}
-
-void KestroStore::lastScanListsFinished(const std::vector<LastScanSection>& sections, bool savable) {
-    auto rows = lastScanRows();
-    for (auto section : sections) clearRestoredSection(rows, section);
-    if (rows != lastScanRows()) setLastScanRows(std::move(rows));
-    if (!savable) return;
-    const auto now = Clock::shared()->now();
-    for (auto section : sections) {
-        state_.lastScanSavable.insert(section);
-        state_.lastScanDirty.insert(section);
-        state_.lastScanFinishedAt[section] = now;
-    }
-    scheduleLastScanWrite();
 }
 
 // ---- Single runs and the full scan ------------------------------------------------------

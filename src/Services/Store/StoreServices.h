@@ -28,13 +28,4 @@ public:
                                                                      std::stop_token stop = {}) = 0;
 };
 
-// The file store of the last scan. Its presence switches last-scan
-// persistence on; the store never touches the file itself.
-class LastScanFileStore {
-public:
-    virtual ~LastScanFileStore() = default;
-    // Removes rows with these paths from the stored file, later and in order.
-    virtual void forget(const std::set<std::string>& paths) = 0;
-};
-
 }  // namespace vantorel

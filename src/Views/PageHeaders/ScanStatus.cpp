@@ -106,8 +106,7 @@ PlaceholderContent placeholderContent(const ScanWaitStatus& status, const ScanWa
 }
 
 bool isAwaitingFirstLargeFileScan(const KestroStore& store) {
-    if (!store.largeFiles().empty()) return false;
-    return !store.hasSessionResults(ScanStep::largeFiles);
+    return store.isAwaitingFirstLargeFileScan();
 }
 
 bool hasLiveDevToolsRows(const KestroStore& store) {

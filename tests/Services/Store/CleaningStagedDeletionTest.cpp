@@ -23,7 +23,7 @@ TEST_F(StagedDeletion, OneDeletedItemLeavesTheResultsAndIsRecordedOnceUnderOneID
     EXPECT_EQ(deleter->recorded()[0].urls, (std::vector<std::filesystem::path>{gone}));
     ASSERT_EQ(store->cacheItems().size(), 1u);
     EXPECT_EQ(store->cacheItems()[0].path(), kept);
-    EXPECT_TRUE(lastScanStore->forgotten.contains(gone.string()));
+    EXPECT_TRUE(store->unpublished().lastScanForgottenPaths.contains(gone.string()));
     EXPECT_TRUE(store->scanSelection().cacheIDs().empty());
     EXPECT_EQ(store->totalMovedToTrashBytes(), 500);
     EXPECT_EQ(defaults->integer(KestroStore::totalRecoveredBytesKey), 500);

@@ -58,7 +58,6 @@ TEST_F(PublishedState, SelfAssignedListsNotifyAndRunTheirChangeHandling) {
             auto store = makeStore(persistence);
             store->safeCleanupSummary();
             QSignalSpy notified(store.get(), c.signal);
-            QSignalSpy writes(store.get(), &KestroStore::lastScanWriteScheduled);
             const auto inputsBefore = store->unpublished().categoryInputsRevision;
 
             c.selfAssign(*store);
@@ -67,7 +66,8 @@ TEST_F(PublishedState, SelfAssignedListsNotifyAndRunTheirChangeHandling) {
             EXPECT_EQ(!store->unpublished().cachedSafeCleanupSummary.has_value(), c.clearsSafeSummary);
             EXPECT_EQ(store->unpublished().categoryInputsRevision - inputsBefore, c.changesCategoryInputs ? 1 : 0);
             const bool marksDirty = persistence && c.dirtySection;
-            EXPECT_EQ(writes.count(), marksDirty ? 1 : 0);
+            // Nothing is savable before a rebuild ends, so nothing is scheduled.
+            EXPECT_FALSE(store->unpublished().lastScanWriteTask);
             EXPECT_EQ(store->unpublished().lastScanDirty,
                       marksDirty ? std::set<LastScanSection>{*c.dirtySection} : std::set<LastScanSection>{});
         }
@@ -141,7 +141,6 @@ TEST_F(PublishedState, LiveRowsConfirmSavedRowsWithoutPersistence) {
     rows.devTools = {devTool("npm", {"/home/u/.npm"}), devTool("cargo", {"/home/u/.cargo"})};
     rows.simulatorDevices = {device("A"), device("B")};
     store->setLastScanRows(rows);
-    QSignalSpy writes(store.get(), &KestroStore::lastScanWriteScheduled);
 
     // Another key, but it shares a folder with the saved npm row.
     store->setDevTools({devTool("npm-cache", {"/home/u/.npm", "/home/u/.npm-global"})});
@@ -151,7 +150,7 @@ TEST_F(PublishedState, LiveRowsConfirmSavedRowsWithoutPersistence) {
     EXPECT_EQ(store->lastScanRows().devTools[0].definitionKey, "cargo");
     ASSERT_EQ(store->lastScanRows().simulatorDevices.size(), 1u);
     EXPECT_EQ(store->lastScanRows().simulatorDevices[0].id, "A");
-    EXPECT_EQ(writes.count(), 0);
+    EXPECT_FALSE(store->unpublished().lastScanWriteTask);
     EXPECT_TRUE(store->unpublished().lastScanDirty.empty());
 }
 

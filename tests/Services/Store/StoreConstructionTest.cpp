@@ -115,8 +115,7 @@ TEST_F(StoreConstruction, SharedStoreIsOneAndPersistsNothingUnderATestHost) {
     EXPECT_EQ(&store, &AppEnvironment::store());
     EXPECT_EQ(store.lastScanStore(), nullptr);
     EXPECT_NE(store.fileDeleter(), nullptr);
-    QSignalSpy writes(&store, &KestroStore::lastScanWriteScheduled);
     store.setDevTools(store.devTools());
-    EXPECT_EQ(writes.count(), 0);
+    EXPECT_FALSE(store.unpublished().lastScanWriteTask);
     EXPECT_TRUE(store.unpublished().lastScanDirty.empty());
 }

@@ -14,13 +14,6 @@
 
 namespace vantorel::testing {
 
-// A last-scan file store that only records what it was asked to forget.
-class RecordingLastScanStore final : public LastScanFileStore {
-public:
-    void forget(const std::set<std::string>& paths) override { forgotten.insert(paths.begin(), paths.end()); }
-    std::set<std::string> forgotten;
-};
-
 // A git status checker that answers every folder with one status and
 // remembers what it was asked.
 class FixedGitChecker final : public GitStatusService {
@@ -140,7 +133,10 @@ protected:
 
     fixtures::TempHome home;
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
-    std::shared_ptr<RecordingLastScanStore> lastScanStore = std::make_shared<RecordingLastScanStore>();
+    // The last-scan file store of a test store, on a file of the temporary home.
+    std::filesystem::path lastScanFile = home.base() / "Support" / "last-scan.json";
+    std::shared_ptr<LastScanStore> lastScanStore =
+        std::make_shared<LastScanStore>(lastScanFile, "test-build", home.home());
     SourceAccess access;
 };
 

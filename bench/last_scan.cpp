@@ -1,0 +1,214 @@
+// The last scan of a large store, saved and restored:
+//   1. a store holding 100,000 rows (60,000 cache items, 20,000 developer
+//      tools, 3,000 projects of five artefacts, 2,000 leftovers) with safety
+//      texts of real length is saved to its file;
+//   2. a fresh store loads that file, as the application does at launch;
+//   3. `jq -c .` reads and writes the same file, in the same run.
+//
+//   bench_last_scan [work-folder]
+//
+// Prints the main-thread time of the snapshot, the time the file store's
+// queue needs for the save, the time until a fresh store has published the
+// restored rows, and the longest stretch the main thread was busy during the
+// load (a 1 ms timer measures the gaps between its ticks). The last line:
+//   last_scan restore_ms=<n> main_max_ms=<n> ratio_jq=<restore / jq>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fmt/format.h>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "BenchStore.h"
+#include "BenchTiming.h"
+#include "Services/Store/KestroStore.h"
+
+using namespace vantorel;
+namespace fs = std::filesystem;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int cacheItemCount = 60'000;
+constexpr int toolCount = 20'000;
+constexpr int projectCount = 3'000;
+constexpr int artifactsPerProject = 5;
+constexpr int leftoverCount = 2'000;
+
+SafetyInfo realSafety(int n) {
+    return {n % 3 == 0 ? SafetyLevel::medium : SafetyLevel::safe, fmt::format("Cache of Example App {}", n % 97),
+            "These files hold temporary data that Example App downloaded or computed to open faster. The app "
+            "rebuilds them the next time it needs them, so removing them frees space without losing anything of "
+            "yours. The first launch afterwards may take a little longer while the cache fills again.",
+            "Nothing to do: open the app and it downloads what it needs again.", std::nullopt};
+}
+
+struct Rows {
+    std::vector<CacheItem> caches;
+    std::vector<DevTool> tools;
+    std::vector<ProjectGroup> projects;
+    std::vector<UninstallItem> leftovers;
+};
+
+Rows makeRows(const fs::path& home) {
+    Rows rows;
+    const Date modified = Date{} + std::chrono::hours(24 * 365 * 54);
+    rows.caches.reserve(cacheItemCount);
+    for (int i = 0; i < cacheItemCount; ++i) {
+        const auto folder = home / fmt::format("Library/Caches/com.example.app{}/Cache Data {}", i / 10, i);
+        rows.caches.emplace_back(std::nullopt, CacheLocation{folder, 1'000'000 + i, modified, folder.filename()},
+                                 fmt::format("Example App {}", i / 10), false, realSafety(i));
+    }
+    rows.tools.reserve(toolCount);
+    for (int i = 0; i < toolCount; ++i) {
+        const auto folder = home / fmt::format(".cache/tool-{}/versions/{}", i / 4, i);
+        rows.tools.push_back(DevTool::make(fmt::format("tool-{}", i), fmt::format("Tool {}", i), {folder}, 5'000 + i,
+                                           {{folder.string(), 5'000 + i}}, modified, false, true, realSafety(i),
+                                           ReinstallSafetyStatus::reinstallable));
+    }
+    rows.projects.reserve(projectCount);
+    for (int p = 0; p < projectCount; ++p) {
+        ProjectGroup group{fmt::format("project-{}", p),
+                           home / fmt::format("Code/project-{}", p),
+                           {ProjectType::node, ProjectType::rust},
+                           {}};
+        for (int a = 0; a < artifactsPerProject; ++a) {
+            ProjectCacheArtifact artifact;
+            artifact.kind = a % 2 ? DeletableArtifactKind::target : DeletableArtifactKind::nodeModules;
+            artifact.path = group.rootPath / fmt::format("packages/part-{}/node_modules", a);
+            artifact.projectRoot = group.rootPath;
+            artifact.sizeBytes = 70'000'000 + a;
+            artifact.lastModified = modified;
+            artifact.safetyInfo = realSafety(p + a);
+            artifact.reinstallSafety = ReinstallSafetyStatus::reinstallable;
+            artifact.gitStatus = GitWorktreeStatus::clean;
+            group.artifacts.push_back(std::move(artifact));
+        }
+        rows.projects.push_back(std::move(group));
+    }
+    rows.leftovers.reserve(leftoverCount);
+    for (int i = 0; i < leftoverCount; ++i) {
+        UninstallItem item;
+        item.path = home / fmt::format("Library/Application Support/Gone App {}", i);
+        item.sizeBytes = 2'000 + i;
+        item.category = UninstallCategory::applicationSupport;
+        item.safetyInfo = realSafety(i);
+        item.matchReason = MatchReason::bundleID;
+        item.lastModified = modified;
+        item.ownerBundleIDs = {fmt::format("com.example.gone{}", i)};
+        rows.leftovers.push_back(std::move(item));
+    }
+    return rows;
+}
+
+// The longest gap between the ticks of a 1 ms timer on the main thread: the
+// longest stretch the main thread could not answer.
+class MainThreadWatch {
+public:
+    MainThreadWatch() {
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        last_ = SteadyClock::now();
+        longest_ = 0;
+        timer_.start();
+    }
+    double stopMilliseconds() {
+        tick();
+        timer_.stop();
+        return longest_;
+    }
+
+private:
+    void tick() {
+        const auto now = SteadyClock::now();
+        longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+        last_ = now;
+    }
+    QTimer timer_;
+    SteadyClock::time_point last_;
+    double longest_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto work = bench::makeWorkFolder(argc, argv, "last-scan");
+    QCoreApplication app(argc, argv);
+    const auto home = work / "home";
+    const auto file = work / "support" / "last-scan.json";
+    const auto rows = makeRows(home);
+    const std::string build = "bench";
+
+    double snapshotMs = 0;
+    double handOverMs = 0;
+    double queueMs = 0;
+    {
+        auto dependencies = bench::storeDependencies();
+        dependencies.lastScanStore = std::make_shared<LastScanStore>(file, build, home);
+        KestroStore store(std::move(dependencies));
+        store.setCacheItems(rows.caches);
+        store.setDevTools(rows.tools);
+        store.setProjectGroups(rows.projects);
+        store.setOrphanLeftovers(rows.leftovers);
+        const std::set<LastScanSection> sections{LastScanSection::appCaches, LastScanSection::devTools,
+                                                 LastScanSection::projects, LastScanSection::leftovers};
+        store.unpublished().lastScanSavable = sections;
+        store.unpublished().lastScanDirty = sections;
+
+        const double before = bench::threadMilliseconds();
+        const auto snapshot = store.makeLastScanSnapshot(sections);
+        snapshotMs = bench::threadMilliseconds() - before;
+
+        handOverMs = bench::secondsFor([&] { store.writeLastScanNow(); }) * 1e3;
+        queueMs = bench::secondsFor([&] { store.lastScanStore()->flush(); }) * 1e3;
+    }
+    const auto fileBytes = fs::file_size(file);
+
+    double restoreMs = 0;
+    double mainMaxMs = 0;
+    std::size_t restoredRows = 0;
+    {
+        auto dependencies = bench::storeDependencies();
+        dependencies.lastScanStore = std::make_shared<LastScanStore>(file, build, home);
+        KestroStore store(std::move(dependencies));
+        MainThreadWatch watch;
+        watch.start();
+        const auto start = SteadyClock::now();
+        QCoro::waitFor(store.loadLastScan());
+        restoreMs = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+        mainMaxMs = watch.stopMilliseconds();
+        const auto& restored = store.lastScanRows();
+        restoredRows = restored.cacheItems.size() + restored.devTools.size() + restored.orphanLeftovers.size();
+        for (const auto& group : restored.projectGroups) restoredRows += group.artifacts.size();
+    }
+
+    const auto jqCommand = fmt::format("jq -c . '{}' > /dev/null", file.string());
+    int jqStatus = 0;
+    const double jqMs = bench::secondsFor([&] { jqStatus = std::system(jqCommand.c_str()); }) * 1e3;
+
+    std::printf("file: %.1f MB, rows restored: %zu of %d\n", static_cast<double>(fileBytes) / 1e6, restoredRows,
+                cacheItemCount + toolCount + projectCount * artifactsPerProject + leftoverCount);
+    std::printf("makeLastScanSnapshot (main thread): %.1f ms\n", snapshotMs);
+    std::printf("write hand-over (main thread): %.1f ms, save on the queue: %.1f ms\n", handOverMs, queueMs);
+    std::printf("restore until lastScanRows published: %.1f ms (target < 300)\n", restoreMs);
+    std::printf("longest main-thread stretch during the restore: %.1f ms (target <= 50)\n", mainMaxMs);
+    if (jqStatus != 0)
+        std::printf("jq -c .: failed (status %d)\n", jqStatus);
+    else
+        std::printf("jq -c .: %.1f ms\n", jqMs);
+    std::printf("last_scan restore_ms=%.0f main_max_ms=%.0f ratio_jq=%.2f\n", restoreMs, mainMaxMs,
+                jqStatus == 0 ? restoreMs / jqMs : 0.0);
+
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+    return 0;
+}

@@ -1,0 +1,312 @@
+#include "Services/LastScan/SavedRows.h"
+
+#include "Platform/ReferenceDate.h"
+#include "Services/Developer/ArtifactKinds.h"
+#include "Utilities/Uuid.h"
+
+namespace vantorel {
+namespace {
+
+double stored(Date date) {
+    return secondsSinceReferenceDate(date);
+}
+std::optional<double> stored(const std::optional<Date>& date) {
+    return date ? std::optional(stored(*date)) : std::nullopt;
+}
+// A stored date no date can hold reads as the distant past.
+Date date(double seconds) {
+    return dateFromReferenceSeconds(seconds).value_or(distantPast());
+}
+std::optional<Date> date(const std::optional<double>& seconds) {
+    return seconds ? std::optional(date(*seconds)) : std::nullopt;
+}
+
+ReinstallSafetyStatus reinstallSafety(const std::string& name) {
+    return reinstallSafetyStatusFromRawValue(name).value_or(ReinstallSafetyStatus::notApplicable);
+}
+GitWorktreeStatus gitStatus(const std::string& name) {
+    return gitWorktreeStatusFromRawValue(name).value_or(GitWorktreeStatus::unknown);
+}
+
+template <typename Row, typename Restore>
+auto restoredRows(const SavedSection<Row>& section, Restore restore) {
+    std::vector<std::remove_cvref_t<decltype(*restore(section.rows.front()))>> rows;
+    rows.reserve(section.rows.size());
+    for (const auto& row : section.rows)
+        if (auto live = restore(row)) rows.push_back(std::move(*live));
+    return rows;
+}
+
+// Fills the list from the section when it is asked for and present.
+template <typename Row, typename List, typename Restore>
+void restoreSection(LastScanRows& rows, const std::set<LastScanSection>& asked, LastScanSection name,
+                    const std::optional<SavedSection<Row>>& section, List& list, Restore restore) {
+    if (!section || !asked.contains(name)) return;
+    if (!section->rows.empty()) list = restoredRows(*section, restore);
+    rows.savedAt[name] = date(section->savedAt);
+}
+
+template <typename Value>
+std::optional<Value> always(Value value) {
+    return value;
+}
+
+}  // namespace
+
+SavedSafety saved(const SafetyInfo& info) {
+    return {info.level, info.headline, info.explanation, info.recoverySteps, info.reinstallCommand};
+}
+
+SafetyInfo restored(const SavedSafety& safety) {
+    return {safety.level, safety.headline, safety.explanation, safety.recoverySteps, safety.reinstallCommand};
+}
+
+SavedCacheItem saved(const CacheItem& item) {
+    SavedCacheItem record;
+    record.definitionKey = item.definitionKey();
+    const auto& locations = item.locations();
+    const auto& paths = item.standardizedPaths();
+    const auto count = std::min(locations.size(), paths.size());
+    record.locations.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        record.locations.push_back({locations[i].path, paths[i], locations[i].sizeBytes,
+                                    stored(locations[i].lastModified), locations[i].folderName});
+    record.appName = item.appName;
+    record.safety = saved(item.safetyInfo);
+    record.reinstallSafety = std::string(rawValue(item.reinstallSafety));
+    record.gitStatus = std::string(rawValue(item.gitStatus));
+    return record;
+}
+
+std::optional<CacheItem> restored(const SavedCacheItem& item) {
+    if (item.locations.empty()) return std::nullopt;
+    std::vector<CacheLocation> locations;
+    std::vector<std::string> paths;
+    locations.reserve(item.locations.size());
+    paths.reserve(item.locations.size());
+    for (const auto& location : item.locations) {
+        locations.push_back({location.path, location.sizeBytes, date(location.lastModified), location.folderName});
+        paths.push_back(location.standardizedPath);
+    }
+    return CacheItem::restoring(item.definitionKey, std::move(locations), std::move(paths), item.appName,
+                                restored(item.safety), reinstallSafety(item.reinstallSafety),
+                                gitStatus(item.gitStatus));
+}
+
+SavedDevTool saved(const DevTool& tool) {
+    return {tool.definitionKey,
+            tool.toolName,
+            tool.paths,
+            tool.standardizedPaths,
+            tool.sizeBytes,
+            tool.pathSizeBytesByPath,
+            stored(tool.lastModified),
+            tool.isDetected,
+            saved(tool.safetyInfo),
+            std::string(rawValue(tool.reinstallSafety))};
+}
+
+std::optional<DevTool> restored(const SavedDevTool& tool) {
+    if (tool.paths.empty() || tool.paths.size() != tool.standardizedPaths.size()) return std::nullopt;
+    DevTool live;
+    live.definitionKey = tool.definitionKey;
+    live.toolName = tool.toolName;
+    live.paths = tool.paths;
+    live.sizeBytes = tool.sizeBytes;
+    live.pathSizeBytesByPath = tool.pathSizeBytesByPath;
+    live.lastModified = date(tool.lastModified);
+    live.isSelected = false;
+    live.isDetected = tool.isDetected;
+    live.safetyInfo = restored(tool.safety);
+    live.reinstallSafety = reinstallSafety(tool.reinstallSafety);
+    live.standardizedPaths = tool.standardizedPaths;
+    live.id = DevTool::makeID(tool.definitionKey, tool.standardizedPaths);
+    return live;
+}
+
+std::optional<SavedSimulatorDevice> saved(const SimulatorDevice& device) {
+    if (!isUuidString(device.id)) return std::nullopt;
+    SavedSimulatorDevice record;
+    record.id = device.id;
+    for (char& c : record.id)
+        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+    record.deviceName = device.deviceName;
+    record.runtimeVersion = device.runtimeVersion;
+    record.isAvailable = device.isAvailable;
+    record.lastBootedAt = stored(device.lastBootedAt);
+    record.sizeOnDisk = device.sizeOnDisk;
+    record.folderURL = device.folderURL;
+    record.safety = saved(device.safetyInfo);
+    return record;
+}
+
+SimulatorDevice restored(const SavedSimulatorDevice& device) {
+    SimulatorDevice live;
+    live.id = device.id;
+    live.deviceName = device.deviceName;
+    live.runtimeVersion = device.runtimeVersion;
+    live.isAvailable = device.isAvailable;
+    live.lastBootedAt = date(device.lastBootedAt);
+    live.sizeOnDisk = device.sizeOnDisk;
+    live.folderURL = device.folderURL;
+    live.isSelected = false;
+    live.safetyInfo = restored(device.safety);
+    return live;
+}
+
+SavedSimulatorRuntime saved(const SimulatorRuntime& runtime) {
+    SavedSimulatorRuntime record;
+    record.id = runtime.id;
+    record.runtimeIdentifier = runtime.runtimeIdentifier;
+    record.platformName = runtime.platformName;
+    record.version = runtime.version;
+    record.build = runtime.build;
+    record.kind = runtime.kind;
+    record.state = runtime.state;
+    record.sizeBytes = runtime.sizeBytes;
+    record.lastUsedAt = stored(runtime.lastUsedAt);
+    if (runtime.deviceCount) record.deviceCount = *runtime.deviceCount;
+    record.locationURL = runtime.locationURL;
+    record.safety = saved(runtime.safetyInfo);
+    return record;
+}
+
+SimulatorRuntime restored(const SavedSimulatorRuntime& runtime) {
+    SimulatorRuntime live;
+    live.id = runtime.id;
+    live.runtimeIdentifier = runtime.runtimeIdentifier;
+    live.platformName = runtime.platformName;
+    live.version = runtime.version;
+    live.build = runtime.build;
+    live.kind = runtime.kind;
+    live.state = runtime.state;
+    live.sizeBytes = runtime.sizeBytes;
+    live.lastUsedAt = date(runtime.lastUsedAt);
+    if (runtime.deviceCount) live.deviceCount = static_cast<int>(*runtime.deviceCount);
+    live.locationURL = runtime.locationURL;
+    live.safetyInfo = restored(runtime.safety);
+    return live;
+}
+
+SavedProjectGroup saved(const ProjectGroup& group) {
+    SavedProjectGroup record;
+    record.displayName = group.displayName;
+    record.rootPath = group.rootPath;
+    for (auto type : group.inferredTypes) record.inferredTypes.emplace_back(rawValue(type));
+    for (const auto& artifact : group.artifacts) {
+        SavedProjectGroup::Artifact saved;
+        saved.kind = std::string(rawValue(artifact.kind));
+        saved.path = artifact.path;
+        saved.projectRoot = artifact.projectRoot;
+        saved.sizeBytes = artifact.sizeBytes;
+        saved.lastModified = stored(artifact.lastModified);
+        saved.safety = vantorel::saved(artifact.safetyInfo);
+        saved.reinstallSafety = std::string(rawValue(artifact.reinstallSafety));
+        saved.gitStatus = std::string(rawValue(artifact.gitStatus));
+        if (artifact.checkFirstReason) saved.checkFirstReason = std::string(caseName(*artifact.checkFirstReason));
+        record.artifacts.push_back(std::move(saved));
+    }
+    return record;
+}
+
+std::optional<ProjectGroup> restored(const SavedProjectGroup& group) {
+    ProjectGroup live;
+    live.displayName = group.displayName;
+    live.rootPath = group.rootPath;
+    for (const auto& name : group.inferredTypes)
+        if (auto type = projectTypeFromRawValue(name)) live.inferredTypes.push_back(*type);
+    for (const auto& saved : group.artifacts) {
+        const auto kind = deletableArtifactKindFromRawValue(saved.kind);
+        if (!kind) continue;
+        ProjectCacheArtifact artifact;
+        artifact.kind = *kind;
+        artifact.path = saved.path;
+        artifact.projectRoot = saved.projectRoot;
+        artifact.sizeBytes = saved.sizeBytes;
+        artifact.lastModified = date(saved.lastModified);
+        artifact.isSelected = false;
+        artifact.safetyInfo = restored(saved.safety);
+        artifact.reinstallSafety = reinstallSafety(saved.reinstallSafety);
+        artifact.gitStatus = gitStatus(saved.gitStatus);
+        if (saved.checkFirstReason)
+            artifact.checkFirstReason = projectCheckFirstReasonFromCaseName(*saved.checkFirstReason);
+        live.artifacts.push_back(std::move(artifact));
+    }
+    if (live.artifacts.empty()) return std::nullopt;
+    return live;
+}
+
+SavedInstalledApp saved(const InstalledApp& app, std::optional<int64_t> removableBytes) {
+    SavedInstalledApp record;
+    record.name = app.name;
+    record.bundleURL = app.bundleURL;
+    record.bundleID = app.bundleID;
+    record.bundleSizeBytes = app.bundleSizeBytes;
+    record.lastOpened = stored(app.lastOpened);
+    if (app.homebrewCask) {
+        record.caskToken = app.homebrewCask->token;
+        record.caskPrefix = app.homebrewCask->prefix;
+    }
+    record.removableBytes = removableBytes;
+    return record;
+}
+
+InstalledApp restored(const SavedInstalledApp& app) {
+    InstalledApp live;
+    live.name = app.name;
+    live.bundleURL = app.bundleURL;
+    live.bundleID = app.bundleID;
+    live.bundleSizeBytes = app.bundleSizeBytes;
+    live.isRunning = false;
+    live.lastOpened = date(app.lastOpened);
+    if (app.caskToken && app.caskPrefix) live.homebrewCask = HomebrewCask{*app.caskToken, *app.caskPrefix};
+    return live;
+}
+
+SavedLeftover saved(const UninstallItem& item) {
+    return {item.path,
+            item.sizeBytes,
+            std::string(rawValue(item.category)),
+            saved(item.safetyInfo),
+            std::string(rawValue(item.matchReason)),
+            item.keptForApp,
+            stored(item.lastModified),
+            item.ownerBundleIDs};
+}
+
+std::optional<UninstallItem> restored(const SavedLeftover& leftover) {
+    const auto category = uninstallCategory(leftover.category);
+    const auto reason = matchReason(leftover.matchReason);
+    if (!category || !reason) return std::nullopt;
+    UninstallItem live;
+    live.path = leftover.path;
+    live.sizeBytes = leftover.sizeBytes;
+    live.category = *category;
+    live.safetyInfo = restored(leftover.safety);
+    live.matchReason = *reason;
+    live.isSelected = false;
+    live.keptForApp = leftover.keptForApp;
+    live.lastModified = date(leftover.lastModified);
+    live.ownerBundleIDs = leftover.ownerBundleIDs;
+    return live;
+}
+
+LastScanRows restoreLastScanRows(const LastScanSnapshot& snapshot, const std::set<LastScanSection>& sections) {
+    using S = LastScanSection;
+    LastScanRows rows;
+    const auto restore = [](const auto& row) { return restored(row); };
+    const auto restoreAlways = [](const auto& row) { return always(restored(row)); };
+    restoreSection(rows, sections, S::appCaches, snapshot.appCaches, rows.cacheItems, restore);
+    restoreSection(rows, sections, S::devTools, snapshot.devTools, rows.devTools, restore);
+    restoreSection(rows, sections, S::simulators, snapshot.simulators, rows.simulatorDevices, restoreAlways);
+    restoreSection(rows, sections, S::runtimes, snapshot.runtimes, rows.simulatorRuntimes, restoreAlways);
+    restoreSection(rows, sections, S::projects, snapshot.projects, rows.projectGroups, restore);
+    restoreSection(rows, sections, S::apps, snapshot.apps, rows.installedApps, restoreAlways);
+    restoreSection(rows, sections, S::leftovers, snapshot.leftovers, rows.orphanLeftovers, restore);
+    if (snapshot.apps && sections.contains(S::apps))
+        for (const auto& app : snapshot.apps->rows)
+            if (app.removableBytes) rows.removableBytesByAppPath[app.bundleURL.string()] = *app.removableBytes;
+    return rows;
+}
+
+}  // namespace vantorel

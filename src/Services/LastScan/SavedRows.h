@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+
+#include "Models/CacheItem.h"
+#include "Models/DeveloperFindings.h"
+#include "Models/InstalledApps.h"
+#include "Models/LastScanRows.h"
+#include "Models/UninstallPlans.h"
+#include "Services/LastScan/LastScanSnapshot.h"
+
+// The bridge between live findings and saved records. What is saved is the
+// finding as the user saw it; selection, whether an app runs, the volume it
+// lives on and derived identities are not: restored findings are unselected
+// and get the identity a live finding of the same key and folders has, so a
+// fresh scan recognises them. A saved row that can no longer become a
+// finding is left out; an unknown status or project type falls back without
+// dropping its row.
+namespace vantorel {
+
+SavedSafety saved(const SafetyInfo& info);
+SafetyInfo restored(const SavedSafety& safety);
+
+// A cache item's folders pair with its standardized paths position by
+// position; extra folders without a path are not saved.
+SavedCacheItem saved(const CacheItem& item);
+std::optional<CacheItem> restored(const SavedCacheItem& item);
+
+SavedDevTool saved(const DevTool& tool);
+std::optional<DevTool> restored(const SavedDevTool& tool);
+
+// None for a device whose id is not a UUID: the file holds devices by UUID,
+// and one malformed id would make the whole file unreadable.
+std::optional<SavedSimulatorDevice> saved(const SimulatorDevice& device);
+SimulatorDevice restored(const SavedSimulatorDevice& device);
+
+SavedSimulatorRuntime saved(const SimulatorRuntime& runtime);
+SimulatorRuntime restored(const SavedSimulatorRuntime& runtime);
+
+SavedProjectGroup saved(const ProjectGroup& group);
+std::optional<ProjectGroup> restored(const SavedProjectGroup& group);
+
+SavedInstalledApp saved(const InstalledApp& app, std::optional<int64_t> removableBytes);
+InstalledApp restored(const SavedInstalledApp& app);
+
+SavedLeftover saved(const UninstallItem& item);
+std::optional<UninstallItem> restored(const SavedLeftover& leftover);
+
+// The rows of the asked sections the snapshot holds, each with its save
+// date (also when every row was dropped), and the removable bytes of the
+// saved apps by bundle path, a later app of one path winning.
+LastScanRows restoreLastScanRows(const LastScanSnapshot& snapshot, const std::set<LastScanSection>& sections);
+
+}  // namespace vantorel

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "Services/LastScan/LastScanSnapshot.h"
+
+using namespace vantorel;
+
+namespace {
+
+SavedSafety safety(SafetyLevel level = SafetyLevel::safe) {
+    return {level, "Safe to Clean", "Rebuilt on demand.", "Nothing to do.", std::nullopt};
+}
+
+// One row of every kind, every optional member set, with the awkward values:
+// the largest size, a fractional date before 2001, a path with a space and a
+// letter outside ASCII.
+LastScanSnapshot everyKindOfRow() {
+    LastScanSnapshot snapshot;
+    snapshot.appBuild = "1.0.0+abc/def";
+    const std::filesystem::path odd = "/Users/tester/Library/Caches/Café Cache";
+    snapshot.appCaches =
+        SavedSection<SavedCacheItem>{-12345.678,
+                                     {{"com.example.cache",
+                                       {{odd, odd.string(), std::numeric_limits<int64_t>::max(), -0.25, "Café Cache"}},
+                                       "Example",
+                                       safety(),
+                                       "notApplicable",
+                                       "unknown"}}};
+    SavedDevTool tool{"npm", "npm", {"/Users/tester/.npm"},      {"/Users/tester/.npm"}, 0, {{"/Users/tester/.npm", 0}},
+                      1.5,   true,  safety(SafetyLevel::medium), "reinstallable"};
+    tool.safety.reinstallCommand = "npm install";
+    snapshot.devTools = SavedSection<SavedDevTool>{2, {tool}};
+    snapshot.simulators = SavedSection<SavedSimulatorDevice>{3,
+                                                             {{"0A1B2C3D-4E5F-6789-ABCD-EF0123456789", "iPhone", "17.0",
+                                                               false, 4.5, 99, "/Users/tester/Devices/A", safety()}}};
+    snapshot.runtimes =
+        SavedSection<SavedSimulatorRuntime>{4,
+                                            {{"rt-1", "com.apple.iOS-17", "iOS", "17.0", "21A", "Disk Image", "Ready",
+                                              7, 8.25, 2, "/Library/Runtimes/A", safety(SafetyLevel::unknown)}}};
+    snapshot.projects =
+        SavedSection<SavedProjectGroup>{5,
+                                        {{"web",
+                                          "/Users/tester/web",
+                                          {"node", "nonsense"},
+                                          {{"node_modules", "/Users/tester/web/node_modules", "/Users/tester/web", 10,
+                                            6, safety(), "reinstallable", "dirty", "usedRecently"}}}}};
+    snapshot.apps = SavedSection<SavedInstalledApp>{
+        6, {{"Notes", "/Applications/Notes.app", "com.example.notes", 11, 7.5, "notes", "/opt/homebrew", 12}}};
+    snapshot.leftovers = SavedSection<SavedLeftover>{7,
+                                                     {{"/Users/tester/Library/Application Support/Gone",
+                                                       13,
+                                                       "applicationSupport",
+                                                       safety(),
+                                                       "libraryCrossEvidence",
+                                                       "Other",
+                                                       8,
+                                                       {"com.example.gone"}}}};
+    return snapshot;
+}
+
+LastScanSnapshot emptySnapshot() {
+    LastScanSnapshot snapshot;
+    snapshot.appBuild = "b/1";
+    return snapshot;
+}
+
+}  // namespace
+
+TEST(LastScanFormat, EmptySnapshotIsExactlyVersionAndBuildWithThePlainSlash) {
+    const auto written = encodeLastScan(emptySnapshot());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, R"({"version":1,"appBuild":"b/1"})");
+    EXPECT_EQ(decodeLastScan(*written), emptySnapshot());
+}
+
+TEST(LastScanFormat, EveryKindOfRowReadsBackEqual) {
+    const auto snapshot = everyKindOfRow();
+    const auto written = encodeLastScan(snapshot);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(decodeLastScan(*written), snapshot);
+
+    // A space and a letter outside ASCII are encoded in URLs only.
+    EXPECT_NE(written->find(R"("path":"file:///Users/tester/Library/Caches/Caf%C3%A9%20Cache")"), std::string::npos);
+    EXPECT_NE(written->find(R"("standardizedPath":"/Users/tester/Library/Caches/Café Cache")"), std::string::npos);
+    EXPECT_NE(written->find("9223372036854775807"), std::string::npos);
+    EXPECT_EQ(written->find("\\/"), std::string::npos);
+}
+
+TEST(LastScanFormat, PresentEmptySectionsStayPresentAndNullReadsAsAbsent) {
+    auto snapshot = emptySnapshot();
+    snapshot.devTools = SavedSection<SavedDevTool>{1, {}};
+    const auto roundTrip = decodeLastScan(*encodeLastScan(snapshot));
+    ASSERT_TRUE(roundTrip);
+    ASSERT_TRUE(roundTrip->devTools);
+    EXPECT_TRUE(roundTrip->devTools->rows.empty());
+    EXPECT_FALSE(roundTrip->appCaches);
+
+    // Null members and members of no field read as absent; escaped slashes
+    // and whitespace are accepted.
+    const auto read = decodeLastScan(R"( {"version":1, "appBuild":"b\/1", "extra":[1], "apps":{"savedAt":2,"rows":[
+        {"name":"Notes","bundleURL":"file:///Applications/Notes.app","bundleID":null,"bundleSizeBytes":3,
+         "lastOpened":null,"caskToken":null,"caskPrefix":null,"removableBytes":null,"more":true}]},
+        "leftovers":null} )");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->appBuild, "b/1");
+    ASSERT_TRUE(read->apps);
+    EXPECT_EQ(read->apps->rows,
+              (std::vector<SavedInstalledApp>{{"Notes", "/Applications/Notes.app", std::nullopt, 3, std::nullopt,
+                                               std::nullopt, std::nullopt, std::nullopt}}));
+    EXPECT_FALSE(read->leftovers);
+}
+
+TEST(LastScanFormat, OneBadValueAnywhereMakesTheWholeFileUnreadable) {
+    const std::string good = *encodeLastScan(everyKindOfRow());
+    ASSERT_TRUE(decodeLastScan(good));
+    struct Case {
+        const char* name;
+        std::string from;
+        std::string to;
+    };
+    const Case cases[] = {
+        {"a location without folderName", R"(,"folderName":"Café Cache")", ""},
+        {"a level in another letter case", R"("level":"safe")", R"("level":"Safe")"},
+        {"a tool without its definition key", R"("definitionKey":"npm",)", ""},
+        {"a size with a fraction", R"("sizeBytes":10,)", R"("sizeBytes":10.5,)"},
+        {"a device id that is no UUID", "0A1B2C3D-4E5F-6789-ABCD-EF0123456789", "not-a-uuid"},
+        {"an empty URL", R"("bundleURL":"file:///Applications/Notes.app")", R"("bundleURL":"")"},
+        {"a number where a flag belongs", R"("isAvailable":false)", R"("isAvailable":0)"},
+        {"rows that are no array", R"("rows":[{"name")", R"("rows":{"x":[{"name")"},
+        {"a version that is text", R"("version":1)", R"("version":"1")"},
+        {"a size beyond 64 bits", "9223372036854775807", "9223372036854775808"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto broken = good;
+        const auto at = broken.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        broken.replace(at, c.from.size(), c.to);
+        EXPECT_FALSE(decodeLastScan(broken));
+    }
+    EXPECT_FALSE(decodeLastScan("[]"));
+    EXPECT_FALSE(decodeLastScan("not json"));
+    EXPECT_FALSE(decodeLastScan(""));
+}
+
+TEST(LastScanFormat, UnknownNamesOfOtherEnumerationsAndOtherVersionsStillRead) {
+    auto snapshot = everyKindOfRow();
+    snapshot.version = 2;
+    snapshot.leftovers->rows[0].category = "somethingNew";
+    snapshot.projects->rows[0].artifacts[0].kind = "future-kind";
+    snapshot.appCaches->rows[0].gitStatus = "detached";
+    EXPECT_EQ(decodeLastScan(*encodeLastScan(snapshot)), snapshot);
+}
+
+TEST(LastScanFormat, TextsThatAreNotUTF8KeepTheFileReadable) {
+    auto snapshot = everyKindOfRow();
+    snapshot.appCaches->rows[0].locations[0].folderName = "bad\xff\xfe name\x01";
+    const auto read = decodeLastScan(*encodeLastScan(snapshot));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->appCaches->rows[0].locations[0].folderName, "bad\xEF\xBF\xBD\xEF\xBF\xBD name\x01");
+}
+
+TEST(LastScanFormat, ADateThatIsNoNumberWritesNothing) {
+    auto snapshot = everyKindOfRow();
+    snapshot.devTools->savedAt = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(encodeLastScan(snapshot));
+}
+
+TEST(LastScanFormat, BuildStampIsTheBundleVersionOrUnknown) {
+    EXPECT_EQ(LastScanSnapshot::currentAppBuild(std::nullopt), "unknown");
+    EXPECT_EQ(LastScanSnapshot::currentAppBuild(std::string()), "");
+    EXPECT_EQ(LastScanSnapshot::currentAppBuild(std::string(" 42 ")), " 42 ");
+    EXPECT_FALSE(LastScanSnapshot::currentAppBuild().empty());
+}
+
+TEST(LastScanFormat, SectionNamesAreTheMemberNames) {
+    for (auto section : allLastScanSections) {
+        const auto name = rawValue(section);
+        EXPECT_EQ(lastScanSectionFromRawValue(name), section);
+    }
+    EXPECT_EQ(rawValue(LastScanSection::appCaches), "appCaches");
+    EXPECT_EQ(lastScanSectionFromRawValue("AppCaches"), std::nullopt);
+}

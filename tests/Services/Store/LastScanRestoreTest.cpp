@@ -1,0 +1,150 @@
+#include <QCoreApplication>
+#include <qcoro/qcorotask.h>
+
+#include "Platform/AtomicFile.h"
+#include "ScanFlowFixture.h"
+#include "Services/Verdicts/ExcludedPathsStore.h"
+
+using namespace vantorel;
+using namespace vantorel::testing;
+
+namespace {
+
+class LastScanRestore : public ScanFlowTest {
+protected:
+    std::unique_ptr<KestroStore> makeRestoringStore() {
+        auto dependencies = scanDependencies();
+        dependencies.lastScanStore = std::make_shared<LastScanStore>(lastScanFile, "test-build", home.home());
+        return makeStore(std::move(dependencies));
+    }
+    void load(KestroStore& store) { QCoro::waitFor(store.loadLastScan()); }
+
+    static SavedSafety savedSafety() { return {SafetyLevel::safe, "Safe", "Why", "", std::nullopt}; }
+    SavedCacheItem cacheRow(const std::filesystem::path& path) const {
+        return {"key-" + path.filename().string(),
+                {{path, path.string(), 10, 0, path.filename().string()}},
+                "App",
+                savedSafety(),
+                "notApplicable",
+                "unknown"};
+    }
+    void writeFile(const LastScanSnapshot& snapshot) const {
+        auto stamped = snapshot;
+        stamped.appBuild = "test-build";
+        ASSERT_TRUE(AtomicFile::write(lastScanFile, *encodeLastScan(stamped)));
+    }
+};
+
+}  // namespace
+
+TEST_F(LastScanRestore, AScanComesBackAfterARestartWithItsAge) {
+    const auto npm = home.makeFolder("Library/Caches/npm");
+    const auto pip = home.makeFolder("Library/Caches/pip");
+    {
+        auto first = makeStore(([&] {
+            auto dependencies = scanDependencies();
+            dependencies.lastScanStore = std::make_shared<LastScanStore>(lastScanFile, "test-build", home.home());
+            return dependencies;
+        })());
+        first->setCacheItems({cacheItem("npm", {npm}), cacheItem("pip", {pip})});
+        first->lastScanListsFinished({LastScanSection::appCaches, LastScanSection::devTools}, true);
+        first->flushLastScanWrites();
+    }
+    auto second = makeRestoringStore();
+    load(*second);
+    const auto& rows = second->lastScanRows();
+    ASSERT_EQ(rows.cacheItems.size(), 2u);
+    EXPECT_EQ(rows.cacheItems[0].id(), cacheItem("npm", {npm}).id());
+    EXPECT_EQ(rows.cacheItems[1].locations()[0].path, pip);
+    ASSERT_TRUE(rows.savedAt.contains(LastScanSection::appCaches));
+    EXPECT_NEAR(
+        std::chrono::duration<double>(Clock::shared()->now() - rows.savedAt.at(LastScanSection::appCaches)).count(), 0,
+        60);
+    EXPECT_FALSE(rows.savedAt.contains(LastScanSection::devTools));  // saved empty: no age
+}
+
+TEST_F(LastScanRestore, RebuiltSectionsAndForgottenPathsDoNotComeBack) {
+    const auto kept = home.makeFolder("Library/Caches/kept");
+    const auto gone = home.makeFolder("Library/Caches/gone");
+    LastScanSnapshot snapshot;
+    snapshot.appCaches = SavedSection<SavedCacheItem>{100, {cacheRow(kept), cacheRow(gone)}};
+    SavedInstalledApp app{"Notes", home.path("Applications/Notes.app"), {}, 1, {}, {}, {}, 42};
+    snapshot.apps = SavedSection<SavedInstalledApp>{100, {app}};
+    writeFile(snapshot);
+
+    auto store = makeRestoringStore();
+    store->lastScanListsFinished({LastScanSection::apps}, true);
+    auto loading = store->loadLastScan();
+    // Forgotten while the file is read: it stays gone whichever comes first.
+    store->forgetInLastScanFile({gone.string()});
+    QCoro::waitFor(std::move(loading));
+
+    const auto& rows = store->lastScanRows();
+    ASSERT_EQ(rows.cacheItems.size(), 1u);
+    EXPECT_EQ(rows.cacheItems[0].path(), kept);
+    EXPECT_TRUE(rows.installedApps.empty());
+    EXPECT_TRUE(rows.removableBytesByAppPath.empty());
+    EXPECT_FALSE(rows.savedAt.contains(LastScanSection::apps));
+    for (const auto& item : rows.cacheItems) EXPECT_FALSE(item.isSelected);
+}
+
+TEST_F(LastScanRestore, RowsNobodyMayReadNowAreNotShown) {
+    const auto open = home.makeFolder("Library/Caches/open");
+    home.makeFolder("Documents/Work");
+    const auto linked = home.makeSymlink("Library/Caches/linked", home.path("Documents/Work"));
+    const auto excluded = home.makeFolder("Library/Caches/excluded");
+    ASSERT_TRUE(ExcludedPathsStore::write(excluded, "excluded", Date{}));
+    LastScanSnapshot snapshot;
+    snapshot.appCaches = SavedSection<SavedCacheItem>{
+        1, {cacheRow(open), cacheRow(linked), cacheRow(excluded), cacheRow(home.path("Documents/Work/cache"))}};
+    SavedSimulatorRuntime runtime{"img-1",          "ios",        "iOS", "17", "21A", "", "", 1, {}, {},
+                                  home.path("rt1"), savedSafety()};
+    SavedSimulatorRuntime other = runtime;
+    other.id = "img-2";
+    other.build = "22B";
+    snapshot.runtimes = SavedSection<SavedSimulatorRuntime>{1, {runtime, other}};
+    const KestroStore::ExcludedRuntimes excludedRuntimes{{"img-x", " 21a ", "iOS 17", 0, Date{}}};
+
+    const auto limited = KestroStore::readableLastScan(snapshot, ScanAccess::limited, home.home(), excludedRuntimes);
+    ASSERT_TRUE(limited);
+    ASSERT_EQ(limited->appCaches->rows.size(), 1u);
+    EXPECT_EQ(limited->appCaches->rows[0].locations[0].path, open);
+    ASSERT_EQ(limited->runtimes->rows.size(), 1u);
+    EXPECT_EQ(limited->runtimes->rows[0].id, "img-2");
+
+    const auto full = KestroStore::readableLastScan(snapshot, ScanAccess::full, home.home(), {});
+    ASSERT_EQ(full->appCaches->rows.size(), 2u);  // the link is fine with full access, the protected row never
+    EXPECT_EQ(full->appCaches->rows[1].locations[0].path, linked);
+    EXPECT_FALSE(KestroStore::readableLastScan(std::nullopt, ScanAccess::full, home.home(), {}));
+    ExcludedPathsStore::remove(excluded);
+}
+
+TEST_F(LastScanRestore, WithoutAFileStoreLoadingDoesNothingAtAll) {
+    auto store = makeScanStore();
+    access.granted->store(false);
+    load(*store);
+    EXPECT_TRUE(store->hasFullDiskAccess());  // the permission was not asked again
+    EXPECT_EQ(store->lastScanRows(), LastScanRows{});
+}
+
+TEST_F(LastScanRestore, TheLastLargeFileScanShowsItsKnownKindsUntilLiveRowsExist) {
+    auto store = makeScanStore();
+    EXPECT_FALSE(store->largeFilesLastScan());
+    ScanRecord record;
+    record.completedAt = Date{} + std::chrono::hours(1);
+    record.count = 3;
+    record.bytes = 3000;
+    record.largeFileCategories =
+        std::vector<ScanRecord::LargeFileCategoryTotal>{{"video", 3, 3000}, {"other", 0, 0}, {"hologram", 2, 10}};
+    store->setScanRecords({{OverviewCategory::largeFiles, record}});
+    const auto last = store->largeFilesLastScan();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(*last, (KestroStore::LargeFilesLastScan{3, 3000, record.completedAt, {{LargeFileCategory::video, 3}}}));
+
+    store->setLargeFiles({largeFile(home.path("Movies/a.mov"), 1000)});
+    EXPECT_FALSE(store->largeFilesLastScan());
+    store->setLargeFiles({});
+    record.count = 0;
+    store->setScanRecords({{OverviewCategory::largeFiles, record}});
+    EXPECT_FALSE(store->largeFilesLastScan());
+}
