@@ -32,10 +32,6 @@ KestroStore* makeLiveStore() {
     // store runs without it.
     dependencies.helperIsEnabled = [] { return PrivilegedHelperPreferenceStore::shared().isEnabled(); };
     dependencies.enableHelper = [] { PrivilegedHelperPreferenceStore::shared().setEnabled(true); };
-    dependencies.appTeamIDReader = [](const std::filesystem::path&) -> std::optional<std::string> {
-        // Bundles here carry no code signature, so no team identifier.
-        return std::nullopt;
-    };
     dependencies.appLauncher = [](const std::filesystem::path& app) {
         DesktopLauncher::shared()->openUrl(QUrl::fromLocalFile(QString::fromStdString(app.string())));
     };

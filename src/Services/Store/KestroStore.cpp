@@ -61,6 +61,7 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
     userOverridePaths_ = UserOverridesStore::allOverriddenPaths();
     excludedPaths_ = ExcludedPathsStore::allExcludedPaths();
     if (dependencies.excludedSimulatorRuntimes) excludedSimulatorRuntimes_ = dependencies.excludedSimulatorRuntimes();
+    adoptUninstallDependencies(dependencies);
 
     if (!dependencies.scanSources && gitChecker_) {
         // The live sources ask the shared checker, which caches per session.
@@ -236,10 +237,6 @@ void KestroStore::invalidateSafeCleanupSummary() {
 void KestroStore::categoryInputsDidChange() {
     ++state_.categoryInputsRevision;
     scheduleScanRecordRefresh();
-}
-
-void KestroStore::appSuiteInputsDidChange() {
-    emit appSuiteInputsChanged();
 }
 
 void KestroStore::lastScanListDidChange(LastScanSection section) {
