@@ -77,7 +77,8 @@ TEST_F(InventoryTest, StoppingTheAppsStepCancelsTheTotalsPass) {
     ASSERT_TRUE(pass);
     store->stopScans();
     EXPECT_TRUE(pass->isCancelled());
-    ASSERT_TRUE(pump([&] { return !store->isMeasuringRemovableTotals() && !store->unpublished().removableTotalsTask; }));
+    ASSERT_TRUE(
+        pump([&] { return !store->isMeasuringRemovableTotals() && !store->unpublished().removableTotalsTask; }));
     gate = true;
     EXPECT_FALSE(store->hasMeasuredAllRemovableTotals());
     EXPECT_FALSE(store->scanRecords().contains(OverviewCategory::apps));

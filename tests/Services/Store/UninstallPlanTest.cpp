@@ -46,9 +46,9 @@ TEST_F(PlanTest, ThePlanFollowsTheListItsIDTheSortedAppsAndItsItemsTheReviewOrde
     for (const auto& entry : plan.apps[0].items)
         items.emplace_back((entry.path.parent_path().filename() / entry.path.filename()).string(), entry.sizeBytes);
     EXPECT_EQ(items, (std::vector<std::pair<std::string, int64_t>>{{"Applications/Tool.app", 4096},
-                                                                    {"HTTPStorages/com.example.tool", 30'000'000},
-                                                                    {"Caches/com.example.tool", 10'000'000},
-                                                                    {"Preferences/com.example.tool.plist", 1}}));
+                                                                   {"HTTPStorages/com.example.tool", 30'000'000},
+                                                                   {"Caches/com.example.tool", 10'000'000},
+                                                                   {"Preferences/com.example.tool.plist", 1}}));
     EXPECT_FALSE(store->isBuildingUninstallPlan());
 }
 

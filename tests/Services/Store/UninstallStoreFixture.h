@@ -21,9 +21,9 @@ protected:
 
     KestroStore::Dependencies uninstallDependencies() {
         auto dependencies = scanDependencies();
-        dependencies.appScanner = std::make_shared<AppUninstallScanner>(places(), AppDotFolderCatalog{},
-                                                                        std::vector<std::filesystem::path>{},
-                                                                        std::make_shared<FixedRunningApps>());
+        dependencies.appScanner =
+            std::make_shared<AppUninstallScanner>(places(), AppDotFolderCatalog{}, std::vector<std::filesystem::path>{},
+                                                  std::make_shared<FixedRunningApps>());
         dependencies.leftoverOwnerLedger = ledger;
         dependencies.postAppFoldersChanged = [this] { ++foldersChangedPosts; };
         return dependencies;
