@@ -13,6 +13,9 @@ namespace vantorel {
 
 namespace fs = std::filesystem;
 
+QCoro::Task<> groupSuites(QPointer<KestroStore> self, FlowTaskHandle task, KestroStore::InstalledApps apps,
+                          std::vector<std::string> roots);
+
 void KestroStore::appSuiteInputsDidChange() {
     emit appSuiteInputsChanged();
     InstalledApps apps = installedApps();
@@ -27,29 +30,39 @@ void KestroStore::appSuiteInputsDidChange() {
     if (inputs == state_.appSuiteInputs) return;
     state_.appSuiteInputs = inputs;
 
-    auto previous = std::exchange(state_.appSuiteGroupingTask, nullptr);
-    if (previous) previous->cancel();
+    if (state_.appSuiteGroupingTask) state_.appSuiteGroupingTask->cancel();
+    auto task = std::make_shared<FlowTask>();
+    state_.appSuiteGroupingTask = task;
     QPointer<KestroStore> self(this);
-    auto grouping = startFlow([self, previous, apps, roots = inputs.roots](RunningFlow& flow) -> QCoro::Task<> {
-        if (previous) {
-            FlowEnd previousEnd{runningFlow(previous)};
-            co_await previousEnd;
-        }
-        if (!self || flow.isCancelled()) co_return;
-        FlowSleep debounce(*self->flowTimers_, suiteGroupingDelaySeconds, flow.stopToken());
-        co_await debounce;
-        if (!self || flow.isCancelled()) co_return;
-        auto building =
-            QtConcurrent::run([apps, roots, known = self->state_.appTeamIDByPath, reader = self->appTeamIDReader_,
-                               stop = flow.stopToken()] { return buildSuiteGroups(apps, roots, known, reader, stop); });
-        auto result = co_await building;
-        if (!self) co_return;
-        for (auto& [path, team] : result.known) self->state_.appTeamIDByPath.insert_or_assign(path, team);
-        // The last suite gone is news too: the empty list is published.
-        if (flow.isCancelled() || !result.groups) co_return;
-        if (*result.groups != self->appSuiteGroups()) self->setAppSuiteGroups(std::move(*result.groups));
+    // A timer rather than a waiting flow: a store that goes away mid-burst
+    // leaves nothing suspended behind.
+    flowTimers_->after(suiteGroupingDelaySeconds, [self, task, apps, roots = inputs.roots] {
+        if (!self) return;
+        if (task->isCancelled()) return;
+        groupSuites(self, task, apps, roots);
     });
-    if (!grouping->isDone()) state_.appSuiteGroupingTask = grouping;
+}
+
+namespace {
+
+void finishGrouping(KestroStore& store, const FlowTaskHandle& task) {
+    if (store.unpublished().appSuiteGroupingTask == task) store.unpublished().appSuiteGroupingTask = nullptr;
+}
+
+}  // namespace
+
+QCoro::Task<> groupSuites(QPointer<KestroStore> self, FlowTaskHandle task, KestroStore::InstalledApps apps,
+                          std::vector<std::string> roots) {
+    auto building = QtConcurrent::run(
+        [apps, roots, known = self->unpublished().appTeamIDByPath, reader = self->appTeamIDReader(),
+         stop = task->stopToken()] { return KestroStore::buildSuiteGroups(apps, roots, known, reader, stop); });
+    auto result = co_await building;
+    if (!self) co_return;
+    for (auto& [path, team] : result.known) self->unpublished().appTeamIDByPath.insert_or_assign(path, team);
+    finishGrouping(*self, task);
+    // The last suite gone is news too: the empty list is published.
+    if (task->isCancelled() || !result.groups) co_return;
+    if (*result.groups != self->appSuiteGroups()) self->setAppSuiteGroups(std::move(*result.groups));
 }
 
 KestroStore::SuiteGrouping KestroStore::buildSuiteGroups(const InstalledApps& apps,
