@@ -40,6 +40,13 @@ CleanupLedgerLegacyRecord legacyRecord(const AppBootstrapper::Wiring& wiring) {
     };
 }
 
+// Drives that come and go change the application folders the store lists
+// apps from.
+class StoreDriveWatching final : public AppFolderDriveWatching {
+public:
+    void startWatchingAppFolderDrives(KestroStore& store) override { store.startWatchingAppFolderDrives(); }
+};
+
 }  // namespace
 
 AppBootstrapper::AppBootstrapper(TestHost::Environment environment, std::function<Wiring()> makeWiring)
@@ -52,6 +59,7 @@ AppBootstrapper& AppBootstrapper::shared() {
         wiring.menuModel = &AppEnvironment::menuModel();
         wiring.defaults = standardUserDefaults();
         wiring.services = AppEnvironment::shellServices();
+        wiring.services.driveWatching = std::make_shared<StoreDriveWatching>();
         wiring.startWindowCloseQuitter = [] { LiveWindows::shared().quitter.start(); };
         wiring.historyEntries = [] { return CleanupHistoryStore::shared().archive().entries; };
         wiring.reconcileLedger = [](CleanupLedgerLegacyRecord record) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <stop_token>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Models/InstalledApps.h"
+#include "Models/UninstallPlans.h"
 #include "Platform/Clock.h"
 #include "Platform/RunningApps.h"
 #include "Platform/Volumes.h"
@@ -46,6 +50,42 @@ public:
         bool operator==(const DiscoveredApp&) const = default;
     };
 
+    // One leftover search root as listed: its visible entries in listing
+    // order, with an index by lower-cased name that finds one app's entries
+    // without looking at every entry (a shared listing serves hundreds of
+    // apps).
+    class RootListing {
+    public:
+        RootListing(const std::filesystem::path& root, std::vector<std::string> names, UninstallCategory category);
+        const std::vector<std::filesystem::path>& entries() const { return entries_; }
+        // The entries the match rules could accept for an identifier and a
+        // name (both lower-cased), in listing order; a superset of the
+        // matches, never missing one.
+        std::vector<uint32_t> candidates(const std::optional<std::string>& identifier, const std::string& name) const;
+
+    private:
+        UninstallCategory category_;
+        std::vector<std::filesystem::path> entries_;
+        std::unordered_map<std::string, std::vector<uint32_t>> byName_;
+        std::vector<std::pair<std::string, uint32_t>> sortedNames_;                 // launch jobs only
+        std::unordered_map<std::string, std::vector<uint32_t>> byGroupIdentifier_;  // group containers only
+    };
+
+    // Listings by root path as the search roots give it: a listing is used
+    // instead of listing the root, no listing skips the root, and a root
+    // that is not there is listed by the scan itself.
+    struct LeftoverRootListings {
+        std::map<std::string, std::shared_ptr<const RootListing>> entriesByRoot;
+    };
+
+    // One finding before it is measured.
+    struct LeftoverMatch {
+        std::filesystem::path url;
+        UninstallCategory category = UninstallCategory::other;
+        MatchReason reason = MatchReason::appName;
+        bool operator==(const LeftoverMatch&) const = default;
+    };
+
     AppUninstallScanner(AppFolders::Places places, const AppDotFolderCatalog& catalog,
                         std::vector<std::filesystem::path> homebrewPrefixes,
                         std::shared_ptr<const RunningApps> runningApps = RunningApps::shared());
@@ -58,6 +98,25 @@ public:
     // set and the casks are read once at the start; dropping the stream
     // stops the scan before the next app.
     EventStream<InstalledApp> installedAppsStream() const;
+
+    // The app's bundle and its leftovers in the Library folders and its
+    // hidden home folders, streamed once all are matched and measured (the
+    // bundle first). With `knownBundleBytes` the bundle is not measured and
+    // carries that size; with `rootListings` the roots are not listed again.
+    EventStream<UninstallItem> leftoverStream(const InstalledApp& app,
+                                              std::optional<int64_t> knownBundleBytes = std::nullopt,
+                                              std::optional<LeftoverRootListings> rootListings = std::nullopt) const;
+    // Every search root listed once; a root that cannot be listed is left
+    // out, so each scan tries it again.
+    LeftoverRootListings listLeftoverRoots() const;
+    // The matches of the scan above, unmeasured, in the order they are
+    // offered; none when `stop` was requested while matching.
+    std::optional<std::vector<LeftoverMatch>> leftoverMatches(const InstalledApp& app,
+                                                              const std::optional<LeftoverRootListings>& rootListings,
+                                                              std::stop_token stop = {}) const;
+    // The existing real (not linked) folders the catalog assigns the app.
+    static std::vector<std::filesystem::path> catalogFolders(const InstalledApp& app, const std::filesystem::path& home,
+                                                             const AppDotFolderCatalog& catalog);
 
     // "/System/Applications" and the cryptex's applications folder.
     static std::vector<std::filesystem::path> systemAppRoots();
@@ -85,6 +144,9 @@ public:
 
 private:
     void runInstalledAppsScan(EventStream<InstalledApp>::Sink& sink) const;
+    void runLeftoverScan(const InstalledApp& app, std::optional<int64_t> knownBundleBytes,
+                         const std::optional<LeftoverRootListings>& rootListings,
+                         EventStream<UninstallItem>::Sink& sink) const;
 
     AppFolders::Places places_;
     AppDotFolderCatalog catalog_;

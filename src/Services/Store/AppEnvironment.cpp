@@ -31,10 +31,6 @@ KestroStore* makeLiveStore() {
     dependencies.lastScanStore = LastScanStore::makeDefault(TestHost::processEnvironment());
     dependencies.helperIsEnabled = [] { return PrivilegedHelperPreferenceStore::shared().isEnabled(); };
     dependencies.enableHelper = [] { PrivilegedHelperPreferenceStore::shared().setEnabled(true); };
-    dependencies.appTeamIDReader = [](const std::filesystem::path&) -> std::optional<std::string> {
-        // Bundles here carry no code signature, so no team identifier.
-        return std::nullopt;
-    };
     dependencies.appLauncher = [](const std::filesystem::path& app) {
         DesktopLauncher::shared()->openUrl(QUrl::fromLocalFile(QString::fromStdString(app.string())));
     };

@@ -79,6 +79,7 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
     if (dependencies.excludedSimulatorRuntimes) excludedSimulatorRuntimes_ = dependencies.excludedSimulatorRuntimes();
     if (!cleaning_.downloadRemover)
         cleaning_.downloadRemover = cloudDownloadRemoverOver({.home = PlatformRoots::current().home});
+    adoptUninstallDependencies(dependencies);
 
     if (!dependencies.scanSources && gitChecker_) {
         // The live sources ask the shared checker, which caches per session.
@@ -254,10 +255,6 @@ void KestroStore::invalidateSafeCleanupSummary() {
 void KestroStore::categoryInputsDidChange() {
     ++state_.categoryInputsRevision;
     scheduleScanRecordRefresh();
-}
-
-void KestroStore::appSuiteInputsDidChange() {
-    emit appSuiteInputsChanged();
 }
 
 void KestroStore::lastScanListDidChange(LastScanSection section) {

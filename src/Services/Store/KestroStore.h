@@ -26,6 +26,8 @@
 #include "Models/ScanQueue.h"
 #include "Models/ScanRecord.h"
 #include "Models/UninstallPlans.h"
+#include "Services/Apps/AppFolderSummary.h"
+#include "Services/Apps/AppGroupClaims.h"
 #include "Services/DevPolicies/ReinstallSafetyEvaluator.h"
 #include "Services/Deletion/Report/CleanOutcome.h"
 #include "Services/Deletion/Report/DeletionReport.h"
@@ -54,6 +56,7 @@ namespace vantorel {
 
 class AppUninstallScanner;
 class DeletionSession;
+class LeftoverOwnerLedgerStore;
 class FileDeleter;
 class RunningApps;
 class UserDefaults;
@@ -307,8 +310,15 @@ public:
         // Homebrew's clean-up for the cask of an uninstalled app; its
         // outcome is not reported. None: nothing runs.
         std::function<void(const HomebrewCask&)> homebrewCleanup;
-        // The installed-app scanner the store keeps for its lifetime.
+        // The installed-app scanner the store keeps for its lifetime; none:
+        // one over the live application folders.
         std::shared_ptr<const AppUninstallScanner> appScanner;
+        // Where the folders installed apps use are recorded; none: the
+        // shared ledger.
+        std::shared_ptr<LeftoverOwnerLedgerStore> leftoverOwnerLedger;
+        // Tells the watch agent the user's application folders changed;
+        // none: the session-bus signal.
+        std::function<void()> postAppFoldersChanged;
         // Builds the self-uninstall model for this store; none until the
         // self-uninstall feature provides it.
         std::function<SelfUninstallerHandle(KestroStore&)> makeSelfUninstaller;
@@ -715,6 +725,96 @@ public:
     static constexpr const char* lastKnownFullDiskAccessKey = "access.lastKnownFullDiskAccess";
     // The all-time total above which a stored value is damage, not history.
     static constexpr qint64 totalRecoveredBytesCap = 1'000'000'000'000'000;
+
+    // ==== Uninstall inventory and plans =======================================
+    // The installed apps with their removable totals, the plan of the ticked
+    // apps, suites, and the application folders and drives
+    // (KestroStoreUninstallInventory.cpp, KestroStoreUninstallPlan.cpp,
+    // KestroStoreUninstallSuites.cpp, KestroStoreUninstallFolders.cpp).
+public:
+    struct SuiteContext {
+        AppSuiteGroups groups;
+        InstalledApps apps;
+        bool operator==(const SuiteContext&) const = default;
+    };
+    using TeamIDReader = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+    struct SuiteGrouping {
+        std::optional<AppSuiteGroups> groups;  // none when cancelled while reading
+        std::map<std::string, std::string> known;
+    };
+
+    const AppUninstallScanner& uninstallScanner() const { return *appScanner_; }
+
+    // ---- Inventory and removable totals ----
+    // Lists the apps unless a whole inventory, every app with its total,
+    // exists from this run; then measures.
+    QCoro::Task<> scanInstalledAppsIfNeeded(std::stop_token stop = {});
+    // Lists the apps, publishing each as it comes, then starts the totals
+    // pass of this listing (`removableTotalsTask`) and returns.
+    QCoro::Task<> scanInstalledApps(std::stop_token stop = {});
+    void cancelRemovableTotals();
+    qint64 removableBytes(const InstalledApp& app) const;
+    bool hasMeasuredAllRemovableTotals() const;
+    bool hasFinishedMeasuringApps() const;
+    const std::map<std::string, std::vector<OverviewSizedItem>>& appFootprintItemsByAppID() const {
+        return state_.appFootprintItemsByAppID;
+    }
+    void toggleAppSelected(const std::string& id);
+    void setAppsSelected(const std::vector<std::string>& ids, bool selected);
+    InstalledApps selectedApps() const;
+    qint64 selectedAppsRemovableBytes() const;
+    // Notes in the leftover-owner ledger, in the background, folders the app
+    // uses; nothing without an identifier or folders.
+    void recordLeftoverOwner(const InstalledApp& app, const std::vector<std::filesystem::path>& namedFolders);
+    // A path in the form the storage overview counts it.
+    static std::string overviewPath(const std::filesystem::path& path);
+
+    // ---- Uninstall plans ----
+    // The ticked apps as a plan, their leftovers in review order, leftovers
+    // an app that stays still uses unticked and named; nothing while a
+    // cleanup runs or a plan is being built.
+    QCoro::Task<> requestUninstallSelectedApps(std::stop_token stop = {});
+    // Review order: by category, then larger first.
+    static bool uninstallItemOrder(const UninstallItem& first, const UninstallItem& second);
+    // The apps that stay: `listed`, the protected apps, then the remembered
+    // drive apps neither listed nor being removed (a detached drive's too).
+    QCoro::Task<InstalledApps> survivorsWithProtectedApps(InstalledApps listed, IDSet removing);
+    static InstalledApps unlistedDriveApps(const InstalledApps& besides, const IDSet& removing,
+                                           const InstalledApps& remembered);
+    static void markSharedWithSurvivors(std::vector<UninstallAppPlan>& plans, const InstalledApps& survivors,
+                                        const AppGroupClaims& claims);
+    static std::optional<InstalledApp> appStillUsing(const UninstallItem& leftover, const InstalledApp& owner,
+                                                     const InstalledApps& among, const AppGroupClaims& claims);
+    // The bundle identifier a leftover's own name carries, by category.
+    static std::optional<std::string> bundleIDNaming(const std::filesystem::path& url, UninstallCategory category);
+
+    // ---- Suites ----
+    static SuiteGrouping buildSuiteGroups(const InstalledApps& apps, const std::vector<std::string>& roots,
+                                          std::map<std::string, std::string> known, const TeamIDReader& reader,
+                                          std::stop_token stop = {});
+    SuiteContext suiteContext(const IDSet& appIDs) const;
+    static constexpr double suiteGroupingDelaySeconds = 0.25;
+
+    // ---- Application folders and drives ----
+    // Watches drive mounts for changes of the application folders; once.
+    void startWatchingAppFolderDrives();
+    // A drive came or went: rescans apps when the roots changed.
+    void driveMountsChanged();
+    // The user added a folder: notes the roots, tells the watch agent and
+    // rescans apps when they were (or are being) scanned.
+    void appFoldersChanged();
+    void refreshAppFolderPaths();
+    AppFolderSummary appFolderSummary() const;
+
+private:
+    void adoptUninstallDependencies(Dependencies& dependencies);
+    QCoro::Task<> measureBundlesAndRemovableTotals(int generation, std::stop_token stop);
+    void rescanAppsForNewFolders();
+    QCoro::Task<> readAppFolderRoots(bool compare);
+    std::shared_ptr<LeftoverOwnerLedgerStore> leftoverOwnerLedger_;
+    std::function<void()> postAppFoldersChanged_;
+    std::shared_ptr<QObject> mountWatcher_;
+    // ==== End of uninstall inventory and plans ==================================
 
     // ==== Scan orchestration ==================================================
     // The scan queue, the junk runs and their coalesced publishing, scan

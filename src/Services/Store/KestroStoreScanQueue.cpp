@@ -246,9 +246,15 @@ QCoro::Task<> KestroStore::runScanStep(ScanStep step, bool forced, std::stop_tok
     }
     default: {
         const auto runner = scanStepRunners_.find(step);
-        if (runner == scanStepRunners_.end() || !runner->second) co_return;
-        auto scan = runner->second(*this, forced, stop);
-        co_await scan;
+        if (runner != scanStepRunners_.end() && runner->second) {
+            auto scan = runner->second(*this, forced, stop);
+            co_await scan;
+        } else if (step == ScanStep::apps) {
+            auto scan = forced ? scanInstalledApps(stop) : scanInstalledAppsIfNeeded(stop);
+            co_await scan;
+        } else {
+            co_return;
+        }
         if (self && step == ScanStep::apps && state_.removableTotalsTask) {
             FlowEnd totals{runningFlow(state_.removableTotalsTask)};
             co_await totals;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Services/Apps/AppFolders.h"
+#include "support/MountTableFixture.h"
 #include "support/TempHome.h"
 
 namespace vantorel::testing {
@@ -27,23 +28,10 @@ protected:
                                           identifier.empty() ? "com.example." + name : identifier);
     }
 
-    struct Mount {
-        fs::path point;
-        std::string type = "ext4";
-        std::string options = "rw,relatime";
-        std::string source = "/dev/sdb1";
-    };
+    using Mount = fixtures::FixtureMount;
     // Writes the machine's mount table: the root file system and `mounts`.
     void writeMountTable(const std::vector<Mount>& mounts) const {
-        fs::create_directories(home.roots().mountInfo.parent_path());
-        std::ofstream out(home.roots().mountInfo);
-        out << "1 0 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
-        int id = 2;
-        for (const auto& mount : mounts) {
-            ++id;
-            out << id << " 1 8:" << id << " / " << mount.point.string() << " " << mount.options << " shared:1 - "
-                << mount.type << " " << mount.source << " rw\n";
-        }
+        fixtures::writeMountTable(home.roots().mountInfo, mounts);
     }
 
     // A drive folder below the drives folder, with an "Applications" folder.

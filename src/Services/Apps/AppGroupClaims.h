@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Models/InstalledApps.h"
+#include "Models/UninstallPlans.h"
+#include "Services/Apps/AppDotFolderCatalog.h"
+#include "Services/Apps/CodeSignature.h"
+#include "Services/Apps/DriveAppMemory.h"
+
+namespace vantorel {
+
+// The app groups that apps staying on this machine declare, in their own
+// code or in code nested in them: a group container one of them declares is
+// still in use. Keys are an installed app's id or a remembered drive app's
+// bundle path; groups are lower case.
+struct AppGroupClaims {
+    std::map<std::string, std::set<std::string>> groupsByAppID;
+
+    using SignatureReader = std::function<std::optional<CodeSignature>(const std::filesystem::path&)>;
+
+    // Nothing is read when no leftover is a group container. Blocks (signature
+    // reads, nested-code walks): background threads only.
+    static AppGroupClaims gather(const std::vector<InstalledApp>& survivors,
+                                 const std::vector<UninstallItem>& leftovers, const SignatureReader& readSignature,
+                                 const std::vector<DriveAppMemory::Entry>& remembered);
+    // With the drive apps remembered as present now and the signatures on disk.
+    static AppGroupClaims gather(const std::vector<InstalledApp>& survivors,
+                                 const std::vector<UninstallItem>& leftovers, const std::filesystem::path& handoffRoot);
+
+    // The app declares the group a group-container folder is named after.
+    bool claims(const InstalledApp& app, const std::string& groupContainerName) const;
+
+    bool operator==(const AppGroupClaims&) const = default;
+};
+
+namespace AppUninstallScanPolicy {
+
+// The first app of `among` other than `ownerID` (empty: none is skipped)
+// that still claims a leftover: by the match rules, or for a group container
+// by the groups its code declares.
+std::optional<InstalledApp> claimant(const std::string& leftoverName, UninstallCategory category,
+                                     const std::string& ownerID, const std::vector<InstalledApp>& among,
+                                     const AppGroupClaims& claims, const AppDotFolderCatalog& catalog);
+
+}  // namespace AppUninstallScanPolicy
+
+}  // namespace vantorel

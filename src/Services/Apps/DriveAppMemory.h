@@ -1,0 +1,96 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Models/InstalledApps.h"
+#include "Platform/Clock.h"
+#include "Services/Apps/AppFolders.h"
+#include "Services/Apps/InstalledCodeEvidence.h"
+
+// The apps seen in the application folders of other drives, with the
+// identities their code claims, kept in "drive-apps.json" in the handoff
+// root. While a drive is detached its apps cannot be seen, yet their files
+// in the Library are not leftovers: this memory is how the rest of the
+// system knows they still exist.
+//
+// Stateless; every call reads the file. Recordings from several threads are
+// serialised (read, merge and write under one lock), so none undoes
+// another's additions: a lost entry would make its app's data look orphaned.
+namespace vantorel::DriveAppMemory {
+
+struct Entry {
+    std::string bundlePath;  // standardized
+    std::optional<std::string> bundleID;
+    std::string name;      // the bundle's file name without extension
+    std::string rootPath;  // the drive root it was seen under, standardized
+    Date lastSeen;
+    std::optional<std::string> version;  // "CFBundleVersion"
+    std::vector<std::string> codeIDs;    // ascending
+    std::vector<std::string> teamIDs;    // ascending
+    std::vector<std::string> appGroups;  // ascending
+    std::optional<std::string> volumeID;
+    std::optional<std::string> signatureStamp;
+
+    // The bundle path, a NUL, then the volume: one path on two volumes is
+    // two entries.
+    std::string key() const;
+    bool operator==(const Entry&) const = default;
+};
+
+using VolumeIDReader = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+using ClaimsReader = std::function<InstalledCodeEvidence(const std::filesystem::path& bundle)>;
+
+// What the memory reads the world through; tests replace either.
+struct Readers {
+    VolumeIDReader volumeID;  // none: `volumeID`
+    ClaimsReader claims;      // none: the evidence of the one bundle
+};
+
+std::filesystem::path file(const std::filesystem::path& handoffRoot);
+
+// Remembers the bundles that lie on drive roots (never the two built-in
+// roots) and writes the file when the list changed. Nothing under a test
+// host.
+void record(const std::vector<std::filesystem::path>& bundles, const AppFolders::Places& places, Date now,
+            bool isTestHost, const Readers& readers = {});
+// The remembered apps that may still be installed, in file order, without
+// `excluding` (a standardized bundle path) unless that entry is known to
+// lie on another volume than the path now does.
+std::vector<Entry> presentEntries(const std::filesystem::path& handoffRoot,
+                                  const std::optional<std::string>& excluding = std::nullopt,
+                                  const VolumeIDReader& volumeID = {});
+// The same as apps of size 0 that are not running.
+std::vector<InstalledApp> apps(const std::filesystem::path& handoffRoot,
+                               const std::optional<std::string>& excluding = std::nullopt,
+                               const VolumeIDReader& volumeID = {});
+
+// The entries for the bundles under `roots`, in bundle order; claims are
+// copied from a known entry of the same key, version, identifier and stamp
+// instead of being read again.
+std::vector<Entry> seenEntries(const std::vector<std::filesystem::path>& bundles, const std::vector<std::string>& roots,
+                               Date now, const std::vector<Entry>& known, const Readers& readers = {});
+// Existing entries that may still be installed, replaced by seen ones of the
+// same key; sorted by bundle path, then volume.
+std::vector<Entry> merged(const std::vector<Entry>& existing, const std::vector<Entry>& seen,
+                          const std::function<bool(const Entry&)>& mayStillBeInstalled);
+// The bundle exists, or its drive is detached, or another volume is
+// mounted at its root (or the volume cannot be told).
+bool mayStillBeInstalled(const Entry& entry, const VolumeIDReader& volumeID = {});
+
+std::vector<Entry> entries(const std::filesystem::path& handoffRoot);
+std::string encoded(const std::vector<Entry>& entries);
+// None when anything does not decode.
+std::optional<std::vector<Entry>> decoded(const std::string& bytes);
+
+// The UUID of the file system holding the URL, as the system's disk list
+// names it; none when it cannot be told.
+std::optional<std::string> volumeID(const std::filesystem::path& url);
+// When the bundle's property list and signature last changed, as text; none
+// when neither can be read.
+std::optional<std::string> signatureStamp(const std::filesystem::path& bundle);
+
+}  // namespace vantorel::DriveAppMemory

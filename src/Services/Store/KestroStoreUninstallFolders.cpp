@@ -1,0 +1,141 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QtConcurrent/QtConcurrent>
+#include <qcoro/qcorofuture.h>
+
+#include "Platform/PlatformRoots.h"
+#include "Services/Apps/AppFolderSummary.h"
+#include "Services/Apps/AppUninstallScanner.h"
+#include "Services/Store/AppFolderAdding.h"
+#include "Services/Store/KestroStore.h"
+#include "Utilities/Localization.h"
+
+// The application folders as the store follows them: drives that come and
+// go, folders the user adds, the folder paths the summary and the suites
+// read. Apps are scanned again only when the roots really changed and apps
+// were already (or are being) scanned in this run.
+namespace vantorel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> rootPaths(const AppFolders::Places& places) {
+    std::vector<std::string> paths;
+    for (const auto& root : AppFolders::roots(places)) paths.push_back(root.string());
+    return paths;
+}
+
+// The mount table signals a change as an exceptional condition on its open
+// descriptor; reading it to the end makes the next change signal again.
+class MountTableWatcher final : public QObject {
+public:
+    MountTableWatcher(const fs::path& table, std::function<void()> changed)
+        : descriptor_(::open(table.c_str(), O_RDONLY | O_CLOEXEC)), changed_(std::move(changed)) {
+        if (descriptor_ < 0) return;
+        drain();
+        notifier_ = new QSocketNotifier(descriptor_, QSocketNotifier::Exception, this);
+        connect(notifier_, &QSocketNotifier::activated, this, [this] {
+            drain();
+            changed_();
+        });
+    }
+    ~MountTableWatcher() override {
+        delete notifier_;
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+
+private:
+    void drain() {
+        char buffer[4096];
+        ::lseek(descriptor_, 0, SEEK_SET);
+        while (::read(descriptor_, buffer, sizeof buffer) > 0) {
+        }
+    }
+
+    int descriptor_;
+    std::function<void()> changed_;
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+void postAppFoldersChangedOnSessionBus() {
+    auto signal = QDBusMessage::createSignal("/local/vantorel/watch", "local.vantorel.watch", "appFoldersChanged");
+    QDBusConnection::sessionBus().send(signal);
+}
+
+}  // namespace
+
+void KestroStore::startWatchingAppFolderDrives() {
+    if (mountWatcher_) return;
+    QPointer<KestroStore> self(this);
+    mountWatcher_ = std::make_shared<MountTableWatcher>(PlatformRoots::current().mountInfo, [self] {
+        if (self) self->driveMountsChanged();
+    });
+    readAppFolderRoots(false);
+}
+
+QCoro::Task<> KestroStore::readAppFolderRoots(bool compare) {
+    QPointer<KestroStore> self(this);
+    auto reading = QtConcurrent::run([places = appScanner_->places()] { return rootPaths(places); });
+    auto paths = co_await reading;
+    if (!self) co_return;
+    if (compare && paths == state_.lastAppFolderRoots) co_return;
+    state_.lastAppFolderRoots = std::move(paths);
+    if (compare) rescanAppsForNewFolders();
+}
+
+void KestroStore::driveMountsChanged() {
+    readAppFolderRoots(true);
+}
+
+void KestroStore::rescanAppsForNewFolders() {
+    if (hasCompletedInstalledAppsScan() || isScanningInstalledApps()) requestScans({ScanStep::apps});
+}
+
+void KestroStore::appFoldersChanged() {
+    readAppFolderRoots(false);
+    if (postAppFoldersChanged_)
+        postAppFoldersChanged_();
+    else
+        postAppFoldersChangedOnSessionBus();
+    rescanAppsForNewFolders();
+}
+
+void KestroStore::refreshAppFolderPaths() {
+    QPointer<KestroStore> self(this);
+    auto places = appScanner_->places();
+    [](QPointer<KestroStore> self, AppFolders::Places places) -> QCoro::Task<> {
+        auto reading = QtConcurrent::run([places] { return readAppFolderPaths(places); });
+        auto paths = co_await reading;
+        if (self) self->setAppFolderPaths(std::move(paths));
+    }(self, std::move(places));
+}
+
+AppFolderSummary KestroStore::appFolderSummary() const {
+    std::vector<std::string> paths;
+    for (const auto& app : installedApps()) paths.push_back(app.bundleURL.string());
+    return AppFolderSummary::make(paths, appFolderPaths(), appScanner_->places().home);
+}
+
+std::string AppFolderAdding::saveFailedMessage() {
+    return localized("Brisklet couldn’t save the folder list. Try again.");
+}
+
+QCoro::Task<std::optional<std::string>> AppFolderAdding::add(fs::path folder, KestroStore& store) {
+    QPointer<KestroStore> self(&store);
+    auto adding = QtConcurrent::run([folder, places = store.uninstallScanner().places()] {
+        return AppFolders::add(folder, places, Clock::shared()->now());
+    });
+    const auto result = co_await adding;
+    if (result.refusal) co_return AppFolderListing::message(*result.refusal);
+    if (result.saveFailed) co_return saveFailedMessage();
+    if (self) self->appFoldersChanged();
+    co_return std::nullopt;
+}
+
+}  // namespace vantorel
