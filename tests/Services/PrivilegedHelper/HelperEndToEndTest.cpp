@@ -107,25 +107,28 @@ protected:
     fs::path victim() const { return home(4242) / "Library/Caches/victim"; }
     fs::path socket() const { return base / "helper.sock"; }
 
-    // The helper in its own mount namespace, where the fixture's user
+    // A command in a mount namespace of its own, where the fixture's user
     // database stands in for the machine's.
+    std::vector<std::string> inNamespace(std::vector<std::string> command) const {
+        std::vector<std::string> arguments{"/usr/bin/unshare",
+                                           "--mount",
+                                           "--propagation",
+                                           "private",
+                                           "--",
+                                           "/bin/sh",
+                                           "-c",
+                                           "mount --bind \"$1\" /etc/passwd && mount --bind \"$2\" /etc/group && "
+                                           "shift 2 && exec \"$@\"",
+                                           "sh",
+                                           (base / "etc/passwd").string(),
+                                           (base / "etc/group").string()};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        return arguments;
+    }
+
     void startHelper() {
-        const std::string script =
-            "mount --bind \"$0\" /etc/passwd && mount --bind \"$1\" /etc/group && exec \"$2\" --socket \"$3\" "
-            "--config \"$4\" --idle 60";
-        const std::vector<std::string> arguments{"/usr/bin/unshare",
-                                                 "--mount",
-                                                 "--propagation",
-                                                 "private",
-                                                 "--",
-                                                 "/bin/sh",
-                                                 "-c",
-                                                 script,
-                                                 (base / "etc/passwd").string(),
-                                                 (base / "etc/group").string(),
-                                                 helperExecutable,
-                                                 socket().string(),
-                                                 (base / "helper.json").string()};
+        const auto arguments = inNamespace({helperExecutable, "--socket", socket().string(), "--config",
+                                            (base / "helper.json").string(), "--idle", "60"});
         std::vector<char*> argv;
         for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
@@ -232,6 +235,17 @@ TEST_F(HelperEndToEnd, RefusesOtherExecutablesRootOtherUsersAndADeniedApproval) 
     EXPECT_EQ(ownerOf(victim()), 0u);
     EXPECT_TRUE(fs::is_empty(home(4242) / ".local/share/Trash/files"));
     EXPECT_TRUE(fs::is_empty(home(4242) / ".local/share/Trash/info"));
+}
+
+TEST_F(HelperEndToEnd, AdministratorsAreMembersOfTheSudoGroup) {
+    for (const auto& [name, gid, answer] : {std::tuple{"alex", "4242", "yes"}, std::tuple{"sam", "4243", "no"}}) {
+        auto arguments = inNamespace({clientExecutable, "--is-administrator", name, gid});
+        const std::string tool = arguments.front();
+        arguments.erase(arguments.begin());
+        const auto output = ProcessRunner::run(tool, arguments, 60);
+        ASSERT_TRUE(output.has_value());
+        EXPECT_EQ(output->stdout, std::string(answer) + "\n") << name << output->stderr;
+    }
 }
 
 TEST(HelperIdleExit, AHelperNeverConnectedExitsWithItsLine) {

@@ -49,7 +49,8 @@ TEST(KestroHelperConstants, AllowsDirectLeftoversAndReachableAppsOnly) {
         {applications / "Tools/Sub.app", true},
         {applications / "Outer.app/Contents/Inner.app", false},
         {applications / ".hidden/Hidden.app", false},
-        {applications / "Linked.app", false},
+        // The item itself may be a link: the move refuses it when it opens it.
+        {applications / "Linked.app", true},
         {applications / "Tools", false},
         {home.path("Applications/Mine.app"), true},
         {home.path("Desktop/Loose.app"), false},

@@ -3,15 +3,23 @@
 // the helper closed the connection unanswered.
 //
 //   helper_test_client SOCKET OPERATION [PATH...]
+//   helper_test_client --is-administrator NAME PRIMARY-GID
 #include <cstdio>
 #include <string>
 
+#include "Services/PrivilegedHelper/HelperSupport.h"
 #include "Services/PrivilegedHelper/KestroHelperProtocol.h"
 
 using namespace vantorel::KestroHelperProtocol;
 
 int main(int argc, char** argv) {
     if (argc < 3) return 64;
+    if (std::string(argv[1]) == "--is-administrator" && argc == 4) {
+        const bool administrator =
+            vantorel::AdministratorMembership::includes(argv[2], static_cast<std::uint32_t>(std::stoul(argv[3])));
+        std::printf("%s\n", administrator ? "yes" : "no");
+        return 0;
+    }
     const std::string operationText = argv[2];
     Request request;
     bool known = false;
