@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <set>
@@ -35,15 +34,6 @@ constexpr std::size_t openFolderWindow = 64;
 constexpr int mostCandidates = 10'000;
 constexpr int itemFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 
-std::string deletionDate() {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    return text;
-}
-
 // "Example.app" → "Example 1.app", "archive.tar.gz" → "archive.tar 1.gz",
 // "notes" → "notes 1".
 std::string candidateName(const std::string& name, int attempt) {
@@ -70,8 +60,7 @@ bool writeAll(int file, const std::string& bytes) {
 // replacing anything; the record goes again when the item cannot follow.
 int renameToUniqueDestination(const std::string& path, int parent, const std::string& name,
                               const HelperMoves::OpenedTrash& trash, uid_t uid, gid_t gid) {
-    const std::string contents =
-        fmt::format("[Trash Info]\nPath={}\nDeletionDate={}\n", Trash::percentEncodedPath(path), deletionDate());
+    const std::string contents = Trash::infoFileContents(path);
     for (int attempt = 0; attempt < mostCandidates; ++attempt) {
         const std::string candidate = candidateName(name, attempt);
         const std::string infoName = candidate + ".trashinfo";

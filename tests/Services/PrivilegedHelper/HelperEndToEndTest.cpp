@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Platform/Trash.h"
+#include "HelperTestSupport.h"
 #include "Services/PrivilegedHelper/HelperPeer.h"
 #include "Services/PrivilegedHelper/KestroHelperProtocol.h"
 #include "Utilities/ProcessRunner.h"
@@ -29,13 +30,6 @@ namespace {
 const std::string helperExecutable = VANTOREL_HELPER_EXECUTABLE;
 const std::string clientExecutable = VANTOREL_HELPER_TEST_CLIENT;
 const std::string idleLine = "KestroHelper: idle, exiting until the next request";
-
-std::string readText(const fs::path& file) {
-    std::ifstream stream(file);
-    std::stringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
 
 void writeText(const fs::path& file, const std::string& text, mode_t mode = 0644) {
     std::ofstream(file) << text;

@@ -4,19 +4,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "HelperTestSupport.h"
 #include "Services/PrivilegedHelper/KestroHelperProtocol.h"
 
 using namespace vantorel;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readText(const fs::path& file) {
-    std::ifstream stream(file);
-    std::stringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
 
 TEST(HelperPackaging, TheUnitsAndPolicyNameWhatTheHelperServes) {
     const fs::path packaging = VANTOREL_PACKAGING_DIR;

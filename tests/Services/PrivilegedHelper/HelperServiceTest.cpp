@@ -90,12 +90,10 @@ TEST_F(HelperServiceTest, MovesAnApprovedItemIntoTheUsersTrashAndGivesItToThem) 
     struct stat after {};
     ASSERT_EQ(::stat("/etc/passwd", &after), 0);
     EXPECT_EQ(after.st_uid, before.st_uid);  // the link's target is untouched
-    std::ifstream info(trash("info/victim.trashinfo"));
-    std::stringstream text;
-    text << info.rdbuf();
+    const std::string info = readText(trash("info/victim.trashinfo"));
     EXPECT_TRUE(
-        text.str().starts_with("[Trash Info]\nPath=" + Trash::percentEncodedPath(caches("victim")) + "\nDeletionDate="))
-        << text.str();
+        info.starts_with("[Trash Info]\nPath=" + Trash::percentEncodedPath(caches("victim")) + "\nDeletionDate="))
+        << info;
     idle.runAll();  // the request gave its hold back
     EXPECT_EQ(idle.idleCalls, 1);
 }

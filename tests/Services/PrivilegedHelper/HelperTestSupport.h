@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -16,6 +19,13 @@
 #include "Services/PrivilegedHelper/HelperSupport.h"
 
 namespace vantorel {
+
+inline std::string readText(const std::filesystem::path& file) {
+    std::ifstream stream(file);
+    std::stringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
 
 // An idle tracker whose checks wait until the test runs them.
 struct ManualIdleTracker {
