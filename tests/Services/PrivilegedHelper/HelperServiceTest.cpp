@@ -181,6 +181,25 @@ TEST_F(HelperServiceTest, AHundredThousandLevelFolderMovesAndIsReowned) {
     removeDeepChain(trash("files/deep"));
 }
 
+TEST_F(HelperServiceTest, AnItemOnAnotherFileSystemIsNeverCopied) {
+    const MemoryFolder scratch;
+    struct stat memory {
+    }, disk{};
+    ASSERT_EQ(::stat(scratch.path().c_str(), &memory), 0);
+    ASSERT_EQ(::stat(home.base().c_str(), &disk), 0);
+    if (memory.st_dev == disk.st_dev) GTEST_SKIP() << "no second file system here: /dev/shm is not in memory";
+    userHome = scratch.path() / "home";
+    makeTrash(userHome);
+    const std::string daemon = home.writeFile((home.roots().library / "LaunchDaemons/com.example.plist").string());
+
+    const auto outcome = move({daemon});
+
+    EXPECT_EQ(outcome.failureCodes, (std::map<std::string, int>{{daemon, EXDEV}}));
+    EXPECT_TRUE(fs::exists(daemon));
+    EXPECT_TRUE(fs::is_empty(trash("files")));
+    EXPECT_TRUE(fs::is_empty(trash("info")));
+}
+
 TEST_F(HelperServiceTest, RefusalsMoveNothingAndCarryNoPerPathData) {
     home.makeFolder("Library/Caches/victim");
     struct Case {
