@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string helperExecutable = VANTOREL_HELPER_EXECUTABLE;
-const std::string clientExecutable = VANTOREL_HELPER_TEST_CLIENT;
+const std::string builtClient = VANTOREL_HELPER_TEST_CLIENT;
 const std::string idleLine = "KestroHelper: idle, exiting until the next request";
 
 void writeText(const fs::path& file, const std::string& text, mode_t mode = 0644) {
@@ -58,10 +58,16 @@ protected:
             GTEST_SKIP() << "this machine refuses a private mount namespace (unshare -m): "
                          << (refused ? refused->stderr : std::string("unshare could not start"));
 
-        std::string pattern = (fs::temp_directory_path() / "vantorel-helper-e2e-XXXXXX").string();
+        // In /tmp, and the client copied there: the other users must reach
+        // both, wherever the build tree lies and whoever may enter it.
+        std::string pattern = "/tmp/vantorel-helper-e2e-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         base = pattern;
         fs::permissions(base, fs::perms(0755));
+        fs::create_directories(base / "bin");
+        clientExecutable = (base / "bin/helper_test_client").string();
+        fs::copy_file(builtClient, clientExecutable);
+        fs::permissions(clientExecutable, fs::perms(0755));
         fs::create_directories(base / "etc");
         writeText(base / "etc/passwd", "root:x:0:0:root:/root:/bin/sh\nalex:x:4242:4242::" + home(4242).string() +
                                            ":/bin/sh\nsam:x:4243:4243::" + home(4243).string() + ":/bin/sh\n");
@@ -156,8 +162,9 @@ protected:
         return text;
     }
 
-    std::string move(uid_t uid, const std::string& path, const std::string& client = clientExecutable) {
-        return runAs(uid, client, {socket().string(), "moveToTrashWithAuthorizationWithPaths", path});
+    std::string move(uid_t uid, const std::string& path, const std::string& client = {}) {
+        return runAs(uid, client.empty() ? clientExecutable : client,
+                     {socket().string(), "moveToTrashWithAuthorizationWithPaths", path});
     }
 
     static std::string refusal(HelperMoveRefusal refusal, const std::string& failures = "{}") {
@@ -166,6 +173,7 @@ protected:
     }
 
     fs::path base;
+    std::string clientExecutable;  // the configured one
     pid_t helper = 0;
 };
 

@@ -138,7 +138,10 @@ TEST_F(HelperListenerTest, RequestsBreakingTheRulesGetOneErrorAndMoveNothing) {
 }
 
 TEST_F(HelperListenerTest, ServesEightConnectionsAtOnceAndExitsWhenIdle) {
-    const std::string socketPath = home.path("helper.sock");
+    // A short path: a socket's path has room for about a hundred bytes.
+    std::string folder = "/tmp/vantorel-socket-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string socketPath = folder + "/helper.sock";
     std::atomic<int> checked = 0;
     auto custom = settings(200ms);
     custom.frameDeadline = 30s;
@@ -181,6 +184,7 @@ TEST_F(HelperListenerTest, ServesEightConnectionsAtOnceAndExitsWhenIdle) {
     open.clear();
     running.join();  // returns once idle
     EXPECT_TRUE(fs::exists(victim()));
+    fs::remove_all(folder);
 }
 
 }  // namespace
