@@ -16,48 +16,61 @@
 namespace vantorel {
 
 HelperIdleTracker::HelperIdleTracker(double idleInterval, Schedule schedule, std::function<void()> onIdle)
-    : idleInterval_(idleInterval), schedule_(std::move(schedule)), onIdle_(std::move(onIdle)) {}
+    : state_(std::make_shared<State>()) {
+    state_->idleInterval = idleInterval;
+    state_->schedule = std::move(schedule);
+    state_->onIdle = std::move(onIdle);
+}
+
+HelperIdleTracker::~HelperIdleTracker() {
+    std::lock_guard guard(state_->lock);
+    state_->exiting = true;
+}
 
 std::function<void()> HelperIdleTracker::armLocked() {
-    const std::uint64_t generation = ++generation_;
-    return [this, generation] { schedule_(idleInterval_, [this, generation] { check(generation); }); };
+    const std::uint64_t generation = ++state_->generation;
+    return [state = state_, generation] {
+        state->schedule(state->idleInterval, [weak = std::weak_ptr<State>(state), generation] {
+            if (auto alive = weak.lock()) check(*alive, generation);
+        });
+    };
 }
 
 void HelperIdleTracker::start() {
     std::function<void()> arm;
     {
-        std::lock_guard guard(lock_);
+        std::lock_guard guard(state_->lock);
         arm = armLocked();
     }
     arm();
 }
 
 bool HelperIdleTracker::acquire() {
-    std::lock_guard guard(lock_);
-    if (exiting_) return false;
-    ++holds_;
-    ++generation_;
+    std::lock_guard guard(state_->lock);
+    if (state_->exiting) return false;
+    ++state_->holds;
+    ++state_->generation;
     return true;
 }
 
 void HelperIdleTracker::release() {
     std::function<void()> arm;
     {
-        std::lock_guard guard(lock_);
-        holds_ = std::max(holds_ - 1, 0);
-        if (holds_ > 0) return;
+        std::lock_guard guard(state_->lock);
+        state_->holds = std::max(state_->holds - 1, 0);
+        if (state_->holds > 0) return;
         arm = armLocked();
     }
     arm();
 }
 
-void HelperIdleTracker::check(std::uint64_t generation) {
+void HelperIdleTracker::check(State& state, std::uint64_t generation) {
     {
-        std::lock_guard guard(lock_);
-        if (exiting_ || holds_ != 0 || generation_ != generation) return;
-        exiting_ = true;
+        std::lock_guard guard(state.lock);
+        if (state.exiting || state.holds != 0 || state.generation != generation) return;
+        state.exiting = true;
     }
-    onIdle_();
+    state.onIdle();
 }
 
 HelperIdleTracker::Schedule HelperIdleTracker::detachedThreadSchedule() {

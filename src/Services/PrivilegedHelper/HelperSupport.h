@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ public:
     using Schedule = std::function<void(double seconds, std::function<void()> work)>;
 
     HelperIdleTracker(double idleInterval, Schedule schedule, std::function<void()> onIdle);
+    // Checks still pending find the tracker gone and do nothing.
+    ~HelperIdleTracker();
+    HelperIdleTracker(const HelperIdleTracker&) = delete;
+    HelperIdleTracker& operator=(const HelperIdleTracker&) = delete;
 
     // Arms the first check, so a helper started and never used still exits.
     void start();
@@ -41,16 +46,21 @@ public:
     static Schedule detachedThreadSchedule();
 
 private:
-    std::function<void()> armLocked();
-    void check(std::uint64_t generation);
+    struct State {
+        std::mutex lock;
+        int holds = 0;
+        std::uint64_t generation = 0;
+        bool exiting = false;
+        double idleInterval = 0;
+        Schedule schedule;
+        std::function<void()> onIdle;
+    };
 
-    std::mutex lock_;
-    int holds_ = 0;
-    std::uint64_t generation_ = 0;
-    bool exiting_ = false;
-    const double idleInterval_;
-    const Schedule schedule_;
-    const std::function<void()> onIdle_;
+    std::function<void()> armLocked();
+    static void check(State& state, std::uint64_t generation);
+
+    // Shared with the scheduled checks, which hold it weakly.
+    std::shared_ptr<State> state_;
 };
 
 // The account of a user ID, from the user database.
