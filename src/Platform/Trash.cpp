@@ -445,6 +445,10 @@ std::string percentEncodedPath(const std::string& path) {
     return FileURL::percentEncodedPath(path);
 }
 
+std::string infoFileContents(const std::string& recordedPath) {
+    return fmt::format("[Trash Info]\nPath={}\nDeletionDate={}\n", percentEncodedPath(recordedPath), deletionDate());
+}
+
 bool isInTrashFolder(const std::filesystem::path& path) {
     const std::string text = normalized(path);
     for (const auto& folder : knownTrashFolders())
@@ -514,8 +518,7 @@ TrashOutcome moveToTrash(const std::filesystem::path& item, const TrashSystemCal
     if (!trash.pathBase.empty()) {
         recorded = std::filesystem::path(realItem).lexically_relative(trash.pathBase).string();
     }
-    const std::string contents =
-        fmt::format("[Trash Info]\nPath={}\nDeletionDate={}\n", percentEncodedPath(recorded), deletionDate());
+    const std::string contents = infoFileContents(recorded);
 
     std::optional<std::mt19937> random;
     for (int attempt = 0; attempt < 1000; ++attempt) {

@@ -95,5 +95,9 @@ std::vector<std::filesystem::path> trashFolders();
 // (letters, digits, "-", "_", ".", "~") and "/" as "%XX".
 std::string percentEncodedPath(const std::string& path);
 
+// The whole info file of an item trashed now from `recordedPath` (absolute,
+// or relative to a volume's top folder), its date in local time.
+std::string infoFileContents(const std::string& recordedPath);
+
 }  // namespace Trash
 }  // namespace vantorel

@@ -1,0 +1,388 @@
+#include "Services/PrivilegedHelper/HelperService.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "Platform/Log.h"
+#include "Platform/Trash.h"
+#include "Services/PrivilegedHelper/KestroHelperConstants.h"
+#include "Services/PrivilegedHelper/MacOSInstallLeftovers.h"
+#include "Utilities/StandardizedPath.h"
+
+namespace vantorel {
+
+using namespace KestroHelperProtocol;
+
+namespace {
+
+template <typename... Args>
+void logMove(fmt::format_string<Args...> format, Args&&... args) {
+    logMessage(serviceName, "move", fmt::format(format, std::forward<Args>(args)...));
+}
+
+// Descriptors kept open while a deep tree is walked; folders further up are
+// reopened through ".." and recognised by their identity.
+constexpr std::size_t openFolderWindow = 64;
+constexpr int mostCandidates = 10'000;
+constexpr int itemFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+
+// "Example.app" → "Example 1.app", "archive.tar.gz" → "archive.tar 1.gz",
+// "notes" → "notes 1".
+std::string candidateName(const std::string& name, int attempt) {
+    if (attempt == 0) return name;
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return fmt::format("{} {}", name, attempt);
+    return fmt::format("{} {}{}", name.substr(0, dot), attempt, name.substr(dot));
+}
+
+bool writeAll(int file, const std::string& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t wrote = ::write(file, bytes.data() + written, bytes.size() - written);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        written += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+// The restore record first, then the item under the same name, never
+// replacing anything; the record goes again when the item cannot follow.
+int renameToUniqueDestination(const std::string& path, int parent, const std::string& name,
+                              const HelperMoves::OpenedTrash& trash, uid_t uid, gid_t gid) {
+    const std::string contents = Trash::infoFileContents(path);
+    for (int attempt = 0; attempt < mostCandidates; ++attempt) {
+        const std::string candidate = candidateName(name, attempt);
+        const std::string infoName = candidate + ".trashinfo";
+        Descriptor info(
+            ::openat(trash.info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!info.valid()) {
+            if (errno == EEXIST) continue;
+            return errno;
+        }
+        if (!writeAll(info.get(), contents) || ::fchown(info.get(), uid, gid) != 0) {
+            const int error = errno;
+            ::unlinkat(trash.info.get(), infoName.c_str(), 0);
+            return error;
+        }
+        info.close();
+        if (::renameat2(parent, name.c_str(), trash.files.get(), candidate.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        const int error = errno;
+        ::unlinkat(trash.info.get(), infoName.c_str(), 0);
+        if (error != EEXIST) return error;  // another file system gives EXDEV: never a copy
+    }
+    return EEXIST;
+}
+
+bool changeOwner(int item, const struct stat& status, uid_t uid, gid_t gid) {
+    if (!HelperLinkPolicy::mayChangeOwner(status.st_mode, status.st_nlink)) {
+        logMove("kept the owner of a file with {} links", status.st_nlink);
+        return false;
+    }
+    return ::fchownat(item, "", uid, gid, AT_EMPTY_PATH) == 0;
+}
+
+std::optional<std::vector<std::string>> entryNames(int folder) {
+    const int duplicate = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0) return std::nullopt;
+    DIR* stream = ::fdopendir(duplicate);
+    if (stream == nullptr) {
+        ::close(duplicate);
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(stream);
+    return names;
+}
+
+struct Folder {
+    Descriptor descriptor;  // readable; closed while far above the walk
+    dev_t device = 0;
+    ino_t inode = 0;
+    // Only root can change its entries, so they may be handled by name.
+    bool sealed = false;
+    std::vector<std::string> names;
+    std::size_t next = 0;
+};
+
+std::optional<Folder> openFolder(int item, const struct stat& status) {
+    Descriptor readable(::openat(item, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!readable.valid()) return std::nullopt;
+    auto names = entryNames(readable.get());
+    if (!names) return std::nullopt;
+    const bool sealed = status.st_uid == 0 && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return Folder{std::move(readable), status.st_dev, status.st_ino, sealed, std::move(*names), 0};
+}
+
+// One entry of a folder being walked: a folder to enter, or an item re-owned
+// here. Entries of a sealed folder are handled by name (nobody can swap
+// them); elsewhere each is pinned by a descriptor first.
+std::optional<Folder> visitEntry(const Folder& folder, const std::string& name, dev_t device, uid_t uid, gid_t gid,
+                                 bool& complete) {
+    struct stat status {};
+    if (folder.sealed) {
+        if (::fstatat(folder.descriptor.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            complete = false;
+            return std::nullopt;
+        }
+        if (!S_ISDIR(status.st_mode)) {
+            if (!HelperLinkPolicy::mayChangeOwner(status.st_mode, status.st_nlink)) {
+                logMove("kept the owner of a file with {} links", status.st_nlink);
+                complete = false;
+            } else if (::fchownat(folder.descriptor.get(), name.c_str(), uid, gid, AT_SYMLINK_NOFOLLOW) != 0) {
+                complete = false;
+            }
+            return std::nullopt;
+        }
+    }
+    Descriptor item(::openat(folder.descriptor.get(), name.c_str(), itemFlags));
+    if (!item.valid() || ::fstat(item.get(), &status) != 0) {
+        complete = false;
+        return std::nullopt;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        if (!changeOwner(item.get(), status, uid, gid)) complete = false;
+        return std::nullopt;
+    }
+    // A file system mounted inside the moved tree is not the user's to own.
+    if (status.st_dev != device) {
+        complete = false;
+        return std::nullopt;
+    }
+    auto entered = openFolder(item.get(), status);
+    if (!entered) complete = false;
+    return entered;
+}
+
+// The identity-checked parent of a folder whose descriptor was closed.
+bool reopenParent(Folder& parent, int child) {
+    Descriptor reopened(::openat(child, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat status {};
+    if (!reopened.valid() || ::fstat(reopened.get(), &status) != 0 || status.st_dev != parent.device ||
+        status.st_ino != parent.inode)
+        return false;
+    parent.descriptor = std::move(reopened);
+    return true;
+}
+
+}  // namespace
+
+namespace HelperMoves {
+
+bool chownRecursively(int item, uid_t uid, gid_t gid) {
+    struct stat status {};
+    if (::fstat(item, &status) != 0) return false;
+    if (!S_ISDIR(status.st_mode)) return changeOwner(item, status, uid, gid);
+    auto top = openFolder(item, status);
+    if (!top) return false;
+    const dev_t device = status.st_dev;
+    bool complete = true;
+    std::vector<Folder> stack;
+    stack.push_back(std::move(*top));
+    while (!stack.empty()) {
+        Folder& folder = stack.back();
+        if (folder.next < folder.names.size()) {
+            const std::string& name = folder.names[folder.next++];
+            auto entered = visitEntry(folder, name, device, uid, gid, complete);
+            if (entered) {
+                if (stack.size() >= openFolderWindow) stack[stack.size() - openFolderWindow].descriptor.close();
+                stack.push_back(std::move(*entered));
+            }
+            continue;
+        }
+        // Every entry is done: the folder itself, then back to its parent.
+        if (::fchownat(folder.descriptor.get(), "", uid, gid, AT_EMPTY_PATH) != 0) complete = false;
+        Descriptor finished = std::move(folder.descriptor);
+        stack.pop_back();
+        if (!stack.empty() && !stack.back().descriptor.valid() && !reopenParent(stack.back(), finished.get())) {
+            // The tree changed under the walk: what is left above keeps its owner.
+            return false;
+        }
+    }
+    return complete;
+}
+
+std::optional<OpenedTrash> openTrash(const std::filesystem::path& trash, uid_t owner) {
+    auto ownedFolder = [owner](int descriptor) {
+        struct stat status {};
+        return ::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == owner;
+    };
+    Descriptor folder = HelperDirectory::openWithoutFollowingSymlinks(trash);
+    if (!folder.valid() || !ownedFolder(folder.get())) return std::nullopt;
+    constexpr int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    OpenedTrash opened{Descriptor(::openat(folder.get(), "files", flags)),
+                       Descriptor(::openat(folder.get(), "info", flags))};
+    if (!opened.files.valid() || !opened.info.valid() || !ownedFolder(opened.files.get()) ||
+        !ownedFolder(opened.info.get()))
+        return std::nullopt;
+    return opened;
+}
+
+SecureMoveResult secureMoveToTrash(const std::string& path, const OpenedTrash& trash, uid_t uid, gid_t gid) {
+    auto notMoved = [](int error) { return SecureMoveResult{false, false, error}; };
+    const std::string name = lastComponent(path);
+    if (name.empty()) return notMoved(EINVAL);
+    Descriptor parent = HelperDirectory::openWithoutFollowingSymlinks(parentPath(path));
+    if (!parent.valid()) return notMoved(errno);
+    Descriptor item(::openat(parent.get(), name.c_str(), itemFlags));
+    if (!item.valid()) return notMoved(errno);
+    struct stat status {};
+    if (::fstat(item.get(), &status) != 0) return notMoved(errno);
+    if (S_ISLNK(status.st_mode)) return notMoved(ELOOP);  // moved or not, a link is left alone
+    if (auto refusal = HelperLinkPolicy::refusal(status.st_mode, status.st_nlink, lowercasedExtension(name) == "app")) {
+        logMove("refusing {} (type {}, links {})", path, status.st_mode & S_IFMT, status.st_nlink);
+        return notMoved(*refusal);
+    }
+    if (const int error = renameToUniqueDestination(path, parent.get(), name, trash, uid, gid); error != 0)
+        return notMoved(error);
+    // Re-owned through the descriptor opened before the move, never by a
+    // name that could meanwhile stand for something else.
+    const bool complete = chownRecursively(item.get(), uid, gid);
+    if (!complete) logMove("moved {} but could not update every owner", path);
+    return SecureMoveResult{true, complete, 0};
+}
+
+}  // namespace HelperMoves
+
+HelperService::HelperService(HelperIdleTracker& idleTracker, Dependencies dependencies)
+    : idleTracker_(idleTracker), dependencies_(std::move(dependencies)) {}
+
+std::string HelperService::reply(const HelperPeer& peer, const Request& request) {
+    if (request.operation == Operation::helperVersion) return encodeVersionReply();
+    return encodeMoveReply(request.operation, performMove(peer, request.paths, request.authorization));
+}
+
+std::filesystem::path HelperService::trashFolder(const std::filesystem::path& home) {
+    // Some systems keep homes behind a link of root's ("/home" → "/var/home");
+    // only such links are resolved, and the Trash itself is then reached
+    // without following any.
+    std::filesystem::path resolved = "/";
+    std::vector<std::string> pending;
+    for (const auto& part : std::filesystem::path(standardizedPath(home)).relative_path()) pending.push_back(part);
+    std::reverse(pending.begin(), pending.end());
+    for (int links = 0; !pending.empty();) {
+        const std::string part = pending.back();
+        pending.pop_back();
+        const auto next = resolved / part;
+        struct stat status {
+        }, parent{};
+        if (::lstat(next.c_str(), &status) == 0 && S_ISLNK(status.st_mode) && status.st_uid == 0 &&
+            ::lstat(resolved.c_str(), &parent) == 0 && parent.st_uid == 0 && ++links <= 40) {
+            std::error_code error;
+            const auto target = std::filesystem::read_symlink(next, error);
+            if (!error) {
+                std::vector<std::string> parts;
+                for (const auto& piece : target.relative_path()) parts.push_back(piece);
+                for (auto it = parts.rbegin(); it != parts.rend(); ++it) pending.push_back(*it);
+                if (target.is_absolute()) resolved = "/";
+                continue;
+            }
+        }
+        resolved = next;
+    }
+    return std::filesystem::path(standardizedPath(resolved)) / ".local/share/Trash";
+}
+
+HelperMoveRefusal HelperService::approval(const HelperPeer& peer,
+                                          const std::optional<std::string>& authorization) const {
+    // Membership of the administrators' group is no approval: any process of
+    // an administrator, whatever drives it, could then move system files
+    // silently. Every request needs an administrator's yes for its process.
+    if (!authorization) return HelperMoveRefusal::notAdministrator;
+    if (authorization->size() != authorizationBytes) {
+        logMove("refusing an authorization of {} bytes", authorization->size());
+        return HelperMoveRefusal::approvalUnavailable;
+    }
+    if (!dependencies_.askApproval) return HelperMoveRefusal::approvalUnavailable;
+    return dependencies_.askApproval(peer);
+}
+
+MoveOutcome HelperService::performMove(const HelperPeer& peer, const std::vector<std::string>& requested,
+                                       const std::optional<std::string>& authorization) {
+    idleTracker_.acquire();
+    struct Release {
+        HelperIdleTracker& tracker;
+        ~Release() { tracker.release(); }
+    } release{idleTracker_};
+
+    const auto user = peer.uid == 0 ? std::nullopt : dependencies_.lookUpUser(peer.uid);
+    if (!user) {
+        logMove("refusing request with invalid peer uid {}", peer.uid);
+        return MoveOutcome{{}, {}, {}, HelperMoveRefusal::invalidPeer};
+    }
+    const auto trashPath = trashFolder(user->home);
+    const auto trash = HelperMoves::openTrash(trashPath, peer.uid);
+    if (!trash) {
+        logMove("refusing invalid Trash directory {}", trashPath.string());
+        return MoveOutcome{{}, {}, {}, HelperMoveRefusal::invalidTrash};
+    }
+
+    // A path given twice is one item: moved and answered once.
+    std::vector<std::string> paths;
+    std::set<std::string_view> seen;
+    for (const auto& path : requested)
+        if (seen.insert(path).second) paths.push_back(path);
+
+    auto allowedSources = [&](MoveOutcome& outcome) {
+        std::vector<std::string> sources;
+        bool ruleHolds = false;
+        const auto installRoot = MacOSInstallLeftovers::root();
+        for (const auto& path : paths) {
+            if (KestroHelperConstants::isAllowedInstallLeftoverLocation(path, installRoot)) {
+                ruleHolds = MacOSInstallLeftovers::isLeftover(installRoot, MacOSInstallLeftovers::systemVersionFile(),
+                                                              MacOSInstallLeftovers::installHistoryFile(),
+                                                              std::chrono::system_clock::now());
+                break;
+            }
+        }
+        for (const auto& path : paths) {
+            if (KestroHelperConstants::isAllowedMoveSource(path, user->home, ruleHolds)) {
+                sources.push_back(path);
+            } else {
+                logMove("refusing source outside allowed locations {}", standardizedPath(path));
+                outcome.failureCodes[path] = outsideAllowedLocations;
+            }
+        }
+        return sources;
+    };
+
+    MoveOutcome outcome;
+    auto sources = allowedSources(outcome);
+    if (sources.empty()) return outcome;
+    if (const auto decision = approval(peer, authorization); decision != HelperMoveRefusal::accepted) {
+        logMove("refusing non-administrator peer uid {} (refusal {})", peer.uid, static_cast<long>(decision));
+        return MoveOutcome{{}, {}, {}, decision};
+    }
+    logMove("an administrator approved the request of peer uid {}", peer.uid);
+    // Vetted again: the dialog may have stayed open for a long time.
+    outcome = MoveOutcome{};
+    sources = allowedSources(outcome);
+
+    for (const auto& path : sources) {
+        const auto result = HelperMoves::secureMoveToTrash(standardizedPath(path), *trash, peer.uid, peer.gid);
+        if (result.moved) {
+            outcome.moved.push_back(path);
+            if (!result.ownershipComplete) outcome.ownershipIncomplete.push_back(path);
+        } else {
+            logMove("move failed for {} (errno {})", path, result.failureErrno);
+            outcome.failureCodes[path] = result.failureErrno;
+        }
+    }
+    return outcome;
+}
+
+}  // namespace vantorel

@@ -1,0 +1,300 @@
+#include "Services/PrivilegedHelper/KestroHelperProtocol.h"
+
+#include <array>
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Descriptor.h"
+
+namespace vantorel::KestroHelperProtocol {
+namespace {
+
+using json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+struct OperationName {
+    Operation operation;
+    std::string_view name;
+};
+
+constexpr std::array<OperationName, 5> operationNames{{
+    {Operation::moveToTrash, "moveToTrashWithPaths"},
+    {Operation::moveToTrashReportingOwnership, "moveToTrashReportingOwnershipWithPaths"},
+    {Operation::moveToTrashReportingFailures, "moveToTrashReportingFailuresWithPaths"},
+    {Operation::moveToTrashWithAuthorization, "moveToTrashWithAuthorizationWithPaths"},
+    {Operation::helperVersion, "helperVersionWithReply"},
+}};
+
+std::optional<Operation> operationNamed(std::string_view name) {
+    for (const auto& entry : operationNames)
+        if (entry.name == name) return entry.operation;
+    return std::nullopt;
+}
+
+bool carriesPaths(Operation operation) {
+    return operation != Operation::helperVersion;
+}
+
+std::string hex(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (unsigned char byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> unhex(std::string_view text) {
+    if (text.size() % 2 != 0) return std::nullopt;
+    std::string bytes;
+    bytes.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = hexDigit(text[i]);
+        const int low = hexDigit(text[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes += static_cast<char>(high * 16 + low);
+    }
+    return bytes;
+}
+
+std::optional<std::string> pathProblem(const std::string& path) {
+    if (path.empty() || path.front() != '/') return "a path is not absolute";
+    if (path.find('\0') != std::string::npos) return "a path holds a NUL byte";
+    if (path.size() > longestPath) return "a path is longer than 4096 bytes";
+    return std::nullopt;
+}
+
+std::string dump(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Waits until the socket is readable or the deadline passes.
+bool waitReadable(int socket, Clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd entry{socket, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left, 60'000)));
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return false;
+    }
+}
+
+enum class Fill { done, closed, timedOut, failed };
+
+Fill fill(int socket, char* into, std::size_t count, Clock::time_point deadline, bool& started) {
+    std::size_t got = 0;
+    while (got < count) {
+        if (!waitReadable(socket, deadline)) return Fill::timedOut;
+        const ssize_t read = ::recv(socket, into + got, count - got, 0);
+        if (read == 0) return Fill::closed;
+        if (read < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return Fill::failed;
+        }
+        got += static_cast<std::size_t>(read);
+        started = true;
+    }
+    return Fill::done;
+}
+
+FrameStatus statusOf(Fill result) {
+    switch (result) {
+    case Fill::closed:
+        return FrameStatus::closed;
+    case Fill::timedOut:
+        return FrameStatus::timedOut;
+    default:
+        return FrameStatus::failed;
+    }
+}
+
+}  // namespace
+
+std::string_view operationName(Operation operation) {
+    for (const auto& entry : operationNames)
+        if (entry.operation == operation) return entry.name;
+    return {};
+}
+
+std::variant<Request, std::string> parseRequest(std::string_view body) {
+    const json value = json::parse(body.begin(), body.end(), nullptr, false);
+    if (value.is_discarded() || !value.is_object()) return std::string("the request is not one JSON object");
+    const auto op = value.find("op");
+    if (op == value.end() || !op->is_string()) return std::string("the request names no operation");
+    const auto operation = operationNamed(op->get_ref<const std::string&>());
+    if (!operation) return std::string("unknown operation");
+    Request request{*operation, {}, std::nullopt};
+    if (!carriesPaths(*operation)) return request;
+
+    const auto paths = value.find("paths");
+    if (paths == value.end() || !paths->is_array()) return std::string("\"paths\" is not an array");
+    if (paths->size() > mostPaths) return std::string("more than 4096 paths");
+    request.paths.reserve(paths->size());
+    for (const auto& path : *paths) {
+        if (!path.is_string()) return std::string("a path is not a string");
+        if (auto problem = pathProblem(path.get_ref<const std::string&>())) return *problem;
+        request.paths.push_back(path.get<std::string>());
+    }
+    if (*operation == Operation::moveToTrashWithAuthorization) {
+        const auto authorization = value.find("authorization");
+        if (authorization == value.end() || !authorization->is_string())
+            return std::string("\"authorization\" is not a string");
+        const auto& text = authorization->get_ref<const std::string&>();
+        if (text.size() > 2 * 1024) return std::string("\"authorization\" is too long");
+        auto bytes = unhex(text);
+        if (!bytes) return std::string("\"authorization\" is not hexadecimal");
+        request.authorization = std::move(*bytes);
+    }
+    return request;
+}
+
+std::string encodeRequest(const Request& request) {
+    json value{{"op", std::string(operationName(request.operation))}};
+    if (carriesPaths(request.operation)) value["paths"] = request.paths;
+    if (request.operation == Operation::moveToTrashWithAuthorization)
+        value["authorization"] = hex(request.authorization.value_or(std::string{}));
+    return dump(value);
+}
+
+std::string encodeVersionReply() {
+    return dump(json{{"version", std::string(version)}});
+}
+
+std::string encodeMoveReply(Operation operation, const MoveOutcome& outcome) {
+    json value{{"moved", outcome.moved}};
+    if (operation == Operation::moveToTrash) return dump(value);
+    value["ownershipIncomplete"] = outcome.ownershipIncomplete;
+    if (operation == Operation::moveToTrashReportingOwnership) return dump(value);
+    json codes = json::object();
+    for (const auto& [path, code] : outcome.failureCodes) codes[path] = code;
+    value["failureCodes"] = std::move(codes);
+    value["refusal"] = static_cast<std::int64_t>(outcome.refusal);
+    return dump(value);
+}
+
+std::string encodeErrorReply(std::string_view reason) {
+    return dump(json{{"error", std::string(reason)}});
+}
+
+std::optional<Reply> parseReply(std::string_view body, Operation operation) {
+    const json value = json::parse(body.begin(), body.end(), nullptr, false);
+    if (value.is_discarded() || !value.is_object()) return std::nullopt;
+    Reply reply;
+    if (auto error = value.find("error"); error != value.end() && error->is_string()) {
+        reply.error = error->get<std::string>();
+        return reply;
+    }
+    if (operation == Operation::helperVersion) {
+        auto found = value.find("version");
+        if (found == value.end() || !found->is_string()) return std::nullopt;
+        reply.version = found->get<std::string>();
+        return reply;
+    }
+    auto strings = [&](const char* key, std::vector<std::string>& into) {
+        auto found = value.find(key);
+        if (found == value.end()) return true;
+        if (!found->is_array()) return false;
+        for (const auto& item : *found) {
+            if (!item.is_string()) return false;
+            into.push_back(item.get<std::string>());
+        }
+        return true;
+    };
+    MoveOutcome outcome;
+    if (!strings("moved", outcome.moved) || !strings("ownershipIncomplete", outcome.ownershipIncomplete))
+        return std::nullopt;
+    if (auto codes = value.find("failureCodes"); codes != value.end()) {
+        if (!codes->is_object()) return std::nullopt;
+        for (const auto& [path, code] : codes->items()) {
+            if (!code.is_number_integer()) return std::nullopt;
+            outcome.failureCodes[path] = code.get<int>();
+        }
+    }
+    if (auto refusal = value.find("refusal"); refusal != value.end()) {
+        if (!refusal->is_number_integer()) return std::nullopt;
+        outcome.refusal = static_cast<HelperMoveRefusal>(refusal->get<std::int64_t>());
+    }
+    reply.move = std::move(outcome);
+    return reply;
+}
+
+FrameRead readFrame(int socket, std::chrono::milliseconds idleDeadline, std::chrono::milliseconds deadline) {
+    FrameRead result;
+    unsigned char header[4];
+    // The first byte may be long in coming; once it is there, the whole
+    // frame must follow within the frame deadline.
+    if (!waitReadable(socket, Clock::now() + idleDeadline)) {
+        result.status = FrameStatus::timedOut;
+        return result;
+    }
+    const auto frameEnds = Clock::now() + deadline;
+    if (Fill filled = fill(socket, reinterpret_cast<char*>(header), 4, frameEnds, result.started);
+        filled != Fill::done) {
+        result.status = statusOf(filled);
+        return result;
+    }
+    const std::uint32_t length = (std::uint32_t{header[0]} << 24) | (std::uint32_t{header[1]} << 16) |
+                                 (std::uint32_t{header[2]} << 8) | std::uint32_t{header[3]};
+    if (length > largestFrame) {
+        result.status = FrameStatus::tooLarge;
+        return result;
+    }
+    result.body.resize(length);
+    if (Fill filled = fill(socket, result.body.data(), length, frameEnds, result.started); filled != Fill::done) {
+        result.status = statusOf(filled);
+        result.body.clear();
+        return result;
+    }
+    result.status = FrameStatus::frame;
+    return result;
+}
+
+bool writeFrame(int socket, std::string_view body) {
+    if (body.size() > 0xffffffffu) return false;
+    const auto length = static_cast<std::uint32_t>(body.size());
+    std::string bytes{static_cast<char>(length >> 24), static_cast<char>(length >> 16), static_cast<char>(length >> 8),
+                      static_cast<char>(length)};
+    bytes.append(body);
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t wrote = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        sent += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+std::optional<Reply> exchange(const std::string& socketPath, const Request& request,
+                              std::chrono::milliseconds timeout) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socketPath.size() >= sizeof address.sun_path) return std::nullopt;
+    socketPath.copy(address.sun_path, socketPath.size());
+    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket.valid()) return std::nullopt;
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return std::nullopt;
+    if (!writeFrame(socket.get(), encodeRequest(request))) return std::nullopt;
+    FrameRead read = readFrame(socket.get(), timeout, timeout);
+    if (read.status != FrameStatus::frame) return std::nullopt;
+    return parseReply(read.body, request.operation);
+}
+
+}  // namespace vantorel::KestroHelperProtocol
