@@ -66,10 +66,10 @@ protected:
 
 TEST_F(DevToolStream, AnnouncesEveryRowBeforeAnyOtherEventAndSizesEachOnce) {
     DevScanner::Dependencies dependencies;
-    dependencies.simulators = [](ScanAccess, DevScanner::Sink& sink) {
+    dependencies.simulators = [](ScanAccess, Date, DeviceListingOnce&, DevScanner::Sink& sink) {
         sink.send(E::SimulatorFound{simulator("device")});
     };
-    dependencies.runtimes = [](ScanAccess, DevScanner::Sink& sink) {
+    dependencies.runtimes = [](ScanAccess, Date, DeviceListingOnce&, DevScanner::Sink& sink) {
         sink.send(E::SimulatorRuntimeFound{runtime("runtime")});
     };
     const auto scanner = DevScanner::make(dependencies);
@@ -106,7 +106,7 @@ TEST_F(DevToolStream, CancellingWhileRowsAreAnnouncedLeavesOnlyTheRowsAnnounced)
         return std::vector<DevCacheDefinition>{};
     }});
     std::atomic<bool> childStarted = false;
-    dependencies.simulators = [&](ScanAccess, DevScanner::Sink&) { childStarted = true; };
+    dependencies.simulators = [&](ScanAccess, Date, DeviceListingOnce&, DevScanner::Sink&) { childStarted = true; };
     const auto scanner = DevScanner::make(dependencies);
     std::vector<DeveloperScanEvent> events;
     {
@@ -156,7 +156,7 @@ TEST_F(DevToolStream, LimitedAccessDropsProtectedPathsAndAgentLeftovers) {
 TEST_F(DevToolStream, WithoutRowsTheOtherChildrenStillReport) {
     fixtures::TempHome empty;
     DevScanner::Dependencies dependencies;
-    dependencies.runtimes = [](ScanAccess, DevScanner::Sink& sink) {
+    dependencies.runtimes = [](ScanAccess, Date, DeviceListingOnce&, DevScanner::Sink& sink) {
         sink.send(E::SimulatorRuntimeFound{runtime("runtime")});
     };
     const auto events = drain(DevScanner::make(dependencies)->scanDevToolsStream(ScanAccess::full));
