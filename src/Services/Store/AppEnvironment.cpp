@@ -13,6 +13,7 @@
 #include "Services/ShellServices/ShellServices.h"
 #include "Services/Store/KestroStore.h"
 #include "Services/Store/LiveGitStatusService.h"
+#include "Services/Store/RuntimeExclusionFile.h"
 #include "Services/TrashStore/State/TrashStore.h"
 #include "Utilities/AppSupportFolder.h"
 #include "Utilities/State/DesktopLauncher.h"
@@ -28,6 +29,7 @@ KestroStore* makeLiveStore() {
     dependencies.defaults = standardUserDefaults();
     dependencies.fileDeleter = std::make_shared<FileDeleter>(PlatformRoots::current().home);
     dependencies.gitChecker = std::make_shared<LiveGitStatusService>();
+    useRuntimeExclusionFile(dependencies);
     // The last-scan file store joins here once it exists; until then the
     // store runs without it.
     dependencies.helperIsEnabled = [] { return PrivilegedHelperPreferenceStore::shared().isEnabled(); };

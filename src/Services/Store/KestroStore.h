@@ -257,8 +257,8 @@ public:
         std::shared_ptr<FileDeleter> fileDeleter;
         // Absent: last-scan persistence is off (always so under a test host).
         std::shared_ptr<LastScanFileStore> lastScanStore;
-        // The excluded simulator runtimes, read once at construction; none
-        // until the developer scan engine's exclusion store is wired in.
+        // The excluded simulator runtimes, read once at construction; none:
+        // no runtime is excluded (useRuntimeExclusionFile wires the file).
         std::function<ExcludedRuntimes()> excludedSimulatorRuntimes;
         // The live Full Disk Access probe, used for the first value and by
         // `probeFullDiskAccess()`; the platform's checker when empty.
@@ -276,8 +276,8 @@ public:
         // candidates (`cleaning.reinstallEvaluator`) alike.
         ScanRowMerging::ReinstallEvaluator reinstallEvaluator = ReinstallSafetyEvaluator::evaluateByFolderNameDeleting;
         // Writes a simulator runtime exclusion; false when its file could
-        // not be written. Until the runtime exclusion file is wired in,
-        // nothing lasts.
+        // not be written. None: an exclusion cannot be saved and lasts
+        // until quit.
         std::function<bool(const SimulatorRuntime&, Date)> writeRuntimeExclusion;
         std::function<ExcludedRuntimes()> readRuntimeExclusions;
 

@@ -2,8 +2,8 @@
 
 #include "Platform/UserDefaults.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Simulators/SimulatorRuntimeDownloads.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
-#include "Utilities/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 // The rows a cleanup would take, read from the published lists on every call.
@@ -92,15 +92,9 @@ bool KestroStore::isExcludedByUser(const std::filesystem::path& path) const {
 }
 
 bool KestroStore::isRuntimeExcluded(const SimulatorRuntimeHandle& runtime) const {
-    const auto lower = [](std::string text) {
-        const auto first = text.find_first_not_of(" \t\n");
-        const auto last = text.find_last_not_of(" \t\n");
-        text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-        return lowercased(text);
-    };
     for (const auto& entry : excludedSimulatorRuntimes()) {
         if (entry.imageID == runtime.imageID) return true;
-        if (!lower(entry.build).empty() && lower(entry.build) == lower(runtime.build)) return true;
+        if (vantorel::SimulatorRuntimes::isSameBuild(entry.build, runtime.build)) return true;
     }
     return false;
 }

@@ -4,6 +4,7 @@
 #include <future>
 
 #include "Services/Developer/DevScanner.h"
+#include "DevScanEvents.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
@@ -12,19 +13,8 @@ namespace E = DeveloperScanEvents;
 
 namespace {
 
-std::vector<DeveloperScanEvent> drain(EventStream<DeveloperScanEvent> stream) {
-    std::vector<DeveloperScanEvent> events;
-    while (auto event = stream.next()) events.push_back(std::move(*event));
-    return events;
-}
-
-template <typename Kind>
-std::vector<Kind> eventsOf(const std::vector<DeveloperScanEvent>& events) {
-    std::vector<Kind> found;
-    for (const auto& event : events)
-        if (const auto* one = std::get_if<Kind>(&event)) found.push_back(*one);
-    return found;
-}
+using fixtures::drain;
+using fixtures::eventsOf;
 
 std::set<std::string> rowNames(const std::vector<DeveloperScanEvent>& events) {
     std::set<std::string> names;

@@ -4,6 +4,7 @@
 #include "Services/Simulators/Simctl.h"
 #include "Services/Simulators/SimulatorDevices.h"
 #include "support/FakeTools.h"
+#include "DevScanEvents.h"
 #include "support/TempHome.h"
 
 namespace vantorel {
@@ -14,19 +15,8 @@ namespace E = DeveloperScanEvents;
 
 constexpr const char* udid = "AAAAAAAA-1111-4111-8111-111111111111";
 
-std::vector<DeveloperScanEvent> drain(EventStream<DeveloperScanEvent> stream) {
-    std::vector<DeveloperScanEvent> events;
-    while (auto event = stream.next()) events.push_back(std::move(*event));
-    return events;
-}
-
-template <typename Kind>
-std::vector<Kind> eventsOf(const std::vector<DeveloperScanEvent>& events) {
-    std::vector<Kind> found;
-    for (const auto& event : events)
-        if (const auto* one = std::get_if<Kind>(&event)) found.push_back(*one);
-    return found;
-}
+using fixtures::drain;
+using fixtures::eventsOf;
 
 // The launcher and developer directory are kept per process: every test
 // starts and ends without them.

@@ -218,6 +218,19 @@ TEST(DeveloperDirectory, ReadsXcodeSelect) {
     }
 }
 
+TEST(Simctl, FindsSimulatorDataInTheHomeOrASystemFolder) {
+    fixtures::TempHome home;
+    const auto system = Simctl::systemSimulatorFolders();
+    ASSERT_EQ(system.size(), 2u);
+    EXPECT_EQ(system[1], home.roots().library / "Developer/CoreSimulator");
+    EXPECT_FALSE(Simctl::coreSimulatorPresent(home.home(), system));
+    home.makeFolder(system[1].string());
+    EXPECT_TRUE(Simctl::coreSimulatorPresent(home.home(), system)) << "only the system data folder";
+    EXPECT_FALSE(Simctl::coreSimulatorPresent(home.home(), {})) << "without the system folders";
+    home.writeFile("Library/Developer/CoreSimulator", "a file is enough");
+    EXPECT_TRUE(Simctl::coreSimulatorPresent(home.home(), {}));
+}
+
 TEST(Simctl, RunsThroughFakeXcrunAndFindsNoToolOnThisMachine) {
     fixtures::TempHome home;
     const auto developer = home.makeFolder("Xcode.app/Contents/Developer");
@@ -228,6 +241,10 @@ TEST(Simctl, RunsThroughFakeXcrunAndFindsNoToolOnThisMachine) {
         const auto output = Simctl::run({"list", "devices", "--json"}, 30);
         ASSERT_TRUE(output);
         EXPECT_EQ(output->stdout, "ran simctl list devices --json\n");
+        auto later = Simctl::runAsync({"runtime", "list", "-j"}, 30);
+        const auto answered = later.get();
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(answered->stdout, "ran simctl runtime list -j\n");
         EXPECT_EQ(DeveloperDirectory::active(), developer.string());
     }
     {
