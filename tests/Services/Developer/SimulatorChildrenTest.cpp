@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "Services/Developer/DevScanner.h"
 #include "Services/Simulators/Simctl.h"
 #include "Services/Simulators/SimulatorDevices.h"
@@ -40,12 +42,15 @@ TEST_F(SimulatorChildren, ShareOneDeviceListingPerScan) {
     const auto runtimes = home.writeFile("fixtures/runtimes.json", R"({"image-a": {"deletable": true,
         "runtimeIdentifier": "com.apple.CoreSimulator.SimRuntime.iOS-17-2", "version": "17.2", "build": "21C62",
         "mountPath": "/Volumes/iOS_21C62", "kind": "Patchable", "state": "Ready", "sizeBytes": 5000}})");
+    // The children run the tool at the same time, so each device listing
+    // counts itself with one atomic append.
+    const auto listings = home.path("fixtures/listings.log");
     fixtures::FakeTool select("xcode-select", "echo '" + developer.string() + "'");
     fixtures::FakeTool xcrun("xcrun",
                              "case \"$*\" in\n"
                              "  '--find simctl') exit 0 ;;\n"
-                             "  'simctl list devices -j') cat '" +
-                                 devices.string() +
+                             "  'simctl list devices -j') echo listed >> '" +
+                                 listings.string() + "'; cat '" + devices.string() +
                                  "' ;;\n"
                                  "  'simctl runtime list -j') cat '" +
                                  runtimes.string() +
@@ -66,9 +71,10 @@ TEST_F(SimulatorChildren, ShareOneDeviceListingPerScan) {
     // The one device listing answered both children.
     EXPECT_EQ(runtimesFound[0].runtime.deviceCount, 1);
 
+    std::ifstream log(listings);
+    std::string line;
     int deviceListings = 0;
-    for (const auto& run : xcrun.invocations())
-        if (run == std::vector<std::string>{"simctl", "list", "devices", "-j"}) ++deviceListings;
+    while (std::getline(log, line)) deviceListings += line == "listed" ? 1 : 0;
     EXPECT_EQ(deviceListings, 1);
 }
 
