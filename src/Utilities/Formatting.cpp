@@ -137,13 +137,20 @@ struct RelativeAmount {
     const char* unit;  // singular English unit name
 };
 
-RelativeAmount largestUnit(std::time_t from, std::time_t to) {
+long monthsBetween(std::time_t from, std::time_t to) {
     std::tm start{};
     localtime_r(&from, &start);
     std::tm end{};
     localtime_r(&to, &end);
     long months = (end.tm_year - start.tm_year) * 12L + (end.tm_mon - start.tm_mon);
     while (months > 0 && adding(start, months, 0) > to) --months;
+    return std::max(months, 0L);
+}
+
+RelativeAmount largestUnit(std::time_t from, std::time_t to) {
+    std::tm start{};
+    localtime_r(&from, &start);
+    const long months = monthsBetween(from, to);
     if (months >= 12) return {months / 12, "year"};
     if (months >= 1) return {months, "month"};
     long days = static_cast<long>((to - from) / 86400);
@@ -168,6 +175,20 @@ std::string relativePhrase(Date date, Date reference) {
 }
 
 }  // namespace
+
+long wholeCalendarMonths(Date from, Date to) {
+    if (to <= from) return 0;
+    return monthsBetween(std::chrono::system_clock::to_time_t(from), std::chrono::system_clock::to_time_t(to));
+}
+
+Date calendarDaysBefore(Date date, int days) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const std::time_t moved = adding(local, 0, -days);
+    if (moved == static_cast<std::time_t>(-1)) return distantPast();
+    return std::chrono::system_clock::from_time_t(moved) + (date - std::chrono::system_clock::from_time_t(seconds));
+}
 
 // ---- Placeholders ------------------------------------------------------------------
 

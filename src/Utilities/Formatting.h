@@ -53,6 +53,14 @@ std::string compactAgoText(Date from, Date to);
 // sentence ("3 days ago", "In 2 weeks").
 std::string relativeDateText(Date date, Date referenceDate);
 
+// Whole months from `from` to `to` by the local calendar, each month ending
+// on the same day of the month (the day clamped to the month's length); 0
+// when `to` is not later.
+long wholeCalendarMonths(Date from, Date to);
+
+// The same local time of day `days` calendar days before `date`.
+Date calendarDaysBefore(Date date, int days);
+
 // ---- Paths and names ---------------------------------------------------------
 
 // `path` with a leading `home` replaced by "~"; unchanged outside home or

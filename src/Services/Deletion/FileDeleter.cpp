@@ -53,7 +53,7 @@ FileDeleter::Collaborators FileDeleter::Collaborators::live(const fs::path& home
     Collaborators live;
     live.simulatorRuntimeRemover = [](const std::string& identifier) {
         return SimulatorRemoval::removeSimulatorRuntime(
-            identifier, SimulatorRemoval::liveSimctl, SimulatorRuntime::mobileAssetRoot(),
+            identifier, SimulatorRemoval::liveSimctl, SimulatorRuntimes::mobileAssetRoot(),
             SimulatorRemoval::homeVolumeAvailableBytes, SimulatorRemoval::RuntimeWaits{});
     };
     live.simulatorDeviceRemover = [](const std::string& udid, const fs::path& folder) {

@@ -5,6 +5,8 @@
 #include "Services/Developer/DevToolsStaleness.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Safety/ProtectedLocations.h"
+#include "Services/Simulators/SimulatorDevices.h"
+#include "Services/Simulators/SimulatorRuntimeDiscovery.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Utilities/AppSupportFolder.h"
 
@@ -33,9 +35,15 @@ bool isKept(const fs::path& path, ScanAccess access, const fs::path& home) {
 }  // namespace
 
 DevScanner::Dependencies DevScanner::liveDependencies() {
-    Dependencies dependencies;
-    dependencies.leftoverSources = liveLeftoverSources();
-    return dependencies;
+    Dependencies live;
+    live.leftoverSources = liveLeftoverSources();
+    live.simulators = [](ScanAccess access, Date now, DeviceListingOnce& deviceListing, Sink& sink) {
+        SimulatorDevices::scan(access, deviceListing, PlatformRoots::current().home, now, sink);
+    };
+    live.runtimes = [](ScanAccess, Date now, DeviceListingOnce& deviceListing, Sink& sink) {
+        SimulatorRuntimeDiscovery::scan(deviceListing, PlatformRoots::current().home, now, sink);
+    };
+    return live;
 }
 
 std::shared_ptr<DevScanner> DevScanner::make(Dependencies dependencies) {
@@ -70,11 +78,14 @@ void DevScanner::runDeveloperScan(ScanAccess access, Sink& sink) const {
     for (const auto& row : placeholders.rows)
         if (sink.isCancelled() || !sink.send(DeveloperScanEvents::DevToolFound{row})) return;
 
+    const auto deviceListing = dependencies_.deviceListing ? dependencies_.deviceListing() : DeviceListingOnce::live();
+    const auto date = now();
     std::jthread sizes([&] { runDevToolSizeJobs(placeholders.jobs, sink); });
     std::jthread simulators([&] {
-        if (dependencies_.simulators && !sink.isCancelled()) dependencies_.simulators(access, sink);
+        if (dependencies_.simulators && !sink.isCancelled())
+            dependencies_.simulators(access, date, *deviceListing, sink);
     });
-    if (dependencies_.runtimes && !sink.isCancelled()) dependencies_.runtimes(access, sink);
+    if (dependencies_.runtimes && !sink.isCancelled()) dependencies_.runtimes(access, date, *deviceListing, sink);
 }
 
 DevScanner::Placeholders DevScanner::scanGlobalCachePlaceholders(ScanAccess access) const {

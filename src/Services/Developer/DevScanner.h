@@ -19,6 +19,7 @@
 #include "Platform/UserDefaults.h"
 #include "Services/DevPolicies/ProjectArtifactCatalog.h"
 #include "Services/Developer/ProjectActivityPolicy.h"
+#include "Services/Simulators/DeviceListingOnce.h"
 #include "Utilities/EventStream.h"
 
 namespace vantorel {
@@ -51,17 +52,21 @@ public:
         bool needsFullAccess = false;
     };
     // A child of the developer-tool scan that sends its own events
-    // (simulator devices, simulator runtimes).
-    using ChildScan = std::function<void(ScanAccess access, Sink& sink)>;
+    // (simulator devices, simulator runtimes). Both children of one scan
+    // share its device listing, so the simulator tool lists devices once.
+    using ChildScan = std::function<void(ScanAccess access, Date now, DeviceListingOnce& deviceListing, Sink& sink)>;
 
     struct Dependencies {
         std::vector<DefinitionSource> leftoverSources;
         ChildScan simulators;
         ChildScan runtimes;
+        // Makes each scan's device listing; none: the simulator tool's.
+        std::function<std::shared_ptr<DeviceListingOnce>()> deviceListing;
         std::shared_ptr<const Clock> clock;            // none: Clock::shared()
         std::shared_ptr<const UserDefaults> defaults;  // none: the standard user defaults
     };
-    // The sources of this machine. The simulator scans list nothing yet.
+    // The sources of this machine: the simulator tool for devices and
+    // runtimes, and the leftover policies.
     static Dependencies liveDependencies();
     // What tools leave behind, in the order the scan asks: editor workspace
     // data, old command-line versions, old tool versions, unused browser

@@ -1,5 +1,6 @@
 #include "Services/Simulators/Simctl.h"
 
+#include <algorithm>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,6 +140,25 @@ std::optional<ProcessRunner::Output> dispatch(const std::vector<std::string>& ar
 
 std::optional<ProcessRunner::Output> run(const std::vector<std::string>& arguments, double timeout) {
     return dispatch(arguments, timeout, launcher(), liveLaunch, isExecutableFile);
+}
+
+std::future<std::optional<ProcessRunner::Output>> runAsync(std::vector<std::string> arguments, double timeout) {
+    return std::async(std::launch::async,
+                      [arguments = std::move(arguments), timeout] { return run(arguments, timeout); });
+}
+
+bool coreSimulatorPresent(const std::filesystem::path& home, const std::vector<std::filesystem::path>& systemFolders) {
+    const auto present = [](const std::filesystem::path& path) {
+        std::error_code error;
+        return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+    };
+    if (present(home / "Library/Developer/CoreSimulator")) return true;
+    return std::any_of(systemFolders.begin(), systemFolders.end(), present);
+}
+
+std::vector<std::filesystem::path> systemSimulatorFolders() {
+    const auto& library = PlatformRoots::current().library;
+    return {library / "Developer/PrivateFrameworks/CoreSimulator.framework", library / "Developer/CoreSimulator"};
 }
 
 void forgetCachedAnswers() {

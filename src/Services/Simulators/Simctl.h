@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ enum class Launcher { xcrun, direct };
 // calling thread; none when there is no way to start simctl.
 std::optional<ProcessRunner::Output> run(const std::vector<std::string>& arguments, double timeout);
 
+// The same on a thread of its own, so the caller can wait for it when it
+// needs the answer.
+std::future<std::optional<ProcessRunner::Output>> runAsync(std::vector<std::string> arguments, double timeout);
+
 // The body of `run` with its collaborators passed in.
 std::optional<ProcessRunner::Output> dispatch(const std::vector<std::string>& arguments, double timeout,
                                               std::optional<Launcher> launcher, const ToolLaunch& launch,
@@ -66,6 +71,13 @@ std::optional<Launcher> stillUsable(std::optional<Launcher> cached,
 bool xcrunRefused(const ProcessRunner::Output& output);
 // Whether a lower-cased tool text speaks of the unaccepted Xcode licence.
 bool mentionsXcodeLicense(std::string_view lowered);
+
+// Whether any simulator data exists: the home folder's
+// "Library/Developer/CoreSimulator", then each system folder, in order.
+// Without one, nothing asks the simulator tool anything.
+bool coreSimulatorPresent(const std::filesystem::path& home, const std::vector<std::filesystem::path>& systemFolders);
+// The machine's simulator framework and its data folder.
+std::vector<std::filesystem::path> systemSimulatorFolders();
 
 // The simulator framework's simctl, below the machine's Library folder.
 std::filesystem::path directExecutable();

@@ -106,21 +106,21 @@ SimulatorRuntimeRemoval removeSimulatorRuntime(const std::string& identifier, co
     if (const auto found = entry->find("kind"); found != entry->end() && found->is_string())
         kind = found->get<std::string>();
 
-    const auto downloads = SimulatorRuntime::downloads(assetsRoot);
+    const auto downloads = SimulatorRuntimes::downloads(assetsRoot);
     std::optional<std::set<std::string>> downloadBuilds;
     if (downloads) {
         downloadBuilds.emplace();
         for (const auto& download : *downloads) downloadBuilds->insert(download.build);
     }
-    if (SimulatorRuntime::isHeldByAppleDownload(kind, build, downloadBuilds)) {
+    if (SimulatorRuntimes::isHeldByAppleDownload(kind, build, downloadBuilds)) {
         return SimulatorRuntimeRemoval::refused(build && downloads
                                                     ? "older runtime mounted from Apple's download of build " + *build
                                                     : "older runtime whose Apple download could not be checked");
     }
-    std::optional<SimulatorRuntime::Download> matching;
+    std::optional<SimulatorRuntimes::Download> matching;
     if (build && downloads) {
         for (const auto& download : *downloads) {
-            if (SimulatorRuntime::isSameBuild(download.build, *build)) {
+            if (SimulatorRuntimes::isSameBuild(download.build, *build)) {
                 matching = download;
                 break;
             }
@@ -161,7 +161,7 @@ SimulatorRuntimeRemoval removeSimulatorRuntime(const std::string& identifier, co
     RuntimeDownloadAfterRemoval download = RuntimeDownloadAfterRemoval::unknown();
     if (build && downloads)
         download = matching ? downloadAfterRemoval(matching->folder) : RuntimeDownloadAfterRemoval::notKept();
-    return SimulatorRuntimeRemoval::removed(freed, download, SimulatorRuntime::isLegacyImage(kind));
+    return SimulatorRuntimeRemoval::removed(freed, download, SimulatorRuntimes::isLegacyImage(kind));
 }
 
 VolumeCapacityReader::SettledGain settle(std::optional<std::int64_t> before, int attempts, Seconds interval,

@@ -8,7 +8,7 @@
 #include "Services/Simulators/SimulatorText.h"
 #include "Utilities/AsciiCase.h"
 
-namespace vantorel::SimulatorRuntime {
+namespace vantorel::SimulatorRuntimes {
 namespace {
 
 // The entries of a folder; none when it cannot be listed.
@@ -67,7 +67,9 @@ bool isLegacyImage(std::string_view kind) {
 bool isSameBuild(std::string_view a, std::string_view b) {
     const auto x = SimulatorText::trimmed(a);
     const auto y = SimulatorText::trimmed(b);
-    return equalIgnoringCase(x, y);
+    // An empty build names no build: taken as equal, one runtime without a
+    // build would stand for every other one without a build.
+    return !x.empty() && equalIgnoringCase(x, y);
 }
 
 bool isHeldByAppleDownload(std::string_view kind, const std::optional<std::string>& build,
@@ -78,4 +80,4 @@ bool isHeldByAppleDownload(std::string_view kind, const std::optional<std::strin
                        [&](const std::string& other) { return isSameBuild(other, *build); });
 }
 
-}  // namespace vantorel::SimulatorRuntime
+}  // namespace vantorel::SimulatorRuntimes

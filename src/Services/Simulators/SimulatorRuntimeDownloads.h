@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vantorel::SimulatorRuntime {
+namespace vantorel::SimulatorRuntimes {
 
 // One MobileAsset download of a simulator runtime that the system keeps.
 struct Download {
@@ -27,7 +27,8 @@ std::optional<std::vector<Download>> downloads(const std::filesystem::path& asse
 
 // An image whose kind does not begin with "Patchable" is an older, mounted one.
 bool isLegacyImage(std::string_view kind);
-// Two builds equal after trimming white space, ignoring case.
+// Two builds equal after trimming white space, ignoring case. A build that
+// is empty after trimming is the same as no other build.
 bool isSameBuild(std::string_view a, std::string_view b);
 // Whether a runtime's space belongs to a download the system still holds:
 // never for a patchable image; always when the build or the downloads are
@@ -35,4 +36,4 @@ bool isSameBuild(std::string_view a, std::string_view b);
 bool isHeldByAppleDownload(std::string_view kind, const std::optional<std::string>& build,
                            const std::optional<std::set<std::string>>& downloadBuilds);
 
-}  // namespace vantorel::SimulatorRuntime
+}  // namespace vantorel::SimulatorRuntimes

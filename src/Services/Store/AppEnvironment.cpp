@@ -13,6 +13,7 @@
 #include "Services/ShellServices/ShellServices.h"
 #include "Services/Store/KestroStore.h"
 #include "Services/Store/LiveGitStatusService.h"
+#include "Services/Store/RuntimeExclusionFile.h"
 #include "Services/TrashStore/State/TrashStore.h"
 #include "Utilities/AppSupportFolder.h"
 #include "Utilities/State/DesktopLauncher.h"
@@ -29,6 +30,7 @@ KestroStore* makeLiveStore() {
     dependencies.fileDeleter = std::make_shared<FileDeleter>(PlatformRoots::current().home);
     dependencies.gitChecker = std::make_shared<LiveGitStatusService>();
     dependencies.lastScanStore = LastScanStore::makeDefault(TestHost::processEnvironment());
+    useRuntimeExclusionFile(dependencies);
     dependencies.helperIsEnabled = [] { return PrivilegedHelperPreferenceStore::shared().isEnabled(); };
     dependencies.enableHelper = [] { PrivilegedHelperPreferenceStore::shared().setEnabled(true); };
     dependencies.appLauncher = [](const std::filesystem::path& app) {

@@ -262,8 +262,8 @@ public:
         // Absent: last-scan persistence is off (always so under a test host;
         // the application gives `LastScanStore::makeDefault`).
         std::shared_ptr<LastScanStore> lastScanStore;
-        // The excluded simulator runtimes, read once at construction; none
-        // until the developer scan engine's exclusion store is wired in.
+        // The excluded simulator runtimes, read once at construction; none:
+        // no runtime is excluded (useRuntimeExclusionFile wires the file).
         std::function<ExcludedRuntimes()> excludedSimulatorRuntimes;
         // The live Full Disk Access probe, used for the first value and by
         // `probeFullDiskAccess()`; the platform's checker when empty.
@@ -281,8 +281,8 @@ public:
         // candidates (`cleaning.reinstallEvaluator`) alike.
         ScanRowMerging::ReinstallEvaluator reinstallEvaluator = ReinstallSafetyEvaluator::evaluateByFolderNameDeleting;
         // Writes a simulator runtime exclusion; false when its file could
-        // not be written. Until the runtime exclusion file is wired in,
-        // nothing lasts.
+        // not be written. None: an exclusion cannot be saved and lasts
+        // until quit.
         std::function<bool(const SimulatorRuntime&, Date)> writeRuntimeExclusion;
         std::function<ExcludedRuntimes()> readRuntimeExclusions;
 

@@ -2,8 +2,8 @@
 
 #include "Platform/UserDefaults.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Simulators/SimulatorRuntimeDownloads.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
-#include "Utilities/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 // The rows a cleanup would take, read from the published lists on every call.
@@ -97,15 +97,9 @@ bool KestroStore::isRuntimeExcluded(const SimulatorRuntimeHandle& runtime) const
 
 bool KestroStore::isRuntimeExcluded(const ExcludedRuntimes& excluded, const std::string& imageID,
                                     const std::string& build) {
-    const auto lower = [](std::string text) {
-        const auto first = text.find_first_not_of(" \t\n");
-        const auto last = text.find_last_not_of(" \t\n");
-        text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-        return lowercased(text);
-    };
     for (const auto& entry : excluded) {
         if (entry.imageID == imageID) return true;
-        if (!lower(entry.build).empty() && lower(entry.build) == lower(build)) return true;
+        if (vantorel::SimulatorRuntimes::isSameBuild(entry.build, build)) return true;
     }
     return false;
 }

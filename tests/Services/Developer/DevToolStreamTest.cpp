@@ -4,6 +4,7 @@
 #include <future>
 
 #include "Services/Developer/DevScanner.h"
+#include "DevScanEvents.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
@@ -12,19 +13,8 @@ namespace E = DeveloperScanEvents;
 
 namespace {
 
-std::vector<DeveloperScanEvent> drain(EventStream<DeveloperScanEvent> stream) {
-    std::vector<DeveloperScanEvent> events;
-    while (auto event = stream.next()) events.push_back(std::move(*event));
-    return events;
-}
-
-template <typename Kind>
-std::vector<Kind> eventsOf(const std::vector<DeveloperScanEvent>& events) {
-    std::vector<Kind> found;
-    for (const auto& event : events)
-        if (const auto* one = std::get_if<Kind>(&event)) found.push_back(*one);
-    return found;
-}
+using fixtures::drain;
+using fixtures::eventsOf;
 
 std::set<std::string> rowNames(const std::vector<DeveloperScanEvent>& events) {
     std::set<std::string> names;
@@ -66,10 +56,10 @@ protected:
 
 TEST_F(DevToolStream, AnnouncesEveryRowBeforeAnyOtherEventAndSizesEachOnce) {
     DevScanner::Dependencies dependencies;
-    dependencies.simulators = [](ScanAccess, DevScanner::Sink& sink) {
+    dependencies.simulators = [](ScanAccess, Date, DeviceListingOnce&, DevScanner::Sink& sink) {
         sink.send(E::SimulatorFound{simulator("device")});
     };
-    dependencies.runtimes = [](ScanAccess, DevScanner::Sink& sink) {
+    dependencies.runtimes = [](ScanAccess, Date, DeviceListingOnce&, DevScanner::Sink& sink) {
         sink.send(E::SimulatorRuntimeFound{runtime("runtime")});
     };
     const auto scanner = DevScanner::make(dependencies);
@@ -106,7 +96,7 @@ TEST_F(DevToolStream, CancellingWhileRowsAreAnnouncedLeavesOnlyTheRowsAnnounced)
         return std::vector<DevCacheDefinition>{};
     }});
     std::atomic<bool> childStarted = false;
-    dependencies.simulators = [&](ScanAccess, DevScanner::Sink&) { childStarted = true; };
+    dependencies.simulators = [&](ScanAccess, Date, DeviceListingOnce&, DevScanner::Sink&) { childStarted = true; };
     const auto scanner = DevScanner::make(dependencies);
     std::vector<DeveloperScanEvent> events;
     {
@@ -156,7 +146,7 @@ TEST_F(DevToolStream, LimitedAccessDropsProtectedPathsAndAgentLeftovers) {
 TEST_F(DevToolStream, WithoutRowsTheOtherChildrenStillReport) {
     fixtures::TempHome empty;
     DevScanner::Dependencies dependencies;
-    dependencies.runtimes = [](ScanAccess, DevScanner::Sink& sink) {
+    dependencies.runtimes = [](ScanAccess, Date, DeviceListingOnce&, DevScanner::Sink& sink) {
         sink.send(E::SimulatorRuntimeFound{runtime("runtime")});
     };
     const auto events = drain(DevScanner::make(dependencies)->scanDevToolsStream(ScanAccess::full));

@@ -9,6 +9,7 @@
 #include "Platform/AtomicFile.h"
 #include "Services/History/CleanupLedger.h"
 #include "ReportBuilder.h"
+#include "support/LocalTimeZone.h"
 #include "support/TempHome.h"
 
 namespace vantorel {
@@ -20,26 +21,7 @@ constexpr const char* idA = "AAAAAAAA-1111-4111-8111-111111111111";
 constexpr const char* idB = "BBBBBBBB-2222-4222-8222-222222222222";
 constexpr const char* idC = "CCCCCCCC-3333-4333-8333-333333333333";
 
-// A local time zone for one test (POSIX form, so no zone database is needed).
-class LocalTimeZone {
-public:
-    explicit LocalTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) previous_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~LocalTimeZone() {
-        if (previous_) {
-            ::setenv("TZ", previous_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
+using fixtures::LocalTimeZone;
 
 struct LedgerTest : ::testing::Test {
     fixtures::TempHome home;

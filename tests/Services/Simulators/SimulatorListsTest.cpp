@@ -48,7 +48,7 @@ TEST(SimulatorDeviceList, RejectsTextThatIsNoDeviceList) {
     }
 }
 
-TEST(SimulatorRuntime, JudgesBuildsAndApplesDownloads) {
+TEST(SimulatorRuntimes, JudgesBuildsAndApplesDownloads) {
     using Builds = std::optional<std::set<std::string>>;
     const struct {
         const char* kind;
@@ -63,15 +63,18 @@ TEST(SimulatorRuntime, JudgesBuildsAndApplesDownloads) {
         {"Legacy Download", std::nullopt, Builds{{"21A328"}}, true},
         {"Legacy Download", "21A328", std::nullopt, true},
         {"", "21A328", Builds{std::set<std::string>{}}, false},
+        {"Legacy Download", " ", Builds{{"", " \n"}}, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SimulatorRuntime::isHeldByAppleDownload(c.kind, c.build, c.downloads), c.held)
+        EXPECT_EQ(SimulatorRuntimes::isHeldByAppleDownload(c.kind, c.build, c.downloads), c.held)
             << c.kind << " " << c.build.value_or("none");
     }
-    EXPECT_TRUE(SimulatorRuntime::isSameBuild("  ", ""));
-    EXPECT_FALSE(SimulatorRuntime::isSameBuild("21A", "21A3"));
-    EXPECT_FALSE(SimulatorRuntime::isLegacyImage("Patchable"));
-    EXPECT_TRUE(SimulatorRuntime::isLegacyImage("patchable"));
+    EXPECT_FALSE(SimulatorRuntimes::isSameBuild("  ", ""));
+    EXPECT_FALSE(SimulatorRuntimes::isSameBuild("", ""));
+    EXPECT_TRUE(SimulatorRuntimes::isSameBuild(" 21c62\n", "21C62"));
+    EXPECT_FALSE(SimulatorRuntimes::isSameBuild("21A", "21A3"));
+    EXPECT_FALSE(SimulatorRuntimes::isLegacyImage("Patchable"));
+    EXPECT_TRUE(SimulatorRuntimes::isLegacyImage("patchable"));
 }
 
 std::string assetPlist(const std::string& build) {
@@ -80,25 +83,25 @@ std::string assetPlist(const std::string& build) {
            build + "</string></dict></dict></plist>";
 }
 
-TEST(SimulatorRuntime, ListsDownloadsUnderTheAssetRoot) {
+TEST(SimulatorRuntimes, ListsDownloadsUnderTheAssetRoot) {
     fixtures::TempHome home;
-    const auto root = SimulatorRuntime::mobileAssetRoot();
+    const auto root = SimulatorRuntimes::mobileAssetRoot();
     EXPECT_EQ(root, home.base() / "System/Library/AssetsV2");
-    EXPECT_EQ(SimulatorRuntime::downloads(root), std::vector<SimulatorRuntime::Download>{}) << "missing root";
+    EXPECT_EQ(SimulatorRuntimes::downloads(root), std::vector<SimulatorRuntimes::Download>{}) << "missing root";
 
     const auto type = root / "com_apple_MobileAsset_iOSSimulatorRuntime";
     home.writeFile((type / "b.asset/Info.plist").string(), assetPlist("21A328"));
     home.writeFile((type / "a.asset/Info.plist").string(), assetPlist("20E247"));
     home.writeFile((type / "notes.txt").string(), "x");
     home.writeFile((root / "com_apple_MobileAsset_Font7/x.asset/Info.plist").string(), "garbage");
-    EXPECT_EQ(SimulatorRuntime::downloads(root),
-              (std::vector<SimulatorRuntime::Download>{{"20E247", type / "a.asset"}, {"21A328", type / "b.asset"}}));
+    EXPECT_EQ(SimulatorRuntimes::downloads(root),
+              (std::vector<SimulatorRuntimes::Download>{{"20E247", type / "a.asset"}, {"21A328", type / "b.asset"}}));
 
     home.writeFile((type / "c.asset/Info.plist").string(), assetPlist(""));
-    EXPECT_EQ(SimulatorRuntime::downloads(root), std::nullopt) << "an asset without a build";
+    EXPECT_EQ(SimulatorRuntimes::downloads(root), std::nullopt) << "an asset without a build";
     std::filesystem::remove_all(type / "c.asset");
     home.writeFile((root / "com_apple_MobileAsset_watchOSSimulatorRuntime").string(), "a file, not a folder");
-    EXPECT_EQ(SimulatorRuntime::downloads(root), std::nullopt) << "an unlistable asset folder";
+    EXPECT_EQ(SimulatorRuntimes::downloads(root), std::nullopt) << "an unlistable asset folder";
 }
 
 TEST(Simctl, DispatchesThroughXcrunOrDirectly) {
@@ -215,6 +218,19 @@ TEST(DeveloperDirectory, ReadsXcodeSelect) {
     }
 }
 
+TEST(Simctl, FindsSimulatorDataInTheHomeOrASystemFolder) {
+    fixtures::TempHome home;
+    const auto system = Simctl::systemSimulatorFolders();
+    ASSERT_EQ(system.size(), 2u);
+    EXPECT_EQ(system[1], home.roots().library / "Developer/CoreSimulator");
+    EXPECT_FALSE(Simctl::coreSimulatorPresent(home.home(), system));
+    home.makeFolder(system[1].string());
+    EXPECT_TRUE(Simctl::coreSimulatorPresent(home.home(), system)) << "only the system data folder";
+    EXPECT_FALSE(Simctl::coreSimulatorPresent(home.home(), {})) << "without the system folders";
+    home.writeFile("Library/Developer/CoreSimulator", "a file is enough");
+    EXPECT_TRUE(Simctl::coreSimulatorPresent(home.home(), {}));
+}
+
 TEST(Simctl, RunsThroughFakeXcrunAndFindsNoToolOnThisMachine) {
     fixtures::TempHome home;
     const auto developer = home.makeFolder("Xcode.app/Contents/Developer");
@@ -225,6 +241,10 @@ TEST(Simctl, RunsThroughFakeXcrunAndFindsNoToolOnThisMachine) {
         const auto output = Simctl::run({"list", "devices", "--json"}, 30);
         ASSERT_TRUE(output);
         EXPECT_EQ(output->stdout, "ran simctl list devices --json\n");
+        auto later = Simctl::runAsync({"runtime", "list", "-j"}, 30);
+        const auto answered = later.get();
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(answered->stdout, "ran simctl runtime list -j\n");
         EXPECT_EQ(DeveloperDirectory::active(), developer.string());
     }
     {
