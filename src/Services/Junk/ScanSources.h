@@ -46,9 +46,9 @@ struct ScanSources {
 
     // The sources of this machine, over the given scanners. Full Disk Access
     // is the platform's probe, asked afresh on every call; large files come
-    // from the large-file scanner. Scanners that are not built yet give
-    // streams that end at once without an event, and answers without
-    // findings.
+    // from the large-file scanner. The everything-else measurement ends at
+    // once without an event and git worktree status answers nothing: their
+    // engines are not part of this build.
     static ScanSources live(std::shared_ptr<CacheScanner> cacheScanner = CacheScanner::make(),
                             std::shared_ptr<DevScanner> devScanner = DevScanner::make());
 };

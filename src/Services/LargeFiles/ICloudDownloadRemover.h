@@ -37,7 +37,7 @@ public:
         std::function<void(std::chrono::milliseconds, std::stop_token)> wait{};
     };
 
-    // Empty members take the live services: the stand-in evictor, lsof, the
+    // Empty members take the live services: the hole-punching evictor, lsof, the
     // shared clock and a sleep on the steady clock.
     explicit ICloudDownloadRemover(Options options);
 
