@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Platform/AppBundles.h"
+#include "Platform/RunningApps.h"
+
 namespace vantorel::OrphanLeftoverScanPolicy {
 namespace {
 
@@ -39,6 +42,11 @@ bool isTeamIdentifier(std::string_view text) {
 
 bool isAppleIdentifier(std::string_view identifier) {
     return identifier.starts_with("com.apple.") || identifier.find(".com.apple.") != std::string_view::npos;
+}
+
+bool isOwnerPresent(const std::string& bundleID) {
+    if (bundleID.empty()) return false;
+    return RunningApps::shared()->isAppRunning(bundleID) || AppBundles::urlForBundleIdentifier(bundleID).has_value();
 }
 
 }  // namespace vantorel::OrphanLeftoverScanPolicy

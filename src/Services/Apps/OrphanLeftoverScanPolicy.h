@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // The shape of identifiers, wherever a folder name or a catalog entry must
@@ -14,5 +15,11 @@ bool isTeamIdentifier(std::string_view text);
 // Begins with "com.apple." or contains ".com.apple."; callers pass the
 // lower-case form.
 bool isAppleIdentifier(std::string_view identifier);
+
+// An app with this identifier runs now, or the system knows where one is
+// installed. The identifier is compared as given; an empty one is never
+// present. Reads the process table and the app registry: call it off the
+// main thread.
+bool isOwnerPresent(const std::string& bundleID);
 
 }  // namespace vantorel::OrphanLeftoverScanPolicy
