@@ -152,10 +152,12 @@ int main(int argc, char** argv) {
     bool agrees = found == planted && matched == planted.size();
     for (std::size_t i = 0; i < apps.size(); i += 30) {
         std::set<std::string> expected;
-        for (const auto& root : roots)
-            for (const auto& entry : listings.entriesByRoot.at(root.url.string())->entries())
-                if (AppUninstallScanPolicy::matchReason(entry.filename().string(), root.category, apps[i], {}))
-                    expected.insert(entry.string());
+        for (const auto& root : roots) {
+            const auto& listing = *listings.entriesByRoot.at(root.url.string());
+            for (std::size_t e = 0; e < listing.size(); ++e)
+                if (AppUninstallScanPolicy::matchReason(std::string(listing.name(e)), root.category, apps[i], {}))
+                    expected.insert(listing.entry(e).string());
+        }
         std::set<std::string> got;
         const auto matches = scanner.leftoverMatches(apps[i], listings);
         for (std::size_t m = 1; m < matches->size(); ++m) got.insert((*matches)[m].url.string());

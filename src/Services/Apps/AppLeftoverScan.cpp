@@ -7,6 +7,7 @@
 #include "Services/Apps/AppUninstallScanPolicy.h"
 #include "Services/Apps/AppUninstallScanner.h"
 #include "Utilities/AsciiCase.h"
+#include "Utilities/ConcurrentMap.h"
 #include "Utilities/FolderSizing.h"
 #include "Utilities/StandardizedPath.h"
 
@@ -19,57 +20,107 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The visible names of a folder in listing order; none when it cannot be
-// listed.
-std::optional<std::vector<std::string>> visibleNames(const fs::path& folder) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return std::nullopt;
-    std::vector<std::string> names;
-    while (const dirent* item = ::readdir(dir))
-        if (item->d_name[0] != '.') names.emplace_back(item->d_name);
-    ::closedir(dir);
-    return names;
-}
-
 bool isLaunchJobCategory(UninstallCategory category) {
     return category == UninstallCategory::launchAgents || category == UninstallCategory::launchDaemons;
 }
 
 // The identifiers a group container's lower-cased name could be the group of:
 // after "group.", after a first piece, and after a first piece and "group.".
-std::vector<std::string> groupIdentifiers(const std::string& lower) {
-    std::vector<std::string> identifiers;
-    if (lower.starts_with("group.")) identifiers.push_back(lower.substr(6));
-    if (const auto dot = lower.find('.'); dot != std::string::npos) {
-        auto rest = lower.substr(dot + 1);
-        if (rest.starts_with("group.")) identifiers.push_back(rest.substr(6));
-        identifiers.push_back(std::move(rest));
+template <typename Visit>
+void forEachGroupIdentifier(std::string_view lower, Visit visit) {
+    if (lower.starts_with("group.")) visit(lower.substr(6));
+    if (const auto dot = lower.find('.'); dot != std::string_view::npos) {
+        const auto rest = lower.substr(dot + 1);
+        if (rest.starts_with("group.")) visit(rest.substr(6));
+        visit(rest);
     }
-    return identifiers;
 }
 
-void appendAll(std::vector<uint32_t>& into, const std::unordered_map<std::string, std::vector<uint32_t>>& index,
-               const std::string& key) {
-    if (const auto found = index.find(key); found != index.end())
-        into.insert(into.end(), found->second.begin(), found->second.end());
+std::size_t keyHash(std::string_view key) {
+    return std::hash<std::string_view>{}(key);
+}
+
+// The positions of one hash in a sorted (hash, entry) index.
+auto entriesOf(const std::vector<std::pair<std::size_t, uint32_t>>& index, std::size_t hash) {
+    const auto first = std::lower_bound(index.begin(), index.end(), std::pair{hash, uint32_t{0}});
+    auto last = first;
+    while (last != index.end() && last->first == hash) ++last;
+    return std::pair{first, last};
 }
 
 }  // namespace
 
-AppUninstallScanner::RootListing::RootListing(const fs::path& root, std::vector<std::string> names,
+AppUninstallScanner::RootListing::RootListing(fs::path root, UninstallCategory category)
+    : root_(std::move(root)), category_(category) {}
+
+AppUninstallScanner::RootListing::RootListing(const fs::path& root, const std::vector<std::string>& names,
                                               UninstallCategory category)
-    : category_(category) {
-    entries_.reserve(names.size());
-    byName_.reserve(names.size());
-    for (uint32_t i = 0; i < names.size(); ++i) {
-        auto lower = lowercased(names[i]);
+    : RootListing(root, category) {
+    for (const auto& name : names) append(name);
+    buildIndex();
+}
+
+std::shared_ptr<const AppUninstallScanner::RootListing> AppUninstallScanner::RootListing::list(
+    const fs::path& root, UninstallCategory category) {
+    DIR* dir = ::opendir(root.c_str());
+    if (!dir) return nullptr;
+    std::shared_ptr<RootListing> listing(new RootListing(root, category));
+    while (const dirent* item = ::readdir(dir))
+        if (item->d_name[0] != '.') listing->append(item->d_name);
+    ::closedir(dir);
+    listing->buildIndex();
+    return listing;
+}
+
+void AppUninstallScanner::RootListing::append(std::string_view name) {
+    names_.append(name);
+    for (const char c : name) lowered_.push_back(asciiLower(c));
+    offsets_.push_back(static_cast<uint32_t>(names_.size()));
+}
+
+std::string_view AppUninstallScanner::RootListing::name(std::size_t index) const {
+    return std::string_view(names_).substr(offsets_[index], offsets_[index + 1] - offsets_[index]);
+}
+
+std::string_view AppUninstallScanner::RootListing::lowered(std::size_t index) const {
+    return std::string_view(lowered_).substr(offsets_[index], offsets_[index + 1] - offsets_[index]);
+}
+
+void AppUninstallScanner::RootListing::buildIndex() {
+    const auto count = static_cast<uint32_t>(size());
+    byName_.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto lower = lowered(i);
+        byName_.emplace_back(keyHash(lower), i);
         if (category_ == UninstallCategory::groupContainers)
-            for (auto& identifier : groupIdentifiers(lower)) byGroupIdentifier_[std::move(identifier)].push_back(i);
-        if (isLaunchJobCategory(category_)) sortedNames_.emplace_back(lower, i);
-        byName_[std::move(lower)].push_back(i);
-        entries_.push_back(root / std::move(names[i]));
+            forEachGroupIdentifier(
+                lower, [&](std::string_view identifier) { byGroupIdentifier_.emplace_back(keyHash(identifier), i); });
     }
-    std::sort(sortedNames_.begin(), sortedNames_.end());
+    std::sort(byName_.begin(), byName_.end());
+    std::sort(byGroupIdentifier_.begin(), byGroupIdentifier_.end());
+    if (isLaunchJobCategory(category_)) {
+        byLoweredName_.resize(count);
+        for (uint32_t i = 0; i < count; ++i) byLoweredName_[i] = i;
+        std::sort(byLoweredName_.begin(), byLoweredName_.end(), [&](uint32_t a, uint32_t b) {
+            return std::pair{lowered(a), a} < std::pair{lowered(b), b};
+        });
+    }
+}
+
+void AppUninstallScanner::RootListing::appendNamed(std::vector<uint32_t>& into, std::string_view key) const {
+    const auto [first, last] = entriesOf(byName_, keyHash(key));
+    for (auto it = first; it != last; ++it)
+        if (lowered(it->second) == key) into.push_back(it->second);
+}
+
+void AppUninstallScanner::RootListing::appendOfGroup(std::vector<uint32_t>& into, std::string_view identifier) const {
+    const auto [first, last] = entriesOf(byGroupIdentifier_, keyHash(identifier));
+    for (auto it = first; it != last; ++it) {
+        bool named = false;
+        forEachGroupIdentifier(lowered(it->second),
+                               [&](std::string_view candidate) { named = named || candidate == identifier; });
+        if (named) into.push_back(it->second);
+    }
 }
 
 std::vector<uint32_t> AppUninstallScanner::RootListing::candidates(const std::optional<std::string>& identifier,
@@ -77,27 +128,35 @@ std::vector<uint32_t> AppUninstallScanner::RootListing::candidates(const std::op
     std::vector<uint32_t> found;
     if (identifier) {
         for (const char* suffix : {"", ".plist", ".savedstate", ".binarycookies"})
-            appendAll(found, byName_, *identifier + suffix);
+            appendNamed(found, *identifier + suffix);
         if (isLaunchJobCategory(category_)) {
             const std::string prefix = *identifier + ".";
-            for (auto it = std::lower_bound(sortedNames_.begin(), sortedNames_.end(), std::pair{prefix, uint32_t{0}});
-                 it != sortedNames_.end() && it->first.starts_with(prefix); ++it)
-                found.push_back(it->second);
+            const auto first =
+                std::lower_bound(byLoweredName_.begin(), byLoweredName_.end(), std::string_view(prefix),
+                                 [&](uint32_t entry, std::string_view key) { return lowered(entry) < key; });
+            for (auto it = first; it != byLoweredName_.end() && lowered(*it).starts_with(prefix); ++it)
+                found.push_back(*it);
         }
-        if (category_ == UninstallCategory::groupContainers) appendAll(found, byGroupIdentifier_, *identifier);
+        if (category_ == UninstallCategory::groupContainers) appendOfGroup(found, *identifier);
     }
-    appendAll(found, byName_, name);
+    appendNamed(found, name);
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     return found;
 }
 
 AppUninstallScanner::LeftoverRootListings AppUninstallScanner::listLeftoverRoots() const {
+    // The roots are independent folders, often of tens of thousands of
+    // entries each: listing and indexing a few at once keeps the disk and
+    // the cores busy instead of waiting on one folder after another.
+    constexpr int listingWidth = 4;
+    const auto roots = AppUninstallScanPolicy::leftoverSearchRoots(places_.home);
+    auto listed = ConcurrentMap::values(roots, listingWidth, [](const AppUninstallScanPolicy::LeftoverRoot& root) {
+        return RootListing::list(root.url, root.category);
+    });
     LeftoverRootListings listings;
-    for (const auto& root : AppUninstallScanPolicy::leftoverSearchRoots(places_.home))
-        if (auto names = visibleNames(root.url))
-            listings.entriesByRoot[root.url.string()] =
-                std::make_shared<const RootListing>(root.url, std::move(*names), root.category);
+    for (std::size_t i = 0; i < roots.size(); ++i)
+        if (listed[i]) listings.entriesByRoot[roots[i].url.string()] = std::move(listed[i]);
     return listings;
 }
 
@@ -139,12 +198,11 @@ std::optional<std::vector<AppUninstallScanner::LeftoverMatch>> AppUninstallScann
             }
         }
         if (!listed) {
-            auto names = visibleNames(root.url);
-            if (!names) continue;
-            listing = std::make_shared<const RootListing>(root.url, std::move(*names), root.category);
+            listing = RootListing::list(root.url, root.category);
+            if (!listing) continue;
         }
         for (const auto index : listing->candidates(identifier, name)) {
-            const auto& url = listing->entries()[index];
+            const auto url = listing->entry(index);
             const auto reason =
                 AppUninstallScanPolicy::matchReason(url.filename().string(), root.category, app, catalog_);
             if (!reason) continue;

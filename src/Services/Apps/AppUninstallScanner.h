@@ -53,22 +53,42 @@ public:
     // One leftover search root as listed: its visible entries in listing
     // order, with an index by lower-cased name that finds one app's entries
     // without looking at every entry (a shared listing serves hundreds of
-    // apps).
+    // apps). Names live in one buffer and the index holds hashes and
+    // positions, so a root of 100,000 entries costs a few allocations, not
+    // hundreds of thousands.
     class RootListing {
     public:
-        RootListing(const std::filesystem::path& root, std::vector<std::string> names, UninstallCategory category);
-        const std::vector<std::filesystem::path>& entries() const { return entries_; }
+        RootListing(const std::filesystem::path& root, const std::vector<std::string>& names,
+                    UninstallCategory category);
+        // The folder's visible entries; none when it cannot be listed.
+        static std::shared_ptr<const RootListing> list(const std::filesystem::path& root, UninstallCategory category);
+
+        std::size_t size() const { return offsets_.size() - 1; }
+        std::string_view name(std::size_t index) const;
+        std::filesystem::path entry(std::size_t index) const { return root_ / name(index); }
         // The entries the match rules could accept for an identifier and a
         // name (both lower-cased), in listing order; a superset of the
         // matches, never missing one.
         std::vector<uint32_t> candidates(const std::optional<std::string>& identifier, const std::string& name) const;
 
     private:
+        RootListing(std::filesystem::path root, UninstallCategory category);
+        void append(std::string_view name);
+        void buildIndex();
+        std::string_view lowered(std::size_t index) const;
+        void appendNamed(std::vector<uint32_t>& into, std::string_view key) const;
+        void appendOfGroup(std::vector<uint32_t>& into, std::string_view identifier) const;
+
+        std::filesystem::path root_;
         UninstallCategory category_;
-        std::vector<std::filesystem::path> entries_;
-        std::unordered_map<std::string, std::vector<uint32_t>> byName_;
-        std::vector<std::pair<std::string, uint32_t>> sortedNames_;                 // launch jobs only
-        std::unordered_map<std::string, std::vector<uint32_t>> byGroupIdentifier_;  // group containers only
+        std::string names_;
+        std::string lowered_;               // the names lower-cased, at the same offsets
+        std::vector<uint32_t> offsets_{0};  // where each name starts, and the end
+        // (hash of a lower-cased key, entry), sorted: one key's entries sit
+        // together, in listing order.
+        std::vector<std::pair<std::size_t, uint32_t>> byName_;
+        std::vector<std::pair<std::size_t, uint32_t>> byGroupIdentifier_;  // group containers only
+        std::vector<uint32_t> byLoweredName_;                              // launch jobs only
     };
 
     // Listings by root path as the search roots give it: a listing is used
