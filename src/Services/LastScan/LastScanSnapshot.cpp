@@ -90,9 +90,11 @@ void LastScanSnapshot::removeRows(const Matches& matches) {
 }
 
 bool LastScanSnapshot::isWritable(const std::filesystem::path& url, const std::filesystem::path& home) {
-    if (!url.is_absolute()) return false;
-    if (ProtectedLocations::contains(url, home)) return false;
-    return ProtectedLocations::isReadable(url, ScanAccess::limited, home);
+    return isWritable(url, ProtectedLocations::ReadabilityCheck(ScanAccess::limited, home));
+}
+
+bool LastScanSnapshot::isWritable(const std::filesystem::path& url, const ProtectedLocations::ReadabilityCheck& check) {
+    return url.is_absolute() && !check.contains(url) && check.isReadable(url);
 }
 
 std::string LastScanSnapshot::currentAppBuild(const std::optional<std::string>& bundleVersion) {

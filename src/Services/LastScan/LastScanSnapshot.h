@@ -11,6 +11,7 @@
 
 #include "Models/LastScanRows.h"
 #include "Models/SafetyInfo.h"
+#include "Services/Safety/ProtectedLocations.h"
 
 // The findings of the last scan as plain records, and the one file that
 // keeps them ("last-scan.json"). The format is strict: a value of the wrong
@@ -193,6 +194,8 @@ struct LastScanSnapshot {
     // when that access is granted; never for a relative path, which no file
     // URL can hold.
     static bool isWritable(const std::filesystem::path& url, const std::filesystem::path& home);
+    // The same, with the home's protected places prepared once for a pass.
+    static bool isWritable(const std::filesystem::path& url, const ProtectedLocations::ReadabilityCheck& check);
 
     // The build stamp written with every snapshot: the stamp this binary was
     // built with (version and commit), "unknown" when it has none.

@@ -4,6 +4,7 @@
 
 #include "Platform/AtomicFile.h"
 #include "Platform/PlatformRoots.h"
+#include "Services/Safety/ProtectedLocations.h"
 #include "Utilities/AppSupportFolder.h"
 
 namespace vantorel {
@@ -74,8 +75,9 @@ std::optional<LastScanSnapshot> LastScanStore::load() {
 void LastScanStore::save(const std::set<LastScanSection>& sections, LastScanSnapshot snapshot) {
     if (sections.empty()) return;
     enqueue([this, sections, snapshot = std::move(snapshot)]() mutable {
+        const ProtectedLocations::ReadabilityCheck check(ScanAccess::limited, home_);
         snapshot.removeRows(
-            [&](const std::filesystem::path& url) { return !LastScanSnapshot::isWritable(url, home_); });
+            [&](const std::filesystem::path& url) { return !LastScanSnapshot::isWritable(url, check); });
         auto base = current();
         for (auto section : sections) base.replaceSection(section, snapshot);
         write(base);

@@ -146,12 +146,10 @@ std::vector<std::string> resolvedRootPaths(const std::filesystem::path& home, co
 }
 
 bool isPath(const std::string& path, const std::vector<std::string>& roots) {
-    const auto lowerPath = lowercased(path);
-    for (const auto& root : roots) {
-        const auto lowerRoot = lowercased(root);
-        if (lowerPath == lowerRoot) return true;
-        const auto prefix = lowerRoot.ends_with("/") ? lowerRoot : lowerRoot + "/";
-        if (lowerPath.starts_with(prefix)) return true;
+    const std::string_view candidate(path);
+    for (const std::string_view root : roots) {
+        if (candidate.size() < root.size() || !equalIgnoringCase(candidate.substr(0, root.size()), root)) continue;
+        if (candidate.size() == root.size() || root.ends_with('/') || candidate[root.size()] == '/') return true;
     }
     return false;
 }
@@ -180,6 +178,30 @@ bool isReadable(const std::filesystem::path& url, ScanAccess access, const std::
                 const LinkReader& reader) {
     if (access == ScanAccess::full) return true;
     return readablePath(url.string(), home, reader).has_value();
+}
+
+ReadabilityCheck::ReadabilityCheck(ScanAccess access, const std::filesystem::path& home, LinkReader reader)
+    : access_(access), reader_(std::move(reader)), lexicalRoots_(rootPaths(home)) {
+    if (access_ != ScanAccess::full) resolvedRoots_ = resolvedRootPaths(home, reader_);
+}
+
+bool ReadabilityCheck::isReadable(const std::filesystem::path& url) const {
+    if (access_ == ScanAccess::full) return true;
+    // Rows share their folders: the links of a home's first levels are read
+    // once for all of them.
+    const LinkReader remembered = [this](const std::string& path) {
+        if (const auto found = links_.find(path); found != links_.end()) return found->second;
+        auto destination = reader_ ? reader_(path) : readLink(path);
+        links_.emplace(path, destination);
+        return destination;
+    };
+    return resolvingLinks(url.string(), remembered,
+                          [&](const std::string& candidate) { return isPath(candidate, resolvedRoots_); })
+        .has_value();
+}
+
+bool ReadabilityCheck::contains(const std::filesystem::path& url) const {
+    return isPath(lexicallyNormalized(url.string()), lexicalRoots_);
 }
 
 PrivacyRules privacyRules(const std::filesystem::path& home) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Models/ScanAccess.h"
@@ -51,6 +52,25 @@ StoppedResolution readablePath(const std::string& path, const std::filesystem::p
 // protected place.
 bool isReadable(const std::filesystem::path& url, ScanAccess access, const std::filesystem::path& home,
                 const LinkReader& reader = {});
+
+// The two questions above for many paths of one home under one access, as
+// a restore or a filter pass asks them: the roots are prepared once and each
+// link on the way is read once per check. One thread at a time.
+class ReadabilityCheck {
+public:
+    ReadabilityCheck(ScanAccess access, const std::filesystem::path& home, LinkReader reader = {});
+    // Same answer as `isReadable(url, access, home, reader)`.
+    bool isReadable(const std::filesystem::path& url) const;
+    // Same answer as `contains(url, home)`.
+    bool contains(const std::filesystem::path& url) const;
+
+private:
+    ScanAccess access_;
+    LinkReader reader_;
+    std::vector<std::string> lexicalRoots_;
+    std::vector<std::string> resolvedRoots_;
+    mutable std::unordered_map<std::string, std::optional<std::string>> links_;
+};
 
 // These rules in the form the developer policies take them.
 PrivacyRules privacyRules(const std::filesystem::path& home);

@@ -491,7 +491,15 @@ bool removeGoneArtifacts(std::vector<ProjectGroup>& groups, const Gone& gone, Ro
 KestroStore::GoneTest KestroStore::GoneTest::atStandardizedPaths(std::unordered_set<std::string> paths) {
     GoneTest gone;
     auto set = std::make_shared<PathSet>();
-    for (const auto& path : paths) set->hashes.insert(std::hash<std::string>{}(path));
+    // About 64 bits per path, so a row that is not gone finds its bit clear
+    // nearly always.
+    std::size_t words = 1;
+    while (words < paths.size()) words *= 2;
+    set->hashBits.assign(words, 0);
+    for (const auto& path : paths) {
+        const auto bit = std::hash<std::string>{}(path) % (words * 64);
+        set->hashBits[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
     set->paths = std::move(paths);
     gone.exactly_ = std::move(set);
     return gone;
@@ -500,10 +508,12 @@ KestroStore::GoneTest KestroStore::GoneTest::atStandardizedPaths(std::unordered_
 bool KestroStore::GoneTest::operator()(const std::filesystem::path& url, const std::string* key,
                                        const std::size_t* hash) const {
     if (exactly_) {
-        if (key && hash) return exactly_->hashes.contains(*hash) && exactly_->paths.contains(*key);
-        if (key) return exactly_->paths.contains(*key);
-        if (isStandardizedAbsolutePath(url.native())) return exactly_->paths.contains(url.native());
-        return exactly_->paths.contains(vantorel::standardizedPath(url));
+        const auto& set = *exactly_;
+        if (key && hash) return set.mayHold(*hash) && set.paths.contains(*key);
+        if (key) return set.paths.contains(*key);
+        const auto& text = url.native();
+        if (isStandardizedAbsolutePath(text)) return set.paths.contains(text);
+        return set.paths.contains(vantorel::standardizedPath(url));
     }
     return path_ && path_(url);
 }

@@ -446,7 +446,13 @@ public:
         GoneTest() = default;
         struct PathSet {
             std::unordered_set<std::string> paths;
-            std::unordered_set<std::size_t> hashes;
+            // One bit per hash, a few kilobytes: most rows of a pass are not
+            // gone, and one bit answers for them without a set lookup.
+            std::vector<uint64_t> hashBits;
+            bool mayHold(std::size_t hash) const {
+                const auto bit = hash % (hashBits.size() * 64);
+                return (hashBits[bit / 64] >> (bit % 64)) & 1u;
+            }
         };
         std::function<bool(const std::filesystem::path&)> path_;
         std::shared_ptr<const PathSet> exactly_;

@@ -42,7 +42,7 @@ struct PreparedLastScan {
 // Publishes the prepared rows as the store stands now: sections rebuilt
 // meanwhile get none, paths forgotten meanwhile stay gone, and a section
 // without rows has no age.
-void publishRestoredRows(KestroStore& store, PreparedLastScan prepared, std::size_t forgottenBefore) {
+void publishRestoredRows(KestroStore& store, PreparedLastScan& prepared, std::size_t forgottenBefore) {
     const auto& state = store.unpublished();
     if (state.lastScanForgottenPaths.size() != forgottenBefore) {
         removePaths(*prepared.snapshot, state.lastScanForgottenPaths);
@@ -86,18 +86,21 @@ QCoro::Task<> KestroStore::loadLastScan() {
             prepared->rows = restoreLastScanRows(*prepared->snapshot, everySection);
             return prepared;
         });
-    const auto prepared = co_await job;
+    auto prepared = co_await job;
     if (!self || !prepared->snapshot) co_return;
-    publishRestoredRows(*self, std::move(*prepared), forgottenBefore);
+    publishRestoredRows(*self, *prepared, forgottenBefore);
+    // The decoded file is as large as the rows: freeing it here would hold
+    // the window for a tenth of a second.
+    (void)QtConcurrent::run([doomed = std::move(prepared)]() mutable { doomed.reset(); });
 }
 
 std::optional<LastScanSnapshot> KestroStore::readableLastScan(std::optional<LastScanSnapshot> snapshot,
                                                               ScanAccess access, const std::filesystem::path& home,
                                                               const ExcludedRuntimes& excludedRuntimes) {
     if (!snapshot) return std::nullopt;
+    const ProtectedLocations::ReadabilityCheck check(access, home);
     snapshot->removeRows([&](const std::filesystem::path& url) {
-        return ProtectedLocations::contains(url, home) || !ProtectedLocations::isReadable(url, access, home) ||
-               ExcludedPathsStore::isExcluded(url);
+        return check.contains(url) || !check.isReadable(url) || ExcludedPathsStore::isExcluded(url);
     });
     if (snapshot->runtimes && !excludedRuntimes.empty())
         std::erase_if(snapshot->runtimes->rows, [&](const SavedSimulatorRuntime& runtime) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "Services/Safety/ProtectedLocations.h"
 #include "support/TempHome.h"
@@ -146,4 +147,35 @@ TEST(ProtectedLocations, RealLinkIntoDocumentsIsUnreadableUnderLimitedAccess) {
     temp.makeSymlink("Projects", temp.path("Documents"));
     EXPECT_FALSE(PL::isReadable(temp.path("Projects/notes/f"), ScanAccess::limited, temp.home()));
     EXPECT_TRUE(PL::isReadable(temp.path("DocumentsOld/x"), ScanAccess::limited, temp.home()));
+}
+
+// A pass over many rows answers as the one-path questions do, reading each
+// link on the way once.
+TEST(ProtectedLocations, ACheckForManyPathsAnswersAsSinglePathsAndReadsEachLinkOnce) {
+    FakeLinks fake;
+    fake.links["/Users"] = "/Volumes/Data/Users";
+    fake.links["/Users/a/Projects/notes"] = "../Documents/notes";
+    const std::vector<std::filesystem::path> paths{
+        "/Users/a/Projects/notes/f",
+        "/Users/a/Projects/app/build",
+        "/Users/a/Projects/app/cache",
+        "/users/A/DESKTOP/x",
+        "/Users/a/./Desktop/../Downloads//f",
+        "/Users/a/DocumentsOld/x",
+        "/Volumes/Data/Users/a/Library/Mail/x",
+        "/opt/data",
+    };
+    for (const auto access : {ScanAccess::limited, ScanAccess::full}) {
+        const PL::ReadabilityCheck check(access, home, fake.reader());
+        for (const auto& path : paths) {
+            EXPECT_EQ(check.isReadable(path), PL::isReadable(path, access, home, fake.reader())) << path;
+            EXPECT_EQ(check.contains(path), PL::contains(path, home)) << path;
+        }
+    }
+    const PL::ReadabilityCheck check(ScanAccess::limited, home, fake.reader());
+    fake.lookups.clear();
+    for (const auto& path : paths) check.isReadable(path);
+    ASSERT_FALSE(fake.lookups.empty());
+    std::set<std::string> distinct(fake.lookups.begin(), fake.lookups.end());
+    EXPECT_EQ(distinct.size(), fake.lookups.size()) << "a link is read once per check";
 }
