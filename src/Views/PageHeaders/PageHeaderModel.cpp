@@ -14,7 +14,7 @@ PageHeaderModel::PageHeaderModel(QObject* parent)
 void PageHeaderModel::setStore(KestroStore* store) {
     if (store_ == store) return;
     store_ = store;
-    changes_.observe(store);
+    changes_.follow({store});
     refresh();
     emit storeChanged();
 }

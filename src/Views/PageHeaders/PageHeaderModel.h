@@ -10,7 +10,7 @@
 #include "Platform/Clock.h"
 #include "Services/Store/KestroStore.h"
 #include "PageSubtitles.h"
-#include "StoreChanges.h"
+#include "Views/Kit/PublicationFollower.h"
 
 namespace vantorel::PageHeaders {
 
@@ -58,7 +58,7 @@ signals:
 private:
     QPointer<KestroStore> store_;
     std::shared_ptr<const Clock> clock_;
-    CoalescedChanges changes_;
+    kit::PublicationFollower changes_;
     QTimer redraw_;
     QString subtitle_;
     std::optional<ScanTimingInputs> timing_;

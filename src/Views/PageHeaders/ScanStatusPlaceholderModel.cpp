@@ -10,7 +10,7 @@ ScanStatusPlaceholderModel::ScanStatusPlaceholderModel(QObject* parent)
 void ScanStatusPlaceholderModel::setStore(KestroStore* store) {
     if (store_ == store) return;
     store_ = store;
-    changes_.observe(store);
+    changes_.follow({store});
     refresh();
     emit storeChanged();
 }

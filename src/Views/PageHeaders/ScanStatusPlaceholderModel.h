@@ -7,7 +7,7 @@
 
 #include "ScanStatus.h"
 #include "Services/Store/KestroStore.h"
-#include "StoreChanges.h"
+#include "Views/Kit/PublicationFollower.h"
 
 namespace vantorel::PageHeaders {
 
@@ -60,7 +60,7 @@ private:
     const ScanWaitCopy& wording() const;
 
     QPointer<KestroStore> store_;
-    CoalescedChanges changes_;
+    kit::PublicationFollower changes_;
     QString copyName_ = QStringLiteral("devTools");
     bool isScanning_ = false;
     PlaceholderContent content_;

@@ -13,7 +13,7 @@
 
 #include "App/Shell/KestroApp.h"
 #include "Views/Window/Navigation.h"
-#include "Views/Window/PublicationFollower.h"
+#include "Views/Kit/PublicationFollower.h"
 
 namespace vantorel::window {
 
@@ -137,7 +137,7 @@ private:
     bool knownAccess_ = false;
     bool largeFilesShown_ = false;
     QVariantMap accessories_;
-    PublicationFollower accessoryRefresh_;
+    kit::PublicationFollower accessoryRefresh_;
     QList<QMetaObject::Connection> storeConnections_;
 };
 

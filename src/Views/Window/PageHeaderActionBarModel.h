@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "Views/Window/PageHeaderActions.h"
-#include "Views/Window/PublicationFollower.h"
+#include "Views/Kit/PublicationFollower.h"
 
 namespace vantorel::window {
 
@@ -70,7 +70,7 @@ private:
     Tab tab_ = Tab::overview;
     std::shared_ptr<UninstallerSelection> uninstaller_;
     bool isConfirmingSafeClean_ = false;
-    PublicationFollower refresh_;
+    kit::PublicationFollower refresh_;
 };
 
 }  // namespace vantorel::window

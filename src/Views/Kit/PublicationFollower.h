@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-namespace vantorel::window {
+namespace vantorel::kit {
 
 // Runs `changed` once on the next turn of the event loop after any
 // notifying property of the followed objects was assigned: the store
@@ -32,4 +32,4 @@ private:
     QList<QMetaObject::Connection> connections_;
 };
 
-}  // namespace vantorel::window
+}  // namespace vantorel::kit

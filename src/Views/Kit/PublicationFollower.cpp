@@ -1,9 +1,9 @@
-#include "Views/Window/PublicationFollower.h"
+#include "Views/Kit/PublicationFollower.h"
 
 #include <QMetaMethod>
 #include <QMetaProperty>
 
-namespace vantorel::window {
+namespace vantorel::kit {
 
 PublicationFollower::PublicationFollower(std::function<void()> changed, QObject* parent)
     : QObject(parent), changed_(std::move(changed)) {
@@ -25,4 +25,4 @@ void PublicationFollower::follow(const std::vector<QObject*>& objects) {
     }
 }
 
-}  // namespace vantorel::window
+}  // namespace vantorel::kit
