@@ -83,29 +83,38 @@ bool BrowserCachesViewModel::hasReceipt() const {
     return receipt().has_value();
 }
 
-QStringList BrowserCachesViewModel::receiptLines() const {
+std::vector<std::pair<QString, QString>> BrowserCachesViewModel::receiptEntries() const {
     const auto& shown = receipt();
     if (!shown) return {};
-    QStringList lines;
     const auto moved = static_cast<long long>(shown->movedCount);
-    lines << text(shown->movedBytes ? formatLocalized("Moved to the Trash: %lld folder(s), %@",
-                                                      {moved, formatBytes(*shown->movedBytes)})
-                                    : formatLocalized("Moved to the Trash: %lld folder(s)", {moved}));
+    std::vector<std::pair<QString, QString>> entries;
+    if (shown->movedBytes)
+        entries.emplace_back(
+            QStringLiteral("movedBytes"),
+            text(formatLocalized("Moved to the Trash: %lld folder(s), %@", {moved, formatBytes(*shown->movedBytes)})));
+    else
+        entries.emplace_back(QStringLiteral("movedCount"),
+                             text(formatLocalized("Moved to the Trash: %lld folder(s)", {moved})));
     if (shown->failedCount > 0)
-        lines << text(
-            formatLocalized("Could not be moved: %lld folder(s)", {static_cast<long long>(shown->failedCount)}));
+        entries.emplace_back(
+            QStringLiteral("failed"),
+            text(formatLocalized("Could not be moved: %lld folder(s)", {static_cast<long long>(shown->failedCount)})));
     if (shown->skippedCount > 0)
-        lines << text(
-            formatLocalized("Skipped while running: %lld browser(s)", {static_cast<long long>(shown->skippedCount)}));
+        entries.emplace_back(QStringLiteral("skipped"),
+                             text(formatLocalized("Skipped while running: %lld browser(s)",
+                                                  {static_cast<long long>(shown->skippedCount)})));
+    return entries;
+}
+
+QStringList BrowserCachesViewModel::receiptLines() const {
+    QStringList lines;
+    for (const auto& [kind, line] : receiptEntries()) lines << line;
     return lines;
 }
 
 QStringList BrowserCachesViewModel::receiptLineKinds() const {
-    const auto& shown = receipt();
-    if (!shown) return {};
-    QStringList kinds{shown->movedBytes ? QStringLiteral("movedBytes") : QStringLiteral("movedCount")};
-    if (shown->failedCount > 0) kinds << QStringLiteral("failed");
-    if (shown->skippedCount > 0) kinds << QStringLiteral("skipped");
+    QStringList kinds;
+    for (const auto& [kind, line] : receiptEntries()) kinds << kind;
     return kinds;
 }
 

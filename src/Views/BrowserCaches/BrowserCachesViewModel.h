@@ -131,6 +131,8 @@ signals:
     void cleanupChanged();
 
 private:
+    // Each line of the receipt with its kind, in the order shown.
+    std::vector<std::pair<QString, QString>> receiptEntries() const;
     void review(std::vector<BrowserCacheEntry> entries);
     void showRows(const std::vector<BrowserCacheEntry>& entries);
     std::vector<BrowserCacheEntry> shownEntries() const;
