@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Platform/AppBundleReach.h"
+#include "Platform/PlatformRoots.h"
 #include "Services/CommandLineTools/PackageManagerToolScanner.h"
 #include "Utilities/StandardizedPath.h"
 
@@ -67,9 +68,8 @@ std::optional<ProcessRunner::Output> runWithTimeout(const std::string& executabl
 
 }  // namespace
 
-const std::vector<fs::path>& defaultPrefixes() {
-    static const std::vector<fs::path> prefixes{"/opt/homebrew", "/usr/local"};
-    return prefixes;
+std::vector<fs::path> defaultPrefixes() {
+    return PlatformRoots::current().homebrewPrefixes;
 }
 
 fs::path brewExecutable(const HomebrewCask& cask) {

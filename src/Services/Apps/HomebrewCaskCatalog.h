@@ -22,8 +22,9 @@ using Runner = std::function<std::optional<ProcessRunner::Output>(
     const std::string& executable, const std::vector<std::string>& arguments,
     const std::map<std::string, std::string>& environment)>;
 
-// "/opt/homebrew", then "/usr/local".
-const std::vector<std::filesystem::path>& defaultPrefixes();
+// The machine's Homebrew prefixes, in the order they are tried: Apple
+// silicon's "/opt/homebrew", then "/usr/local", then Linuxbrew's.
+std::vector<std::filesystem::path> defaultPrefixes();
 
 // "<prefix>/bin/brew".
 std::filesystem::path brewExecutable(const HomebrewCask& cask);

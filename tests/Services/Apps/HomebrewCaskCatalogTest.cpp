@@ -1,4 +1,5 @@
 #include "AppsFixture.h"
+#include "Platform/PlatformRoots.h"
 #include "Services/Apps/HomebrewCaskCatalog.h"
 
 using namespace vantorel;
@@ -121,8 +122,10 @@ TEST_F(HomebrewTest, CleanupRunsBrewOfThePrefixOnlyForAValidCask) {
     EXPECT_FALSE(Casks::cleanup({"firefox", optPrefix()}, home.home(), notStarted));
 }
 
-TEST(HomebrewPrefixes, AppleSiliconsPrefixComesFirst) {
-    EXPECT_EQ(Casks::defaultPrefixes(), (std::vector<fs::path>{"/opt/homebrew", "/usr/local"}));
+TEST(HomebrewPrefixes, AppleSiliconsPrefixComesFirstThenLinuxbrews) {
+    EXPECT_EQ(PlatformRoots::live().homebrewPrefixes,
+              (std::vector<fs::path>{"/opt/homebrew", "/usr/local", "/home/linuxbrew/.linuxbrew"}));
+    EXPECT_EQ(Casks::defaultPrefixes(), PlatformRoots::current().homebrewPrefixes);
 }
 
 }  // namespace
