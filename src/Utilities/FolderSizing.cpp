@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "Platform/FileDate.h"
 #include "Utilities/AsciiCase.h"
 #include "Utilities/FolderSizingWalk.h"
 #include "Utilities/PackageNames.h"
@@ -25,11 +26,6 @@ constexpr auto limiterPollInterval = 100ms;
 
 bool isPackageName(std::string_view name) {
     return PackageNames::isBundleName(name);
-}
-
-Date dateOf(const timespec& time) {
-    return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(time.tv_sec) +
-                                                           std::chrono::nanoseconds(time.tv_nsec)));
 }
 
 // One permit per run, shared by every caller in the process.
@@ -112,7 +108,7 @@ WalkedSize walkedSize(const std::filesystem::path& url, bool skipsPackages, cons
         if (entry->fts_info != FTS_F) continue;
         const struct stat& status = *entry->fts_statp;
         total.bytes += static_cast<std::int64_t>(status.st_blocks) * 512;
-        total.lastUsed = std::max({total.lastUsed, dateOf(status.st_atim), dateOf(status.st_mtim)});
+        total.lastUsed = std::max({total.lastUsed, fileDate(status.st_atim), fileDate(status.st_mtim)});
     }
     ::fts_close(walk);
     return total;
@@ -189,7 +185,7 @@ std::int64_t singleFileSize(const std::filesystem::path& url) {
 Date contentModificationDate(const std::filesystem::path& url) {
     struct stat status;
     if (::lstat(url.c_str(), &status) != 0) return distantPast();
-    return dateOf(status.st_mtim);
+    return fileDate(status.st_mtim);
 }
 
 AfterTakingPermit::AfterTakingPermit(std::function<void()> hook)

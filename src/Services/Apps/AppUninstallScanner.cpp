@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Platform/AppBundleReach.h"
+#include "Platform/FileDate.h"
 #include "Platform/PlatformRoots.h"
 #include "Platform/Volumes.h"
 #include "Services/Apps/AppUninstallScanPolicy.h"
@@ -43,11 +44,6 @@ std::vector<Discovered> discover(const AppFolders::Places& places) {
     return found;
 }
 
-Date dateOf(const struct timespec& time) {
-    return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(time.tv_sec) +
-                                                           std::chrono::nanoseconds(time.tv_nsec)));
-}
-
 }  // namespace
 
 namespace InstalledAppBundleSizing {
@@ -72,7 +68,7 @@ std::optional<Date> lastOpened(const fs::path& bundle, const nlohmann::json& inf
     if (mounts)
         if (const auto mount = Volumes::holding(standardizedPath(binary), *mounts); mount && !mount->recordsAccessTimes)
             return std::nullopt;
-    return dateOf(item.st_atim);
+    return fileDate(item.st_atim);
 }
 
 }  // namespace InstalledAppBundleSizing

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "Platform/CloudItemState.h"
+#include "Platform/FileDate.h"
 #include "Services/LargeFiles/LargeFileScanPolicy.h"
 #include "Utilities/PathContainment.h"
 #include "Utilities/StandardizedPath.h"
@@ -24,10 +25,6 @@ bool holdsNoData(const std::string& path) {
     return empty;
 }
 
-Date dateOf(const timespec& time) {
-    return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(time.tv_sec) +
-                                                           std::chrono::nanoseconds(time.tv_nsec)));
-}
 }  // namespace
 
 std::optional<ICloudDownloadState> ICloudDownloadState::read(const std::filesystem::path& file) {
@@ -39,7 +36,7 @@ std::optional<ICloudDownloadState> ICloudDownloadState::read(const std::filesyst
     state.hasOtherLinks = state.isRegularFile && status.st_nlink > 1;
     state.isSystemRemovable = state.isRegularFile && CloudItemState::hasSystemRemovableFlag(path);
     state.allocatedBytes = static_cast<int64_t>(status.st_blocks) * 512;
-    state.modified = dateOf(status.st_mtim);
+    state.modified = fileDate(status.st_mtim);
     if (const auto cloud = CloudItemState::read(path)) {
         state.isUbiquitous = cloud->isUbiquitous;
         state.isUploaded = cloud->isUploaded;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "Platform/AppBundles.h"
+#include "Platform/FileDate.h"
 #include "Platform/IsoDate.h"
 #include "Platform/PlatformRoots.h"
 
@@ -18,18 +19,13 @@ struct ItemDates {
     bool isDirectory = false;
 };
 
-Date dateOf(const timespec& time) {
-    return Date{std::chrono::duration_cast<Date::duration>(std::chrono::seconds{time.tv_sec} +
-                                                           std::chrono::nanoseconds{time.tv_nsec})};
-}
-
 // A link's own dates: what the installer left is judged, not what a link
 // points to.
 std::optional<ItemDates> itemDates(const fs::path& path) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
-    const Date modified = dateOf(status.st_mtim);
-    const Date changed = dateOf(status.st_ctim);
+    const Date modified = fileDate(status.st_mtim);
+    const Date changed = fileDate(status.st_ctim);
     return ItemDates{modified, changed >= modified ? changed : modified, S_ISDIR(status.st_mode)};
 }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "Platform/AtomicFile.h"
+#include "Platform/FileDate.h"
 #include "Platform/PlatformRoots.h"
 #include "Services/LargeFiles/Scan/LargeFileScanner.h"
 #include "Services/Safety/ProtectedLocations.h"
@@ -25,11 +26,6 @@ namespace {
 // The host that embedded Hugging Face clients put above their model folders.
 constexpr std::string_view huggingFaceHost = "huggingface.co";
 
-Date dateOf(const timespec& time) {
-    return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(time.tv_sec) +
-                                                           std::chrono::nanoseconds(time.tv_nsec)));
-}
-
 // What one item's status tells: kind, size on disk and last use.
 struct Values {
     bool isRegular = false;
@@ -45,7 +41,7 @@ std::optional<Values> valuesOf(const std::string& path) {
     values.isRegular = S_ISREG(status.st_mode);
     values.isDirectory = S_ISDIR(status.st_mode);
     values.bytes = status.st_blocks > 0 ? static_cast<int64_t>(status.st_blocks) * 512 : status.st_size;
-    values.lastUsed = std::max(dateOf(status.st_atim), dateOf(status.st_mtim));
+    values.lastUsed = std::max(fileDate(status.st_atim), fileDate(status.st_mtim));
     return values;
 }
 
