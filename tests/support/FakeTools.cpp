@@ -22,10 +22,9 @@ FakeTool::FakeTool(std::string name, const std::string& body)
     log_ = folder_ / "invocations.log";
     {
         std::ofstream script(path_);
+        // One write per run, so runs at the same time never mix their lines.
         script << "#!/bin/sh\n"
-               << "{ first=1; for arg in \"$@\"; do if [ $first = 0 ]; then printf '\\037'; fi; "
-                  "printf '%s' \"$arg\"; first=0; done; printf '\\n'; } >> '"
-               << log_.string() << "'\n"
+               << "( IFS=$(printf '\\037'); printf '%s\\n' \"$*\" ) >> '" << log_.string() << "'\n"
                << body << "\n";
     }
     ::chmod(path_.c_str(), 0755);
