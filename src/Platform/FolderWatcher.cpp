@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <poll.h>
@@ -53,9 +54,26 @@ struct FolderWatcher::State {
     }
 
     int addWatch(const std::filesystem::path& folder) {
-        const int watch = ::inotify_add_watch(inotifyFd, folder.c_str(), watchedEvents);
-        if (watch >= 0) folderByWatch[watch] = folder;
+        const int watch = options.addWatch ? options.addWatch(inotifyFd, folder.c_str(), watchedEvents)
+                                           : ::inotify_add_watch(inotifyFd, folder.c_str(), watchedEvents);
+        if (watch >= 0) {
+            folderByWatch[watch] = folder;
+        } else if (errno == ENOSPC || errno == ENOMEM) {
+            // Out of watches: what happens below this folder would go
+            // unseen, so the owner must read the tree itself.
+            markBatchStart();
+            pending.mustRescan = true;
+        }
         return watch;
+    }
+
+    int depthBelowRoot(const std::filesystem::path& folder) const {
+        const auto relative = folder.lexically_relative(root);
+        return static_cast<int>(std::distance(relative.begin(), relative.end()));
+    }
+
+    bool descends(const std::filesystem::path& folder) const {
+        return !options.descend || options.descend(folder, depthBelowRoot(folder));
     }
 
     // Subfolders appear faster than a watch can be set on them, so every
@@ -71,7 +89,8 @@ struct FolderWatcher::State {
             const bool isDirectory = entry.is_directory(typeError) && !entry.is_symlink(typeError);
             if (reportContents)
                 note(entry.path(), FolderChangeKind::created | (isDirectory ? FolderChangeKind::isFolder : 0u));
-            if (isDirectory && addWatch(entry.path()) >= 0) watchTree(entry.path(), reportContents);
+            if (isDirectory && descends(entry.path()) && addWatch(entry.path()) >= 0)
+                watchTree(entry.path(), reportContents);
         }
     }
 
@@ -137,7 +156,7 @@ struct FolderWatcher::State {
         note(path, kinds);
         if (!options.recursive || !(event.mask & IN_ISDIR)) return;
         if (event.mask & IN_MOVED_FROM) forgetTree(path);
-        if ((event.mask & (IN_CREATE | IN_MOVED_TO)) && addWatch(path) >= 0) watchTree(path, true);
+        if ((event.mask & (IN_CREATE | IN_MOVED_TO)) && descends(path) && addWatch(path) >= 0) watchTree(path, true);
     }
 
     void deliver() {

@@ -32,21 +32,32 @@ struct FolderChange {
 struct FolderEvents {
     std::vector<FolderChange> changes;  // one per path, in the order of first sight
     bool rootGone = false;              // the watched folder itself was removed or moved away
-    bool mustRescan = false;            // the kernel dropped events; the tree must be read again
+    bool mustRescan = false;            // events were dropped or a folder could not be watched: read the tree again
 };
 
 // Watches one folder with inotify and reports changes inside it in batches.
-// A recursive watcher also watches every subfolder, including those created
-// later (links are not followed). Changes are gathered for `latency` after
+// A recursive watcher also watches the subfolders its descend rule admits
+// (every one without a rule), including those created later; links are not
+// followed. A subfolder the kernel refuses to watch (no watches left) is
+// reported as `mustRescan`, since changes below it would go unseen. Changes are gathered for `latency` after
 // the first event of a batch and delivered together; a zero latency
 // delivers what each read brought. The handler runs on the watcher's own
 // thread; it may destroy the watcher. Once the root is gone the watcher
 // reports that once and then stays silent: open a new one.
 class FolderWatcher {
 public:
+    // Asked for each subfolder of a recursive watch before it is watched and
+    // entered; `depth` counts its components below the root (1 for an entry
+    // of the root).
+    using DescendRule = std::function<bool(const std::filesystem::path& folder, int depth)>;
+    // The call that adds one watch, as inotify_add_watch (errno set on
+    // failure); tests make it fail.
+    using AddWatch = std::function<int(int inotify, const char* folder, std::uint32_t mask)>;
     struct Options {
         bool recursive = false;
         std::chrono::milliseconds latency{0};
+        DescendRule descend{};
+        AddWatch addWatch{};  // inotify_add_watch when empty
     };
     using Handler = std::function<void(const FolderEvents&)>;
 

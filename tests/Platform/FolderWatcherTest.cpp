@@ -4,6 +4,11 @@
 #include <filesystem>
 #include <mutex>
 
+#include <sys/inotify.h>
+
+#include <algorithm>
+#include <cerrno>
+
 #include "Platform/FolderWatcher.h"
 #include "support/TempHome.h"
 
@@ -165,6 +170,56 @@ TEST(FolderWatcher, HandlerMayDestroyItsOwnWatcher) {
     std::unique_lock wait(lock);
     EXPECT_TRUE(done.wait_for(wait, 2s, [&] { return destroyed; }));
     EXPECT_EQ(watcher, nullptr);
+}
+
+TEST(FolderWatcher, DescendRuleKeepsTheWatchOutOfFoldersItRefuses) {
+    fixtures::TempHome home;
+    const auto root = home.makeFolder("Ruled");
+    home.makeFolder("Ruled/Skip.app/Contents");
+    home.makeFolder("Ruled/plain");
+    Recorder recorder;
+    std::vector<std::pair<std::string, int>> asked;
+    std::mutex askedLock;
+    const FolderWatcher::DescendRule rule = [&](const std::filesystem::path& folder, int depth) {
+        std::lock_guard guard(askedLock);
+        asked.emplace_back(folder.filename().string(), depth);
+        return folder.extension() != ".app";
+    };
+    auto watcher = FolderWatcher::open(root, {.recursive = true, .descend = rule}, recorder.handler());
+    ASSERT_NE(watcher, nullptr);
+
+    home.writeFile("Ruled/Skip.app/Contents/inside");
+    home.writeFile("Ruled/plain/deeper/file");
+    ASSERT_TRUE(recorder.waitFor([&](const auto& b) { return sawPath(b, root / "plain/deeper/file"); }));
+    EXPECT_FALSE(sawPath(recorder.batches(), root / "Skip.app/Contents/inside"));
+    EXPECT_FALSE(sawPath(recorder.batches(), root / "Skip.app/Contents"));
+    std::lock_guard guard(askedLock);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), std::pair<std::string, int>{"deeper", 2}), asked.end());
+}
+
+TEST(FolderWatcher, AFolderThatCannotBeWatchedAsksForARescan) {
+    fixtures::TempHome home;
+    const auto root = home.makeFolder("Full");
+    home.makeFolder("Full/a");
+    home.makeFolder("Full/b");
+    Recorder recorder;
+    const FolderWatcher::AddWatch noWatchesLeftForB = [](int inotify, const char* folder, std::uint32_t mask) {
+        if (std::filesystem::path(folder).filename() == "b") {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::inotify_add_watch(inotify, folder, mask);
+    };
+    auto watcher = FolderWatcher::open(root, {.recursive = true, .addWatch = noWatchesLeftForB}, recorder.handler());
+    ASSERT_NE(watcher, nullptr);
+    EXPECT_TRUE(recorder.waitFor([](const auto& batches) { return !batches.empty() && batches[0].mustRescan; }));
+
+    // The same when a new folder cannot be watched.
+    const auto before = recorder.batches().size();
+    home.makeFolder("Full/a/b");
+    EXPECT_TRUE(recorder.waitFor([&](const auto& batches) {
+        return batches.size() > before && batches.back().mustRescan && sawPath(batches, root / "a/b");
+    }));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/PrivateSessionBus.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -17,7 +18,7 @@ constexpr auto configTemplate = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//D
   <type>session</type>
   <listen>unix:path=%1</listen>
   <auth>EXTERNAL</auth>
-  <policy context="default">
+  <policy context="default">%2
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
@@ -27,13 +28,23 @@ constexpr auto configTemplate = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//D
 
 }  // namespace
 
-PrivateSessionBus::PrivateSessionBus() {
+// A bus other users may join lives in /tmp, which every user can enter,
+// wherever the test's own temporary folder is.
+PrivateSessionBus::PrivateSessionBus(Access access)
+    : folder_(access == Access::anyUser ? QStringLiteral("/tmp/vantorel-bus-XXXXXX")
+                                        : QDir::tempPath() + QStringLiteral("/vantorel-bus-XXXXXX")) {
     if (!folder_.isValid()) return;
+    const bool anyUser = access == Access::anyUser;
+    if (anyUser)
+        QFile::setPermissions(folder_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                  QFile::ExeOther);
     const QString socket = folder_.filePath(QStringLiteral("bus"));
     const QString config = folder_.filePath(QStringLiteral("bus.conf"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(QString::fromLatin1(configTemplate).arg(socket).toUtf8());
+    const auto userRule = anyUser ? QStringLiteral("\n    <allow user=\"*\"/>") : QString();
+    file.write(QString::fromLatin1(configTemplate).arg(socket, userRule).toUtf8());
     file.close();
     daemon_.setStandardOutputFile(QProcess::nullDevice());
     daemon_.setStandardErrorFile(QProcess::nullDevice());

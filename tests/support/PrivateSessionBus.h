@@ -20,7 +20,11 @@ namespace vantorel::fixtures {
 // name nobody owns stays unowned.
 class PrivateSessionBus {
 public:
-    PrivateSessionBus();
+    // Who may connect: the user running the test, or any user (for tests
+    // that speak to the bus as another user through setpriv).
+    enum class Access { owner, anyUser };
+
+    explicit PrivateSessionBus(Access access = Access::owner);
     ~PrivateSessionBus();
     PrivateSessionBus(const PrivateSessionBus&) = delete;
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
@@ -29,6 +33,8 @@ public:
     bool isRunning() const { return running_; }
     // A new connection to the bus under a name unique in this process.
     QDBusConnection connect(const QString& connectionName);
+    // The address a child process connects to ("unix:path=...").
+    const QString& address() const { return address_; }
 
 private:
     QTemporaryDir folder_;

@@ -1,16 +1,14 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QtConcurrent/QtConcurrent>
 #include <qcoro/qcorofuture.h>
 
 #include "Platform/PlatformRoots.h"
 #include "Services/Apps/AppFolderSummary.h"
 #include "Services/Apps/AppUninstallScanner.h"
+#include "Services/RemovedApps/RemovedAppHandoff.h"
+#include "Services/RemovedApps/State/MountTableWatcher.h"
 #include "Services/Store/AppFolderAdding.h"
 #include "Services/Store/KestroStore.h"
 #include "Utilities/Localization.h"
@@ -31,40 +29,14 @@ std::vector<std::string> rootPaths(const AppFolders::Places& places) {
     return paths;
 }
 
-// The mount table signals a change as an exceptional condition on its open
-// descriptor; reading it to the end makes the next change signal again.
-class MountTableWatcher final : public QObject {
-public:
-    MountTableWatcher(const fs::path& table, std::function<void()> changed)
-        : descriptor_(::open(table.c_str(), O_RDONLY | O_CLOEXEC)), changed_(std::move(changed)) {
-        if (descriptor_ < 0) return;
-        drain();
-        notifier_ = new QSocketNotifier(descriptor_, QSocketNotifier::Exception, this);
-        connect(notifier_, &QSocketNotifier::activated, this, [this] {
-            drain();
-            changed_();
-        });
-    }
-    ~MountTableWatcher() override {
-        delete notifier_;
-        if (descriptor_ >= 0) ::close(descriptor_);
-    }
-
-private:
-    void drain() {
-        char buffer[4096];
-        ::lseek(descriptor_, 0, SEEK_SET);
-        while (::read(descriptor_, buffer, sizeof buffer) > 0) {
-        }
-    }
-
-    int descriptor_;
-    std::function<void()> changed_;
-    QSocketNotifier* notifier_ = nullptr;
-};
-
 void postAppFoldersChangedOnSessionBus() {
-    auto signal = QDBusMessage::createSignal("/local/vantorel/watch", "local.vantorel.watch", "appFoldersChanged");
+    const auto text = [](std::string_view view) {
+        return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
+    };
+    auto signal =
+        QDBusMessage::createSignal(text(RemovedAppHandoff::objectPath), text(RemovedAppHandoff::interfaceName),
+                                   text(RemovedAppHandoff::appFoldersChangedMember));
+    signal << QString();
     QDBusConnection::sessionBus().send(signal);
 }
 

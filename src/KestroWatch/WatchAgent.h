@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QObject>
+
+#include "Platform/Clock.h"
+#include "Services/RemovedApps/State/ApplicationsFolderWatcher.h"
+#include "Services/RemovedApps/State/WatchClock.h"
+
+namespace vantorel {
+
+class MountTableWatcher;
+
+// The watch agent: a per-user program inside the application bundle that
+// watches the application folders whether or not the application runs.
+// When an app leaves them for the Trash or for good, it writes a handoff
+// record and opens the application for a leftovers review. It answers the
+// application's pings, steps aside when the application names another agent
+// copy as its own, and notices when its own executable is replaced or
+// removed. It shows nothing and logs nothing; every failure turns into doing
+// nothing.
+//
+// Main thread only.
+class WatchAgent final : public QObject {
+    Q_OBJECT
+
+public:
+    // Everything the agent reaches outside itself.
+    struct Environment {
+        std::optional<std::string> ownPath;  // the agent's executable, links resolved
+        std::filesystem::path handoffRoot;
+        std::function<std::vector<std::filesystem::path>()> roots;
+        std::function<bool(const InstalledApp&)> otherCopyExists;
+        std::function<void(const std::filesystem::path& app)> openApplication;
+        std::function<bool(const std::filesystem::path& app)> newCopyIsComplete;
+        std::function<void(int status)> exit;
+        std::function<Date()> now;
+        std::shared_ptr<WatchClock> clock;
+        ApplicationsFolderWatcher::Options watcherOptions;
+        std::optional<QDBusConnection> bus;  // none without a session bus
+        std::filesystem::path mountTable;    // empty: drive changes are not watched
+    };
+    static Environment live();
+
+    static constexpr auto selfCheckInterval = std::chrono::seconds(10);
+    static constexpr auto followingRetryDelay = std::chrono::seconds(30);
+    static constexpr int replacementGiveUpChecks = 30;
+
+    explicit WatchAgent(Environment environment, QObject* parent = nullptr);
+    ~WatchAgent() override;
+
+    // What the program does before its run loop: listen for the owner, and
+    // unless it runs from a Trash, watch, check its executable and follow
+    // changes of the application folders.
+    void begin();
+
+    // What the signals, timers and the watcher call; public so the
+    // application's supervision can be exercised without a bus.
+    void ownerAnnounced(const std::optional<std::string>& announcedPath);
+    void answerPing();
+    void checkExecutable();
+    void appFoldersMayHaveChanged();
+    void handle(const ApplicationsFolderWatcher::Departure& departure);
+    std::optional<std::filesystem::path> containingApp() const;
+
+    const ApplicationsFolderWatcher* watcher() const { return watcher_.get(); }
+
+private Q_SLOTS:
+    void ownerSignal(const QDBusMessage& message);
+    void pingSignal(const QDBusMessage& message);
+    void appFoldersChangedSignal(const QDBusMessage& message);
+
+private:
+    void listenForOwner();
+    void startWatching();
+    void stopWatching();
+    void watchOwnExecutable();
+    void scheduleSelfCheck();
+    void listenForAppFolderChanges();
+    bool senderIsSameUser(const QDBusMessage& message) const;
+    bool senderRunsApplicationOf(const QDBusMessage& message, const std::string& announcedAgent) const;
+
+    Environment environment_;
+    std::unique_ptr<ApplicationsFolderWatcher> watcher_;
+    std::unique_ptr<MountTableWatcher> mountWatcher_;
+    std::optional<std::uint64_t> launchedFileNumber_;
+    std::optional<std::uint64_t> lastFileNumber_;
+    int replacedChecks_ = 0;
+    std::vector<std::string> watchedRoots_;
+};
+
+// Raises the soft limit of open files towards 8192 (the agent holds one
+// handle per indexed bundle); failures keep the default.
+void raiseOpenFileLimit();
+// The running executable with links resolved; none when it cannot be read.
+std::optional<std::string> ownExecutablePath();
+
+}  // namespace vantorel

@@ -1,0 +1,137 @@
+#include "Services/RemovedApps/ApplicationsFolderIndex.h"
+
+#include <sys/stat.h>
+
+#include "Platform/AppBundleReach.h"
+#include "Services/Apps/AppFolders.h"
+#include "Services/RemovedApps/RemovedAppWatchPolicy.h"
+#include "Utilities/AsciiCase.h"
+#include "Utilities/StandardizedPath.h"
+
+namespace vantorel {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+class Builder {
+public:
+    Builder(const ApplicationsFolderIndex& previous, const ApplicationsFolderIndex::Probes& probes)
+        : previous_(previous), probes_(probes) {}
+
+    void addRoot(const fs::path& root, const fs::path& home) {
+        const auto rootKey = standardizedPath(root);
+        const auto previousLocation = previous_.roots.find(rootKey);
+        if (!exists(rootKey)) {
+            if (previousLocation == previous_.roots.end()) return;
+            const auto ancestor = RemovedAppWatchPolicy::nearestExistingAncestor(previousLocation->second.resolvedPath);
+            if (RemovedAppWatchPolicy::rootVolumeIsGone(previousLocation->second.device,
+                                                        probes_.deviceNumber(ancestor))) {
+                keepPreviousEntries(rootKey);
+                index_.roots[rootKey] = previousLocation->second;
+            }
+            return;
+        }
+        if (const auto device = probes_.deviceNumber(rootKey)) {
+            if (previousLocation != previous_.roots.end() && previousLocation->second.device != *device) {
+                // The folder now on this path is another drive's: the apps
+                // of the recorded one are not gone, only out of reach.
+                keepPreviousEntries(rootKey);
+                index_.roots[rootKey] = previousLocation->second;
+            } else {
+                index_.roots[rootKey] = {*device, RemovedAppWatchPolicy::resolvedPath(rootKey)};
+            }
+        }
+        const auto bundles = AppFolders::appBundleURLs(root, home);
+        if (!bundles) {
+            keepPreviousEntries(rootKey);
+            return;
+        }
+        for (const auto& bundle : *bundles) consider(bundle);
+    }
+
+    ApplicationsFolderIndex take() { return std::move(index_); }
+
+private:
+    void consider(const fs::path& bundle) {
+        if (!AppBundleReach::hasAppExtension(bundle.filename().string())) return;
+        const auto key = standardizedPath(bundle);
+        if (index_.apps.contains(key)) return;
+        const auto number = probes_.fileNumber(key);
+        if (number) {
+            const auto previousNumber = previous_.fileNumbers.find(key);
+            const auto previousApp = previous_.apps.find(key);
+            if (previousNumber != previous_.fileNumbers.end() && previousNumber->second == *number &&
+                previousApp != previous_.apps.end() && previousApp->second.bundleID) {
+                index_.apps.emplace(key, previousApp->second);
+                index_.fileNumbers[key] = *number;
+                return;
+            }
+            index_.fileNumbers[key] = *number;
+        }
+        index_.apps.emplace(key, ApplicationsFolderIndex::readApp(key));
+    }
+
+    void keepPreviousEntries(const std::string& rootKey) {
+        const auto prefix = rootKey == "/" ? rootKey : rootKey + "/";
+        for (auto it = previous_.apps.lower_bound(prefix); it != previous_.apps.end(); ++it) {
+            if (!it->first.starts_with(prefix)) break;
+            index_.apps[it->first] = it->second;
+            if (const auto number = previous_.fileNumbers.find(it->first); number != previous_.fileNumbers.end())
+                index_.fileNumbers[it->first] = number->second;
+            else
+                index_.fileNumbers.erase(it->first);
+        }
+    }
+
+    const ApplicationsFolderIndex& previous_;
+    const ApplicationsFolderIndex::Probes& probes_;
+    ApplicationsFolderIndex index_;
+};
+
+std::optional<std::string> firstNonEmptyString(const nlohmann::json& info, std::initializer_list<const char*> keys) {
+    if (!info.is_object()) return std::nullopt;
+    for (const char* key : keys) {
+        const auto found = info.find(key);
+        if (found != info.end() && found->is_string() && !found->get_ref<const std::string&>().empty())
+            return found->get<std::string>();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::set<std::string> ApplicationsFolderIndex::bundleIDs() const {
+    std::set<std::string> identifiers;
+    for (const auto& [key, app] : apps)
+        if (app.bundleID) identifiers.insert(lowercased(*app.bundleID));
+    return identifiers;
+}
+
+ApplicationsFolderIndex::Probes ApplicationsFolderIndex::liveProbes() {
+    return {RemovedAppWatchPolicy::deviceNumber, RemovedAppWatchPolicy::fileNumber};
+}
+
+ApplicationsFolderIndex ApplicationsFolderIndex::build(const std::vector<fs::path>& roots,
+                                                       const ApplicationsFolderIndex& previous, const fs::path& home,
+                                                       const Probes& probes) {
+    Builder builder(previous, probes);
+    for (const auto& root : roots) builder.addRoot(root, home);
+    return builder.take();
+}
+
+InstalledApp ApplicationsFolderIndex::readApp(const fs::path& bundle) {
+    const auto info = AppBundleReach::readInfoPlist(bundle);
+    InstalledApp app;
+    app.bundleURL = standardizedPath(bundle);
+    app.bundleID = AppBundleReach::bundleIDIn(info);
+    app.name = firstNonEmptyString(info, {"CFBundleDisplayName", "CFBundleName"})
+                   .value_or(fs::path(app.bundleURL).stem().string());
+    return app;
+}
+
+}  // namespace vantorel

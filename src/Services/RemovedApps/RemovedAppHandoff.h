@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Clock.h"
+
+// The contract between the application and the watch agent: the folder
+// they share (the handoff root, passed in by the caller), the session-bus
+// signals they exchange, where the agent lies in a bundle, how the agent
+// opens the application, the pending-removal records (one JSON file per app
+// the agent saw removed; written by the agent, read, aged out and deleted by
+// the application) and the ignore list of apps the application removed
+// itself.
+//
+// Nothing is reported: every file-system and coding failure is swallowed.
+// Records come from a folder any process of the user can write, so they stay
+// untrusted input; the reader never blocks on what it finds there.
+namespace vantorel::RemovedAppHandoff {
+
+struct Record {
+    std::string path;      // standardized bundle path as the agent indexed it
+    std::string bundleID;  // as the bundle declares it
+    std::string name;
+    std::optional<std::uint64_t> fileNumber;
+    std::optional<Date> removedAt;
+
+    bool operator==(const Record&) const = default;
+};
+
+inline constexpr std::string_view pendingFolderName = "pending-removals";
+inline constexpr std::string_view ignoreFileName = "ignored-removals.json";
+// A record older than this is dropped unread by the next read.
+inline constexpr std::chrono::seconds maximumAge{604'800};
+// How long an app the application removed itself is ignored.
+inline constexpr std::chrono::seconds ignoreSpan{600};
+// Larger record files are not read.
+inline constexpr std::size_t maximumRecordBytes = 64 * 1024;
+
+// The session-bus signals, one string argument each (empty where nothing is
+// carried): the application names its own agent copy (`owner`), asks the
+// agent to answer (`ping`), is answered with the agent's path (`pong`) and
+// tells it the application folders changed (`appFoldersChanged`).
+inline constexpr std::string_view objectPath = "/local/vantorel/watch";
+inline constexpr std::string_view interfaceName = "local.vantorel.watch";
+inline constexpr std::string_view ownerMember = "owner";
+inline constexpr std::string_view pingMember = "ping";
+inline constexpr std::string_view pongMember = "pong";
+inline constexpr std::string_view appFoldersChangedMember = "appFoldersChanged";
+
+// The agent opens the application with these arguments, then the URL.
+inline constexpr std::string_view launchURL = "vantorel://removed-apps";
+const std::vector<std::string>& launchArguments();
+
+inline constexpr std::string_view agentExecutableName = "local.vantorel.watch";
+inline constexpr std::string_view applicationExecutableName = "Vantorel";
+// "<app>/Contents/MacOS/local.vantorel.watch".
+std::filesystem::path agentExecutable(const std::filesystem::path& app);
+// "<app>/Contents/MacOS/Vantorel".
+std::filesystem::path applicationExecutable(const std::filesystem::path& app);
+
+std::filesystem::path pendingFolder(const std::filesystem::path& root);
+std::filesystem::path ignoreFile(const std::filesystem::path& root);
+
+// Writes one "<UUID>.json" record file atomically (agent side).
+void enqueue(const std::filesystem::path& root, const Record& record);
+// The live records, oldest first, after deleting unreadable, oversized,
+// non-regular and expired entries.
+std::vector<Record> pending(const std::filesystem::path& root, Date now);
+// Deletes every record naming the same bundle path (standardized on both
+// sides).
+void discard(const std::filesystem::path& root, const std::string& path, Date now);
+void clearPending(const std::filesystem::path& root);
+
+// Puts the paths on the ignore list until `now` + 600 s; expired entries go.
+void ignore(const std::filesystem::path& root, const std::vector<std::string>& paths, Date now);
+// The path (compared exactly) is on the list after `now`.
+bool isIgnored(const std::filesystem::path& root, const std::string& path, Date now);
+
+// The JSON of a record; none when it does not decode whole.
+std::string encode(const Record& record);
+std::optional<Record> decode(std::string_view json);
+
+}  // namespace vantorel::RemovedAppHandoff

@@ -1,0 +1,224 @@
+// The agent in process, on a clock the test moves and without a bus.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "KestroWatch/WatchAgent.h"
+#include "Services/RemovedApps/RemovedAppHandoff.h"
+#include "support/ManualWatchClock.h"
+#include "support/PrivateSessionBus.h"
+#include "support/TempHome.h"
+
+using namespace vantorel;
+namespace fs = std::filesystem;
+namespace Handoff = vantorel::RemovedAppHandoff;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done) {
+    return fixtures::runEventLoopUntil(done, 10s).finished;
+}
+
+class AgentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = home.makeFolder("Applications");
+        foo = home.tree().writeAppBundle(root.string(), "Foo", "com.example.foo");
+        bundle = home.makeFolder("Tools/Brisklet.app");
+        ownPath = home.writeFile("Tools/Brisklet.app/Contents/MacOS/local.vantorel.watch", "agent");
+        roots = {root};
+    }
+
+    WatchAgent::Environment environment() {
+        WatchAgent::Environment environment;
+        environment.ownPath = ownPath.string();
+        environment.handoffRoot = handoffRoot;
+        environment.roots = [this] { return roots; };
+        environment.otherCopyExists = [](const InstalledApp&) { return false; };
+        environment.openApplication = [this](const fs::path& app) { opened.push_back(app); };
+        environment.newCopyIsComplete = [this](const fs::path&) { return copyIsComplete; };
+        environment.exit = [this](int status) { exits.push_back(status); };
+        environment.now = [this] { return now; };
+        environment.clock = clock;
+        environment.watcherOptions.eventLatency = 0ms;
+        return environment;
+    }
+
+    void startAndWaitForIndex(WatchAgent& agent) {
+        agent.begin();
+        ASSERT_NE(agent.watcher(), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return agent.watcher()->index().apps.size() == 1; }));
+    }
+
+    ApplicationsFolderWatcher::Departure departureOf(const fs::path& path, bool stillExists = false) {
+        InstalledApp app;
+        app.name = path.stem().string();
+        app.bundleURL = path;
+        app.bundleID = "com.example." + app.name;
+        return {app, 9, stillExists, {}, RemovedAppWatchPolicy::DepartureKind::deleted};
+    }
+
+    // Moves Foo away and lets the agent's watcher rebuild.
+    void moveFoo(WatchAgent& agent, const fs::path& to) {
+        clock->advance(1ms);
+        fs::rename(foo, to);
+        ASSERT_TRUE(waitUntil([&] { return agent.watcher()->lastActivity() == clock->now(); }));
+        clock->advance(50ms);
+    }
+
+    void moveFooAndWaitForFollow(WatchAgent& agent) {
+        moveFoo(agent, home.makeFolder("Elsewhere") / "Foo.app");
+        ASSERT_TRUE(waitUntil([&] { return agent.watcher()->isFollowing(); }));
+    }
+
+    // Replaces the executable with a new file (a new file number).
+    void replaceExecutable() {
+        const auto staged = home.writeFile("Tools/staged-agent", "new agent");
+        fs::rename(staged, ownPath);
+    }
+
+    fixtures::TempHome home;
+    fs::path root, foo, bundle, ownPath;
+    fs::path handoffRoot = home.path("handoff");
+    std::vector<fs::path> roots;
+    std::shared_ptr<fixtures::ManualWatchClock> clock = std::make_shared<fixtures::ManualWatchClock>();
+    Date now = Date{std::chrono::seconds{1'800'000'000}};
+    bool copyIsComplete = false;
+    std::vector<fs::path> opened;
+    std::vector<int> exits;
+};
+
+TEST_F(AgentTest, AppMovedToTheTrashIsHandedOffAndTheApplicationOpened) {
+    WatchAgent agent(environment());
+    startAndWaitForIndex(agent);
+    moveFoo(agent, home.makeFolder(".local/share/Trash/files") / "Foo.app");
+    ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
+
+    EXPECT_EQ(opened, (std::vector<fs::path>{bundle}));
+    const auto records = Handoff::pending(handoffRoot, now);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0],
+              (Handoff::Record{
+                  foo.string(), "com.example.foo", "Foo",
+                  RemovedAppWatchPolicy::fileNumber((home.path(".local/share/Trash/files/Foo.app")).string()), now}));
+}
+
+TEST_F(AgentTest, DeparturesNotWorthAReviewLeaveNoRecord) {
+    WatchAgent agent(environment());
+    startAndWaitForIndex(agent);
+    Handoff::ignore(handoffRoot, {root.string() + "/Ignored.app"}, now - 1s);
+    agent.handle(departureOf(root / "Ignored.app"));
+    agent.handle(departureOf(root / "Present.app", true));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(Handoff::pending(handoffRoot, now).empty());
+
+    agent.handle(departureOf(root / "Gone.app"));
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(Handoff::pending(handoffRoot, now).size(), 1u);
+}
+
+TEST_F(AgentTest, AnAgentOutsideABundleHandsNothingOff) {
+    ownPath = home.writeFile("Stray/local.vantorel.watch", "agent");
+    WatchAgent agent(environment());
+    startAndWaitForIndex(agent);
+    EXPECT_EQ(agent.containingApp(), std::nullopt);
+    agent.handle(departureOf(root / "Gone.app"));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(Handoff::pending(handoffRoot, now).empty());
+}
+
+TEST_F(AgentTest, AnAgentStartedFromATrashOnlyListens) {
+    ownPath = home.writeFile(".Trash/Brisklet.app/Contents/MacOS/local.vantorel.watch", "agent");
+    WatchAgent agent(environment());
+    agent.begin();
+    EXPECT_EQ(agent.watcher(), nullptr);
+    EXPECT_EQ(clock->pendingTimers(), 0u) << "no self-check";
+}
+
+TEST_F(AgentTest, ExecutableGoneStopsWatchingAndItsReturnEndsTheAgent) {
+    WatchAgent agent(environment());
+    startAndWaitForIndex(agent);
+    const auto aside = home.path("Tools/aside");
+    fs::rename(ownPath, aside);
+    clock->advance(10s);
+    EXPECT_NE(agent.watcher(), nullptr) << "first check: changing";
+    clock->advance(10s);
+    EXPECT_EQ(agent.watcher(), nullptr) << "second check: gone";
+    agent.handle(departureOf(root / "Gone.app"));
+    EXPECT_TRUE(opened.empty()) << "a silent agent hands nothing off";
+    EXPECT_TRUE(exits.empty());
+
+    fs::rename(aside, ownPath);
+    clock->advance(10s);
+    EXPECT_EQ(exits, (std::vector<int>{0}));
+}
+
+TEST_F(AgentTest, ReplacedExecutableEndsTheAgentOnceTheNewCopyIsCompleteOrAfterThirtyChecks) {
+    for (const bool complete : {true, false}) {
+        exits.clear();
+        copyIsComplete = complete;
+        WatchAgent agent(environment());
+        startAndWaitForIndex(agent);
+        replaceExecutable();
+        int checks = 0;
+        while (exits.empty() && checks < 40) {
+            clock->advance(10s);
+            ++checks;
+        }
+        EXPECT_EQ(exits, (std::vector<int>{0})) << complete;
+        // One check sees the change, the next finds it settled.
+        EXPECT_EQ(checks, complete ? 2 : 31) << complete;
+        fs::remove(ownPath);
+        ownPath = home.writeFile("Tools/Brisklet.app/Contents/MacOS/local.vantorel.watch", "agent");
+    }
+}
+
+TEST_F(AgentTest, AReplacedExecutableWaitsForAFollowedDeparture) {
+    copyIsComplete = true;
+    WatchAgent agent(environment());
+    startAndWaitForIndex(agent);
+    moveFooAndWaitForFollow(agent);
+    replaceExecutable();
+    clock->advance(20s);
+    EXPECT_TRUE(exits.empty()) << "still following";
+    clock->advance(50s);
+    EXPECT_FALSE(agent.watcher()->isFollowing());
+    EXPECT_EQ(exits, (std::vector<int>{0}));
+}
+
+TEST_F(AgentTest, OnlyAnotherExistingOwnerEndsTheAgent) {
+    WatchAgent agent(environment());
+    startAndWaitForIndex(agent);
+    const auto link = home.makeSymlink("Linked.app", bundle);
+    agent.ownerAnnounced((link / "Contents/MacOS/local.vantorel.watch").string());
+    agent.ownerAnnounced(home.path("Missing.app/Contents/MacOS/local.vantorel.watch").string());
+    agent.ownerAnnounced(std::nullopt);
+    EXPECT_TRUE(exits.empty());
+    const auto other = home.writeFile("Other.app/Contents/MacOS/local.vantorel.watch", "agent");
+    agent.ownerAnnounced(other.string());
+    EXPECT_EQ(exits, (std::vector<int>{0}));
+}
+
+TEST_F(AgentTest, ChangedAppFoldersRestartTheWatcherOnceNoFollowRuns) {
+    WatchAgent agent(environment());
+    startAndWaitForIndex(agent);
+    const auto* first = agent.watcher();
+    agent.appFoldersMayHaveChanged();
+    EXPECT_EQ(agent.watcher(), first) << "same roots";
+
+    moveFooAndWaitForFollow(agent);
+    const auto added = home.makeFolder("More Apps");
+    roots.push_back(added);
+    agent.appFoldersMayHaveChanged();
+    EXPECT_EQ(agent.watcher(), first) << "a follow is running";
+    clock->advance(30s);
+    EXPECT_EQ(agent.watcher(), first) << "still following at the first retry";
+    // The follow ends at 60 s, after the second retry looked: the third
+    // restarts the watcher.
+    clock->advance(61s);
+    ASSERT_NE(agent.watcher(), nullptr);
+    EXPECT_EQ(agent.watcher()->roots(), roots);
+}
+
+}  // namespace
