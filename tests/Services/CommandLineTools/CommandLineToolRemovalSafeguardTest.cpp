@@ -57,14 +57,16 @@ std::string holding(const std::vector<std::pair<int, std::string>>& processes, c
 const std::vector<fs::path> folders{"/tools/x"};
 
 TEST(CommandLineToolRemovalSafeguard, NothingRunningAndNothingHeldLetsTheRemovalGoWithoutLaunchctl) {
-    Script script{.listings = {std::string()}};
+    Script script;
+    script.listings = {std::string()};
     EXPECT_EQ(Safeguard::refusal({}, folders, script.collaborators()), std::nullopt);
     EXPECT_EQ(script.calls, std::vector<std::string>{"list"});
 }
 
 TEST(CommandLineToolRemovalSafeguard, StoppedJobsStayStoppedOnceHoldersLetGo) {
-    Script script{.stops = {{"b", Outcome::notLoaded()}},
-                  .listings = {holding({{10, "agent"}}), holding({{10, "agent"}}), std::string()}};
+    Script script;
+    script.stops = {{"b", Outcome::notLoaded()}};
+    script.listings = {holding({{10, "agent"}}), holding({{10, "agent"}}), std::string()};
     const auto check = Safeguard::check({job("a"), job("b")}, folders, script.collaborators());
     EXPECT_EQ(check.refusal, std::nullopt);
     EXPECT_EQ(check.stoppedJobs, std::vector<LaunchAgentJob>{job("a")});
@@ -73,7 +75,9 @@ TEST(CommandLineToolRemovalSafeguard, StoppedJobsStayStoppedOnceHoldersLetGo) {
 }
 
 TEST(CommandLineToolRemovalSafeguard, AJobThatWillNotStopRestartsTheStoppedOnesAndLeavesTheRestAlone) {
-    Script script{.stops = {{"b", Outcome::failed("Boot-out failed: 5")}}, .listings = {std::string()}};
+    Script script;
+    script.stops = {{"b", Outcome::failed("Boot-out failed: 5")}};
+    script.listings = {std::string()};
     EXPECT_EQ(Safeguard::refusal({job("a"), job("b"), job("c")}, folders, script.collaborators()),
               "Brisklet couldn't stop the background job b: Boot-out failed: 5 Brisklet started the background jobs it "
               "had stopped again.");
@@ -99,14 +103,16 @@ TEST(CommandLineToolRemovalSafeguard, HoldersAreNamedUpToThreeAndStoppedJobsCome
          0},
     };
     for (const auto& testCase : cases) {
-        Script script{.listings = {holding(testCase.holders)}};
+        Script script;
+        script.listings = {holding(testCase.holders)};
         EXPECT_EQ(Safeguard::refusal(testCase.jobs, folders, script.collaborators()), testCase.refusal);
         EXPECT_EQ(script.pauses, testCase.pauses);
     }
 }
 
 TEST(CommandLineToolRemovalSafeguard, AListingThatCannotBeTakenRefusesAtOnce) {
-    Script script{.listings = {std::nullopt}};
+    Script script;
+    script.listings = {std::nullopt};
     EXPECT_EQ(Safeguard::refusal({job("x")}, folders, script.collaborators()),
               "Brisklet couldn't check whether these tools are in use, so it left them alone. Try again in a moment. "
               "Brisklet started the background jobs it had stopped again.");
@@ -115,10 +121,12 @@ TEST(CommandLineToolRemovalSafeguard, AListingThatCannotBeTakenRefusesAtOnce) {
 }
 
 TEST(CommandLineToolRemovalSafeguard, JobsThatCannotStartAgainAreNamed) {
-    Script one{.unstartable = {"x"}};
+    Script one;
+    one.unstartable = {"x"};
     EXPECT_EQ(Safeguard::restartingJobs({job("x")}, "Stop.", one.collaborators()),
               "Stop. Brisklet couldn't start x again. It starts again when you next log in.");
-    Script two{.unstartable = {"x", "y"}};
+    Script two;
+    two.unstartable = {"x", "y"};
     EXPECT_EQ(Safeguard::restartingJobs({job("x"), job("y"), job("z")}, "Stop.", two.collaborators()),
               "Stop. Brisklet couldn't start x and y again. They start again when you next log in.");
     EXPECT_EQ(Safeguard::restartingJobs({}, "Stop.", one.collaborators()), "Stop.");
