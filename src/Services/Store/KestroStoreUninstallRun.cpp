@@ -537,7 +537,7 @@ void KestroStore::finishUninstallRun(UninstallRun& run, std::optional<DeletionRe
 
 bool KestroStore::bundleLiesOnAbsentDrive(const std::string& bundlePath) const {
     for (const auto& entry : DriveAppMemory::entries(appScanner_->places().handoffRoot))
-        if (!entry.rootPath.empty() && isInside(bundlePath, entry.rootPath) &&
+        if (!entry.rootPath.empty() && PathContainment::isInside(bundlePath, entry.rootPath) &&
             !FileDeleter::stillOnDisk(entry.rootPath))
             return true;
     return false;

@@ -51,7 +51,7 @@ public:
     RetryOutcome retryDeleteItem(const std::filesystem::path& url, const std::string&, int64_t, DeletionRoute,
                                  const std::optional<std::string>&) override {
         std::lock_guard lock(mutex);
-        calls.push_back({{url}, {}, {}});
+        calls.push_back({{url}, {}, {}, {}, {}});
         return retryAnswer;
     }
 

@@ -71,12 +71,13 @@ protected:
     // Every phase the published plan passes through.
     std::vector<Phase> confirmRecordingPhases(KestroStore& store) {
         std::vector<Phase> phases;
-        QObject::connect(&store, &KestroStore::commandLineToolRemovalPlanChanged, [&] {
+        const auto watching = QObject::connect(&store, &KestroStore::commandLineToolRemovalPlanChanged, [&] {
             if (const auto& plan = store.commandLineToolRemovalPlan();
                 plan && (phases.empty() || phases.back() != plan->phase))
                 phases.push_back(plan->phase);
         });
         QCoro::waitFor(store.confirmCommandLineToolRemoval());
+        QObject::disconnect(watching);
         return phases;
     }
 

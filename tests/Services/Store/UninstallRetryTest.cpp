@@ -134,7 +134,9 @@ TEST_F(CompletionTest, AMissingBundleCompletesOnlyWhenNoOtherCopyAndNoDetachedDr
 
         const auto calls = deleter->recorded();
         EXPECT_EQ(calls.size(), callsBefore + (testCase.completes ? 1 : 0)) << testCase.label;
-        if (testCase.completes) EXPECT_EQ(calls.back().urls, std::vector<fs::path>{leftover}) << testCase.label;
+        if (testCase.completes) {
+            EXPECT_EQ(calls.back().urls, std::vector<fs::path>{leftover}) << testCase.label;
+        }
         EXPECT_EQ(store->pendingLockedUninstalls().empty(), testCase.completes) << testCase.label;
         EXPECT_EQ(session->failedItems().empty(), testCase.completes) << testCase.label;
         fs::remove_all(places().handoffRoot);
