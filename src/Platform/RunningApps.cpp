@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 
 std::shared_mutex sharedLock;
 std::shared_ptr<const RunningApps> sharedApps;
+RunningApps::QuitRequest quitRequest;
 
 std::optional<int32_t> parsePid(const std::string& name) {
     int32_t pid = 0;
@@ -46,6 +47,31 @@ bool RunningApps::isAppRunning(const std::string& bundleID) const {
     for (const auto& process : processes())
         if (process.bundleIdentifier && *process.bundleIdentifier == bundleID) return true;
     return false;
+}
+
+std::vector<int32_t> RunningApps::copiesRunningFrom(const std::string& bundlePath) const {
+    std::vector<int32_t> copies;
+    if (bundlePath.empty()) return copies;
+    const std::string inside = bundlePath.back() == '/' ? bundlePath : bundlePath + "/";
+    for (const auto& process : processes()) {
+        if (!process.executablePath || !process.executablePath->starts_with(inside)) continue;
+        if (probe(process.pid) == ProcessProbe::exists) copies.push_back(process.pid);
+    }
+    return copies;
+}
+
+bool RunningApps::requestQuit(int32_t pid) const {
+    QuitRequest request;
+    {
+        std::shared_lock lock(sharedLock);
+        request = quitRequest;
+    }
+    return request && pid > 0 && request(pid);
+}
+
+void RunningApps::setQuitRequest(QuitRequest request) {
+    std::unique_lock lock(sharedLock);
+    quitRequest = std::move(request);
 }
 
 std::shared_ptr<const RunningApps> RunningApps::shared() {

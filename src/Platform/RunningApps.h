@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -42,6 +43,21 @@ public:
     // Whether a process runs from an application with exactly this bundle
     // identifier; processes without one are passed over.
     bool isAppRunning(const std::string& bundleID) const;
+
+    // The processes whose executable lies in the bundle (a standardized
+    // path) and that the user may signal, in process-number order: the
+    // running copies of that one bundle, never a copy elsewhere on disk.
+    std::vector<int32_t> copiesRunningFrom(const std::string& bundlePath) const;
+
+    // Asks the process to quit the way the app quits itself when the user
+    // does, so it may ask to save first; false when nothing could be asked.
+    // Never a signal: a signal can lose unsaved work. The base asks through
+    // the process-wide quit request (none installed: nothing is asked).
+    virtual bool requestQuit(int32_t pid) const;
+
+    // The quit request of the desktop session, installed once at start-up.
+    using QuitRequest = std::function<bool(int32_t pid)>;
+    static void setQuitRequest(QuitRequest request);
 
     // The process-wide instance (the /proc reader unless a test installed one).
     static std::shared_ptr<const RunningApps> shared();

@@ -237,6 +237,15 @@ std::string formatLocalized(std::string_view key, std::initializer_list<FormatAr
     return result;
 }
 
+std::string formatList(const std::vector<std::string>& names) {
+    if (names.empty()) return {};
+    if (names.size() == 1) return names.front();
+    if (names.size() == 2) return formatLocalized("%@ and %@", {names[0], names[1]});
+    std::string head;
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) head += (i == 0 ? "" : localized(", ")) + names[i];
+    return formatLocalized("%@, and %@", {head, names.back()});
+}
+
 std::string formatGroupedInteger(long long value) {
     const bool negative = value < 0;
     // Through unsigned so the smallest value negates safely.

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "Platform/Clock.h"
 
@@ -24,6 +25,9 @@ std::string formatLocalized(std::string_view key, std::initializer_list<FormatAr
 
 // A whole number with thousands grouping ("1,234").
 std::string formatGroupedInteger(long long value);
+
+// Names joined as one localised list: "A", "A and B", "A, B, and C".
+std::string formatList(const std::vector<std::string>& names);
 
 // ---- Sizes -----------------------------------------------------------------
 // Sizes shown to users are decimal (1 KB = 1000 bytes); below 1 byte every

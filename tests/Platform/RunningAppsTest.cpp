@@ -78,3 +78,30 @@ TEST(RunningApps, SharedInstanceCanBeReplacedAndRestored) {
     RunningApps::setShared(previous);
     EXPECT_EQ(RunningApps::shared(), previous);
 }
+
+TEST(RunningApps, CopiesOfABundleAreItsOwnSignallableProcessesOnly) {
+    const FixedRunningApps apps(
+        {FixedRunningApps::process(1, "/Applications/Tool.app/Contents/MacOS/Tool"),
+         FixedRunningApps::process(2, "/Applications/Tool.app/Contents/Helpers/Helper.app/Contents/MacOS/Helper"),
+         FixedRunningApps::process(3, "/Users/u/Applications/Tool.app/Contents/MacOS/Tool"),
+         FixedRunningApps::process(4, "/Applications/Tool.application/Contents/MacOS/Tool"),
+         FixedRunningApps::process(5, "/Applications/Tool.app/Contents/MacOS/Tool")},
+        {5});
+    EXPECT_EQ(apps.copiesRunningFrom("/Applications/Tool.app"), (std::vector<int32_t>{1, 2}));
+    EXPECT_TRUE(apps.copiesRunningFrom("").empty());
+}
+
+TEST(RunningApps, AQuitRequestGoesThroughTheInstalledRequestOnly) {
+    const FixedRunningApps apps;
+    EXPECT_FALSE(apps.requestQuit(42));  // nothing installed: nothing is asked
+    std::vector<int32_t> asked;
+    RunningApps::setQuitRequest([&](int32_t pid) {
+        asked.push_back(pid);
+        return pid == 42;
+    });
+    EXPECT_TRUE(apps.requestQuit(42));
+    EXPECT_FALSE(apps.requestQuit(7));
+    EXPECT_FALSE(apps.requestQuit(0));
+    RunningApps::setQuitRequest({});
+    EXPECT_EQ(asked, (std::vector<int32_t>{42, 7}));
+}

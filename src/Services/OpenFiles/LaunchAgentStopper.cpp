@@ -1,6 +1,7 @@
 #include "Services/OpenFiles/LaunchAgentStopper.h"
 
 #include <algorithm>
+#include <unistd.h>
 
 #include "Platform/ToolPaths.h"
 #include "Utilities/Localization.h"
@@ -26,7 +27,12 @@ std::optional<ProcessRunner::Output> liveRunner(const std::string& executable,
 
 Outcome stop(const std::string& label, std::uint32_t uid, const Runner& runner) {
     const auto output = runner(ToolPaths::path("launchctl"), {"bootout", "gui/" + std::to_string(uid) + "/" + label});
-    if (!output) return Outcome::failed(localized("Brisklet couldn't run launchctl."));
+    if (!output) {
+        // Without launchd (no launchctl at all) no job of the user can be
+        // loaded; the open-file check still decides whether files are in use.
+        if (::access(ToolPaths::path("launchctl").c_str(), X_OK) != 0) return Outcome::notLoaded();
+        return Outcome::failed(localized("Brisklet couldn't run launchctl."));
+    }
     if (!output->timedOut) {
         if (output->status == 0) return Outcome::stopped();
         if (std::ranges::find(notLoadedStatuses, output->status) != std::end(notLoadedStatuses))

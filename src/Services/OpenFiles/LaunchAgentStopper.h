@@ -36,7 +36,8 @@ std::optional<ProcessRunner::Output> liveRunner(const std::string& executable,
                                                 const std::vector<std::string>& arguments);
 
 // `launchctl bootout gui/<uid>/<label>`. The label goes to the tool as part
-// of one argument, never through a shell.
+// of one argument, never through a shell. Where there is no launchctl at
+// all, no job can be loaded: `notLoaded`.
 Outcome stop(const std::string& label, std::uint32_t uid, const Runner& runner = liveRunner);
 
 // `launchctl bootstrap gui/<uid> <plist>`; true when the job was loaded again.

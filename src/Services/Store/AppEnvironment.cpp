@@ -1,10 +1,12 @@
 #include "Services/Store/AppEnvironment.h"
 
 #include <QUrl>
-#include <thread>
+#include <QtConcurrent/QtConcurrent>
+#include <qcoro/qcorofuture.h>
 
 #include "Platform/AppBundles.h"
 #include "Platform/PlatformRoots.h"
+#include "Platform/RunningApps.h"
 #include "Services/Apps/AppUninstallScanner.h"
 #include "Services/Apps/HomebrewCaskCatalog.h"
 #include "Services/Deletion/FileDeleter.h"
@@ -16,6 +18,8 @@
 #include "Services/Store/RuntimeExclusionFile.h"
 #include "Services/TrashStore/State/TrashStore.h"
 #include "Utilities/AppSupportFolder.h"
+#include "Utilities/StandardizedPath.h"
+#include "Utilities/State/ApplicationQuitRequest.h"
 #include "Utilities/State/DesktopLauncher.h"
 
 namespace vantorel {
@@ -37,12 +41,24 @@ KestroStore* makeLiveStore() {
         DesktopLauncher::shared()->openUrl(QUrl::fromLocalFile(QString::fromStdString(app.string())));
     };
     dependencies.homebrewPrefixes = HomebrewCaskCatalog::defaultPrefixes();
-    dependencies.homebrewCleanup = [](const HomebrewCask& cask) {
-        // Up to two minutes of `brew`, off the main thread; nobody waits.
-        std::thread([cask, home = PlatformRoots::current().home] {
+    dependencies.homebrewCleanup = [](HomebrewCask cask) -> QCoro::Task<> {
+        // Up to two minutes of `brew`, off the main thread; its outcome is not looked at.
+        co_await QtConcurrent::run([cask = std::move(cask), home = PlatformRoots::current().home] {
             HomebrewCaskCatalog::cleanup(cask, home);
-        }).detach();
+        });
     };
+    dependencies.packageManagerUninstall =
+        [](PackageManagerTool tool) -> QCoro::Task<PackageManagerUninstaller::Outcome> {
+        co_return co_await QtConcurrent::run(
+            [tool = std::move(tool)] { return PackageManagerUninstaller::uninstall(tool); });
+    };
+    dependencies.otherCopyExists = [](const InstalledApp& app) {
+        if (!app.bundleID || app.bundleID->empty()) return false;
+        for (const auto& copy : AppRegistry::Index().applicationURLs(*app.bundleID))
+            if (standardizedPath(copy) != app.id() && FileDeleter::stillOnDisk(copy)) return true;
+        return false;
+    };
+    RunningApps::setQuitRequest([](int32_t pid) { return ApplicationQuitRequest::request(pid); });
     dependencies.appScanner = std::make_shared<AppUninstallScanner>(
         AppFolders::Places::live(), AppDotFolderCatalog::shared(), HomebrewCaskCatalog::defaultPrefixes());
     // The registry of installed applications sees what the uninstaller

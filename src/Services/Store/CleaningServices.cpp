@@ -1,5 +1,7 @@
 #include "Services/Store/CleaningServices.h"
 
+#include "Utilities/StandardizedPath.h"
+
 namespace vantorel {
 
 namespace {
@@ -25,6 +27,16 @@ public:
                                  int64_t expectedSizeBytes, DeletionRoute route,
                                  const std::optional<std::string>& runtimeID) override {
         return deleter_->retryDeleteItem(url, displayName, expectedSizeBytes, route, runtimeID);
+    }
+    DeletionReport deleteUninstallItems(const std::vector<std::filesystem::path>& urls,
+                                        const FileDeleter::NameMap& names, const FileDeleter::SizeMap& sizes,
+                                        const FileDeleter::PathSet& privilegedEligiblePaths,
+                                        const FileDeleter::PathSet& privilegedBundlePaths,
+                                        const DeletionProgressHandler& onProgress) override {
+        FileDeleter::PathSet uninstallPaths;
+        for (const auto& url : urls) uninstallPaths.insert(standardizedPath(url));
+        return deleter_->deleteUserSelectedFiles(urls, names, sizes, {}, privilegedEligiblePaths, privilegedBundlePaths,
+                                                 onProgress, uninstallPaths);
     }
 
 private:

@@ -48,6 +48,18 @@ public:
     virtual RetryOutcome retryDeleteItem(const std::filesystem::path& url, const std::string& displayName,
                                          int64_t expectedSizeBytes, DeletionRoute route,
                                          const std::optional<std::string>& runtimeID) = 0;
+    // App bundles and leftovers of an uninstall: every path answers to the
+    // uninstall guard alone; `privilegedBundlePaths` are bundles the
+    // privileged helper may uninstall. The base hands them to the
+    // user-selected pass above.
+    virtual DeletionReport deleteUninstallItems(const std::vector<std::filesystem::path>& urls,
+                                                const FileDeleter::NameMap& names, const FileDeleter::SizeMap& sizes,
+                                                const FileDeleter::PathSet& privilegedEligiblePaths,
+                                                const FileDeleter::PathSet& privilegedBundlePaths,
+                                                const DeletionProgressHandler& onProgress) {
+        (void)privilegedBundlePaths;
+        return deleteUserSelectedFiles(urls, names, sizes, {}, privilegedEligiblePaths, onProgress);
+    }
 };
 
 // The store's file deleter behind the interface above.
@@ -105,7 +117,7 @@ struct CleaningCollaborators {
     std::shared_ptr<CleaningDeleter> deleter;                 // the store's file deleter
     std::shared_ptr<ScheduledCleanupNotifier> notifier;       // none: nothing is posted
     std::shared_ptr<CloudDownloadRemover> downloadRemover;    // none: the store's one `ICloudDownloadRemover`
-    std::shared_ptr<UninstallRetryService> uninstallRetries;  // none: those failures stay as they are
+    std::shared_ptr<UninstallRetryService> uninstallRetries;  // none: the store's own retries
     SafeCleanupRescanSteps rescan;
     std::function<bool(const std::filesystem::path&)> isExcluded;  // the user's excluded paths
     std::function<bool(const std::filesystem::path&)> fileExists;  // the file system

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -28,6 +29,8 @@
 #include "Models/UninstallPlans.h"
 #include "Services/Apps/AppFolderSummary.h"
 #include "Services/Apps/AppGroupClaims.h"
+#include "Services/CommandLineTools/CommandLineToolRemovalSafeguard.h"
+#include "Services/CommandLineTools/PackageManagerUninstaller.h"
 #include "Services/DevPolicies/ReinstallSafetyEvaluator.h"
 #include "Services/Deletion/Report/CleanOutcome.h"
 #include "Services/Deletion/Report/DeletionReport.h"
@@ -45,6 +48,7 @@
 #include "Services/Store/Selections.h"
 #include "Services/Store/SelfUninstaller.h"
 #include "Services/Store/StoreServices.h"
+#include "Services/Store/UninstallRunTexts.h"
 // Scan orchestration.
 #include "Services/Cleaning/SafeFirstSelectAll.h"
 #include "Services/Scan/CacheStaging.h"
@@ -307,9 +311,23 @@ public:
         std::function<std::optional<std::string>(const std::filesystem::path&)> appTeamIDReader;
         std::function<void(const std::filesystem::path&)> appLauncher;
         std::vector<std::filesystem::path> homebrewPrefixes;
-        // Homebrew's clean-up for the cask of an uninstalled app; its
-        // outcome is not reported. None: nothing runs.
-        std::function<void(const HomebrewCask&)> homebrewCleanup;
+        // Homebrew's clean-up for the cask of an uninstalled app, awaited
+        // before the next cask; its outcome is not reported. None: nothing runs.
+        std::function<QCoro::Task<>(HomebrewCask)> homebrewCleanup;
+        // Runs one package manager's uninstall command off the main thread.
+        // None: no manager can be run (every tool is `managerMissing`).
+        std::function<QCoro::Task<PackageManagerUninstaller::Outcome>(PackageManagerTool)> packageManagerUninstall;
+        // Marks bundles this application is about to remove, so that no
+        // leftover review is offered for them. None: nothing is noted.
+        std::function<void(const std::vector<std::filesystem::path>&)> noteRemovalByKestro;
+        // Whether the system knows another copy of the app elsewhere; blocks.
+        // None: no other copy is known.
+        std::function<bool(const InstalledApp&)> otherCopyExists;
+        // Whether the user may write in a folder. None: the file system's answer.
+        std::function<bool(const std::filesystem::path&)> folderIsWritable;
+        // What the in-use check of a command-line tool removal reaches out to.
+        // None: launchctl and lsof of this session.
+        std::optional<CommandLineToolRemovalSafeguard::Collaborators> commandLineToolSafeguards;
         // The installed-app scanner the store keeps for its lifetime; none:
         // one over the live application folders.
         std::shared_ptr<const AppUninstallScanner> appScanner;
@@ -343,6 +361,7 @@ public:
     const auto& appLauncher() const { return appLauncher_; }
     const std::vector<std::filesystem::path>& homebrewPrefixes() const { return homebrewPrefixes_; }
     const auto& homebrewCleanup() const { return homebrewCleanup_; }
+    const auto& packageManagerUninstall() const { return packageManagerUninstall_; }
     const std::shared_ptr<const AppUninstallScanner>& appScanner() const { return appScanner_; }
     // The cleaning collaborators, as the store was given them.
     const CleaningCollaborators& cleaning() const { return cleaning_; }
@@ -812,6 +831,79 @@ public:
     void refreshAppFolderPaths();
     AppFolderSummary appFolderSummary() const;
 
+    // ==== Uninstall runs =========================================================
+    // A confirmed plan carried out, held uninstalls completed on retry, the
+    // installer-leftover retry and the command-line tool removal
+    // (KestroStoreUninstallRun.cpp, KestroStoreUninstallRunRetries.cpp,
+    // KestroStoreCommandLineTools.cpp).
+public:
+    // An app whose bundle stayed, held with the items that were to go with
+    // it (the bundle first) until a retry completes it; at most one per
+    // bundle path, in memory only.
+    struct PendingLockedUninstall {
+        InstalledApp app;
+        std::vector<UninstallItem> items;
+        std::string bundlePath() const { return app.id(); }
+        bool operator==(const PendingLockedUninstall&) const = default;
+    };
+    using HomebrewFallbackReason = UninstallRunTexts::HomebrewFallbackReason;
+    static constexpr int quitChecks = 20;
+    static constexpr std::chrono::milliseconds quitCheckPause{100};
+
+    // Closes the review and runs the plan: apps that would lose files they
+    // use are asked to quit, casks go through Homebrew when chosen, other
+    // bundles to the Trash, leftovers once their app is gone unless an app
+    // that stays uses them; one recorded cleanup.
+    QCoro::Task<> confirmUninstallPlan(UninstallPlan plan);
+    const std::vector<PendingLockedUninstall>& pendingLockedUninstalls() const { return pendingLockedUninstalls_; }
+    // Asks the app's running copies (of this very bundle) to quit and waits
+    // up to about two seconds; true when none runs any more.
+    QCoro::Task<bool> quitRunningApp(InstalledApp app);
+    static CleanFailureItem keptSharedFailure(const UninstallItem& item, const InstalledApp& otherApp);
+
+    // ---- Retries of uninstall failures ----
+    // The bytes moved to the Trash, when more than zero.
+    QCoro::Task<std::optional<qint64>> retryInstallLeftoverFailures(std::vector<CleanFailureItem> items,
+                                                                    SessionHandle session);
+    QCoro::Task<std::optional<qint64>> completeLockedUninstall(CleanFailureItem item, SessionHandle session);
+    // An app present now claims the leftover at `url`.
+    QCoro::Task<bool> leftoverIsClaimedNow(std::filesystem::path url);
+
+    // ---- Command-line tools ----
+    QCoro::Task<> scanCommandLineToolsIfNeeded(std::stop_token stop = {});
+    QCoro::Task<> scanCommandLineTools(std::stop_token stop = {});
+    Q_INVOKABLE void toggleCommandLineToolSelected(const QString& id) {
+        toggleCommandLineToolSelected(id.toStdString());
+    }
+    void toggleCommandLineToolSelected(const std::string& id);
+    std::vector<StandaloneCommandLineTool> selectedCommandLineTools() const;
+    std::vector<PackageManagerTool> selectedPackageManagerTools() const;
+    qint64 selectedCommandLineToolBytes() const;
+    Q_INVOKABLE void requestCommandLineToolRemoval();
+    QCoro::Task<> confirmCommandLineToolRemoval();
+
+private:
+    struct UninstallRun;
+    void adoptUninstallRunDependencies(Dependencies& dependencies);
+    QCoro::Task<> performUninstallPlan(UninstallPlan plan);
+    QCoro::Task<> removeThroughHomebrew(UninstallRun& run);
+    QCoro::Task<std::optional<DeletionReport>> runLeftoverPhase(UninstallRun& run);
+    void finishUninstallRun(UninstallRun& run, std::optional<DeletionReport> leftoverReport);
+    bool pathNeedsPrivilege(const std::filesystem::path& url) const;
+    // Leftovers that may go through the privileged helper: identifier
+    // matches whose folder the user cannot write.
+    bool mayGoThroughHelper(const UninstallItem& leftover) const;
+    void noteRemovalByKestro(const std::vector<std::filesystem::path>& urls) const;
+    bool bundleLiesOnAbsentDrive(const std::string& bundlePath) const;
+
+    std::vector<PendingLockedUninstall> pendingLockedUninstalls_;
+    std::function<QCoro::Task<PackageManagerUninstaller::Outcome>(PackageManagerTool)> packageManagerUninstall_;
+    std::function<void(const std::vector<std::filesystem::path>&)> noteRemovalByKestro_;
+    std::function<bool(const InstalledApp&)> otherCopyExists_;
+    std::function<bool(const std::filesystem::path&)> folderIsWritable_;
+    std::optional<CommandLineToolRemovalSafeguard::Collaborators> commandLineToolSafeguards_;
+    // ==== End of uninstall runs ==================================================
+
 private:
     void adoptUninstallDependencies(Dependencies& dependencies);
     QCoro::Task<> measureBundlesAndRemovableTotals(int generation, std::stop_token stop);
@@ -1062,7 +1154,7 @@ private:
     std::function<std::optional<std::string>(const std::filesystem::path&)> appTeamIDReader_;
     std::function<void(const std::filesystem::path&)> appLauncher_;
     std::vector<std::filesystem::path> homebrewPrefixes_;
-    std::function<void(const HomebrewCask&)> homebrewCleanup_;
+    std::function<QCoro::Task<>(HomebrewCask)> homebrewCleanup_;
     std::shared_ptr<const AppUninstallScanner> appScanner_;
     std::function<SelfUninstallerHandle(KestroStore&)> makeSelfUninstaller_;
     QPointer<ScanSelection> scanSelection_;

@@ -34,6 +34,10 @@ void KestroStore::cancelOrphanCleanup() {
 }
 
 void KestroStore::closeCommandLineToolRemoval() {
+    // The sheet shows a removal under way until it has finished.
+    using Phase = CommandLineToolRemovalPlan::Phase;
+    const auto& plan = commandLineToolRemovalPlan();
+    if (plan && (plan->phase == Phase::checking || plan->phase == Phase::working)) return;
     setCommandLineToolRemovalPlan(std::nullopt);
 }
 

@@ -70,6 +70,7 @@ void KestroStore::adoptUninstallDependencies(Dependencies& dependencies) {
         };
     leftoverOwnerLedger_ = dependencies.leftoverOwnerLedger;
     postAppFoldersChanged_ = std::move(dependencies.postAppFoldersChanged);
+    adoptUninstallRunDependencies(dependencies);
 }
 
 // ---- Figures and selection ----------------------------------------------------

@@ -6,6 +6,7 @@
 #include "Services/Apps/AppUninstallScanner.h"
 #include "Services/Apps/DriveAppMemory.h"
 #include "Services/Store/KestroStore.h"
+#include "Services/Store/UninstallRunTexts.h"
 
 // The plan of an uninstall: each ticked app's bundle and leftovers in review
 // order, with the leftovers an app that stays on the Mac still uses unticked
@@ -15,10 +16,7 @@ namespace vantorel {
 namespace fs = std::filesystem;
 
 bool KestroStore::uninstallItemOrder(const UninstallItem& first, const UninstallItem& second) {
-    const int a = sortOrder(first.category);
-    const int b = sortOrder(second.category);
-    if (a != b) return a < b;
-    return first.sizeBytes > second.sizeBytes;
+    return UninstallRunTexts::uninstallItemOrder(first, second);
 }
 
 KestroStore::InstalledApps KestroStore::unlistedDriveApps(const InstalledApps& besides, const IDSet& removing,

@@ -39,11 +39,19 @@ TEST(LaunchAgentStopper, LabelReachesLaunchctlAsOneArgument) {
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
-TEST(LaunchAgentStopper, MissingLaunchctlOrTimeOutFails) {
+TEST(LaunchAgentStopper, MissingLaunchctlMeansNoJobIsLoaded) {
     fixtures::FakeTool launchctl("launchctl", "exit 0");
     std::filesystem::remove(launchctl.path());
-    EXPECT_EQ(LaunchAgentStopper::stop("a", 1), Outcome::failed("Brisklet couldn't run launchctl."));
+    EXPECT_EQ(LaunchAgentStopper::stop("a", 1), Outcome::notLoaded());
     EXPECT_FALSE(LaunchAgentStopper::start("/x.plist", 1));
+}
+
+TEST(LaunchAgentStopper, LaunchctlThatCannotRunOrTimesOutFails) {
+    fixtures::FakeTool launchctl("launchctl", "exit 0");
+    const auto cannotStart = [](const std::string&, const std::vector<std::string>&) {
+        return std::optional<ProcessRunner::Output>();
+    };
+    EXPECT_EQ(LaunchAgentStopper::stop("a", 1, cannotStart), Outcome::failed("Brisklet couldn't run launchctl."));
 
     const auto timedOut = [](const std::string&, const std::vector<std::string>&) {
         return std::optional(ProcessRunner::Output{.status = 0, .stdout = {}, .stderr = "slow\n", .timedOut = true});

@@ -2,6 +2,7 @@
 
 #include <QTest>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -24,6 +25,9 @@ public:
         std::vector<std::filesystem::path> urls;
         FileDeleter::NameMap names;
         FileDeleter::SizeMap sizes;
+        // Of an uninstall's deletion.
+        FileDeleter::PathSet privilegedEligible;
+        FileDeleter::PathSet privilegedBundles;
     };
 
     DeletionReport deleteItems(const std::vector<std::filesystem::path>& urls, const FileDeleter::NameMap& names,
@@ -37,10 +41,17 @@ public:
                                            const DeletionProgressHandler&) override {
         return answer(urls, names, sizes);
     }
+    DeletionReport deleteUninstallItems(const std::vector<std::filesystem::path>& urls,
+                                        const FileDeleter::NameMap& names, const FileDeleter::SizeMap& sizes,
+                                        const FileDeleter::PathSet& privilegedEligible,
+                                        const FileDeleter::PathSet& privilegedBundles,
+                                        const DeletionProgressHandler&) override {
+        return answer({urls, names, sizes, privilegedEligible, privilegedBundles});
+    }
     RetryOutcome retryDeleteItem(const std::filesystem::path& url, const std::string&, int64_t, DeletionRoute,
                                  const std::optional<std::string>&) override {
         std::lock_guard lock(mutex);
-        calls.push_back({{url}, {}, {}});
+        calls.push_back({{url}, {}, {}, {}, {}});
         return retryAnswer;
     }
 
@@ -65,15 +76,25 @@ public:
 
     bool throws = false;
     std::optional<DeletionReport> fixedReport;
+    // Answers each call in place of the two above; may throw.
+    std::function<DeletionReport(const Call&)> answerWith;
     RetryOutcome retryAnswer = RetryOutcome::gone();
 
 private:
     DeletionReport answer(const std::vector<std::filesystem::path>& urls, const FileDeleter::NameMap& names,
                           const FileDeleter::SizeMap& sizes) {
-        std::lock_guard lock(mutex);
-        calls.push_back({urls, names, sizes});
-        if (throws) throw std::runtime_error("deleter failed");
-        return fixedReport ? *fixedReport : removingAll(urls, sizes);
+        return answer({urls, names, sizes, {}, {}});
+    }
+    DeletionReport answer(const Call& call) {
+        std::function<DeletionReport(const Call&)> scripted;
+        {
+            std::lock_guard lock(mutex);
+            calls.push_back(call);
+            if (throws) throw std::runtime_error("deleter failed");
+            if (!answerWith) return fixedReport ? *fixedReport : removingAll(call.urls, call.sizes);
+            scripted = answerWith;
+        }
+        return scripted(call);
     }
 
     std::mutex mutex;
