@@ -20,12 +20,12 @@ PrivilegedMoveResult PrivilegedMoveResult::unavailable(const std::vector<std::fi
 }
 
 PrivilegedMoveResult PrivilegedUninstall::moveToTrash(const std::vector<std::filesystem::path>& urls) {
-    return moveToTrash(urls, PrivilegedMoveClient::shared(), PlatformRoots::current().homeTrash);
+    return moveToTrashThrough(PrivilegedMoveClient::shared(), urls, PlatformRoots::current().homeTrash);
 }
 
-PrivilegedMoveResult PrivilegedUninstall::moveToTrash(const std::vector<std::filesystem::path>& urls,
-                                                      PrivilegedMoveClient& client,
-                                                      const std::filesystem::path& homeTrash) {
+PrivilegedMoveResult PrivilegedUninstall::moveToTrashThrough(PrivilegedMoveClient& client,
+                                                             const std::vector<std::filesystem::path>& urls,
+                                                             const std::filesystem::path& homeTrash) {
     if (urls.empty()) return PrivilegedMoveResult{};
     // A folder that already exists, or one that cannot be made, is the
     // helper's to judge; nothing here fails the request.

@@ -57,8 +57,8 @@ PrivilegedMoveResult moveToTrash(const std::vector<std::filesystem::path>& urls)
 
 // The same over a given client; the home trash's folders are made (0700)
 // before the request, so the helper finds the Trash it moves into.
-PrivilegedMoveResult moveToTrash(const std::vector<std::filesystem::path>& urls, PrivilegedMoveClient& client,
-                                 const std::filesystem::path& homeTrash);
+PrivilegedMoveResult moveToTrashThrough(PrivilegedMoveClient& client, const std::vector<std::filesystem::path>& urls,
+                                        const std::filesystem::path& homeTrash);
 
 }  // namespace PrivilegedUninstall
 }  // namespace vantorel

@@ -47,7 +47,7 @@ struct UninstallFixture {
 
 TEST(PrivilegedUninstall, AnEmptyListIsAnsweredAtOnceWithoutAskingTheHelper) {
     UninstallFixture fixture(HelperServiceStatus::notRegistered);
-    const auto result = PrivilegedUninstall::moveToTrash({}, fixture.client, fixture.trash());
+    const auto result = PrivilegedUninstall::moveToTrashThrough(fixture.client, {}, fixture.trash());
     EXPECT_EQ(result, PrivilegedMoveResult{});
     EXPECT_TRUE(result.helperAvailable);
     EXPECT_EQ(fixture.service->statusReads(), 0);
@@ -59,7 +59,7 @@ TEST(PrivilegedUninstall, WithTheHelperOffEveryItemFailsInOrderAsUnavailable) {
          {HelperServiceStatus::notRegistered, HelperServiceStatus::requiresApproval, HelperServiceStatus::notFound}) {
         UninstallFixture fixture(status);
         const std::vector<std::filesystem::path> urls{"/Applications/B.app", "/Library/A", "/Applications/C.app"};
-        const auto result = PrivilegedUninstall::moveToTrash(urls, fixture.client, fixture.trash());
+        const auto result = PrivilegedUninstall::moveToTrashThrough(fixture.client, urls, fixture.trash());
         EXPECT_EQ(result.failed, urls);
         EXPECT_TRUE(result.moved.empty() && result.indeterminate.empty());
         EXPECT_FALSE(result.helperAvailable);
@@ -71,14 +71,14 @@ TEST(PrivilegedUninstall, WithTheHelperOffEveryItemFailsInOrderAsUnavailable) {
 
 TEST(PrivilegedUninstall, MakesTheHomeTrashForTheHelperAndLeavesAnExistingOneAlone) {
     UninstallFixture fixture(HelperServiceStatus::notRegistered);
-    PrivilegedUninstall::moveToTrash({"/Library/A"}, fixture.client, fixture.trash());
+    PrivilegedUninstall::moveToTrashThrough(fixture.client, {"/Library/A"}, fixture.trash());
     for (const auto& folder : {fixture.trash(), fixture.trash() / "files", fixture.trash() / "info"}) {
         struct stat status {};
         ASSERT_EQ(::stat(folder.c_str(), &status), 0) << folder;
         EXPECT_EQ(status.st_mode & 07777, 0700u) << folder;
     }
     fixture.home.writeFile(".local/share/Trash/files/kept", "x");
-    PrivilegedUninstall::moveToTrash({"/Library/A"}, fixture.client, fixture.trash());
+    PrivilegedUninstall::moveToTrashThrough(fixture.client, {"/Library/A"}, fixture.trash());
     EXPECT_TRUE(std::filesystem::exists(fixture.trash() / "files/kept"));
 }
 

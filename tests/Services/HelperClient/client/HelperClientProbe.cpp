@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         .environment = {},
     });
     std::vector<std::filesystem::path> urls(argv + 4, argv + argc);
-    const auto result = PrivilegedUninstall::moveToTrash(urls, client, argv[2]);
+    const auto result = PrivilegedUninstall::moveToTrashThrough(client, urls, argv[2]);
 
     nlohmann::json codes = nlohmann::json::object();
     for (const auto& [url, code] : result.failureCodes) codes[url.string()] = code;
