@@ -50,8 +50,6 @@ PlatformRoots PlatformRoots::live() {
     else
         roots.homeTrash = roots.home / ".local/share/Trash";
     roots.mountInfo = "/proc/self/mountinfo";
-    roots.helperSocket = "/run/vantorel/helper.sock";
-    roots.systemdRuntime = "/run/systemd/system";
     roots.homebrewPrefixes = {"/opt/homebrew", "/usr/local", "/home/linuxbrew/.linuxbrew"};
     return roots;
 }
@@ -71,8 +69,6 @@ PlatformRoots PlatformRoots::underFolder(const std::filesystem::path& base, cons
     roots.homeTrash = home / ".local/share/Trash";
     // No mount table: the whole fixture is one volume unless a test writes one.
     roots.mountInfo = base / "proc/self/mountinfo";
-    roots.helperSocket = base / "run/vantorel/helper.sock";
-    roots.systemdRuntime = base / "run/systemd/system";
     roots.homebrewPrefixes = {base / "opt/homebrew", base / "usr/local", base / "home/linuxbrew/.linuxbrew"};
     return roots;
 }

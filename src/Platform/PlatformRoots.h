@@ -23,8 +23,6 @@ struct PlatformRoots {
     std::filesystem::path temporaryDirectory;  // the process's temporary folder
     std::filesystem::path homeTrash;           // the freedesktop.org home trash ($XDG_DATA_HOME/Trash)
     std::filesystem::path mountInfo;           // the mount table ("/proc/self/mountinfo")
-    std::filesystem::path helperSocket;        // the privileged helper's socket ("/run/vantorel/helper.sock")
-    std::filesystem::path systemdRuntime;      // present while systemd runs ("/run/systemd/system")
     // Homebrew's installation prefixes: the Mac's ("/opt/homebrew",
     // "/usr/local"), then Linux's ("/home/linuxbrew/.linuxbrew").
     std::vector<std::filesystem::path> homebrewPrefixes;

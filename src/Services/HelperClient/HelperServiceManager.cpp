@@ -3,7 +3,6 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "Platform/PlatformRoots.h"
 #include "Platform/ToolPaths.h"
 #include "Utilities/ProcessRunner.h"
 
@@ -27,7 +26,7 @@ SystemdHelperService::Settings SystemdHelperService::live() {
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     return {
         .helperExecutable = error ? std::filesystem::path{} : self.parent_path() / "local.vantorel.helper",
-        .systemdRuntime = PlatformRoots::current().systemdRuntime,
+        .systemdRuntime = "/run/systemd/system",
     };
 }
 

@@ -58,7 +58,8 @@ public:
     std::optional<std::string> unregisterService() override;
     void openApprovalPrompt() override;
 
-    // The helper beside this executable, and this machine's systemd folder.
+    // The helper beside this executable, and this machine's systemd folder
+    // ("/run/systemd/system").
     static Settings live();
 
 private:

@@ -110,7 +110,7 @@ PrivilegedMoveClient& PrivilegedMoveClient::shared() {
             dependencies.service = std::make_shared<AbsentHelperService>();
         else
             dependencies.service = std::make_shared<SystemdHelperService>(SystemdHelperService::live());
-        dependencies.socket = roots.helperSocket;
+        dependencies.socket = std::string(Protocol::liveSocketPath);
         dependencies.bundle = runningBundle();
         dependencies.home = roots.home;
         dependencies.applications = roots.applications;
