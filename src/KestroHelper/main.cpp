@@ -5,15 +5,23 @@
 //
 // Its settings come only from this command line and its root-owned
 // settings file, never from the environment or a request.
+//
+// Run through pkexec with --install, it installs itself for the system (its
+// copy, units, polkit action and settings) and turns its socket on; with
+// --uninstall it undoes that.
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <variant>
+#include <vector>
 
 #include "Platform/Descriptor.h"
 #include "Platform/PlatformRoots.h"
+#include "Services/PrivilegedHelper/HelperInstallation.h"
 #include "Services/PrivilegedHelper/HelperListener.h"
+#include "Utilities/ProcessRunner.h"
 
 using namespace vantorel;
 
@@ -21,9 +29,46 @@ namespace {
 
 int usage(const char* message) {
     std::fprintf(stderr,
-                 "KestroHelper: %s\nusage: local.vantorel.helper [--socket PATH] [--config FILE] [--idle SECONDS]\n",
+                 "KestroHelper: %s\nusage: local.vantorel.helper [--socket PATH] [--config FILE] [--idle SECONDS]\n"
+                 "       local.vantorel.helper --install | --uninstall\n",
                  message);
     return 64;
+}
+
+// The system's own systemctl, with nothing of the caller's environment.
+bool systemctl(const std::vector<std::string>& arguments) {
+    const auto output = ProcessRunner::run("/usr/bin/systemctl", arguments, 60, ProcessRunner::Environment{});
+    if (output && output->succeeded()) return true;
+    std::fprintf(stderr, "KestroHelper: systemctl failed: %s\n", output ? output->stderr.c_str() : "could not start");
+    return false;
+}
+
+int installMode(bool installing) {
+    const std::string socketUnit = HelperInstallation::socketUnit;
+    const std::string serviceUnit = HelperInstallation::serviceUnit;
+    if (installing) {
+        auto source = HelperInstallation::runningBundle();
+        if (auto* problem = std::get_if<std::string>(&source)) {
+            std::fprintf(stderr, "KestroHelper: cannot install: %s\n", problem->c_str());
+            return 1;
+        }
+        if (auto problem = HelperInstallation::install("/", std::get<HelperInstallation::Source>(source))) {
+            std::fprintf(stderr, "KestroHelper: cannot install: %s\n", problem->c_str());
+            return 1;
+        }
+        // Restarting the socket restarts a running helper, so a new copy
+        // serves the next request.
+        const bool started =
+            systemctl({"daemon-reload"}) && systemctl({"enable", socketUnit}) && systemctl({"restart", socketUnit});
+        return started ? 0 : 1;
+    }
+    systemctl({"disable", "--now", socketUnit});
+    systemctl({"stop", serviceUnit});
+    if (auto problem = HelperInstallation::uninstall("/")) {
+        std::fprintf(stderr, "KestroHelper: cannot uninstall: %s\n", problem->c_str());
+        return 1;
+    }
+    return systemctl({"daemon-reload"}) ? 0 : 1;
 }
 
 // The socket handed over by the system's socket unit, when it is ours.
@@ -38,6 +83,10 @@ Descriptor inheritedSocket() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--install") == 0 || std::strcmp(argv[1], "--uninstall") == 0)) {
+        if (::geteuid() != 0) return usage("installing takes root (pkexec)");
+        return installMode(std::strcmp(argv[1], "--install") == 0);
+    }
     std::string socketPath;
     std::string configPath = defaultHelperConfigurationPath;
     double idleSeconds = 30;

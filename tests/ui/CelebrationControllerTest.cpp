@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "Services/Deletion/State/DeletionSession.h"
 #include "support/ManualClock.h"
 #include "Views/Celebration/CelebrationController.h"
@@ -498,6 +500,7 @@ TEST_F(CelebrationControllerTest, AdministratorActionWithTheHelperOffOnlyAsksFor
         0, 0, {failure("app", Reason::needsAdministrator), installLeftover("pkg", Reason::needsAdministrator)});
     auto controller = make(session);
     controller->handleAdministratorAction();
+    QCoreApplication::processEvents();  // the switch applies its wish on the next turn
     EXPECT_EQ(services->manager->registerCalls, 1);
     EXPECT_TRUE(services->singleRetries.empty());
     EXPECT_TRUE(services->groupRetries.empty());

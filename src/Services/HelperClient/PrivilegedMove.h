@@ -1,37 +1,37 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <vector>
 
+#include "Services/PrivilegedHelper/KestroHelperProtocol.h"
+
 namespace vantorel {
 
 // The privileged helper's verdict on a whole move request; it travels as
 // its number.
-enum class HelperMoveRefusal : int {
-    accepted = 0,
-    notAdministrator = 1,
-    invalidTrash = 2,
-    invalidPeer = 3,
-    approvalUnavailable = 4,
-};
+using HelperMoveRefusal = KestroHelperProtocol::HelperMoveRefusal;
 
 // None for a number that names no refusal.
-std::optional<HelperMoveRefusal> helperMoveRefusalFromRawValue(int raw);
+std::optional<HelperMoveRefusal> helperMoveRefusalFromRawValue(std::int64_t raw);
 
-// The helper's answer to a move request.
+// What one move request produced. Every requested item appears once, in
+// request order, in one of `moved`, `failed` or `indeterminate`.
 struct PrivilegedMoveResult {
     std::vector<std::filesystem::path> moved;
     std::vector<std::filesystem::path> failed;
-    // Moves whose outcome the helper could not tell.
+    // Items whose fate is unknown: no answer in time, or the connection
+    // failed after the request went out. They may have moved after all.
     std::vector<std::filesystem::path> indeterminate;
-    // Moved, but not fully handed over to the user.
+    // Moved, but some item inside could not be given to the user.
     std::vector<std::filesystem::path> ownershipIncomplete;
+    // False only when no request reached the helper.
     bool helperAvailable = true;
     HelperMoveRefusal refusal = HelperMoveRefusal::accepted;
-    // The error number of each failed move.
+    // The helper's failure code of each failed item that has one.
     std::map<std::filesystem::path, int> failureCodes;
 
     // Every URL failed because the helper could not be reached.
@@ -40,6 +40,8 @@ struct PrivilegedMoveResult {
     bool operator==(const PrivilegedMoveResult&) const = default;
 };
 
+class PrivilegedMoveClient;
+
 namespace PrivilegedUninstall {
 
 // Moves items to the Trash with administrator rights through the helper,
@@ -47,11 +49,16 @@ namespace PrivilegedUninstall {
 // their own in its place.
 using Mover = std::function<PrivilegedMoveResult(const std::vector<std::filesystem::path>&)>;
 
-// The application's mover. An empty list answers an empty result. Until
-// the helper daemon and its client exist on this platform the helper is
-// never reachable: every URL comes back failed with `helperAvailable`
-// false, which the deleter reports as needing the administrator set-up.
+// The deleter's one door to the helper, over the application's client and
+// the user's home trash. Never answers nothing: an empty list is an empty
+// result without contacting the helper; a request that could not be sent
+// is every URL failed with `helperAvailable` false.
 PrivilegedMoveResult moveToTrash(const std::vector<std::filesystem::path>& urls);
+
+// The same over a given client; the home trash's folders are made (0700)
+// before the request, so the helper finds the Trash it moves into.
+PrivilegedMoveResult moveToTrashThrough(PrivilegedMoveClient& client, const std::vector<std::filesystem::path>& urls,
+                                        const std::filesystem::path& homeTrash);
 
 }  // namespace PrivilegedUninstall
 }  // namespace vantorel

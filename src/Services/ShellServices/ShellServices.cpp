@@ -1,6 +1,11 @@
 #include "Services/ShellServices/ShellServices.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
 #include "Platform/UserDefaults.h"
+#include "Services/HelperClient/PrivilegedMoveClient.h"
 #include "Utilities/AppSupportFolder.h"
 
 namespace vantorel {
@@ -43,7 +48,8 @@ QCoro::Task<> LastScanPersistence::loadLastScan(KestroStore&) {
 }
 
 QCoro::Task<bool> HelperReconciliation::reconcileVersion() {
-    co_return false;
+    // The probes and a repair may take many seconds: never on the main thread.
+    co_return co_await QtConcurrent::run([] { return PrivilegedMoveClient::shared().reconcileVersion(); });
 }
 
 ShellServices ShellServices::standIns(std::shared_ptr<UserDefaults> defaults) {

@@ -168,7 +168,9 @@ public:
 class HelperReconciliation {
 public:
     virtual ~HelperReconciliation() = default;
-    // Asks the helper for its version and reloads a stale or silent one.
+    // Asks the application's helper client, on a worker thread, for the
+    // helper's version; it reloads a stale or silent one where this copy
+    // may. True when the helper is ready.
     virtual QCoro::Task<bool> reconcileVersion();
 };
 

@@ -1,28 +1,89 @@
 #include "Services/HelperClient/State/PrivilegedHelperPreferenceStore.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorosignal.h>
+
 #include "Platform/Log.h"
+#include "Services/HelperClient/PrivilegedMoveClient.h"
 
 namespace vantorel {
 
 namespace {
 
-// The helper cannot be installed on this machine yet: it is never found.
-class UninstalledHelperManager final : public PrivilegedHelperManager {
-public:
-    HelperServiceStatus status() override { return HelperServiceStatus::notFound; }
-    HelperServiceStatus registerDaemon() override { return HelperServiceStatus::notFound; }
-    void unregisterDaemon() override {}
-    void openApprovalSettings() override {}
-};
+// Runs `work` on the main thread.
+void onMainThread(std::function<void()> work) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
+PrivilegedHelperPreferenceStore::Schedule eventLoopSchedule() {
+    return [](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
+        QTimer::singleShot(delay, context, std::move(work));
+    };
+}
 
 }  // namespace
 
+// ---- The application's manager ------------------------------------------------------
+
+HelperServiceStatus ClientHelperManager::status() {
+    return client_.status();
+}
+
+HelperServiceStatus ClientHelperManager::registerDaemon() {
+    return client_.registerHelper().status;
+}
+
+void ClientHelperManager::unregisterDaemon() {
+    client_.unregisterHelper();
+}
+
+void ClientHelperManager::openApprovalSettings() {
+    client_.openApprovalPrompt();
+}
+
+void ClientHelperManager::unregister(std::function<void(bool)> done) {
+    // The client lives for the whole process; the answer goes back to the
+    // main thread, where `done` decides whether anyone still cares.
+    (void)QtConcurrent::run([client = &client_, done = std::move(done)] {
+        const bool removed = client->unregisterHelper();
+        onMainThread([done, removed] { done(removed); });
+    });
+}
+
+void ClientHelperManager::statusOffMain(std::function<void(HelperServiceStatus)> done) {
+    (void)QtConcurrent::run([client = &client_, done = std::move(done)] {
+        const HelperServiceStatus status = client->status();
+        onMainThread([done, status] { done(status); });
+    });
+}
+
+void ClientHelperManager::observeUnresponsive(std::function<void(bool)> observer) {
+    client_.setUnresponsiveObserver([observer = std::move(observer)](bool unresponsive) {
+        onMainThread([observer, unresponsive] { observer(unresponsive); });
+    });
+}
+
+// ---- The switch -------------------------------------------------------------------------
+
 PrivilegedHelperPreferenceStore::PrivilegedHelperPreferenceStore(std::shared_ptr<PrivilegedHelperManager> manager,
                                                                  QObject* parent)
-    : QObject(parent), manager_(std::move(manager)), status_(manager_->status()) {}
+    : PrivilegedHelperPreferenceStore(std::move(manager), eventLoopSchedule(), parent) {}
+
+PrivilegedHelperPreferenceStore::PrivilegedHelperPreferenceStore(std::shared_ptr<PrivilegedHelperManager> manager,
+                                                                 Schedule schedule, QObject* parent)
+    : QObject(parent), manager_(std::move(manager)), schedule_(std::move(schedule)), status_(manager_->status()) {
+    manager_->observeUnresponsive([self = QPointer(this)](bool unresponsive) {
+        if (self) self->setUnresponsive(unresponsive);
+    });
+}
 
 PrivilegedHelperPreferenceStore& PrivilegedHelperPreferenceStore::shared() {
-    static auto* store = new PrivilegedHelperPreferenceStore(std::make_shared<UninstalledHelperManager>());
+    static auto* store =
+        new PrivilegedHelperPreferenceStore(std::make_shared<ClientHelperManager>(PrivilegedMoveClient::shared()));
     return *store;
 }
 
@@ -38,19 +99,94 @@ void PrivilegedHelperPreferenceStore::apply(HelperServiceStatus status) {
 void PrivilegedHelperPreferenceStore::setEnabled(bool on) {
     desiredEnabled_ = on;
     setLastRegistrationFailed(false);
-    if (!on) {
-        manager_->unregisterDaemon();
-        refresh();
-        return;
+    if (!on) cancelMonitor();
+    wishes_.push_back(on);
+    if (!applying_) scheduleApply();
+}
+
+void PrivilegedHelperPreferenceStore::scheduleApply() {
+    if (applyScheduled_) return;
+    applyScheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            applyScheduled_ = false;
+            applyWishes();
+        },
+        Qt::QueuedConnection);
+}
+
+void PrivilegedHelperPreferenceStore::applyWishes() {
+    while (!wishes_.empty() && !applying_) {
+        const bool wish = wishes_.front();
+        wishes_.pop_front();
+        // A newer wish has taken over; it applies in its own turn.
+        if (desiredEnabled_ != wish) continue;
+        if (wish) {
+            registerNow();
+            continue;
+        }
+        applying_ = true;
+        manager_->unregister([self = QPointer(this)](bool) {
+            if (!self) return;
+            self->refresh();
+            self->applying_ = false;
+            self->applyWishes();
+        });
     }
+    if (!hasPendingWishes()) emit wishesApplied();
+}
+
+void PrivilegedHelperPreferenceStore::registerNow() {
     const HelperServiceStatus result = manager_->registerDaemon();
-    if (result == HelperServiceStatus::requiresApproval) {
+    if (result == HelperServiceStatus::enabled) {
+        cancelMonitor();
+    } else if (result == HelperServiceStatus::requiresApproval) {
+        monitorPendingApproval();
         manager_->openApprovalSettings();
-    } else if (result != HelperServiceStatus::enabled) {
+    } else {
+        cancelMonitor();
         setLastRegistrationFailed(true);
-        logf("helper", "helper registration failed — status {}", static_cast<int>(result));
+        logf("helper", "helper registration failed \u2014 status {}", static_cast<int>(result));
     }
     refresh();
+}
+
+void PrivilegedHelperPreferenceStore::monitorPendingApproval() {
+    cancelMonitor();
+    monitoring_ = true;
+    approvalPolls_ = 0;
+    const unsigned generation = monitorGeneration_;
+    schedule_(approvalPollInterval, this, [this, generation] { pollApproval(generation); });
+}
+
+void PrivilegedHelperPreferenceStore::cancelMonitor() {
+    ++monitorGeneration_;
+    monitoring_ = false;
+}
+
+void PrivilegedHelperPreferenceStore::pollApproval(unsigned generation) {
+    if (generation != monitorGeneration_) return;
+    if (desiredEnabled_ != true) {
+        monitoring_ = false;
+        return;
+    }
+    manager_->statusOffMain([self = QPointer(this), generation](HelperServiceStatus status) {
+        if (!self || generation != self->monitorGeneration_) return;
+        auto& store = *self;
+        if (store.desiredEnabled_ != true) {
+            store.monitoring_ = false;
+            return;
+        }
+        store.apply(status);
+        if (store.isEnabled() || !store.needsApproval() || ++store.approvalPolls_ >= mostApprovalPolls) {
+            store.monitoring_ = false;
+            return;
+        }
+        store.schedule_(approvalPollInterval, &store, [self, generation] {
+            if (self) self->pollApproval(generation);
+        });
+    });
 }
 
 void PrivilegedHelperPreferenceStore::refresh() {
@@ -59,6 +195,13 @@ void PrivilegedHelperPreferenceStore::refresh() {
 
 void PrivilegedHelperPreferenceStore::openApprovalSettings() {
     manager_->openApprovalSettings();
+}
+
+QCoro::Task<> PrivilegedHelperPreferenceStore::turnOffForUninstall() {
+    setEnabled(false);
+    QPointer<PrivilegedHelperPreferenceStore> self(this);
+    while (self && self->hasPendingWishes())
+        co_await qCoro(self.data(), &PrivilegedHelperPreferenceStore::wishesApplied);
 }
 
 void PrivilegedHelperPreferenceStore::setUnresponsive(bool unresponsive) {

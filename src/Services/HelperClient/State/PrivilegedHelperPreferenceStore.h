@@ -1,39 +1,71 @@
 #pragma once
 
 #include <QObject>
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
+#include "Services/HelperClient/HelperServiceManager.h"
+
 namespace vantorel {
 
-// The service-manager status of the privileged helper daemon; the numbers
-// are the ones logged and stored.
-enum class HelperServiceStatus : int {
-    notRegistered = 0,
-    enabled = 1,
-    requiresApproval = 2,
-    notFound = 3,
-};
+class PrivilegedMoveClient;
 
-// What the preference store asks of the helper's installation. The
-// application's manager answers `notFound` until the helper can be
-// installed on this machine; tests give their own.
+// What the preference store asks of the helper's registration, on the main
+// thread. The application's manager drives the helper client; tests give
+// their own.
 class PrivilegedHelperManager {
 public:
     virtual ~PrivilegedHelperManager() = default;
     virtual HelperServiceStatus status() = 0;
-    // Registers the daemon and answers the status it ended in.
+    // Turns the helper on and answers the status it ended in.
     virtual HelperServiceStatus registerDaemon() = 0;
     virtual void unregisterDaemon() = 0;
-    // Shows where the user approves the helper (the administrator's
-    // approval step of the system).
+    // Shows where the administrator approves the helper.
     virtual void openApprovalSettings() = 0;
+    // Turns the helper off away from the main thread and tells `done` on
+    // it; this default does it at once.
+    virtual void unregister(std::function<void(bool removed)> done) {
+        unregisterDaemon();
+        done(true);
+    }
+    // Reads the status away from the main thread and tells `done` on it;
+    // this default reads it at once.
+    virtual void statusOffMain(std::function<void(HelperServiceStatus)> done) { done(status()); }
+    // Tells `observer`, on the main thread, each reconciliation's finding of
+    // whether the enabled helper is silent.
+    virtual void observeUnresponsive(std::function<void(bool)> observer) { (void)observer; }
+};
+
+// The manager over the application's helper client: blocking calls of the
+// client that may wait for an administrator run on a worker thread.
+class ClientHelperManager final : public PrivilegedHelperManager {
+public:
+    explicit ClientHelperManager(PrivilegedMoveClient& client) : client_(client) {}
+    HelperServiceStatus status() override;
+    HelperServiceStatus registerDaemon() override;
+    void unregisterDaemon() override;
+    void openApprovalSettings() override;
+    void unregister(std::function<void(bool)> done) override;
+    void statusOffMain(std::function<void(HelperServiceStatus)> done) override;
+    void observeUnresponsive(std::function<void(bool)> observer) override;
+
+private:
+    PrivilegedMoveClient& client_;
 };
 
 // The user-facing switch of the privileged helper: the screens observe its
 // status and turn it on or off. Keeps nothing on disk: the service manager's
 // registration is the only record. Main thread only.
+//
+// Wishes are applied one after another, in call order, from the next turn
+// of the event loop on; a wish that a newer one has overtaken by its turn is
+// skipped, so a quick on-off-on touches the service manager only for the
+// wishes that still stand.
 class PrivilegedHelperPreferenceStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(int status READ statusValue NOTIFY statusChanged)
@@ -43,8 +75,17 @@ class PrivilegedHelperPreferenceStore : public QObject {
     Q_PROPERTY(bool lastRegistrationFailed READ lastRegistrationFailed NOTIFY lastRegistrationFailedChanged)
 
 public:
+    // Runs `work` on the main thread after the delay, unless `context` is
+    // gone by then. The application's uses the event loop's timers.
+    using Schedule = std::function<void(std::chrono::milliseconds, QObject* context, std::function<void()> work)>;
+
+    static constexpr std::chrono::milliseconds approvalPollInterval{500};
+    static constexpr int mostApprovalPolls = 600;
+
     explicit PrivilegedHelperPreferenceStore(std::shared_ptr<PrivilegedHelperManager> manager,
                                              QObject* parent = nullptr);
+    PrivilegedHelperPreferenceStore(std::shared_ptr<PrivilegedHelperManager> manager, Schedule schedule,
+                                    QObject* parent = nullptr);
 
     // The application's one store, created on first use on the main thread.
     static PrivilegedHelperPreferenceStore& shared();
@@ -58,28 +99,51 @@ public:
 
     // Publishes a fresh status when it differs from the published one.
     void apply(HelperServiceStatus status);
-    // Records the wish and applies it through the manager.
+    // Records the wish and starts applying it; returns at once.
     Q_INVOKABLE void setEnabled(bool on);
     // Applies the manager's current status.
     Q_INVOKABLE void refresh();
-    // Opens the approval step while the helper waits for it.
+    // Opens the administrator's approval while the helper waits for it.
     Q_INVOKABLE void openApprovalSettings();
+    // Turns the helper off and returns once every wish up to this one has
+    // been applied, so the helper is unregistered (or a newer wish took over).
+    QCoro::Task<> turnOffForUninstall();
     // Follows the helper client's finding that the enabled helper is silent.
     void setUnresponsive(bool unresponsive);
+
+    // Whether the approval monitor still polls (for tests and diagnostics).
+    bool isMonitoringApproval() const { return monitoring_; }
 
 signals:
     void statusChanged();
     void isUnresponsiveChanged();
     void lastRegistrationFailedChanged();
+    // Every queued wish has been applied.
+    void wishesApplied();
 
 private:
+    bool hasPendingWishes() const { return applying_ || applyScheduled_ || !wishes_.empty(); }
+    void scheduleApply();
+    void applyWishes();
+    void registerNow();
+    void monitorPendingApproval();
+    void cancelMonitor();
+    void pollApproval(unsigned generation);
     void setLastRegistrationFailed(bool failed);
 
     std::shared_ptr<PrivilegedHelperManager> manager_;
+    Schedule schedule_;
     HelperServiceStatus status_;
     bool isUnresponsive_ = false;
     bool lastRegistrationFailed_ = false;
     std::optional<bool> desiredEnabled_;
+    std::deque<bool> wishes_;
+    bool applyScheduled_ = false;
+    bool applying_ = false;
+    // The monitor's run; a cancelled run finds its number outdated.
+    unsigned monitorGeneration_ = 0;
+    int approvalPolls_ = 0;
+    bool monitoring_ = false;
 };
 
 }  // namespace vantorel

@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "FakeHelperServer.h"
+#include "Services/HelperClient/HelperConnection.h"
+#include "Services/HelperClient/PrivilegedMoveClient.h"
+#include "Services/HelperClient/RecordingHelperService.h"
+#include "support/TempHome.h"
+
+using namespace vantorel;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+namespace Protocol = KestroHelperProtocol;
+
+namespace {
+
+using Request = Protocol::Request;
+using Paths = std::vector<fs::path>;
+
+std::string moveReply(const std::vector<std::string>& moved, const std::string& rest = {}) {
+    std::string list;
+    for (const auto& path : moved) list += (list.empty() ? "\"" : ",\"") + path + "\"";
+    return R"({"moved":[)" + list + "]" + rest + "}";
+}
+
+bool isVersion(const Request& request) {
+    return request.operation == Protocol::Operation::helperVersion;
+}
+
+// A client over a recording service and a fake helper, with every wait it
+// would make recorded instead.
+struct ClientFixture {
+    explicit ClientFixture(FakeHelperServer::Responder responder,
+                           HelperServiceStatus status = HelperServiceStatus::enabled)
+        : server(std::move(responder)), service(std::make_shared<RecordingHelperService>(status)) {}
+
+    PrivilegedMoveClient::Dependencies dependencies(const fs::path& bundle) {
+        return {
+            .service = service,
+            .socket = server.socket(),
+            .bundle = bundle,
+            .home = home.home(),
+            .applications = home.roots().applications,
+            .environment = {},
+            .pause = [this](std::chrono::milliseconds pause) { pauses.push_back(pause); },
+            .moveTimeLimit = [this] { return moveLimit; },
+            .probeTimeLimit = probeLimit,
+            .authorization = [] { return std::string(Protocol::authorizationBytes, 'a'); },
+            .log =
+                [this](const std::string& line) {
+                    std::lock_guard guard(logLock);
+                    logs.push_back(line);
+                },
+        };
+    }
+    PrivilegedMoveClient& client(const fs::path& bundle) {
+        made = std::make_unique<PrivilegedMoveClient>(dependencies(bundle));
+        return *made;
+    }
+    PrivilegedMoveClient& installedClient() { return client(home.roots().applications / "Vantorel.app"); }
+
+    std::vector<std::string> logLines() {
+        std::lock_guard guard(logLock);
+        return logs;
+    }
+    int versionRequests() const {
+        int count = 0;
+        for (const auto& request : server.requests()) count += isVersion(request);
+        return count;
+    }
+    int moveRequests() const { return static_cast<int>(server.requests().size()) - versionRequests(); }
+
+    fixtures::TempHome home;
+    FakeHelperServer server;
+    std::shared_ptr<RecordingHelperService> service;
+    // Long enough for any answer on a loaded machine; tests of silence
+    // shorten them (a silent helper stays silent, whatever the limit).
+    std::chrono::milliseconds probeLimit = 30s;
+    std::chrono::milliseconds moveLimit = 30s;
+    std::vector<std::chrono::milliseconds> pauses;
+    std::mutex logLock;
+    std::vector<std::string> logs;
+    std::unique_ptr<PrivilegedMoveClient> made;
+};
+
+// A helper answering version "8" and moving whatever the test's reply says.
+FakeHelperServer::Responder readyHelper(std::function<FakeHelperServer::Answer(const Request&)> onMove) {
+    return [onMove = std::move(onMove)](const Request& request) {
+        return isVersion(request) ? FakeHelperServer::version("8") : onMove(request);
+    };
+}
+
+// ---- Reconciliation ------------------------------------------------------------------
+
+TEST(HelperReconciliation, ACopyInDownloadsNeverRepairsAStaleHelperNorSendsTheMove) {
+    ClientFixture fixture([](const Request&) { return FakeHelperServer::version("7"); });
+    auto& client = fixture.client(fixture.home.path("Downloads/Vantorel.app"));
+
+    EXPECT_EQ(client.moveToTrash({fixture.home.path("Library/A")}), std::nullopt);
+    EXPECT_EQ(fixture.logLines(),
+              std::vector<std::string>{"helper not ready and this copy of Vantorel may not reload it"});
+    EXPECT_TRUE(fixture.service->calls().empty());
+    EXPECT_EQ(fixture.versionRequests(), 1);
+    EXPECT_EQ(fixture.moveRequests(), 0);
+    EXPECT_FALSE(client.isUnresponsive());
+}
+
+TEST(HelperReconciliation, AnInstalledCopyReloadsASilentHelperOnceThenCallsItUnresponsive) {
+    ClientFixture fixture([](const Request&) { return FakeHelperServer::silence(); });
+    fixture.service->setAfterRegistering(HelperServiceStatus::enabled);
+    fixture.probeLimit = 50ms;
+    auto& client = fixture.installedClient();
+    std::vector<bool> observed;
+    client.setUnresponsiveObserver([&](bool unresponsive) { observed.push_back(unresponsive); });
+
+    EXPECT_FALSE(client.reconcileVersion());
+    EXPECT_EQ(fixture.versionRequests(), 2);
+    EXPECT_EQ(fixture.service->calls(), (std::vector<std::string>{"unregister", "register"}));
+    EXPECT_EQ(fixture.pauses, std::vector<std::chrono::milliseconds>{500ms});
+    EXPECT_EQ(fixture.logLines(),
+              (std::vector<std::string>{
+                  "enabled helper is unreachable, reloading",
+                  "helper not ready after reload (installed unreachable, want 8), not sending the move"}));
+    EXPECT_TRUE(client.isUnresponsive());
+    EXPECT_EQ(observed, std::vector<bool>{true});
+}
+
+TEST(HelperReconciliation, AHelperAnsweringTheVersionIsReadyWithoutALogLine) {
+    std::atomic<bool> answers{false};
+    ClientFixture fixture(
+        [&](const Request&) { return answers ? FakeHelperServer::version("8") : FakeHelperServer::closeUnanswered(); });
+    fixture.service->setAfterRegistering(HelperServiceStatus::enabled);
+    auto& client = fixture.installedClient();
+    ASSERT_FALSE(client.reconcileVersion());
+    ASSERT_TRUE(client.isUnresponsive());
+
+    answers = true;
+    const auto logsBefore = fixture.logLines().size();
+    const auto callsBefore = fixture.service->calls().size();
+    EXPECT_TRUE(client.reconcileVersion());
+    EXPECT_FALSE(client.isUnresponsive());
+    EXPECT_EQ(fixture.logLines().size(), logsBefore);
+    EXPECT_EQ(fixture.service->calls().size(), callsBefore);
+}
+
+TEST(HelperReconciliation, AHelperWaitingForApprovalIsNeverContacted) {
+    ClientFixture fixture([](const Request&) { return FakeHelperServer::version("8"); },
+                          HelperServiceStatus::requiresApproval);
+    auto& client = fixture.installedClient();
+    EXPECT_EQ(client.moveToTrash({fixture.home.path("Library/A")}), std::nullopt);
+    EXPECT_EQ(fixture.server.connectionCount(), 0);
+    EXPECT_TRUE(fixture.logLines().empty());
+}
+
+TEST(HelperReconciliation, AReloadThatEndsWaitingForApprovalProbesNoMore) {
+    ClientFixture fixture([](const Request&) { return FakeHelperServer::version("7"); });
+    fixture.service->setAfterRegistering(HelperServiceStatus::requiresApproval);
+    fixture.service->setUnregisterError("no");
+    auto& client = fixture.installedClient();
+    EXPECT_FALSE(client.reconcileVersion());
+    EXPECT_EQ(fixture.versionRequests(), 1);
+    EXPECT_EQ(fixture.logLines(),
+              (std::vector<std::string>{"stale helper 7 (want 8), reloading", "helper unregister() failed \u2014 no",
+                                        "could not remove the helper registration before "
+                                        "reloading it"}));
+    EXPECT_EQ(fixture.service->calls(), (std::vector<std::string>{"unregister", "register"}));
+}
+
+TEST(HelperReconciliation, OnlyCopiesInTheApplicationsFoldersMayRepair) {
+    const fs::path home = "/home/alex";
+    const fs::path applications = "/Applications";
+    const TestHost::Environment none;
+    const TestHost::Environment testHost{{"XCTestSessionIdentifier", "x"}};
+    const struct {
+        fs::path bundle;
+        const TestHost::Environment& environment;
+        bool mayRepair;
+    } cases[] = {
+        {"/Applications/Vantorel.app", none, true},
+        {"/Applications/Tools/../Vantorel.app", none, true},
+        {"/home/alex/Applications/Utilities/Vantorel.app", none, true},
+        {"/home/alex/ApplicationsOld/Vantorel.app", none, false},
+        {"/home/alex/Downloads/Vantorel.app", none, false},
+        {"/ApplicationsX/Vantorel.app", none, false},
+        {"/Applications", none, false},
+        {"/Applications/Vantorel.app", testHost, false},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(PrivilegedMoveClient::mayRepairRegistration(entry.bundle, home, applications, entry.environment),
+                  entry.mayRepair)
+            << entry.bundle;
+}
+
+// ---- Registration ----------------------------------------------------------------------
+
+TEST(HelperRegistration, ReportsTheStatusAfterTheAttemptAndComplainsOnlyWhenItWasOff) {
+    using Kind = PrivilegedMoveClient::Registration::Kind;
+    const struct {
+        HelperServiceStatus before;
+        std::optional<HelperServiceStatus> after;
+        PrivilegedMoveClient::Registration expected;
+        bool logs;
+    } cases[] = {
+        {HelperServiceStatus::enabled, std::nullopt, {Kind::enabled, HelperServiceStatus::enabled, ""}, false},
+        {HelperServiceStatus::notRegistered,
+         HelperServiceStatus::requiresApproval,
+         {Kind::requiresApproval, HelperServiceStatus::requiresApproval, ""},
+         true},
+        {HelperServiceStatus::notRegistered,
+         HelperServiceStatus::notFound,
+         {Kind::failed, HelperServiceStatus::notFound, "status 3"},
+         true},
+        {HelperServiceStatus::notRegistered,
+         std::nullopt,
+         {Kind::failed, HelperServiceStatus::notRegistered, "status 0"},
+         true},
+    };
+    for (const auto& entry : cases) {
+        ClientFixture fixture([](const Request&) { return FakeHelperServer::version("8"); }, entry.before);
+        fixture.service->setAfterRegistering(entry.after);
+        fixture.service->setRegisterError("refused");
+        EXPECT_EQ(fixture.installedClient().registerHelper(), entry.expected);
+        const auto expectedLogs = entry.logs ? std::vector<std::string>{"helper register() threw \u2014 refused"}
+                                             : std::vector<std::string>{};
+        EXPECT_EQ(fixture.logLines(), expectedLogs);
+    }
+}
+
+// ---- Moves -------------------------------------------------------------------------------
+
+TEST(PrivilegedMoves, EachRequestWaitsUntilTheOneBeforeItHasBeenAnswered) {
+    std::promise<void> gate;
+    auto opened = gate.get_future().share();
+    ClientFixture fixture(readyHelper([opened](const Request& request) {
+        if (request.paths == std::vector<std::string>{"/first"}) opened.wait();
+        return FakeHelperServer::reply(moveReply(request.paths));
+    }));
+    auto& client = fixture.installedClient();
+
+    std::optional<PrivilegedMoveResult> first, second;
+    std::thread one([&] { first = client.moveToTrash({"/first"}); });
+    ASSERT_TRUE(fixture.server.waitForEvent([](const std::string& event) { return event.ends_with(" /first"); }));
+    std::thread two([&] { second = client.moveToTrash({"/second"}); });
+    for (int spins = 0; client.waitingMoves() == 0 && spins < 30'000; ++spins) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(client.waitingMoves(), 1u);
+    gate.set_value();
+    one.join();
+    two.join();
+
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->moved, Paths{"/first"});
+    EXPECT_EQ(second->moved, Paths{"/second"});
+    const auto events = fixture.server.events();
+    const auto answeredFirst =
+        std::find(events.begin(), events.end(), "answered moveToTrashWithAuthorizationWithPaths");
+    const auto secondProbe = std::find(answeredFirst, events.end(), "helperVersionWithReply");
+    EXPECT_NE(secondProbe, events.end()) << "the second request reconciled before the first was answered";
+}
+
+TEST(PrivilegedMoves, SendsEachItemOnceAndAnswersOnlyWhatWasAsked) {
+    ClientFixture fixture(readyHelper([](const Request&) {
+        return FakeHelperServer::reply(
+            moveReply({"/a", "/unasked"},
+                      R"(,"ownershipIncomplete":["/a","/unasked"],"failureCodes":{"/b":13,"/unasked":1},"refusal":0)"));
+    }));
+    const auto result = fixture.installedClient().moveToTrash({"/a", "/b", "/a/", "/a", "/c"});
+    ASSERT_TRUE(result.has_value());
+    const auto requests = fixture.server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].paths, (std::vector<std::string>{"/a", "/b", "/c"}));
+    EXPECT_EQ(requests[1].authorization, std::string(Protocol::authorizationBytes, 'a'));
+    EXPECT_EQ(result->moved, Paths{"/a"});
+    EXPECT_EQ(result->failed, (Paths{"/b", "/c"}));
+    EXPECT_TRUE(result->indeterminate.empty());
+    EXPECT_EQ(result->ownershipIncomplete, Paths{"/a"});
+    EXPECT_EQ(result->failureCodes, (std::map<fs::path, int>{{"/b", 13}}));
+    EXPECT_TRUE(result->helperAvailable);
+}
+
+TEST(PrivilegedMoves, RefusalsReadByTheirNumberAndUnknownNumbersReadAccepted) {
+    const struct {
+        int number;
+        std::vector<std::string> moved;
+        HelperMoveRefusal refusal;
+        Paths failed;
+    } cases[] = {
+        {1, {}, HelperMoveRefusal::notAdministrator, {"/a", "/b"}},
+        {4, {}, HelperMoveRefusal::approvalUnavailable, {"/a", "/b"}},
+        {9, {"/a"}, HelperMoveRefusal::accepted, {"/b"}},
+        {-2, {"/a"}, HelperMoveRefusal::accepted, {"/b"}},
+    };
+    for (const auto& entry : cases) {
+        ClientFixture fixture(readyHelper([&](const Request&) {
+            return FakeHelperServer::reply(moveReply(entry.moved, R"(,"refusal":)" + std::to_string(entry.number)));
+        }));
+        const auto result = fixture.installedClient().moveToTrash({"/a", "/b"});
+        ASSERT_TRUE(result.has_value()) << entry.number;
+        EXPECT_EQ(result->refusal, entry.refusal) << entry.number;
+        EXPECT_EQ(result->failed, entry.failed) << entry.number;
+        EXPECT_TRUE(result->failureCodes.empty());
+        EXPECT_TRUE(result->helperAvailable);
+    }
+}
+
+TEST(PrivilegedMoves, SilenceAndABrokenConnectionLeaveEveryItemIndeterminate) {
+    for (const bool silent : {true, false}) {
+        ClientFixture fixture(readyHelper([silent](const Request&) {
+            return silent ? FakeHelperServer::silence() : FakeHelperServer::closeUnanswered();
+        }));
+        fixture.moveLimit = 50ms;
+        const auto result = fixture.installedClient().moveToTrash({"/a", "/b", "/c"});
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->indeterminate, (Paths{"/a", "/b", "/c"})) << silent;
+        EXPECT_TRUE(result->moved.empty() && result->failed.empty());
+        EXPECT_TRUE(result->helperAvailable);
+        const auto logs = fixture.logLines();
+        if (silent) {
+            EXPECT_TRUE(logs.empty());
+        } else {
+            ASSERT_EQ(logs.size(), 1u);
+            EXPECT_TRUE(logs[0].starts_with("helper XPC error \u2014 ")) << logs[0];
+        }
+    }
+}
+
+TEST(PrivilegedMoves, TheDefaultAuthorizationNamesThisProcessInThirtyTwoBytes) {
+    ClientFixture fixture(
+        readyHelper([](const Request& request) { return FakeHelperServer::reply(moveReply(request.paths)); }));
+    auto dependencies = fixture.dependencies(fixture.home.roots().applications / "Vantorel.app");
+    dependencies.authorization = nullptr;
+    PrivilegedMoveClient client(std::move(dependencies));
+    ASSERT_TRUE(client.moveToTrash({"/a"}).has_value());
+    const auto authorization = fixture.server.requests().back().authorization;
+    ASSERT_TRUE(authorization.has_value());
+    EXPECT_EQ(authorization->size(), Protocol::authorizationBytes);
+    EXPECT_TRUE(authorization->starts_with(std::to_string(::getpid()) + ":"));
+}
+
+TEST(PrivilegedMoves, AdministratorsWaitFiveMinutesEveryoneElseThirtyFive) {
+    const auto administrator = [](const std::string& name, std::uint32_t) { return name == "alex"; };
+    EXPECT_EQ(PrivilegedMoveClient::moveTimeLimit(UserRecord{"alex", 1000, "/home/alex"}, administrator), 300s);
+    EXPECT_EQ(PrivilegedMoveClient::moveTimeLimit(UserRecord{"sam", 1001, "/home/sam"}, administrator), 2'100s);
+    EXPECT_EQ(PrivilegedMoveClient::moveTimeLimit(std::nullopt, administrator), 2'100s);
+}
+
+// ---- The connection ------------------------------------------------------------------
+
+TEST(HelperConnection, TrustsOnlyASocketInAFolderRootAloneMayChange) {
+    fixtures::TempHome home;
+    const struct {
+        const char* folder;
+        mode_t mode;
+        uid_t owner;
+        bool trusted;
+    } cases[] = {
+        {"private", 0700, 0, true},        {"shared", 0755, 0, true},   {"groupWritable", 0775, 0, false},
+        {"worldWritable", 0777, 0, false}, {"sticky", 01777, 0, false}, {"someoneElses", 0755, 4242, false},
+    };
+    for (const auto& entry : cases) {
+        const fs::path folder = home.base() / entry.folder;
+        fs::create_directory(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), entry.mode), 0);
+        ASSERT_EQ(::chown(folder.c_str(), entry.owner, 0), 0);
+        EXPECT_EQ(!HelperConnection::folderProblem(folder / "helper.sock").has_value(), entry.trusted) << entry.folder;
+    }
+    fs::create_directory_symlink(home.base() / "private", home.base() / "link");
+    EXPECT_TRUE(HelperConnection::folderProblem(home.base() / "link/helper.sock").has_value());
+    EXPECT_TRUE(HelperConnection::folderProblem(home.base() / "missing/helper.sock").has_value());
+}
+
+TEST(HelperConnection, NothingIsSentThroughASocketInAFolderOthersMayChange) {
+    ClientFixture fixture(
+        readyHelper([](const Request& request) { return FakeHelperServer::reply(moveReply(request.paths)); }));
+    ASSERT_EQ(::chmod(fixture.server.folder().c_str(), 0777), 0);
+    auto& client = fixture.installedClient();
+    EXPECT_EQ(client.moveToTrash({"/a"}), std::nullopt);
+    EXPECT_EQ(fixture.server.connectionCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+// The application's helper client in a program of its own, for the
+// end-to-end test: it moves the given items through the helper as the
+// deleter would and prints the result as JSON.
+//
+//   helper_client_probe SOCKET HOME-TRASH enabled|notRegistered [PATH...]
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "Services/HelperClient/PrivilegedMove.h"
+#include "Services/HelperClient/PrivilegedMoveClient.h"
+#include "Services/HelperClient/RecordingHelperService.h"
+
+using namespace vantorel;
+
+namespace {
+
+std::vector<std::string> strings(const std::vector<std::filesystem::path>& paths) {
+    return {paths.begin(), paths.end()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) return 64;
+    const std::string status = argv[3];
+    auto service = std::make_shared<RecordingHelperService>(status == "enabled" ? HelperServiceStatus::enabled
+                                                                                : HelperServiceStatus::notRegistered);
+    PrivilegedMoveClient client({
+        .service = service,
+        .socket = argv[1],
+        .bundle = "/nowhere/Vantorel.app",
+        .home = "/nowhere",
+        .applications = "/Applications",
+        .environment = {},
+    });
+    std::vector<std::filesystem::path> urls(argv + 4, argv + argc);
+    const auto result = PrivilegedUninstall::moveToTrashThrough(client, urls, argv[2]);
+
+    nlohmann::json codes = nlohmann::json::object();
+    for (const auto& [url, code] : result.failureCodes) codes[url.string()] = code;
+    const nlohmann::json printed{
+        {"moved", strings(result.moved)},
+        {"failed", strings(result.failed)},
+        {"indeterminate", strings(result.indeterminate)},
+        {"ownershipIncomplete", strings(result.ownershipIncomplete)},
+        {"helperAvailable", result.helperAvailable},
+        {"refusal", static_cast<int>(result.refusal)},
+        {"failureCodes", codes},
+    };
+    std::printf("%s\n", printed.dump().c_str());
+    return 0;
+}
