@@ -252,6 +252,9 @@ QCoro::Task<> KestroStore::runScanStep(ScanStep step, bool forced, std::stop_tok
         } else if (step == ScanStep::apps) {
             auto scan = forced ? scanInstalledApps(stop) : scanInstalledAppsIfNeeded(stop);
             co_await scan;
+        } else if (step == ScanStep::leftovers) {
+            auto scan = forced ? scanOrphanLeftovers(stop) : scanOrphanLeftoversIfNeeded(stop);
+            co_await scan;
         } else {
             co_return;
         }
