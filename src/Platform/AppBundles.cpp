@@ -188,6 +188,13 @@ std::vector<fs::path> Index::applicationsToOpen(const std::string& scheme) const
     return handlers;
 }
 
+std::set<std::string> Index::lowerCaseIdentifiers() const {
+    std::set<std::string> identifiers;
+    for (const auto& facts : facts_)
+        if (facts.identifier) identifiers.insert(lowercased(*facts.identifier));
+    return identifiers;
+}
+
 std::vector<fs::path> installedApplications() {
     return Index().applications();
 }

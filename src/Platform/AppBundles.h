@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ public:
     std::vector<std::filesystem::path> applicationURLs(const std::string& bundleIdentifier) const;
     // The applications that open URLs of the scheme (exact), in order.
     std::vector<std::filesystem::path> applicationsToOpen(const std::string& scheme) const;
+    // Every identifier the listed applications carry, lower case.
+    std::set<std::string> lowerCaseIdentifiers() const;
 
 private:
     struct Facts {

@@ -3,30 +3,56 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Platform/AppBundleReach.h"
 #include "Platform/AppBundles.h"
 #include "Platform/RunningApps.h"
+#include "Services/Apps/AppUninstallScanner.h"
+#include "Services/Apps/DriveAppMemory.h"
+#include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Utilities/AsciiCase.h"
+#include "Utilities/TestHost.h"
+#include "Utilities/Uuid.h"
 
+// Identifier shapes and ownership: the index of what is installed, who owns
+// an identifier or a group, and which confirmed rows stay. The content walk
+// and the attribution of Library entries are in OrphanContentAge.cpp and
+// OrphanAttribution.cpp.
 namespace vantorel::OrphanLeftoverScanPolicy {
 namespace {
 
-bool isHex(char c) {
-    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+namespace fs = std::filesystem;
+
+std::string uppercased(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), asciiUpper);
+    return result;
 }
 
-// "E621E1F8-C36C-495A-93FC-0C247A3E6E5F" in either letter case.
-bool isUUID(std::string_view text) {
-    if (text.size() != 36) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : !isHex(text[i])) return false;
+// The pieces between points, empty ones dropped.
+std::vector<std::string> pieces(const std::string& identifier) {
+    std::vector<std::string> found;
+    std::size_t start = 0;
+    while (start <= identifier.size()) {
+        const auto end = std::min(identifier.find('.', start), identifier.size());
+        if (end > start) found.push_back(identifier.substr(start, end - start));
+        start = end + 1;
     }
-    return true;
+    return found;
+}
+
+// Every non-empty string an Info.plist holds under the key, lower case.
+void insertName(std::set<std::string>& names, const nlohmann::json& info, const char* key) {
+    const auto found = info.find(key);
+    if (found != info.end() && found->is_string() && !found->get<std::string>().empty())
+        names.insert(lowercased(found->get<std::string>()));
 }
 
 }  // namespace
 
+// ---- Identifier shapes ----------------------------------------------------
+
 bool looksLikeBundleID(std::string_view text) {
-    if (text.empty() || isUUID(text)) return false;
+    if (text.empty() || isUuidString(text)) return false;
     if (std::any_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }))
         return false;
     if (text.find('.') == std::string_view::npos || text.front() == '.' || text.back() == '.' ||
@@ -44,9 +70,127 @@ bool isAppleIdentifier(std::string_view identifier) {
     return identifier.starts_with("com.apple.") || identifier.find(".com.apple.") != std::string_view::npos;
 }
 
+// ---- The index ---------------------------------------------------------------
+
+int InstalledAppIndex::appCount() const {
+    return onDiskAppCount ? *onDiskAppCount : static_cast<int>(diskBundleIDs.size());
+}
+
+bool InstalledAppIndex::looksComplete() const {
+    return rootsReadable && appCount() >= 5;
+}
+
+bool InstalledAppIndex::owns(const std::string& bundleID) const {
+    auto parts = pieces(lowercased(bundleID));
+    while (parts.size() >= 2) {
+        std::string candidate;
+        for (const auto& part : parts) candidate += (candidate.empty() ? "" : ".") + part;
+        if (diskBundleIDs.contains(candidate) || evidence.bundleIDs.contains(candidate) ||
+            registryBundleIDs.contains(candidate))
+            return true;
+        parts.pop_back();
+    }
+    return false;
+}
+
+bool InstalledAppIndex::owns(const std::string& appGroup, const std::string& teamID) const {
+    if (!evidence.canJudgeAppGroups() || evidence.teamIDs.empty()) return true;
+    if (evidence.appGroups.contains(lowercased(appGroup))) return true;
+    if (evidence.teamIDs.contains(uppercased(teamID))) return true;
+    if (appGroup.size() <= teamID.size() + 1) return false;
+    const auto rest = appGroup.substr(teamID.size() + 1);
+    return looksLikeBundleID(rest) && owns(rest);
+}
+
+std::string LeftoverOwner::displayName() const {
+    if (kind == Kind::bundleID) return identifier;
+    return identifier.size() > teamID.size() + 1 ? identifier.substr(teamID.size() + 1) : std::string();
+}
+
+InstalledAppIndex makeInstalledAppIndex(const AppFolders::Places& places) {
+    InstalledAppIndex index;
+    std::vector<fs::path> userAppBundles;
+    for (const auto& root : AppFolders::roots(places)) {
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(root, error))) continue;
+        const auto bundles = AppFolders::appBundleURLs(root, places.home);
+        if (!bundles) {
+            index.rootsReadable = false;
+            continue;
+        }
+        for (const auto& bundle : *bundles) {
+            userAppBundles.push_back(bundle);
+            if (const auto identifier = AppBundleReach::bundleID(bundle))
+                index.diskBundleIDs.insert(lowercased(*identifier));
+            const auto info = AppBundleReach::readInfoPlist(bundle);
+            index.diskAppNames.insert(lowercased(AppUninstallScanner::displayName(bundle, info)));
+            insertName(index.diskAppNames, info, "CFBundleName");
+            insertName(index.diskAppNames, info, "CFBundleDisplayName");
+        }
+    }
+    DriveAppMemory::record(userAppBundles, places, Clock::shared()->now(), TestHost::isActive());
+    index.evidence = InstalledCodeEvidence::gather(userAppBundles, InstalledCodeEvidence::systemAppRoots());
+    index.onDiskAppCount = static_cast<int>(index.diskBundleIDs.size());
+    for (const auto& entry : DriveAppMemory::presentEntries(places.handoffRoot)) {
+        if (entry.bundleID) index.diskBundleIDs.insert(lowercased(*entry.bundleID));
+        index.diskAppNames.insert(lowercased(entry.name));
+        for (const auto& code : entry.codeIDs) index.evidence.bundleIDs.insert(lowercased(code));
+        for (const auto& team : entry.teamIDs) index.evidence.teamIDs.insert(uppercased(team));
+        for (const auto& group : entry.appGroups) index.evidence.appGroups.insert(lowercased(group));
+    }
+    index.registryBundleIDs = AppRegistry::Index().lowerCaseIdentifiers();
+    return index;
+}
+
+InstalledAppIndex makeInstalledAppIndex() {
+    return makeInstalledAppIndex(AppFolders::Places::live());
+}
+
+// ---- Verdicts ---------------------------------------------------------------------
+
+bool isOrphan(const LeftoverOwner& owner, const InstalledAppIndex& installed) {
+    const auto identifier = owner.displayName();
+    if (identifier.empty()) return false;
+    const auto lower = lowercased(identifier);
+    if (isAppleIdentifier(lower)) return false;
+    if (DeletionSafetyPolicy::isProtectedContainerBundleID(identifier)) return false;
+    for (const auto& protectedID : AppUninstallScanPolicy::protectedBundleIDs())
+        if (lowercased(protectedID) == lower) return false;
+    return owner.kind == LeftoverOwner::Kind::appGroup ? !installed.owns(owner.identifier, owner.teamID)
+                                                       : !installed.owns(owner.identifier);
+}
+
+bool installedAppSharesName(const std::string& name, const InstalledAppIndex& installed) {
+    const auto lower = lowercased(name);
+    if (lower.empty()) return false;
+    const auto first = installed.diskAppNames.lower_bound(lower);
+    // Names that begin with the name sort right after it.
+    for (auto it = first; it != installed.diskAppNames.end() && it->starts_with(lower); ++it)
+        if (it->size() == lower.size() || (*it)[lower.size()] == ' ') return true;
+    return false;
+}
+
 bool isOwnerPresent(const std::string& bundleID) {
     if (bundleID.empty()) return false;
     return RunningApps::shared()->isAppRunning(bundleID) || AppBundles::urlForBundleIdentifier(bundleID).has_value();
+}
+
+bool keepsAtConfirm(const std::vector<std::string>& ownerBundleIDs, const std::string& folderName,
+                    UninstallCategory category, MatchReason evidence, const InstalledAppIndex& installed,
+                    const std::set<std::string>& presentOwners) {
+    if (ownerBundleIDs.empty()) {
+        // A group container names its owner in its folder name; it stays
+        // when that group has an owner again, or when nothing can tell.
+        if (category != UninstallCategory::groupContainers) return false;
+        const auto group = groupContainerOwner(folderName);
+        return group && (!installed.looksComplete() || !isOrphan(*group, installed));
+    }
+    if (!installed.looksComplete()) return true;
+    for (const auto& owner : ownerBundleIDs)
+        if (presentOwners.contains(owner) || !isOrphan(LeftoverOwner::bundle(owner), installed)) return true;
+    return category == UninstallCategory::applicationSupport &&
+           (evidence == MatchReason::ownerLedger || evidence == MatchReason::libraryCrossEvidence) &&
+           installedAppSharesName(folderName, installed);
 }
 
 }  // namespace vantorel::OrphanLeftoverScanPolicy

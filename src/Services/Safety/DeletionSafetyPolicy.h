@@ -83,4 +83,8 @@ using vantorel::compareNumerically;
 
 bool spotifyHasOfflineTrackFiles(const std::string& home);
 
+// The identifier belongs to a container the system or a protected app keeps
+// (case as found): never treated as another app's leftover.
+bool isProtectedContainerBundleID(std::string_view bundleID);
+
 }  // namespace vantorel::DeletionSafetyPolicy

@@ -80,6 +80,7 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
     if (!cleaning_.downloadRemover)
         cleaning_.downloadRemover = cloudDownloadRemoverOver({.home = PlatformRoots::current().home});
     adoptUninstallDependencies(dependencies);
+    adoptOrphanDependencies(dependencies);
 
     if (!dependencies.scanSources && gitChecker_) {
         // The live sources ask the shared checker, which caches per session.

@@ -62,6 +62,7 @@ class AppUninstallScanner;
 class DeletionSession;
 class LeftoverOwnerLedgerStore;
 class FileDeleter;
+class OrphanLeftoverScanner;
 class RunningApps;
 class UserDefaults;
 
@@ -334,6 +335,10 @@ public:
         // Where the folders installed apps use are recorded; none: the
         // shared ledger.
         std::shared_ptr<LeftoverOwnerLedgerStore> leftoverOwnerLedger;
+        // The orphan leftover scanner the store keeps for its lifetime; none:
+        // one over the application folders of `appScanner`, the store's
+        // defaults, ledger and exclusions.
+        std::shared_ptr<const OrphanLeftoverScanner> orphanScanner;
         // Tells the watch agent the user's application folders changed;
         // none: the session-bus signal.
         std::function<void()> postAppFoldersChanged;
@@ -820,6 +825,41 @@ public:
     SuiteContext suiteContext(const IDSet& appIDs) const;
     static constexpr double suiteGroupingDelaySeconds = 0.25;
 
+    // ---- Leftovers of apps that are gone ----
+    // The orphan scan and selection (KestroStoreOrphanScan.cpp), their
+    // cleanup, shared with the review of apps trashed by hand
+    // (KestroStoreOrphanCleanup.cpp), and that review's plans
+    // (KestroStoreOrphanRemovedApps.cpp).
+    const OrphanLeftoverScanner& orphanScanner() const { return *orphanScanner_; }
+    // Scans unless a whole orphan list exists from this run.
+    QCoro::Task<> scanOrphanLeftoversIfNeeded(std::stop_token stop = {});
+    // Empties the list and the selection, then publishes the orphans largest
+    // first as they come; a newer scan supersedes an older one.
+    QCoro::Task<> scanOrphanLeftovers(std::stop_token stop = {});
+    void toggleOrphanSelected(const std::string& id);
+    void setAllOrphansSelected(bool selected, const std::vector<std::string>& ids);
+    int selectedOrphanCount() const;
+    qint64 selectedOrphanBytes() const;
+    // The ticked rows as the plan the review shows; nothing while a cleanup
+    // runs or with nothing ticked.
+    void requestOrphanCleanup();
+    // Removes the plan's ticked rows whose owners are still gone now; names
+    // the apps whose rows were kept because they are back.
+    QCoro::Task<> confirmOrphanCleanup(OrphanCleanupPlan plan);
+    // Whether the last leftover cleanup failed as a whole; true once.
+    bool takeLeftoverCleanupFailure();
+    // The review of an app the user trashed by hand: its leftovers no
+    // survivor still uses, in review order; none when nothing is left.
+    QCoro::Task<std::optional<RemovedAppLeftoverPlan>> removedAppLeftoverPlanFor(
+        InstalledApp app, InstalledApps survivors, std::optional<std::filesystem::path> trashedBundleURL);
+    // Removes the review's ticked leftovers once the app proved still gone.
+    QCoro::Task<> confirmRemovedAppLeftovers(RemovedAppLeftoverPlan plan);
+    // The app at the URL is gone: it leaves the app list, the selection, the
+    // totals and the saved last scan.
+    void forgetRemovedApp(const std::filesystem::path& url);
+    // Whether a review was closed because another cleanup ran; true once.
+    bool takeRemovedAppReviewHeldForAnotherClean();
+
     // ---- Application folders and drives ----
     // Watches drive mounts for changes of the application folders; once.
     void startWatchingAppFolderDrives();
@@ -912,6 +952,13 @@ private:
     std::shared_ptr<LeftoverOwnerLedgerStore> leftoverOwnerLedger_;
     std::function<void()> postAppFoldersChanged_;
     std::shared_ptr<QObject> mountWatcher_;
+    void adoptOrphanDependencies(Dependencies& dependencies);
+    // The one removal of leftovers, orphans' and trashed apps' alike.
+    QCoro::Task<> performLeftoverCleanup(std::vector<UninstallItem> items);
+    // Rows at or inside the deleted paths leave every list.
+    void removeTrashedRowsEverywhere(const std::set<std::string>& deletedPaths);
+    void removeOrphanLeftoverRows(const std::set<std::string>& deletedPaths);
+    std::shared_ptr<const OrphanLeftoverScanner> orphanScanner_;
     // ==== End of uninstall inventory and plans ==================================
 
     // ==== Scan orchestration ==================================================

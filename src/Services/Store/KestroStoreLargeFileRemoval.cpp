@@ -11,8 +11,8 @@
 #include "Utilities/Uuid.h"
 
 // Large files to the Trash, local copies of cloud files evicted, extra
-// duplicate copies removed, and the large-file and orphan rows that leave
-// the lists afterwards.
+// duplicate copies removed, and the large-file rows that leave the lists
+// afterwards (orphan rows leave theirs in KestroStoreOrphanCleanup.cpp).
 namespace vantorel {
 
 namespace {
@@ -254,30 +254,7 @@ void KestroStore::removeUserSelectedRows(const std::set<std::string>& deletedPat
     if (!exists) exists = [](const std::filesystem::path& path) { return FileDeleter::stillOnDisk(path); };
     auto cleared = CleaningRules::clearedLargeFiles(largeFiles(), deletedPaths, exists);
     if (!cleared.empty()) removeClearedLargeFileRows(cleared);
-    if (deletedPaths.empty()) return;
-
-    // Orphan leftovers at the deleted paths leave their list, their
-    // selection and the saved rows of the last scan.
-    UninstallItems orphans;
-    auto selected = orphanSelectedIDs();
-    std::set<std::string> gone;
-    for (const auto& item : orphanLeftovers()) {
-        const auto path = standardizedPath(item.path);
-        if (!deletedPaths.contains(path)) {
-            orphans.push_back(item);
-            continue;
-        }
-        selected.erase(item.id());
-        gone.insert(path);
-    }
-    if (gone.empty()) return;
-    setOrphanLeftovers(std::move(orphans));
-    setOrphanSelectedIDs(std::move(selected));
-    auto rows = lastScanRows();
-    std::erase_if(rows.orphanLeftovers,
-                  [&](const UninstallItem& item) { return gone.contains(standardizedPath(item.path)); });
-    if (rows != lastScanRows()) setLastScanRows(std::move(rows));
-    forgetInLastScanFile(gone);
+    removeOrphanLeftoverRows(deletedPaths);
 }
 
 void KestroStore::removeClearedLargeFileRows(const std::vector<LargeFile>& rows) {

@@ -255,6 +255,9 @@ QCoro::Task<> KestroStore::runScanStep(ScanStep step, bool forced, std::stop_tok
         } else if (step == ScanStep::commandLineTools) {
             auto scan = forced ? scanCommandLineTools(stop) : scanCommandLineToolsIfNeeded(stop);
             co_await scan;
+        } else if (step == ScanStep::leftovers) {
+            auto scan = forced ? scanOrphanLeftovers(stop) : scanOrphanLeftoversIfNeeded(stop);
+            co_await scan;
         } else {
             co_return;
         }

@@ -39,15 +39,6 @@ struct AppTotalsProgress {
 
 constexpr std::size_t leftoverWorkers = 4;
 
-// A stream's producer may be finishing a measurement when its consumer
-// stops; its end is waited for on a pool thread, never on the main thread.
-template <typename Event>
-void releaseInBackground(EventStream<Event>& stream) {
-    stream.cancel();
-    auto held = std::make_shared<EventStream<Event>>(std::move(stream));
-    QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
-}
-
 EventStream<FolderSizing::Sizes> bundleSizeStream(std::vector<fs::path> bundles) {
     return EventStream<FolderSizing::Sizes>::make([bundles = std::move(bundles)](auto& sink) {
         FolderSizing::directorySizes(
@@ -102,16 +93,9 @@ void KestroStore::toggleAppSelected(const std::string& id) {
 }
 
 void KestroStore::setAppsSelected(const std::vector<std::string>& ids, bool isSelected) {
-    auto selected = selectedAppIDs();
-    if (!isSelected) {
-        for (const auto& id : ids) selected.erase(id);
-    } else {
-        IDSet installed;
-        for (const auto& app : installedApps()) installed.insert(app.id());
-        for (const auto& id : ids)
-            if (installed.contains(id)) selected.insert(id);
-    }
-    setSelectedAppIDs(std::move(selected));
+    IDSet installed;
+    for (const auto& app : installedApps()) installed.insert(app.id());
+    setSelectedAppIDs(withIDsSelected(selectedAppIDs(), ids, isSelected, installed));
 }
 
 KestroStore::InstalledApps KestroStore::selectedApps() const {

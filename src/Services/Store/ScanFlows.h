@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThreadPool>
 #include <atomic>
 #include <coroutine>
 #include <functional>
@@ -164,6 +165,15 @@ private:
     std::vector<Event> events_;
     std::shared_ptr<std::stop_callback<std::function<void()>>> wake_;
 };
+
+// A stream's producer may be finishing a measurement when its consumer
+// stops; its end is waited for on a pool thread, never on the main thread.
+template <typename Event>
+void releaseInBackground(EventStream<Event>& stream) {
+    stream.cancel();
+    auto held = std::make_shared<EventStream<Event>>(std::move(stream));
+    QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
+}
 
 // How a stream's consumption ended: the stream ran out, the consumer
 // stopped early, or the owner went away while it waited.

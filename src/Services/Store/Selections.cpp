@@ -2,6 +2,16 @@
 
 namespace vantorel {
 
+IDSet withIDsSelected(IDSet selected, const std::vector<std::string>& ids, bool isSelected, const IDSet& listed) {
+    for (const auto& id : ids) {
+        if (!isSelected)
+            selected.erase(id);
+        else if (listed.contains(id))
+            selected.insert(id);
+    }
+    return selected;
+}
+
 void ScanSelection::removeAll() {
     setCacheIDs({});
     setDevToolIDs({});

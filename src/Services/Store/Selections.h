@@ -3,6 +3,7 @@
 #include <QObject>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Models/LargeFileDuplicates.h"
 #include "Services/Store/PublishedProperty.h"
@@ -10,6 +11,10 @@
 namespace vantorel {
 
 using IDSet = std::set<std::string>;
+
+// `selected` with `ids` ticked or unticked: any id can be unticked, only the
+// ids of listed rows ticked.
+IDSet withIDsSelected(IDSet selected, const std::vector<std::string>& ids, bool isSelected, const IDSet& listed);
 
 // Which rows of the junk and developer lists are picked for cleaning. Kept
 // apart from the store so that ticking a row publishes on this object only.

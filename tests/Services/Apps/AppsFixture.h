@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Models/UninstallPlans.h"
 #include "Services/Apps/AppFolders.h"
 #include "support/MountTableFixture.h"
 #include "support/TempHome.h"
@@ -13,6 +14,13 @@
 namespace vantorel::testing {
 
 namespace fs = std::filesystem;
+
+// The last path component of each item, in order.
+inline std::vector<std::string> fileNames(const std::vector<UninstallItem>& items) {
+    std::vector<std::string> names;
+    for (const auto& item : items) names.push_back(item.path.filename().string());
+    return names;
+}
 
 // A temporary machine with its own drives folder and handoff root.
 class AppsTest : public ::testing::Test {

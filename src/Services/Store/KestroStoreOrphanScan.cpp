@@ -1,0 +1,122 @@
+#include <QPointer>
+#include <algorithm>
+
+#include "Services/Apps/AppUninstallScanner.h"
+#include "Services/Apps/LeftoverOwnerLedger.h"
+#include "Services/Apps/OrphanLeftoverScanner.h"
+#include "Services/Store/KestroStore.h"
+#include "Services/Verdicts/ExcludedPathsStore.h"
+#include "Utilities/ByteCount.h"
+
+// The leftovers of apps that are gone: the scan that lists them largest
+// first as they are found, and the user's selection of them.
+namespace vantorel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Largest first; rows of equal size keep the order they were found in.
+void sortLargestFirst(std::vector<UninstallItem>& items) {
+    std::stable_sort(items.begin(), items.end(),
+                     [](const UninstallItem& a, const UninstallItem& b) { return a.sizeBytes > b.sizeBytes; });
+}
+
+}  // namespace
+
+void KestroStore::adoptOrphanDependencies(Dependencies& dependencies) {
+    orphanScanner_ = std::move(dependencies.orphanScanner);
+    if (orphanScanner_) return;
+    auto ledger = leftoverOwnerLedger_;
+    auto excluded = cleaning_.isExcluded;
+    orphanScanner_ = std::make_shared<const OrphanLeftoverScanner>(
+        appScanner_->places(), defaults_, appScanner_->catalog(), OrphanLeftoverScanner::InstalledAppsReader{},
+        [ledger](const fs::path& home) {
+            return (ledger ? *ledger : LeftoverOwnerLedgerStore::shared()).current(home);
+        },
+        [excluded](const fs::path& path) { return excluded ? excluded(path) : ExcludedPathsStore::isExcluded(path); });
+}
+
+// ---- Scanning ----------------------------------------------------------------------
+
+QCoro::Task<> KestroStore::scanOrphanLeftoversIfNeeded(std::stop_token stop) {
+    refreshPermission();
+    if (!hasFullDiskAccess() || isScanningOrphans() || hasCompletedOrphanScan()) co_return;
+    auto scan = scanOrphanLeftovers(stop);
+    co_await scan;
+}
+
+QCoro::Task<> KestroStore::scanOrphanLeftovers(std::stop_token stop) {
+    refreshPermission();
+    if (!hasFullDiskAccess()) co_return;
+    QPointer<KestroStore> self(this);
+    const int generation = ++state_.orphanScanGeneration;
+    const auto live = [&] { return self && state_.orphanScanGeneration == generation && !stop.stop_requested(); };
+
+    setIsScanningOrphans(true);
+    setHasCompletedOrphanScan(false);
+    lastScanListsStarted({LastScanSection::leftovers});
+    setOrphanLeftovers({});
+    setOrphanSelectedIDs({});
+
+    auto stream = orphanScanner_->orphanStream();
+    UninstallItems collected;
+    bool ended = false;
+    while (true) {
+        NextEvents<UninstallItem> next(stream, stop);
+        auto items = co_await next;
+        if (!self) co_return;
+        if (!live()) break;
+        if (items.empty()) {
+            ended = true;
+            break;
+        }
+        collected.insert(collected.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+        sortLargestFirst(collected);
+        setOrphanLeftovers(collected);
+    }
+    if (!ended) releaseInBackground(stream);
+
+    if (ended && live()) {
+        sortLargestFirst(collected);
+        setOrphanLeftovers(std::move(collected));
+        setHasCompletedOrphanScan(true);
+        stampScanRecords({OverviewCategory::leftovers}, Clock::shared()->now(), std::nullopt);
+        lastScanListsFinished({LastScanSection::leftovers}, true);
+    }
+    if (self && state_.orphanScanGeneration == generation) setIsScanningOrphans(false);
+}
+
+// ---- Selection ---------------------------------------------------------------------
+
+void KestroStore::toggleOrphanSelected(const std::string& id) {
+    auto selected = orphanSelectedIDs();
+    if (selected.erase(id) == 0) {
+        const bool listed = std::any_of(orphanLeftovers().begin(), orphanLeftovers().end(),
+                                        [&](const UninstallItem& item) { return item.id() == id; });
+        if (!listed) return;
+        selected.insert(id);
+    }
+    setOrphanSelectedIDs(std::move(selected));
+}
+
+void KestroStore::setAllOrphansSelected(bool isSelected, const std::vector<std::string>& ids) {
+    IDSet listed;
+    for (const auto& item : orphanLeftovers()) listed.insert(item.id());
+    setOrphanSelectedIDs(withIDsSelected(orphanSelectedIDs(), ids, isSelected, listed));
+}
+
+int KestroStore::selectedOrphanCount() const {
+    return static_cast<int>(
+        std::count_if(orphanLeftovers().begin(), orphanLeftovers().end(),
+                      [&](const UninstallItem& item) { return orphanSelectedIDs().contains(item.id()); }));
+}
+
+qint64 KestroStore::selectedOrphanBytes() const {
+    qint64 total = 0;
+    for (const auto& item : orphanLeftovers())
+        if (orphanSelectedIDs().contains(item.id())) total = ByteCount::sum(total, item.sizeBytes);
+    return total;
+}
+
+}  // namespace vantorel
