@@ -1,14 +1,11 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QtConcurrent/QtConcurrent>
 #include <qcoro/qcorofuture.h>
 
 #include "Platform/PlatformRoots.h"
+#include "Services/DiskSummary/State/MountTableWatcher.h"
 #include "Services/Apps/AppFolderSummary.h"
 #include "Services/Apps/AppUninstallScanner.h"
 #include "Services/Store/AppFolderAdding.h"
@@ -30,38 +27,6 @@ std::vector<std::string> rootPaths(const AppFolders::Places& places) {
     for (const auto& root : AppFolders::roots(places)) paths.push_back(root.string());
     return paths;
 }
-
-// The mount table signals a change as an exceptional condition on its open
-// descriptor; reading it to the end makes the next change signal again.
-class MountTableWatcher final : public QObject {
-public:
-    MountTableWatcher(const fs::path& table, std::function<void()> changed)
-        : descriptor_(::open(table.c_str(), O_RDONLY | O_CLOEXEC)), changed_(std::move(changed)) {
-        if (descriptor_ < 0) return;
-        drain();
-        notifier_ = new QSocketNotifier(descriptor_, QSocketNotifier::Exception, this);
-        connect(notifier_, &QSocketNotifier::activated, this, [this] {
-            drain();
-            changed_();
-        });
-    }
-    ~MountTableWatcher() override {
-        delete notifier_;
-        if (descriptor_ >= 0) ::close(descriptor_);
-    }
-
-private:
-    void drain() {
-        char buffer[4096];
-        ::lseek(descriptor_, 0, SEEK_SET);
-        while (::read(descriptor_, buffer, sizeof buffer) > 0) {
-        }
-    }
-
-    int descriptor_;
-    std::function<void()> changed_;
-    QSocketNotifier* notifier_ = nullptr;
-};
 
 void postAppFoldersChangedOnSessionBus() {
     auto signal = QDBusMessage::createSignal("/local/vantorel/watch", "local.vantorel.watch", "appFoldersChanged");
