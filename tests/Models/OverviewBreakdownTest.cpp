@@ -70,23 +70,27 @@ TEST(ClaimedPaths, GrantsEachByteToItsFirstClaimantOnly) {
 }
 
 // A random tree whose folders are at least the size of what they hold:
-// whatever the order of claims, the grants inside any claimed folder add up
-// to that folder's size, and the whole to the top folders' sizes.
+// whatever the order of claims, the grants inside a folder claimed before
+// all of its ancestors add up to that folder's size, never more under any
+// other folder, so the whole always comes to the top folder's size.
 TEST(ClaimedPaths, RandomTreesClaimedInRandomOrdersGiveEqualSubtreeSums) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 random(seed);
         std::vector<OverviewSizedItem> tree;
         std::vector<std::vector<size_t>> children;
+        std::vector<size_t> parent;
         std::function<int64_t(const std::string&, int)> grow = [&](const std::string& path, int depth) -> int64_t {
             const size_t index = tree.size();
             tree.emplace_back(path, 0);
             children.emplace_back();
+            parent.push_back(index);
             int64_t bytes = static_cast<int64_t>(random() % 50);
             const int count = depth < 4 ? static_cast<int>(random() % 4) : 0;
             for (int i = 0; i < count; ++i) {
                 const size_t child = tree.size();
                 children[index].push_back(child);
                 bytes += grow(path + "/n" + std::to_string(i), depth + 1);
+                parent[child] = index;
             }
             tree[index].bytes = bytes;
             return bytes;
@@ -100,14 +104,29 @@ TEST(ClaimedPaths, RandomTreesClaimedInRandomOrdersGiveEqualSubtreeSums) {
             std::shuffle(order.begin(), order.end(), random);
             ClaimedPaths claimed;
             std::vector<int64_t> grants(tree.size());
-            for (const auto index : order) grants[index] = claimed.claim(tree[index]);
+            std::vector<size_t> position(tree.size());
+            for (size_t step = 0; step < order.size(); ++step) {
+                position[order[step]] = step;
+                grants[order[step]] = claimed.claim(tree[order[step]]);
+            }
+            const auto claimedBeforeItsAncestors = [&](size_t index) {
+                for (size_t above = index; above != 0;) {
+                    above = parent[above];
+                    if (position[above] < position[index]) return false;
+                }
+                return true;
+            };
             std::function<int64_t(size_t)> subtree = [&](size_t index) {
                 int64_t sum = grants[index];
                 for (const auto child : children[index]) sum += subtree(child);
                 return sum;
             };
-            for (size_t index = 0; index < tree.size(); ++index)
-                ASSERT_EQ(subtree(index), tree[index].bytes) << "seed " << seed << " " << tree[index].path;
+            for (size_t index = 0; index < tree.size(); ++index) {
+                if (claimedBeforeItsAncestors(index))
+                    ASSERT_EQ(subtree(index), tree[index].bytes) << "seed " << seed << " " << tree[index].path;
+                else
+                    ASSERT_LE(subtree(index), tree[index].bytes) << "seed " << seed << " " << tree[index].path;
+            }
             ASSERT_EQ(subtree(0), whole);
         }
     }

@@ -40,7 +40,10 @@ LocalSnapshotStore& LocalSnapshotStore::shared() {
 QCoro::Task<std::optional<LocalSnapshots>> LocalSnapshotStore::readLatest() {
     const int pass = ++latestPass_;
     QPointer<LocalSnapshotStore> self(this);
-    auto listed = co_await QtConcurrent::run(operations_.read);
+    // Futures are named before they are awaited: a temporary holding a
+    // capture inside the awaited expression is destroyed twice by g++ 12.
+    auto reading = QtConcurrent::run(operations_.read);
+    auto listed = co_await reading;
     if (!self) co_return listed;
     if (!hasTriedReading_) {
         hasTriedReading_ = true;
@@ -89,18 +92,20 @@ QCoro::Task<> LocalSnapshotStore::remove(std::vector<LocalSnapshot> targets) {
     std::vector<std::string> stamps;
     for (const auto& snapshot : doomed)
         if (std::find(stamps.begin(), stamps.end(), snapshot.stamp) == stamps.end()) stamps.push_back(snapshot.stamp);
-    co_await QtConcurrent::run([remove = operations_.deleteStamps, stamps] { remove(stamps); });
+    auto deletion = QtConcurrent::run([remove = operations_.deleteStamps, stamps] { remove(stamps); });
+    co_await deletion;
     if (!self) co_return;
 
     std::optional<int64_t> since;
     if (baseline) since = baseline->availableBytes;
-    const auto freed = co_await QtConcurrent::run([read = operations_.readCapacity, sleep = operations_.sleep, since] {
+    auto settling = QtConcurrent::run([read = operations_.readCapacity, sleep = operations_.sleep, since] {
         const VolumeCapacityReader::AvailableBytes available = [&read]() -> std::optional<int64_t> {
             if (const auto capacity = read()) return capacity->availableBytes;
             return std::nullopt;
         };
         return VolumeCapacityReader::settledGain(since, settleAttempts, settleInterval, available, sleep);
     });
+    const auto freed = co_await settling;
     if (!self) co_return;
 
     const auto after = co_await readLatest();

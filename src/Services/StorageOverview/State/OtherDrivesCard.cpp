@@ -68,7 +68,10 @@ QCoro::Task<> OtherDrivesCard::clean(Review review) {
     cleaning_ = true;
     emit changed();
     QPointer<OtherDrivesCard> self(this);
-    const auto result = co_await QtConcurrent::run([review] { return review.trash(); });
+    // Named before it is awaited: g++ 12 destroys a capturing temporary in
+    // an awaited expression twice.
+    auto moving = QtConcurrent::run([review] { return review.trash(); });
+    const auto result = co_await moving;
     if (!self) co_return;
 
     QString text = QStringLiteral("Moved %1 file(s) to the Trash on %2.")

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <unistd.h>
 
 #include <qcoro/qcorotask.h>
@@ -46,12 +48,16 @@ protected:
 };
 
 TEST_F(OtherDrivesCardTest, ListsDrivesByNameReadingNumbersAsNumbers) {
+    // A user's locale; the C locale has no numeric collation.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     OtherDrivesCard sorted([] {
         return std::vector<MountedCleanupDrive>{namedDrive("Backup 10"), namedDrive("archive"), namedDrive("Backup 2")};
     });
     sorted.refresh();
     std::vector<std::string> names;
     for (const auto& drive : sorted.drives()) names.push_back(drive.name);
+    QLocale::setDefault(previous);
     EXPECT_EQ(names, (std::vector<std::string>{"archive", "Backup 2", "Backup 10"}));
 }
 
