@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "Models/OverviewBreakdown.h"
 #include "Models/ScanAccess.h"
 #include "Platform/Clock.h"
 
@@ -33,14 +34,6 @@ enum class EverythingElseGroup {
     trash,
     macOS,
     systemData,
-};
-
-// A file or folder with its size, as the overview counts it.
-struct OverviewSizedItem {
-    std::string path;
-    int64_t bytes = 0;
-
-    bool operator==(const OverviewSizedItem&) const = default;
 };
 
 // One planned root of the measurement.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Models/RawValues.h"
+#include "Utilities/Localization.h"
 
 namespace vantorel {
 namespace {
@@ -121,6 +122,24 @@ std::vector<ScanStep> LaunchScanPlan::steps(bool hasFullDiskAccess, const std::s
         plan.push_back(step);
     }
     return plan;
+}
+
+std::string displayName(ScanStep step) {
+    switch (step) {
+    case ScanStep::cachesAndDevTools:
+        return localized("App Caches and Developer Tools");
+    case ScanStep::largeFiles:
+        return localized("Large Files");
+    case ScanStep::apps:
+        return localized("installed apps");
+    case ScanStep::leftovers:
+        return localized("leftovers from deleted apps");
+    case ScanStep::everythingElse:
+        return localized("Everything else");
+    case ScanStep::commandLineTools:
+        return localized("command-line tools");
+    }
+    return {};
 }
 
 }  // namespace vantorel

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,9 @@ bool runsOnlyOnDemand(ScanStep step);
 std::vector<OverviewCategory> categories(ScanStep step);
 // The step that fills a category.
 ScanStep step(OverviewCategory category);
+// The step's name inside waiting and status sentences: "App Caches and
+// Developer Tools" keeps its capitals, "installed apps" reads in lower case.
+std::string displayName(ScanStep step);
 
 // Which part of the junk scan is under way.
 enum class CacheScanStage { idle, appCaches, devTools };

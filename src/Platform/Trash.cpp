@@ -460,7 +460,10 @@ std::filesystem::path homeTrashFolder() {
     return PlatformRoots::current().homeTrash;
 }
 
-TrashOutcome moveToTrash(const std::filesystem::path& item, const TrashSystemCalls& calls) {
+namespace {
+
+TrashOutcome moveItem(const std::filesystem::path& item, std::optional<ExpectedItem> expected,
+                      const TrashSystemCalls& calls) {
     TrashOutcome outcome;
     const std::string path = normalized(item);
     const std::string name = std::filesystem::path(path).filename().string();
@@ -481,6 +484,11 @@ TrashOutcome moveToTrash(const std::filesystem::path& item, const TrashSystemCal
     struct stat itemInfo {};
     if (::fstatat(opened.folder.get(), name.c_str(), &itemInfo, AT_SYMLINK_NOFOLLOW) != 0) {
         outcome.error = systemError(errno);
+        return outcome;
+    }
+    if (expected && (static_cast<int32_t>(itemInfo.st_dev) != expected->device ||
+                     static_cast<uint64_t>(itemInfo.st_ino) != expected->inode)) {
+        outcome.error = TrashError{replacedItem, fmt::format("\"{}\" is no longer the file that was checked", path)};
         return outcome;
     }
 
@@ -553,6 +561,16 @@ TrashOutcome moveToTrash(const std::filesystem::path& item, const TrashSystemCal
     }
     outcome.error = systemError(EEXIST);
     return outcome;
+}
+
+}  // namespace
+
+TrashOutcome moveToTrash(const std::filesystem::path& item, const TrashSystemCalls& calls) {
+    return moveItem(item, std::nullopt, calls);
+}
+
+TrashOutcome moveToTrash(const std::filesystem::path& item, ExpectedItem expected, const TrashSystemCalls& calls) {
+    return moveItem(item, expected, calls);
 }
 
 std::vector<std::filesystem::path> trashFolders() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -76,6 +77,22 @@ inline constexpr int insideTrash = 22;  // EINVAL
 // replacing anything; when the rename fails the info file is removed again.
 // An item that is already gone fails with ENOENT.
 TrashOutcome moveToTrash(const std::filesystem::path& item,
+                         const TrashSystemCalls& calls = TrashSystemCalls::standard());
+
+// The file an item must still be when it is moved: what the caller checked
+// before (device and inode as `stat` gives them).
+struct ExpectedItem {
+    int32_t device = 0;
+    uint64_t inode = 0;
+};
+// The item at the path is no longer the file the caller checked.
+inline constexpr int replacedItem = 116;  // ESTALE
+
+// Moves the item only while its name, read in the parent folder opened as
+// above, still names the expected file; the rename is made from that same
+// folder descriptor. Anything put at the path since the caller's checks
+// stays where it is and the move fails with `replacedItem`.
+TrashOutcome moveToTrash(const std::filesystem::path& item, ExpectedItem expected,
                          const TrashSystemCalls& calls = TrashSystemCalls::standard());
 
 // Whether the path (standardized, links not resolved) is a trash folder of

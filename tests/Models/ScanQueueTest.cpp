@@ -161,3 +161,15 @@ TEST(LaunchScanPlan, LeavesOutLoadedOnDemandAndAccessSteps) {
     };
     for (const auto& c : cases) EXPECT_EQ(LaunchScanPlan::steps(c.access, c.loaded), c.expected);
 }
+
+TEST(ScanStepNames, NameEveryStepAsItStandsInsideASentence) {
+    const std::pair<ScanStep, const char*> names[] = {
+        {caches, "App Caches and Developer Tools"},
+        {large, "Large Files"},
+        {apps, "installed apps"},
+        {leftovers, "leftovers from deleted apps"},
+        {everythingElse, "Everything else"},
+        {tools, "command-line tools"},
+    };
+    for (const auto& [step, name] : names) EXPECT_EQ(displayName(step), name);
+}

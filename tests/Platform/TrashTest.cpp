@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "Platform/Trash.h"
+#include "support/FileText.h"
 #include "support/ManualClock.h"
 #include "support/TempHome.h"
 
@@ -19,12 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readText(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using fixtures::readText;
 
 std::set<std::string> namesIn(const fs::path& folder) {
     std::set<std::string> names;
@@ -366,6 +362,36 @@ TEST(TrashEncoding, PercentEncodesEverythingButUnreservedAndSlash) {
         {"rel/ative", "rel/ative"},
     };
     for (const auto& [path, encoded] : cases) EXPECT_EQ(Trash::percentEncodedPath(path), encoded) << path;
+}
+
+}  // namespace
+
+namespace {
+
+Trash::ExpectedItem identityOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0);
+    return {static_cast<int32_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+TEST_F(TrashTest, MovesAnExpectedItemOnlyWhileItIsTheFileThatWasChecked) {
+    const auto file = home.writeFile("Downloads/photo.jpg", "checked");
+    const auto checked = identityOf(file);
+    // Replaced by another file under the same name: the replacement exists
+    // beside the original first, so it cannot share its inode.
+    const auto replacement = home.writeFile("Downloads/photo.jpg.new", "replacement");
+    fs::rename(replacement, file);
+
+    const auto refused = Trash::moveToTrash(file, checked);
+    ASSERT_FALSE(refused.moved());
+    EXPECT_EQ(refused.error->code, Trash::replacedItem);
+    EXPECT_EQ(readText(file), "replacement");
+    EXPECT_FALSE(fs::exists(homeTrash() / "info" / "photo.jpg.trashinfo"));
+
+    const auto moved = Trash::moveToTrash(file, identityOf(file));
+    ASSERT_TRUE(moved.moved()) << moved.error->description;
+    EXPECT_EQ(readText(moved.trashedItem), "replacement");
+    EXPECT_FALSE(fs::exists(file));
 }
 
 }  // namespace

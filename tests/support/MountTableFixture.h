@@ -14,6 +14,13 @@ struct FixtureMount {
     std::string source = "/dev/sdb1";
 };
 
+// A mount point as the kernel writes it: a space as "\040".
+inline std::string escaped(const std::string& point) {
+    std::string out;
+    for (const char c : point) out += c == ' ' ? std::string("\\040") : std::string(1, c);
+    return out;
+}
+
 // Writes a mount table: the root file system, then `mounts`.
 inline void writeMountTable(const std::filesystem::path& table, const std::vector<FixtureMount>& mounts) {
     std::filesystem::create_directories(table.parent_path());
@@ -22,7 +29,7 @@ inline void writeMountTable(const std::filesystem::path& table, const std::vecto
     int id = 2;
     for (const auto& mount : mounts) {
         ++id;
-        out << id << " 1 8:" << id << " / " << mount.point.string() << " " << mount.options << " shared:1 - "
+        out << id << " 1 8:" << id << " / " << escaped(mount.point.string()) << " " << mount.options << " shared:1 - "
             << mount.type << " " << mount.source << " rw\n";
     }
 }

@@ -30,7 +30,6 @@ constexpr double runtimeGoneDeadline = 180;
 constexpr int deviceChecksAfterSuccess = 4;
 constexpr int downloadWaits = 10;
 constexpr int settleAttempts = 10;
-constexpr std::int64_t noiseFloor = 67'108'864;
 
 // The runtime list of `simctl runtime list -j`, keyed by identifier.
 std::optional<nlohmann::json> runtimeList(const SimctlRunner& runSimctl) {
@@ -157,28 +156,12 @@ SimulatorRuntimeRemoval removeSimulatorRuntime(const std::string& identifier, co
             waits.sleep(waits.pollInterval);
     }
 
-    const auto freed = settle(before, settleAttempts, waits.settleInterval, readAvailableBytes, waits.sleep);
+    const auto freed =
+        VolumeCapacityReader::settle(before, settleAttempts, waits.settleInterval, readAvailableBytes, waits.sleep);
     RuntimeDownloadAfterRemoval download = RuntimeDownloadAfterRemoval::unknown();
     if (build && downloads)
         download = matching ? downloadAfterRemoval(matching->folder) : RuntimeDownloadAfterRemoval::notKept();
     return SimulatorRuntimeRemoval::removed(freed, download, SimulatorRuntimes::isLegacyImage(kind));
-}
-
-VolumeCapacityReader::SettledGain settle(std::optional<std::int64_t> before, int attempts, Seconds interval,
-                                         const std::function<std::optional<std::int64_t>()>& read, const Sleep& sleep) {
-    using Gain = VolumeCapacityReader::SettledGain;
-    if (!before) return Gain::unknown();
-    std::optional<std::int64_t> previousGain;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (attempt > 0) sleep(interval);
-        const auto reading = read();
-        if (!reading) return Gain::unknown();
-        const std::int64_t gain = *reading - *before;
-        if (previousGain && std::llabs(gain - *previousGain) < noiseFloor)
-            return gain < noiseFloor ? Gain::belowNoiseFloor() : Gain::gained(gain);
-        previousGain = gain;
-    }
-    return Gain::unknown();
 }
 
 std::optional<std::string> coreSimulatorDeviceUDID(const std::filesystem::path& url) {

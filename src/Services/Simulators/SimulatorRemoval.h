@@ -60,13 +60,6 @@ SimulatorRuntimeRemoval removeSimulatorRuntime(const std::string& identifier, co
                                                const std::function<std::optional<std::int64_t>()>& readAvailableBytes,
                                                const RuntimeWaits& waits);
 
-// The settled gain of free space since `before` (none gives unknown): up to
-// `attempts` readings, `interval` apart; two consecutive gains less than
-// 64 MiB apart have settled.
-VolumeCapacityReader::SettledGain settle(std::optional<std::int64_t> before, int attempts, Seconds interval,
-                                         const std::function<std::optional<std::int64_t>()>& read,
-                                         const Sleep& sleep = blockingSleep);
-
 // The UDID of a simulator device folder (".../CoreSimulator/Devices/<UUID>"),
 // exactly as its folder name is written; none for any other path.
 std::optional<std::string> coreSimulatorDeviceUDID(const std::filesystem::path& url);

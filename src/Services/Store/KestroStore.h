@@ -43,6 +43,7 @@
 #include "Services/Store/CleaningServices.h"
 #include "Services/Store/FlowTask.h"
 #include "Services/Store/ListRows.h"
+#include "Services/Store/OverviewBreakdownKey.h"
 #include "Services/Store/LockedPlacesFindings.h"
 #include "Services/Store/PublishedProperty.h"
 #include "Services/Store/Selections.h"
@@ -403,6 +404,7 @@ public:
         std::map<std::string, bool> readableWithoutFullDiskAccess;  // by path text as given
         int exclusionRevision = 0;
         int categoryInputsRevision = 0;
+        std::optional<std::pair<OverviewBreakdownKey, OverviewBreakdown>> overviewBreakdownCache;
         int largeFileScanGeneration = 0;
         bool hasCompletedLargeFileScan = false;
         std::optional<LargeFileFilterSnapshot> completedLargeFileFilter;
@@ -796,8 +798,6 @@ public:
     // Notes in the leftover-owner ledger, in the background, folders the app
     // uses; nothing without an identifier or folders.
     void recordLeftoverOwner(const InstalledApp& app, const std::vector<std::filesystem::path>& namedFolders);
-    // A path in the form the storage overview counts it.
-    static std::string overviewPath(const std::filesystem::path& path);
 
     // ---- Uninstall plans ----
     // The ticked apps as a plan, their leftovers in review order, leftovers
@@ -1040,24 +1040,30 @@ public:
     // ---- Overview figures ----
     // How far each category of the overview has come, and which figure it
     // shows meanwhile (KestroStoreOverview.cpp).
-    enum class OverviewCategoryPhase { needsAccess, scanning, waiting, ready, notScanned };
-    // The bytes the overview shows per category: its live rows once the
-    // category is ready (or scanning without a record), else the bytes of
-    // its applicable last-scan record; no entry when there is neither or
-    // access is missing.
-    struct OverviewCategoryFigures {
-        std::map<OverviewCategory, int64_t> bytes;
-        int64_t bytesOf(OverviewCategory category) const {
-            const auto found = bytes.find(category);
-            return found == bytes.end() ? 0 : found->second;
-        }
-    };
+    using OverviewCategoryPhase = vantorel::OverviewCategoryPhase;
     OverviewCategoryPhase overviewPhase(OverviewCategory category) const;
     // The category's last-scan record; a large-files record made under
     // another size or age filter does not apply.
     std::optional<ScanRecord> applicableRecord(OverviewCategory category) const;
-    OverviewCategoryFigures overviewCategoryFigures() const;
+    // The volume divided among the categories: live rows once a category is
+    // ready (or scanning without a record), else its applicable record's
+    // bytes in the space live rows left; nothing without access. Built again
+    // only when its key changes.
+    OverviewBreakdown overviewBreakdown(int64_t totalBytes, int64_t freeBytes);
+    // The live rows of every category whose figure is live, in claim order:
+    // what the disk map claims before its own folders.
+    std::vector<OverviewSizedItem> overviewLiveItemsInClaimOrder() const;
+    bool overviewShowsRecordedFigures() const;
     bool isShowingRecordedFigure(OverviewCategory category) const;
+    // The uninstaller section the leftovers row opens.
+    UninstallSection overviewLeftoversSection() const;
+    bool isLeftoversScanPending() const;
+    bool isCommandLineToolsScanPending() const;
+    static std::vector<OverviewSizedItem> overviewItems(const std::vector<LargeFile>& files);
+    // Keeps the items on the home folder's volume: the mount holding each
+    // must be the one holding the home folder. Without a mount table every
+    // item counts.
+    static std::vector<OverviewSizedItem> onThisDisk(std::vector<OverviewSizedItem> items);
 
     // ---- Tabs and navigation ----
     static QString displayName(Tab tab);
@@ -1132,6 +1138,11 @@ private:
     void refreshUserOverridePaths();
     SafetyInfo resolvedAutomaticSafety(const CacheItem& item) const;
     // ==== End of scan orchestration ===========================================
+
+    // The sized paths behind a category's live figure, and where its figure
+    // comes from in a phase (KestroStoreOverview.cpp).
+    std::vector<OverviewSizedItem> overviewItems(OverviewCategory category) const;
+    OverviewCategorySource overviewSource(OverviewCategory category, OverviewCategoryPhase phase) const;
 
 signals:
     // Any property a gate reads was assigned.

@@ -5,6 +5,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "Platform/PlatformRoots.h"
+#include "Services/DiskSummary/State/MountTableWatcher.h"
 #include "Services/Apps/AppFolderSummary.h"
 #include "Services/Apps/AppUninstallScanner.h"
 #include "Services/RemovedApps/RemovedAppHandoff.h"

@@ -111,14 +111,6 @@ qint64 KestroStore::selectedAppsRemovableBytes() const {
     return total;
 }
 
-std::string KestroStore::overviewPath(const fs::path& path) {
-    std::string text = path.string();
-    if (text.size() > 1 && text.back() == '/') text.pop_back();
-    for (const char* folder : {"/var", "/tmp", "/etc"})
-        if (text == folder || text.starts_with(std::string(folder) + "/")) return "/private" + text;
-    return text;
-}
-
 void KestroStore::recordLeftoverOwner(const InstalledApp& app, const std::vector<fs::path>& namedFolders) {
     if (!app.bundleID || app.bundleID->empty() || namedFolders.empty()) return;
     auto ledger = leftoverOwnerLedger_;
@@ -241,7 +233,7 @@ void countReadyApps(KestroStore& store, AppTotalsProgress& progress) {
             if (!progress.countedPaths.insert(standardizedPath(item.path)).second) continue;
             const int64_t bytes = item.category == UninstallCategory::bundle ? bundleBytes : item.sizeBytes;
             total = ByteCount::sum(total, bytes);
-            sized.push_back({KestroStore::overviewPath(item.path), std::max<int64_t>(bytes, 0)});
+            sized.emplace_back(item.path.string(), bytes);
         }
         store.unpublished().appFootprintItemsByAppID[app.id()] = std::move(sized);
         auto totals = store.removableBytesByAppID();

@@ -19,24 +19,6 @@ ScanWaitStatus scanWaitStatus(const KestroStore& store, ScanStep step, bool isSc
     return scanWaitStatus(store.scanQueue(), step, isScanning);
 }
 
-std::string displayName(ScanStep step) {
-    switch (step) {
-    case ScanStep::cachesAndDevTools:
-        return localized("App Caches and Developer Tools");
-    case ScanStep::largeFiles:
-        return localized("Large Files");
-    case ScanStep::apps:
-        return localized("installed apps");
-    case ScanStep::leftovers:
-        return localized("leftovers from deleted apps");
-    case ScanStep::everythingElse:
-        return localized("Everything else");
-    case ScanStep::commandLineTools:
-        return localized("command-line tools");
-    }
-    return {};
-}
-
 const ScanWaitCopy& ScanWaitCopy::devTools() {
     static const ScanWaitCopy copy{
         ScanStep::cachesAndDevTools,

@@ -30,9 +30,6 @@ struct ScanWaitStatus {
 ScanWaitStatus scanWaitStatus(const ScanQueueState& queue, ScanStep step, bool isScanning);
 ScanWaitStatus scanWaitStatus(const KestroStore& store, ScanStep step, bool isScanning);
 
-// The step's name inside sentences ("App Caches and Developer Tools").
-std::string displayName(ScanStep step);
-
 // The wording of one tab's placeholder. A tab without a scanning wording
 // shows its waiting wording while its step runs.
 struct ScanWaitCopy {

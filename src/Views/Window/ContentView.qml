@@ -26,6 +26,7 @@ Item {
     ContentViewModel {
         id: contentModel
         store: content.store
+        diskStore: content.diskStore
         shell: content.shell
         isLifecycleActive: content.isLifecycleActive
     }

@@ -85,7 +85,7 @@ void ContentViewModel::setStore(KestroStore* store) {
         storeConnections_ << connect(store_, &KestroStore::gatesChanged, this, &ContentViewModel::takesInputChanged);
     }
     // Any published property may move a phase or a figure.
-    accessoryRefresh_.follow({store_.data()});
+    accessoryRefresh_.follow({store_.data(), diskStore_.data()});
     refreshAccessories();
     emit storeChanged();
     emit navigationChanged();
@@ -297,13 +297,22 @@ void ContentViewModel::accessDidChange() {
     store_->scanAfterAccessGranted();
 }
 
+void ContentViewModel::setDiskStore(DiskSummaryStore* store) {
+    if (diskStore_ == store) return;
+    diskStore_ = store;
+    accessoryRefresh_.follow({store_.data(), diskStore_.data()});
+    refreshAccessories();
+    emit diskStoreChanged();
+}
+
 void ContentViewModel::refreshAccessories() {
     accessoryRefresh_.cancelPending();
     QVariantMap accessories;
     if (store_) {
         for (int index = 0; index <= static_cast<int>(Tab::settings); ++index) {
             const auto tab = static_cast<Tab>(index);
-            const auto accessory = navAccessory(tab, *store_, protectionIsScanning_);
+            const auto accessory = navAccessory(tab, *store_, diskStore_ ? diskStore_->totalDiskBytes() : 0,
+                                                diskStore_ ? diskStore_->freeDiskBytes() : 0, protectionIsScanning_);
             accessories[tabKey(tab)] = QVariantMap{{QStringLiteral("kind"), accessory.kindName()},
                                                    {QStringLiteral("text"), accessory.text},
                                                    {QStringLiteral("dimmed"), accessory.isDimmed}};

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "App/Shell/KestroApp.h"
+#include "Services/DiskSummary/State/DiskSummaryStore.h"
 #include "Views/Window/Navigation.h"
 #include "Views/Kit/PublicationFollower.h"
 
@@ -28,6 +29,8 @@ class ContentViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(vantorel::KestroStore* store READ store WRITE setStore NOTIFY storeChanged)
+    // The volume's figures the sidebar's sizes are divided from.
+    Q_PROPERTY(vantorel::DiskSummaryStore* diskStore READ diskStore WRITE setDiskStore NOTIFY diskStoreChanged)
     // The application object, for the start-up collaborators.
     Q_PROPERTY(QObject* shell READ shell WRITE setShell NOTIFY shellChanged)
     Q_PROPERTY(bool isLifecycleActive READ isLifecycleActive WRITE setIsLifecycleActive NOTIFY isLifecycleActiveChanged)
@@ -63,6 +66,8 @@ public:
 
     KestroStore* store() const { return store_; }
     void setStore(KestroStore* store);
+    DiskSummaryStore* diskStore() const { return diskStore_; }
+    void setDiskStore(DiskSummaryStore* store);
     QObject* shell() const { return shell_; }
     void setShell(QObject* shell);
     // Tests give the collaborators directly.
@@ -110,6 +115,7 @@ public:
 
 signals:
     void storeChanged();
+    void diskStoreChanged();
     void shellChanged();
     void isLifecycleActiveChanged();
     void navigationChanged();
@@ -127,6 +133,7 @@ private:
     void requestLargeFilesScanIfShown(bool accessChanged);
 
     QPointer<KestroStore> store_;
+    QPointer<DiskSummaryStore> diskStore_;
     QPointer<QObject> shell_;
     Startup startup_;
     bool isLifecycleActive_ = true;

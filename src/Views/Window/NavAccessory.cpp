@@ -39,7 +39,8 @@ QString NavAccessory::kindName() const {
     return QStringLiteral("none");
 }
 
-NavAccessory navAccessory(Tab tab, const KestroStore& store, bool protectionIsScanning) {
+NavAccessory navAccessory(Tab tab, KestroStore& store, int64_t totalDiskBytes, int64_t freeDiskBytes,
+                          bool protectionIsScanning) {
     using Phase = KestroStore::OverviewCategoryPhase;
     if (tab == Tab::protection) return protectionIsScanning ? NavAccessory::progress() : NavAccessory{};
     const auto categories = categoriesBehind(tab);
@@ -53,11 +54,11 @@ NavAccessory navAccessory(Tab tab, const KestroStore& store, bool protectionIsSc
     const auto waiting = std::ranges::count(phases, Phase::waiting);
     if (waiting > 0 && waiting < static_cast<std::ptrdiff_t>(phases.size())) return NavAccessory::progress();
 
-    const auto figures = store.overviewCategoryFigures();
+    const auto breakdown = store.overviewBreakdown(totalDiskBytes, freeDiskBytes);
     int64_t sum = 0;
     bool dimmed = false;
     for (const auto category : categories) {
-        sum = ByteCount::sum(sum, figures.bytesOf(category));
+        sum = ByteCount::sum(sum, breakdown.bytes(category));
         dimmed = dimmed || store.isShowingRecordedFigure(category);
     }
     if (sum <= 0) return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 #include "Views/Window/Navigation.h"
 
@@ -23,6 +24,9 @@ struct NavAccessory {
     QString kindName() const;
 };
 
-NavAccessory navAccessory(Tab tab, const KestroStore& store, bool protectionIsScanning);
+// The figures come from the store's overview breakdown of the home folder's
+// volume, so a path two tabs both list counts once.
+NavAccessory navAccessory(Tab tab, KestroStore& store, int64_t totalDiskBytes, int64_t freeDiskBytes,
+                          bool protectionIsScanning);
 
 }  // namespace vantorel::window

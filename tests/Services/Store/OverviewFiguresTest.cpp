@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "support/MountTableFixture.h"
 
 using namespace vantorel;
 using namespace vantorel::testing;
@@ -10,6 +11,10 @@ using Phase = KestroStore::OverviewCategoryPhase;
 class OverviewFigures : public StoreTest {
 protected:
     void SetUp() override { store = makeStore(); }
+    void record(OverviewCategory category, int64_t bytes) { recordBytes(*store, category, bytes); }
+
+    static constexpr int64_t terabyte = 1'000'000'000'000;
+    static constexpr int64_t halfFree = terabyte / 2;
     std::unique_ptr<KestroStore> store;
 };
 
@@ -57,19 +62,146 @@ TEST_F(OverviewFigures, PhasesFollowAccessRunningQueuedAndFinishedSteps) {
 TEST_F(OverviewFigures, AScanningCategoryShowsItsRecordElseItsGrowingRows) {
     store->setCacheItems({cacheItem("a", {home.path("Library/Caches/a")}, 300)});
     store->setIsScanningGeneral(true);
-    EXPECT_EQ(store->overviewCategoryFigures().bytesOf(OverviewCategory::appCaches), 300);
+    EXPECT_EQ(store->overviewBreakdown(terabyte, halfFree).bytes(OverviewCategory::appCaches), 300);
     EXPECT_FALSE(store->isShowingRecordedFigure(OverviewCategory::appCaches));
+    EXPECT_FALSE(store->overviewShowsRecordedFigures());
 
-    ScanRecord record;
-    record.bytes = 9'000;
-    store->setScanRecords({{OverviewCategory::appCaches, record}});
-    EXPECT_EQ(store->overviewCategoryFigures().bytesOf(OverviewCategory::appCaches), 9'000);
+    record(OverviewCategory::appCaches, 9'000);
+    EXPECT_EQ(store->overviewBreakdown(terabyte, halfFree).bytes(OverviewCategory::appCaches), 9'000);
     EXPECT_TRUE(store->isShowingRecordedFigure(OverviewCategory::appCaches));
+    EXPECT_TRUE(store->overviewShowsRecordedFigures());
+    EXPECT_TRUE(store->overviewLiveItemsInClaimOrder().empty());
 
     store->setIsScanningGeneral(false);
     store->setHasSessionCacheScan(true);
-    EXPECT_EQ(store->overviewCategoryFigures().bytesOf(OverviewCategory::appCaches), 300);
+    const auto breakdown = store->overviewBreakdown(terabyte, halfFree);
+    EXPECT_EQ(breakdown.bytes(OverviewCategory::appCaches), 300);
     EXPECT_FALSE(store->isShowingRecordedFigure(OverviewCategory::appCaches));
     // A category with neither rows nor a record has no figure at all.
-    EXPECT_FALSE(store->overviewCategoryFigures().bytes.contains(OverviewCategory::leftovers));
+    EXPECT_FALSE(breakdown.categoryBytes.contains(OverviewCategory::leftovers));
+}
+
+TEST_F(OverviewFigures, WithoutAccessTheProtectedCategoriesCountNothingDespiteRecords) {
+    store->setCacheItems({cacheItem("a", {home.path("Library/Caches/a")}, 300)});
+    store->setHasSessionCacheScan(true);
+    for (const auto category : {OverviewCategory::largeFiles, OverviewCategory::apps, OverviewCategory::leftovers})
+        record(category, 1'000);
+    store->setHasFullDiskAccess(false);
+    const auto breakdown = store->overviewBreakdown(terabyte, halfFree);
+    EXPECT_EQ(breakdown.categoryBytes, (std::map<OverviewCategory, int64_t>{{OverviewCategory::appCaches, 300},
+                                                                            {OverviewCategory::devTools, 0}}));
+    EXPECT_FALSE(store->overviewShowsRecordedFigures());
+
+    store->setHasFullDiskAccess(true);
+    EXPECT_EQ(store->overviewBreakdown(terabyte, halfFree).bytes(OverviewCategory::leftovers), 1'000);
+}
+
+TEST_F(OverviewFigures, ALargeFilesRecordCountsOnlyUnderTheFilterItWasMadeWith) {
+    defaults->set("filter.largeFiles.size", 100);
+    ScanRecord recorded;
+    recorded.bytes = 4'000;
+    recorded.largeFileFilter = LargeFileFilterSnapshot{100, 0};
+    store->setScanRecords({{OverviewCategory::largeFiles, recorded}});
+    EXPECT_EQ(store->overviewBreakdown(terabyte, halfFree).bytes(OverviewCategory::largeFiles), 4'000);
+
+    defaults->set("filter.largeFiles.size", 500);
+    EXPECT_FALSE(store->overviewBreakdown(terabyte, halfFree).categoryBytes.contains(OverviewCategory::largeFiles));
+
+    recorded.largeFileFilter.reset();
+    store->setScanRecords({{OverviewCategory::largeFiles, recorded}});
+    EXPECT_EQ(store->overviewBreakdown(terabyte, halfFree).bytes(OverviewCategory::largeFiles), 4'000);
+}
+
+TEST_F(OverviewFigures, RecordsShareOnlyTheUsedSpaceLiveRowsLeft) {
+    store->setCacheItems({cacheItem("a", {home.path("Library/Caches/a")}, 70)});
+    store->setHasSessionCacheScan(true);
+    record(OverviewCategory::largeFiles, 50);
+    record(OverviewCategory::leftovers, 50);
+    const auto breakdown = store->overviewBreakdown(200, 100);
+    EXPECT_EQ(breakdown.bytes(OverviewCategory::appCaches), 70);
+    EXPECT_EQ(breakdown.bytes(OverviewCategory::largeFiles), 30);
+    EXPECT_EQ(breakdown.bytes(OverviewCategory::leftovers), 0);
+    EXPECT_EQ(breakdown.everythingElseBytes(), 0);
+}
+
+TEST_F(OverviewFigures, LiveItemsFollowEachCategorysRules) {
+    auto unsure = cacheItem("u", {home.path("Library/Caches/u")}, 9'000);
+    unsure.safetyInfo.level = SafetyLevel::unknown;
+    store->setCacheItems({unsure, cacheItem("a", {home.path("Library/Caches/a/")}, 5)});
+    // Two folders, a size for only one: the whole size goes to the first.
+    auto tool = devTool("t", {home.path(".npm"), home.path(".yarn")}, 10);
+    tool.pathSizeBytesByPath.erase(tool.standardizedPaths[1]);
+    tool.sizeBytes = 25;
+    store->setDevTools({tool});
+    store->setHasSessionCacheScan(true);
+
+    const std::vector<OverviewSizedItem> expected{
+        {home.path("Library/Caches/a").string(), 5},
+        {home.path(".npm").string(), 25},
+        {home.path(".yarn").string(), 0},
+    };
+    EXPECT_EQ(store->overviewLiveItemsInClaimOrder(), expected);
+    EXPECT_EQ(store->overviewBreakdown(terabyte, halfFree).bytes(OverviewCategory::devTools), 25);
+}
+
+TEST_F(OverviewFigures, ItemsOnAnotherMountDoNotCountLeftoversIncluded) {
+    const auto drive = home.base() / "Volumes" / "Drive";
+    fixtures::writeMountTable(home.roots().mountInfo, {{drive}});
+    auto onDrive = leftover(drive / "Library/Caches/com.gone");
+    onDrive.sizeBytes = 700;
+    auto local = leftover(home.path("Library/Caches/com.gone"));
+    local.sizeBytes = 40;
+    store->setOrphanLeftovers({onDrive, local});
+    store->setHasCompletedOrphanScan(true);
+    EXPECT_EQ(store->overviewBreakdown(terabyte, halfFree).bytes(OverviewCategory::leftovers), 40);
+
+    const auto files =
+        KestroStore::overviewItems({largeFile(drive / "movie.mov", 900), largeFile(home.path("a.iso"), 8)});
+    EXPECT_EQ(files, (std::vector<OverviewSizedItem>{{home.path("a.iso").string(), 8}}));
+}
+
+TEST_F(OverviewFigures, TheBreakdownIsBuiltAgainOnlyWhenItsKeyChanges) {
+    auto app = StoreTest::app("Alpha", home.base() / "Applications/Alpha.app");
+    app.bundleSizeBytes = 100;
+    store->setInstalledApps({app});
+    store->setHasCompletedInstalledAppsScan(true);
+    store->setRemovableBytesByAppID({{app.id(), 100}});
+    ASSERT_EQ(store->overviewPhase(OverviewCategory::apps), Phase::ready);
+    EXPECT_EQ(store->overviewBreakdown(terabyte, halfFree).bytes(OverviewCategory::apps), 100);
+
+    // The footprint is no published input: only a new key shows it.
+    store->unpublished().appFootprintItemsByAppID[app.id()] = {{app.bundleURL.string(), 100},
+                                                               {home.path("Library/Alpha").string(), 60}};
+    EXPECT_EQ(store->overviewBreakdown(terabyte, halfFree).bytes(OverviewCategory::apps), 100);
+    EXPECT_EQ(store->overviewBreakdown(terabyte, halfFree - 1).bytes(OverviewCategory::apps), 160);
+}
+
+TEST_F(OverviewFigures, SmallerAnswersForTheScreens) {
+    EXPECT_FALSE(store->safeCleanupBytes(OverviewCategory::largeFiles).has_value());
+    EXPECT_FALSE(store->safeCleanupBytes(OverviewCategory::apps).has_value());
+    EXPECT_FALSE(store->safeCleanupBytes(OverviewCategory::leftovers).has_value());
+    EXPECT_TRUE(store->safeCleanupBytes(OverviewCategory::appCaches).has_value());
+
+    EXPECT_EQ(store->overviewLeftoversSection(), UninstallSection::leftovers);
+    store->setHasCompletedOrphanScan(true);
+    EXPECT_EQ(store->overviewLeftoversSection(), UninstallSection::installedApps);
+    store->setOrphanLeftovers({leftover(home.path("Library/Caches/com.gone"))});
+    EXPECT_EQ(store->overviewLeftoversSection(), UninstallSection::leftovers);
+
+    const struct {
+        ScanQueueState queue;
+        bool orphans, tools, leftoversPending, toolsPending;
+    } cases[] = {
+        {{}, false, false, false, false},
+        {{ScanStep::leftovers, {}}, false, false, true, false},
+        {{std::nullopt, {ScanStep::commandLineTools}}, false, false, false, true},
+        {{}, true, true, true, true},
+    };
+    for (const auto& c : cases) {
+        store->setScanQueue(c.queue);
+        store->setIsScanningOrphans(c.orphans);
+        store->setIsScanningCommandLineTools(c.tools);
+        EXPECT_EQ(store->isLeftoversScanPending(), c.leftoversPending);
+        EXPECT_EQ(store->isCommandLineToolsScanPending(), c.toolsPending);
+    }
 }

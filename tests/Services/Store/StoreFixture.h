@@ -124,6 +124,15 @@ protected:
         return item;
     }
 
+    // A last-scan record of the category holding only its bytes.
+    static void recordBytes(KestroStore& store, OverviewCategory category, int64_t bytes) {
+        auto records = store.scanRecords();
+        ScanRecord record;
+        record.bytes = bytes;
+        records[category] = record;
+        store.setScanRecords(records);
+    }
+
     static LargeFile largeFile(const std::filesystem::path& path, int64_t bytes = 0) {
         LargeFile::Fields fields;
         fields.path = path;

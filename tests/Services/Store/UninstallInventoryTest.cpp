@@ -104,7 +104,6 @@ TEST_F(InventoryTest, SelectionKeepsToInstalledAppsAndFallsBackToBundleSizes) {
     EXPECT_EQ(store->selectedAppIDs(), KestroStore::IDSet{alpha.string()});
     store->toggleAppSelected(alpha.string());
     EXPECT_TRUE(store->selectedAppIDs().empty());
-    EXPECT_EQ(KestroStore::overviewPath("/var/folders/x/"), "/private/var/folders/x");
 }
 
 }  // namespace

@@ -85,18 +85,6 @@ TEST(ScanWaitCopyTest, PlaceholderAndSubtitleFollowTheShownStatus) {
     EXPECT_EQ(placeholderContent(ScanWaitStatus::scanning(), ScanWaitCopy::devTools()).ringSymbol, "hammer");
 }
 
-TEST(ScanStepNamesTest, NameEveryStepInSentences) {
-    const std::pair<ScanStep, const char*> names[] = {
-        {ScanStep::cachesAndDevTools, "App Caches and Developer Tools"},
-        {ScanStep::largeFiles, "Large Files"},
-        {ScanStep::apps, "installed apps"},
-        {ScanStep::leftovers, "leftovers from deleted apps"},
-        {ScanStep::everythingElse, "Everything else"},
-        {ScanStep::commandLineTools, "command-line tools"},
-    };
-    for (const auto& [step, name] : names) EXPECT_EQ(displayName(step), name);
-}
-
 class StoreScanStatusTest : public testing::StoreTest {};
 
 TEST_F(StoreScanStatusTest, SimulatorsAloneAreLiveDeveloperRows) {

@@ -16,17 +16,11 @@ protected:
     void queue(std::optional<ScanStep> active, std::vector<ScanStep> pending) {
         store->setScanQueue(ScanQueueState{active, std::move(pending)});
     }
-    void record(OverviewCategory category, int64_t bytes) {
-        auto records = store->scanRecords();
-        ScanRecord record;
-        record.bytes = bytes;
-        records[category] = record;
-        store->setScanRecords(records);
-    }
+    void record(OverviewCategory category, int64_t bytes) { recordBytes(*store, category, bytes); }
     // App caches with live rows of the given size.
     void liveCaches(int64_t bytes) { store->setCacheItems({cacheItem("a", {home.path("Library/Caches/a")}, bytes)}); }
     NavAccessory accessory(Tab tab, bool protectionScanning = false) {
-        return navAccessory(tab, *store, protectionScanning);
+        return navAccessory(tab, *store, 1'000'000'000'000, 400'000'000'000, protectionScanning);
     }
 
     std::unique_ptr<KestroStore> store;
@@ -119,6 +113,16 @@ TEST_F(NavAccessoryTest, ALargeFilesRecordOfAnotherFilterDoesNotApply) {
     recorded.largeFileFilter.reset();
     store->setScanRecords({{OverviewCategory::largeFiles, recorded}});
     EXPECT_EQ(accessory(Tab::largeFiles), (NavAccessory{Kind::value, "4 GB", true}));
+}
+
+TEST_F(NavAccessoryTest, RecordedFiguresFillOnlyTheUsedSpaceLiveRowsLeft) {
+    // A 10 GB disk with 4 GB free: 6 GB used, 5 GB of it live app caches.
+    liveCaches(5'000'000'000);
+    store->setHasSessionCacheScan(true);
+    record(OverviewCategory::apps, 3'000'000'000);
+    queue(std::nullopt, {ScanStep::apps, ScanStep::leftovers});
+    EXPECT_EQ(navAccessory(Tab::uninstaller, *store, 10'000'000'000, 4'000'000'000, false),
+              (NavAccessory{Kind::value, "1 GB", true}));
 }
 
 TEST_F(NavAccessoryTest, NotSureRowsDoNotCount) {
