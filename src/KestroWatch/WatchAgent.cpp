@@ -13,9 +13,9 @@
 
 #include "Platform/PlatformRoots.h"
 #include "Services/Apps/CodeSignature.h"
+#include "Services/DiskSummary/State/MountTableWatcher.h"
 #include "Services/RemovedApps/RemovedAppHandoff.h"
 #include "Services/RemovedApps/RemovedAppWatchPolicy.h"
-#include "Services/RemovedApps/State/MountTableWatcher.h"
 #include "Utilities/AppSupportFolder.h"
 #include "Utilities/StandardizedPath.h"
 

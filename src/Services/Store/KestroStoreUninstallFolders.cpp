@@ -9,7 +9,6 @@
 #include "Services/Apps/AppFolderSummary.h"
 #include "Services/Apps/AppUninstallScanner.h"
 #include "Services/RemovedApps/RemovedAppHandoff.h"
-#include "Services/RemovedApps/State/MountTableWatcher.h"
 #include "Services/Store/AppFolderAdding.h"
 #include "Services/Store/KestroStore.h"
 #include "Utilities/Localization.h"
