@@ -1,7 +1,6 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrent>
 #include <qcoro/qcorofuture.h>
-#include <unistd.h>
 
 #include <unordered_set>
 
@@ -23,12 +22,6 @@ namespace fs = std::filesystem;
 namespace Policy = OrphanLeftoverScanPolicy;
 
 namespace {
-
-// The folder holding the item is not writable by the user, so only the
-// privileged helper can move it.
-bool pathNeedsPrivilege(const fs::path& url) {
-    return ::access(url.parent_path().c_str(), W_OK) != 0;
-}
 
 // The deleted path itself or one of the folders holding it.
 bool isAtOrInsideDeleted(const std::string& path, const std::set<std::string>& deleted) {
