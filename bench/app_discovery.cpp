@@ -22,6 +22,7 @@
 #include <fmt/format.h>
 #include <plist/plist.h>
 
+#include "BenchMachine.h"
 #include "BenchTiming.h"
 #include "Platform/PlatformRoots.h"
 #include "Services/Apps/AppUninstallScanner.h"
@@ -101,11 +102,7 @@ std::size_t lines(const std::optional<ProcessRunner::Output>& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto work = bench::makeWorkFolder(argc, argv, "app-discovery-bench");
-    ::setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
-    const auto home = work / "Users/bench";
-    PlatformRoots::setCurrent(PlatformRoots::underFolder(work, home));
+    const auto [work, home] = bench::makeMachine(argc, argv, "app-discovery-bench");
     const auto& roots = PlatformRoots::current();
     const AppFolders::Places places{home, roots.volumes, work / "handoff"};
     const auto driveApplications = roots.volumes / "Drive/Applications";

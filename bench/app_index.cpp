@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "BenchMachine.h"
 #include "BenchTiming.h"
 #include "Platform/PlatformRoots.h"
 #include "Services/Apps/AppFolders.h"
@@ -66,9 +67,7 @@ std::size_t lines(const std::optional<ProcessRunner::Output>& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto work = bench::makeWorkFolder(argc, argv, "app-index-bench");
-    const auto home = work / "Users/bench";
-    PlatformRoots::setCurrent(PlatformRoots::underFolder(work, home));
+    const auto [work, home] = bench::makeMachine(argc, argv, "app-index-bench");
     const auto& platform = PlatformRoots::current();
     const std::vector<fs::path> roots{platform.applications, home / "Applications", home / "Added Apps"};
 

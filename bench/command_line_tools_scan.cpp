@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "BenchMachine.h"
 #include "BenchTiming.h"
 #include "DuFigures.h"
 #include "Platform/PlatformRoots.h"
@@ -93,9 +94,7 @@ std::vector<fs::path> buildHome(const fs::path& home) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto work = bench::makeWorkFolder(argc, argv, "command-line-tools-bench");
-    const auto home = work / "Users/bench";
-    PlatformRoots::setCurrent(PlatformRoots::underFolder(work, home));
+    const auto [work, home] = bench::makeMachine(argc, argv, "command-line-tools-bench");
     const PackageManagerToolScanner::Roots roots{home, {work / "opt/homebrew"}};
 
     std::printf("building the tools in %s\n", work.c_str());

@@ -25,6 +25,7 @@
 #include "Platform/PlatformRoots.h"
 #include "Services/Junk/CacheScanner.h"
 #include "Utilities/ProcessRunner.h"
+#include "BenchMachine.h"
 #include "BenchTiming.h"
 #include "DuFigures.h"
 #include "support/FixtureTree.h"
@@ -107,13 +108,7 @@ ScanFigures fullJunkScan() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto work = bench::makeWorkFolder(argc, argv, "junk-scan-bench");
-    // The scan reads the application's own stores (exclusions, overrides):
-    // keep them inside the work folder, away from the user's real ones.
-    ::setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
-    const auto home = work / "Users/bench";
-    PlatformRoots::setCurrent(PlatformRoots::underFolder(work, home));
+    const auto [work, home] = bench::makeMachine(argc, argv, "junk-scan-bench");
 
     std::printf("building a home with %d cache folders holding %d files in %s\n",
                 userCacheFolders + 2 * chromiumApps + containerFolders + logFolders,

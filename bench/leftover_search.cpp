@@ -22,6 +22,7 @@
 
 #include <fmt/format.h>
 
+#include "BenchMachine.h"
 #include "BenchTiming.h"
 #include "Platform/PlatformRoots.h"
 #include "Services/Apps/AppUninstallScanPolicy.h"
@@ -103,11 +104,7 @@ std::set<std::string> buildTree(const std::vector<AppUninstallScanPolicy::Leftov
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto work = bench::makeWorkFolder(argc, argv, "leftover-search-bench");
-    ::setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
-    const auto home = work / "Users/bench";
-    PlatformRoots::setCurrent(PlatformRoots::underFolder(work, home));
+    const auto [work, home] = bench::makeMachine(argc, argv, "leftover-search-bench");
     const auto& platform = PlatformRoots::current();
     const AppFolders::Places places{home, platform.volumes, work / "handoff"};
     const auto roots = AppUninstallScanPolicy::leftoverSearchRoots(home);

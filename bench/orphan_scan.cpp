@@ -25,6 +25,7 @@
 
 #include <fmt/format.h>
 
+#include "BenchMachine.h"
 #include "BenchTiming.h"
 #include "Platform/PlatformRoots.h"
 #include "Services/Apps/OrphanLeftoverScanPolicy.h"
@@ -131,11 +132,7 @@ std::string findNewer(const std::vector<fs::path>& roots, Date cutoff) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto work = bench::makeWorkFolder(argc, argv, "orphan-scan-bench");
-    ::setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
-    const auto home = work / "Users/bench";
-    PlatformRoots::setCurrent(PlatformRoots::underFolder(work, home));
+    const auto [work, home] = bench::makeMachine(argc, argv, "orphan-scan-bench");
     const auto& platform = PlatformRoots::current();
     const AppFolders::Places places{home, platform.volumes, work / "handoff"};
     const Date now = std::chrono::floor<std::chrono::seconds>(Clock::shared()->now());

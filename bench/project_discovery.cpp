@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchMachine.h"
 #include "BenchTiming.h"
 #include "Platform/PlatformRoots.h"
 #include "Services/Developer/DevScanner.h"
@@ -92,12 +93,8 @@ std::size_t lines(const std::optional<ProcessRunner::Output>& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto work = bench::makeWorkFolder(argc, argv, "project-discovery-bench");
-    ::setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
-    const auto home = work / "Users/bench";
+    const auto [work, home] = bench::makeMachine(argc, argv, "project-discovery-bench");
     const auto developer = home / "Developer";
-    PlatformRoots::setCurrent(PlatformRoots::underFolder(work, home));
 
     std::printf("building %d projects in %s\n", teams * projectsPerTeam, developer.c_str());
     const double buildSeconds = secondsFor([&] { buildProjects(developer); });
