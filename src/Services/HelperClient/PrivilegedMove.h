@@ -50,9 +50,9 @@ namespace PrivilegedUninstall {
 using Mover = std::function<PrivilegedMoveResult(const std::vector<std::filesystem::path>&)>;
 
 // The deleter's one door to the helper, over the application's client and
-// the user's home trash. Never answers nothing: an empty list is an empty
-// result without contacting the helper; a request that could not be sent
-// is every URL failed with `helperAvailable` false.
+// the user's home trash. Every call gets an answer: an empty list is an
+// empty result without contacting the helper; a request that could not be
+// sent is every URL failed with `helperAvailable` false.
 PrivilegedMoveResult moveToTrash(const std::vector<std::filesystem::path>& urls);
 
 // The same over a given client; the home trash's folders are made (0700)

@@ -46,9 +46,10 @@ struct ScanSources {
 
     // The sources of this machine, over the given scanners. Full Disk Access
     // is the platform's probe, asked afresh on every call; large files come
-    // from the large-file scanner. The everything-else measurement ends at
-    // once without an event and git worktree status answers nothing: their
-    // engines are not part of this build.
+    // from the large-file scanner. Git worktree status is left empty here:
+    // the store puts its one shared git checker in its place. The
+    // everything-else measurement still ends at once without an event; the
+    // disk map's measurer does not exist yet.
     static ScanSources live(std::shared_ptr<CacheScanner> cacheScanner = CacheScanner::make(),
                             std::shared_ptr<DevScanner> devScanner = DevScanner::make());
 };

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <deque>
 #include <limits.h>
+#include <memory>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "Utilities/AsciiCase.h"
@@ -181,21 +183,23 @@ bool isReadable(const std::filesystem::path& url, ScanAccess access, const std::
 }
 
 ReadabilityCheck::ReadabilityCheck(ScanAccess access, const std::filesystem::path& home, LinkReader reader)
-    : access_(access), reader_(std::move(reader)), lexicalRoots_(rootPaths(home)) {
-    if (access_ != ScanAccess::full) resolvedRoots_ = resolvedRootPaths(home, reader_);
+    : access_(access), lexicalRoots_(rootPaths(home)) {
+    if (access_ == ScanAccess::full) return;
+    resolvedRoots_ = resolvedRootPaths(home, reader);
+    // Rows share their folders: the links of a home's first levels are read
+    // once for all of them.
+    auto links = std::make_shared<std::unordered_map<std::string, std::optional<std::string>>>();
+    reader_ = [links, reader = std::move(reader)](const std::string& path) {
+        if (const auto found = links->find(path); found != links->end()) return found->second;
+        auto destination = reader ? reader(path) : readLink(path);
+        links->emplace(path, destination);
+        return destination;
+    };
 }
 
 bool ReadabilityCheck::isReadable(const std::filesystem::path& url) const {
     if (access_ == ScanAccess::full) return true;
-    // Rows share their folders: the links of a home's first levels are read
-    // once for all of them.
-    const LinkReader remembered = [this](const std::string& path) {
-        if (const auto found = links_.find(path); found != links_.end()) return found->second;
-        auto destination = reader_ ? reader_(path) : readLink(path);
-        links_.emplace(path, destination);
-        return destination;
-    };
-    return resolvingLinks(url.string(), remembered,
+    return resolvingLinks(url.string(), reader_,
                           [&](const std::string& candidate) { return isPath(candidate, resolvedRoots_); })
         .has_value();
 }

@@ -4,7 +4,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "Models/ScanAccess.h"
@@ -66,10 +65,9 @@ public:
 
 private:
     ScanAccess access_;
-    LinkReader reader_;
+    LinkReader reader_;  // the given reader, each answer kept for the check
     std::vector<std::string> lexicalRoots_;
     std::vector<std::string> resolvedRoots_;
-    mutable std::unordered_map<std::string, std::optional<std::string>> links_;
 };
 
 // These rules in the form the developer policies take them.

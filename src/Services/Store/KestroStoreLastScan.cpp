@@ -8,6 +8,7 @@
 #include "Platform/ReferenceDate.h"
 #include "Services/LastScan/SavedRows.h"
 #include "Services/Safety/ProtectedLocations.h"
+#include "Services/Store/ScanFlows.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
 
 // The last scan beside the live results: the saved rows restored at launch,
@@ -91,7 +92,7 @@ QCoro::Task<> KestroStore::loadLastScan() {
     publishRestoredRows(*self, *prepared, forgottenBefore);
     // The decoded file is as large as the rows: freeing it here would hold
     // the window for a tenth of a second.
-    (void)QtConcurrent::run([doomed = std::move(prepared)]() mutable { doomed.reset(); });
+    releaseOnPool(std::move(prepared));
 }
 
 std::optional<LastScanSnapshot> KestroStore::readableLastScan(std::optional<LastScanSnapshot> snapshot,

@@ -166,13 +166,19 @@ private:
     std::shared_ptr<std::stop_callback<std::function<void()>>> wake_;
 };
 
+// Destroys what `held` owns on a pool thread: freeing a large value, or
+// waiting for a stream's producer to finish, would hold the main thread.
+template <typename T>
+void releaseOnPool(std::shared_ptr<T> held) {
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+}
+
 // A stream's producer may be finishing a measurement when its consumer
 // stops; its end is waited for on a pool thread, never on the main thread.
 template <typename Event>
 void releaseInBackground(EventStream<Event>& stream) {
     stream.cancel();
-    auto held = std::make_shared<EventStream<Event>>(std::move(stream));
-    QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
+    releaseOnPool(std::make_shared<EventStream<Event>>(std::move(stream)));
 }
 
 // How a stream's consumption ended: the stream ran out, the consumer
