@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <optional>
+
 #include "Platform/UserDefaults.h"
 
 namespace vantorel::DevToolsStalenessOption {
@@ -7,22 +10,25 @@ namespace vantorel::DevToolsStalenessOption {
 // The user defaults key of the staleness setting.
 inline constexpr const char* key = "devTools.stalenessThreshold";
 
+// The choices, in days, in the order they are offered; 0 is "never stale"
+// to every reader of the setting.
+inline constexpr std::array<int, 6> allDays{30, 90, 180, 365, 730, 0};
+
+// The choice of that many days, or none for any other number.
+inline std::optional<int> fromRawValue(long long days) {
+    for (int choice : allDays)
+        if (choice == days) return choice;
+    return std::nullopt;
+}
+
 // The setting in days: 180 when unset, 0 when switched off, else one of
-// 30, 90, 180, 365 and 730 (any other value reads as 180).
+// the choices; any other number reads as 180, a stored value that is no
+// number as 0.
 inline int currentThresholdDays(const UserDefaults& defaults) {
-    const auto value = defaults.integerValue(key);
+    const auto value = defaults.object(key);
     if (!value) return 180;
-    switch (*value) {
-    case 0:
-    case 30:
-    case 90:
-    case 180:
-    case 365:
-    case 730:
-        return static_cast<int>(*value);
-    default:
-        return 180;
-    }
+    const long long days = value->is_number() ? value->get<long long>() : 0;
+    return fromRawValue(days).value_or(180);
 }
 
 }  // namespace vantorel::DevToolsStalenessOption

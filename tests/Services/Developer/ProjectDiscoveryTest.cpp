@@ -131,8 +131,14 @@ TEST_F(ProjectDiscovery, AStoppedDiscoveryBuildsNoGroup) {
 TEST(DevToolsStalenessOption, UnsetIsHalfAYearAndZeroIsOff) {
     InMemoryUserDefaults defaults;
     EXPECT_EQ(DevToolsStalenessOption::currentThresholdDays(defaults), 180);
-    for (const auto& [stored, days] : std::vector<std::pair<int, int>>{{0, 0}, {90, 90}, {730, 730}, {45, 180}}) {
+    for (const auto& [stored, days] : std::vector<std::pair<int, int>>{
+             {0, 0}, {30, 30}, {90, 90}, {180, 180}, {365, 365}, {730, 730}, {45, 180}, {-1, 180}}) {
         defaults.set(DevToolsStalenessOption::key, stored);
         EXPECT_EQ(DevToolsStalenessOption::currentThresholdDays(defaults), days) << stored;
     }
+    // A value that is no number reads as 0, the switched-off choice.
+    defaults.set(DevToolsStalenessOption::key, std::string("often"));
+    EXPECT_EQ(DevToolsStalenessOption::currentThresholdDays(defaults), 0);
+    EXPECT_FALSE(DevToolsStalenessOption::fromRawValue(45));
+    EXPECT_EQ(DevToolsStalenessOption::fromRawValue(365), 365);
 }
