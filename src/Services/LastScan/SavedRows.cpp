@@ -29,18 +29,18 @@ GitWorktreeStatus gitStatus(const std::string& name) {
 }
 
 template <typename Row, typename Restore>
-auto restoredRows(const SavedSection<Row>& section, Restore restore) {
-    std::vector<std::remove_cvref_t<decltype(*restore(section.rows.front()))>> rows;
+auto restoredRows(SavedSection<Row>& section, Restore restore) {
+    std::vector<std::remove_cvref_t<decltype(*restore(std::move(section.rows.front())))>> rows;
     rows.reserve(section.rows.size());
-    for (const auto& row : section.rows)
-        if (auto live = restore(row)) rows.push_back(std::move(*live));
+    for (auto& row : section.rows)
+        if (auto live = restore(std::move(row))) rows.push_back(std::move(*live));
     return rows;
 }
 
 // Fills the list from the section when it is asked for and present.
 template <typename Row, typename List, typename Restore>
 void restoreSection(LastScanRows& rows, const std::set<LastScanSection>& asked, LastScanSection name,
-                    const std::optional<SavedSection<Row>>& section, List& list, Restore restore) {
+                    std::optional<SavedSection<Row>>& section, List& list, Restore restore) {
     if (!section || !asked.contains(name)) return;
     if (!section->rows.empty()) list = restoredRows(*section, restore);
     rows.savedAt[name] = date(section->savedAt);
@@ -57,8 +57,9 @@ SavedSafety saved(const SafetyInfo& info) {
     return {info.level, info.headline, info.explanation, info.recoverySteps, info.reinstallCommand};
 }
 
-SafetyInfo restored(const SavedSafety& safety) {
-    return {safety.level, safety.headline, safety.explanation, safety.recoverySteps, safety.reinstallCommand};
+SafetyInfo restored(SavedSafety safety) {
+    return {safety.level, std::move(safety.headline), std::move(safety.explanation), std::move(safety.recoverySteps),
+            std::move(safety.reinstallCommand)};
 }
 
 SavedCacheItem saved(const CacheItem& item) {
@@ -78,19 +79,20 @@ SavedCacheItem saved(const CacheItem& item) {
     return record;
 }
 
-std::optional<CacheItem> restored(const SavedCacheItem& item) {
+std::optional<CacheItem> restored(SavedCacheItem item) {
     if (item.locations.empty()) return std::nullopt;
     std::vector<CacheLocation> locations;
     std::vector<std::string> paths;
     locations.reserve(item.locations.size());
     paths.reserve(item.locations.size());
-    for (const auto& location : item.locations) {
-        locations.push_back({location.path, location.sizeBytes, date(location.lastModified), location.folderName});
-        paths.push_back(location.standardizedPath);
+    for (auto& location : item.locations) {
+        locations.push_back({std::move(location.path), location.sizeBytes, date(location.lastModified),
+                             std::move(location.folderName)});
+        paths.push_back(std::move(location.standardizedPath));
     }
-    return CacheItem::restoring(item.definitionKey, std::move(locations), std::move(paths), item.appName,
-                                restored(item.safety), reinstallSafety(item.reinstallSafety),
-                                gitStatus(item.gitStatus));
+    return CacheItem::restoring(std::move(item.definitionKey), std::move(locations), std::move(paths),
+                                std::move(item.appName), restored(std::move(item.safety)),
+                                reinstallSafety(item.reinstallSafety), gitStatus(item.gitStatus));
 }
 
 SavedDevTool saved(const DevTool& tool) {
@@ -106,21 +108,21 @@ SavedDevTool saved(const DevTool& tool) {
             std::string(rawValue(tool.reinstallSafety))};
 }
 
-std::optional<DevTool> restored(const SavedDevTool& tool) {
+std::optional<DevTool> restored(SavedDevTool tool) {
     if (tool.paths.empty() || tool.paths.size() != tool.standardizedPaths.size()) return std::nullopt;
     DevTool live;
-    live.definitionKey = tool.definitionKey;
-    live.toolName = tool.toolName;
-    live.paths = tool.paths;
+    live.id = DevTool::makeID(tool.definitionKey, tool.standardizedPaths);
+    live.definitionKey = std::move(tool.definitionKey);
+    live.toolName = std::move(tool.toolName);
+    live.paths = std::move(tool.paths);
     live.sizeBytes = tool.sizeBytes;
-    live.pathSizeBytesByPath = tool.pathSizeBytesByPath;
+    live.pathSizeBytesByPath = std::move(tool.pathSizeBytesByPath);
     live.lastModified = date(tool.lastModified);
     live.isSelected = false;
     live.isDetected = tool.isDetected;
-    live.safetyInfo = restored(tool.safety);
+    live.safetyInfo = restored(std::move(tool.safety));
     live.reinstallSafety = reinstallSafety(tool.reinstallSafety);
-    live.standardizedPaths = tool.standardizedPaths;
-    live.id = DevTool::makeID(tool.definitionKey, tool.standardizedPaths);
+    live.standardizedPaths = std::move(tool.standardizedPaths);
     return live;
 }
 
@@ -140,17 +142,17 @@ std::optional<SavedSimulatorDevice> saved(const SimulatorDevice& device) {
     return record;
 }
 
-SimulatorDevice restored(const SavedSimulatorDevice& device) {
+SimulatorDevice restored(SavedSimulatorDevice device) {
     SimulatorDevice live;
-    live.id = device.id;
-    live.deviceName = device.deviceName;
-    live.runtimeVersion = device.runtimeVersion;
+    live.id = std::move(device.id);
+    live.deviceName = std::move(device.deviceName);
+    live.runtimeVersion = std::move(device.runtimeVersion);
     live.isAvailable = device.isAvailable;
     live.lastBootedAt = date(device.lastBootedAt);
     live.sizeOnDisk = device.sizeOnDisk;
-    live.folderURL = device.folderURL;
+    live.folderURL = std::move(device.folderURL);
     live.isSelected = false;
-    live.safetyInfo = restored(device.safety);
+    live.safetyInfo = restored(std::move(device.safety));
     return live;
 }
 
@@ -171,20 +173,20 @@ SavedSimulatorRuntime saved(const SimulatorRuntime& runtime) {
     return record;
 }
 
-SimulatorRuntime restored(const SavedSimulatorRuntime& runtime) {
+SimulatorRuntime restored(SavedSimulatorRuntime runtime) {
     SimulatorRuntime live;
-    live.id = runtime.id;
-    live.runtimeIdentifier = runtime.runtimeIdentifier;
-    live.platformName = runtime.platformName;
-    live.version = runtime.version;
-    live.build = runtime.build;
-    live.kind = runtime.kind;
-    live.state = runtime.state;
+    live.id = std::move(runtime.id);
+    live.runtimeIdentifier = std::move(runtime.runtimeIdentifier);
+    live.platformName = std::move(runtime.platformName);
+    live.version = std::move(runtime.version);
+    live.build = std::move(runtime.build);
+    live.kind = std::move(runtime.kind);
+    live.state = std::move(runtime.state);
     live.sizeBytes = runtime.sizeBytes;
     live.lastUsedAt = date(runtime.lastUsedAt);
     if (runtime.deviceCount) live.deviceCount = static_cast<int>(*runtime.deviceCount);
-    live.locationURL = runtime.locationURL;
-    live.safetyInfo = restored(runtime.safety);
+    live.locationURL = std::move(runtime.locationURL);
+    live.safetyInfo = restored(std::move(runtime.safety));
     return live;
 }
 
@@ -209,23 +211,24 @@ SavedProjectGroup saved(const ProjectGroup& group) {
     return record;
 }
 
-std::optional<ProjectGroup> restored(const SavedProjectGroup& group) {
+std::optional<ProjectGroup> restored(SavedProjectGroup group) {
     ProjectGroup live;
-    live.displayName = group.displayName;
-    live.rootPath = group.rootPath;
+    live.displayName = std::move(group.displayName);
+    live.rootPath = std::move(group.rootPath);
     for (const auto& name : group.inferredTypes)
         if (auto type = projectTypeFromRawValue(name)) live.inferredTypes.push_back(*type);
-    for (const auto& saved : group.artifacts) {
+    live.artifacts.reserve(group.artifacts.size());
+    for (auto& saved : group.artifacts) {
         const auto kind = deletableArtifactKindFromRawValue(saved.kind);
         if (!kind) continue;
         ProjectCacheArtifact artifact;
         artifact.kind = *kind;
-        artifact.path = saved.path;
-        artifact.projectRoot = saved.projectRoot;
+        artifact.path = std::move(saved.path);
+        artifact.projectRoot = std::move(saved.projectRoot);
         artifact.sizeBytes = saved.sizeBytes;
         artifact.lastModified = date(saved.lastModified);
         artifact.isSelected = false;
-        artifact.safetyInfo = restored(saved.safety);
+        artifact.safetyInfo = restored(std::move(saved.safety));
         artifact.reinstallSafety = reinstallSafety(saved.reinstallSafety);
         artifact.gitStatus = gitStatus(saved.gitStatus);
         if (saved.checkFirstReason)
@@ -251,15 +254,16 @@ SavedInstalledApp saved(const InstalledApp& app, std::optional<int64_t> removabl
     return record;
 }
 
-InstalledApp restored(const SavedInstalledApp& app) {
+InstalledApp restored(SavedInstalledApp app) {
     InstalledApp live;
-    live.name = app.name;
-    live.bundleURL = app.bundleURL;
-    live.bundleID = app.bundleID;
+    live.name = std::move(app.name);
+    live.bundleURL = std::move(app.bundleURL);
+    live.bundleID = std::move(app.bundleID);
     live.bundleSizeBytes = app.bundleSizeBytes;
     live.isRunning = false;
     live.lastOpened = date(app.lastOpened);
-    if (app.caskToken && app.caskPrefix) live.homebrewCask = HomebrewCask{*app.caskToken, *app.caskPrefix};
+    if (app.caskToken && app.caskPrefix)
+        live.homebrewCask = HomebrewCask{std::move(*app.caskToken), std::move(*app.caskPrefix)};
     return live;
 }
 
@@ -274,28 +278,32 @@ SavedLeftover saved(const UninstallItem& item) {
             item.ownerBundleIDs};
 }
 
-std::optional<UninstallItem> restored(const SavedLeftover& leftover) {
+std::optional<UninstallItem> restored(SavedLeftover leftover) {
     const auto category = uninstallCategory(leftover.category);
     const auto reason = matchReason(leftover.matchReason);
     if (!category || !reason) return std::nullopt;
     UninstallItem live;
-    live.path = leftover.path;
+    live.path = std::move(leftover.path);
     live.sizeBytes = leftover.sizeBytes;
     live.category = *category;
-    live.safetyInfo = restored(leftover.safety);
+    live.safetyInfo = restored(std::move(leftover.safety));
     live.matchReason = *reason;
     live.isSelected = false;
-    live.keptForApp = leftover.keptForApp;
+    live.keptForApp = std::move(leftover.keptForApp);
     live.lastModified = date(leftover.lastModified);
-    live.ownerBundleIDs = leftover.ownerBundleIDs;
+    live.ownerBundleIDs = std::move(leftover.ownerBundleIDs);
     return live;
 }
 
-LastScanRows restoreLastScanRows(const LastScanSnapshot& snapshot, const std::set<LastScanSection>& sections) {
+LastScanRows restoreLastScanRows(LastScanSnapshot snapshot, const std::set<LastScanSection>& sections) {
     using S = LastScanSection;
     LastScanRows rows;
-    const auto restore = [](const auto& row) { return restored(row); };
-    const auto restoreAlways = [](const auto& row) { return always(restored(row)); };
+    // The removable bytes first: the apps' paths move into the rows below.
+    if (snapshot.apps && sections.contains(S::apps))
+        for (const auto& app : snapshot.apps->rows)
+            if (app.removableBytes) rows.removableBytesByAppPath[app.bundleURL.string()] = *app.removableBytes;
+    const auto restore = [](auto&& row) { return restored(std::move(row)); };
+    const auto restoreAlways = [](auto&& row) { return always(restored(std::move(row))); };
     restoreSection(rows, sections, S::appCaches, snapshot.appCaches, rows.cacheItems, restore);
     restoreSection(rows, sections, S::devTools, snapshot.devTools, rows.devTools, restore);
     restoreSection(rows, sections, S::simulators, snapshot.simulators, rows.simulatorDevices, restoreAlways);
@@ -303,9 +311,6 @@ LastScanRows restoreLastScanRows(const LastScanSnapshot& snapshot, const std::se
     restoreSection(rows, sections, S::projects, snapshot.projects, rows.projectGroups, restore);
     restoreSection(rows, sections, S::apps, snapshot.apps, rows.installedApps, restoreAlways);
     restoreSection(rows, sections, S::leftovers, snapshot.leftovers, rows.orphanLeftovers, restore);
-    if (snapshot.apps && sections.contains(S::apps))
-        for (const auto& app : snapshot.apps->rows)
-            if (app.removableBytes) rows.removableBytesByAppPath[app.bundleURL.string()] = *app.removableBytes;
     return rows;
 }
 

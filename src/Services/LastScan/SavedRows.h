@@ -21,36 +21,37 @@
 namespace vantorel {
 
 SavedSafety saved(const SafetyInfo& info);
-SafetyInfo restored(const SavedSafety& safety);
+SafetyInfo restored(SavedSafety safety);
 
 // A cache item's folders pair with its standardized paths position by
 // position; extra folders without a path are not saved.
 SavedCacheItem saved(const CacheItem& item);
-std::optional<CacheItem> restored(const SavedCacheItem& item);
+std::optional<CacheItem> restored(SavedCacheItem item);
 
 SavedDevTool saved(const DevTool& tool);
-std::optional<DevTool> restored(const SavedDevTool& tool);
+std::optional<DevTool> restored(SavedDevTool tool);
 
 // None for a device whose id is not a UUID: the file holds devices by UUID,
 // and one malformed id would make the whole file unreadable.
 std::optional<SavedSimulatorDevice> saved(const SimulatorDevice& device);
-SimulatorDevice restored(const SavedSimulatorDevice& device);
+SimulatorDevice restored(SavedSimulatorDevice device);
 
 SavedSimulatorRuntime saved(const SimulatorRuntime& runtime);
-SimulatorRuntime restored(const SavedSimulatorRuntime& runtime);
+SimulatorRuntime restored(SavedSimulatorRuntime runtime);
 
 SavedProjectGroup saved(const ProjectGroup& group);
-std::optional<ProjectGroup> restored(const SavedProjectGroup& group);
+std::optional<ProjectGroup> restored(SavedProjectGroup group);
 
 SavedInstalledApp saved(const InstalledApp& app, std::optional<int64_t> removableBytes);
-InstalledApp restored(const SavedInstalledApp& app);
+InstalledApp restored(SavedInstalledApp app);
 
 SavedLeftover saved(const UninstallItem& item);
-std::optional<UninstallItem> restored(const SavedLeftover& leftover);
+std::optional<UninstallItem> restored(SavedLeftover leftover);
 
 // The rows of the asked sections the snapshot holds, each with its save
 // date (also when every row was dropped), and the removable bytes of the
-// saved apps by bundle path, a later app of one path winning.
-LastScanRows restoreLastScanRows(const LastScanSnapshot& snapshot, const std::set<LastScanSection>& sections);
+// saved apps by bundle path, a later app of one path winning. The rows take
+// their texts from the snapshot instead of copying them.
+LastScanRows restoreLastScanRows(LastScanSnapshot snapshot, const std::set<LastScanSection>& sections);
 
 }  // namespace vantorel

@@ -521,6 +521,11 @@ bool KestroStore::GoneTest::operator()(const std::filesystem::path& url, const s
 
 void KestroStore::removeLastScanRows(const Gone& gone) {
     auto rows = lastScanRows();
+    removeGoneRows(rows, gone);
+    if (rows != lastScanRows()) setLastScanRows(std::move(rows));
+}
+
+void KestroStore::removeGoneRows(LastScanRows& rows, const Gone& gone) {
     removeGoneLocations(rows.cacheItems, gone);
     std::erase_if(rows.devTools, [&](const DevTool& tool) {
         return std::any_of(tool.paths.begin(), tool.paths.end(), [&](const auto& path) { return gone(path); });
@@ -530,7 +535,6 @@ void KestroStore::removeLastScanRows(const Gone& gone) {
     removeGoneArtifacts(rows.projectGroups, gone);
     std::erase_if(rows.installedApps, [&](const InstalledApp& app) { return gone(app.bundleURL); });
     std::erase_if(rows.orphanLeftovers, [&](const UninstallItem& item) { return gone(item.path); });
-    if (rows != lastScanRows()) setLastScanRows(std::move(rows));
 }
 
 // A list none of whose rows goes is left alone: with tens of thousands of

@@ -33,10 +33,10 @@ void removePaths(LastScanSnapshot& snapshot, const std::set<std::string>& paths)
     snapshot.removeRows([&](const std::filesystem::path& url) { return paths.contains(url.native()); });
 }
 
-// What the load prepares off the main thread: the readable snapshot and its
-// rows for every section, so the main thread only publishes.
+// What the load prepares off the main thread: the rows of every section of
+// a readable file, so the main thread only publishes.
 struct PreparedLastScan {
-    std::optional<LastScanSnapshot> snapshot;
+    bool found = false;
     LastScanRows rows;
 };
 
@@ -46,8 +46,9 @@ struct PreparedLastScan {
 void publishRestoredRows(KestroStore& store, PreparedLastScan& prepared, std::size_t forgottenBefore) {
     const auto& state = store.unpublished();
     if (state.lastScanForgottenPaths.size() != forgottenBefore) {
-        removePaths(*prepared.snapshot, state.lastScanForgottenPaths);
-        prepared.rows = restoreLastScanRows(*prepared.snapshot, everySection);
+        const auto& forgotten = state.lastScanForgottenPaths;
+        KestroStore::removeGoneRows(prepared.rows,
+                                    [&](const std::filesystem::path& url) { return forgotten.contains(url.native()); });
     }
     auto& rows = prepared.rows;
     for (auto section : state.lastScanSavable) {
@@ -81,17 +82,19 @@ QCoro::Task<> KestroStore::loadLastScan() {
     auto job = QtConcurrent::run(
         [file = lastScanStore_, access, home, runtimes = std::move(runtimes), forgotten = std::move(forgotten)] {
             auto prepared = std::make_shared<PreparedLastScan>();
-            prepared->snapshot = readableLastScan(file->load(), access, home, runtimes);
-            if (!prepared->snapshot) return prepared;
-            removePaths(*prepared->snapshot, forgotten);
-            prepared->rows = restoreLastScanRows(*prepared->snapshot, everySection);
+            auto snapshot = readableLastScan(file->load(), access, home, runtimes);
+            if (!snapshot) return prepared;
+            removePaths(*snapshot, forgotten);
+            prepared->found = true;
+            prepared->rows = restoreLastScanRows(std::move(*snapshot), everySection);
+            // What is left of the decoded file is freed on this thread.
             return prepared;
         });
     auto prepared = co_await job;
-    if (!self || !prepared->snapshot) co_return;
+    if (!self || !prepared->found) co_return;
     publishRestoredRows(*self, *prepared, forgottenBefore);
-    // The decoded file is as large as the rows: freeing it here would hold
-    // the window for a tenth of a second.
+    // Whatever publishing left behind (rows of sections rebuilt meanwhile)
+    // is freed off the main thread.
     releaseOnPool(std::move(prepared));
 }
 
