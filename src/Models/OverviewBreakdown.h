@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -47,21 +46,46 @@ public:
     // was claimed before, or the path is empty); records the path.
     int64_t claim(const OverviewSizedItem& item);
 
-    bool operator==(const ClaimedPaths&) const = default;
+    // Makes room for about `paths` claims at once.
+    void reserve(size_t paths);
+
+    // Equal when the same paths were granted the same bytes.
+    bool operator==(const ClaimedPaths& other) const;
 
 private:
-    bool isCovered(const std::string& path) const;
-    int64_t bytesClaimed(const std::string& under) const;
-
-    // Membership per path component costs a hash lookup; the ordered map
-    // finds a folder's claimed descendants without walking the register,
-    // and holds what each path was granted.
-    struct PathHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+    // One open-addressed table holds every claimed path and every folder
+    // above one, keyed by a hash of the path's bytes that one pass over a
+    // path gives for all its folders at once. A folder's entry adds up what
+    // was granted beneath it, so a claim costs a probe per folder level,
+    // however many paths the register holds. Paths live end to end in one
+    // buffer; an entry names its bytes there.
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t length = 0;  // with `claimedBit`; 0: the slot is free
+        uint64_t offset = 0;
+        int64_t value = 0;  // granted once claimed, else granted beneath
     };
-    std::unordered_set<std::string, PathHash, std::equal_to<>> set_;
-    std::map<std::string, int64_t> contribution_;
+    static constexpr uint32_t claimedBit = 1u << 31;
+    static bool isClaimed(const Slot& slot) { return (slot.length & claimedBit) != 0; }
+    std::string_view keyOf(const Slot& slot) const;
+    // The slot of the path, or of the free place where it belongs.
+    size_t find(uint32_t hash, std::string_view path) const;
+    Slot& entry(uint32_t hash, std::string_view path, uint64_t offset);
+    void grow(size_t capacity);
+    void makeRoomFor(size_t added);
+
+    struct Folder {
+        size_t length;
+        uint32_t hash;
+    };
+
+    std::string paths_;
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+    std::vector<Folder> folders_;  // the folders above the path being claimed
+    bool rootClaimed_ = false;
+    int64_t rootBeneath_ = 0;
+    int64_t rootGranted_ = 0;
 };
 
 // Where a category's figure comes from.
