@@ -4,8 +4,6 @@
 #include <QGuiApplication>
 #include <QFontDatabase>
 #include <QIcon>
-#include <QImageReader>
-#include <QMimeDatabase>
 #include <QPainter>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include "Platform/AppBundles.h"
 #include "Platform/PlatformRoots.h"
 #include "Services/BrandIcons/BrandIconMapping.h"
+#include "Services/EntryPoints/State/AppIcons.h"
 #include "Services/Verdicts/ExplanationDatabase.h"
 #include "Utilities/StandardizedPath.h"
 
@@ -85,25 +84,9 @@ std::optional<QImage> render(std::string_view slug, int pixels) {
 
 namespace {
 
-// The bundle's own icon file, when the reader understands it.
-QImage bundleIconFile(const std::filesystem::path& bundle) {
-    const auto info = AppBundles::infoDictionary(bundle);
-    if (!info || !info->contains("CFBundleIconFile") || !(*info)["CFBundleIconFile"].is_string()) return {};
-    std::string name = (*info)["CFBundleIconFile"].get<std::string>();
-    if (std::filesystem::path(name).extension().empty()) name += ".icns";
-    QImageReader reader(QString::fromStdString((bundle / "Contents" / "Resources" / name).string()));
-    reader.setScaledSize(QSize(2 * BrandIconService::kIconPoints, 2 * BrandIconService::kIconPoints));
-    return reader.read();
-}
-
 QImage genericIcon(const std::filesystem::path& file) {
-    const QString path = QString::fromStdString(file.string());
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
     const int side = 2 * BrandIconService::kIconPoints;
-    for (const QString& name : {type.iconName(), type.genericIconName(), QStringLiteral("application-x-executable")}) {
-        const QIcon themed = QIcon::fromTheme(name);
-        if (!themed.isNull()) return themed.pixmap(side, side).toImage();
-    }
+    if (QImage themed = AppIcons::themeIcon(file, side); !themed.isNull()) return themed;
     // No icon theme at all: a plain rounded tile, so an application is never shown blank.
     QImage tile(side, side, QImage::Format_ARGB32_Premultiplied);
     tile.fill(Qt::transparent);
@@ -126,7 +109,7 @@ BrandIconService::Probes BrandIconService::liveProbes() {
         return std::filesystem::exists(path, error);
     };
     probes.fileIcon = [](const std::filesystem::path& file) {
-        QImage icon = bundleIconFile(file);
+        QImage icon = AppIcons::bundleIcon(file, 2 * kIconPoints);
         return icon.isNull() ? genericIcon(file) : icon;
     };
     probes.applicationFolders = [] {
