@@ -60,9 +60,11 @@ TEST(ClaimedPaths, GrantsEachByteToItsFirstClaimantOnly) {
         {"the root after its children", {{"/a", 10}, {"/b/c", 15}, {"/", 100}}, {10, 15, 75}},
         {"an empty path covers nothing", {{"", 10}, {"/a", 10}}, {0, 10}},
         {"a grandchild and a sibling below the parent", {{"/x/a/b", 5}, {"/x/c", 7}, {"/x", 20}}, {5, 7, 8}},
-        {"a doubled slash counts once under the root", {{"//a", 10}, {"/a//b", 5}, {"/a/", 8}, {"/", 50}},
+        {"a doubled slash counts once under the root",
+         {{"//a", 10}, {"/a//b", 5}, {"/a/", 8}, {"/", 50}},
          {10, 5, 3, 32}},
-        {"a relative path is covered by the root but not counted in it", {{"a/b", 10}, {"/", 50}, {"c", 1}},
+        {"a relative path is covered by the root but not counted in it",
+         {{"a/b", 10}, {"/", 50}, {"c", 1}},
          {10, 50, 0}},
     };
     for (const auto& c : cases) {
