@@ -1,5 +1,6 @@
 #include "Services/AssetWorker/KestroAssetWorkerMain.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace vantorel {
@@ -20,21 +21,21 @@ std::optional<std::vector<std::string>> strings(const json& object, const std::s
     return texts;
 }
 
-// An object of objects of texts, or of texts; anything else is empty.
+// Whether every value of the object is a text.
+bool holdsOnlyTexts(const json& object) {
+    return std::all_of(object.begin(), object.end(), [](const json& value) { return value.is_string(); });
+}
+
+// An object of texts, or (`nested`) of objects of texts; anything else is
+// empty.
 json objectOf(const json& entry, const std::string& key, bool nested) {
     const auto found = entry.find(key);
     if (found == entry.end() || !found->is_object()) return json::object();
-    for (const auto& [name, value] : found->items()) {
-        (void)name;
-        if (!nested) {
-            if (!value.is_string()) return json::object();
-            continue;
-        }
-        if (!value.is_object()) return json::object();
-        for (const auto& inner : value)
-            if (!inner.is_string()) return json::object();
-    }
-    return *found;
+    const bool wellFormed =
+        nested ? std::all_of(found->begin(), found->end(),
+                             [](const json& value) { return value.is_object() && holdsOnlyTexts(value); })
+               : holdsOnlyTexts(*found);
+    return wellFormed ? *found : json::object();
 }
 
 std::string serviceErrorText(const AssetServiceError& error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <optional>
 
 #include "Platform/UserDefaults.h"
@@ -27,8 +28,14 @@ inline std::optional<int> fromRawValue(long long days) {
 inline int currentThresholdDays(const UserDefaults& defaults) {
     const auto value = defaults.object(key);
     if (!value) return 180;
-    const long long days = value->is_number() ? value->get<long long>() : 0;
-    return fromRawValue(days).value_or(180);
+    if (value->is_number_integer()) return fromRawValue(value->get<long long>()).value_or(180);
+    // A fraction counts by its whole part; a number far outside every
+    // choice is none of them.
+    if (value->is_number_float()) {
+        const double days = value->get<double>();
+        return std::abs(days) < 1e6 ? fromRawValue(static_cast<long long>(days)).value_or(180) : 180;
+    }
+    return 0;
 }
 
 }  // namespace vantorel::DevToolsStalenessOption

@@ -139,6 +139,11 @@ TEST(DevToolsStalenessOption, UnsetIsHalfAYearAndZeroIsOff) {
     // A value that is no number reads as 0, the switched-off choice.
     defaults.set(DevToolsStalenessOption::key, std::string("often"));
     EXPECT_EQ(DevToolsStalenessOption::currentThresholdDays(defaults), 0);
+    // A stored fraction counts by its whole part, a vast number as none of the choices.
+    defaults.set(DevToolsStalenessOption::key, 90.5);
+    EXPECT_EQ(DevToolsStalenessOption::currentThresholdDays(defaults), 90);
+    defaults.set(DevToolsStalenessOption::key, 1e300);
+    EXPECT_EQ(DevToolsStalenessOption::currentThresholdDays(defaults), 180);
     EXPECT_FALSE(DevToolsStalenessOption::fromRawValue(45));
     EXPECT_EQ(DevToolsStalenessOption::fromRawValue(365), 365);
 }
