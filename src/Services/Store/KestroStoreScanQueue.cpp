@@ -3,9 +3,9 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrent>
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorosignal.h>
 
 #include "Services/Scan/LargeFileFilter.h"
+#include "Utilities/State/NextEmission.h"
 #include "Utilities/State/ScanSound.h"
 
 // The scan queue: every scan request lands here, steps run one at a time
@@ -299,7 +299,7 @@ QCoro::Task<> KestroStore::waitUntilSettled(ScanStep step) {
     while (self) {
         const auto& queue = scanQueue();
         if (queue.active != step && !queue.isQueued(step)) co_return;
-        co_await qCoro(this, &KestroStore::scanQueueChanged);
+        co_await nextEmission(this, &KestroStore::scanQueueChanged);
     }
 }
 

@@ -5,10 +5,9 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <qcoro/qcorosignal.h>
-
 #include "Platform/Log.h"
 #include "Services/HelperClient/PrivilegedMoveClient.h"
+#include "Utilities/State/NextEmission.h"
 
 namespace vantorel {
 
@@ -201,7 +200,7 @@ QCoro::Task<> PrivilegedHelperPreferenceStore::turnOffForUninstall() {
     setEnabled(false);
     QPointer<PrivilegedHelperPreferenceStore> self(this);
     while (self && self->hasPendingWishes())
-        co_await qCoro(self.data(), &PrivilegedHelperPreferenceStore::wishesApplied);
+        co_await nextEmission(self.data(), &PrivilegedHelperPreferenceStore::wishesApplied);
 }
 
 void PrivilegedHelperPreferenceStore::setUnresponsive(bool unresponsive) {
