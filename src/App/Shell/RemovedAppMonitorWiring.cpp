@@ -49,8 +49,11 @@ RemovedAppReviewMonitor::Window liveWindow() {
 }  // namespace
 
 std::shared_ptr<RemovedAppReviewMonitor> liveRemovedAppMonitor() {
+    // Never deleted: it lives as long as the process, and its teardown must
+    // not run after the application object is gone.
     static const std::shared_ptr<RemovedAppReviewMonitor> shared = [] {
-        auto monitor = std::make_shared<RemovedAppReviewMonitor>(RemovedAppReviewMonitor::live(liveWindow()));
+        std::shared_ptr<RemovedAppReviewMonitor> monitor(
+            new RemovedAppReviewMonitor(RemovedAppReviewMonitor::live(liveWindow())), [](RemovedAppReviewMonitor*) {});
         // Each activation reads the agent's status again and probes it.
         if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             QObject::connect(application, &QGuiApplication::applicationStateChanged, monitor.get(),

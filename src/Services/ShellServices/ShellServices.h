@@ -86,6 +86,8 @@ public:
 
 // ---- Removed-app monitoring -------------------------------------------------
 
+// What the shell asks of the removed-app monitor. This base reviews
+// nothing; the application runs the review monitor of the removed-apps area.
 class RemovedAppMonitor {
 public:
     static constexpr const char* launchedForReviewKey = "removedApps.launchedForReview";
