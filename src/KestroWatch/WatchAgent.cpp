@@ -7,8 +7,6 @@
 #include <algorithm>
 
 #include <QCoreApplication>
-#include <QDBusConnectionInterface>
-#include <QDBusReply>
 #include <QProcess>
 
 #include "Platform/PlatformRoots.h"

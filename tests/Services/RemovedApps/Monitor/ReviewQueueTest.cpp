@@ -1,6 +1,8 @@
 #include <filesystem>
 #include <latch>
 
+#include <QThreadPool>
+
 #include "MonitorFixture.h"
 
 using namespace vantorel;
@@ -108,6 +110,17 @@ TEST_F(Reviews, TwoDrainsRunOneAfterTheOther) {
     std::atomic<int> mostActive = 0;
     std::atomic<int> calls = 0;
     std::latch firstMayGo(1);
+    // However the test ends, the held check finishes before what it reads goes.
+    struct Release {
+        std::latch& latch;
+        bool released = false;
+        void now() {
+            if (std::exchange(released, true)) return;
+            latch.count_down();
+            QThreadPool::globalInstance()->waitForDone();
+        }
+        ~Release() { now(); }
+    } release{firstMayGo};
     auto made = dependencies();
     made.places.roots = [&, roots = made.places.roots] {
         const int now = ++active;
@@ -122,9 +135,11 @@ TEST_F(Reviews, TwoDrainsRunOneAfterTheOther) {
     monitor.drainPendingRemovals();
     monitor.drainPendingRemovals();
     monitor.drainPendingRemovals();
+    // The first drain is held in its check; the others must wait for it.
+    ASSERT_TRUE(settle([&] { return calls.load() >= 1; }));
     pump();
     EXPECT_EQ(calls.load(), 1);
-    firstMayGo.count_down();
+    release.now();
     // Each drain reads the roots for its check and for its index.
     ASSERT_TRUE(settle([&] { return calls.load() == 4 && !monitor.isDraining(); }));
     pump();
