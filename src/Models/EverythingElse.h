@@ -25,6 +25,9 @@ namespace vantorel {
 // The page shown on the overview tab.
 enum class OverviewPage { summary, everythingElse };
 
+// Where the disk map's measurement stands, as the screens show it.
+enum class EverythingElsePhase { notMeasured, waiting, measuring, ready };
+
 // The groups of unclaimed space, in their order. The first eight are
 // measured by walking folders; their order is also the claim priority
 // between groups.

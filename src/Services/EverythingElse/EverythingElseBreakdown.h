@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,17 @@ struct EverythingElseBreakdown {
     int64_t bytes(EverythingElseBucket bucket) const;
 
     bool operator==(const EverythingElseBreakdown&) const = default;
+};
+
+// What a cached breakdown was built from: any change builds it again.
+struct EverythingElseBreakdownKey {
+    int inputsRevision = 0;
+    int measurementRevision = 0;
+    int64_t everythingElseBytes = 0;
+    std::optional<int64_t> trashBytes;
+    std::set<std::string> excludedPaths;
+
+    bool operator==(const EverythingElseBreakdownKey&) const = default;
 };
 
 }  // namespace vantorel
