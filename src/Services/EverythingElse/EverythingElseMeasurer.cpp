@@ -160,7 +160,7 @@ Events measure(const Root& root, ScanAccess access, const fs::path& home, Sink& 
 
 // Measures the roots at most three at a time and yields their events in
 // plan order; a root that ends early waits for the ones before it.
-void run(const std::vector<Root>& roots, ScanAccess access, const fs::path& home, Sink& sink) {
+void measureRoots(const std::vector<Root>& roots, ScanAccess access, const fs::path& home, Sink& sink) {
     std::mutex lock;
     std::condition_variable finishedOne;
     std::map<size_t, Events> pending;
@@ -231,20 +231,33 @@ EventStream<EverythingElseMeasureEvent> EverythingElseMeasurer::measureStream(
         const auto libraries = steamLibraryArgument ? *steamLibraryArgument : steamLibraries(home, access);
         const auto otherHomes = otherHomesArgument ? *otherHomesArgument : otherUserHomes(home, usersFolder);
         const auto roots = EverythingElseRootPlan::roots(home, access, libraries, otherHomes, homeNames, usersFolder);
-
-        if (!sink.send(E::Planned{roots})) return;
-        if (environment.pairedInstalls) {
-            std::map<std::string, std::string> tools;
-            for (const auto& install : environment.pairedInstalls(home))
-                tools.emplace(OverviewSizedItem::normalized(install.folder.string()), install.name);
-            if (!tools.empty() && !sink.send(E::CommandLineTools{std::move(tools)})) return;
-        }
-        if (readsSystemVolume && environment.systemVolumeUsedBytes) {
-            if (const auto bytes = environment.systemVolumeUsedBytes(home))
-                if (!sink.send(E::MacOS{*bytes})) return;
-        }
-        run(roots, access, home, sink);
+        run(environment, access, home, roots, readsSystemVolume, sink);
     });
+}
+
+EventStream<EverythingElseMeasureEvent> EverythingElseMeasurer::measureStream(ScanAccess access, const fs::path& home,
+                                                                              std::vector<Root> roots,
+                                                                              bool readsSystemVolume) const {
+    return EventStream<EverythingElseMeasureEvent>::make(
+        [=, environment = environment_, home = fs::path(standardizedPath(home))](Sink& sink) {
+            run(environment, access, home, roots, readsSystemVolume, sink);
+        });
+}
+
+void EverythingElseMeasurer::run(const Environment& environment, ScanAccess access, const fs::path& home,
+                                 const std::vector<Root>& roots, bool readsSystemVolume, Sink& sink) {
+    if (!sink.send(E::Planned{roots})) return;
+    if (environment.pairedInstalls) {
+        std::map<std::string, std::string> tools;
+        for (const auto& install : environment.pairedInstalls(home))
+            tools.emplace(OverviewSizedItem::normalized(install.folder.string()), install.name);
+        if (!tools.empty() && !sink.send(E::CommandLineTools{std::move(tools)})) return;
+    }
+    if (readsSystemVolume && environment.systemVolumeUsedBytes) {
+        if (const auto bytes = environment.systemVolumeUsedBytes(home))
+            if (!sink.send(E::MacOS{*bytes})) return;
+    }
+    measureRoots(roots, access, home, sink);
 }
 
 std::optional<int64_t> EverythingElseMeasurer::parseSystemVolumeUsedBytes(std::string_view data) {

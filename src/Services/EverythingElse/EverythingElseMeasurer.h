@@ -41,6 +41,11 @@ public:
         std::optional<std::vector<std::filesystem::path>> otherUserHomes = std::nullopt,
         std::optional<std::filesystem::path> usersFolder = std::nullopt, bool readsSystemVolume = true) const;
 
+    // The same run over roots already planned.
+    EventStream<EverythingElseMeasureEvent> measureStream(ScanAccess access, const std::filesystem::path& home,
+                                                          std::vector<EverythingElseMeasureRoot> roots,
+                                                          bool readsSystemVolume) const;
+
     // `diskutil`'s bytes in use on the start-up volume, or else the space of
     // the system folders that share the home's device.
     static std::optional<int64_t> systemVolumeUsedBytes(const std::filesystem::path& home);
@@ -62,6 +67,10 @@ public:
                                                              const std::filesystem::path& usersFolder);
 
 private:
+    static void run(const Environment& environment, ScanAccess access, const std::filesystem::path& home,
+                    const std::vector<EverythingElseMeasureRoot>& roots, bool readsSystemVolume,
+                    EventStream<EverythingElseMeasureEvent>::Sink& sink);
+
     Environment environment_;
 };
 
