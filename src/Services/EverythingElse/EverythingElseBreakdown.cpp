@@ -3,30 +3,19 @@
 #include <algorithm>
 #include <cctype>
 
-#include "Utilities/AsciiCase.h"
+#include "Services/EverythingElse/EverythingElseRootPlan.h"
 #include "Utilities/ByteCount.h"
 
 namespace vantorel {
 
-namespace {
-
-bool isMediaLibraryExtension(const std::string& extension) {
-    static const char* const extensions[] = {".photoslibrary", ".imovielibrary", ".tvlibrary", ".musiclibrary",
-                                             ".theater"};
-    const auto lowered = lowercased(extension);
-    return std::any_of(std::begin(extensions), std::end(extensions), [&](const char* each) { return lowered == each; });
-}
-
-void sortLargestFirst(std::vector<EverythingElseFolder>& folders) {
+void EverythingElseFolder::sortLargestFirst(std::vector<EverythingElseFolder>& folders) {
     std::stable_sort(folders.begin(), folders.end(),
                      [](const EverythingElseFolder& a, const EverythingElseFolder& b) { return a.bytes > b.bytes; });
 }
 
-}  // namespace
-
 std::string EverythingElseFolder::name() const {
     const std::filesystem::path location(path);
-    if (isMediaLibraryExtension(location.extension().string())) return location.stem().string();
+    if (EverythingElseRootPlan::isMediaLibraryExtension(location.extension().string())) return location.stem().string();
     return location.filename().string();
 }
 
@@ -93,8 +82,8 @@ EverythingElseBreakdown::EverythingElseBreakdown(const EverythingElseMeasurement
                 entry.smallerBytes = ByteCount::sum(entry.smallerBytes, granted);
             }
         }
-        sortLargestFirst(entry.folders);
-        sortLargestFirst(entry.smallerFolders);
+        EverythingElseFolder::sortLargestFirst(entry.folders);
+        EverythingElseFolder::sortLargestFirst(entry.smallerFolders);
         if (entry.smallerFolders.size() > 8) entry.smallerFolders.resize(8);
         entry.isLocked = measurement.isLocked(group);
         entry.isFinished = measurement.hasFinished(group);

@@ -28,6 +28,9 @@ struct EverythingElseFolder {
     // A group container's "TEAMID1234.identifier" shown by its identifier.
     std::string displayName() const;
 
+    // By bytes, largest first; equal sizes keep their order.
+    static void sortLargestFirst(std::vector<EverythingElseFolder>& folders);
+
     bool operator==(const EverythingElseFolder&) const = default;
 };
 

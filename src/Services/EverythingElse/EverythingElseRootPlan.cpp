@@ -100,6 +100,12 @@ std::vector<fs::path> otherUserHomes(const fs::path& usersFolder, const std::vec
     return homes;
 }
 
+bool isMediaLibraryExtension(std::string_view extension) {
+    static const std::set<std::string> extensions{".photoslibrary", ".imovielibrary", ".tvlibrary", ".musiclibrary",
+                                                  ".theater"};
+    return extensions.contains(lowercased(extension));
+}
+
 bool isReadableByLimitedWalk(const fs::path& url, const fs::path& home) {
     if (!ProtectedLocations::isReadable(url, ScanAccess::limited, home)) return false;
     const auto homePath = standardizedPath(home);
@@ -112,9 +118,7 @@ bool isReadableByLimitedWalk(const fs::path& url, const fs::path& home) {
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
     const fs::path last(trimmed);
     if (LargeFileScanPolicy::isExcludedFolderName(last.filename().string())) return false;
-    static const std::set<std::string> libraryExtensions{".photoslibrary", ".imovielibrary", ".tvlibrary",
-                                                         ".musiclibrary", ".theater"};
-    return !libraryExtensions.contains(lowercased(last.extension().string()));
+    return !isMediaLibraryExtension(last.extension().string());
 }
 
 std::vector<Root> roots(const fs::path& home, ScanAccess access, const std::vector<fs::path>& steamLibraries,

@@ -39,6 +39,8 @@ std::vector<std::filesystem::path> developerFolders(const std::filesystem::path&
 std::vector<std::filesystem::path> otherUserHomes(const std::filesystem::path& usersFolder,
                                                   const std::vector<std::string>& names,
                                                   const std::filesystem::path& home);
+// A media library bundle's extension (".photoslibrary", ...), any case.
+bool isMediaLibraryExtension(std::string_view extension);
 // Whether the folder can be walked without Full Disk Access.
 bool isReadableByLimitedWalk(const std::filesystem::path& url, const std::filesystem::path& home);
 

@@ -33,11 +33,6 @@ Item systemItem(EverythingElseGroup group, int64_t bytes) {
     return {group, Item::System{}, bytes};
 }
 
-void sortLargestFirst(std::vector<EverythingElseFolder>& folders) {
-    std::stable_sort(folders.begin(), folders.end(),
-                     [](const EverythingElseFolder& a, const EverythingElseFolder& b) { return a.bytes > b.bytes; });
-}
-
 }  // namespace
 
 std::vector<Item> items(EverythingElseGroup group, const EverythingElseBreakdown& breakdown) {
@@ -92,7 +87,7 @@ std::vector<Item> rollingUpTinyRows(const std::vector<Item>& items, EverythingEl
         }
     }
     if (bytes > 0) {
-        sortLargestFirst(folders);
+        EverythingElseFolder::sortLargestFirst(folders);
         if (folders.size() > 8) folders.resize(8);
         kept.push_back({group, Item::Smaller{count, std::move(folders)}, bytes});
     }
