@@ -176,5 +176,25 @@ TEST(EverythingElseMapLayout, RowsShadeByPositionAndTinyOnesRollUp) {
     EXPECT_EQ(std::get<Item::Smaller>(layout.tiles.back().item.kind).count, 20);
 }
 
+TEST(EverythingElseMapLayout, RowsBelowTheAreaOf2880SquarePointsRollUp) {
+    // A 100 x 100 group rectangle holding 10,000,000 bytes folds rows below
+    // 2,880,000 bytes.
+    for (const auto& [second, kept] : {std::pair{int64_t{2'880'000}, true}, std::pair{int64_t{2'879'999}, false}}) {
+        EverythingElseMeasurement measurement(ScanAccess::full);
+        const EverythingElseMeasureRoot docs{Group::documents, "/h/Docs", Kind::children, false, {}};
+        const int64_t third = 10'000'000 - 7'000'000 - second;
+        measurement.apply(E::Measured{EverythingElseMeasuredRoot(
+            docs, {{"/h/Docs/a", 7'000'000}, {"/h/Docs/b", second}, {"/h/Docs/c", third}}, 0)});
+        measurement.isComplete = true;
+        const EverythingElseBreakdown breakdown(measurement, {}, 10'000'000, std::nullopt, false, 1);
+        const EverythingElseMapLayout layout(breakdown, {102, 102});
+        std::vector<std::string> seen;
+        for (const auto& tile : layout.tiles) seen.push_back(tile.id());
+        const auto expected = kept ? std::vector<std::string>{"/h/Docs/a", "/h/Docs/b", "smaller.documents"}
+                                   : std::vector<std::string>{"/h/Docs/a", "smaller.documents"};
+        EXPECT_EQ(seen, expected) << second;
+    }
+}
+
 }  // namespace
 }  // namespace vantorel
