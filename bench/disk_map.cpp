@@ -9,12 +9,14 @@
 //   bench_disk_map [work-folder]
 //
 // The home is generated below work-folder (else the temporary folder) and
-// removed at the end.
+// removed at the end. The in-memory steps are timed by the thread's own CPU
+// time, the median of three runs.
 
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -117,6 +119,12 @@ EverythingElseMeasurement measure(const fs::path& home, const fs::path& users) {
     return measurement;
 }
 
+double cpuMilliseconds(const std::function<void()>& work) {
+    const double start = bench::threadMilliseconds();
+    work();
+    return bench::threadMilliseconds() - start;
+}
+
 // A measurement of `count` folders of at least a gigabyte in the eight
 // measured groups, and as many overview items beside them.
 std::pair<EverythingElseMeasurement, std::vector<OverviewSizedItem>> synthetic(int count) {
@@ -143,12 +151,10 @@ double breakdownMilliseconds(int count) {
     const auto [measurement, claimed] = synthetic(count);
     std::vector<double> times;
     for (int round = 0; round < rounds; ++round)
-        times.push_back(bench::secondsFor([&] {
-                            const EverythingElseBreakdown breakdown(measurement, claimed, int64_t(1) << 60,
-                                                                    std::nullopt, false);
-                            if (breakdown.groups.size() != 8) std::abort();
-                        }) *
-                        1e3);
+        times.push_back(cpuMilliseconds([&] {
+            const EverythingElseBreakdown breakdown(measurement, claimed, int64_t(1) << 60, std::nullopt, false);
+            if (breakdown.groups.size() != 8) std::abort();
+        }));
     return bench::median(times);
 }
 
@@ -222,20 +228,18 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 100'000; ++i) items.push_back({fmt::format("item{}", i), double(1 + (i * 7919) % 100'000)});
     std::vector<double> planTimes;
     for (int round = 0; round < rounds; ++round)
-        planTimes.push_back(bench::secondsFor([&] {
-                                const auto plan = TreemapLayout::plan(items, {0, 0, 980, 460}, 10);
-                                if (plan.order.empty()) std::abort();
-                            }) *
-                            1e3);
+        planTimes.push_back(cpuMilliseconds([&] {
+            const auto plan = TreemapLayout::plan(items, {0, 0, 980, 460}, 10);
+            if (plan.order.empty()) std::abort();
+        }));
     const auto [mapMeasurement, mapClaimed] = synthetic(100'000);
     const EverythingElseBreakdown mapBreakdown(mapMeasurement, {}, int64_t(1) << 60, std::nullopt, false);
     std::vector<double> mapTimes;
     for (int round = 0; round < rounds; ++round)
-        mapTimes.push_back(bench::secondsFor([&] {
-                               const EverythingElseMapLayout layout(mapBreakdown, {980, 460});
-                               if (layout.tiles.empty()) std::abort();
-                           }) *
-                           1e3);
+        mapTimes.push_back(cpuMilliseconds([&] {
+            const EverythingElseMapLayout layout(mapBreakdown, {980, 460});
+            if (layout.tiles.empty()) std::abort();
+        }));
     const double planMs = bench::median(planTimes);
     const double mapMs = bench::median(mapTimes);
     const double breakdown10k = breakdownMilliseconds(10'000);

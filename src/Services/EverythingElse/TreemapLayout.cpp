@@ -11,8 +11,8 @@ namespace {
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double smallestSide = 3;
 
-TreemapRect layoutRow(const std::vector<const TreemapItem*>& row, const TreemapRect& rect, double scale,
-                      std::vector<TreemapTile>& tiles) {
+template <typename Emit>
+TreemapRect layoutRow(const std::vector<const TreemapItem*>& row, const TreemapRect& rect, double scale, Emit& emit) {
     double area = 0;
     for (const auto* item : row) area += item->weight * scale;
     double offset = 0;
@@ -20,7 +20,7 @@ TreemapRect layoutRow(const std::vector<const TreemapItem*>& row, const TreemapR
         const double thickness = area / rect.width;
         for (const auto* item : row) {
             const double length = thickness > 0 ? item->weight * scale / thickness : 0;
-            tiles.push_back({item->id, {rect.x + offset, rect.y, length, thickness}, item->weight});
+            emit(*item, TreemapRect{rect.x + offset, rect.y, length, thickness});
             offset += length;
         }
         return {rect.x, rect.y + thickness, rect.width, rect.height - thickness};
@@ -28,7 +28,7 @@ TreemapRect layoutRow(const std::vector<const TreemapItem*>& row, const TreemapR
     const double thickness = area / rect.height;
     for (const auto* item : row) {
         const double length = thickness > 0 ? item->weight * scale / thickness : 0;
-        tiles.push_back({item->id, {rect.x, rect.y + offset, thickness, length}, item->weight});
+        emit(*item, TreemapRect{rect.x, rect.y + offset, thickness, length});
         offset += length;
     }
     return {rect.x + thickness, rect.y, rect.width - thickness, rect.height};
@@ -42,13 +42,14 @@ double worstOf(double sum, double largest, double smallest, double side) {
     return std::max(side2 * largest / (sum * sum), (sum * sum) / (side2 * smallest));
 }
 
-std::vector<TreemapTile> squarifyPointers(const std::vector<const TreemapItem*>& positive, const TreemapRect& rect) {
+// Lays the items out in order, handing each tile to `emit` as it is placed,
+// so a caller that keeps few tiles builds no list of all of them.
+template <typename Emit>
+void squarifyPointers(const std::vector<const TreemapItem*>& positive, const TreemapRect& rect, Emit emit) {
     double total = 0;
     for (const auto* item : positive) total += item->weight;
-    if (total <= 0 || rect.width <= 0 || rect.height <= 0) return {};
+    if (total <= 0 || rect.width <= 0 || rect.height <= 0) return;
     const double scale = rect.width * rect.height / total;
-    std::vector<TreemapTile> tiles;
-    tiles.reserve(positive.size());
     std::vector<const TreemapItem*> row;
     double rowSum = 0, rowLargest = 0, rowSmallest = infinity;
     TreemapRect space = rect;
@@ -60,7 +61,7 @@ std::vector<TreemapTile> squarifyPointers(const std::vector<const TreemapItem*>&
         const double current = row.empty() ? infinity : worstOf(rowSum, rowLargest, rowSmallest, side);
         const double extended = worstOf(rowSum + area, std::max(rowLargest, area), std::min(rowSmallest, area), side);
         if (!row.empty() && current < extended) {
-            space = layoutRow(row, space, scale, tiles);
+            space = layoutRow(row, space, scale, emit);
             row.clear();
             rowSum = 0, rowLargest = 0, rowSmallest = infinity;
             continue;
@@ -71,8 +72,7 @@ std::vector<TreemapTile> squarifyPointers(const std::vector<const TreemapItem*>&
         rowSmallest = std::min(rowSmallest, area);
         ++index;
     }
-    if (!row.empty()) layoutRow(row, space, scale, tiles);
-    return tiles;
+    if (!row.empty()) layoutRow(row, space, scale, emit);
 }
 
 }  // namespace
@@ -94,7 +94,12 @@ std::vector<TreemapTile> squarify(const std::vector<TreemapItem>& items, const T
     positive.reserve(items.size());
     for (const auto& item : items)
         if (item.weight > 0) positive.push_back(&item);
-    return squarifyPointers(positive, rect);
+    std::vector<TreemapTile> tiles;
+    tiles.reserve(positive.size());
+    squarifyPointers(positive, rect, [&](const TreemapItem& item, const TreemapRect& tile) {
+        tiles.push_back({item.id, tile, item.weight});
+    });
+    return tiles;
 }
 
 TreemapPlan plan(const std::vector<TreemapItem>& items, const TreemapRect& rect, double floorWeight,
@@ -136,14 +141,12 @@ TreemapPlan plan(const std::vector<TreemapItem>& items, const TreemapRect& rect,
     result.order.reserve(large.size());
     for (const auto* item : large) result.order.push_back(item->id);
 
-    auto tiles = squarifyPointers(large, rect);
-    result.tiles.reserve(tiles.size());
-    for (auto& tile : tiles) {
-        if (tile.id == smallerID || (tile.rect.width >= smallestSide && tile.rect.height >= smallestSide))
-            result.tiles.push_back(std::move(tile));
+    squarifyPointers(large, rect, [&](const TreemapItem& item, const TreemapRect& tile) {
+        if (&item == &merged || (tile.width >= smallestSide && tile.height >= smallestSide))
+            result.tiles.push_back({item.id, tile, item.weight});
         else
             ++result.hiddenCount;
-    }
+    });
     return result;
 }
 
