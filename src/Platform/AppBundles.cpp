@@ -99,6 +99,11 @@ std::optional<nlohmann::json> readPropertyList(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return parsePropertyList(bytes);
+}
+
+std::optional<nlohmann::json> parsePropertyList(std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > maximumPropertyListBytes) return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     if (!root) return std::nullopt;
