@@ -3,10 +3,19 @@
 
 #include <algorithm>
 
+#include "Services/ScheduledCleaning/State/ScheduledCleaningPreferenceStore.h"
+
 // A scheduled clean runs the store's own scans first, under the scan
 // queue's hold, and only then chooses what it cleans.
 namespace vantorel::testing {
 namespace {
+
+// The schedule's preferences over their own defaults, switched on or off.
+std::unique_ptr<ScheduledCleaningPreferenceStore> schedule(bool enabled) {
+    auto preferences = std::make_unique<ScheduledCleaningPreferenceStore>(std::make_shared<InMemoryUserDefaults>());
+    preferences->setIsEnabled(enabled);
+    return preferences;
+}
 
 template <typename T>
 QCoro::Task<> storeInto(std::optional<T>& out, QCoro::Task<T> task) {
@@ -67,7 +76,7 @@ TEST_F(ScheduledRescan, ScansCachesAndToolsUnderTheHeldQueueBeforeChoosingWhatTo
     auto tools = developer.add();
 
     std::optional<ScheduledCleaningSummary> summary;
-    auto run = storeInto(summary, store->performScheduledClean(true));
+    auto run = storeInto(summary, store->performScheduledClean(*schedule(true)));
     ASSERT_TRUE(pump([&] { return store->isScanningGeneral(); })) << "no cache rows yet: the cache scan runs first";
     EXPECT_TRUE(store->unpublished().isScanQueueHeld);
     store->requestScan({ScanStep::leftovers});
@@ -97,7 +106,7 @@ TEST_F(ScheduledRescan, ScansCachesAndToolsUnderTheHeldQueueBeforeChoosingWhatTo
 TEST_F(ScheduledRescan, AFeatureSwitchedOffScansAndCleansNothing) {
     auto store = makeRescanStore();
     store->setCacheItems({pathItem(oldFolder("Library/Caches/kept"), 10)});
-    EXPECT_EQ(QCoro::waitFor(store->performScheduledClean(false)), ScheduledCleaningSummary{});
+    EXPECT_EQ(QCoro::waitFor(store->performScheduledClean(*schedule(false))), ScheduledCleaningSummary{});
     EXPECT_EQ(general.used + developer.used, 0u);
     EXPECT_TRUE(deleter->recorded().empty());
 }
@@ -125,7 +134,7 @@ TEST_P(ScheduledRescanDiscovery, ArtefactsAreCleanedOnlyWhenDiscoveryEndsWithinT
     auto discovery = projects.add();
 
     std::optional<ScheduledCleaningSummary> summary;
-    auto run = storeInto(summary, store->performScheduledClean(true));
+    auto run = storeInto(summary, store->performScheduledClean(*schedule(true)));
     ASSERT_TRUE(pump([&] { return store->isScanningProjects(); }));
     discovery->push({DeveloperScanEvents::ProjectGroupFound{group}});
     ASSERT_TRUE(deliver(*timers, *discovery));
