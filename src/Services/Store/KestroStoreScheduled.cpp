@@ -40,7 +40,7 @@ public:
         co_await store_->scanThroughQueue(step, forced);
     }
     void requestScans(std::vector<ScanStep> steps) override {
-        if (store_) store_->requestScans(steps);
+        if (store_) store_->requestScan(steps);
     }
     QCoro::Task<> waitUntilSettled(ScanStep step) override {
         if (!store_) co_return;

@@ -17,6 +17,16 @@ std::unique_ptr<ScheduledCleaningPreferenceStore> schedule(bool enabled) {
     return preferences;
 }
 
+// The scheduled cleanup's notices, as posted.
+struct RecordingNotices final : ScheduledCleanupNotifier {
+    std::vector<std::string> posted;
+    void notifyScheduledCleanFinished(int64_t, int deletedCount) override {
+        posted.push_back("finished " + std::to_string(deletedCount));
+    }
+    void notifyScheduledCleanFailed() override { posted.push_back("failed"); }
+    void notifyNothingEligible() override { posted.push_back("nothing eligible"); }
+};
+
 template <typename T>
 QCoro::Task<> storeInto(std::optional<T>& out, QCoro::Task<T> task) {
     out = co_await std::move(task);
@@ -32,6 +42,7 @@ protected:
     KestroStore::Dependencies rescanDependencies() {
         auto dependencies = scanDependencies();
         apply(dependencies);
+        dependencies.cleaning.notifier = notices;
         return dependencies;
     }
     std::unique_ptr<KestroStore> makeRescanStore() { return makeStore(rescanDependencies()); }
@@ -49,6 +60,8 @@ protected:
         return DevTool::make("swiftpm", "SwiftPM", {folder}, 300, {{standardizedPath(folder), 300}}, Date{}, false,
                              true, safety(), ReinstallSafetyStatus::notApplicable);
     }
+
+    std::shared_ptr<RecordingNotices> notices = std::make_shared<RecordingNotices>();
 
     std::vector<std::string> deletedPaths() {
         std::vector<std::string> paths;
@@ -95,6 +108,7 @@ TEST_F(ScheduledRescan, ScansCachesAndToolsUnderTheHeldQueueBeforeChoosingWhatTo
     EXPECT_EQ(deletedPaths(), (std::vector<std::string>{cache.string(), toolFolder.string()}))
         << "both rows were found by the rescan, so they were chosen after it";
     EXPECT_EQ(summary->deletedCount, 2);
+    EXPECT_EQ(notices->posted, std::vector<std::string>{"finished 2"});
     EXPECT_FALSE(summary->skippedForAnotherClean);
     ASSERT_TRUE(pump([&] { return queuedStepRan; }));
     EXPECT_TRUE(scansDoneWhenQueuedStepRan);
@@ -109,6 +123,7 @@ TEST_F(ScheduledRescan, AFeatureSwitchedOffScansAndCleansNothing) {
     EXPECT_EQ(QCoro::waitFor(store->performScheduledClean(*schedule(false))), ScheduledCleaningSummary{});
     EXPECT_EQ(general.used + developer.used, 0u);
     EXPECT_TRUE(deleter->recorded().empty());
+    EXPECT_TRUE(notices->posted.empty());
 }
 
 // Project discovery that outlives the patience keeps going, and the clean

@@ -9,19 +9,11 @@
 
 #include "Services/MenuBar/State/MenuStore.h"
 #include "Utilities/State/WaitList.h"
+#include "support/CleaningSummary.h"
 
 namespace vantorel::testing {
 
-// A cleanup's summary with only these fields set.
-inline ScheduledCleaningSummary summaryOf(int deletedCount, int64_t bytes, bool skipped = false, bool failed = false) {
-    ScheduledCleaningSummary summary;
-    summary.deletedCount = deletedCount;
-    summary.bytesMovedToTrash = bytes;
-    summary.movedToTrashCount = deletedCount;
-    summary.skippedForAnotherClean = skipped;
-    summary.failed = failed;
-    return summary;
-}
+using fixtures::summaryOf;
 
 // Holds coroutines until the test opens it; opening releases every one.
 class Gate {

@@ -4,6 +4,7 @@
 
 #include "Platform/ReferenceDate.h"
 #include "Services/ScheduledCleaning/State/ScheduleRegistrar.h"
+#include "support/CleaningSummary.h"
 #include "support/ManualClock.h"
 #include "support/ManualTimers.h"
 #include "support/RecordingNotificationTransport.h"
@@ -16,16 +17,7 @@ using namespace std::chrono_literals;
 using Registrar = ScheduleRegistrar;
 constexpr auto day = std::chrono::hours(24);
 
-// A cleanup's summary with only these fields set.
-ScheduledCleaningSummary summaryOf(int deletedCount, int64_t bytes, bool skipped = false, bool failed = false) {
-    ScheduledCleaningSummary summary;
-    summary.deletedCount = deletedCount;
-    summary.bytesMovedToTrash = bytes;
-    summary.movedToTrashCount = deletedCount;
-    summary.skippedForAnotherClean = skipped;
-    summary.failed = failed;
-    return summary;
-}
+using fixtures::summaryOf;
 
 QCoro::Task<> andThen(QCoro::Task<> task, std::function<void()> done) {
     co_await std::move(task);
