@@ -9,6 +9,7 @@
 
 #include "Services/Notifications/State/AppNotifications.h"
 #include "Services/Notifications/State/DBusNotificationTransport.h"
+#include "Utilities/Formatting.h"
 #include "support/ManualTimers.h"
 #include "support/PrivateSessionBus.h"
 
@@ -88,6 +89,24 @@ TEST_F(DesktopServerTest, PostsAsBriskletWithItsDesktopEntryAndTheButtonWhereThe
     const auto hints = qdbus_cast<QVariantMap>(first[6]);
     EXPECT_EQ(hints.value("desktop-entry").toString(), "local.vantorel.app");
     EXPECT_TRUE(notifies[1][5].toStringList().isEmpty());
+}
+
+TEST_F(DesktopServerTest, AScheduledCleanupsNoticesReachTheServerAMomentLaterWithoutButtons) {
+    startServer({QStringLiteral("actions")});
+    wire();
+    ScheduledCleanupNotices scheduled{center, {}};
+    QCoro::waitFor(scheduled.notifyScheduledCleanFinished(3 * 1024 * 1024, 3));
+    QCoro::waitFor(scheduled.notifyNothingEligible());
+    EXPECT_TRUE(notifies.empty());
+    timers->advance(750ms);
+    ASSERT_TRUE(fixtures::runEventLoopUntil([&] { return notifies.size() == 2; }, 5s).finished);
+    EXPECT_EQ(notifies[0][3].toString(), "Scheduled clean finished");
+    EXPECT_EQ(notifies[0][4].toString(), "Moved 3 items to Trash, about " +
+                                             QString::fromStdString(formatBytes(3 * 1024 * 1024)) +
+                                             ". Empty the trash to reclaim the space.");
+    EXPECT_EQ(notifies[1][4].toString(),
+              QString::fromUtf8("Nothing matched your safe settings yet. We\u2019ll try again later."));
+    EXPECT_TRUE(notifies[0][5].toStringList().isEmpty());
 }
 
 TEST_F(DesktopServerTest, OnlyTheServersOwnAnswerToANoticeOfOursRunsTheClean) {
