@@ -20,8 +20,8 @@ class UserDefaults;
 
 // ---- Menu bar ---------------------------------------------------------------
 
-// The model of the menu-bar panel. Until the panel exists it only keeps
-// whether it was attached and whether its launch scan waits.
+// The menu-bar model as the shell wires it; the base only keeps whether it
+// was attached and whether its launch scan waits.
 class MenuViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isAttached READ isAttached NOTIFY attachedChanged)
@@ -77,8 +77,7 @@ public:
     // application is about to quit on its own.
     virtual void observeAppActivation(std::function<bool()> quitsOnItsOwn) { (void)quitsOnItsOwn; }
     // Runs a scheduled cleanup that is past due to its end before the
-    // window's own start-up goes on; returns at once until scheduled
-    // cleaning exists.
+    // window's own start-up goes on; the base returns at once.
     virtual QCoro::Task<> runGracefulActivationSweepIfPastDue(std::chrono::system_clock::time_point referenceDate);
     // Never under a test host.
     static bool cleansOnActivation(const TestHost::Environment& environment);

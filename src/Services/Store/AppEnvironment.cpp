@@ -12,12 +12,14 @@
 #include "Services/Deletion/FileDeleter.h"
 #include "Services/DiskSummary/State/DiskSummaryStore.h"
 #include "Services/HelperClient/State/PrivilegedHelperPreferenceStore.h"
+#include "Services/MenuBar/State/MenuBarModel.h"
 #include "Services/RemovedApps/RemovedAppHandoff.h"
 #include "Services/RemovedApps/RemovedAppWatchPolicy.h"
 #include "Services/ShellServices/ShellServices.h"
 #include "Services/Store/KestroStore.h"
 #include "Services/Store/LiveGitStatusService.h"
 #include "Services/Store/RuntimeExclusionFile.h"
+#include "Services/Store/StoreBindings.h"
 #include "Services/TrashStore/State/TrashStore.h"
 #include "Utilities/AppSupportFolder.h"
 #include "Utilities/StandardizedPath.h"
@@ -37,6 +39,8 @@ KestroStore* makeLiveStore() {
     dependencies.gitChecker = std::make_shared<LiveGitStatusService>();
     dependencies.lastScanStore = LastScanStore::makeDefault(TestHost::processEnvironment());
     useRuntimeExclusionFile(dependencies);
+    dependencies.cleaning.notifier = scheduledCleanupNotifierOver(
+        std::make_shared<ScheduledCleanupNotices>(UserNotificationCenter::current(), TestHost::processEnvironment()));
     dependencies.helperIsEnabled = [] { return PrivilegedHelperPreferenceStore::shared().isEnabled(); };
     dependencies.enableHelper = [] { PrivilegedHelperPreferenceStore::shared().setEnabled(true); };
     dependencies.appLauncher = [](const std::filesystem::path& app) {
@@ -98,7 +102,14 @@ TrashStore& AppEnvironment::trashStore() {
 }
 
 MenuViewModel& AppEnvironment::menuModel() {
-    static MenuViewModel* const shared = new MenuViewModel();
+    static MenuViewModel* const shared = new MenuBarModel({
+        .bindStore = &menuStoreOver,
+        .notifier =
+            std::make_shared<MenuScanNotifier>(UserNotificationCenter::current(), TestHost::processEnvironment()),
+        .timers = AppTimers::live(),
+        .power = SystemPower::live(),
+        .clock = Clock::shared(),
+    });
     return *shared;
 }
 
@@ -106,6 +117,17 @@ ShellServices& AppEnvironment::shellServices() {
     static ShellServices& shared = []() -> ShellServices& {
         auto& services = ShellServices::shared();
         services.lastScan = std::make_shared<StoreLastScan>();
+        services.notifications =
+            std::make_shared<DesktopNotifications>(UserNotificationCenter::current(), TestHost::processEnvironment());
+        services.scheduledCleaning = std::make_shared<ScheduleRegistrar>(ScheduleRegistrar::Parts{
+            .prefs = &ScheduledCleaningPreferenceStore::shared(),
+            .defaults = standardUserDefaults(),
+            .center = &UserNotificationCenter::current(),
+            .clock = Clock::shared(),
+            .bindStore = &scheduleAccessOver,
+            .activation = &AppActivation::live(),
+            .overrides = {},
+        });
         return services;
     }();
     return shared;

@@ -68,6 +68,7 @@ class FileDeleter;
 class OrphanLeftoverScanner;
 class RunningApps;
 class UserDefaults;
+class ScheduledCleaningPreferenceStore;
 
 // The Browser Caches page's cleanup as the store keeps it, so a page built
 // again mid-clean finds the running cleanup, its result and its receipt.
@@ -664,7 +665,8 @@ public:
     void removeClearedLargeFileRows(const std::vector<LargeFile>& rows);
 
     // ---- Safe cleanups ----
-    QCoro::Task<ScheduledCleaningSummary> performScheduledClean(bool isEnabled);
+    // Nothing while the schedule is off.
+    QCoro::Task<ScheduledCleaningSummary> performScheduledClean(const ScheduledCleaningPreferenceStore& preferences);
     QCoro::Task<ScheduledCleaningSummary> performManualSafeCleanNow(std::optional<Candidates> pinnedCandidates,
                                                                     std::shared_ptr<DeletionProgressBuffer> buffer);
     QCoro::Task<bool> rescanBeforeSafeCleanup();
