@@ -4,14 +4,12 @@
 #include <array>
 #include <charconv>
 #include <map>
-#include <optional>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-#include "Platform/RunningApps.h"
+#include "Platform/ProcessTable.h"
 #include "Utilities/TextFiles.h"
 
 namespace vantorel::KeyboardListeners {
@@ -19,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto header = "Active keyboard listeners. Some may be legitimate.";
+constexpr std::string_view header = "Active keyboard listeners. Some may be legitimate.";
 constexpr auto noneFound =
     "No program of yours reads a keyboard device directly. Programs that listen through the display server can't be "
     "seen here.";
@@ -31,13 +29,6 @@ constexpr std::array<int, 26> letterKeys{30, 48, 46, 32, 18, 33, 34, 35, 23, 36,
                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 constexpr std::string_view devicePrefix = "/dev/input/event";
-
-std::optional<std::int32_t> processNumber(const std::string& name) {
-    std::int32_t pid = 0;
-    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-    if (error != std::errc() || end != name.data() + name.size() || pid <= 0) return std::nullopt;
-    return pid;
-}
 
 // The event devices ("event3") a process holds open.
 std::set<std::string> openEventDevices(const fs::path& process) {
@@ -51,21 +42,6 @@ std::set<std::string> openEventDevices(const fs::path& process) {
         if (!number.empty() && std::all_of(number.begin(), number.end(), ::isdigit)) devices.insert("event" + number);
     }
     return devices;
-}
-
-// The app a process runs from, else its command name; none when neither can
-// be read.
-std::optional<std::string> processName(const fs::path& process) {
-    std::error_code error;
-    const auto executable = fs::read_symlink(process / "exe", error);
-    if (!error) {
-        if (const auto bundle = enclosingAppBundle(executable.string())) return fs::path(*bundle).stem().string();
-    }
-    auto command = readFileBytes((process / "comm").string());
-    if (!command) return std::nullopt;
-    while (!command->empty() && (command->back() == '\n' || command->back() == '\0')) command->pop_back();
-    if (command->empty()) return std::nullopt;
-    return withInvalidUtf8Replaced(*command);
 }
 
 }  // namespace
@@ -92,9 +68,8 @@ bool hasLetterKeys(const std::string& capabilities) {
 }
 
 std::string check(const Roots& roots) {
-    std::error_code error;
-    fs::directory_iterator processes(roots.proc, error);
-    if (error) return couldNotList;
+    const auto processes = ProcessTable::ownedBy(roots.proc, roots.user);
+    if (!processes) return couldNotList;
     std::map<std::string, bool> keyboards;  // by device, read once
     const auto isKeyboard = [&](const std::string& device) {
         auto [found, inserted] = keyboards.try_emplace(device, false);
@@ -105,21 +80,15 @@ std::string check(const Roots& roots) {
         }
         return found->second;
     };
-    std::map<std::int32_t, std::string> listeners;  // ordered by process number
-    for (fs::directory_iterator end; processes != end; processes.increment(error)) {
-        if (error) break;
-        const auto pid = processNumber(processes->path().filename().string());
-        if (!pid) continue;
-        struct stat info {};
-        if (::stat(processes->path().c_str(), &info) != 0 || info.st_uid != roots.user) continue;
-        const auto devices = openEventDevices(processes->path());
-        if (std::any_of(devices.begin(), devices.end(), isKeyboard))
-            listeners.emplace(*pid, processName(processes->path()).value_or(unnamed));
+    std::string text;
+    for (const auto& process : *processes) {
+        const auto devices = openEventDevices(process.folder);
+        if (std::none_of(devices.begin(), devices.end(), isKeyboard)) continue;
+        const auto name = ProcessTable::displayName(process);
+        text += "\n" + (name ? withInvalidUtf8Replaced(*name) : std::string(unnamed)) + " (PID " +
+                std::to_string(process.pid) + ")";
     }
-    if (listeners.empty()) return noneFound;
-    std::string text = header;
-    for (const auto& [pid, name] : listeners) text += "\n" + name + " (PID " + std::to_string(pid) + ")";
-    return text;
+    return text.empty() ? std::string(noneFound) : std::string(header) + text;
 }
 
 }  // namespace vantorel::KeyboardListeners

@@ -1,37 +1,10 @@
 #include "Services/Protection/State/ProtectionModel.h"
 
-#include <QMetaObject>
-#include <mutex>
 #include <thread>
 
 #include "Utilities/TextFiles.h"
 
 namespace vantorel {
-
-// A background run posts to the model only while it exists: the model's
-// destructor detaches it under the same lock, and a posted call still queued
-// then is dropped with the model.
-class ProtectionModel::Relay {
-public:
-    explicit Relay(ProtectionModel* model) : model_(model) {}
-
-    template <class Call>
-    void post(Call call) {
-        std::lock_guard guard(lock_);
-        if (!model_) return;
-        QMetaObject::invokeMethod(
-            model_, [model = model_, call = std::move(call)]() mutable { call(*model); }, Qt::QueuedConnection);
-    }
-
-    void detach() {
-        std::lock_guard guard(lock_);
-        model_ = nullptr;
-    }
-
-private:
-    std::mutex lock_;
-    ProtectionModel* model_;
-};
 
 namespace {
 
@@ -59,7 +32,7 @@ ProtectionModel::Engine ProtectionModel::liveEngine() {
 }
 
 ProtectionModel::ProtectionModel(Engine engine, QObject* parent)
-    : QObject(parent), engine_(std::move(engine)), relay_(std::make_shared<Relay>(this)) {}
+    : QObject(parent), engine_(std::move(engine)), relay_(std::make_shared<MainThreadRelay<ProtectionModel>>(this)) {}
 
 ProtectionModel::~ProtectionModel() {
     relay_->detach();

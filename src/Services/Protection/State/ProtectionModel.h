@@ -10,6 +10,7 @@
 
 #include "Services/Cleaning/CleanupReceipt.h"
 #include "Services/Protection/VirusScanner.h"
+#include "Utilities/State/MainThreadRelay.h"
 #include "Utilities/State/ScanSound.h"
 
 namespace vantorel {
@@ -98,8 +99,7 @@ private:
     std::set<std::filesystem::path> removed_;
     // How background runs reach the model on the main thread, and learn that
     // it is gone.
-    class Relay;
-    std::shared_ptr<Relay> relay_;
+    std::shared_ptr<MainThreadRelay<ProtectionModel>> relay_;
 };
 
 }  // namespace vantorel
