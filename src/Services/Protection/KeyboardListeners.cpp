@@ -85,8 +85,11 @@ std::string check(const Roots& roots) {
         const auto devices = openEventDevices(process.folder);
         if (std::none_of(devices.begin(), devices.end(), isKeyboard)) continue;
         const auto name = ProcessTable::displayName(process);
-        text += "\n" + (name ? withInvalidUtf8Replaced(*name) : std::string(unnamed)) + " (PID " +
-                std::to_string(process.pid) + ")";
+        text += '\n';
+        text += name ? withInvalidUtf8Replaced(*name) : std::string(unnamed);
+        text += " (PID ";
+        text += std::to_string(process.pid);
+        text += ')';
     }
     return text.empty() ? std::string(noneFound) : std::string(header) + text;
 }
