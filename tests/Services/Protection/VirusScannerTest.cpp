@@ -403,10 +403,14 @@ TEST(VirusScanner, ProgressReportsThePathBeingScanned) {
 }
 
 TEST(VirusScanner, InstalledScannerMustLieWhereOnlyRootCanReplaceIt) {
-    fixtures::TempHome temp;
+    // Under /tmp, whose folders above are root's whatever the checkout's
+    // place; the sandbox's own temporary folder may lie anywhere.
+    std::string pattern = "/tmp/vantorel-clamscan-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(pattern.data()));
+    const fs::path place = pattern;
+    const auto executable = place / "clamscan";
+    std::ofstream(executable) << "#!/bin/sh\n";
     const auto saved = ToolPaths::snapshot();
-    const auto place = temp.makeFolder(temp.base().string() + "/bin");
-    const auto executable = temp.writeFile(place.string() + "/clamscan", "#!/bin/sh\n");
     ::chmod(executable.c_str(), 0755);
     ::chmod(place.c_str(), 0755);
     ToolPaths::set("clamscan", executable.string());
@@ -429,4 +433,5 @@ TEST(VirusScanner, InstalledScannerMustLieWhereOnlyRootCanReplaceIt) {
         ::lchown(path.c_str(), 0, 0);
     }
     ToolPaths::restore(saved);
+    fs::remove_all(place);
 }
