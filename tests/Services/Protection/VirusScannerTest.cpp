@@ -11,27 +11,12 @@
 #include "support/FakeTools.h"
 #include "support/FileText.h"
 #include "support/TempHome.h"
+#include "support/TestSignature.h"
 
 using namespace vantorel;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The industry's harmless test file, assembled here so the test binary itself
-// never holds it whole.
-std::string testSignatureFile() {
-    return std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR") + "-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
-}
-
-std::string hex(std::string_view bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (const char byte : bytes) {
-        text += digits[(static_cast<unsigned char>(byte) >> 4) & 0xF];
-        text += digits[static_cast<unsigned char>(byte) & 0xF];
-    }
-    return text;
-}
 
 constexpr auto signatureName = "Eicar-Test.UNOFFICIAL";
 
@@ -44,8 +29,8 @@ struct RealClamscan {
     static std::optional<RealClamscan> make(const fixtures::TempHome& temp) {
         const fs::path executable = "/usr/bin/clamscan";
         if (::access(executable.c_str(), X_OK) != 0) return std::nullopt;
-        const auto database = temp.makeFolder(temp.base().string() + "/clamdb");
-        std::ofstream(database / "test.ndb") << "Eicar-Test:0:*:" << hex(testSignatureFile()) << "\n";
+        const auto database = temp.base() / "clamdb";
+        fixtures::writeTestSignatureDatabase(database, "Eicar-Test");
         return RealClamscan{database, VirusScanner{executable, database}};
     }
 };
@@ -89,8 +74,8 @@ TEST_P(RealScan, FindsSignedFilesWithAwkwardNamesButNotALinkToThem) {
     fixtures::TempHome temp;
     REQUIRE_CLAMSCAN(clam, temp)
     const auto root = temp.makeFolder("scan");
-    const auto plain = temp.writeFile("scan/eicar.com", testSignatureFile());
-    const auto awkward = temp.writeFile("scan/we: ird/x: y.txt", testSignatureFile());
+    const auto plain = temp.writeFile("scan/eicar.com", fixtures::testSignatureFile());
+    const auto awkward = temp.writeFile("scan/we: ird/x: y.txt", fixtures::testSignatureFile());
     temp.writeFile("scan/clean.txt", "nothing to see");
     temp.writeFile("scan/empty");
     temp.makeSymlink("scan/link", plain);
@@ -114,7 +99,7 @@ TEST_P(RealScan, AFolderNamedWithALineFeedHidesNoVictimAndLeavesTheReportIncompl
     // the clean victim.
     const auto trap = "scan/x\n" + root.string();
     temp.writeFile(trap + "/victim.doc", "clean");
-    temp.writeFile(trap + "/infected.doc", testSignatureFile());
+    temp.writeFile(trap + "/infected.doc", fixtures::testSignatureFile());
 
     const auto report = scan(clam->scanner, root);
     EXPECT_TRUE(report.detections.empty()) << detectedFiles(report).front();
@@ -128,7 +113,7 @@ TEST(VirusScanner, ANameThatIsNotUtf8IsDetectedAndMovedToTheTrash) {
     fixtures::TempHome temp;
     REQUIRE_CLAMSCAN(clam, temp)
     const auto root = temp.makeFolder("scan");
-    const auto file = temp.writeFile("scan/bad\xFF\xFEname.com", testSignatureFile());
+    const auto file = temp.writeFile("scan/bad\xFF\xFEname.com", fixtures::testSignatureFile());
 
     VirusScanner::Cancellation cancellation;
     const auto report = reportOf(clam->scanner.scan(root, cancellation));
@@ -138,7 +123,7 @@ TEST(VirusScanner, ANameThatIsNotUtf8IsDetectedAndMovedToTheTrash) {
 
     const auto moved = clam->scanner.moveToTrash(report.detections[0]);
     ASSERT_TRUE(std::holds_alternative<std::int64_t>(moved));
-    EXPECT_EQ(std::get<std::int64_t>(moved), static_cast<std::int64_t>(testSignatureFile().size()));
+    EXPECT_EQ(std::get<std::int64_t>(moved), static_cast<std::int64_t>(fixtures::testSignatureFile().size()));
     EXPECT_FALSE(fs::exists(file));
     const auto trash = Trash::homeTrashFolder();
     EXPECT_TRUE(fs::exists(trash / "files" / file.filename()));
@@ -171,7 +156,7 @@ TEST(VirusScanner, MovingToTheTrashRefusesAFileThatIsNoLongerTheOneDetected) {
          }},
         {"link swapped in",
          [](const fixtures::TempHome& temp, const fs::path& file) {
-             const auto elsewhere = temp.writeFile("elsewhere.com", testSignatureFile());
+             const auto elsewhere = temp.writeFile("elsewhere.com", fixtures::testSignatureFile());
              fs::remove(file);
              fs::create_symlink(elsewhere, file);
          }},
@@ -180,7 +165,7 @@ TEST(VirusScanner, MovingToTheTrashRefusesAFileThatIsNoLongerTheOneDetected) {
              // Same size, date and file number: only the second scan can tell.
              sameTimes(file, [&] {
                  std::fstream(file, std::ios::in | std::ios::out | std::ios::binary)
-                     << std::string(testSignatureFile().size(), 'a');
+                     << std::string(fixtures::testSignatureFile().size(), 'a');
              });
          }},
     };
@@ -188,7 +173,7 @@ TEST(VirusScanner, MovingToTheTrashRefusesAFileThatIsNoLongerTheOneDetected) {
         SCOPED_TRACE(item.name);
         fixtures::TempHome temp;
         REQUIRE_CLAMSCAN(clam, temp)
-        const auto file = temp.writeFile("scan/eicar.com", testSignatureFile());
+        const auto file = temp.writeFile("scan/eicar.com", fixtures::testSignatureFile());
         VirusScanner::Cancellation cancellation;
         const auto report = reportOf(clam->scanner.scan(file.parent_path(), cancellation));
         ASSERT_EQ(report.detections.size(), 1u);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/EventPump.h"
 #include "Services/Memory/State/MemoryToolsModel.h"
 #include "support/TempHome.h"
 
@@ -15,14 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using fixtures::pumpEventsUntil;
 
 // A desktop of bundle apps whose exits the test reports itself.
 struct FakeDesktop {
@@ -92,19 +86,19 @@ TEST(MemoryToolsModel, AQuitRequestSaysWhetherItWasDeliveredAndTheRowGoesWhenThe
     model.askToQuit(40);
     model.confirmQuit();
     EXPECT_FALSE(model.hasPendingQuit());
-    ASSERT_TRUE(pumpUntil([&] { return model.hasMessage(); }));
+    ASSERT_TRUE(pumpEventsUntil([&] { return model.hasMessage(); }));
     EXPECT_EQ(model.messageText(), "Quit requested for Notes.");
     EXPECT_EQ(desktop.quitRequests, std::vector<std::int32_t>{40});
 
     desktop.exit(40);
-    ASSERT_TRUE(pumpUntil([&] { return model.apps().size() == 1; }));
+    ASSERT_TRUE(pumpEventsUntil([&] { return model.apps().size() == 1; }));
     EXPECT_EQ(names(model), std::vector<std::string>{"Mail"});
     EXPECT_EQ(model.messageText(), "Quit requested for Notes.");  // a refresh keeps it
 
     desktop.deliverQuit = false;
     model.askToQuit(41);
     model.confirmQuit();
-    ASSERT_TRUE(pumpUntil([&] { return model.messageText().startsWith("Could"); }));
+    ASSERT_TRUE(pumpEventsUntil([&] { return model.messageText().startsWith("Could"); }));
     EXPECT_EQ(model.messageText(), "Could not request quit for Mail.");
     EXPECT_EQ(names(model), std::vector<std::string>{"Mail"});
 }
@@ -143,6 +137,6 @@ TEST(MemoryToolsModel, TheLiveExitWatchWakesWhenTheProcessEnds) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(exited);
     ::kill(child, SIGKILL);
-    EXPECT_TRUE(pumpUntil([&] { return exited; }));
+    EXPECT_TRUE(pumpEventsUntil([&] { return exited; }));
     ::waitpid(child, nullptr, 0);
 }

@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 
+#include "support/EventPump.h"
 #include "Services/Protection/State/ProtectionModel.h"
 
 using namespace vantorel;
@@ -15,14 +16,7 @@ using Failure = VirusScanner::Failure;
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using fixtures::pumpEventsUntil;
 
 VirusScanner::Detection detection(const std::string& file, std::uint64_t size = 68) {
     return {file, "Eicar-Test.UNOFFICIAL", {1, 2, size, {}}};
@@ -82,7 +76,7 @@ void completeScan(ProtectionModel& model, FakeEngine& fake, VirusScanner::Result
     model.scan("/home/tester");
     ASSERT_TRUE(model.isScanning());
     fake.scanResult.set_value(std::move(result));
-    ASSERT_TRUE(pumpUntil([&] { return !model.isScanning(); }));
+    ASSERT_TRUE(pumpEventsUntil([&] { return !model.isScanning(); }));
 }
 
 }  // namespace
@@ -96,7 +90,7 @@ TEST(ProtectionModel, OnlyOneScanOrRemovalRunsAtATime) {
     EXPECT_TRUE(model.isScanning());
     EXPECT_EQ(model.scanRoot(), std::filesystem::path("/home/tester"));
     fake.scanResult.set_value(Report{{detection("/home/tester/a.com")}, false, false});
-    ASSERT_TRUE(pumpUntil([&] { return !model.isScanning(); }));
+    ASSERT_TRUE(pumpEventsUntil([&] { return !model.isScanning(); }));
     EXPECT_EQ(fake.scans, 1);
     EXPECT_EQ(fake.moves, 0);
 
@@ -105,7 +99,7 @@ TEST(ProtectionModel, OnlyOneScanOrRemovalRunsAtATime) {
     model.trashConfirmedDetection(detection("/home/tester/a.com"));
     EXPECT_TRUE(model.isRemoving());
     fake.moveResult.set_value(Failure::changedFile());
-    ASSERT_TRUE(pumpUntil([&] { return !model.isRemoving(); }));
+    ASSERT_TRUE(pumpEventsUntil([&] { return !model.isRemoving(); }));
     EXPECT_EQ(fake.scans, 1);
     EXPECT_EQ(fake.moves, 1);
 }
@@ -121,7 +115,7 @@ TEST(ProtectionModel, AStoppedScanKeepsItsIncompleteReportAndPlaysNothing) {
     model.stopScan();
     EXPECT_TRUE(model.isStopping());
     model.stopScan();
-    ASSERT_TRUE(pumpUntil([&] { return !model.isScanning(); }));
+    ASSERT_TRUE(pumpEventsUntil([&] { return !model.isScanning(); }));
     EXPECT_FALSE(model.isStopping());
     ASSERT_TRUE(model.report());
     EXPECT_TRUE(model.report()->stopped);
@@ -167,7 +161,7 @@ TEST(ProtectionModel, WithoutClamAVOnlyTheInstallMessageChanges) {
     completeScan(model, fake, Report{{found}, false, false});
     fake.moveResult.set_value(std::int64_t{68});
     model.trashConfirmedDetection(found);
-    ASSERT_TRUE(pumpUntil([&] { return !model.isRemoving(); }));
+    ASSERT_TRUE(pumpEventsUntil([&] { return !model.isRemoving(); }));
 
     fake.installed = false;
     model.scan("/");
@@ -193,7 +187,7 @@ TEST(ProtectionModel, ARemovalGivesAReceiptOfOneItemAndANewScanStartsAfresh) {
     fake.moveResult.set_value(std::int64_t{4096});
     model.trashConfirmedDetection(found);
     EXPECT_FALSE(model.removal());
-    ASSERT_TRUE(pumpUntil([&] { return !model.isRemoving(); }));
+    ASSERT_TRUE(pumpEventsUntil([&] { return !model.isRemoving(); }));
     EXPECT_EQ(model.removed(), std::set<std::filesystem::path>{found.file});
     EXPECT_EQ(fake.cues.back(), ScanSound::Cue::virusCleared);
     ASSERT_TRUE(model.cleanupReceipt());
@@ -208,7 +202,7 @@ TEST(ProtectionModel, ARemovalGivesAReceiptOfOneItemAndANewScanStartsAfresh) {
     fake.moveGate = fake.moveResult.get_future().share();
     fake.moveResult.set_value(Failure::changedFile());
     model.trashConfirmedDetection(other);
-    ASSERT_TRUE(pumpUntil([&] { return !model.isRemoving(); }));
+    ASSERT_TRUE(pumpEventsUntil([&] { return !model.isRemoving(); }));
     EXPECT_EQ(model.messageText(), "The file changed or the detection could not be confirmed. Run a new scan.");
     EXPECT_EQ(model.removed().size(), 1u);
 
@@ -221,7 +215,7 @@ TEST(ProtectionModel, ARemovalGivesAReceiptOfOneItemAndANewScanStartsAfresh) {
     EXPECT_FALSE(model.hasMessage());
     EXPECT_EQ(model.cleanupReceipt(), receipt);
     fake.scanResult.set_value(Report{});
-    ASSERT_TRUE(pumpUntil([&] { return !model.isScanning(); }));
+    ASSERT_TRUE(pumpEventsUntil([&] { return !model.isScanning(); }));
     model.dismissReceipt();
     EXPECT_FALSE(model.cleanupReceipt());
 }
@@ -231,10 +225,10 @@ TEST(ProtectionModel, ProgressShowsThePathBeingScannedReadably) {
     fake.progressPath = "/home/tester/bad\xFFname";
     ProtectionModel model(fake.engine());
     model.scan("/home/tester");
-    ASSERT_TRUE(pumpUntil([&] { return !model.currentFile().isEmpty(); }));
+    ASSERT_TRUE(pumpEventsUntil([&] { return !model.currentFile().isEmpty(); }));
     EXPECT_EQ(model.currentFile(), QString::fromUtf8("/home/tester/bad\xEF\xBF\xBDname"));
     fake.scanResult.set_value(Report{});
-    ASSERT_TRUE(pumpUntil([&] { return !model.isScanning(); }));
+    ASSERT_TRUE(pumpEventsUntil([&] { return !model.isScanning(); }));
 }
 
 TEST(ProtectionModel, AModelGoneMidScanStopsItAndHearsNothingMore) {
@@ -243,10 +237,10 @@ TEST(ProtectionModel, AModelGoneMidScanStopsItAndHearsNothingMore) {
     {
         ProtectionModel model(fake.engine());
         model.scan("/home/tester");
-        ASSERT_TRUE(pumpUntil([&] { return fake.scans == 1; }));
+        ASSERT_TRUE(pumpEventsUntil([&] { return fake.scans == 1; }));
     }
     // The scan ends by the stop alone; its result has nowhere to go.
-    ASSERT_TRUE(pumpUntil([&] { return fake.stoppedScansEnded == 1; }));
+    ASSERT_TRUE(pumpEventsUntil([&] { return fake.stoppedScansEnded == 1; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(fake.cues.empty());
 }
