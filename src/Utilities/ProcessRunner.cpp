@@ -422,6 +422,10 @@ public:
     explicit StopWake(const std::stop_token& stop)
         : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), callback_(stop, Signal{fd_.get()}) {}
     int fd() const { return fd_.get(); }
+    void clear() const {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto read = ::read(fd_.get(), &count, sizeof count);
+    }
 
 private:
     struct Signal {
@@ -451,6 +455,9 @@ bool streamLines(int fd, const StopWake& wake, Deadline& deadline, LineSplitter&
             if (errno == EINTR) continue;
             return false;
         }
+        // The stop was noted by the deadline; a wake left readable would
+        // turn the wait into a busy loop.
+        if (wake.fd() >= 0 && fds[1].revents != 0) wake.clear();
         if (fds[0].revents == 0) continue;
         while (true) {
             const ssize_t count = ::read(fd, buffer.data(), buffer.size());

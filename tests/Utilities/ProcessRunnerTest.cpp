@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <stop_token>
@@ -383,4 +384,22 @@ TEST(ProcessRunnerStreaming, AToolThatCannotStartGivesTheSystemsError) {
         ProcessRunner::runStreaming("/nonexistent/tool", {}, {}, [](std::string_view) { ADD_FAILURE(); });
     EXPECT_EQ(outcome.start, ProcessRunner::StreamOutcome::Start::failed);
     EXPECT_EQ(outcome.launchError, ENOENT);
+}
+
+TEST(ProcessRunnerStreaming, AToolIgnoringTheStopIsKilledWithoutBusyWaiting) {
+    std::stop_source stop;
+    ProcessRunner::StreamOptions options;
+    options.stop = stop.get_token();
+    timespec before{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    const auto outcome = ProcessRunner::runStreaming("/bin/sh", {"-c", "trap '' TERM; echo ready; sleep 60 & wait"},
+                                                     options, [&](std::string_view) { stop.request_stop(); });
+    timespec after{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.status, SIGKILL);
+    // Two seconds of grace before the kill; waiting them costs next to no CPU.
+    const double cpu =
+        static_cast<double>(after.tv_sec - before.tv_sec) + static_cast<double>(after.tv_nsec - before.tv_nsec) / 1e9;
+    EXPECT_LT(cpu, 0.5);
 }
