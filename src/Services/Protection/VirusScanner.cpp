@@ -132,10 +132,32 @@ bool isSkipNotice(std::string_view line, std::string_view root) {
     for (const auto notice : skipNotices) {
         if (line.ends_with(notice) && isInside(line.substr(0, line.size() - notice.size()), root)) return true;
     }
-    if (isFullScan(root) && line.ends_with(excludedNotice))
-        return isUnderExcludedSystemFolder(line.substr(0, line.size() - excludedNotice.size()));
     return false;
 }
+
+// The whole-disk scan's own exclusions: ClamAV names each left-out folder
+// once. A second notice for one of them can only come from a name holding a
+// line feed that imitates it, so it counts as something left out.
+class SystemExclusions {
+public:
+    explicit SystemExclusions(std::string_view root) : active_(isFullScan(root)) {}
+
+    bool accepts(std::string_view line) {
+        if (!active_ || !line.ends_with(excludedNotice)) return false;
+        const auto folder = line.substr(0, line.size() - excludedNotice.size());
+        for (std::size_t i = 0; i < fullScanExclusions.size(); ++i) {
+            if (folder != fullScanExclusions[i]) continue;
+            if (seen_[i]) return false;
+            seen_[i] = true;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    bool active_;
+    std::array<bool, fullScanExclusions.size()> seen_{};
+};
 
 struct Interpretation {
     std::map<std::string, VirusScanner::Detection> detections;
@@ -165,6 +187,7 @@ void interpretFound(std::string_view shortened, const std::string& root, Interpr
 
 Interpretation interpret(const std::vector<std::string>& lines, const std::string& root) {
     Interpretation result;
+    SystemExclusions exclusions(root);
     for (const std::string_view line : lines) {
         if (line.ends_with(foundSuffix)) {
             const auto shortened = line.substr(0, line.size() - foundSuffix.size());
@@ -173,7 +196,7 @@ Interpretation interpret(const std::vector<std::string>& lines, const std::strin
                 continue;
             }
         }
-        if (isSkipNotice(line, root)) continue;
+        if (isSkipNotice(line, root) || exclusions.accepts(line)) continue;
         if (!trimmed(line).empty()) result.incomplete = true;
     }
     return result;

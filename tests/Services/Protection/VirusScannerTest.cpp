@@ -334,6 +334,22 @@ TEST(VirusScanner, ReadsOnlyTheDetectionsItCanTrust) {
     }
 }
 
+TEST(VirusScanner, TheWholeDiskScanAcceptsEachOfItsOwnExclusionsOnce) {
+    fixtures::TempHome temp;
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"/proc: Excluded\\n/sys: Excluded\\n/dev: Excluded\\n/run: Excluded\\n", false},
+        // A second notice can only be a name with a line feed imitating it.
+        {"/proc: Excluded\\n/tmp/a: Symbolic link\\n/proc: Excluded\\n", true},
+        {"/proc/1: Excluded\\n", true},
+        {"/home: Excluded\\n", true},
+    };
+    for (const auto& [output, incomplete] : cases) {
+        FakeClamscan fake(temp, "printf '" + output + "'; exit 0");
+        const auto report = reportOf(runFake(fake.scanner(), "/"));
+        EXPECT_EQ(report.incomplete, incomplete) << output;
+    }
+}
+
 TEST(VirusScanner, OutputPastTheLimitMakesTheReportIncomplete) {
     fixtures::TempHome temp;
     const auto root = temp.makeFolder("scan");
