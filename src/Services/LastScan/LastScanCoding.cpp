@@ -5,6 +5,8 @@
 #include <simdjson.h>
 
 #include "Platform/FileURL.h"
+#include "Utilities/ConcurrentMap.h"
+#include "Utilities/ParallelStretches.h"
 #include "Services/LastScan/LastScanSnapshot.h"
 #include "Utilities/Uuid.h"
 
@@ -580,8 +582,29 @@ void readSection(const object& top, std::string_view name, std::optional<SavedSe
     SavedSection<Row> result;
     result.savedAt = asDate(required(o, "savedAt"));
     const auto rows = asArray(required(o, "rows"));
-    result.rows.reserve(rows.size());
-    for (element row : rows) result.rows.push_back(read(asObject(row)));
+    std::vector<element> elements;
+    elements.reserve(rows.size());
+    for (element row : rows) elements.push_back(row);
+    // A long section is read in stretches on several threads: the parsed
+    // document is only read, and each stretch builds its own rows.
+    const auto stretches = ParallelStretches::of(elements.size());
+    auto parts = ConcurrentMap::values(stretches, ParallelStretches::width(stretches),
+                                       [&](const ParallelStretches::Range& range) -> std::optional<std::vector<Row>> {
+                                           std::vector<Row> part;
+                                           part.reserve(range.end - range.begin);
+                                           try {
+                                               for (auto i = range.begin; i < range.end; ++i)
+                                                   part.push_back(read(asObject(elements[i])));
+                                           } catch (const Unreadable&) {
+                                               return std::nullopt;
+                                           }
+                                           return part;
+                                       });
+    result.rows.reserve(elements.size());
+    for (auto& part : parts) {
+        if (!part) throw Unreadable{};
+        std::move(part->begin(), part->end(), std::back_inserter(result.rows));
+    }
     section = std::move(result);
 }
 

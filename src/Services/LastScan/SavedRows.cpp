@@ -2,6 +2,8 @@
 
 #include "Platform/ReferenceDate.h"
 #include "Services/Developer/ArtifactKinds.h"
+#include "Utilities/ConcurrentMap.h"
+#include "Utilities/ParallelStretches.h"
 #include "Utilities/Uuid.h"
 
 namespace vantorel {
@@ -28,12 +30,24 @@ GitWorktreeStatus gitStatus(const std::string& name) {
     return gitWorktreeStatusFromRawValue(name).value_or(GitWorktreeStatus::unknown);
 }
 
+// A long section is restored in stretches on several threads, each taking
+// its own saved rows.
 template <typename Row, typename Restore>
 auto restoredRows(SavedSection<Row>& section, Restore restore) {
-    std::vector<std::remove_cvref_t<decltype(*restore(std::move(section.rows.front())))>> rows;
+    using Live = std::remove_cvref_t<decltype(*restore(std::move(section.rows.front())))>;
+    const auto stretches = ParallelStretches::of(section.rows.size());
+    auto parts = ConcurrentMap::values(stretches, ParallelStretches::width(stretches),
+                                       [&](const ParallelStretches::Range& range) {
+                                           std::vector<Live> part;
+                                           part.reserve(range.end - range.begin);
+                                           for (auto i = range.begin; i < range.end; ++i)
+                                               if (auto live = restore(std::move(section.rows[i])))
+                                                   part.push_back(std::move(*live));
+                                           return part;
+                                       });
+    std::vector<Live> rows;
     rows.reserve(section.rows.size());
-    for (auto& row : section.rows)
-        if (auto live = restore(std::move(row))) rows.push_back(std::move(*live));
+    for (auto& part : parts) std::move(part.begin(), part.end(), std::back_inserter(rows));
     return rows;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Services/LastScan/LastScanSnapshot.h"
+#include "Services/LastScan/SavedRows.h"
 
 using namespace vantorel;
 
@@ -183,4 +184,35 @@ TEST(LastScanFormat, SectionNamesAreTheMemberNames) {
     }
     EXPECT_EQ(rawValue(LastScanSection::appCaches), "appCaches");
     EXPECT_EQ(lastScanSectionFromRawValue("AppCaches"), std::nullopt);
+}
+
+// Long sections are read in stretches on several threads: the rows keep
+// their order, and one bad row in any stretch still fails the whole file.
+TEST(LastScanFormat, LongSectionsReadInOrderAndFailWhole) {
+    LastScanSnapshot snapshot = emptySnapshot();
+    auto& caches = snapshot.appCaches.emplace();
+    caches.savedAt = 1;
+    for (int i = 0; i < 5'000; ++i) {
+        const std::filesystem::path folder = "/Users/tester/Library/Caches/app" + std::to_string(i);
+        caches.rows.push_back({std::nullopt,
+                               {{folder, folder.string(), i, 0, folder.filename().string()}},
+                               "App " + std::to_string(i),
+                               safety(),
+                               "notApplicable",
+                               "unknown"});
+    }
+    const std::string good = *encodeLastScan(snapshot);
+    const auto read = decodeLastScan(good);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, snapshot);
+
+    const auto rows = restoreLastScanRows(*read, {LastScanSection::appCaches});
+    ASSERT_EQ(rows.cacheItems.size(), 5'000u);
+    for (std::size_t i = 0; i < rows.cacheItems.size(); i += 997)
+        EXPECT_EQ(rows.cacheItems[i].appName, "App " + std::to_string(i));
+
+    auto broken = good;
+    const std::string last = R"("appName":"App 4999")";
+    broken.replace(broken.find(last), last.size(), R"("appName":4999)");
+    EXPECT_FALSE(decodeLastScan(broken));
 }
