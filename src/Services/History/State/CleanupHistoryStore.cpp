@@ -25,8 +25,8 @@ void CleanupHistoryStore::append(const std::string& id, CleanupTrigger trigger, 
 }
 
 void CleanupHistoryStore::appendAppleIntelligenceRemoval(
-    const std::vector<CleanupHistory::RemovedModelSet>& sets,
-    const std::vector<CleanupHistory::ModelSetReading>& bytesBefore, std::optional<std::int64_t> freedShownBytes) {
+    const std::vector<AppleIntelligenceModelSet>& sets,
+    const AppleIntelligenceReading& bytesBefore, std::optional<std::int64_t> freedShownBytes) {
     insert(CleanupHistory::modelRemovalEntry(makeUuidString(), Clock::shared()->now(), sets, bytesBefore,
                                              freedShownBytes));
 }
