@@ -129,8 +129,8 @@ struct AppleIntelligenceOutcome {
     };
 
     Kind kind = Kind::removed;
-    std::int64_t sets = 0;  // `removed`: sets removed; `someLeft`: sets removed
-    std::int64_t left = 0;  // `someLeft`: sets still present
+    std::int64_t sets = 0;                        // `removed`: sets removed; `someLeft`: sets removed
+    std::int64_t left = 0;                        // `someLeft`: sets still present
     std::optional<std::int64_t> freedShownBytes;  // `removed`
     std::optional<std::int64_t> freedRawBytes;    // `removed`
     std::string text;  // `someLeft`: the reason; `notReady`, `downloadRequestFailed`: the message

@@ -37,7 +37,8 @@ std::vector<std::string_view> lines(std::string_view text) {
         } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
             cut(i, 2);
         } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
             cut(i, 3);
         } else {
             ++i;
@@ -139,8 +140,7 @@ Usage usage(const fs::path& home) {
 }
 
 std::vector<AppleIntelligenceAccount> others(long long currentUID) {
-    const auto output =
-        ProcessRunner::run(ToolPaths::path("getent"), {"passwd"}, listingTimeout);
+    const auto output = ProcessRunner::run(ToolPaths::path("getent"), {"passwd"}, listingTimeout);
     if (!output || !output->succeeded()) return {};
     const auto users = PlatformRoots::current().users;
     std::vector<AppleIntelligenceAccount> accounts;

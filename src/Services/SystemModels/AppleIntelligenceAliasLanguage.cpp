@@ -12,9 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 
 bool isLetters(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    });
+    return !text.empty() && std::all_of(text.begin(), text.end(),
+                                        [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
 }
 
 bool isRegion(const std::string& text) {
@@ -83,8 +82,7 @@ std::set<std::string> defined(const std::string& aliasKey, const fs::path& direc
     constexpr std::string_view extension = ".plist";
     for (const auto& entry : entries) {
         const auto name = entry.path().filename().string();
-        if (name.ends_with(extension))
-            values.insert(name.substr(0, name.size() - extension.size()));
+        if (name.ends_with(extension)) values.insert(name.substr(0, name.size() - extension.size()));
     }
     return values;
 }

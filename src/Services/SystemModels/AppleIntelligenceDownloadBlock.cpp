@@ -122,8 +122,7 @@ std::optional<std::string> profileData(const std::vector<std::string>& types) {
 fs::path profileDirectory() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
         struct stat status {};
-        if (::lstat(runtime, &status) == 0 && isPrivateFolder(status))
-            return fs::path(runtime) / profileFolderName;
+        if (::lstat(runtime, &status) == 0 && isPrivateFolder(status)) return fs::path(runtime) / profileFolderName;
     }
     return PlatformRoots::current().temporaryDirectory / profileFolderName;
 }
@@ -146,8 +145,8 @@ std::variant<fs::path, std::string> writeProfile(std::string_view bytes, const f
     const std::string name(profileFileName);
     const std::string temporary = "." + name + "." + makeUuidString();
     {
-        Descriptor file(::openat(directory.get(), temporary.c_str(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        Descriptor file(
+            ::openat(directory.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (file.get() < 0) return systemError(errno);
         if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0) {
             const int failure = errno;

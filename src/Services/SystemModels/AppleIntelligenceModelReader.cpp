@@ -179,10 +179,12 @@ Record record(const Identity& identity, std::string_view contents) {
         return found == fields->end() ? nullptr : &found->second;
     };
     if (const auto* bytes = field("downloadedFilesystemBytes")) result.bytes = wholeNumber(*bytes);
-    if (const auto* id = field("assetID"); id && id->string() && isAssetID(*id->string())) result.assetID = *id->string();
+    if (const auto* id = field("assetID"); id && id->string() && isAssetID(*id->string()))
+        result.assetID = *id->string();
     result.isOnFilesystem = std::nullopt;
     if (fields->empty()) result.isOnFilesystem = false;
-    if (const auto* onDisk = field("isOnFilesystem"); onDisk && onDisk->boolean()) result.isOnFilesystem = *onDisk->boolean();
+    if (const auto* onDisk = field("isOnFilesystem"); onDisk && onDisk->boolean())
+        result.isOnFilesystem = *onDisk->boolean();
     if (const auto* eliminating = field("secureOperationEliminating"); eliminating && eliminating->boolean())
         result.isEliminating = *eliminating->boolean();
     return result;
@@ -216,7 +218,8 @@ AppleIntelligenceFolderState folderState(std::string_view assetType, const fs::p
     using State = AppleIntelligenceFolderState;
     const auto name = folderName(assetType);
     const auto folder = assetRoot / name;
-    if (const int failure = probe.examine(folder); failure != 0) return failure == ENOENT ? State::missing : State::unknown;
+    if (const int failure = probe.examine(folder); failure != 0)
+        return failure == ENOENT ? State::missing : State::unknown;
     const auto count = probe.entryCount(folder);
     if (!count) return State::unknown;
     const auto purposeAuto = folder / "purpose_auto";
@@ -307,8 +310,8 @@ AppleIntelligenceSetReading measure(const AppleIntelligenceModelSet& set, const 
     reading.eliminating = eliminating;
     reading.folder = folder;
     if (kept.empty())
-        reading.latestBytes = folder == AppleIntelligenceFolderState::holdsFiles ? std::nullopt
-                                                                                  : std::optional<std::int64_t>(0);
+        reading.latestBytes =
+            folder == AppleIntelligenceFolderState::holdsFiles ? std::nullopt : std::optional<std::int64_t>(0);
     else if (complete)
         reading.latestBytes = total;
     return reading;

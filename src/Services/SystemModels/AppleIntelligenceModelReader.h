@@ -19,9 +19,9 @@ namespace vantorel::AppleIntelligenceModelReader {
 
 // One persisted descriptor.
 struct Record {
-    std::string assetType;  // from the file name
-    std::string specifier;  // from the file name
-    std::string version;    // from the file name
+    std::string assetType;               // from the file name
+    std::string specifier;               // from the file name
+    std::string version;                 // from the file name
     std::optional<std::string> assetID;  // exactly 40 hexadecimal digits
     std::optional<std::int64_t> bytes;   // downloaded size on the file system
     // False when the descriptor yielded nothing at all.
@@ -80,7 +80,6 @@ bool versionIsOrdered(std::string_view a, std::string_view before);
 
 // One set measured from its records (in reading order).
 AppleIntelligenceSetReading measure(const AppleIntelligenceModelSet& set, const std::vector<Record>& records,
-                                    const std::filesystem::path& assetRoot,
-                                    const FileProbe& probe = FileProbe::live());
+                                    const std::filesystem::path& assetRoot, const FileProbe& probe = FileProbe::live());
 
 }  // namespace vantorel::AppleIntelligenceModelReader

@@ -15,10 +15,10 @@ namespace {
 using Outcome = AppleIntelligenceOutcome;
 using Kind = AppleIntelligenceOutcome::Kind;
 
-constexpr double staleAge = 604800;        // seven days
-constexpr double futureTolerance = -300;   // the clock set back by five minutes
-constexpr double notStartedAfter = 900;    // nothing arrived in fifteen minutes
-constexpr double settledAfter = 300;       // nothing changed for five minutes
+constexpr double staleAge = 604800;       // seven days
+constexpr double futureTolerance = -300;  // the clock set back by five minutes
+constexpr double notStartedAfter = 900;   // nothing arrived in fifteen minutes
+constexpr double settledAfter = 300;      // nothing changed for five minutes
 
 double secondsBetween(Date from, Date to) {
     return std::chrono::duration<double>(to - from).count();
@@ -92,8 +92,8 @@ bool isSupported(const SystemInfo& system) {
 bool hasArrivals(const std::vector<DownloadRequest::SetAtRequest>& since,
                  const std::vector<AppleIntelligenceSetReading>& now) {
     for (const auto& reading : now) {
-        const auto earlier = std::find_if(since.begin(), since.end(),
-                                          [&](const auto& set) { return set.name == reading.set.name; });
+        const auto earlier =
+            std::find_if(since.begin(), since.end(), [&](const auto& set) { return set.name == reading.set.name; });
         if (earlier == since.end()) {
             if (reading.isPresent()) return true;
             continue;
@@ -132,8 +132,8 @@ ArrivalVerdict arrivalOutcome(const std::optional<AppleIntelligenceOutcome>& cur
     const bool stale = isStale(request.requestedAt, at);
     if (base->kind == Kind::downloadRequested) {
         if (!arrived && stale) return {std::nullopt, true};
-        return downloadWatch(arrived, arrived ? secondsBetween(lastArrivalChange, at)
-                                              : secondsBetween(request.requestedAt, at));
+        return downloadWatch(arrived,
+                             arrived ? secondsBetween(lastArrivalChange, at) : secondsBetween(request.requestedAt, at));
     }
     if (base->kind == Kind::downloadNotStarted) {
         if (arrived) return {Outcome::downloadRequested(), false};

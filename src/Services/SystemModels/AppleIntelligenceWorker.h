@@ -31,8 +31,8 @@ struct Outcome {
 std::string executablePath();
 
 // Runs one process: path, arguments, process time-out in seconds.
-using Runner = std::function<std::optional<ProcessRunner::Output>(const std::string&, const std::vector<std::string>&,
-                                                                   double)>;
+using Runner =
+    std::function<std::optional<ProcessRunner::Output>(const std::string&, const std::vector<std::string>&, double)>;
 Runner liveRunner();
 
 // One call: the operation, its request object and the call's time-out in

@@ -45,7 +45,7 @@ inline constexpr std::string_view subscriber = "local.vantorel.app";
 
 // The worker's own failures.
 inline constexpr std::string_view noOperationError = "no op";
-inline constexpr std::string_view unknownOperationError = "unknown op ";      // + the name
+inline constexpr std::string_view unknownOperationError = "unknown op ";       // + the name
 inline constexpr std::string_view missingInputError = "worker input has no ";  // + the key
 inline constexpr std::string_view emptyResetError = "refusing a reset with no asset sets";
 inline constexpr std::string_view noNamesError = "no subscription names";

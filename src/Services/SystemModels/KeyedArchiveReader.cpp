@@ -39,8 +39,7 @@ PlistValue resolve(const PlistValue& value, const Table& objects, std::set<std::
     if (const auto* entries = value.dictionary()) {
         const auto* keys = value.find("NS.keys");
         const auto* members = value.find("NS.objects");
-        if (keys && members && keys->array() && members->array() &&
-            keys->array()->size() == members->array()->size()) {
+        if (keys && members && keys->array() && members->array() && keys->array()->size() == members->array()->size()) {
             PlistValue::Dictionary resolved;
             for (std::size_t i = 0; i < keys->array()->size(); ++i) {
                 const auto key = resolve((*keys->array())[i], objects, visiting, depth + 1);
