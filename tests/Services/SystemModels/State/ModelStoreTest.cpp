@@ -567,3 +567,64 @@ TEST_F(ModelStoreTest, AProfileLeftInstalledKeepsDownloadsBlocked) {
         EXPECT_GE(fake.panel->hides, 1) << c.name;
     }
 }
+
+TEST_F(ModelStoreTest, ReadingsForgetRemovedSetsThatCameBackAndNoteEveryChange) {
+    defaults->set(Rules::removedSetsKey, json::array({catalog()[3].name, catalog()[0].name}));
+    system.readings = {readingWith({}), readingWith({}), readingWith({0}), readingWith({0, 3})};
+    auto store = makeStore();
+    const auto created = store->lastArrivalChange();
+
+    system.wallClock += std::chrono::seconds{10};
+    QCoro::waitFor(store->refresh());  // the first reading always counts as a change
+    EXPECT_EQ(store->lastArrivalChange(), system.wallClock);
+    EXPECT_NE(store->lastArrivalChange(), created);
+    const auto firstChange = system.wallClock;
+    system.wallClock += std::chrono::seconds{10};
+    QCoro::waitFor(store->refresh());  // the same sets again
+    EXPECT_EQ(store->lastArrivalChange(), firstChange);
+
+    system.wallClock += std::chrono::seconds{10};
+    QCoro::waitFor(store->refresh());
+    EXPECT_EQ(store->lastArrivalChange(), system.wallClock);
+    EXPECT_EQ(store->removedSetNames(), std::vector<std::string>{catalog()[3].name});
+    EXPECT_EQ(defaults->object(Rules::removedSetsKey), json::array({catalog()[3].name}));
+    QCoro::waitFor(store->refresh());
+    EXPECT_TRUE(store->removedSetNames().empty());
+    EXPECT_FALSE(defaults->object(Rules::removedSetsKey));
+}
+
+TEST_F(ModelStoreTest, ASecondFlowWhileOneRunsReturnsAtOnce) {
+    system.readings = {readingWith({0})};
+    system.heldRead = 1;
+    auto store = makeStore();
+    auto first = store->remove(sets({0}));
+    EXPECT_TRUE(store->isBusy());
+    system.waitForReads(1);
+    auto second = store->downloadAgain();
+    EXPECT_TRUE(second.isReady());
+    auto third = store->remove(sets({0}));
+    EXPECT_TRUE(third.isReady());
+    system.setBlocks({catalog()[0].assetType});
+    system.openGate();
+    QCoro::waitFor(std::move(first));
+    EXPECT_EQ(system.reads, 2);  // the removal's own two readings only
+    EXPECT_EQ(system.operations(), (std::vector<std::string>{"asset-type", "reset"}));
+}
+
+TEST_F(ModelStoreTest, AProfileThatCannotBeWrittenSafelyStopsTheRemoval) {
+    // Another user's link where the profile's folder should be.
+    const auto elsewhere = home.makeFolder((home.base() / "elsewhere").string());
+    std::filesystem::create_directories(system.profileFolder.parent_path());
+    std::filesystem::create_directory_symlink(elsewhere, system.profileFolder);
+    system.readings = {readingWith({0})};
+    auto store = makeStore();
+    QCoro::waitFor(store->remove(sets({0})));
+    ASSERT_TRUE(store->lastOutcome());
+    EXPECT_EQ(store->lastOutcome()->kind, Outcome::Kind::notReady);
+    EXPECT_TRUE(store->lastOutcome()->text.starts_with("Brisklet couldn't write the profile: "))
+        << store->lastOutcome()->text;
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    EXPECT_TRUE(system.opened.empty());
+    EXPECT_EQ(system.operations(), std::vector<std::string>{"asset-type"});
+    EXPECT_EQ(store->phase(), Phase::idle);
+}
