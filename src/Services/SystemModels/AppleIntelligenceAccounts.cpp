@@ -11,6 +11,7 @@
 #include "Platform/PlatformRoots.h"
 #include "Platform/PropertyList.h"
 #include "Platform/ToolPaths.h"
+#include "Utilities/AsciiCase.h"
 #include "Utilities/ProcessRunner.h"
 
 namespace vantorel::AppleIntelligenceAccounts {
@@ -87,12 +88,6 @@ bool readsAsTrue(const PlistValue& value) {
     if (const auto* number = value.integer()) return *number == 1;
     if (const auto* real = value.real()) return *real == 1.0;
     return false;
-}
-
-std::string lowercased(std::string text) {
-    for (auto& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "Platform/PlatformRoots.h"
 #include "Platform/PropertyList.h"
+#include "Utilities/AsciiCase.h"
 
 namespace vantorel::AppleIntelligenceAliasLanguage {
 namespace {
@@ -21,15 +22,8 @@ bool isRegion(const std::string& text) {
     return text.size() == 3 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string lower(std::string text) {
-    for (auto& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-std::string upper(std::string text) {
-    for (auto& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+std::string uppercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), asciiUpper);
     return text;
 }
 
@@ -60,11 +54,11 @@ std::vector<std::string> candidates(const std::string& localeIdentifier) {
         start = end + 1;
     }
     if (parts.empty() || !isLetters(parts[0]) || parts[0].size() < 2 || parts[0].size() > 3) return {};
-    const std::string language = lower(parts[0]);
+    const std::string language = lowercased(parts[0]);
     std::optional<std::string> region;
     for (std::size_t i = 1; i < parts.size() && i <= 2; ++i) {
         if (isRegion(parts[i])) {
-            region = upper(parts[i]);
+            region = uppercased(parts[i]);
             break;
         }
     }

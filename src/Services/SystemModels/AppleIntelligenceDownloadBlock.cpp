@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Descriptor.h"
 #include "Platform/PlatformRoots.h"
 #include "Platform/PropertyList.h"
 #include "Utilities/Localization.h"
@@ -23,20 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 std::string systemError(int error) {
     return std::strerror(error);
 }
@@ -44,18 +31,6 @@ std::string systemError(int error) {
 // A folder only this user owns and may change.
 bool isPrivateFolder(const struct stat& status) {
     return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const auto written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 }  // namespace

@@ -225,46 +225,39 @@ void AppleIntelligenceModelStore::showGuide(SettingsGuidePanel::Guide guide) {
 
 // ---- Published state ----------------------------------------------------------
 
-void AppleIntelligenceModelStore::setReading(AppleIntelligenceReading reading) {
-    reading_ = std::move(reading);
-    emit readingChanged();
+template <typename T>
+void AppleIntelligenceModelStore::publish(T& field, T value, void (AppleIntelligenceModelStore::*changed)()) {
+    field = std::move(value);
+    emit(this->*changed)();
     emit stateChanged();
+}
+
+void AppleIntelligenceModelStore::setReading(AppleIntelligenceReading reading) {
+    publish(reading_, std::optional(std::move(reading)), &AppleIntelligenceModelStore::readingChanged);
 }
 
 void AppleIntelligenceModelStore::setHasTriedReading(bool tried) {
-    hasTriedReading_ = tried;
-    emit hasTriedReadingChanged();
-    emit stateChanged();
+    publish(hasTriedReading_, tried, &AppleIntelligenceModelStore::hasTriedReadingChanged);
 }
 
 void AppleIntelligenceModelStore::setInstalledBlocks(std::vector<std::string> blocks) {
-    installedBlocks_ = std::move(blocks);
-    emit installedBlocksChanged();
-    emit stateChanged();
+    publish(installedBlocks_, std::move(blocks), &AppleIntelligenceModelStore::installedBlocksChanged);
 }
 
 void AppleIntelligenceModelStore::setOtherAccounts(std::vector<AppleIntelligenceAccount> accounts) {
-    otherAccounts_ = std::move(accounts);
-    emit otherAccountsChanged();
-    emit stateChanged();
+    publish(otherAccounts_, std::move(accounts), &AppleIntelligenceModelStore::otherAccountsChanged);
 }
 
 void AppleIntelligenceModelStore::setPhase(Phase phase) {
-    phase_ = phase;
-    emit phaseChanged();
-    emit stateChanged();
+    publish(phase_, phase, &AppleIntelligenceModelStore::phaseChanged);
 }
 
 void AppleIntelligenceModelStore::setLastOutcome(std::optional<AppleIntelligenceOutcome> outcome) {
-    lastOutcome_ = std::move(outcome);
-    emit lastOutcomeChanged();
-    emit stateChanged();
+    publish(lastOutcome_, std::move(outcome), &AppleIntelligenceModelStore::lastOutcomeChanged);
 }
 
 void AppleIntelligenceModelStore::setIsStopping(bool stopping) {
-    isStopping_ = stopping;
-    emit isStoppingChanged();
-    emit stateChanged();
+    publish(isStopping_, stopping, &AppleIntelligenceModelStore::isStoppingChanged);
 }
 
 void AppleIntelligenceModelStore::setDownloadRequest(std::optional<DownloadRequest> request) {

@@ -178,6 +178,9 @@ private:
     QCoro::Task<> releaseAndMeasure(std::vector<AppleIntelligenceModelSet> targets, AppleIntelligenceReading before);
     QCoro::Task<> requestDownload(std::vector<AppleIntelligenceModelSet> sets, AppleIntelligenceReading reading);
 
+    // Every assignment notifies, even of an equal value.
+    template <typename T>
+    void publish(T& field, T value, void (AppleIntelligenceModelStore::*changed)());
     void setReading(AppleIntelligenceReading reading);
     void setHasTriedReading(bool tried);
     void setInstalledBlocks(std::vector<std::string> blocks);
