@@ -71,11 +71,12 @@ std::vector<std::string> candidates(const std::string& localeIdentifier) {
 std::set<std::string> defined(const std::string& aliasKey, const fs::path& directory) {
     std::set<std::string> values;
     std::error_code error;
-    fs::directory_iterator entries(directory / aliasKey, error);
-    if (error) return values;
     constexpr std::string_view extension = ".plist";
-    for (const auto& entry : entries) {
-        const auto name = entry.path().filename().string();
+    // Stepped with an error code: a listing that fails half-way keeps what
+    // it read and never throws.
+    for (fs::directory_iterator entry(directory / aliasKey, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const auto name = entry->path().filename().string();
         if (name.ends_with(extension)) values.insert(name.substr(0, name.size() - extension.size()));
     }
     return values;

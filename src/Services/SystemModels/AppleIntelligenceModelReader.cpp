@@ -127,13 +127,13 @@ AppleIntelligenceReading read(const fs::path& assetRoot, Date now, const FilePro
 std::vector<Record> readRecords(const fs::path& folder) {
     std::vector<Record> records;
     std::error_code error;
-    fs::directory_iterator entries(folder, error);
-    if (error) return records;
-    for (const auto& entry : entries) {
-        const auto name = entry.path().filename().string();
+    // Stepped with an error code: a listing that fails half-way keeps what
+    // it read and never throws.
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const auto name = entry->path().filename().string();
         const auto found = identity(name);
         if (!found || !isCatalogType(found->type)) continue;
-        const auto contents = readSmallFile(entry.path());
+        const auto contents = readSmallFile(entry->path());
         if (!contents) continue;
         records.push_back(record(*found, *contents));
     }
