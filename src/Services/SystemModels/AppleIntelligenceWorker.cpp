@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "Platform/ToolPaths.h"
-#include "Services/SystemModels/AssetWorkerProtocol.h"
+#include "Services/AssetWorker/AssetWorkerProtocol.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 

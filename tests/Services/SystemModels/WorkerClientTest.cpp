@@ -2,7 +2,7 @@
 
 #include "Platform/ToolPaths.h"
 #include "Services/SystemModels/AppleIntelligenceWorker.h"
-#include "Services/SystemModels/AssetWorkerProtocol.h"
+#include "Services/AssetWorker/AssetWorkerProtocol.h"
 #include "support/FakeTools.h"
 
 using namespace vantorel;
@@ -81,4 +81,17 @@ TEST(WorkerClient, ClientFailuresHaveTheirOwnTexts) {
     };
     EXPECT_EQ(Worker::run("asset-type", json::object(), 30, notStarting),
               Worker::Outcome::failure("Brisklet's asset worker could not be started"));
+}
+
+TEST(WorkerClient, TheRealWorkerAnswersOnTheSameWire) {
+    const auto saved = ToolPaths::snapshot();
+    ToolPaths::set(workerName, VANTOREL_ASSET_WORKER);
+    // No model-asset framework here: every call fails with the worker's own
+    // text, and request checks answer before the system is asked.
+    EXPECT_EQ(Worker::run("asset-type", {{"assetSet", "com.apple.modelcatalog"}}, 30),
+              Worker::Outcome::failure("UnifiedAssetFramework is missing on this macOS"));
+    EXPECT_EQ(Worker::run("reset", {{"assetSets", json::array()}}, 120),
+              Worker::Outcome::failure("refusing a reset with no asset sets"));
+    EXPECT_EQ(Worker::run("Reset", json::object(), 120), Worker::Outcome::failure("unknown op Reset"));
+    ToolPaths::restore(saved);
 }

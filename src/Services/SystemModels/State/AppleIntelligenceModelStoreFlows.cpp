@@ -13,7 +13,7 @@
 
 #include "Services/SystemModels/AppleIntelligenceDownloadBlock.h"
 #include "Services/SystemModels/AppleIntelligenceAliasLanguage.h"
-#include "Services/SystemModels/AssetWorkerProtocol.h"
+#include "Services/AssetWorker/AssetWorkerProtocol.h"
 #include "Services/SystemModels/State/AppleIntelligenceModelStore.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
