@@ -56,8 +56,8 @@ TEST(CleanupHistory, ModelAndCloudRemovalEntries) {
     const auto writing = set("writing", "Writing Tools");
     const auto image = set("image", "Image Playground");
     // The first reading of a name counts; an unknown size or none at all is 0.
-    const AppleIntelligenceReading before{
-        {reading(image, std::nullopt), reading(writing, 300), reading(writing, 999)}, {}};
+    const AppleIntelligenceReading before{{reading(image, std::nullopt), reading(writing, 300), reading(writing, 999)},
+                                          {}};
     const auto models = CleanupHistory::modelRemovalEntry(idA, *parseIsoDate("2026-02-02T00:00:00Z"),
                                                           {writing, image, set("missing", "Other")}, before, 250);
     EXPECT_EQ(models.kind, CleanupHistoryKind::appleIntelligenceModels);
