@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QProcess>
 
 #include "Platform/PlatformRoots.h"
@@ -14,7 +16,6 @@
 #include "Services/DiskSummary/State/MountTableWatcher.h"
 #include "Services/RemovedApps/RemovedAppHandoff.h"
 #include "Services/RemovedApps/RemovedAppWatchPolicy.h"
-#include "Services/RemovedApps/State/WatchBusPeers.h"
 #include "Utilities/AppSupportFolder.h"
 #include "Utilities/StandardizedPath.h"
 
@@ -40,6 +41,14 @@ std::vector<std::string> pathsOf(const std::vector<fs::path>& roots) {
     std::vector<std::string> paths;
     for (const auto& root : roots) paths.push_back(root.string());
     return paths;
+}
+
+std::optional<std::string> executableOfProcess(std::uint32_t pid) {
+    char buffer[4096];
+    const auto link = "/proc/" + std::to_string(pid) + "/exe";
+    const auto length = ::readlink(link.c_str(), buffer, sizeof buffer);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) return std::nullopt;
+    return std::string(buffer, static_cast<std::size_t>(length));
 }
 
 // The bundle holding an executable at "<app>/Contents/MacOS/<name>".
@@ -74,7 +83,7 @@ void raiseOpenFileLimit() {
 }
 
 std::optional<std::string> ownExecutablePath() {
-    const auto path = WatchBusPeers::executableOfProcess(static_cast<std::uint32_t>(::getpid()));
+    const auto path = executableOfProcess(static_cast<std::uint32_t>(::getpid()));
     if (!path) return std::nullopt;
     return Policy::resolvedPath(*path);
 }
@@ -136,16 +145,23 @@ void WatchAgent::listenForAppFolderChanges() {
 }
 
 bool WatchAgent::senderIsSameUser(const QDBusMessage& message) const {
-    return environment_.bus && WatchBusPeers::senderIsSameUser(*environment_.bus, message);
+    if (!environment_.bus || !environment_.bus->interface()) return false;
+    const QDBusReply<uint> uid = environment_.bus->interface()->serviceUid(message.service());
+    return uid.isValid() && uid.value() == ::getuid();
 }
 
 // Anyone on the bus can send the owner notice, and obeying it ends the
 // agent. Only the application of the bundle that holds the announced agent,
 // running as this user, may.
 bool WatchAgent::senderRunsApplicationOf(const QDBusMessage& message, const std::string& announcedAgent) const {
+    if (!senderIsSameUser(message)) return false;
+    const QDBusReply<uint> pid = environment_.bus->interface()->servicePid(message.service());
+    if (!pid.isValid()) return false;
+    const auto senderExecutable = executableOfProcess(pid.value());
     const auto bundle = bundleOfExecutable(Policy::resolvedPath(announcedAgent));
-    if (!environment_.bus || !bundle) return false;
-    return WatchBusPeers::senderRuns(*environment_.bus, message, Handoff::applicationExecutable(*bundle).string());
+    if (!senderExecutable || !bundle) return false;
+    const auto expected = Policy::resolvedPath(Handoff::applicationExecutable(*bundle).string());
+    return *senderExecutable == expected;
 }
 
 void WatchAgent::ownerSignal(const QDBusMessage& message) {

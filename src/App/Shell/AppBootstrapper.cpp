@@ -3,7 +3,6 @@
 #include <QPointer>
 
 #include "App/Launch/FirstRunGate.h"
-#include "App/Shell/RemovedAppMonitorWiring.h"
 #include "App/Shell/WindowServices.h"
 #include "Platform/UserDefaults.h"
 #include "Services/HelperClient/State/PrivilegedHelperPreferenceStore.h"
@@ -59,7 +58,7 @@ AppBootstrapper& AppBootstrapper::shared() {
         wiring.store = &AppEnvironment::store();
         wiring.menuModel = &AppEnvironment::menuModel();
         wiring.defaults = standardUserDefaults();
-        wiring.services = applicationShellServices();
+        wiring.services = AppEnvironment::shellServices();
         wiring.services.driveWatching = std::make_shared<StoreDriveWatching>();
         wiring.startWindowCloseQuitter = [] { LiveWindows::shared().quitter.start(); };
         wiring.historyEntries = [] { return CleanupHistoryStore::shared().archive().entries; };

@@ -126,17 +126,15 @@ void QtWindowSystem::close(WindowId id) {
     if (auto* window = QtWindowSystem::window(id)) window->close();
 }
 
-void revealWindow(QWindow& window) {
-    if (window.windowStates().testFlag(Qt::WindowMinimized))
-        window.showNormal();
-    else
-        window.show();
-    window.raise();
-    window.requestActivate();
-}
-
 void QtWindowSystem::reveal(WindowId id) {
-    if (auto* window = QtWindowSystem::window(id)) revealWindow(*window);
+    auto* window = QtWindowSystem::window(id);
+    if (!window) return;
+    if (window->windowStates().testFlag(Qt::WindowMinimized))
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->requestActivate();
 }
 
 void QtWindowSystem::applyWindowSizePolicy(QWindow& window) {
