@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "Utilities/ConcurrentMap.h"
+#include "Utilities/CryptoLibrary.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel {
@@ -47,7 +48,7 @@ std::string hexString(const Digest& digest) {
 
 class Sha256 {
 public:
-    Sha256() : context_(EVP_MD_CTX_new()) {
+    Sha256() : context_((CryptoLibrary::prepare(), EVP_MD_CTX_new())) {
         if (context_ && EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) context_.reset();
     }
     bool update(const void* data, std::size_t length) {

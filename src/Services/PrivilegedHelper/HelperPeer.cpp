@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
+#include "Utilities/CryptoLibrary.h"
+
 namespace vantorel {
 namespace {
 
@@ -147,6 +149,7 @@ std::optional<std::uint64_t> processStartTime(pid_t pid) {
 }
 
 std::optional<std::string> sha256OfDescriptor(int file) {
+    CryptoLibrary::prepare();
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
     std::vector<unsigned char> buffer(std::size_t{1} << 16);
