@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -84,6 +85,8 @@ public:
 
 // ---- Removed-app monitoring -------------------------------------------------
 
+// What the shell asks of the removed-app monitor. This base reviews
+// nothing; the application runs the review monitor of the removed-apps area.
 class RemovedAppMonitor {
 public:
     static constexpr const char* launchedForReviewKey = "removedApps.launchedForReview";
@@ -106,6 +109,13 @@ public:
     // The user wants the window: a review launch no longer quits by itself.
     virtual void userOpenedWindow() {}
     virtual bool quitsWhenDone() const { return false; }
+    // A URL the application was opened with: the removed-apps URL drains the
+    // handed-off removals while reviews are on, and while they are off
+    // stops everything the agent left behind. Other URLs are ignored.
+    virtual void handleOpenURL(const QString& url);
+    // "vantorel://removed-apps", also written without a host and with
+    // slashes around the path.
+    static bool isRemovedAppsURL(const QString& text);
 
 private:
     std::shared_ptr<UserDefaults> defaults_;

@@ -13,6 +13,8 @@
 #include "Services/DiskSummary/State/DiskSummaryStore.h"
 #include "Services/HelperClient/State/PrivilegedHelperPreferenceStore.h"
 #include "Services/MenuBar/State/MenuBarModel.h"
+#include "Services/RemovedApps/RemovedAppHandoff.h"
+#include "Services/RemovedApps/RemovedAppWatchPolicy.h"
 #include "Services/ShellServices/ShellServices.h"
 #include "Services/Store/KestroStore.h"
 #include "Services/Store/LiveGitStatusService.h"
@@ -56,12 +58,13 @@ KestroStore* makeLiveStore() {
         co_return co_await QtConcurrent::run(
             [tool = std::move(tool)] { return PackageManagerUninstaller::uninstall(tool); });
     };
-    dependencies.otherCopyExists = [](const InstalledApp& app) {
-        if (!app.bundleID || app.bundleID->empty()) return false;
-        for (const auto& copy : AppRegistry::Index().applicationURLs(*app.bundleID))
-            if (standardizedPath(copy) != app.id() && FileDeleter::stillOnDisk(copy)) return true;
-        return false;
+    // The agent skips the apps this application removes itself, and a copy
+    // elsewhere keeps an uninstalled app's data: the removed-app rules decide
+    // both, as they do for the monitor and the agent.
+    dependencies.noteRemovalByKestro = [](const std::vector<std::filesystem::path>& bundles) {
+        RemovedAppHandoff::ignoreBundles(AppSupportFolder::handoffRoot(), bundles, Clock::shared()->now());
     };
+    dependencies.otherCopyExists = [](const InstalledApp& app) { return RemovedAppWatchPolicy::otherCopyExists(app); };
     RunningApps::setQuitRequest([](int32_t pid) { return ApplicationQuitRequest::request(pid); });
     dependencies.appScanner = std::make_shared<AppUninstallScanner>(
         AppFolders::Places::live(), AppDotFolderCatalog::shared(), HomebrewCaskCatalog::defaultPrefixes());
