@@ -4,6 +4,7 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QUrl>
 
+#include "App/Shell/AppWindowPresenter.h"
 #include "App/Shell/KestroApp.h"
 #ifdef VANTOREL_AUTOMATION
 #include "App/Automation/AutomationServer.h"
@@ -74,6 +75,9 @@ int main(int argc, char* argv[]) {
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Vantorel/Main.qml")));
+    // A main window closed for good is built again when something must show it.
+    vantorel::AppWindowPresenter::registerOpenWindowAction(
+        [&engine](const QString&) { engine.load(QUrl(QStringLiteral("qrc:/Vantorel/Main.qml"))); });
 
     shell->applicationDidFinishLaunching(argumentList(arguments));
 #ifdef VANTOREL_AUTOMATION

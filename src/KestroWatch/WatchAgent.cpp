@@ -7,8 +7,6 @@
 #include <algorithm>
 
 #include <QCoreApplication>
-#include <QDBusConnectionInterface>
-#include <QDBusReply>
 #include <QProcess>
 
 #include "Platform/PlatformRoots.h"
@@ -16,6 +14,7 @@
 #include "Services/DiskSummary/State/MountTableWatcher.h"
 #include "Services/RemovedApps/RemovedAppHandoff.h"
 #include "Services/RemovedApps/RemovedAppWatchPolicy.h"
+#include "Services/RemovedApps/State/WatchBusPeers.h"
 #include "Utilities/AppSupportFolder.h"
 #include "Utilities/StandardizedPath.h"
 
@@ -41,14 +40,6 @@ std::vector<std::string> pathsOf(const std::vector<fs::path>& roots) {
     std::vector<std::string> paths;
     for (const auto& root : roots) paths.push_back(root.string());
     return paths;
-}
-
-std::optional<std::string> executableOfProcess(std::uint32_t pid) {
-    char buffer[4096];
-    const auto link = "/proc/" + std::to_string(pid) + "/exe";
-    const auto length = ::readlink(link.c_str(), buffer, sizeof buffer);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) return std::nullopt;
-    return std::string(buffer, static_cast<std::size_t>(length));
 }
 
 // The bundle holding an executable at "<app>/Contents/MacOS/<name>".
@@ -83,7 +74,7 @@ void raiseOpenFileLimit() {
 }
 
 std::optional<std::string> ownExecutablePath() {
-    const auto path = executableOfProcess(static_cast<std::uint32_t>(::getpid()));
+    const auto path = WatchBusPeers::executableOfProcess(static_cast<std::uint32_t>(::getpid()));
     if (!path) return std::nullopt;
     return Policy::resolvedPath(*path);
 }
@@ -145,23 +136,16 @@ void WatchAgent::listenForAppFolderChanges() {
 }
 
 bool WatchAgent::senderIsSameUser(const QDBusMessage& message) const {
-    if (!environment_.bus || !environment_.bus->interface()) return false;
-    const QDBusReply<uint> uid = environment_.bus->interface()->serviceUid(message.service());
-    return uid.isValid() && uid.value() == ::getuid();
+    return environment_.bus && WatchBusPeers::senderIsSameUser(*environment_.bus, message);
 }
 
 // Anyone on the bus can send the owner notice, and obeying it ends the
 // agent. Only the application of the bundle that holds the announced agent,
 // running as this user, may.
 bool WatchAgent::senderRunsApplicationOf(const QDBusMessage& message, const std::string& announcedAgent) const {
-    if (!senderIsSameUser(message)) return false;
-    const QDBusReply<uint> pid = environment_.bus->interface()->servicePid(message.service());
-    if (!pid.isValid()) return false;
-    const auto senderExecutable = executableOfProcess(pid.value());
     const auto bundle = bundleOfExecutable(Policy::resolvedPath(announcedAgent));
-    if (!senderExecutable || !bundle) return false;
-    const auto expected = Policy::resolvedPath(Handoff::applicationExecutable(*bundle).string());
-    return *senderExecutable == expected;
+    if (!environment_.bus || !bundle) return false;
+    return WatchBusPeers::senderRuns(*environment_.bus, message, Handoff::applicationExecutable(*bundle).string());
 }
 
 void WatchAgent::ownerSignal(const QDBusMessage& message) {

@@ -10,10 +10,9 @@
 #include <mutex>
 #include <set>
 
-#include <plist/plist.h>
-
 #include "Platform/AppBundleReach.h"
 #include "Platform/PlatformRoots.h"
+#include "Platform/PropertyList.h"
 #include "Utilities/AsciiCase.h"
 
 namespace vantorel::AppBundles {
@@ -24,70 +23,38 @@ namespace fs = std::filesystem;
 // Info.plist files are small; a huge file is not one and is not read.
 constexpr std::uintmax_t maximumPropertyListBytes = 16u * 1024u * 1024u;
 
-struct PlistDeleter {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistHandle = std::unique_ptr<void, PlistDeleter>;
-
-nlohmann::json toJson(plist_t node) {
-    switch (plist_get_node_type(node)) {
-    case PLIST_DICT: {
-        nlohmann::json object = nlohmann::json::object();
-        plist_dict_iter iterator = nullptr;
-        plist_dict_new_iter(node, &iterator);
-        for (;;) {
-            char* key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(node, iterator, &key, &value);
-            if (!key) break;
-            if (plist_get_node_type(value) != PLIST_DATA) object[key] = toJson(value);
-            std::free(key);
+nlohmann::json toJson(const PlistValue& value) {
+    struct Visitor {
+        nlohmann::json operator()(const PlistValue::Null&) const { return nullptr; }
+        nlohmann::json operator()(bool flag) const { return flag; }
+        // Integers keep the unsigned form they have always had here.
+        nlohmann::json operator()(std::int64_t number) const { return static_cast<std::uint64_t>(number); }
+        nlohmann::json operator()(double number) const { return number; }
+        nlohmann::json operator()(const std::string& text) const { return text; }
+        nlohmann::json operator()(const PlistValue::Data&) const { return nullptr; }
+        nlohmann::json operator()(const Date& date) const {
+            const std::time_t unix = std::chrono::system_clock::to_time_t(date);
+            std::tm utc{};
+            gmtime_r(&unix, &utc);
+            char text[32];
+            std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+            return std::string(text);
         }
-        std::free(iterator);
-        return object;
-    }
-    case PLIST_ARRAY: {
-        nlohmann::json array = nlohmann::json::array();
-        for (uint32_t i = 0, n = plist_array_get_size(node); i < n; ++i) {
-            plist_t item = plist_array_get_item(node, i);
-            if (plist_get_node_type(item) != PLIST_DATA) array.push_back(toJson(item));
+        nlohmann::json operator()(const PlistValue::Uid&) const { return nullptr; }
+        nlohmann::json operator()(const PlistValue::Array& items) const {
+            nlohmann::json array = nlohmann::json::array();
+            for (const auto& item : items)
+                if (!item.data()) array.push_back(toJson(item));
+            return array;
         }
-        return array;
-    }
-    case PLIST_STRING: {
-        uint64_t length = 0;
-        const char* text = plist_get_string_ptr(node, &length);
-        return text ? std::string(text, length) : std::string();
-    }
-    case PLIST_BOOLEAN: {
-        uint8_t value = 0;
-        plist_get_bool_val(node, &value);
-        return value != 0;
-    }
-    case PLIST_UINT: {
-        uint64_t value = 0;
-        plist_get_uint_val(node, &value);
-        return value;
-    }
-    case PLIST_REAL: {
-        double value = 0;
-        plist_get_real_val(node, &value);
-        return value;
-    }
-    case PLIST_DATE: {
-        int32_t seconds = 0, micros = 0;
-        plist_get_date_val(node, &seconds, &micros);
-        // Property-list dates count from 2001-01-01T00:00:00Z.
-        const std::time_t unix = static_cast<std::time_t>(seconds) + 978307200;
-        std::tm utc{};
-        gmtime_r(&unix, &utc);
-        char text[32];
-        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-        return std::string(text);
-    }
-    default:
-        return nullptr;
-    }
+        nlohmann::json operator()(const PlistValue::Dictionary& entries) const {
+            nlohmann::json object = nlohmann::json::object();
+            for (const auto& [key, item] : entries)
+                if (!item.data()) object[key] = toJson(item);
+            return object;
+        }
+    };
+    return std::visit(Visitor{}, value.storage());
 }
 
 }  // namespace
@@ -96,14 +63,16 @@ std::optional<nlohmann::json> readPropertyList(const fs::path& file) {
     std::error_code error;
     const auto size = fs::file_size(file, error);
     if (error || size == 0 || size > maximumPropertyListBytes) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    plist_t root = nullptr;
-    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    const auto root = PropertyList::read(file);
     if (!root) return std::nullopt;
-    PlistHandle owner(root);
-    return toJson(root);
+    return toJson(*root);
+}
+
+std::optional<nlohmann::json> parsePropertyList(std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > maximumPropertyListBytes) return std::nullopt;
+    const auto root = PropertyList::parse(bytes);
+    if (!root) return std::nullopt;
+    return toJson(*root);
 }
 
 std::optional<nlohmann::json> infoDictionary(const fs::path& bundle) {

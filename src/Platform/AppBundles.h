@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,8 @@ namespace vantorel::AppBundles {
 // strings, booleans, integers and reals keep their shape, dates become ISO
 // 8601 text, data is dropped. None when the file is missing or unreadable.
 std::optional<nlohmann::json> readPropertyList(const std::filesystem::path& file);
+// The same for a property list already in memory (a tool's output).
+std::optional<nlohmann::json> parsePropertyList(std::string_view bytes);
 
 // The bundle's Contents/Info.plist as JSON (none when missing or unreadable).
 std::optional<nlohmann::json> infoDictionary(const std::filesystem::path& bundle);

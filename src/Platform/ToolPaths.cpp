@@ -1,9 +1,17 @@
 #include "Platform/ToolPaths.h"
 
+#include <filesystem>
 #include <mutex>
 
 namespace vantorel::ToolPaths {
 namespace {
+
+// The application's own executables lie beside each other in the bundle.
+std::string besideThisExecutable(const char* name) {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : (self.parent_path() / name).string();
+}
 
 std::map<std::string, std::string> defaultTable() {
     return {
@@ -24,6 +32,8 @@ std::map<std::string, std::string> defaultTable() {
         {"xdg-open", "/usr/bin/xdg-open"},
         {"pkcheck", "/usr/bin/pkcheck"},
         {"gio", "/usr/bin/gio"},
+        {"getent", "/usr/bin/getent"},
+        {"local.vantorel.assetworker", besideThisExecutable("local.vantorel.assetworker")},
     };
 }
 

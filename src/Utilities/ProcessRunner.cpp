@@ -13,6 +13,7 @@
 #include <spawn.h>
 #include <stop_token>
 #include <string_view>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -338,9 +339,13 @@ std::vector<char*> nullTerminated(std::vector<std::string>& strings) {
 // reports a failed exec (missing file, no permission, bad format) as the
 // spawn's own error.
 std::optional<pid_t> spawn(const std::string& executablePath, const std::vector<std::string>& arguments,
-                           const std::optional<Environment>& environment, int stdoutFd, int stderrFd) {
+                           const std::optional<Environment>& environment, int stdoutFd, int stderrFd,
+                           int* launchError = nullptr) {
     SpawnSetup setup;
-    if (!setup.configure(stdoutFd, stderrFd)) return std::nullopt;
+    if (!setup.configure(stdoutFd, stderrFd)) {
+        if (launchError) *launchError = errno != 0 ? errno : EINVAL;
+        return std::nullopt;
+    }
     std::vector<std::string> argv{executablePath};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     auto argvPointers = nullTerminated(argv);
@@ -352,13 +357,124 @@ std::optional<pid_t> spawn(const std::string& executablePath, const std::vector<
     pid_t pid = 0;
     const int error = ::posix_spawn(&pid, executablePath.c_str(), setup.actions(), setup.attributes(),
                                     argvPointers.data(), environment ? envpPointers.data() : environ);
-    if (error != 0) return std::nullopt;
+    if (error != 0) {
+        if (launchError) *launchError = error;
+        return std::nullopt;
+    }
     return pid;
 }
 
 double sanitizedTimeout(double timeout) {
     if (std::isnan(timeout) || timeout < 0) return 0;
     return std::min(timeout, longestTimeout);
+}
+
+// Cuts the bytes of a stream into lines as they arrive. A line that grows
+// past the limit is dropped whole: its bytes are discarded up to the next line
+// feed.
+class LineSplitter {
+public:
+    LineSplitter(std::size_t limit, const std::function<void(std::string_view)>& line) : limit_(limit), line_(line) {}
+
+    void feed(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const auto end = bytes.find('\n');
+            const auto piece = bytes.substr(0, end);
+            if (!dropping_) {
+                if (pending_.empty() && end != std::string_view::npos && piece.size() <= limit_) {
+                    line_(piece);  // the common case: no copy
+                } else if (pending_.size() + piece.size() > limit_) {
+                    pending_.clear();
+                    dropping_ = true;
+                    ++dropped_;
+                } else {
+                    pending_.append(piece);
+                    if (end != std::string_view::npos) {
+                        line_(pending_);
+                        pending_.clear();
+                    }
+                }
+            }
+            if (end == std::string_view::npos) return;
+            dropping_ = false;
+            bytes.remove_prefix(end + 1);
+        }
+    }
+
+    void finish() {
+        if (!dropping_ && !pending_.empty()) line_(pending_);
+        pending_.clear();
+    }
+
+    std::size_t dropped() const { return dropped_; }
+
+private:
+    std::size_t limit_;
+    const std::function<void(std::string_view)>& line_;
+    std::string pending_;
+    bool dropping_ = false;
+    std::size_t dropped_ = 0;
+};
+
+// Wakes a poll from another thread the moment a stop is requested.
+class StopWake {
+public:
+    explicit StopWake(const std::stop_token& stop)
+        : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), callback_(stop, Signal{fd_.get()}) {}
+    int fd() const { return fd_.get(); }
+    void clear() const {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto read = ::read(fd_.get(), &count, sizeof count);
+    }
+
+private:
+    struct Signal {
+        int fd;
+        void operator()() const {
+            if (fd < 0) return;
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const auto written = ::write(fd, &one, sizeof one);
+        }
+    };
+    FileDescriptor fd_;
+    std::stop_callback<Signal> callback_;
+};
+
+// Reads the merged stream until it ends or the runner gives up on the tool;
+// false when it gave up.
+bool streamLines(int fd, const StopWake& wake, Deadline& deadline, LineSplitter& lines) {
+    std::vector<char> buffer(readBufferSize);
+    while (true) {
+        if (deadline.passed()) {
+            if (!deadline.escalate()) return false;
+            continue;
+        }
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake.fd(), POLLIN, 0}};
+        const int ready = ::poll(fds, wake.fd() >= 0 ? 2 : 1, deadline.waitMilliseconds());
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        // The stop was noted by the deadline; a wake left readable would
+        // turn the wait into a busy loop.
+        if (wake.fd() >= 0 && fds[1].revents != 0) wake.clear();
+        if (fds[0].revents == 0) continue;
+        while (true) {
+            const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+            if (count > 0) {
+                lines.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+            } else if (count == 0) {
+                return true;
+            } else if (errno == EINTR) {
+                continue;
+            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                break;
+            } else {
+                return true;
+            }
+            if (deadline.passed()) break;
+        }
+    }
 }
 
 }  // namespace
@@ -412,6 +528,49 @@ std::optional<Output> run(const std::string& executablePath, const std::vector<s
     finish();
     if (!output.stopped && !output.outputLimitReached) output.timedOut = true;
     return output;
+}
+
+StreamOutcome runStreaming(const std::string& executablePath, const std::vector<std::string>& arguments,
+                           const StreamOptions& options, const std::function<void(std::string_view line)>& line) {
+    StreamOutcome outcome;
+    if (options.stop.stop_requested()) {
+        outcome.start = StreamOutcome::Start::stoppedBeforeLaunch;
+        outcome.stopped = true;
+        return outcome;
+    }
+    Pipe pipe;
+    if (executablePath.empty() || !pipe.open()) {
+        outcome.start = StreamOutcome::Start::failed;
+        outcome.launchError = executablePath.empty() ? ENOENT : errno;
+        return outcome;
+    }
+    int launchError = 0;
+    const auto pid =
+        spawn(executablePath, arguments, options.environment, pipe.writeEnd.get(), pipe.writeEnd.get(), &launchError);
+    if (!pid) {
+        outcome.start = StreamOutcome::Start::failed;
+        outcome.launchError = launchError;
+        return outcome;
+    }
+    RunningGroups::shared().add(*pid);
+    pipe.writeEnd.reset();
+    makeNonBlocking(pipe.readEnd.get());
+
+    // A stop that came between the check above and the launch is seen by the
+    // first pass of the loop, so the tool is either never started or ended.
+    StopWake wake(options.stop);
+    Deadline deadline(*pid, longestTimeout, options.stop);
+    LineSplitter lines(options.lineLimit, line);
+    const bool ended = streamLines(pipe.readEnd.get(), wake, deadline, lines);
+    if (ended) lines.finish();
+    outcome.droppedLines = lines.dropped();
+    std::optional<std::int32_t> status;
+    if (ended) status = waitForExit(*pid, deadline);
+    RunningGroups::shared().remove(*pid);
+    if (!status) abandon(*pid, deadline.killed());
+    outcome.status = status.value_or(-1);
+    outcome.stopped = deadline.stoppedByCaller() || options.stop.stop_requested();
+    return outcome;
 }
 
 std::future<std::optional<Output>> runAsync(std::string executablePath, std::vector<std::string> arguments,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantorel {
@@ -86,6 +87,45 @@ std::future<std::optional<Output>> runAsync(std::string executablePath, std::vec
 // The same with a completion called exactly once, on the runner's thread.
 void runAsync(std::string executablePath, std::vector<std::string> arguments, double timeout,
               std::optional<Environment> environment, std::function<void(std::optional<Output>)> completion);
+
+// Streaming: for tools that run as long as their work takes (a virus scan
+// of a whole disk) and whose output is read as it comes. Standard output and
+// standard error share one pipe, so their lines arrive in the order the tool
+// wrote them. There is no deadline: only the tool's end or a stop ends the
+// run, and a stop ends the tool's whole group at once (terminate, then kill
+// two seconds later).
+struct StreamOptions {
+    std::optional<Environment> environment;
+    // Requested before the launch: nothing is started.
+    std::stop_token stop;
+    // A line (without its line feed) longer than this is dropped whole and
+    // counted, so one endless line cannot exhaust memory.
+    std::size_t lineLimit = std::size_t{4} << 20;
+};
+
+struct StreamOutcome {
+    enum class Start {
+        started,
+        stoppedBeforeLaunch,
+        failed,
+    };
+    Start start = Start::started;
+    // The errno of a launch that failed.
+    int launchError = 0;
+    // As Output::status.
+    std::int32_t status = 0;
+    bool stopped = false;
+    std::size_t droppedLines = 0;
+
+    bool operator==(const StreamOutcome&) const = default;
+};
+
+// Runs the tool and calls `line` on the calling thread with each line it
+// writes, split only at line feeds (a carriage return or any other byte stays
+// in the line), the last unterminated piece included. Blocks until the tool
+// has ended and been collected.
+StreamOutcome runStreaming(const std::string& executablePath, const std::vector<std::string>& arguments,
+                           const StreamOptions& options, const std::function<void(std::string_view line)>& line);
 
 }  // namespace ProcessRunner
 }  // namespace vantorel

@@ -8,6 +8,9 @@ namespace vantorel {
 
 // Strict UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
 bool isValidUtf8(std::string_view bytes);
+// The bytes as text to show: valid sequences kept, each byte that starts no
+// valid sequence replaced by U+FFFD.
+std::string withInvalidUtf8Replaced(std::string_view bytes);
 
 // The whole contents of a file (links followed); none when it cannot be
 // opened or read.

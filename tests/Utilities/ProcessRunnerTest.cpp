@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <stop_token>
@@ -308,4 +309,97 @@ TEST(ProcessRunner, AsynchronousRunsDeliverTheSameResult) {
     ASSERT_TRUE(output);
     EXPECT_EQ(*output, (ProcessRunner::Output{.status = 4, .stdout = "out\n", .stderr = "err\n"}));
     EXPECT_FALSE(delivered.get_future().get());
+}
+
+namespace {
+
+struct StreamedRun {
+    ProcessRunner::StreamOutcome outcome;
+    std::vector<std::string> lines;
+};
+
+StreamedRun streamShell(const std::string& script, ProcessRunner::StreamOptions options = {},
+                        const std::vector<std::string>& extra = {}) {
+    StreamedRun run;
+    std::vector<std::string> arguments{"-c", script, "sh"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    run.outcome = ProcessRunner::runStreaming("/bin/sh", arguments, options,
+                                              [&](std::string_view line) { run.lines.emplace_back(line); });
+    return run;
+}
+
+}  // namespace
+
+TEST(ProcessRunnerStreaming, LinesSplitOnlyAtLineFeedsFromBothStreamsInOrder) {
+    const auto run =
+        streamShell("printf 'one\\r\\013\\n'; printf 'two\\n' >&2; printf '\\n\\342\\200\\250three'; exit 3");
+    EXPECT_EQ(run.outcome.start, ProcessRunner::StreamOutcome::Start::started);
+    EXPECT_EQ(run.outcome.status, 3);
+    EXPECT_FALSE(run.outcome.stopped);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"one\r\x0b", "two", "", "\xE2\x80\xA8three"}));
+}
+
+TEST(ProcessRunnerStreaming, ALineOverTheLimitIsDroppedWholeAndCounted) {
+    ProcessRunner::StreamOptions options;
+    options.lineLimit = 8;
+    // Written in pieces, so the limit is met across reads.
+    const auto run = streamShell(
+        "printf 'short\\n'; printf '0123456'; sleep 0.05; printf '789abc\\nexactly8\\n'; printf 'endless-tail'",
+        options);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"short", "exactly8"}));
+    EXPECT_EQ(run.outcome.droppedLines, 2u);
+}
+
+TEST(ProcessRunnerStreaming, AStopBeforeTheLaunchStartsNothingAndALaterStopEndsTheGroup) {
+    fixtures::TempHome temp;
+    std::stop_source early;
+    early.request_stop();
+    const auto marker = temp.path("started");
+    ProcessRunner::StreamOptions options;
+    options.stop = early.get_token();
+    const auto notStarted = streamShell("touch \"$1\"", options, {marker.string()});
+    EXPECT_EQ(notStarted.outcome.start, ProcessRunner::StreamOutcome::Start::stoppedBeforeLaunch);
+    EXPECT_TRUE(notStarted.outcome.stopped);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+
+    const auto pidFile = temp.path("grandchild.pid");
+    std::stop_source stop;
+    options.stop = stop.get_token();
+    StreamedRun run;
+    // Stopped once the first line is in: no timing involved.
+    run.outcome = ProcessRunner::runStreaming(
+        "/bin/sh", {"-c", "sleep 60 & echo $! > \"$1\"; echo ready; wait", "sh", pidFile.string()}, options,
+        [&](std::string_view line) {
+            run.lines.emplace_back(line);
+            stop.request_stop();
+        });
+    EXPECT_EQ(run.lines, std::vector<std::string>{"ready"});
+    EXPECT_TRUE(run.outcome.stopped);
+    EXPECT_EQ(run.outcome.status, SIGTERM);
+    expectProcessEnded(pidFile);
+}
+
+TEST(ProcessRunnerStreaming, AToolThatCannotStartGivesTheSystemsError) {
+    const auto outcome =
+        ProcessRunner::runStreaming("/nonexistent/tool", {}, {}, [](std::string_view) { ADD_FAILURE(); });
+    EXPECT_EQ(outcome.start, ProcessRunner::StreamOutcome::Start::failed);
+    EXPECT_EQ(outcome.launchError, ENOENT);
+}
+
+TEST(ProcessRunnerStreaming, AToolIgnoringTheStopIsKilledWithoutBusyWaiting) {
+    std::stop_source stop;
+    ProcessRunner::StreamOptions options;
+    options.stop = stop.get_token();
+    timespec before{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    const auto outcome = ProcessRunner::runStreaming("/bin/sh", {"-c", "trap '' TERM; echo ready; sleep 60 & wait"},
+                                                     options, [&](std::string_view) { stop.request_stop(); });
+    timespec after{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.status, SIGKILL);
+    // Two seconds of grace before the kill; waiting them costs next to no CPU.
+    const double cpu =
+        static_cast<double>(after.tv_sec - before.tv_sec) + static_cast<double>(after.tv_nsec - before.tv_nsec) / 1e9;
+    EXPECT_LT(cpu, 0.5);
 }

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "App/Launch/FirstRunGate.h"
+#include "App/Shell/RemovedAppMonitorWiring.h"
 #include "App/Shell/WindowServices.h"
 #include "Platform/UserDefaults.h"
 #include "Services/HelperClient/State/PrivilegedHelperPreferenceStore.h"
@@ -58,7 +59,7 @@ AppBootstrapper& AppBootstrapper::shared() {
         wiring.store = &AppEnvironment::store();
         wiring.menuModel = &AppEnvironment::menuModel();
         wiring.defaults = standardUserDefaults();
-        wiring.services = AppEnvironment::shellServices();
+        wiring.services = applicationShellServices();
         wiring.services.driveWatching = std::make_shared<StoreDriveWatching>();
         wiring.startWindowCloseQuitter = [] { LiveWindows::shared().quitter.start(); };
         wiring.historyEntries = [] { return CleanupHistoryStore::shared().archive().entries; };

@@ -12,6 +12,7 @@
 #include "App/Launch/StartupPreferences.h"
 #include "App/Shell/AppBootstrapper.h"
 #include "App/Shell/KestroCommands.h"
+#include "App/Shell/RemovedAppMonitorWiring.h"
 #include "App/Shell/KestroUpdater.h"
 #include "App/Shell/StartupPreferenceStore.h"
 #include "App/Shell/WindowServices.h"
@@ -93,7 +94,7 @@ std::unique_ptr<KestroApp> KestroApp::live() {
     parts.trashStore = &AppEnvironment::trashStore();
     parts.menuModel = &AppEnvironment::menuModel();
     parts.defaults = standardUserDefaults();
-    parts.services = AppEnvironment::shellServices();
+    parts.services = applicationShellServices();
     parts.startupPreferences = []() -> StartupPreferenceStore& { return StartupPreferenceStore::shared(); };
     parts.updater = KestroUpdater::live();
     parts.windows = &LiveWindows::shared().system;
@@ -206,20 +207,6 @@ bool KestroApp::applicationShouldHandleReopen(bool hasVisibleWindows) {
     return true;
 }
 
-bool KestroApp::isRemovedAppsURL(const QString& text) {
-    const int colon = text.indexOf(QLatin1Char(':'));
-    if (colon <= 0 || text.left(colon) != QLatin1String("vantorel")) return false;
-    const QUrl url(text);
-    if (!url.isValid()) return false;
-    QString target = url.host();
-    if (target.isEmpty()) {
-        target = url.path();
-        while (target.startsWith(QLatin1Char('/'))) target.remove(0, 1);
-        while (target.endsWith(QLatin1Char('/'))) target.chop(1);
-    }
-    return target == QLatin1String("removed-apps");
-}
-
 void KestroApp::open(const QStringList& entries) {
     std::vector<std::filesystem::path> applications;
     QStringList urls;
@@ -232,14 +219,7 @@ void KestroApp::open(const QStringList& entries) {
             applications.emplace_back(QDir::cleanPath(entry).toStdString());
     }
     if (!applications.empty()) parts_.services.externalUninstall->handle(applications);
-    auto& monitor = *parts_.services.removedAppMonitor;
-    for (const auto& url : urls) {
-        if (!isRemovedAppsURL(url)) continue;
-        if (monitor.isEnabled())
-            monitor.drainPendingRemovals();
-        else
-            monitor.stopWatchingWhileOff();
-    }
+    for (const auto& url : urls) parts_.services.removedAppMonitor->handleOpenURL(url);
 }
 
 void KestroApp::activate(const QStringList& entries) {

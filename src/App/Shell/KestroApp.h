@@ -120,10 +120,6 @@ public:
     // longer quits by itself.
     Q_INVOKABLE void revealWindow();
 
-    // Whether the text is the removed-apps URL ("vantorel://removed-apps",
-    // or its path form without a host).
-    static bool isRemovedAppsURL(const QString& text);
-
 signals:
     void showsMenuBarIconChanged();
     void showsLaunchIntroChanged();

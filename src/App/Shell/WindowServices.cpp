@@ -126,15 +126,17 @@ void QtWindowSystem::close(WindowId id) {
     if (auto* window = QtWindowSystem::window(id)) window->close();
 }
 
-void QtWindowSystem::reveal(WindowId id) {
-    auto* window = QtWindowSystem::window(id);
-    if (!window) return;
-    if (window->windowStates().testFlag(Qt::WindowMinimized))
-        window->showNormal();
+void revealWindow(QWindow& window) {
+    if (window.windowStates().testFlag(Qt::WindowMinimized))
+        window.showNormal();
     else
-        window->show();
-    window->raise();
-    window->requestActivate();
+        window.show();
+    window.raise();
+    window.requestActivate();
+}
+
+void QtWindowSystem::reveal(WindowId id) {
+    if (auto* window = QtWindowSystem::window(id)) revealWindow(*window);
 }
 
 void QtWindowSystem::applyWindowSizePolicy(QWindow& window) {

@@ -74,6 +74,10 @@ private:
 // next two turns, which catches a window opened after launch finished.
 void suppressInitialWindows(WindowCloseQuitter& quitter, WindowSystem& windows);
 
+// Shows the window again (out of the task bar too), raises it and asks for
+// the keyboard focus.
+void revealWindow(QWindow& window);
+
 // Brings the first main window forward; false when there is none.
 bool revealMainWindow(WindowSystem& windows);
 

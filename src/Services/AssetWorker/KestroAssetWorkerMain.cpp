@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Services/AssetWorker/AssetWorkerProtocol.h"
+
 namespace vantorel {
 namespace {
 
@@ -50,32 +52,32 @@ std::string serviceErrorText(const AssetServiceError& error) {
 std::string KestroAssetWorkerMain::string(const json& object, const std::string& key) {
     const auto found = object.find(key);
     if (found == object.end() || !found->is_string() || found->get_ref<const std::string&>().empty())
-        throw AssetCallError("worker input has no " + key);
+        throw AssetCallError(std::string(AssetWorkerProtocol::missingInputError) + key);
     return found->get<std::string>();
 }
 
 KestroAssetWorkerMain::Reply KestroAssetWorkerMain::perform(const std::string& operation, const json& input,
                                                             UnifiedAssetCalls& calls) {
-    if (operation == "load") {
+    if (operation == AssetWorkerProtocol::load) {
         calls.load();
         return {{"available", true}};
     }
-    if (operation == "asset-type") {
+    if (operation == AssetWorkerProtocol::assetType) {
         const auto type = calls.assetType(string(input, "assetSet"));
         return {{"assetType", type ? Reply(*type) : Reply(nullptr)}};
     }
-    if (operation == "reset") {
+    if (operation == AssetWorkerProtocol::reset) {
         const auto sets = strings(input, "assetSets");
         if (!sets || sets->empty() ||
             std::any_of(sets->begin(), sets->end(), [](const std::string& set) { return set.empty(); }))
-            throw AssetCallError("refusing a reset with no asset sets");
+            throw AssetCallError(std::string(AssetWorkerProtocol::emptyResetError));
         calls.send({{"Operation", "ResetAssetSets"}, {"AssetSets", *sets}}, 120s);
         return {{"reset", *sets}};
     }
-    if (operation == "unsubscribe") {
+    if (operation == AssetWorkerProtocol::unsubscribe) {
         const auto subscriber = string(input, "subscriber");
         const auto names = strings(input, "names");
-        if (!names || names->empty()) throw AssetCallError("no subscription names");
+        if (!names || names->empty()) throw AssetCallError(std::string(AssetWorkerProtocol::noNamesError));
         calls.send({{"Operation", "Unsubscribe"},
                     {"Subscriber", subscriber},
                     {"Subscriptions", *names},
@@ -83,12 +85,12 @@ KestroAssetWorkerMain::Reply KestroAssetWorkerMain::perform(const std::string& o
                    60s);
         return {{"unsubscribed", *names}};
     }
-    if (operation == "subscribe") {
+    if (operation == AssetWorkerProtocol::subscribe) {
         const auto subscriber = string(input, "subscriber");
         const auto entries = input.find("subscriptions");
         if (entries == input.end() || !entries->is_array() || entries->empty() ||
             std::any_of(entries->begin(), entries->end(), [](const json& entry) { return !entry.is_object(); }))
-            throw AssetCallError("no subscriptions");
+            throw AssetCallError(std::string(AssetWorkerProtocol::noSubscriptionsError));
         // Every entry becomes a subscription before anything is sent.
         json subscriptions = json::array();
         Reply names = Reply::array();
@@ -105,7 +107,7 @@ KestroAssetWorkerMain::Reply KestroAssetWorkerMain::perform(const std::string& o
                    60s);
         return {{"subscribed", names}};
     }
-    throw AssetCallError("unknown op " + operation);
+    throw AssetCallError(std::string(AssetWorkerProtocol::unknownOperationError) + operation);
 }
 
 std::string KestroAssetWorkerMain::describe(std::exception_ptr error) {
@@ -156,7 +158,7 @@ void KestroAssetWorkerMain::reply(const Reply& object, const Output& output) {
 void KestroAssetWorkerMain::main(const std::vector<std::string>& arguments, UnifiedAssetCalls& calls,
                                  const Output& output) {
     if (arguments.empty()) {
-        reply({{"ok", false}, {"error", "no op"}}, output);
+        reply({{"ok", false}, {"error", AssetWorkerProtocol::noOperationError}}, output);
         return;
     }
     json input = json::object();

@@ -35,6 +35,8 @@ public:
     // Encodes and writes the reply, or a fixed text when it cannot be encoded.
     static void reply(const Reply& object, const Output& output);
 
+    // The reply when the real one cannot be encoded: "ok" false and the
+    // protocol's unencodable-reply error.
     static constexpr std::string_view unencodableReply = R"({"ok":false,"error":"reply could not be encoded"})";
 };
 

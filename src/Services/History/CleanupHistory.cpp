@@ -161,8 +161,8 @@ CleanupHistoryEntry entry(std::string id, CleanupTrigger trigger, const Deletion
     return entry;
 }
 
-CleanupHistoryEntry modelRemovalEntry(std::string id, Date date, const std::vector<RemovedModelSet>& sets,
-                                      const std::vector<ModelSetReading>& readingsBefore,
+CleanupHistoryEntry modelRemovalEntry(std::string id, Date date, const std::vector<AppleIntelligenceModelSet>& sets,
+                                      const AppleIntelligenceReading& bytesBefore,
                                       std::optional<std::int64_t> freedShownBytes) {
     CleanupHistoryEntry entry;
     entry.id = std::move(id);
@@ -171,8 +171,8 @@ CleanupHistoryEntry modelRemovalEntry(std::string id, Date date, const std::vect
     entry.bytesReclaimedOnVolume = freedShownBytes;
     for (const auto& set : sets) {
         std::int64_t bytes = 0;
-        for (const auto& reading : readingsBefore) {
-            if (reading.name != set.name) continue;
+        for (const auto& reading : bytesBefore.sets) {
+            if (reading.set.name != set.name) continue;
             bytes = reading.latestBytes.value_or(0);
             break;
         }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Models/AppleIntelligence.h"
 #include "Platform/Clock.h"
 #include "Services/Deletion/Report/CleanOutcome.h"
 #include "Services/Deletion/Report/DeletionReport.h"
@@ -76,22 +77,13 @@ namespace CleanupHistory {
 
 inline constexpr std::size_t maxEntries = 100;
 
-// A removed model set and a reading of a set's size taken before removal.
-struct RemovedModelSet {
-    std::string name;   // the set's identifier
-    std::string title;  // what the user saw; recorded as the item's path
-};
-struct ModelSetReading {
-    std::string name;
-    std::optional<std::int64_t> latestBytes;
-};
-
 // The entry of an ordinary cleanup, from the deleter's report.
 CleanupHistoryEntry entry(std::string id, CleanupTrigger trigger, const DeletionReport& report);
-// A removal of on-device model sets: each set's size is the first reading
-// of the same name taken before the removal.
-CleanupHistoryEntry modelRemovalEntry(std::string id, Date date, const std::vector<RemovedModelSet>& sets,
-                                      const std::vector<ModelSetReading>& readingsBefore,
+// A removal of on-device model sets, each recorded under its title: its size
+// is that of the first set reading of the same name taken before the
+// removal, 0 when unknown.
+CleanupHistoryEntry modelRemovalEntry(std::string id, Date date, const std::vector<AppleIntelligenceModelSet>& sets,
+                                      const AppleIntelligenceReading& bytesBefore,
                                       std::optional<std::int64_t> freedShownBytes);
 // A removal of the local copies of cloud files: what the download remover
 // removed (path, bytes freed) and skipped (path, reason key).

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/AtomicFile.h"
+#include "Platform/Descriptor.h"
 #include "Platform/IsoDate.h"
 #include "Platform/PlatformRoots.h"
 #include "Services/History/RecordFields.h"
@@ -38,19 +39,6 @@ std::string trimmedDisplayName(const std::string& name) {
 bool isMissing(const std::filesystem::path& file) {
     struct stat info {};
     return ::lstat(file.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
-}
-
-// Writes all of `data` at the end of an open file.
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 std::optional<CleanupLedgerItem> decodeItem(const json& object) {

@@ -1,6 +1,7 @@
 #include "Services/Junk/ScanSources.h"
 
 #include "Services/CommandLineTools/Scan/CommandLineToolScanner.h"
+#include "Services/EverythingElse/EverythingElseMeasurer.h"
 #include "Services/LargeFiles/Scan/AIModelScanner.h"
 #include "Services/LargeFiles/Scan/LargeFileScanner.h"
 #include "Utilities/PermissionChecker.h"
@@ -18,7 +19,7 @@ ScanSources ScanSources::live(std::shared_ptr<CacheScanner> cacheScanner, std::s
             return AIModelScanner().scanStream(minBytes, staleDays, access, pass);
         },
         std::nullopt,
-        [](ScanAccess) { return EventStream<EverythingElseMeasureEvent>::empty(); },
+        [](ScanAccess access) { return EverythingElseMeasurer().measureStream(access); },
         [](std::stop_token stop) { return CommandLineToolScanner().scan(stop); },
         [](const std::vector<std::filesystem::path>&, std::stop_token) {
             return std::map<std::string, GitWorktreeStatus>{};

@@ -48,8 +48,8 @@ struct ScanSources {
     // is the platform's probe, asked afresh on every call; large files come
     // from the large-file scanner. Git worktree status is left empty here:
     // the store puts its one shared git checker in its place. The
-    // everything-else measurement still ends at once without an event; the
-    // disk map's measurer does not exist yet.
+    // everything-else measurement is the disk map's measurer over the
+    // user's home.
     static ScanSources live(std::shared_ptr<CacheScanner> cacheScanner = CacheScanner::make(),
                             std::shared_ptr<DevScanner> devScanner = DevScanner::make());
 };

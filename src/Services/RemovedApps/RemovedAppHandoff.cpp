@@ -214,6 +214,12 @@ void ignore(const fs::path& root, const std::vector<std::string>& paths, Date no
     save(root, entries);
 }
 
+void ignoreBundles(const fs::path& root, const std::vector<fs::path>& bundles, Date now) {
+    std::vector<std::string> paths;
+    for (const auto& bundle : bundles) paths.push_back(standardizedPath(bundle));
+    ignore(root, paths, now);
+}
+
 bool isIgnored(const fs::path& root, const std::string& path, Date now) {
     const auto entries = loadIgnored(root);
     return std::any_of(entries.begin(), entries.end(),

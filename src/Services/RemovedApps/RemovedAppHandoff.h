@@ -78,6 +78,9 @@ void clearPending(const std::filesystem::path& root);
 
 // Puts the paths on the ignore list until `now` + 600 s; expired entries go.
 void ignore(const std::filesystem::path& root, const std::vector<std::string>& paths, Date now);
+// The same for bundles the application is about to remove, by their
+// standardized paths.
+void ignoreBundles(const std::filesystem::path& root, const std::vector<std::filesystem::path>& bundles, Date now);
 // The path (compared exactly) is on the list after `now`.
 bool isIgnored(const std::filesystem::path& root, const std::string& path, Date now);
 

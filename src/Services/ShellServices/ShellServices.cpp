@@ -1,5 +1,6 @@
 #include "Services/ShellServices/ShellServices.h"
 
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -41,6 +42,28 @@ bool RemovedAppMonitor::startsWindowless(const UserDefaults& defaults) {
 
 bool RemovedAppMonitor::isEnabled() const {
     return defaults_ && defaults_->boolean(offerLeftoverReviewKey);
+}
+
+bool RemovedAppMonitor::isRemovedAppsURL(const QString& text) {
+    const int colon = text.indexOf(QLatin1Char(':'));
+    if (colon <= 0 || text.left(colon) != QLatin1String("vantorel")) return false;
+    const QUrl url(text);
+    if (!url.isValid()) return false;
+    QString target = url.host();
+    if (target.isEmpty()) {
+        target = url.path();
+        while (target.startsWith(QLatin1Char('/'))) target.remove(0, 1);
+        while (target.endsWith(QLatin1Char('/'))) target.chop(1);
+    }
+    return target == QLatin1String("removed-apps");
+}
+
+void RemovedAppMonitor::handleOpenURL(const QString& url) {
+    if (!isRemovedAppsURL(url)) return;
+    if (isEnabled())
+        drainPendingRemovals();
+    else
+        stopWatchingWhileOff();
 }
 
 QCoro::Task<> LastScanPersistence::loadLastScan(KestroStore&) {

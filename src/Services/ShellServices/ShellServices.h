@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -19,8 +20,8 @@ class UserDefaults;
 
 // ---- Menu bar ---------------------------------------------------------------
 
-// The model of the menu-bar panel. Until the panel exists it only keeps
-// whether it was attached and whether its launch scan waits.
+// The menu-bar model as the shell wires it; the base only keeps whether it
+// was attached and whether its launch scan waits.
 class MenuViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isAttached READ isAttached NOTIFY attachedChanged)
@@ -76,8 +77,7 @@ public:
     // application is about to quit on its own.
     virtual void observeAppActivation(std::function<bool()> quitsOnItsOwn) { (void)quitsOnItsOwn; }
     // Runs a scheduled cleanup that is past due to its end before the
-    // window's own start-up goes on; returns at once until scheduled
-    // cleaning exists.
+    // window's own start-up goes on; the base returns at once.
     virtual QCoro::Task<> runGracefulActivationSweepIfPastDue(std::chrono::system_clock::time_point referenceDate);
     // Never under a test host.
     static bool cleansOnActivation(const TestHost::Environment& environment);
@@ -85,6 +85,8 @@ public:
 
 // ---- Removed-app monitoring -------------------------------------------------
 
+// What the shell asks of the removed-app monitor. This base reviews
+// nothing; the application runs the review monitor of the removed-apps area.
 class RemovedAppMonitor {
 public:
     static constexpr const char* launchedForReviewKey = "removedApps.launchedForReview";
@@ -107,6 +109,13 @@ public:
     // The user wants the window: a review launch no longer quits by itself.
     virtual void userOpenedWindow() {}
     virtual bool quitsWhenDone() const { return false; }
+    // A URL the application was opened with: the removed-apps URL drains the
+    // handed-off removals while reviews are on, and while they are off
+    // stops everything the agent left behind. Other URLs are ignored.
+    virtual void handleOpenURL(const QString& url);
+    // "vantorel://removed-apps", also written without a host and with
+    // slashes around the path.
+    static bool isRemovedAppsURL(const QString& text);
 
 private:
     std::shared_ptr<UserDefaults> defaults_;

@@ -12,10 +12,14 @@
 #include "Services/Deletion/FileDeleter.h"
 #include "Services/DiskSummary/State/DiskSummaryStore.h"
 #include "Services/HelperClient/State/PrivilegedHelperPreferenceStore.h"
+#include "Services/MenuBar/State/MenuBarModel.h"
+#include "Services/RemovedApps/RemovedAppHandoff.h"
+#include "Services/RemovedApps/RemovedAppWatchPolicy.h"
 #include "Services/ShellServices/ShellServices.h"
 #include "Services/Store/KestroStore.h"
 #include "Services/Store/LiveGitStatusService.h"
 #include "Services/Store/RuntimeExclusionFile.h"
+#include "Services/Store/StoreBindings.h"
 #include "Services/TrashStore/State/TrashStore.h"
 #include "Utilities/AppSupportFolder.h"
 #include "Utilities/StandardizedPath.h"
@@ -35,6 +39,8 @@ KestroStore* makeLiveStore() {
     dependencies.gitChecker = std::make_shared<LiveGitStatusService>();
     dependencies.lastScanStore = LastScanStore::makeDefault(TestHost::processEnvironment());
     useRuntimeExclusionFile(dependencies);
+    dependencies.cleaning.notifier = scheduledCleanupNotifierOver(
+        std::make_shared<ScheduledCleanupNotices>(UserNotificationCenter::current(), TestHost::processEnvironment()));
     dependencies.helperIsEnabled = [] { return PrivilegedHelperPreferenceStore::shared().isEnabled(); };
     dependencies.enableHelper = [] { PrivilegedHelperPreferenceStore::shared().setEnabled(true); };
     dependencies.appLauncher = [](const std::filesystem::path& app) {
@@ -52,12 +58,13 @@ KestroStore* makeLiveStore() {
         co_return co_await QtConcurrent::run(
             [tool = std::move(tool)] { return PackageManagerUninstaller::uninstall(tool); });
     };
-    dependencies.otherCopyExists = [](const InstalledApp& app) {
-        if (!app.bundleID || app.bundleID->empty()) return false;
-        for (const auto& copy : AppRegistry::Index().applicationURLs(*app.bundleID))
-            if (standardizedPath(copy) != app.id() && FileDeleter::stillOnDisk(copy)) return true;
-        return false;
+    // The agent skips the apps this application removes itself, and a copy
+    // elsewhere keeps an uninstalled app's data: the removed-app rules decide
+    // both, as they do for the monitor and the agent.
+    dependencies.noteRemovalByKestro = [](const std::vector<std::filesystem::path>& bundles) {
+        RemovedAppHandoff::ignoreBundles(AppSupportFolder::handoffRoot(), bundles, Clock::shared()->now());
     };
+    dependencies.otherCopyExists = [](const InstalledApp& app) { return RemovedAppWatchPolicy::otherCopyExists(app); };
     RunningApps::setQuitRequest([](int32_t pid) { return ApplicationQuitRequest::request(pid); });
     dependencies.appScanner = std::make_shared<AppUninstallScanner>(
         AppFolders::Places::live(), AppDotFolderCatalog::shared(), HomebrewCaskCatalog::defaultPrefixes());
@@ -95,7 +102,14 @@ TrashStore& AppEnvironment::trashStore() {
 }
 
 MenuViewModel& AppEnvironment::menuModel() {
-    static MenuViewModel* const shared = new MenuViewModel();
+    static MenuViewModel* const shared = new MenuBarModel({
+        .bindStore = &menuStoreOver,
+        .notifier =
+            std::make_shared<MenuScanNotifier>(UserNotificationCenter::current(), TestHost::processEnvironment()),
+        .timers = AppTimers::live(),
+        .power = SystemPower::live(),
+        .clock = Clock::shared(),
+    });
     return *shared;
 }
 
@@ -103,6 +117,17 @@ ShellServices& AppEnvironment::shellServices() {
     static ShellServices& shared = []() -> ShellServices& {
         auto& services = ShellServices::shared();
         services.lastScan = std::make_shared<StoreLastScan>();
+        services.notifications =
+            std::make_shared<DesktopNotifications>(UserNotificationCenter::current(), TestHost::processEnvironment());
+        services.scheduledCleaning = std::make_shared<ScheduleRegistrar>(ScheduleRegistrar::Parts{
+            .prefs = &ScheduledCleaningPreferenceStore::shared(),
+            .defaults = standardUserDefaults(),
+            .center = &UserNotificationCenter::current(),
+            .clock = Clock::shared(),
+            .bindStore = &scheduleAccessOver,
+            .activation = &AppActivation::live(),
+            .overrides = {},
+        });
         return services;
     }();
     return shared;

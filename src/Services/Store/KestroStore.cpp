@@ -55,6 +55,7 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
                                                                       : DuplicateKeeper::suggestedKeeperID),
       appTeamIDReader_(std::move(dependencies.appTeamIDReader)),
       appLauncher_(std::move(dependencies.appLauncher)),
+      openAppByBundleID_(std::move(dependencies.openAppByBundleID)),
       homebrewPrefixes_(std::move(dependencies.homebrewPrefixes)),
       homebrewCleanup_(std::move(dependencies.homebrewCleanup)),
       appScanner_(std::move(dependencies.appScanner)),

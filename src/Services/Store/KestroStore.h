@@ -32,6 +32,8 @@
 #include "Services/CommandLineTools/CommandLineToolRemovalSafeguard.h"
 #include "Services/CommandLineTools/PackageManagerUninstaller.h"
 #include "Services/DevPolicies/ReinstallSafetyEvaluator.h"
+#include "Services/EverythingElse/EverythingElseBreakdown.h"
+#include "Services/EverythingElse/EverythingElseFolderHint.h"
 #include "Services/Deletion/Report/CleanOutcome.h"
 #include "Services/Deletion/Report/DeletionReport.h"
 #include "Services/Junk/BrowserCacheCleaner.h"
@@ -66,6 +68,7 @@ class FileDeleter;
 class OrphanLeftoverScanner;
 class RunningApps;
 class UserDefaults;
+class ScheduledCleaningPreferenceStore;
 
 // The Browser Caches page's cleanup as the store keeps it, so a page built
 // again mid-clean finds the running cleanup, its result and its receipt.
@@ -312,6 +315,9 @@ public:
         // ---- The uninstaller and the application itself ----
         std::function<std::optional<std::string>(const std::filesystem::path&)> appTeamIDReader;
         std::function<void(const std::filesystem::path&)> appLauncher;
+        // Opens the app with this bundle identifier when it is installed,
+        // off the main thread. None: the desktop's own launcher.
+        std::function<void(const std::string& bundleID)> openAppByBundleID;
         std::vector<std::filesystem::path> homebrewPrefixes;
         // Homebrew's clean-up for the cask of an uninstalled app, awaited
         // before the next cask; its outcome is not reported. None: nothing runs.
@@ -425,6 +431,8 @@ public:
         bool leftoverCleanupFailed = false;
         int everythingElseMeasureGeneration = 0;
         int everythingElseMeasurementRevision = 0;
+        std::optional<std::pair<EverythingElseBreakdownKey, std::shared_ptr<const EverythingElseBreakdown>>>
+            everythingElseBreakdownCache;
         std::optional<Date> interactiveCleanupStartedAt;
         DeletionCandidates stagedDeletionCandidates;
         DeletionCandidates highRiskDeletionStagingCandidates;
@@ -657,7 +665,8 @@ public:
     void removeClearedLargeFileRows(const std::vector<LargeFile>& rows);
 
     // ---- Safe cleanups ----
-    QCoro::Task<ScheduledCleaningSummary> performScheduledClean(bool isEnabled);
+    // Nothing while the schedule is off.
+    QCoro::Task<ScheduledCleaningSummary> performScheduledClean(const ScheduledCleaningPreferenceStore& preferences);
     QCoro::Task<ScheduledCleaningSummary> performManualSafeCleanNow(std::optional<Candidates> pinnedCandidates,
                                                                     std::shared_ptr<DeletionProgressBuffer> buffer);
     QCoro::Task<bool> rescanBeforeSafeCleanup();
@@ -1056,6 +1065,22 @@ public:
     // what the disk map claims before its own folders.
     std::vector<OverviewSizedItem> overviewLiveItemsInClaimOrder() const;
     bool overviewShowsRecordedFigures() const;
+
+    // ---- Everything else (KestroStoreEverythingElse.cpp) ----
+    EverythingElsePhase everythingElsePhase() const;
+    // One measurement run, the scan queue's step: publishes the measurement
+    // event by event; a stop brings back the last complete one.
+    QCoro::Task<> measureEverythingElse(std::stop_token stop = {});
+    // Takes the step out of the queue and stops it when it runs.
+    void stopEverythingElse();
+    void measureEverythingElseAgain();
+    // None while nothing was measured. Built again only when its inputs
+    // change; progress alone reuses it.
+    std::shared_ptr<const EverythingElseBreakdown> everythingElseBreakdown(int64_t totalBytes, int64_t freeBytes,
+                                                                           std::optional<int64_t> trashBytes);
+    std::optional<EverythingElseFolderHint> everythingElseFolderHint(const EverythingElseFolder& folder) const;
+    void performEverythingElseHint(const EverythingElseFolderHint::Action& action);
+    void hideFromEverythingElse(const EverythingElseFolder& folder);
     bool isShowingRecordedFigure(OverviewCategory category) const;
     // The uninstaller section the leftovers row opens.
     UninstallSection overviewLeftoversSection() const;
@@ -1213,6 +1238,7 @@ private:
     std::function<std::optional<std::string>(const std::vector<LargeFile>&)> suggestedDuplicateKeeper_;
     std::function<std::optional<std::string>(const std::filesystem::path&)> appTeamIDReader_;
     std::function<void(const std::filesystem::path&)> appLauncher_;
+    std::function<void(const std::string& bundleID)> openAppByBundleID_;
     std::vector<std::filesystem::path> homebrewPrefixes_;
     std::function<QCoro::Task<>(HomebrewCask)> homebrewCleanup_;
     std::shared_ptr<const AppUninstallScanner> appScanner_;

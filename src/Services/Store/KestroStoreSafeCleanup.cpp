@@ -108,12 +108,6 @@ QCoro::Task<ScheduledCleaningSummary> runInteractiveSafeCleanup(QPointer<KestroS
 
 // ---- One safe cleanup -----------------------------------------------------------
 
-QCoro::Task<ScheduledCleaningSummary> KestroStore::performScheduledClean(bool isEnabled) {
-    if (!isEnabled) co_return ScheduledCleaningSummary{};
-    auto run = performSafeCleanup(CleanupTrigger::scheduled, true, false, std::nullopt, {});
-    co_return co_await std::move(run);
-}
-
 QCoro::Task<ScheduledCleaningSummary> KestroStore::performManualSafeCleanNow(
     std::optional<Candidates> pinnedCandidates, std::shared_ptr<DeletionProgressBuffer> buffer) {
     auto progress = buffer ? DeletionProgressBuffer::feeding(buffer) : DeletionProgressHandler{};

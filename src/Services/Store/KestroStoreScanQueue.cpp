@@ -87,9 +87,8 @@ void KestroStore::requestScans(const std::vector<ScanStep>& steps) {
 
 void KestroStore::scanEverything() {
     refreshPermission();
+    stopEverythingElse();
     auto queue = scanQueue();
-    queue.remove(ScanStep::everythingElse);
-    state_.scanQueueForcedSteps.erase(ScanStep::everythingElse);
     std::vector<ScanStep> steps;
     for (auto step : allScanSteps)
         if (!runsOnlyOnDemand(step) && (!needsFullDiskAccess(step) || hasFullDiskAccess())) steps.push_back(step);
@@ -258,6 +257,9 @@ QCoro::Task<> KestroStore::runScanStep(ScanStep step, bool forced, std::stop_tok
         } else if (step == ScanStep::leftovers) {
             auto scan = forced ? scanOrphanLeftovers(stop) : scanOrphanLeftoversIfNeeded(stop);
             co_await scan;
+        } else if (step == ScanStep::everythingElse) {
+            auto measurement = measureEverythingElse(stop);
+            co_await measurement;
         } else {
             co_return;
         }
@@ -314,14 +316,7 @@ QCoro::Task<> KestroStore::scanThroughQueue(ScanStep step, bool forced) {
 
 QCoro::Task<> KestroStore::withScanQueueHeld(std::function<QCoro::Task<>()> body, std::stop_token stop) {
     QPointer<KestroStore> self(this);
-    {
-        auto queue = scanQueue();
-        queue.remove(ScanStep::everythingElse);
-        state_.scanQueueForcedSteps.erase(ScanStep::everythingElse);
-        if (queue != scanQueue()) setScanQueue(std::move(queue));
-        if (scanQueue().active == ScanStep::everythingElse && state_.scanQueueStepTask)
-            state_.scanQueueStepTask->cancel();
-    }
+    stopEverythingElse();
     while (self && (state_.scanQueueTask || state_.isScanQueueHeld) && !stop.stop_requested()) {
         FlowSleep poll(*flowTimers_, scanQueueHoldPollSeconds);
         co_await poll;

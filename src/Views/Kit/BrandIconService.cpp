@@ -15,6 +15,7 @@
 #include "Services/BrandIcons/BrandIconMapping.h"
 #include "Services/EntryPoints/State/AppIcons.h"
 #include "Services/Verdicts/ExplanationDatabase.h"
+#include "Utilities/MemoryCaches.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::kit {
@@ -125,7 +126,11 @@ BrandIconService::Probes BrandIconService::liveProbes() {
 BrandIconService::BrandIconService(Probes probes) : probes_(std::move(probes)) {}
 
 BrandIconService& BrandIconService::shared() {
-    static BrandIconService service;
+    static BrandIconService& service = []() -> BrandIconService& {
+        static BrandIconService instance;
+        MemoryCaches::addClearAction([] { instance.clearMemoryCache(); });
+        return instance;
+    }();
     return service;
 }
 

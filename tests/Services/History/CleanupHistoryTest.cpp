@@ -49,10 +49,17 @@ TEST(CleanupHistory, EntryOfAnOrdinaryCleanupCopiesTheReport) {
 }
 
 TEST(CleanupHistory, ModelAndCloudRemovalEntries) {
-    const auto models = CleanupHistory::modelRemovalEntry(
-        idA, *parseIsoDate("2026-02-02T00:00:00Z"),
-        {{"writing", "Writing Tools"}, {"image", "Image Playground"}, {"missing", "Other"}},
-        {{"image", std::nullopt}, {"writing", 300}, {"writing", 999}}, 250);
+    auto set = [](const char* name, const char* title) { return AppleIntelligenceModelSet{name, name, title, {}}; };
+    auto reading = [](AppleIntelligenceModelSet set, std::optional<std::int64_t> bytes) {
+        return AppleIntelligenceSetReading{std::move(set), 1, 0, bytes, AppleIntelligenceFolderState::holdsFiles};
+    };
+    const auto writing = set("writing", "Writing Tools");
+    const auto image = set("image", "Image Playground");
+    // The first reading of a name counts; an unknown size or none at all is 0.
+    const AppleIntelligenceReading before{{reading(image, std::nullopt), reading(writing, 300), reading(writing, 999)},
+                                          {}};
+    const auto models = CleanupHistory::modelRemovalEntry(idA, *parseIsoDate("2026-02-02T00:00:00Z"),
+                                                          {writing, image, set("missing", "Other")}, before, 250);
     EXPECT_EQ(models.kind, CleanupHistoryKind::appleIntelligenceModels);
     EXPECT_EQ(models.bytesMovedToTrash, 0);
     EXPECT_EQ(models.bytesReclaimedOnVolume, 250);

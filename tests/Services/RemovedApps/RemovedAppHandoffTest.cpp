@@ -130,6 +130,12 @@ TEST_F(HandoffTest, IgnoreListHoldsAPathForTenMinutes) {
     EXPECT_TRUE(Handoff::isIgnored(root, "/Applications/Bar.app", now + 1001s));
 }
 
+TEST_F(HandoffTest, BundlesAboutToBeRemovedAreIgnoredByTheirStandardizedPaths) {
+    Handoff::ignoreBundles(root, {"/Applications/Foo.app/", "/Applications/./Bar.app"}, now);
+    EXPECT_TRUE(Handoff::isIgnored(root, "/Applications/Foo.app", now + 1s));
+    EXPECT_TRUE(Handoff::isIgnored(root, "/Applications/Bar.app", now + 1s));
+}
+
 TEST_F(HandoffTest, UnreadableIgnoreListReadsEmptyAndIsOverwritten) {
     fs::create_directories(root);
     std::ofstream(Handoff::ignoreFile(root)) << "[{\"path\":1}]";

@@ -3,10 +3,29 @@
 
 #include <algorithm>
 
+#include "Services/ScheduledCleaning/State/ScheduledCleaningPreferenceStore.h"
+
 // A scheduled clean runs the store's own scans first, under the scan
 // queue's hold, and only then chooses what it cleans.
 namespace vantorel::testing {
 namespace {
+
+// The schedule's preferences over their own defaults, switched on or off.
+std::unique_ptr<ScheduledCleaningPreferenceStore> schedule(bool enabled) {
+    auto preferences = std::make_unique<ScheduledCleaningPreferenceStore>(std::make_shared<InMemoryUserDefaults>());
+    preferences->setIsEnabled(enabled);
+    return preferences;
+}
+
+// The scheduled cleanup's notices, as posted.
+struct RecordingNotices final : ScheduledCleanupNotifier {
+    std::vector<std::string> posted;
+    void notifyScheduledCleanFinished(int64_t, int deletedCount) override {
+        posted.push_back("finished " + std::to_string(deletedCount));
+    }
+    void notifyScheduledCleanFailed() override { posted.push_back("failed"); }
+    void notifyNothingEligible() override { posted.push_back("nothing eligible"); }
+};
 
 template <typename T>
 QCoro::Task<> storeInto(std::optional<T>& out, QCoro::Task<T> task) {
@@ -23,6 +42,7 @@ protected:
     KestroStore::Dependencies rescanDependencies() {
         auto dependencies = scanDependencies();
         apply(dependencies);
+        dependencies.cleaning.notifier = notices;
         return dependencies;
     }
     std::unique_ptr<KestroStore> makeRescanStore() { return makeStore(rescanDependencies()); }
@@ -40,6 +60,8 @@ protected:
         return DevTool::make("swiftpm", "SwiftPM", {folder}, 300, {{standardizedPath(folder), 300}}, Date{}, false,
                              true, safety(), ReinstallSafetyStatus::notApplicable);
     }
+
+    std::shared_ptr<RecordingNotices> notices = std::make_shared<RecordingNotices>();
 
     std::vector<std::string> deletedPaths() {
         std::vector<std::string> paths;
@@ -67,7 +89,7 @@ TEST_F(ScheduledRescan, ScansCachesAndToolsUnderTheHeldQueueBeforeChoosingWhatTo
     auto tools = developer.add();
 
     std::optional<ScheduledCleaningSummary> summary;
-    auto run = storeInto(summary, store->performScheduledClean(true));
+    auto run = storeInto(summary, store->performScheduledClean(*schedule(true)));
     ASSERT_TRUE(pump([&] { return store->isScanningGeneral(); })) << "no cache rows yet: the cache scan runs first";
     EXPECT_TRUE(store->unpublished().isScanQueueHeld);
     store->requestScan({ScanStep::leftovers});
@@ -86,6 +108,7 @@ TEST_F(ScheduledRescan, ScansCachesAndToolsUnderTheHeldQueueBeforeChoosingWhatTo
     EXPECT_EQ(deletedPaths(), (std::vector<std::string>{cache.string(), toolFolder.string()}))
         << "both rows were found by the rescan, so they were chosen after it";
     EXPECT_EQ(summary->deletedCount, 2);
+    EXPECT_EQ(notices->posted, std::vector<std::string>{"finished 2"});
     EXPECT_FALSE(summary->skippedForAnotherClean);
     ASSERT_TRUE(pump([&] { return queuedStepRan; }));
     EXPECT_TRUE(scansDoneWhenQueuedStepRan);
@@ -97,9 +120,10 @@ TEST_F(ScheduledRescan, ScansCachesAndToolsUnderTheHeldQueueBeforeChoosingWhatTo
 TEST_F(ScheduledRescan, AFeatureSwitchedOffScansAndCleansNothing) {
     auto store = makeRescanStore();
     store->setCacheItems({pathItem(oldFolder("Library/Caches/kept"), 10)});
-    EXPECT_EQ(QCoro::waitFor(store->performScheduledClean(false)), ScheduledCleaningSummary{});
+    EXPECT_EQ(QCoro::waitFor(store->performScheduledClean(*schedule(false))), ScheduledCleaningSummary{});
     EXPECT_EQ(general.used + developer.used, 0u);
     EXPECT_TRUE(deleter->recorded().empty());
+    EXPECT_TRUE(notices->posted.empty());
 }
 
 // Project discovery that outlives the patience keeps going, and the clean
@@ -125,7 +149,7 @@ TEST_P(ScheduledRescanDiscovery, ArtefactsAreCleanedOnlyWhenDiscoveryEndsWithinT
     auto discovery = projects.add();
 
     std::optional<ScheduledCleaningSummary> summary;
-    auto run = storeInto(summary, store->performScheduledClean(true));
+    auto run = storeInto(summary, store->performScheduledClean(*schedule(true)));
     ASSERT_TRUE(pump([&] { return store->isScanningProjects(); }));
     discovery->push({DeveloperScanEvents::ProjectGroupFound{group}});
     ASSERT_TRUE(deliver(*timers, *discovery));

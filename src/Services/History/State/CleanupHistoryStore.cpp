@@ -24,9 +24,9 @@ void CleanupHistoryStore::append(const std::string& id, CleanupTrigger trigger, 
     insert(CleanupHistory::entry(id, trigger, report));
 }
 
-void CleanupHistoryStore::appendAppleIntelligenceRemoval(
-    const std::vector<CleanupHistory::RemovedModelSet>& sets,
-    const std::vector<CleanupHistory::ModelSetReading>& bytesBefore, std::optional<std::int64_t> freedShownBytes) {
+void CleanupHistoryStore::appendAppleIntelligenceRemoval(const std::vector<AppleIntelligenceModelSet>& sets,
+                                                         const AppleIntelligenceReading& bytesBefore,
+                                                         std::optional<std::int64_t> freedShownBytes) {
     insert(CleanupHistory::modelRemovalEntry(makeUuidString(), Clock::shared()->now(), sets, bytesBefore,
                                              freedShownBytes));
 }

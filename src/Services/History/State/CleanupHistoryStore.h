@@ -30,8 +30,8 @@ public:
 
     // Records an ordinary cleanup under the identifier its ledger line shares.
     void append(const std::string& id, CleanupTrigger trigger, const DeletionReport& report);
-    void appendAppleIntelligenceRemoval(const std::vector<CleanupHistory::RemovedModelSet>& sets,
-                                        const std::vector<CleanupHistory::ModelSetReading>& bytesBefore,
+    void appendAppleIntelligenceRemoval(const std::vector<AppleIntelligenceModelSet>& sets,
+                                        const AppleIntelligenceReading& bytesBefore,
                                         std::optional<std::int64_t> freedShownBytes);
     // Records a removal of the local copies of cloud files from the download
     // remover's report (its date and its removed and skipped files), under a

@@ -151,7 +151,9 @@ TEST_F(HistoryStoreTest, ModelAndCloudRemovalsGetFreshIdentifiersAndDates) {
     auto clock = std::make_shared<fixtures::ManualClock>(*parseIsoDate("2026-05-05T10:00:00Z"));
     Clock::setShared(clock);
     CleanupHistoryStore store(file);
-    store.appendAppleIntelligenceRemoval({{"writing", "Writing Tools"}}, {{"writing", 42}}, std::nullopt);
+    const AppleIntelligenceModelSet writing{"writing", "writing", "Writing Tools", {}};
+    store.appendAppleIntelligenceRemoval(
+        {writing}, {{{writing, 1, 0, 42, AppleIntelligenceFolderState::holdsFiles}}, {}}, std::nullopt);
     // Shaped as the download remover's report.
     struct Removed {
         std::string path;

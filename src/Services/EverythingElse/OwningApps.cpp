@@ -1,0 +1,57 @@
+#include "Services/EverythingElse/OwningApps.h"
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "Platform/PlatformRoots.h"
+#include "Platform/ToolPaths.h"
+#include "Utilities/ProcessRunner.h"
+
+namespace vantorel::OwningApps {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string>& desktopEntryNames(const std::string& bundleID) {
+    static const std::map<std::string, std::vector<std::string>> table{
+        {"com.valvesoftware.steam", {"steam.desktop", "com.valvesoftware.Steam.desktop"}},
+        {"com.jetbrains.toolbox", {"jetbrains-toolbox.desktop"}},
+        {"io.itch.app", {"io.itch.itch.desktop", "itch.desktop"}},
+        {"com.docker.docker", {"docker-desktop.desktop"}},
+    };
+    static const std::vector<std::string> none;
+    const auto found = table.find(bundleID);
+    return found == table.end() ? none : found->second;
+}
+
+std::optional<fs::path> desktopEntry(const std::string& bundleID, const std::vector<fs::path>& folders) {
+    for (const auto& name : desktopEntryNames(bundleID))
+        for (const auto& folder : folders) {
+            std::error_code error;
+            const auto entry = folder / "applications" / name;
+            if (fs::is_regular_file(entry, error)) return entry;
+        }
+    return std::nullopt;
+}
+
+std::vector<fs::path> dataFolders() {
+    std::vector<fs::path> folders;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    folders.push_back(dataHome && *dataHome == '/' ? fs::path(dataHome)
+                                                   : PlatformRoots::current().home / ".local/share");
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    std::string list = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
+    list += ":/var/lib/flatpak/exports/share";
+    std::stringstream stream(list);
+    for (std::string folder; std::getline(stream, folder, ':');)
+        if (folder.starts_with('/')) folders.emplace_back(folder);
+    return folders;
+}
+
+void open(const std::string& bundleID) {
+    const auto entry = desktopEntry(bundleID, dataFolders());
+    if (!entry) return;
+    ProcessRunner::run(ToolPaths::path("gio"), {"launch", entry->string()}, 30);
+}
+
+}  // namespace vantorel::OwningApps

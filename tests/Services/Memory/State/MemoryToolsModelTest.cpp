@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <csignal>
+#include <future>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/EventPump.h"
+#include "Services/Memory/State/MemoryToolsModel.h"
+#include "support/TempHome.h"
+
+using namespace vantorel;
+namespace fs = std::filesystem;
+
+namespace {
+
+using fixtures::pumpEventsUntil;
+
+// A desktop of bundle apps whose exits the test reports itself.
+struct FakeDesktop {
+    fixtures::TempHome temp;
+    std::vector<ProcessTable::Entry> processes;
+    std::optional<MemoryFigures> figures = MemoryFigures{8 << 20, MemoryFigures::Snapshot{1 << 20, std::nullopt}};
+    int figureReads = 0;
+    int clears = 0;
+    bool deliverQuit = true;
+    std::vector<std::int32_t> quitRequests;
+    std::map<std::int32_t, std::function<void()>> exits;
+
+    void app(std::int32_t pid, const std::string& name) {
+        const auto folder = temp.makeFolder(temp.base().string() + "/proc/" + std::to_string(pid));
+        fs::create_symlink("/Applications/" + name + ".app/Contents/MacOS/x", folder / "exe");
+        processes.push_back({pid, folder});
+    }
+    void exit(std::int32_t pid) {
+        std::erase_if(processes, [&](const ProcessTable::Entry& entry) { return entry.pid == pid; });
+        exits.at(pid)();
+    }
+
+    MemoryToolsModel::Environment environment() {
+        MemoryToolsModel::Environment environment;
+        environment.readFigures = [this] {
+            ++figureReads;
+            return figures.value_or(MemoryFigures{8 << 20, std::nullopt});
+        };
+        environment.userProcesses = [this] { return processes; };
+        environment.session = [] { return QuittableApps::Session{{}, std::nullopt, 1}; };
+        environment.requestQuit = [this](std::int32_t pid) {
+            quitRequests.push_back(pid);
+            return deliverQuit;
+        };
+        environment.watchExit = [this](std::int32_t pid, std::function<void()> exited) {
+            exits[pid] = std::move(exited);
+            return std::make_unique<QObject>();
+        };
+        environment.clearCaches = [this] { ++clears; };
+        return environment;
+    }
+};
+
+std::vector<std::string> names(const MemoryToolsModel& model) {
+    std::vector<std::string> list;
+    for (const auto& app : model.apps()) list.push_back(app.shownName());
+    return list;
+}
+
+}  // namespace
+
+TEST(MemoryToolsModel, AQuitRequestSaysWhetherItWasDeliveredAndTheRowGoesWhenTheAppExits) {
+    FakeDesktop desktop;
+    desktop.app(40, "Notes");
+    desktop.app(41, "Mail");
+    MemoryToolsModel model(desktop.environment());
+    EXPECT_TRUE(model.apps().empty());
+    model.refresh();
+    EXPECT_EQ(names(model), (std::vector<std::string>{"Mail", "Notes"}));
+
+    model.askToQuit(40);
+    EXPECT_EQ(model.pendingQuitName(), "Notes");
+    model.cancelQuit();
+    EXPECT_FALSE(model.hasPendingQuit());
+    EXPECT_FALSE(model.hasMessage());
+
+    model.askToQuit(40);
+    model.confirmQuit();
+    EXPECT_FALSE(model.hasPendingQuit());
+    ASSERT_TRUE(pumpEventsUntil([&] { return model.hasMessage(); }));
+    EXPECT_EQ(model.messageText(), "Quit requested for Notes.");
+    EXPECT_EQ(desktop.quitRequests, std::vector<std::int32_t>{40});
+
+    desktop.exit(40);
+    ASSERT_TRUE(pumpEventsUntil([&] { return model.apps().size() == 1; }));
+    EXPECT_EQ(names(model), std::vector<std::string>{"Mail"});
+    EXPECT_EQ(model.messageText(), "Quit requested for Notes.");  // a refresh keeps it
+
+    desktop.deliverQuit = false;
+    model.askToQuit(41);
+    model.confirmQuit();
+    ASSERT_TRUE(pumpEventsUntil([&] { return model.messageText().startsWith("Could"); }));
+    EXPECT_EQ(model.messageText(), "Could not request quit for Mail.");
+    EXPECT_EQ(names(model), std::vector<std::string>{"Mail"});
+}
+
+TEST(MemoryToolsModel, ClearingTheCacheSaysSoAndReadsEverythingAgain) {
+    FakeDesktop desktop;
+    desktop.figures.reset();
+    MemoryToolsModel model(desktop.environment());
+    EXPECT_EQ(model.figures().figures().size(), 1u);  // only the physical size until a read succeeds
+
+    desktop.figures = MemoryFigures{8 << 20, MemoryFigures::Snapshot{1 << 20, 4096}};
+    desktop.app(7, "Late");
+    for (int press = 0; press < 2; ++press) {
+        model.clearCache();
+        EXPECT_EQ(model.messageText(), QString::fromUtf8("Brisklet\u2019s RAM cache cleared."));
+    }
+    EXPECT_EQ(desktop.clears, 2);
+    EXPECT_EQ(model.figures().figures().size(), 3u);
+    EXPECT_EQ(names(model), std::vector<std::string>{"Late"});
+}
+
+TEST(MemoryToolsModel, ByteCountsPastTheSignedRangeShowAsItsLargestValue) {
+    EXPECT_EQ(MemoryToolsModel::byteText(UINT64_MAX), MemoryToolsModel::byteText(INT64_MAX));
+    EXPECT_NE(MemoryToolsModel::byteText(1024), MemoryToolsModel::byteText(INT64_MAX));
+}
+
+TEST(MemoryToolsModel, TheLiveExitWatchWakesWhenTheProcessEnds) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    bool exited = false;
+    const auto watch = MemoryToolsModel::liveEnvironment().watchExit(child, [&] { exited = true; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(exited);
+    ::kill(child, SIGKILL);
+    EXPECT_TRUE(pumpEventsUntil([&] { return exited; }));
+    ::waitpid(child, nullptr, 0);
+}
