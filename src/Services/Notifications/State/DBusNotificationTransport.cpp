@@ -4,7 +4,7 @@
 #include <QDBusVariant>
 #include <QVariantMap>
 
-#include <qcoro/qcorosignal.h>
+#include "Utilities/State/NextEmission.h"
 
 namespace vantorel {
 
@@ -15,7 +15,7 @@ constexpr int callTimeoutMs = 5000;
 
 QCoro::Task<QDBusMessage> replyTo(QDBusConnection connection, QDBusMessage call) {
     QDBusPendingCallWatcher watcher(connection.asyncCall(call, callTimeoutMs));
-    if (!watcher.isFinished()) co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    if (!watcher.isFinished()) co_await nextEmission(&watcher, &QDBusPendingCallWatcher::finished);
     co_return watcher.reply();
 }
 

@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorosignal.h>
 
 #include "Platform/UserDefaults.h"
 #include "Services/RemovedApps/RemovedAppWatchPolicy.h"
@@ -18,6 +17,7 @@
 #include "Services/Store/KestroStore.h"
 #include "Services/Store/ScanFlows.h"
 #include "Utilities/AppSupportFolder.h"
+#include "Utilities/State/NextEmission.h"
 #include "Utilities/StandardizedPath.h"
 #include "Utilities/TestHost.h"
 
@@ -338,7 +338,8 @@ QCoro::Task<> RemovedAppReviewMonitor::turnOffForUninstall() {
         setEnabled(false);
     else if (isAgentRegistered())
         unregisterAgent();
-    if (self && self->isAgentWorkRunning_) co_await qCoro(self.data(), &RemovedAppReviewMonitor::agentWorkFinished);
+    if (self && self->isAgentWorkRunning_)
+        co_await nextEmission(self.data(), &RemovedAppReviewMonitor::agentWorkFinished);
 }
 
 WatchAgentStatus RemovedAppReviewMonitor::agentStatus() const {
