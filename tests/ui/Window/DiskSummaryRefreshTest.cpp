@@ -92,6 +92,8 @@ protected:
         trash = std::make_unique<TrashStore>(std::vector{folder}, measurements.trashMeasure(), TrashStore::Options{});
         run();
         refresh.setTrashStore(trash.get());
+        // The reads the attachment itself starts end here, not in the case.
+        run();
     }
     static DeletionReport report(std::string id) {
         DeletionReport report;

@@ -314,7 +314,15 @@ TEST_F(EndToEnd, TheSocketStaysClosedInAFolderOthersCanEnter) {
     const auto environment = app.environment(runFolder / "home");
     EXPECT_FALSE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment, std::chrono::seconds(15)));
     EXPECT_FALSE(fs::exists(app.socketPath()));
-    EXPECT_TRUE(app.output().contains(QLatin1String("open to other users"))) << app.output().toStdString();
+    // A loaded machine may take longer to reach the socket than the start's patience.
+    QString output;
+    EXPECT_TRUE(AppDriver::waitFor(
+        [&] {
+            output += app.output();
+            return output.contains(QLatin1String("open to other users"));
+        },
+        std::chrono::seconds(60)))
+        << output.toStdString();
 }
 
 TEST_F(EndToEnd, TheDemoShowsTheSamplesCachesWithSizesWithoutInput) {
