@@ -1,16 +1,24 @@
 #include <QApplication>
 #include <QDir>
+#include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QUrl>
 
+#include <cstdio>
+#include <unistd.h>
+
+#include "App/Launch/LaunchRequest.h"
 #include "App/Shell/AppWindowPresenter.h"
+#include "App/Shell/EntryPointsWiring.h"
 #include "App/Shell/KestroApp.h"
 #ifdef VANTOREL_AUTOMATION
 #include "App/Automation/AutomationServer.h"
 #endif
 #include "App/Shell/SingleInstance.h"
 #include "Platform/UserDefaults.h"
+#include "Services/Apps/AppUninstallScanner.h"
+#include "Services/EntryPoints/State/IntentCommand.h"
 #include "Utilities/AppSupportFolder.h"
 #include "Utilities/State/DesktopBridge.h"
 
@@ -42,6 +50,57 @@ QStringList openedEntries(const QStringList& arguments) {
     return entries;
 }
 
+std::vector<std::string> intentNames() {
+    std::vector<std::string> names;
+    for (const auto& shortcut : vantorel::KestroAppShortcuts::appShortcuts()) names.emplace_back(shortcut.intent);
+    return names;
+}
+
+// Paths as this start means them: absolute against its own folder.
+QStringList absolutePaths(const std::vector<std::string>& paths) {
+    QStringList absolute;
+    for (const auto& path : paths)
+        absolute << QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromStdString(path)));
+    return absolute;
+}
+
+// Names the app of "--app" as the desktop's app chooser would; the list is
+// built once for this start and needs no icons.
+std::optional<vantorel::IntentInvocation> resolvedInvocation(const vantorel::LaunchRequest::Intent& intent) {
+    vantorel::IntentInvocation invocation{intent.name, std::nullopt, std::nullopt};
+    if (!intent.app) return invocation;
+    vantorel::InstalledAppIndex index(
+        {[] { return vantorel::AppUninstallScanner::discoverInstalledApps(vantorel::AppFolders::Places::live()); },
+         {}});
+    vantorel::InstalledAppQuery query(index);
+    const auto choice = vantorel::IntentCommand::resolveApp(*intent.app, query, QDir::currentPath().toStdString());
+    if (!choice.app) {
+        std::fprintf(stderr, "%s\n", choice.refusal.answer.text.c_str());
+        return std::nullopt;
+    }
+    invocation.appID = choice.app->id;
+    invocation.appName = choice.app->name;
+    return invocation;
+}
+
+// Prints an action's answer: the dialog text, its figure in bold on a
+// terminal. Answers the exit status.
+int printReply(const vantorel::IntentReply& reply) {
+    if (reply.exitStatus != 0) {
+        std::fprintf(stderr, "%s\n", reply.answer.text.c_str());
+        return reply.exitStatus;
+    }
+    if (reply.answer.text.empty()) return 0;
+    const std::string text = ::isatty(STDOUT_FILENO) ? reply.answer.marked("\033[1m", "\033[0m") : reply.answer.text;
+    std::fprintf(stdout, "%s\n", text.c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+QCoro::Task<> runAndPrint(vantorel::IntentInvocation invocation) {
+    printReply(co_await vantorel::runLiveIntent(std::move(invocation)));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -52,10 +111,34 @@ int main(int argc, char* argv[]) {
     // Closing the last window quits only as the shell decides.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const QStringList arguments = QApplication::arguments();
-    const QStringList entries = vantorel::SingleInstance::acceptedEntries(openedEntries(arguments));
+    const QStringList allArguments = QApplication::arguments();
+    const auto parsed = vantorel::LaunchRequest::parse(argumentList(allArguments), intentNames());
+    if (const auto* malformed = std::get_if<vantorel::LaunchRequest::Malformed>(&parsed.request)) {
+        std::fputs(vantorel::LaunchRequest::usage(malformed->problem, intentNames()).c_str(), stderr);
+        return vantorel::IntentCommand::usageStatus;
+    }
+    // The request's own arguments are neither files to open nor defaults.
+    const QStringList arguments = allArguments.mid(0, static_cast<qsizetype>(parsed.launchArgumentCount));
+
     vantorel::SingleInstance instance(vantorel::SingleInstance::defaultSocketPath());
-    if (instance.forwardToRunningInstance(entries)) return 0;
+    QStringList entries;
+    std::optional<vantorel::IntentInvocation> intent;
+    std::optional<QStringList> uninstall;
+    if (const auto* asked = std::get_if<vantorel::LaunchRequest::Intent>(&parsed.request)) {
+        intent = resolvedInvocation(*asked);
+        if (!intent) return vantorel::IntentCommand::usageStatus;
+        if (const auto reply = instance.forwardIntent(*intent)) {
+            if (const auto decoded = vantorel::IntentCommand::decodeReply(*reply)) return printReply(*decoded);
+            std::fputs("Brisklet stopped before it answered.\n", stderr);
+            return 1;
+        }
+    } else if (const auto* apps = std::get_if<vantorel::LaunchRequest::Uninstall>(&parsed.request)) {
+        uninstall = vantorel::SingleInstance::acceptedEntries(absolutePaths(apps->paths));
+        if (instance.forwardUninstall(*uninstall)) return 0;
+    } else {
+        entries = vantorel::SingleInstance::acceptedEntries(openedEntries(arguments));
+        if (instance.forwardToRunningInstance(entries)) return 0;
+    }
     instance.listen();
 
     vantorel::standardUserDefaults()->setArgumentDomain(
@@ -64,6 +147,14 @@ int main(int argc, char* argv[]) {
 
     auto shell = vantorel::KestroApp::live();
     QObject::connect(&instance, &vantorel::SingleInstance::activated, shell.get(), &vantorel::KestroApp::activate);
+    QObject::connect(&instance, &vantorel::SingleInstance::uninstallRequested, shell.get(),
+                     &vantorel::KestroApp::requestUninstall);
+    instance.setIntentHandler([](vantorel::IntentInvocation invocation, auto reply) {
+        [](vantorel::IntentInvocation invocation,
+           std::function<void(const vantorel::IntentReply&)> reply) -> QCoro::Task<> {
+            reply(co_await vantorel::runLiveIntent(std::move(invocation)));
+        }(std::move(invocation), std::move(reply));
+    });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, shell.get(), &vantorel::KestroApp::applicationWillTerminate);
     shell->applicationWillFinishLaunching(argumentList(arguments));
 
@@ -85,5 +176,7 @@ int main(int argc, char* argv[]) {
     automation.startFromEnvironment();
 #endif
     if (!entries.isEmpty()) shell->open(entries);
+    if (uninstall) shell->requestUninstall(*uninstall);
+    if (intent) runAndPrint(std::move(*intent));
     return app.exec();
 }

@@ -109,6 +109,11 @@ void AppBootstrapper::bootstrapOnce() {
 
     wiring.reconcileLedger(legacyRecord(wiring));
     services.appShortcuts->updateAppShortcutParameters();
+    // The uninstall action names installed apps: a new list refreshes it.
+    QObject::connect(store, &KestroStore::isScanningInstalledAppsChanged, store,
+                     [guarded, shortcuts = services.appShortcuts] {
+                         if (guarded && !guarded->isScanningInstalledApps()) shortcuts->updateAppShortcutParameters();
+                     });
 
     onNextRunloopTurn([helper = services.helperReconciliation, publish = wiring.publishHelperStatus] {
         reconcileHelper(helper, publish);

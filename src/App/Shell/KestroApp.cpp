@@ -222,6 +222,12 @@ void KestroApp::open(const QStringList& entries) {
     for (const auto& url : urls) parts_.services.removedAppMonitor->handleOpenURL(url);
 }
 
+void KestroApp::requestUninstall(const QStringList& paths) {
+    std::vector<std::filesystem::path> applications;
+    for (const auto& path : paths) applications.emplace_back(path.toStdString());
+    parts_.services.externalUninstall->handle(applications);
+}
+
 void KestroApp::activate(const QStringList& entries) {
     if (!entries.isEmpty()) {
         open(entries);

@@ -109,6 +109,9 @@ public:
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     // URLs and file paths the application was opened with.
     void open(const QStringList& entries);
+    // Apps handed in to uninstall (`--uninstall -- <paths>`): one answer,
+    // also for none.
+    void requestUninstall(const QStringList& paths);
     // A later start arrived: its entries are opened, or the window shown.
     void activate(const QStringList& entries);
 

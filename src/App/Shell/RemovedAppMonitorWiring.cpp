@@ -5,8 +5,11 @@
 
 #include "App/Launch/StartupPreferences.h"
 #include "App/Shell/AppWindowPresenter.h"
+#include "App/Shell/EntryPointsWiring.h"
 #include "App/Shell/WindowServices.h"
 #include "Platform/UserDefaults.h"
+#include "Services/EntryPoints/State/ExternalUninstallRequests.h"
+#include "Services/EntryPoints/State/ShortcutsActions.h"
 #include "Services/RemovedApps/Monitor/RemovedAppReviewMonitor.h"
 #include "Services/ShellServices/ShellServices.h"
 #include "Services/Store/AppEnvironment.h"
@@ -46,6 +49,13 @@ RemovedAppReviewMonitor::Window liveWindow() {
     };
 }
 
+// The actions' app parameters, refreshed at start-up and after each scan of
+// the installed apps.
+class DesktopAppShortcuts final : public AppShortcuts {
+public:
+    void updateAppShortcutParameters() override { KestroAppShortcuts::refreshAppList(); }
+};
+
 }  // namespace
 
 std::shared_ptr<RemovedAppReviewMonitor> liveRemovedAppMonitor() {
@@ -69,6 +79,8 @@ ShellServices& applicationShellServices() {
     static ShellServices& services = []() -> ShellServices& {
         auto& shared = AppEnvironment::shellServices();
         shared.removedAppMonitor = liveRemovedAppMonitor();
+        shared.externalUninstall = liveExternalUninstall();
+        shared.appShortcuts = std::make_shared<DesktopAppShortcuts>();
         return shared;
     }();
     return services;

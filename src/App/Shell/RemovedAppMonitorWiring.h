@@ -11,7 +11,8 @@ struct ShellServices;
 // first use after the application object exists.
 std::shared_ptr<RemovedAppReviewMonitor> liveRemovedAppMonitor();
 
-// The shared shell services with the live removed-app monitor in place.
+// The shared shell services with the live removed-app monitor, the
+// handler of apps handed in from outside and the actions in place.
 ShellServices& applicationShellServices();
 
 }  // namespace vantorel

@@ -47,16 +47,38 @@ QString SingleInstance::defaultSocketPath() {
     return runtime + QStringLiteral("/local.vantorel.app.socket");
 }
 
-bool SingleInstance::forwardToRunningInstance(const QStringList& entries, int timeoutMs) const {
+bool SingleInstance::send(const QByteArray& message, int timeoutMs) const {
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
     if (!socket.waitForConnected(timeoutMs)) return false;
-    QByteArray message = QJsonDocument(QJsonArray::fromStringList(entries)).toJson(QJsonDocument::Compact) + '\n';
-    socket.write(message);
+    socket.write(message + '\n');
     socket.flush();
     socket.waitForBytesWritten(timeoutMs);
     socket.disconnectFromServer();
     return true;
+}
+
+bool SingleInstance::forwardToRunningInstance(const QStringList& entries, int timeoutMs) const {
+    return send(QJsonDocument(QJsonArray::fromStringList(entries)).toJson(QJsonDocument::Compact), timeoutMs);
+}
+
+bool SingleInstance::forwardUninstall(const QStringList& paths, int timeoutMs) const {
+    const QJsonObject message{{QStringLiteral("uninstall"), QJsonArray::fromStringList(paths)}};
+    return send(QJsonDocument(message).toJson(QJsonDocument::Compact), timeoutMs);
+}
+
+std::optional<QJsonObject> SingleInstance::forwardIntent(const IntentInvocation& invocation, int timeoutMs) const {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath_);
+    if (!socket.waitForConnected(timeoutMs)) return std::nullopt;
+    socket.write(QJsonDocument(IntentCommand::encode(invocation)).toJson(QJsonDocument::Compact) + '\n');
+    socket.flush();
+    // A clean may take minutes: the reply is awaited until it comes or the
+    // instance goes.
+    while (!socket.canReadLine())
+        if (!socket.waitForReadyRead(-1)) break;
+    const auto document = QJsonDocument::fromJson(socket.readLine(maximumMessageBytes));
+    return document.isObject() ? document.object() : QJsonObject{};
 }
 
 bool SingleInstance::listen() {
@@ -94,8 +116,7 @@ void SingleInstance::acceptConnection() {
             }
             if (!guarded->canReadLine()) return;
             *handled = true;
-            const QByteArray line = guarded->readLine(maximumMessageBytes);
-            emit activated(acceptedEntries(line));
+            handleMessage(guarded->readLine(maximumMessageBytes), guarded);
         };
         connect(socket, &QLocalSocket::readyRead, this, readMessage);
         connect(socket, &QLocalSocket::disconnected, this, [guarded, readMessage] {
@@ -104,6 +125,35 @@ void SingleInstance::acceptConnection() {
         });
         QMetaObject::invokeMethod(this, readMessage, Qt::QueuedConnection);
     }
+}
+
+void SingleInstance::handleMessage(const QByteArray& line, QLocalSocket* socket) {
+    const auto document = QJsonDocument::fromJson(line.trimmed());
+    if (!document.isObject()) {
+        emit activated(acceptedEntries(line));
+        return;
+    }
+    const QJsonObject message = document.object();
+    if (message.contains(QStringLiteral("uninstall"))) {
+        QStringList paths;
+        for (const auto& value : message.value(QStringLiteral("uninstall")).toArray())
+            if (value.isString() && QDir::isAbsolutePath(value.toString())) paths << value.toString();
+        emit uninstallRequested(acceptedEntries(paths));
+        return;
+    }
+    QPointer<QLocalSocket> guarded(socket);
+    auto reply = [guarded](const IntentReply& answer) {
+        if (!guarded || guarded->state() != QLocalSocket::ConnectedState) return;
+        guarded->write(QJsonDocument(IntentCommand::encode(answer)).toJson(QJsonDocument::Compact) + '\n');
+        guarded->flush();
+        guarded->disconnectFromServer();
+    };
+    const auto invocation = IntentCommand::decodeInvocation(message);
+    if (!invocation || !intentHandler_) {
+        reply(IntentCommand::unknownRequest());
+        return;
+    }
+    intentHandler_(*invocation, std::move(reply));
 }
 
 QStringList SingleInstance::acceptedEntries(const QByteArray& message) {

@@ -17,6 +17,8 @@ namespace AppFolderAdding {
 
 // "Brisklet couldn’t save the folder list. Try again."
 std::string saveFailedMessage();
+// "Brisklet can’t add that folder": the title over a refusal's message.
+std::string refusalTitle();
 
 // Adds the folder off the main thread and tells the store; the user text of
 // a refusal or a failed save, or none when it was added. A refused folder is

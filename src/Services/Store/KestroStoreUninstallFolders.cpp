@@ -98,6 +98,10 @@ std::string AppFolderAdding::saveFailedMessage() {
     return localized("Brisklet couldn’t save the folder list. Try again.");
 }
 
+std::string AppFolderAdding::refusalTitle() {
+    return localized("Brisklet can’t add that folder");
+}
+
 QCoro::Task<std::optional<std::string>> AppFolderAdding::add(fs::path folder, KestroStore& store) {
     QPointer<KestroStore> self(&store);
     auto adding = QtConcurrent::run([folder, places = store.uninstallScanner().places()] {

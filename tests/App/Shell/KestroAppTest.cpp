@@ -135,6 +135,14 @@ TEST_F(AppTest, OpenedURLsDrainOrDiscardAndOpenedFilesBecomeOneUninstallRequest)
     }
 }
 
+TEST_F(AppTest, AppsHandedInToUninstallAreOneRequestAlsoWhenNoneCame) {
+    auto& app = make();
+    log->calls.clear();
+    app.requestUninstall({"/Applications/A.app", "/Users/me/Desktop/My App.app"});
+    app.requestUninstall({});
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"uninstall(A.app;My App.app;)", "uninstall()"}));
+}
+
 TEST_F(AppTest, QuittingDuringACleanupAsksAndOnlyQuitAnywayQuits) {
     auto& app = make();
     QSignalSpy presented(&app, &KestroApp::isQuitQuestionPresentedChanged);
