@@ -18,11 +18,11 @@ void ExternalUninstallRequests::handle(const std::vector<fs::path>& applications
     answer(++latestRequest_, applications);
 }
 
-ExternalUninstallRequests::Decision ExternalUninstallRequests::decide(const Parts& parts,
+ExternalUninstallRequests::Decision ExternalUninstallRequests::decide(const Reading& reading,
                                                                       const std::vector<fs::path>& applications) {
-    const auto places = parts.places();
+    const auto places = reading.places();
     const auto roots = AppFolders::roots(places);
-    Decision decision{resolve(applications, roots, parts.kestroBundleIDs, places.home, parts.readInfo), false};
+    Decision decision{resolve(applications, roots, reading.kestroBundleIDs, places.home, reading.readInfo), false};
     if (const auto* outside = std::get_if<OutsideApplications>(&decision.outcome))
         decision.canAddFolder = canOfferToAdd(outside->folder, places.home, roots, places.volumes);
     return decision;
@@ -32,7 +32,8 @@ QCoro::Task<> ExternalUninstallRequests::answer(int request, std::vector<fs::pat
     QPointer<ExternalUninstallRequests> self(this);
     // Property lists and folder checks may touch slow disks: never on the
     // main thread.
-    auto deciding = QtConcurrent::run([parts = parts_, applications] { return decide(parts, applications); });
+    auto deciding = QtConcurrent::run([reading = Reading{parts_.places, parts_.kestroBundleIDs, parts_.readInfo},
+                                       applications] { return decide(reading, applications); });
     const Decision decision = co_await deciding;
     // A newer request was made meanwhile: this one leaves no trace.
     if (!self || self->latestRequest_ != request) co_return;

@@ -53,7 +53,13 @@ private:
         ExternalUninstallRequest::Outcome outcome;
         bool canAddFolder = false;
     };
-    static Decision decide(const Parts& parts, const std::vector<std::filesystem::path>& applications);
+    // What the decision reads, off the main thread.
+    struct Reading {
+        std::function<AppFolders::Places()> places;
+        std::set<std::string> kestroBundleIDs;
+        ExternalUninstallRequest::InfoReader readInfo;
+    };
+    static Decision decide(const Reading& reading, const std::vector<std::filesystem::path>& applications);
     QCoro::Task<> answer(int request, std::vector<std::filesystem::path> applications);
     void show(const Decision& decision, const std::vector<std::filesystem::path>& applications);
     void offerToAddFolder(const std::string& folder, const ExternalUninstallRequest::Refusal& refusal,
