@@ -71,6 +71,13 @@ KestroStore* makeLiveStore() {
     // The registry of installed applications sees what the uninstaller
     // sees: drives and added folders too, so no app's data looks orphaned.
     AppRegistry::setBundleLister([] { return AppUninstallScanner::registryBundles(AppFolders::Places::live()); });
+    // The model holds the store weakly: it may outlive the sheet's store.
+    dependencies.makeSelfUninstaller = [](KestroStore& store) {
+        QPointer<KestroStore> weak(&store);
+        return SelfUninstaller::live([weak](bool running) {
+            if (weak) weak->selfUninstallRunningChanged(running);
+        });
+    };
     return new KestroStore(std::move(dependencies));
 }
 
