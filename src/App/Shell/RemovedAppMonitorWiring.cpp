@@ -5,6 +5,7 @@
 
 #include "App/Launch/StartupPreferences.h"
 #include "App/Shell/AppWindowPresenter.h"
+#include "App/Shell/SelfUninstallWiring.h"
 #include "App/Shell/WindowServices.h"
 #include "Platform/UserDefaults.h"
 #include "Services/RemovedApps/Monitor/RemovedAppReviewMonitor.h"
@@ -69,6 +70,7 @@ ShellServices& applicationShellServices() {
     static ShellServices& services = []() -> ShellServices& {
         auto& shared = AppEnvironment::shellServices();
         shared.removedAppMonitor = liveRemovedAppMonitor();
+        installSelfUninstallOwners(liveRemovedAppMonitor());
         return shared;
     }();
     return services;

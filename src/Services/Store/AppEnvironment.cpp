@@ -15,6 +15,7 @@
 #include "Services/MenuBar/State/MenuBarModel.h"
 #include "Services/RemovedApps/RemovedAppHandoff.h"
 #include "Services/RemovedApps/RemovedAppWatchPolicy.h"
+#include "Services/SelfUninstall/State/SelfUninstallQuitting.h"
 #include "Services/ShellServices/ShellServices.h"
 #include "Services/Store/KestroStore.h"
 #include "Services/Store/LiveGitStatusService.h"
@@ -124,6 +125,7 @@ ShellServices& AppEnvironment::shellServices() {
     static ShellServices& shared = []() -> ShellServices& {
         auto& services = ShellServices::shared();
         services.lastScan = std::make_shared<StoreLastScan>();
+        services.selfUninstall = std::make_shared<LiveSelfUninstallState>();
         services.notifications =
             std::make_shared<DesktopNotifications>(UserNotificationCenter::current(), TestHost::processEnvironment());
         services.scheduledCleaning = std::make_shared<ScheduleRegistrar>(ScheduleRegistrar::Parts{
