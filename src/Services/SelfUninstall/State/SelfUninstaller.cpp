@@ -251,48 +251,39 @@ void SelfUninstaller::setStepState(std::size_t index, StepState state) {
 }
 
 void SelfUninstaller::setPhase(Phase phase) {
-    phase_ = phase;
-    emit phaseChanged();
+    publish(phase_, phase, &SelfUninstaller::phaseChanged);
 }
 
 void SelfUninstaller::setPartsOn(Parts parts) {
-    partsOn_ = std::move(parts);
-    emit partsOnChanged();
+    publish(partsOn_, std::move(parts), &SelfUninstaller::partsOnChanged);
 }
 
 void SelfUninstaller::setSteps(Steps steps) {
-    steps_ = std::move(steps);
-    emit stepsChanged();
+    publish(steps_, std::move(steps), &SelfUninstaller::stepsChanged);
 }
 
 void SelfUninstaller::setMovesData(bool moves) {
-    movesData_ = moves;
-    emit movesDataChanged();
+    publish(movesData_, moves, &SelfUninstaller::movesDataChanged);
 }
 
 void SelfUninstaller::setIsStopping(bool stopping) {
-    isStopping_ = stopping;
-    emit isStoppingChanged();
+    publish(isStopping_, stopping, &SelfUninstaller::isStoppingChanged);
 }
 
 void SelfUninstaller::setHasStartedMoving(bool started) {
-    hasStartedMoving_ = started;
-    emit hasStartedMovingChanged();
+    publish(hasStartedMoving_, started, &SelfUninstaller::hasStartedMovingChanged);
 }
 
 void SelfUninstaller::setMovedData(bool moved) {
-    movedData_ = moved;
-    emit movedDataChanged();
+    publish(movedData_, moved, &SelfUninstaller::movedDataChanged);
 }
 
 void SelfUninstaller::setDataIsSplit(bool split) {
-    dataIsSplit_ = split;
-    emit dataIsSplitChanged();
+    publish(dataIsSplit_, split, &SelfUninstaller::dataIsSplitChanged);
 }
 
 void SelfUninstaller::setOtherCopies(Paths copies) {
-    otherCopies_ = std::move(copies);
-    emit otherCopiesChanged();
+    publish(otherCopies_, std::move(copies), &SelfUninstaller::otherCopiesChanged);
 }
 
 }  // namespace vantorel

@@ -179,6 +179,12 @@ private:
     void setMovedData(bool moved);
     void setDataIsSplit(bool split);
     void setOtherCopies(Paths copies);
+    // Every assignment notifies, equal or not: the sheet counts assignments.
+    template <typename Value>
+    void publish(Value& field, Value value, void (SelfUninstaller::*changed)()) {
+        field = std::move(value);
+        emit(this->*changed)();
+    }
 
     std::map<SelfUninstallPart, std::shared_ptr<SelfUninstallPartControl>> parts_;
     std::shared_ptr<SelfUninstallFileMover> mover_;

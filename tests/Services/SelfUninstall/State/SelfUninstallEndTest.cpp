@@ -6,7 +6,7 @@
 #include "Services/SelfUninstall/State/LiveSelfUninstallFileMover.h"
 #include "Services/SelfUninstall/State/SelfUninstallQuitting.h"
 #include "support/FileText.h"
-#include "support/ManualTimers.h"
+#include "SelfUninstallFakes.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
@@ -75,11 +75,7 @@ TEST(SelfUninstallQuitting, TheApplicationQuitsOnceTheSheetHasClosedOrAfterTwoSe
                                                     .terminate = [&] { events.push_back("terminate"); },
                                                     .timers = timers,
                                                 });
-        std::chrono::milliseconds waited{0};
-        while (timers->liveCount() > 0) {
-            timers->advance(50ms);
-            waited += 50ms;
-        }
+        const auto waited = runDown(*timers, 50ms);
         EXPECT_EQ(events, (std::vector<std::string>{"close", "terminate"}));
         EXPECT_EQ(waited, c.waited);
     }

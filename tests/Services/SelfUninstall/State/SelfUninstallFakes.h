@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Services/SelfUninstall/State/SelfUninstaller.h"
+#include "support/ManualTimers.h"
 
 namespace vantorel::fixtures {
 
@@ -69,5 +70,15 @@ private:
         return front;
     }
 };
+
+// Advances the timers in steps of `step` until none is armed; the time that took.
+inline std::chrono::milliseconds runDown(ManualTimers& timers, std::chrono::milliseconds step) {
+    std::chrono::milliseconds waited{0};
+    while (timers.liveCount() > 0) {
+        timers.advance(step);
+        waited += step;
+    }
+    return waited;
+}
 
 }  // namespace vantorel::fixtures

@@ -4,7 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "support/ManualTimers.h"
+#include "SelfUninstallFakes.h"
 
 using namespace vantorel;
 using namespace vantorel::fixtures;
@@ -108,11 +108,7 @@ TEST(SelfUninstallParts, TheReminderIsOnOnlyWhilePendingAtEveryThoroughLook) {
             },
             timers);
         auto look = part.isOn(c.thorough);
-        std::chrono::milliseconds waited{0};
-        while (!look.isReady() && timers->liveCount() > 0) {
-            timers->advance(200ms);
-            waited += 200ms;
-        }
+        const auto waited = runDown(*timers, 200ms);
         ASSERT_TRUE(look.isReady());
         EXPECT_EQ(QCoro::waitFor(look), c.on);
         EXPECT_EQ(waited, c.waited);
@@ -152,11 +148,7 @@ TEST(SelfUninstallParts, TheFinderServiceWaitsForAChangeInProgressAtMostEightSec
                                timers);
         EXPECT_TRUE(QCoro::waitFor(part.isOn(false)));
         auto turnOff = part.turnOff();
-        std::chrono::milliseconds waited{0};
-        while (!turnOff.isReady() && timers->liveCount() > 0) {
-            timers->advance(200ms);
-            waited += 200ms;
-        }
+        const auto waited = runDown(*timers, 200ms);
         ASSERT_TRUE(turnOff.isReady());
         EXPECT_EQ(waited, c.waited);
         EXPECT_EQ(wishes, std::vector<bool>{false});
