@@ -33,6 +33,7 @@ Host Host::live() {
     return {
         .hasAttachedSheet =
             [] {
+                if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
                 // A sheet shown as a window of its own is a visible child
                 // window of one of the application's windows.
                 for (auto* window : QGuiApplication::topLevelWindows())
