@@ -462,6 +462,25 @@ std::filesystem::path homeTrashFolder() {
 
 namespace {
 
+// The trash of the item's volume: the home trash when the item shares its
+// volume, else the volume's own (made when missing).
+OpenedTrash openTrashFor(const std::string& realItem, const TrashSystemCalls& calls) {
+    const auto points = mountPoints();
+    const std::filesystem::path homeTrash = homeTrashFolder();
+    Descriptor existingHomeTrash = openExistingHomeTrash(homeTrash, calls);
+    std::optional<std::string> homeTrashReal;
+    if (existingHomeTrash.valid()) homeTrashReal = pathOfDescriptor(existingHomeTrash.get());
+    if (!homeTrashReal) {
+        std::error_code ignored;
+        homeTrashReal = normalized(std::filesystem::weakly_canonical(homeTrash, ignored));
+        if (homeTrashReal->empty()) homeTrashReal = normalized(homeTrash);
+    }
+    const std::string itemVolume = volumeRoot(realItem, points);
+    return itemVolume == volumeRoot(*homeTrashReal, points)
+               ? openHomeTrash(homeTrash, std::move(existingHomeTrash), calls)
+               : openVolumeTrash(itemVolume, calls);
+}
+
 TrashOutcome moveItem(const std::filesystem::path& item, std::optional<ExpectedItem> expected,
                       const TrashSystemCalls& calls) {
     TrashOutcome outcome;
@@ -495,20 +514,7 @@ TrashOutcome moveItem(const std::filesystem::path& item, std::optional<ExpectedI
     // Volumes are told apart by where the opened parent really is.
     const std::string realParent = pathOfDescriptor(opened.folder.get()).value_or(parent);
     const std::string realItem = normalized(std::filesystem::path(realParent) / name);
-    const auto points = mountPoints();
-    const std::filesystem::path homeTrash = homeTrashFolder();
-    Descriptor existingHomeTrash = openExistingHomeTrash(homeTrash, calls);
-    std::optional<std::string> homeTrashReal;
-    if (existingHomeTrash.valid()) homeTrashReal = pathOfDescriptor(existingHomeTrash.get());
-    if (!homeTrashReal) {
-        std::error_code ignored;
-        homeTrashReal = normalized(std::filesystem::weakly_canonical(homeTrash, ignored));
-        if (homeTrashReal->empty()) homeTrashReal = normalized(homeTrash);
-    }
-    const std::string itemVolume = volumeRoot(realItem, points);
-    OpenedTrash trash = itemVolume == volumeRoot(*homeTrashReal, points)
-                            ? openHomeTrash(homeTrash, std::move(existingHomeTrash), calls)
-                            : openVolumeTrash(itemVolume, calls);
+    OpenedTrash trash = openTrashFor(realItem, calls);
     if (trash.error) {
         outcome.error = trash.error;
         return outcome;
@@ -564,6 +570,14 @@ TrashOutcome moveItem(const std::filesystem::path& item, std::optional<ExpectedI
 }
 
 }  // namespace
+
+std::optional<TrashError> usableTrashFor(const std::filesystem::path& item, const TrashSystemCalls& calls) {
+    std::error_code ignored;
+    const auto real = std::filesystem::weakly_canonical(item, ignored);
+    const std::string realItem = normalized(real.empty() ? item : real);
+    if (isInTrashFolder(realItem)) return insideATrash(realItem);
+    return openTrashFor(realItem, calls).error;
+}
 
 TrashOutcome moveToTrash(const std::filesystem::path& item, const TrashSystemCalls& calls) {
     return moveItem(item, std::nullopt, calls);

@@ -95,6 +95,12 @@ inline constexpr int replacedItem = 116;  // ESTALE
 TrashOutcome moveToTrash(const std::filesystem::path& item, ExpectedItem expected,
                          const TrashSystemCalls& calls = TrashSystemCalls::standard());
 
+// Why no trash could take the item (links resolved), the same trash a move
+// would choose; none when one can. A missing trash folder is made, as a
+// move would make it.
+std::optional<TrashError> usableTrashFor(const std::filesystem::path& item,
+                                         const TrashSystemCalls& calls = TrashSystemCalls::standard());
+
 // Whether the path (standardized, links not resolved) is a trash folder of
 // the home or of a mounted volume ("$topdir/.Trash-$uid",
 // "$topdir/.Trash/$uid"), existing or not, or lies inside one.

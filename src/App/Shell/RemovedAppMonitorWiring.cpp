@@ -6,6 +6,7 @@
 #include "App/Launch/StartupPreferences.h"
 #include "App/Shell/AppWindowPresenter.h"
 #include "App/Shell/EntryPointsWiring.h"
+#include "App/Shell/SelfUninstallWiring.h"
 #include "App/Shell/WindowServices.h"
 #include "Platform/UserDefaults.h"
 #include "Services/EntryPoints/State/ExternalUninstallRequests.h"
@@ -81,6 +82,7 @@ ShellServices& applicationShellServices() {
         shared.removedAppMonitor = liveRemovedAppMonitor();
         shared.externalUninstall = liveExternalUninstall();
         shared.appShortcuts = std::make_shared<DesktopAppShortcuts>();
+        installSelfUninstallOwners(liveRemovedAppMonitor());
         return shared;
     }();
     return services;

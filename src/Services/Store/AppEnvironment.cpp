@@ -15,6 +15,7 @@
 #include "Services/MenuBar/State/MenuBarModel.h"
 #include "Services/RemovedApps/RemovedAppHandoff.h"
 #include "Services/RemovedApps/RemovedAppWatchPolicy.h"
+#include "Services/SelfUninstall/State/SelfUninstallQuitting.h"
 #include "Services/ShellServices/ShellServices.h"
 #include "Services/Store/KestroStore.h"
 #include "Services/Store/LiveGitStatusService.h"
@@ -71,6 +72,13 @@ KestroStore* makeLiveStore() {
     // The registry of installed applications sees what the uninstaller
     // sees: drives and added folders too, so no app's data looks orphaned.
     AppRegistry::setBundleLister([] { return AppUninstallScanner::registryBundles(AppFolders::Places::live()); });
+    // The model holds the store weakly: it may outlive the sheet's store.
+    dependencies.makeSelfUninstaller = [](KestroStore& store) {
+        QPointer<KestroStore> weak(&store);
+        return SelfUninstaller::live([weak](bool running) {
+            if (weak) weak->selfUninstallRunningChanged(running);
+        });
+    };
     return new KestroStore(std::move(dependencies));
 }
 
@@ -117,6 +125,7 @@ ShellServices& AppEnvironment::shellServices() {
     static ShellServices& shared = []() -> ShellServices& {
         auto& services = ShellServices::shared();
         services.lastScan = std::make_shared<StoreLastScan>();
+        services.selfUninstall = std::make_shared<LiveSelfUninstallState>();
         services.notifications =
             std::make_shared<DesktopNotifications>(UserNotificationCenter::current(), TestHost::processEnvironment());
         services.scheduledCleaning = std::make_shared<ScheduleRegistrar>(ScheduleRegistrar::Parts{

@@ -49,7 +49,7 @@
 #include "Services/Store/LockedPlacesFindings.h"
 #include "Services/Store/PublishedProperty.h"
 #include "Services/Store/Selections.h"
-#include "Services/Store/SelfUninstaller.h"
+#include "Services/SelfUninstall/State/SelfUninstaller.h"
 #include "Services/Store/StoreServices.h"
 #include "Services/Store/UninstallRunTexts.h"
 // Scan orchestration.

@@ -24,7 +24,7 @@ std::shared_ptr<DeletionSession> session(bool finished) {
 class HeldSelfUninstaller final : public SelfUninstaller {
     Q_OBJECT
 public:
-    explicit HeldSelfUninstaller(int& loads) : loads_(loads) {}
+    explicit HeldSelfUninstaller(int& loads) : SelfUninstaller({}, nullptr, {}), loads_(loads) {}
     QCoro::Task<> load() override {
         ++loads_;
         co_await qCoro(this, &HeldSelfUninstaller::released);
