@@ -2,10 +2,10 @@
 
 #include <QTimer>
 
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include "Services/Deletion/State/DeletionSession.h"
+#include "Utilities/State/NextEmission.h"
 
 using namespace vantorel;
 using namespace vantorel::testing;
@@ -27,7 +27,7 @@ public:
     explicit HeldSelfUninstaller(int& loads) : SelfUninstaller({}, nullptr, {}), loads_(loads) {}
     QCoro::Task<> load() override {
         ++loads_;
-        co_await qCoro(this, &HeldSelfUninstaller::released);
+        co_await nextEmission(this, &HeldSelfUninstaller::released);
     }
 signals:
     void released();
