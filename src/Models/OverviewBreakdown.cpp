@@ -70,6 +70,15 @@ uint64_t folded(uint64_t state, const char* bytes, size_t size, const char* begi
     return std::rotl((state ^ tail ^ size) * hashPrime, 29);
 }
 
+// Components are short: comparing them in place beats calling memcmp.
+bool sameBytes(const char* a, const char* b, size_t size) {
+    for (; size >= 8; a += 8, b += 8, size -= 8)
+        if (loaded(a) != loaded(b)) return false;
+    for (; size > 0; ++a, ++b, --size)
+        if (*a != *b) return false;
+    return true;
+}
+
 // A set high bit in each byte of the word that is a "/".
 uint64_t slashes(uint64_t word) {
     constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
@@ -88,7 +97,20 @@ uint32_t finished(uint64_t state) {
 }  // namespace
 
 std::string_view ClaimedPaths::componentOf(const Node& node) const {
-    return std::string_view(components_).substr(node.offset, node.length & ~claimedBit);
+    const size_t length = lengthOf(node);
+    if (length <= heldInNode) return {reinterpret_cast<const char*>(&node.bytes), length};
+    return std::string_view(components_).substr(node.bytes, length);
+}
+
+ClaimedPaths::Node ClaimedPaths::nodeFor(std::string_view path, size_t start, size_t end, uint32_t parent) {
+    Node node{0, static_cast<uint32_t>(end - start), parent, 0};
+    if (end - start <= heldInNode) {
+        std::memcpy(&node.bytes, path.data() + start, end - start);
+    } else {
+        node.bytes = components_.size();
+        components_.append(path.substr(start, end - start));
+    }
+    return node;
 }
 
 std::string ClaimedPaths::pathOf(uint32_t node) const {
@@ -104,7 +126,17 @@ bool ClaimedPaths::spells(uint32_t node, std::string_view path, const Level* lev
         if (node == noNode) return false;
         const auto& entry = nodes_[node];
         const size_t start = level == 0 ? 0 : levels[level - 1].end;
-        if (componentOf(entry) != path.substr(start, levels[level].end - start)) return false;
+        const size_t length = levels[level].end - start;
+        if (lengthOf(entry) != length) return false;
+        // Held in the node, the bytes compare as one word read from the path
+        // as memcpy would have placed them.
+        const char* bytes = path.data() + start;
+        const bool same =
+            length > heldInNode
+                ? sameBytes(components_.data() + entry.bytes, bytes, length)
+                : entry.bytes ==
+                      (length == 8 ? loaded(bytes) : tailWord(bytes, length, path.data(), path.data() + path.size()));
+        if (!same) return false;
         node = entry.parent;
     }
     return node == noNode;
@@ -163,7 +195,7 @@ void ClaimedPaths::reserve(size_t paths) {
     const size_t nodes = paths + paths / 4;
     makeRoomFor(nodes);
     nodes_.reserve(nodes);
-    components_.reserve(nodes * 12);
+    components_.reserve(nodes * 8);
 }
 
 void ClaimedPaths::clear() {
@@ -229,8 +261,10 @@ void ClaimedPaths::fetch(const OverviewSizedItem& item) {
     if (!path.empty()) __builtin_prefetch(path.data() + path.size() - 1);
 }
 
-void ClaimedPaths::prepare(const OverviewSizedItem& item, std::vector<Level>& levels) const {
+void ClaimedPaths::prepare(const OverviewSizedItem& item, Prepared& prepared) const {
+    auto& levels = prepared.levels;
     levels.clear();
+    prepared.above = noNode;
     if (!isTabled(item.path) || rootClaimed_) return;
     levelsOf(item.path, levels);
     if (slots_.empty()) return;
@@ -241,11 +275,27 @@ void ClaimedPaths::prepare(const OverviewSizedItem& item, std::vector<Level>& le
     if (levels.size() > 1) __builtin_prefetch(&slots_[levels[levels.size() - 2].hash & mask]);
 }
 
-int64_t ClaimedPaths::claimPrepared(const OverviewSizedItem& item, const std::vector<Level>& levels) {
+void ClaimedPaths::fetchAbove(Prepared& prepared, bool first) const {
+    const auto& levels = prepared.levels;
+    if (first) {
+        if (levels.size() < 2 || slots_.empty()) return;
+        const uint32_t hash = levels[levels.size() - 2].hash;
+        const uint64_t slot = slots_[hash & (slots_.size() - 1)];
+        if (slot == 0 || static_cast<uint32_t>(slot >> 32) != hash) return;
+        prepared.above = static_cast<uint32_t>(slot) - 1;
+    } else {
+        if (prepared.above == noNode) return;
+        prepared.above = nodes_[prepared.above].parent;
+        if (prepared.above == noNode) return;
+    }
+    __builtin_prefetch(&nodes_[prepared.above]);
+}
+
+int64_t ClaimedPaths::claimPrepared(const OverviewSizedItem& item, const Prepared& prepared) {
     // Prepared before the root was claimed, or not tabled at all.
-    if (levels.empty()) return claim(item);
+    if (prepared.levels.empty()) return claim(item);
     if (rootClaimed_) return 0;
-    return claimLevels(item, levels);
+    return claimLevels(item, prepared.levels);
 }
 
 int64_t ClaimedPaths::claimLevels(const OverviewSizedItem& item, const std::vector<Level>& levels) {
@@ -274,15 +324,9 @@ int64_t ClaimedPaths::claimLevels(const OverviewSizedItem& item, const std::vect
 
     const int64_t granted = std::max<int64_t>(0, item.bytes - (own == noNode ? 0 : nodes_[own].value));
     if (own == noNode) {
-        // The components of the missing folders and of the path follow each
-        // other in it: store them as one stretch.
-        const size_t from = known == 0 ? 0 : levels[known - 1].end;
-        const uint64_t base = components_.size();
-        components_.append(path.substr(from));
         for (size_t level = known; level < count; ++level) {
             const size_t start = level == 0 ? 0 : levels[level - 1].end;
-            parent = insert(levels[level].hash,
-                            {base + (start - from), static_cast<uint32_t>(levels[level].end - start), parent, 0});
+            parent = insert(levels[level].hash, nodeFor(path, start, levels[level].end, parent));
         }
         own = parent;
     }

@@ -74,7 +74,10 @@ private:
     // it, so a claim costs two look-ups and a step per folder level,
     // however many paths the register holds.
     struct Node {
-        uint64_t offset = 0;  // the component's bytes in `components_`
+        // A component of up to eight bytes is held here, so that checking
+        // it reads nothing beside the node; a longer one is in `components_`
+        // at this offset.
+        uint64_t bytes = 0;
         uint32_t length = 0;  // with `claimedBit`
         uint32_t parent = 0;  // `noNode` at the top
         int64_t value = 0;    // granted once claimed, else granted beneath
@@ -88,8 +91,12 @@ private:
     static constexpr uint32_t claimedBit = 1u << 31;
     static constexpr uint32_t noNode = UINT32_MAX;
     static constexpr size_t lookAhead = 8;
+    static constexpr size_t heldInNode = 8;
     static bool isClaimed(const Node& node) { return (node.length & claimedBit) != 0; }
+    static size_t lengthOf(const Node& node) { return node.length & ~claimedBit; }
     std::string_view componentOf(const Node& node) const;
+    // A node for the component [start, end) of the path.
+    Node nodeFor(std::string_view path, size_t start, size_t end, uint32_t parent);
     std::string pathOf(uint32_t node) const;
     // Whether the chain from `node` up spells the path's first `count` levels.
     bool spells(uint32_t node, std::string_view path, const Level* levels, size_t count) const;
@@ -105,9 +112,18 @@ private:
     int64_t claimLevels(const OverviewSizedItem& item, const std::vector<Level>& levels);
     // Fetches the item's bytes into the cache.
     static void fetch(const OverviewSizedItem& item);
+    // An item a few places ahead in `claimEach`: its levels, and the folder
+    // whose node is being fetched, going up one folder per step.
+    struct Prepared {
+        std::vector<Level> levels;
+        uint32_t above = noNode;
+    };
     // Cuts the item into levels and fetches the slots its claim probes first.
-    void prepare(const OverviewSizedItem& item, std::vector<Level>& levels) const;
-    int64_t claimPrepared(const OverviewSizedItem& item, const std::vector<Level>& levels);
+    void prepare(const OverviewSizedItem& item, Prepared& prepared) const;
+    // Fetches the node of the folder holding the item (`first`), else of
+    // the folder above the one fetched last: a hint only, never relied on.
+    void fetchAbove(Prepared& prepared, bool first) const;
+    int64_t claimPrepared(const OverviewSizedItem& item, const Prepared& prepared);
 
     std::string components_;  // every node's component, end to end
     std::vector<Node> nodes_;
@@ -115,8 +131,8 @@ private:
     // the node's number plus one; 0 is free. Small slots keep the probes of
     // a large register within few cache lines.
     std::vector<uint64_t> slots_;
-    std::vector<Level> levels_;              // of the item `claim` is claiming
-    std::vector<std::vector<Level>> ahead_;  // of the items `claimEach` has prepared
+    std::vector<Level> levels_;    // of the item `claim` is claiming
+    std::vector<Prepared> ahead_;  // the items `claimEach` has prepared
     bool rootClaimed_ = false;
     int64_t rootBeneath_ = 0;
     int64_t rootGranted_ = 0;
@@ -124,14 +140,19 @@ private:
 
 template <typename At, typename Granted>
 void ClaimedPaths::claimEach(size_t count, const At& at, const Granted& granted) {
+    // An item's bytes are fetched two look-aheads before its claim, its
+    // slots one look-ahead before, and the nodes of the folders holding it,
+    // one folder at a time, at half, a quarter and an eighth of one.
     if (ahead_.size() < lookAhead) ahead_.resize(lookAhead);
     for (size_t i = 0; i < std::min(count, 2 * lookAhead); ++i) fetch(at(i));
     for (size_t i = 0; i < std::min(count, lookAhead); ++i) prepare(at(i), ahead_[i]);
     for (size_t i = 0; i < count; ++i) {
         if (i + 2 * lookAhead < count) fetch(at(i + 2 * lookAhead));
-        auto& levels = ahead_[i % lookAhead];
-        granted(i, claimPrepared(at(i), levels));
-        if (i + lookAhead < count) prepare(at(i + lookAhead), levels);
+        for (size_t distance = lookAhead / 2; distance > 0; distance /= 2)
+            if (i + distance < count) fetchAbove(ahead_[(i + distance) % lookAhead], distance == lookAhead / 2);
+        auto& prepared = ahead_[i % lookAhead];
+        granted(i, claimPrepared(at(i), prepared));
+        if (i + lookAhead < count) prepare(at(i + lookAhead), prepared);
     }
 }
 
