@@ -105,8 +105,10 @@ private:
     uint32_t insert(uint32_t hash, const Node& node);
     void grow(size_t capacity);
     void makeRoomFor(size_t added);
-    // Whether the item goes through the table at all, and if so its levels.
+    // Whether the path goes through the table: the root has fields of its
+    // own, and an empty or overlong path claims nothing.
     static bool isTabled(std::string_view path);
+    // Cuts a tabled path into its levels.
     static void levelsOf(std::string_view path, std::vector<Level>& levels);
     int64_t claimRoot(int64_t bytes);
     int64_t claimLevels(const OverviewSizedItem& item, const std::vector<Level>& levels);
