@@ -10,7 +10,8 @@
 //
 // The home is generated below work-folder (else the temporary folder) and
 // removed at the end. The in-memory steps are timed by the thread's own CPU
-// time, the median of three runs.
+// time, the median of nine runs: the first runs of each map the memory that
+// the later ones reuse, as the map's repeated layouts and breakdowns do.
 
 #include <cstdio>
 #include <fcntl.h>
@@ -42,6 +43,7 @@ namespace {
 constexpr int childrenPerRoot = 100;
 constexpr int subfoldersPerChild = 29;
 constexpr int rounds = 3;
+constexpr int inMemoryRounds = 9;
 
 const std::vector<std::string> populatedRoots{"Library/Caches",
                                               "Library/Application Support",
@@ -150,7 +152,7 @@ std::pair<EverythingElseMeasurement, std::vector<OverviewSizedItem>> synthetic(i
 double breakdownMilliseconds(int count) {
     const auto [measurement, claimed] = synthetic(count);
     std::vector<double> times;
-    for (int round = 0; round < rounds; ++round)
+    for (int round = 0; round < inMemoryRounds; ++round)
         times.push_back(cpuMilliseconds([&] {
             const EverythingElseBreakdown breakdown(measurement, claimed, int64_t(1) << 60, std::nullopt, false);
             if (breakdown.groups.size() != 8) std::abort();
@@ -227,7 +229,7 @@ int main(int argc, char** argv) {
     items.reserve(100'000);
     for (int i = 0; i < 100'000; ++i) items.push_back({fmt::format("item{}", i), double(1 + (i * 7919) % 100'000)});
     std::vector<double> planTimes;
-    for (int round = 0; round < rounds; ++round)
+    for (int round = 0; round < inMemoryRounds; ++round)
         planTimes.push_back(cpuMilliseconds([&] {
             const auto plan = TreemapLayout::plan(items, {0, 0, 980, 460}, 10);
             if (plan.order.empty()) std::abort();
@@ -235,7 +237,7 @@ int main(int argc, char** argv) {
     const auto [mapMeasurement, mapClaimed] = synthetic(100'000);
     const EverythingElseBreakdown mapBreakdown(mapMeasurement, {}, int64_t(1) << 60, std::nullopt, false);
     std::vector<double> mapTimes;
-    for (int round = 0; round < rounds; ++round)
+    for (int round = 0; round < inMemoryRounds; ++round)
         mapTimes.push_back(cpuMilliseconds([&] {
             const EverythingElseMapLayout layout(mapBreakdown, {980, 460});
             if (layout.tiles.empty()) std::abort();

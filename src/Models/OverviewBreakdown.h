@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -46,47 +47,116 @@ public:
     // was claimed before, or the path is empty); records the path.
     int64_t claim(const OverviewSizedItem& item);
 
+    // Claims `count` items in order, `at(i)` giving the i-th, and hands each
+    // grant to `granted(i, bytes)`: the same as claiming them one by one,
+    // but the paths and table slots of the items a few places ahead are
+    // fetched while the current one is claimed, so a large register does
+    // not wait on memory for every item. `granted` must not claim.
+    template <typename At, typename Granted>
+    void claimEach(size_t count, const At& at, const Granted& granted);
+
     // Makes room for about `paths` claims at once.
     void reserve(size_t paths);
+    // Forgets every claim, keeping the storage for the next ones.
+    void clear();
+    // The bytes of storage held, claims or not.
+    size_t capacityBytes() const;
 
     // Equal when the same paths were granted the same bytes.
     bool operator==(const ClaimedPaths& other) const;
 
 private:
-    // One open-addressed table holds every claimed path and every folder
-    // above one, keyed by a hash of the path's bytes that one pass over a
-    // path gives for all its folders at once. A folder's entry adds up what
-    // was granted beneath it, so a claim costs a probe per folder level,
-    // however many paths the register holds. Paths live end to end in one
-    // buffer; an entry names its bytes there.
-    struct Slot {
-        uint32_t hash = 0;
-        uint32_t length = 0;  // with `claimedBit`; 0: the slot is free
-        uint64_t offset = 0;
-        int64_t value = 0;  // granted once claimed, else granted beneath
+    // Every claimed path and every folder above one is a node holding its
+    // last component and the folder just above it. A table keyed by a hash
+    // of the whole path finds the node of a path, or of the folder holding
+    // it, in one look-up; the walk up the chain checks the components and
+    // the claims above it. A folder's node adds up what was granted beneath
+    // it, so a claim costs two look-ups and a step per folder level,
+    // however many paths the register holds.
+    struct Node {
+        // A component of up to eight bytes is held here, so that checking
+        // it reads nothing beside the node; a longer one is in `components_`
+        // at this offset.
+        uint64_t bytes = 0;
+        uint32_t length = 0;  // with `claimedBit`
+        uint32_t parent = 0;  // `noNode` at the top
+        int64_t value = 0;    // granted once claimed, else granted beneath
     };
-    static constexpr uint32_t claimedBit = 1u << 31;
-    static bool isClaimed(const Slot& slot) { return (slot.length & claimedBit) != 0; }
-    std::string_view keyOf(const Slot& slot) const;
-    // The slot of the path, or of the free place where it belongs.
-    size_t find(uint32_t hash, std::string_view path) const;
-    Slot& entry(uint32_t hash, std::string_view path, uint64_t offset);
-    void grow(size_t capacity);
-    void makeRoomFor(size_t added);
-
-    struct Folder {
-        size_t length;
+    // Where a folder of the path (or the path itself, last) ends, and the
+    // hash of the path up to there.
+    struct Level {
+        uint32_t end;
         uint32_t hash;
     };
+    static constexpr uint32_t claimedBit = 1u << 31;
+    static constexpr uint32_t noNode = UINT32_MAX;
+    static constexpr size_t lookAhead = 8;
+    static constexpr size_t heldInNode = 8;
+    static bool isClaimed(const Node& node) { return (node.length & claimedBit) != 0; }
+    static size_t lengthOf(const Node& node) { return node.length & ~claimedBit; }
+    std::string_view componentOf(const Node& node) const;
+    // A node for the component [start, end) of the path.
+    Node nodeFor(std::string_view path, size_t start, size_t end, uint32_t parent);
+    std::string pathOf(uint32_t node) const;
+    // Whether the chain from `node` up spells the path's first `count` levels.
+    bool spells(uint32_t node, std::string_view path, const Level* levels, size_t count) const;
+    // The node of the path's first `count` levels, or `noNode`.
+    uint32_t find(std::string_view path, const Level* levels, size_t count) const;
+    uint32_t insert(uint32_t hash, const Node& node);
+    void grow(size_t capacity);
+    void makeRoomFor(size_t added);
+    // Whether the path goes through the table: the root has fields of its
+    // own, and an empty or overlong path claims nothing.
+    static bool isTabled(std::string_view path);
+    // Cuts a tabled path into its levels.
+    static void levelsOf(std::string_view path, std::vector<Level>& levels);
+    int64_t claimRoot(int64_t bytes);
+    int64_t claimLevels(const OverviewSizedItem& item, const std::vector<Level>& levels);
+    // Fetches the item's bytes into the cache.
+    static void fetch(const OverviewSizedItem& item);
+    // An item a few places ahead in `claimEach`: its levels, and the folder
+    // whose node is being fetched, going up one folder per step.
+    struct Prepared {
+        std::vector<Level> levels;
+        uint32_t above = noNode;
+    };
+    // Cuts the item into levels and fetches the slots its claim probes first.
+    void prepare(const OverviewSizedItem& item, Prepared& prepared) const;
+    // Fetches the node of the folder holding the item (`first`), else of
+    // the folder above the one fetched last: a hint only, never relied on.
+    void fetchAbove(Prepared& prepared, bool first) const;
+    int64_t claimPrepared(const OverviewSizedItem& item, const Prepared& prepared);
 
-    std::string paths_;
-    std::vector<Slot> slots_;
-    size_t used_ = 0;
-    std::vector<Folder> folders_;  // the folders above the path being claimed
+    std::string components_;  // every node's component, end to end
+    std::vector<Node> nodes_;
+    // Open addressing over the nodes: a slot holds the path's hash above
+    // the node's number plus one; 0 is free. Small slots keep the probes of
+    // a large register within few cache lines.
+    std::vector<uint64_t> slots_;
+    std::vector<Level> levels_;    // of the item `claim` is claiming
+    std::vector<Prepared> ahead_;  // the items `claimEach` has prepared
     bool rootClaimed_ = false;
     int64_t rootBeneath_ = 0;
     int64_t rootGranted_ = 0;
 };
+
+template <typename At, typename Granted>
+void ClaimedPaths::claimEach(size_t count, const At& at, const Granted& granted) {
+    // An item's bytes are fetched two look-aheads before its claim, its
+    // slots one look-ahead before, and the nodes of the folders holding it,
+    // one folder at a time, at half, a quarter and an eighth of one.
+    if (ahead_.size() < lookAhead) ahead_.resize(lookAhead);
+    for (size_t i = 0; i < std::min(count, 2 * lookAhead); ++i) fetch(at(i));
+    for (size_t i = 0; i < std::min(count, lookAhead); ++i) prepare(at(i), ahead_[i]);
+    for (size_t i = 0; i < count; ++i) {
+        if (i + 2 * lookAhead < count) fetch(at(i + 2 * lookAhead));
+        for (size_t distance = lookAhead / 2; distance > 0; distance /= 2)
+            if (i + distance < count) fetchAbove(ahead_[(i + distance) % lookAhead], distance == lookAhead / 2);
+        auto& prepared = ahead_[i % lookAhead];
+        granted(i, claimPrepared(at(i), prepared));
+        if (i + lookAhead < count) prepare(at(i + lookAhead), prepared);
+    }
+}
 
 // Where a category's figure comes from.
 struct OverviewCategorySource {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <numeric>
 #include <random>
 #include <string>
@@ -135,6 +136,94 @@ TEST(ClaimedPaths, RandomTreesClaimedInRandomOrdersGiveEqualSubtreeSums) {
             }
             ASSERT_EQ(subtree(0), whole);
         }
+    }
+}
+
+// The folders a path lies in, by the register's rule: the path up to any
+// "/" but its first byte, and but its second after a leading "/".
+std::vector<std::string> foldersAbove(const std::string& path) {
+    std::vector<std::string> folders;
+    for (size_t i = 1; i < path.size(); ++i)
+        if (path[i] == '/' && !(i == 1 && path[0] == '/')) folders.push_back(path.substr(0, i));
+    return folders;
+}
+
+// Claims the plain way: every claimed path in a list, a folder's share
+// found by adding up what was granted inside it.
+class ListedClaims {
+public:
+    int64_t claim(const OverviewSizedItem& item) {
+        if (item.path.empty()) return 0;
+        if (item.path == "/") {
+            if (rootClaimed_) return 0;
+            rootClaimed_ = true;
+            int64_t beneath = 0;
+            for (const auto& [path, granted] : granted_)
+                if (path.front() == '/') beneath += granted;
+            return std::max<int64_t>(0, item.bytes - beneath);
+        }
+        if (rootClaimed_ || granted_.contains(item.path)) return 0;
+        for (const auto& folder : foldersAbove(item.path))
+            if (granted_.contains(folder)) return 0;
+        int64_t beneath = 0;
+        for (const auto& [path, granted] : granted_) {
+            const auto folders = foldersAbove(path);
+            if (std::find(folders.begin(), folders.end(), item.path) != folders.end()) beneath += granted;
+        }
+        const int64_t granted = std::max<int64_t>(0, item.bytes - beneath);
+        granted_[item.path] = granted;
+        return granted;
+    }
+
+private:
+    std::map<std::string, int64_t> granted_;
+    bool rootClaimed_ = false;
+};
+
+// Paths of long and short components, doubled slashes, relative paths and
+// names that begin alike, claimed in random orders (some twice): the register
+// grants what the plain list grants, claim by claim, whether it claims one at
+// a time or a whole batch, and again after it was cleared.
+TEST(ClaimedPaths, GrantsWhatAPlainListOfClaimsGrants) {
+    const std::vector<std::string> names{"a",        "ab",        "abcdefg",
+                                         "abcdefgh", "abcdefghi", "Application Support",
+                                         "x.app",    "/",         "a very long folder name indeed"};
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<OverviewSizedItem> offered;
+        for (int i = 0; i < 300; ++i) {
+            std::string path = random() % 8 == 0 ? "" : "/";
+            const int depth = 1 + static_cast<int>(random() % 5);
+            for (int level = 0; level < depth; ++level) {
+                if (level > 0) path += '/';
+                path += names[random() % names.size()];
+            }
+            offered.emplace_back(path, static_cast<int64_t>(random() % 1000));
+        }
+        for (int i = 0; i < 30; ++i) offered.push_back(offered[random() % offered.size()]);
+        if (seed % 4 == 0)
+            offered.insert(offered.begin() + static_cast<long>(random() % offered.size()),
+                           OverviewSizedItem("/", 1'000'000));
+        std::shuffle(offered.begin(), offered.end(), random);
+
+        ListedClaims listed;
+        std::vector<int64_t> expected;
+        for (const auto& item : offered) expected.push_back(listed.claim(item));
+
+        ClaimedPaths oneByOne;
+        std::vector<int64_t> granted;
+        for (const auto& item : offered) granted.push_back(oneByOne.claim(item));
+        ASSERT_EQ(granted, expected) << "seed " << seed;
+
+        ClaimedPaths batch;
+        batch.claim(OverviewSizedItem("/left/over", 5));
+        batch.clear();
+        std::vector<int64_t> batchGranted(offered.size(), -1);
+        batch.claimEach(
+            offered.size(), [&](size_t index) -> const OverviewSizedItem& { return offered[index]; },
+            [&](size_t index, int64_t bytes) { batchGranted[index] = bytes; });
+        ASSERT_EQ(batchGranted, expected) << "seed " << seed;
+        EXPECT_TRUE(batch == oneByOne) << "seed " << seed;
     }
 }
 

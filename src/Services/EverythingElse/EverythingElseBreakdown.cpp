@@ -5,12 +5,15 @@
 
 #include "Services/EverythingElse/EverythingElseRootPlan.h"
 #include "Utilities/ByteCount.h"
+#include "Utilities/ThreadScratch.h"
 
 namespace vantorel {
 
 void EverythingElseFolder::sortLargestFirst(std::vector<EverythingElseFolder>& folders) {
-    std::stable_sort(folders.begin(), folders.end(),
-                     [](const EverythingElseFolder& a, const EverythingElseFolder& b) { return a.bytes > b.bytes; });
+    // Claimed largest first, folders mostly arrive in order already.
+    const auto larger = [](const EverythingElseFolder& a, const EverythingElseFolder& b) { return a.bytes > b.bytes; };
+    if (std::is_sorted(folders.begin(), folders.end(), larger)) return;
+    std::stable_sort(folders.begin(), folders.end(), larger);
 }
 
 std::string EverythingElseFolder::name() const {
@@ -40,51 +43,68 @@ EverythingElseBreakdown::EverythingElseBreakdown(const EverythingElseMeasurement
                                                  const std::vector<OverviewSizedItem>& claimedFirst,
                                                  int64_t everythingElseBytes, std::optional<int64_t> trash,
                                                  bool includesRecordedFigures, int64_t floorBytes) {
-    ClaimedPaths claims;
-    for (const auto& item : claimedFirst) claims.claim(item);
+    ThreadScratch<ClaimedPaths> claims;
+    size_t offered = claimedFirst.size();
+    for (const auto& measured : measurement.measuredRoots) offered += measured.folders.size() + 1;
+    claims->reserve(offered);
+    claims->claimEach(
+        claimedFirst.size(), [&](size_t index) -> const OverviewSizedItem& { return claimedFirst[index]; },
+        [](size_t, int64_t) {});
 
+    constexpr size_t smallerFoldersKept = 8;
     for (const auto group : EverythingElseGroups::measured()) {
         EverythingElseGroupBreakdown entry;
         entry.group = group;
-        const auto place = [&](EverythingElseFolder folder) {
-            entry.bytes = ByteCount::sum(entry.bytes, folder.bytes);
-            if (folder.bytes < floorBytes) {
-                ++entry.smallerFolderCount;
-                entry.smallerBytes = ByteCount::sum(entry.smallerBytes, folder.bytes);
-                entry.smallerFolders.push_back(std::move(folder));
-            } else {
-                entry.folders.push_back(std::move(folder));
+        size_t measuredFolders = 0;
+        for (const auto& measured : measurement.measuredRoots)
+            if (measured.root.group == group) measuredFolders += measured.folders.size() + 1;
+        entry.folders.reserve(measuredFolders);
+        // Below the floor only the largest few are kept, largest first and
+        // equal sizes in the order placed, so the rest are never copied.
+        const auto place = [&](const std::string& path, int64_t bytes, int64_t measuredBytes) {
+            entry.bytes = ByteCount::sum(entry.bytes, bytes);
+            if (bytes >= floorBytes) {
+                entry.folders.push_back({path, bytes, measuredBytes, group});
+                return;
             }
+            ++entry.smallerFolderCount;
+            entry.smallerBytes = ByteCount::sum(entry.smallerBytes, bytes);
+            auto& kept = entry.smallerFolders;
+            if (kept.size() == smallerFoldersKept && kept.back().bytes >= bytes) return;
+            const auto after = std::find_if(kept.begin(), kept.end(),
+                                            [&](const EverythingElseFolder& folder) { return folder.bytes < bytes; });
+            kept.insert(after, {path, bytes, measuredBytes, group});
+            if (kept.size() > smallerFoldersKept) kept.pop_back();
         };
         for (const auto& measured : measurement.measuredRoots) {
             if (measured.root.group != group) continue;
+            // Largest first, equal sizes in the order measured: the items
+            // lie in one array, so their addresses give that order.
             std::vector<const OverviewSizedItem*> items;
             items.reserve(measured.folders.size());
             for (const auto& item : measured.folders) items.push_back(&item);
-            std::stable_sort(items.begin(), items.end(), [](const OverviewSizedItem* a, const OverviewSizedItem* b) {
-                return a->bytes > b->bytes;
+            std::sort(items.begin(), items.end(), [](const OverviewSizedItem* a, const OverviewSizedItem* b) {
+                return a->bytes != b->bytes ? a->bytes > b->bytes : a < b;
             });
             // A claim grants the item its bytes less what was claimed beneath
             // it, nothing when it is covered: exactly the folder's net share.
-            for (const auto* item : items) {
-                const int64_t net = claims.claim(*item);
-                if (net < 1) continue;
-                place({item->path, net, item->bytes, group});
-            }
+            claims->claimEach(
+                items.size(), [&](size_t index) -> const OverviewSizedItem& { return *items[index]; },
+                [&](size_t index, int64_t net) {
+                    if (net >= 1) place(items[index]->path, net, items[index]->bytes);
+                });
             const int64_t total = measured.totalBytes();
             if (measured.root.kind == EverythingElseMeasureRoot::Kind::whole) {
                 const auto path = measured.root.path();
-                const int64_t granted = claims.claim(OverviewSizedItem(path, total));
-                if (granted >= 1) place({path, granted, total, group});
+                const int64_t granted = claims->claim(OverviewSizedItem(path, total));
+                if (granted >= 1) place(path, granted, total);
             } else if (measured.looseFileBytes >= 1) {
-                const int64_t granted = claims.claim(OverviewSizedItem(measured.root.path(), total));
+                const int64_t granted = claims->claim(OverviewSizedItem(measured.root.path(), total));
                 entry.bytes = ByteCount::sum(entry.bytes, granted);
                 entry.smallerBytes = ByteCount::sum(entry.smallerBytes, granted);
             }
         }
         EverythingElseFolder::sortLargestFirst(entry.folders);
-        EverythingElseFolder::sortLargestFirst(entry.smallerFolders);
-        if (entry.smallerFolders.size() > 8) entry.smallerFolders.resize(8);
         entry.isLocked = measurement.isLocked(group);
         entry.isFinished = measurement.hasFinished(group);
         groups.emplace(group, std::move(entry));

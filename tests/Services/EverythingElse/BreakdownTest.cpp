@@ -30,17 +30,21 @@ TEST(EverythingElseBreakdown, FoldersBelowTheFloorAreRolledUp) {
     Fixture fixture;
     std::vector<OverviewSizedItem> folders{{"/h/Docs/big", GB}, {"/h/Docs/almost", GB - 1}};
     for (int i = 0; i < 12; ++i) folders.emplace_back("/h/Docs/small" + std::to_string(i), 100 + i);
+    // Equal sizes keep the order measured.
+    folders.emplace_back("/h/Docs/tieA", 110);
+    folders.emplace_back("/h/Docs/tieB", 110);
     fixture.measured("/h/Docs", Group::documents, Kind::children, folders, 3 * GB);
     const auto breakdown = fixture.build(100 * GB);
     const auto* documents = breakdown[Group::documents];
     ASSERT_TRUE(documents);
     ASSERT_EQ(documents->folders.size(), 1u);
     EXPECT_EQ(documents->folders[0].path, "/h/Docs/big");
-    EXPECT_EQ(documents->smallerFolderCount, 13);
-    ASSERT_EQ(documents->smallerFolders.size(), 8u);
-    EXPECT_EQ(documents->smallerFolders[0].bytes, GB - 1);
-    EXPECT_EQ(documents->smallerFolders[1].bytes, 111);
-    int64_t smallSum = 0;
+    EXPECT_EQ(documents->smallerFolderCount, 15);
+    std::vector<std::string> kept;
+    for (const auto& folder : documents->smallerFolders) kept.push_back(folder.path);
+    EXPECT_EQ(kept, (std::vector<std::string>{"/h/Docs/almost", "/h/Docs/small11", "/h/Docs/small10", "/h/Docs/tieA",
+                                              "/h/Docs/tieB", "/h/Docs/small9", "/h/Docs/small8", "/h/Docs/small7"}));
+    int64_t smallSum = 2 * 110;
     for (int i = 0; i < 12; ++i) smallSum += 100 + i;
     EXPECT_EQ(documents->smallerBytes, GB - 1 + smallSum + 3 * GB);
     EXPECT_EQ(documents->bytes, GB + GB - 1 + smallSum + 3 * GB);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "Services/EverythingElse/EverythingElseMapLayout.h"
 
@@ -65,6 +68,58 @@ TEST(TreemapLayout, PlanDropsTilesTooThinToDraw) {
     // The merged tile stays however thin.
     const auto merged = TreemapLayout::plan({{"big", 97.1}, {"thin", 2.9}}, {0, 0, 100, 100}, 3);
     EXPECT_EQ(ids(merged.tiles), (std::vector<std::string>{"big", TreemapLayout::smallerID}));
+}
+
+// Long lists are sorted by the weights' bits rather than by comparing: the
+// order is still heaviest first with ties as given, the weights below the
+// floor merge last, and the tiles are those of the sorted list.
+TEST(TreemapLayout, PlanOrdersALongListHeaviestFirstWithTiesAsGiven) {
+    std::mt19937 random(7);
+    const std::vector<double> shared{1, 2.5, 7, 1e12, 3e-7, 1e300, std::numeric_limits<double>::infinity()};
+    std::vector<TreemapItem> items;
+    for (int i = 0; i < 1500; ++i) {
+        const auto pick = random() % 10;
+        const double weight = pick < 6   ? shared[random() % shared.size()]
+                              : pick < 8 ? std::ldexp(1.0 + (random() % 1000) / 1000.0, int(random() % 80) - 40)
+                              : pick < 9 ? -1.0 * (random() % 2)
+                                         : std::numeric_limits<double>::quiet_NaN();
+        items.push_back({"i" + std::to_string(i), weight});
+    }
+    const auto sortedAbove = [&](double floor) {
+        std::vector<TreemapItem> kept;
+        for (const auto& item : items)
+            if (item.weight > 0 && item.weight >= floor) kept.push_back(item);
+        std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.weight > b.weight; });
+        return kept;
+    };
+    const auto idsOf = [](const std::vector<TreemapItem>& list) {
+        std::vector<std::string> result;
+        for (const auto& item : list) result.push_back(item.id);
+        return result;
+    };
+
+    EXPECT_EQ(TreemapLayout::plan(items, {0, 0, 980, 460}, 0).order, idsOf(sortedAbove(0)));
+    auto withFloor = idsOf(sortedAbove(2.5));
+    withFloor.push_back(TreemapLayout::smallerID);
+    EXPECT_EQ(TreemapLayout::plan(items, {0, 0, 980, 460}, 2.5).order, withFloor);
+
+    // Finite weights only, so that the tiles have finite sides to compare.
+    std::vector<TreemapItem> finite;
+    for (const auto& item : items)
+        if (std::isfinite(item.weight) && item.weight < 1e100) finite.push_back(item);
+    items = finite;
+    const auto plan = TreemapLayout::plan(items, {0, 0, 980, 460}, 0);
+    std::vector<TreemapTile> drawn;
+    int hidden = 0;
+    for (const auto& tile : TreemapLayout::squarify(sortedAbove(0), {0, 0, 980, 460})) {
+        if (tile.rect.width >= 3 && tile.rect.height >= 3)
+            drawn.push_back(tile);
+        else
+            ++hidden;
+    }
+    EXPECT_EQ(plan.tiles, drawn);
+    EXPECT_EQ(plan.hiddenCount, hidden);
+    EXPECT_GT(drawn.size(), 1u);
 }
 
 // ---- Items ------------------------------------------------------------------
