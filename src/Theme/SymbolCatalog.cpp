@@ -34,6 +34,7 @@ constexpr std::array kEntries = std::to_array<Entry>({
     {"arrow.up.forward", 0xf1e1},                         // north_east
     {"arrow.up.forward.circle", 0xe89e},                  // open_in_new
     {"bag", 0xf1cc},                                      // shopping_bag
+    {"bell", 0xe7f5},                                     // notifications_none
     {"bolt", 0xea0b},                                     // bolt
     {"bolt.fill", 0xea0b},                                // bolt
     {"bolt.badge.clock", 0xe855},                         // alarm
@@ -111,6 +112,7 @@ constexpr std::array kEntries = std::to_array<Entry>({
     {"lock.shield.fill", 0xef3d},                         // admin_panel_settings
     {"magnifyingglass", 0xe8b6},                          // search
     {"memorychip", 0xe322},                               // memory
+    {"minus", 0xe15b},                                    // remove
     {"minus.circle.fill", 0xe15c},                        // remove_circle
     {"music.note", 0xe405},                               // music_note
     {"network", 0xeb2f},                                  // lan

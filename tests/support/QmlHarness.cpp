@@ -1,8 +1,12 @@
 #include "support/QmlHarness.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -35,6 +39,27 @@ void QmlHarness::process(int milliseconds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (milliseconds > 0) QThread::msleep(1);
     } while (timer.elapsed() < milliseconds);
+}
+
+QQuickItem* QmlHarness::shownItem(QQuickItem* root, const QString& name) {
+    if (!root || !root->isVisible() || root->opacity() <= 0) return nullptr;
+    if (root->objectName() == name && root->width() > 0) return root;
+    for (auto* child : root->childItems())
+        if (auto* found = shownItem(child, name)) return found;
+    return nullptr;
+}
+
+void QmlHarness::click(QQuickWindow& window, QQuickItem& item) {
+    QTest::mouseClick(&window, Qt::LeftButton, {}, item.mapToScene({item.width() / 2, item.height() / 2}).toPoint());
+    process(20);
+}
+
+void QmlHarness::saveScreenshot(QQuickWindow& window, const QString& folder, const QString& name) {
+    QDir target(folder);
+    ASSERT_TRUE(target.mkpath(QStringLiteral(".")));
+    const QImage image = window.grabWindow();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(image.save(target.filePath(name + QStringLiteral(".png"))));
 }
 
 }  // namespace vantorel::fixtures

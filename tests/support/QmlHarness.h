@@ -6,6 +6,9 @@
 #include <QVariantMap>
 #include <memory>
 
+class QQuickItem;
+class QQuickWindow;
+
 namespace vantorel::fixtures {
 
 // Loads QML components of the Vantorel module headless and hands back the
@@ -25,6 +28,16 @@ public:
 
     // Lets queued events, bindings and animations run for `milliseconds`.
     static void process(int milliseconds = 0);
+
+    // The item under that name that the window draws: found in the visual
+    // tree below `root` (popups and repeated items too), visible, not
+    // transparent and with a width. Null when none is on screen.
+    static QQuickItem* shownItem(QQuickItem* root, const QString& name);
+    // Clicks the middle of `item` as a user would, then lets the click land.
+    static void click(QQuickWindow& window, QQuickItem& item);
+    // Saves what the window shows as `folder`/`name`.png; a grab or a write
+    // that fails fails the test.
+    static void saveScreenshot(QQuickWindow& window, const QString& folder, const QString& name);
 
 private:
     QQmlEngine engine_;

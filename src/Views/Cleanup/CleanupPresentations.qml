@@ -78,9 +78,14 @@ Item {
         store: root.store
         shown: presenter.activeSheet === "lookDeeper"
     }
+    SelfUninstallSheet {
+        store: root.store
+        shown: presenter.activeSheet === "selfUninstall"
+    }
     StandInSheet {
         readonly property string name: presenter.activeSheet
         shown: name !== "" && name !== "deletion" && name !== "receipt" && name !== "lookDeeper"
+               && name !== "selfUninstall"
         sheetName: name
         title: presenter.activeSheetTitle
         onCloseRequested: presenter.dismissActiveSheet()
