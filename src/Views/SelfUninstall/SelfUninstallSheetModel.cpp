@@ -1,6 +1,7 @@
 #include "SelfUninstallSheetModel.h"
 
 #include <QCoreApplication>
+#include <QMetaEnum>
 #include <QUrl>
 #include <algorithm>
 
@@ -267,21 +268,7 @@ bool SelfUninstallSheetModel::isReviewingOrCleaning() const {
 
 QString SelfUninstallSheetModel::phaseName() const {
     if (!model_) return {};
-    switch (model_->phase().kind) {
-    case PhaseKind::reading:
-        return QStringLiteral("reading");
-    case PhaseKind::confirm:
-        return QStringLiteral("confirm");
-    case PhaseKind::working:
-        return QStringLiteral("working");
-    case PhaseKind::stepFailed:
-        return QStringLiteral("stepFailed");
-    case PhaseKind::done:
-        return QStringLiteral("done");
-    case PhaseKind::couldNotMove:
-        break;
-    }
-    return QStringLiteral("couldNotMove");
+    return QLatin1String(QMetaEnum::fromType<PhaseKind>().valueToKey(static_cast<int>(model_->phase().kind)));
 }
 
 QString SelfUninstallSheetModel::heroIcon() const {

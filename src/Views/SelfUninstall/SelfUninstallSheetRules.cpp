@@ -1,5 +1,6 @@
 #include "SelfUninstallSheetRules.h"
 
+#include <QMetaEnum>
 #include <array>
 
 #include "Utilities/Localization.h"
@@ -113,19 +114,7 @@ bool isActive(std::optional<StepState> state) {
 
 std::string stateName(std::optional<StepState> state) {
     if (!state) return {};
-    switch (*state) {
-    case StepState::pending:
-        return "pending";
-    case StepState::working:
-        return "working";
-    case StepState::done:
-        return "done";
-    case StepState::failed:
-        return "failed";
-    case StepState::skipped:
-        break;
-    }
-    return "skipped";
+    return QMetaEnum::fromType<StepState>().valueToKey(static_cast<int>(*state));
 }
 
 HeroPicture heroPicture(HeroIcon icon) {

@@ -178,6 +178,15 @@ TEST_F(SheetViewTest, ReturnNeverStartsTheRemovalAndEscapeCancelsIt) {
     EXPECT_FALSE(shown(QStringLiteral("selfUninstallSheet")));
 }
 
+TEST_F(SheetViewTest, ASheetShownWhileItsModelStillReadsLoadsIt) {
+    part(Part::loginItem);
+    store->setSelfUninstall(makeModel());
+    QmlHarness::process(300);
+    EXPECT_EQ(copyLookups, 1);
+    EXPECT_EQ(sheet->phaseName(), "confirm");
+    EXPECT_TRUE(shown(QStringLiteral("selfUninstallSheet.row.part.loginItem")));
+}
+
 TEST_F(SheetViewTest, ACopyItCannotMoveIsShownInTheFileManager) {
     mover->refusal = SelfUninstallPolicy::Refusal::notThisApp;
     present();
