@@ -463,23 +463,27 @@ void SelfUninstallSheetModel::setMovesData(bool moves) {
     if (model_ && model_->phase().kind == PhaseKind::confirm && mayChangeMovesData()) model_->setMovesData(moves);
 }
 
-void SelfUninstallSheetModel::openLoginItems() {
+SheetServices& SelfUninstallSheetModel::services() {
     if (!services_) services_ = SheetServices::live();
-    services_->openLoginItems();
+    return *services_;
+}
+
+void SelfUninstallSheetModel::openLoginItems() {
+    services().openLoginItems();
 }
 
 void SelfUninstallSheetModel::quit(bool openingFullDiskAccess, bool revealingApp) {
-    if (!services_) services_ = SheetServices::live();
-    if (openingFullDiskAccess) services_->openFullDiskAccessSettings();
+    auto& outside = services();
+    if (openingFullDiskAccess) outside.openFullDiskAccessSettings();
     if (revealingApp) {
         // Show the copy where the user keeps it, not a temporary one the
         // system runs it from.
-        auto target = services_->runningBundle();
+        auto target = outside.runningBundle();
         if (SelfUninstallPolicy::isTranslocated(target.string()))
-            target = services_->originalOfTranslocated(target).value_or(target);
-        services_->revealInFileManager(target);
+            target = outside.originalOfTranslocated(target).value_or(target);
+        outside.revealInFileManager(target);
     }
-    services_->quitClosingSheet([store = store_] {
+    outside.quitClosingSheet([store = store_] {
         if (store) store->dismissSelfUninstall();
     });
 }

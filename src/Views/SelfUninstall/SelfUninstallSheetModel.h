@@ -219,6 +219,8 @@ private:
     std::vector<FactRow> currentRows() const;
     std::pair<std::vector<SheetButton>, std::vector<SheetButton>> currentButtons() const;
     bool isReviewingOrCleaning() const;
+    // The live services unless a test gave its own.
+    SheetServices& services();
     void quit(bool openingFullDiskAccess, bool revealingApp);
     void closeSheet();
 
