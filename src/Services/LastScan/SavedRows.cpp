@@ -1,7 +1,11 @@
 #include "Services/LastScan/SavedRows.h"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "Platform/ReferenceDate.h"
 #include "Services/LastScan/LastScanStretches.h"
@@ -62,6 +66,16 @@ void restoreSection(LastScanRows& rows, const std::set<LastScanSection>& asked, 
     if (!section || !asked.contains(name)) return;
     if (!section->rows.empty()) list = restoredRows(*section, restore);
     rows.savedAt[name] = date(section->savedAt);
+}
+
+// Tens of megabytes of fresh rows are faulted in with one call instead of a
+// page at a time as the rows are moved in.
+template <typename Row>
+void prefault(Row* rows, std::size_t count) {
+    static const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<uintptr_t>(rows) + page - 1) & ~(page - 1);
+    const auto end = reinterpret_cast<uintptr_t>(rows + count) & ~(page - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
 template <typename Value>
@@ -355,6 +369,7 @@ std::optional<RestoredLastScan> restoreLastScanFile(const std::filesystem::path&
         std::size_t count = 0;
         for (const auto& [order, part] : parts) count += (part.*list).size();
         into.reserve(count);
+        prefault(into.data(), count);
         for (auto& [order, part] : parts) std::move((part.*list).begin(), (part.*list).end(), std::back_inserter(into));
     };
     gather(&LastScanRows::cacheItems);
