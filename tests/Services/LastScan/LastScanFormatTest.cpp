@@ -133,6 +133,17 @@ TEST(LastScanFormat, OneBadValueAnywhereMakesTheWholeFileUnreadable) {
         {"rows that are no array", R"("rows":[{"name")", R"("rows":{"x":[{"name")"},
         {"a version that is text", R"("version":1)", R"("version":"1")"},
         {"a size beyond 64 bits", "9223372036854775807", "9223372036854775808"},
+        {"something after the object", R"(}]}})", R"(}]}} x)"},
+        {"a second object", R"(}]}})", R"(}]}}{})"},
+        {"a row that is no object", R"("rows":[{"name")", R"("rows":[1,{"name")"},
+        {"rows that are null", R"("rows":[{"name")", R"("rows":null,"x":[{"name")"},
+        {"a save date that is null", R"("savedAt":6,)", R"("savedAt":null,)"},
+        {"a section without its date", R"("savedAt":6,)", ""},
+        {"a row with a bracket too many", R"("isAvailable":false)", R"("isAvailable":false]])"},
+        {"a malformed member nobody reads", R"({"version":1,)", R"({"extra":[1,],"version":1,)"},
+        {"a build that is no text", R"("appBuild":"1.0.0+abc/def")", R"("appBuild":1)"},
+        {"no build", R"("appBuild":"1.0.0+abc/def",)", ""},
+        {"a key that is not closed", R"({"version":1,)", R"({"version:1,)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,34 +241,8 @@ TEST(LastScanFormat, TextsWithBracketsQuotesAndBackslashesReadBack) {
     EXPECT_EQ(decodeLastScan(*written), snapshot);
 }
 
-TEST(LastScanFormat, DamageAroundTheRowsMakesTheWholeFileUnreadable) {
+TEST(LastScanFormat, AFileCutAnywhereIsUnreadableAndSpacingIsAccepted) {
     const std::string good = *encodeLastScan(everyKindOfRow());
-    struct Case {
-        const char* name;
-        std::string from;
-        std::string to;
-    };
-    const Case cases[] = {
-        {"something after the object", R"(}]}})", R"(}]}} x)"},
-        {"a second object", R"(}]}})", R"(}]}}{})"},
-        {"a row that is no object", R"("rows":[{"name")", R"("rows":[1,{"name")"},
-        {"rows that are null", R"("rows":[{"name")", R"("rows":null,"x":[{"name")"},
-        {"a save date that is null", R"("savedAt":6,)", R"("savedAt":null,)"},
-        {"a section without its date", R"("savedAt":6,)", ""},
-        {"a row with a bracket too many", R"("isAvailable":false)", R"("isAvailable":false]])"},
-        {"a malformed member nobody reads", R"({"version":1,)", R"({"extra":[1,],"version":1,)"},
-        {"a build that is no text", R"("appBuild":"1.0.0+abc/def")", R"("appBuild":1)"},
-        {"no build", R"("appBuild":"1.0.0+abc/def",)", ""},
-        {"a key that is not closed", R"({"version":1,)", R"({"version:1,)"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto broken = good;
-        const auto at = broken.find(c.from);
-        ASSERT_NE(at, std::string::npos);
-        broken.replace(at, c.from.size(), c.to);
-        EXPECT_FALSE(decodeLastScan(broken));
-    }
     // A file cut anywhere never reads as a shorter one.
     for (std::size_t length = 0; length < good.size(); ++length)
         ASSERT_FALSE(decodeLastScan(std::string_view(good).substr(0, length))) << "cut at " << length;
