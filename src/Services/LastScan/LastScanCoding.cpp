@@ -1,19 +1,19 @@
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
-#include <type_traits>
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <charconv>
-#include <initializer_list>
-#include <cmath>
-#include <system_error>
 
 #include <simdjson.h>
 
@@ -448,6 +448,12 @@ od::object asObject(od::value& value) {
 std::string text(od::value& value) {
     return std::string(must(value.get_string()));
 }
+// A number written with a fraction part of zero that a signed 64-bit
+// integer holds.
+int64_t wholeFromReal(double real) {
+    if (real != std::floor(real) || real < -9.2233720368547758e18 || real >= 9.2233720368547758e18) throw Unreadable{};
+    return static_cast<int64_t>(real);
+}
 // A whole number that fits a signed 64-bit integer, written with or without
 // a fraction part of zero.
 int64_t whole(od::value& value) {
@@ -455,12 +461,8 @@ int64_t whole(od::value& value) {
     switch (number.get_number_type()) {
     case od::number_type::signed_integer:
         return number.get_int64();
-    case od::number_type::floating_point_number: {
-        const double real = number.get_double();
-        if (real != std::floor(real) || real < -9.2233720368547758e18 || real >= 9.2233720368547758e18)
-            throw Unreadable{};
-        return static_cast<int64_t>(real);
-    }
+    case od::number_type::floating_point_number:
+        return wholeFromReal(number.get_double());
     default:
         throw Unreadable{};
     }
@@ -1133,16 +1135,13 @@ bool decodeStretches(simdjson::padded_string_view json, LastScanSnapshot& header
         Outline outline(json);
         outline.read();
         header = LastScanSnapshot{};
-        header.version = [&] {
-            auto element = outline.parsed(outline.version);
-            int64_t whole = 0;
-            if (!element.get_int64().get(whole)) return whole;
-            if (!element.is_double()) throw Unreadable{};
-            const double number = must(element.get_double());
-            if (number != std::floor(number) || number < -9.2233720368547758e18 || number >= 9.2233720368547758e18)
-                throw Unreadable{};
-            return static_cast<int64_t>(number);
-        }();
+        const auto version = outline.parsed(outline.version);
+        int64_t whole = 0;
+        if (version.get_int64().get(whole)) {
+            if (!version.is_double()) throw Unreadable{};
+            whole = wholeFromReal(must(version.get_double()));
+        }
+        header.version = whole;
         header.appBuild = std::string(must(outline.parsed(outline.appBuild).get_string()));
 
         std::array<double, allLastScanSections.size()> savedAt{};
