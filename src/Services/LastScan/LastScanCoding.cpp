@@ -1,6 +1,19 @@
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <simdjson.h>
 
@@ -8,11 +21,13 @@
 #include "Utilities/ConcurrentMap.h"
 #include "Utilities/ParallelStretches.h"
 #include "Services/LastScan/LastScanSnapshot.h"
+#include "Services/LastScan/LastScanStretches.h"
 #include "Utilities/Uuid.h"
 
-// The file is written by hand and read with simdjson's DOM: a file of a
-// hundred thousand rows is tens of megabytes, and both sides stay far below
-// the time a general JSON library spends building its own tree first.
+// The file is written by hand and read with simdjson's on-demand API straight
+// into the records, with no tree in between: a file of a hundred thousand
+// rows is tens of megabytes. A first pass finds each section's rows; the rows
+// are then read on several threads, each row parsed and checked on its own.
 namespace vantorel {
 namespace {
 
@@ -374,259 +389,847 @@ std::size_t rowCount(const std::optional<SavedSection<Row>>& section) {
 // Thrown inside the reader only: any unreadable value fails the whole file.
 struct Unreadable {};
 
-using simdjson::dom::array;
-using simdjson::dom::element;
-using simdjson::dom::object;
+namespace od = simdjson::ondemand;
 
 template <typename T>
-T must(simdjson::simdjson_result<T> result) {
+T must(simdjson::simdjson_result<T>&& result) {
     T value;
     if (std::move(result).get(value)) throw Unreadable{};
     return value;
 }
 
-// A member that must be there, not null.
-element required(const object& o, std::string_view name) {
-    element value;
-    if (o.at_key(name).get(value) || value.is_null()) throw Unreadable{};
-    return value;
+// The member names of one kind of object. The optional ones may be absent or
+// null; every other one must be there with a value.
+template <std::size_t N>
+struct Members {
+    static_assert(N <= 32);
+    std::array<std::string_view, N> names{};
+    std::uint32_t required = 0;
+
+    consteval Members(const std::string_view (&all)[N], std::initializer_list<std::string_view> optional = {}) {
+        for (std::size_t i = 0; i < N; ++i) names[i] = all[i];
+        required = N == 32 ? ~0u : (1u << N) - 1;
+        for (auto name : optional) required &= ~(1u << (*this)(name));
+    }
+    // The position of a member; a name that is not one of them does not
+    // compile.
+    consteval std::size_t operator()(std::string_view name) const {
+        for (std::size_t i = 0; i < N; ++i)
+            if (names[i] == name) return i;
+        throw "not a member";
+    }
+    std::optional<std::size_t> find(std::string_view key) const {
+        for (std::size_t i = 0; i < N; ++i)
+            if (names[i] == key) return i;
+        return std::nullopt;
+    }
+};
+
+// Hands every known member with a value to `read(position, value)`, in the
+// file's order; unknown members are skipped and null reads as absent.
+template <std::size_t N, typename Read>
+void readMembers(od::object object, const Members<N>& members, Read read) {
+    std::uint32_t seen = 0;
+    for (auto field : object) {
+        od::field member = must(std::move(field));
+        const auto at = members.find(must(member.unescaped_key()));
+        if (!at) continue;
+        od::value& value = member.value();
+        if (must(value.is_null())) continue;
+        read(*at, value);
+        seen |= 1u << *at;
+    }
+    if ((seen & members.required) != members.required) throw Unreadable{};
 }
 
-// A member that may be missing or null.
-std::optional<element> optional(const object& o, std::string_view name) {
-    element value;
-    if (o.at_key(name).get(value) || value.is_null()) return std::nullopt;
-    return value;
-}
-
-object asObject(const element& value) {
+od::object asObject(od::value& value) {
     return must(value.get_object());
 }
-array asArray(const element& value) {
-    return must(value.get_array());
-}
-std::string asString(const element& value) {
+std::string text(od::value& value) {
     return std::string(must(value.get_string()));
+}
+// A number written with a fraction part of zero that a signed 64-bit
+// integer holds.
+int64_t wholeFromReal(double real) {
+    if (real != std::floor(real) || real < -9.2233720368547758e18 || real >= 9.2233720368547758e18) throw Unreadable{};
+    return static_cast<int64_t>(real);
 }
 // A whole number that fits a signed 64-bit integer, written with or without
 // a fraction part of zero.
-int64_t asInt64(const element& value) {
-    int64_t whole = 0;
-    if (!value.get_int64().get(whole)) return whole;
-    if (!value.is_double()) throw Unreadable{};
-    const double number = must(value.get_double());
-    if (number != std::floor(number) || number < -9.2233720368547758e18 || number >= 9.2233720368547758e18)
+int64_t whole(od::value& value) {
+    auto number = must(value.get_number());
+    switch (number.get_number_type()) {
+    case od::number_type::signed_integer:
+        return number.get_int64();
+    case od::number_type::floating_point_number:
+        return wholeFromReal(number.get_double());
+    default:
         throw Unreadable{};
-    return static_cast<int64_t>(number);
+    }
 }
-double asDate(const element& value) {
+double date(od::value& value) {
     return must(value.get_double());
 }
-bool asBool(const element& value) {
+bool flag(od::value& value) {
     return must(value.get_bool());
 }
-std::filesystem::path asURL(const element& value) {
-    auto path = FileURL::path(must(value.get_string()));
+std::filesystem::path url(std::string_view text) {
+    auto path = FileURL::path(text);
     if (!path) throw Unreadable{};
     return std::move(*path);
 }
-
-std::string text(const object& o, std::string_view name) {
-    return asString(required(o, name));
+std::filesystem::path url(od::value& value) {
+    return url(must(value.get_string()));
 }
-std::optional<std::string> optionalText(const object& o, std::string_view name) {
-    auto value = optional(o, name);
-    return value ? std::optional(asString(*value)) : std::nullopt;
-}
-std::vector<std::string> texts(const object& o, std::string_view name) {
+std::vector<std::string> texts(od::value& value) {
     std::vector<std::string> result;
-    for (element entry : asArray(required(o, name))) result.push_back(asString(entry));
+    for (auto entry : must(value.get_array())) result.emplace_back(must(entry.get_string()));
     return result;
 }
+template <typename Each>
+void forEachObject(od::value& value, Each each) {
+    for (auto entry : must(value.get_array())) each(must(entry.get_object()));
+}
 
-SavedSafety readSafety(const element& value) {
-    const auto o = asObject(value);
+constexpr Members safetyMembers({"level", "headline", "explanation", "recoverySteps", "reinstallCommand"},
+                                {"reinstallCommand"});
+
+SavedSafety readSafety(od::value& value) {
+    constexpr auto& m = safetyMembers;
     SavedSafety safety;
-    const auto level = safetyLevelFromRawValue(must(required(o, "level").get_string()));
-    if (!level) throw Unreadable{};
-    safety.level = *level;
-    safety.headline = text(o, "headline");
-    safety.explanation = text(o, "explanation");
-    safety.recoverySteps = text(o, "recoverySteps");
-    safety.reinstallCommand = optionalText(o, "reinstallCommand");
+    readMembers(asObject(value), m, [&](std::size_t member, od::value& v) {
+        switch (member) {
+        case m("level"): {
+            const auto level = safetyLevelFromRawValue(must(v.get_string()));
+            if (!level) throw Unreadable{};
+            safety.level = *level;
+            break;
+        }
+        case m("headline"):
+            safety.headline = text(v);
+            break;
+        case m("explanation"):
+            safety.explanation = text(v);
+            break;
+        case m("recoverySteps"):
+            safety.recoverySteps = text(v);
+            break;
+        case m("reinstallCommand"):
+            safety.reinstallCommand = text(v);
+            break;
+        }
+    });
     return safety;
 }
 
-SavedCacheItem readCacheItem(const object& o) {
+constexpr Members locationMembers({"path", "standardizedPath", "sizeBytes", "lastModified", "folderName"});
+constexpr Members cacheItemMembers({"definitionKey", "locations", "appName", "safety", "reinstallSafety", "gitStatus"},
+                                   {"definitionKey"});
+
+SavedCacheItem readCacheItem(od::object o) {
+    constexpr auto& m = cacheItemMembers;
     SavedCacheItem item;
-    item.definitionKey = optionalText(o, "definitionKey");
-    for (element entry : asArray(required(o, "locations"))) {
-        const auto l = asObject(entry);
-        SavedCacheItem::Location location;
-        location.path = asURL(required(l, "path"));
-        location.standardizedPath = text(l, "standardizedPath");
-        location.sizeBytes = asInt64(required(l, "sizeBytes"));
-        location.lastModified = asDate(required(l, "lastModified"));
-        location.folderName = text(l, "folderName");
-        item.locations.push_back(std::move(location));
-    }
-    item.appName = text(o, "appName");
-    item.safety = readSafety(required(o, "safety"));
-    item.reinstallSafety = text(o, "reinstallSafety");
-    item.gitStatus = text(o, "gitStatus");
+    readMembers(o, m, [&](std::size_t member, od::value& v) {
+        switch (member) {
+        case m("definitionKey"):
+            item.definitionKey = text(v);
+            break;
+        case m("locations"):
+            item.locations.clear();
+            forEachObject(v, [&](od::object l) {
+                constexpr auto& lm = locationMembers;
+                auto& location = item.locations.emplace_back();
+                readMembers(l, lm, [&](std::size_t field, od::value& lv) {
+                    switch (field) {
+                    case lm("path"):
+                        location.path = url(lv);
+                        break;
+                    case lm("standardizedPath"):
+                        location.standardizedPath = text(lv);
+                        break;
+                    case lm("sizeBytes"):
+                        location.sizeBytes = whole(lv);
+                        break;
+                    case lm("lastModified"):
+                        location.lastModified = date(lv);
+                        break;
+                    case lm("folderName"):
+                        location.folderName = text(lv);
+                        break;
+                    }
+                });
+            });
+            break;
+        case m("appName"):
+            item.appName = text(v);
+            break;
+        case m("safety"):
+            item.safety = readSafety(v);
+            break;
+        case m("reinstallSafety"):
+            item.reinstallSafety = text(v);
+            break;
+        case m("gitStatus"):
+            item.gitStatus = text(v);
+            break;
+        }
+    });
     return item;
 }
 
-SavedDevTool readDevTool(const object& o) {
+constexpr Members devToolMembers({"definitionKey", "toolName", "paths", "standardizedPaths", "sizeBytes",
+                                  "pathSizeBytesByPath", "lastModified", "isDetected", "safety", "reinstallSafety"});
+
+SavedDevTool readDevTool(od::object o) {
+    constexpr auto& m = devToolMembers;
     SavedDevTool tool;
-    tool.definitionKey = text(o, "definitionKey");
-    tool.toolName = text(o, "toolName");
-    for (element entry : asArray(required(o, "paths"))) tool.paths.push_back(asURL(entry));
-    tool.standardizedPaths = texts(o, "standardizedPaths");
-    tool.sizeBytes = asInt64(required(o, "sizeBytes"));
-    for (auto field : asObject(required(o, "pathSizeBytesByPath")))
-        tool.pathSizeBytesByPath[std::string(field.key)] = asInt64(field.value);
-    tool.lastModified = asDate(required(o, "lastModified"));
-    tool.isDetected = asBool(required(o, "isDetected"));
-    tool.safety = readSafety(required(o, "safety"));
-    tool.reinstallSafety = text(o, "reinstallSafety");
+    readMembers(o, m, [&](std::size_t member, od::value& v) {
+        switch (member) {
+        case m("definitionKey"):
+            tool.definitionKey = text(v);
+            break;
+        case m("toolName"):
+            tool.toolName = text(v);
+            break;
+        case m("paths"):
+            tool.paths.clear();
+            for (auto entry : must(v.get_array())) tool.paths.push_back(url(must(entry.get_string())));
+            break;
+        case m("standardizedPaths"):
+            tool.standardizedPaths = texts(v);
+            break;
+        case m("sizeBytes"):
+            tool.sizeBytes = whole(v);
+            break;
+        case m("pathSizeBytesByPath"):
+            tool.pathSizeBytesByPath.clear();
+            for (auto field : asObject(v)) {
+                od::field entry = must(std::move(field));
+                const std::string path(must(entry.unescaped_key()));
+                tool.pathSizeBytesByPath[path] = whole(entry.value());
+            }
+            break;
+        case m("lastModified"):
+            tool.lastModified = date(v);
+            break;
+        case m("isDetected"):
+            tool.isDetected = flag(v);
+            break;
+        case m("safety"):
+            tool.safety = readSafety(v);
+            break;
+        case m("reinstallSafety"):
+            tool.reinstallSafety = text(v);
+            break;
+        }
+    });
     return tool;
 }
 
-SavedSimulatorDevice readDevice(const object& o) {
+constexpr Members deviceMembers({"id", "deviceName", "runtimeVersion", "isAvailable", "lastBootedAt", "sizeOnDisk",
+                                 "folderURL", "safety"},
+                                {"lastBootedAt", "sizeOnDisk"});
+
+SavedSimulatorDevice readDevice(od::object o) {
+    constexpr auto& m = deviceMembers;
     SavedSimulatorDevice device;
-    device.id = text(o, "id");
-    if (!isUuidString(device.id)) throw Unreadable{};
-    for (char& c : device.id)
-        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-    device.deviceName = text(o, "deviceName");
-    device.runtimeVersion = text(o, "runtimeVersion");
-    device.isAvailable = asBool(required(o, "isAvailable"));
-    if (auto value = optional(o, "lastBootedAt")) device.lastBootedAt = asDate(*value);
-    if (auto value = optional(o, "sizeOnDisk")) device.sizeOnDisk = asInt64(*value);
-    device.folderURL = asURL(required(o, "folderURL"));
-    device.safety = readSafety(required(o, "safety"));
+    readMembers(o, m, [&](std::size_t member, od::value& v) {
+        switch (member) {
+        case m("id"):
+            device.id = text(v);
+            if (!isUuidString(device.id)) throw Unreadable{};
+            for (char& c : device.id)
+                if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+            break;
+        case m("deviceName"):
+            device.deviceName = text(v);
+            break;
+        case m("runtimeVersion"):
+            device.runtimeVersion = text(v);
+            break;
+        case m("isAvailable"):
+            device.isAvailable = flag(v);
+            break;
+        case m("lastBootedAt"):
+            device.lastBootedAt = date(v);
+            break;
+        case m("sizeOnDisk"):
+            device.sizeOnDisk = whole(v);
+            break;
+        case m("folderURL"):
+            device.folderURL = url(v);
+            break;
+        case m("safety"):
+            device.safety = readSafety(v);
+            break;
+        }
+    });
     return device;
 }
 
-SavedSimulatorRuntime readRuntime(const object& o) {
+constexpr Members runtimeMembers({"id", "runtimeIdentifier", "platformName", "version", "build", "kind", "state",
+                                  "sizeBytes", "lastUsedAt", "deviceCount", "locationURL", "safety"},
+                                 {"lastUsedAt", "deviceCount"});
+
+SavedSimulatorRuntime readRuntime(od::object o) {
+    constexpr auto& m = runtimeMembers;
     SavedSimulatorRuntime runtime;
-    runtime.id = text(o, "id");
-    runtime.runtimeIdentifier = text(o, "runtimeIdentifier");
-    runtime.platformName = text(o, "platformName");
-    runtime.version = text(o, "version");
-    runtime.build = text(o, "build");
-    runtime.kind = text(o, "kind");
-    runtime.state = text(o, "state");
-    runtime.sizeBytes = asInt64(required(o, "sizeBytes"));
-    if (auto value = optional(o, "lastUsedAt")) runtime.lastUsedAt = asDate(*value);
-    if (auto value = optional(o, "deviceCount")) runtime.deviceCount = asInt64(*value);
-    runtime.locationURL = asURL(required(o, "locationURL"));
-    runtime.safety = readSafety(required(o, "safety"));
+    readMembers(o, m, [&](std::size_t member, od::value& v) {
+        switch (member) {
+        case m("id"):
+            runtime.id = text(v);
+            break;
+        case m("runtimeIdentifier"):
+            runtime.runtimeIdentifier = text(v);
+            break;
+        case m("platformName"):
+            runtime.platformName = text(v);
+            break;
+        case m("version"):
+            runtime.version = text(v);
+            break;
+        case m("build"):
+            runtime.build = text(v);
+            break;
+        case m("kind"):
+            runtime.kind = text(v);
+            break;
+        case m("state"):
+            runtime.state = text(v);
+            break;
+        case m("sizeBytes"):
+            runtime.sizeBytes = whole(v);
+            break;
+        case m("lastUsedAt"):
+            runtime.lastUsedAt = date(v);
+            break;
+        case m("deviceCount"):
+            runtime.deviceCount = whole(v);
+            break;
+        case m("locationURL"):
+            runtime.locationURL = url(v);
+            break;
+        case m("safety"):
+            runtime.safety = readSafety(v);
+            break;
+        }
+    });
     return runtime;
 }
 
-SavedProjectGroup readProject(const object& o) {
+constexpr Members artifactMembers({"kind", "path", "projectRoot", "sizeBytes", "lastModified", "safety",
+                                   "reinstallSafety", "gitStatus", "checkFirstReason"},
+                                  {"checkFirstReason"});
+constexpr Members projectMembers({"displayName", "rootPath", "inferredTypes", "artifacts"});
+
+SavedProjectGroup::Artifact readArtifact(od::object o) {
+    constexpr auto& m = artifactMembers;
+    SavedProjectGroup::Artifact artifact;
+    readMembers(o, m, [&](std::size_t member, od::value& v) {
+        switch (member) {
+        case m("kind"):
+            artifact.kind = text(v);
+            break;
+        case m("path"):
+            artifact.path = url(v);
+            break;
+        case m("projectRoot"):
+            artifact.projectRoot = url(v);
+            break;
+        case m("sizeBytes"):
+            artifact.sizeBytes = whole(v);
+            break;
+        case m("lastModified"):
+            artifact.lastModified = date(v);
+            break;
+        case m("safety"):
+            artifact.safety = readSafety(v);
+            break;
+        case m("reinstallSafety"):
+            artifact.reinstallSafety = text(v);
+            break;
+        case m("gitStatus"):
+            artifact.gitStatus = text(v);
+            break;
+        case m("checkFirstReason"):
+            artifact.checkFirstReason = text(v);
+            break;
+        }
+    });
+    return artifact;
+}
+
+SavedProjectGroup readProject(od::object o) {
+    constexpr auto& m = projectMembers;
     SavedProjectGroup group;
-    group.displayName = text(o, "displayName");
-    group.rootPath = asURL(required(o, "rootPath"));
-    group.inferredTypes = texts(o, "inferredTypes");
-    for (element entry : asArray(required(o, "artifacts"))) {
-        const auto a = asObject(entry);
-        SavedProjectGroup::Artifact artifact;
-        artifact.kind = text(a, "kind");
-        artifact.path = asURL(required(a, "path"));
-        artifact.projectRoot = asURL(required(a, "projectRoot"));
-        artifact.sizeBytes = asInt64(required(a, "sizeBytes"));
-        artifact.lastModified = asDate(required(a, "lastModified"));
-        artifact.safety = readSafety(required(a, "safety"));
-        artifact.reinstallSafety = text(a, "reinstallSafety");
-        artifact.gitStatus = text(a, "gitStatus");
-        artifact.checkFirstReason = optionalText(a, "checkFirstReason");
-        group.artifacts.push_back(std::move(artifact));
-    }
+    readMembers(o, m, [&](std::size_t member, od::value& v) {
+        switch (member) {
+        case m("displayName"):
+            group.displayName = text(v);
+            break;
+        case m("rootPath"):
+            group.rootPath = url(v);
+            break;
+        case m("inferredTypes"):
+            group.inferredTypes = texts(v);
+            break;
+        case m("artifacts"):
+            group.artifacts.clear();
+            forEachObject(v, [&](od::object a) { group.artifacts.push_back(readArtifact(a)); });
+            break;
+        }
+    });
     return group;
 }
 
-SavedInstalledApp readApp(const object& o) {
+constexpr Members appMembers({"name", "bundleURL", "bundleID", "bundleSizeBytes", "lastOpened", "caskToken",
+                              "caskPrefix", "removableBytes"},
+                             {"bundleID", "lastOpened", "caskToken", "caskPrefix", "removableBytes"});
+
+SavedInstalledApp readApp(od::object o) {
+    constexpr auto& m = appMembers;
     SavedInstalledApp app;
-    app.name = text(o, "name");
-    app.bundleURL = asURL(required(o, "bundleURL"));
-    app.bundleID = optionalText(o, "bundleID");
-    app.bundleSizeBytes = asInt64(required(o, "bundleSizeBytes"));
-    if (auto value = optional(o, "lastOpened")) app.lastOpened = asDate(*value);
-    app.caskToken = optionalText(o, "caskToken");
-    if (auto value = optional(o, "caskPrefix")) app.caskPrefix = asURL(*value);
-    if (auto value = optional(o, "removableBytes")) app.removableBytes = asInt64(*value);
+    readMembers(o, m, [&](std::size_t member, od::value& v) {
+        switch (member) {
+        case m("name"):
+            app.name = text(v);
+            break;
+        case m("bundleURL"):
+            app.bundleURL = url(v);
+            break;
+        case m("bundleID"):
+            app.bundleID = text(v);
+            break;
+        case m("bundleSizeBytes"):
+            app.bundleSizeBytes = whole(v);
+            break;
+        case m("lastOpened"):
+            app.lastOpened = date(v);
+            break;
+        case m("caskToken"):
+            app.caskToken = text(v);
+            break;
+        case m("caskPrefix"):
+            app.caskPrefix = url(v);
+            break;
+        case m("removableBytes"):
+            app.removableBytes = whole(v);
+            break;
+        }
+    });
     return app;
 }
 
-SavedLeftover readLeftover(const object& o) {
+constexpr Members leftoverMembers({"path", "sizeBytes", "category", "safety", "matchReason", "keptForApp",
+                                   "lastModified", "ownerBundleIDs"},
+                                  {"keptForApp"});
+
+SavedLeftover readLeftover(od::object o) {
+    constexpr auto& m = leftoverMembers;
     SavedLeftover leftover;
-    leftover.path = asURL(required(o, "path"));
-    leftover.sizeBytes = asInt64(required(o, "sizeBytes"));
-    leftover.category = text(o, "category");
-    leftover.safety = readSafety(required(o, "safety"));
-    leftover.matchReason = text(o, "matchReason");
-    leftover.keptForApp = optionalText(o, "keptForApp");
-    leftover.lastModified = asDate(required(o, "lastModified"));
-    leftover.ownerBundleIDs = texts(o, "ownerBundleIDs");
+    readMembers(o, m, [&](std::size_t member, od::value& v) {
+        switch (member) {
+        case m("path"):
+            leftover.path = url(v);
+            break;
+        case m("sizeBytes"):
+            leftover.sizeBytes = whole(v);
+            break;
+        case m("category"):
+            leftover.category = text(v);
+            break;
+        case m("safety"):
+            leftover.safety = readSafety(v);
+            break;
+        case m("matchReason"):
+            leftover.matchReason = text(v);
+            break;
+        case m("keptForApp"):
+            leftover.keptForApp = text(v);
+            break;
+        case m("lastModified"):
+            leftover.lastModified = date(v);
+            break;
+        case m("ownerBundleIDs"):
+            leftover.ownerBundleIDs = texts(v);
+            break;
+        }
+    });
     return leftover;
 }
 
-template <typename Row, typename Read>
-void readSection(const object& top, std::string_view name, std::optional<SavedSection<Row>>& section, Read read) {
-    const auto value = optional(top, name);
-    if (!value) return;
-    const auto o = asObject(*value);
-    SavedSection<Row> result;
-    result.savedAt = asDate(required(o, "savedAt"));
-    const auto rows = asArray(required(o, "rows"));
-    std::vector<element> elements;
-    elements.reserve(rows.size());
-    for (element row : rows) elements.push_back(row);
-    // A long section is read in stretches on several threads: the parsed
-    // document is only read, and each stretch builds its own rows.
-    const auto stretches = ParallelStretches::of(elements.size());
-    auto parts = ConcurrentMap::values(stretches, ParallelStretches::width(stretches),
-                                       [&](const ParallelStretches::Range& range) -> std::optional<std::vector<Row>> {
-                                           std::vector<Row> part;
-                                           part.reserve(range.end - range.begin);
-                                           try {
-                                               for (auto i = range.begin; i < range.end; ++i)
-                                                   part.push_back(read(asObject(elements[i])));
-                                           } catch (const Unreadable&) {
-                                               return std::nullopt;
-                                           }
-                                           return part;
-                                       });
-    result.rows.reserve(elements.size());
-    for (auto& part : parts) {
-        if (!part) throw Unreadable{};
-        std::move(part->begin(), part->end(), std::back_inserter(result.rows));
+// ---- The file -----------------------------------------------------------------
+
+// A file's bytes mapped read-only, followed by zeroed padding the parser may
+// read past the end. The pages come straight from the file cache: a file of
+// tens of megabytes is not copied into fresh memory first. The file is only
+// ever replaced by a rename, never rewritten in place, so the mapped bytes
+// stay as they were while they are read.
+class MappedFile {
+public:
+    static std::unique_ptr<MappedFile> open(const std::filesystem::path& file, bool* existed) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (existed) *existed = fd >= 0 || errno != ENOENT;
+        if (fd < 0) return nullptr;
+        struct stat status {};
+        std::unique_ptr<MappedFile> mapped;
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) mapped = map(fd, std::size_t(status.st_size));
+        ::close(fd);
+        return mapped;
     }
-    section = std::move(result);
+    ~MappedFile() { ::munmap(base_, reserved_); }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    simdjson::padded_string_view view() const {
+        return simdjson::padded_string_view(static_cast<const char*>(base_), size_, reserved_);
+    }
+
+private:
+    MappedFile(void* base, std::size_t size, std::size_t reserved) : base_(base), size_(size), reserved_(reserved) {}
+
+    static std::unique_ptr<MappedFile> map(int fd, std::size_t size) {
+        const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
+        const std::size_t reserved = (size + simdjson::SIMDJSON_PADDING + page - 1) / page * page;
+        // Zeroed pages for the whole span first; the file then covers its
+        // part, and what follows its end reads as zeros.
+        void* base = ::mmap(nullptr, reserved, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED) return nullptr;
+        if (size > 0 && ::mmap(base, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0) == MAP_FAILED) {
+            ::munmap(base, reserved);
+            return nullptr;
+        }
+        return std::unique_ptr<MappedFile>(new MappedFile(base, size, reserved));
+    }
+
+    void* base_;
+    std::size_t size_;
+    std::size_t reserved_;
+};
+
+// ---- The outline --------------------------------------------------------------
+
+// A section as the first pass finds it: its save date and the text of each
+// row, still unread.
+struct SectionText {
+    std::string_view savedAt;
+    std::vector<std::string_view> rows;
+};
+
+// The first pass over the bytes: a small reader of the outer levels that
+// finds the header, each section's save date and the text of each row
+// without reading the rows, so it needs no memory beside the list of rows.
+// Every piece it finds is checked by a full parser later: the rows by the
+// pass that reads them, the other values here.
+class Outline {
+public:
+    Outline(std::string_view json) : at_(json.data()), end_(json.data() + json.size()) {}
+
+    std::string_view version;
+    std::string_view appBuild;
+    std::array<std::optional<SectionText>, allLastScanSections.size()> sections;
+
+    void read() {
+        object([&](std::string_view key) {
+            if (key == "version") {
+                version = value();
+            } else if (key == "appBuild") {
+                appBuild = value();
+            } else if (const auto section = lastScanSectionFromRawValue(key)) {
+                auto& text = sections[static_cast<std::size_t>(*section)];
+                text.reset();
+                if (isNull()) return;
+                text = sectionText();
+            } else {
+                checked(value());
+            }
+        });
+        space();
+        if (at_ != end_) throw Unreadable{};
+        if (version.empty() || appBuild.empty()) throw Unreadable{};
+    }
+
+    // A value the outline found, parsed on its own.
+    simdjson::dom::element parsed(std::string_view text) {
+        simdjson::dom::element element;
+        if (small_.parse(text.data(), text.size()).get(element)) throw Unreadable{};
+        return element;
+    }
+
+private:
+    SectionText sectionText() {
+        SectionText section;
+        bool hasRows = false;
+        object([&](std::string_view key) {
+            if (key == "savedAt") {
+                section.savedAt = isNull() ? std::string_view() : value();
+            } else if (key == "rows") {
+                section.rows.clear();
+                hasRows = !isNull();
+                if (!hasRows) return;
+                list([&] {
+                    space();
+                    if (at_ == end_ || *at_ != '{') throw Unreadable{};
+                    section.rows.push_back(value());
+                });
+            } else {
+                checked(value());
+            }
+        });
+        if (section.savedAt.empty() || !hasRows) throw Unreadable{};
+        return section;
+    }
+
+    // `{ "key": value, ... }`, handing each key to `member`, which reads the
+    // value.
+    template <typename Member>
+    void object(Member member) {
+        expect('{');
+        space();
+        if (at_ < end_ && *at_ == '}') {
+            ++at_;
+            return;
+        }
+        while (true) {
+            space();
+            const auto name = key();
+            expect(':');
+            member(name);
+            space();
+            if (at_ == end_) throw Unreadable{};
+            const char c = *at_++;
+            if (c == '}') return;
+            if (c != ',') throw Unreadable{};
+        }
+    }
+
+    // `[ item, ... ]`, calling `item` to read each.
+    template <typename Item>
+    void list(Item item) {
+        expect('[');
+        space();
+        if (at_ < end_ && *at_ == ']') {
+            ++at_;
+            return;
+        }
+        while (true) {
+            item();
+            space();
+            if (at_ == end_) throw Unreadable{};
+            const char c = *at_++;
+            if (c == ']') return;
+            if (c != ',') throw Unreadable{};
+        }
+    }
+
+    std::string key() {
+        const auto text = string();
+        const auto inner = text.substr(1, text.size() - 2);
+        if (inner.find('\\') == std::string_view::npos) {
+            if (!simdjson::validate_utf8(inner.data(), inner.size())) throw Unreadable{};
+            for (const char c : inner)
+                if (static_cast<unsigned char>(c) < 0x20) throw Unreadable{};
+            return std::string(inner);
+        }
+        return std::string(must(parsed(text).get_string()));
+    }
+
+    bool isNull() {
+        space();
+        if (end_ - at_ < 4 || std::string_view(at_, 4) != "null") return false;
+        const auto text = value();
+        if (text != "null") throw Unreadable{};
+        return true;
+    }
+
+    // The text of the next value, however deep, from its first byte to its
+    // last.
+    std::string_view value() {
+        space();
+        const char* begin = at_;
+        if (at_ == end_) throw Unreadable{};
+        if (*at_ == '"') return string();
+        if (*at_ == '{' || *at_ == '[') {
+            int depth = 0;
+            while (at_ < end_) {
+                const char c = *at_;
+                if (c == '"') {
+                    string();
+                    continue;
+                }
+                ++at_;
+                if (c == '{' || c == '[') {
+                    ++depth;
+                } else if (c == '}' || c == ']') {
+                    if (--depth == 0) return {begin, std::size_t(at_ - begin)};
+                }
+            }
+            throw Unreadable{};
+        }
+        while (at_ < end_ && *at_ != ',' && *at_ != '}' && *at_ != ']' && !isSpace(*at_)) ++at_;
+        if (at_ == begin) throw Unreadable{};
+        return {begin, std::size_t(at_ - begin)};
+    }
+
+    // A string's text with its quotes; escapes are only stepped over.
+    std::string_view string() {
+        const char* begin = at_;
+        if (at_ == end_ || *at_ != '"') throw Unreadable{};
+        ++at_;
+        while (true) {
+            const void* quote = std::memchr(at_, '"', std::size_t(end_ - at_));
+            if (!quote) throw Unreadable{};
+            const char* q = static_cast<const char*>(quote);
+            std::size_t backslashes = 0;
+            while (q - backslashes > at_ && q[-1 - std::ptrdiff_t(backslashes)] == '\\') ++backslashes;
+            at_ = q + 1;
+            if (backslashes % 2 == 0) return {begin, std::size_t(at_ - begin)};
+        }
+    }
+
+    // A value no field reads must still be well-formed.
+    void checked(std::string_view text) { parsed(text); }
+
+    void expect(char c) {
+        space();
+        if (at_ == end_ || *at_ != c) throw Unreadable{};
+        ++at_;
+    }
+    static bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+    void space() {
+        while (at_ < end_ && isSpace(*at_)) ++at_;
+    }
+
+    const char* at_;
+    const char* end_;
+    simdjson::dom::parser small_;
+};
+
+// ---- Reading in stretches -------------------------------------------------------
+
+// One piece of work of the second pass: a stretch of one section's rows.
+struct Stretch {
+    LastScanSection section;
+    ParallelStretches::Range range;
+};
+
+// Reads a stretch's rows into a snapshot of its own, each row parsed and
+// checked on its own; `end` is the end of the buffer's padding, which every
+// parse may read up to.
+template <typename Row, typename Read>
+void readRows(std::optional<SavedSection<Row>>& into, const SectionText& text, double savedAt,
+              ParallelStretches::Range range, const char* end, od::parser& parser, Read read) {
+    SavedSection<Row> section;
+    section.savedAt = savedAt;
+    section.rows.reserve(range.end - range.begin);
+    for (auto i = range.begin; i < range.end; ++i) {
+        const auto row = text.rows[i];
+        auto document = must(parser.iterate(row.data(), row.size(), std::size_t(end - row.data())));
+        section.rows.push_back(read(must(document.get_object())));
+    }
+    into = std::move(section);
 }
 
-std::optional<LastScanSnapshot> decode(simdjson::dom::parser& parser, const simdjson::padded_string& json) {
-    element root;
-    if (parser.parse(json).get(root)) return std::nullopt;
+bool decodeStretches(simdjson::padded_string_view json, LastScanSnapshot& header, const StretchConsumer& consume) {
     try {
-        const auto top = asObject(root);
-        LastScanSnapshot snapshot;
-        snapshot.version = asInt64(required(top, "version"));
-        snapshot.appBuild = text(top, "appBuild");
-        readSection(top, "appCaches", snapshot.appCaches, readCacheItem);
-        readSection(top, "devTools", snapshot.devTools, readDevTool);
-        readSection(top, "simulators", snapshot.simulators, readDevice);
-        readSection(top, "runtimes", snapshot.runtimes, readRuntime);
-        readSection(top, "projects", snapshot.projects, readProject);
-        readSection(top, "apps", snapshot.apps, readApp);
-        readSection(top, "leftovers", snapshot.leftovers, readLeftover);
-        return snapshot;
+        Outline outline(json);
+        outline.read();
+        header = LastScanSnapshot{};
+        const auto version = outline.parsed(outline.version);
+        int64_t whole = 0;
+        if (version.get_int64().get(whole)) {
+            if (!version.is_double()) throw Unreadable{};
+            whole = wholeFromReal(must(version.get_double()));
+        }
+        header.version = whole;
+        header.appBuild = std::string(must(outline.parsed(outline.appBuild).get_string()));
+
+        std::array<double, allLastScanSections.size()> savedAt{};
+        std::vector<Stretch> stretches;
+        for (auto section : allLastScanSections) {
+            const auto& text = outline.sections[static_cast<std::size_t>(section)];
+            if (!text) continue;
+            savedAt[static_cast<std::size_t>(section)] = must(outline.parsed(text->savedAt).get_double());
+            auto ranges = ParallelStretches::of(text->rows.size());
+            if (ranges.empty()) ranges.push_back({0, 0});
+            for (const auto& range : ranges) stretches.push_back({section, range});
+        }
+
+        const char* end = json.data() + json.capacity();
+        const auto readStretch = [&](const Stretch& stretch) {
+            od::parser parser;
+            LastScanSnapshot part;
+            part.version = header.version;
+            part.appBuild = header.appBuild;
+            const auto& text = *outline.sections[static_cast<std::size_t>(stretch.section)];
+            const double date = savedAt[static_cast<std::size_t>(stretch.section)];
+            using S = LastScanSection;
+            try {
+                switch (stretch.section) {
+                case S::appCaches:
+                    readRows(part.appCaches, text, date, stretch.range, end, parser, readCacheItem);
+                    break;
+                case S::devTools:
+                    readRows(part.devTools, text, date, stretch.range, end, parser, readDevTool);
+                    break;
+                case S::simulators:
+                    readRows(part.simulators, text, date, stretch.range, end, parser, readDevice);
+                    break;
+                case S::runtimes:
+                    readRows(part.runtimes, text, date, stretch.range, end, parser, readRuntime);
+                    break;
+                case S::projects:
+                    readRows(part.projects, text, date, stretch.range, end, parser, readProject);
+                    break;
+                case S::apps:
+                    readRows(part.apps, text, date, stretch.range, end, parser, readApp);
+                    break;
+                case S::leftovers:
+                    readRows(part.leftovers, text, date, stretch.range, end, parser, readLeftover);
+                    break;
+                }
+            } catch (const Unreadable&) {
+                return false;
+            }
+            consume(std::size_t(&stretch - stretches.data()), std::move(part));
+            return true;
+        };
+        const auto read = ConcurrentMap::values(
+            stretches, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), readStretch);
+        return std::all_of(read.begin(), read.end(), [](bool ok) { return ok; });
     } catch (const Unreadable&) {
-        return std::nullopt;
+        return false;
     }
+}
+
+// The whole file as one snapshot, its stretches put back in order.
+std::optional<LastScanSnapshot> decode(simdjson::padded_string_view json) {
+    LastScanSnapshot snapshot;
+    std::mutex lock;
+    std::map<std::size_t, LastScanSnapshot> parts;
+    if (!decodeStretches(json, snapshot, [&](std::size_t order, LastScanSnapshot part) {
+            std::lock_guard guard(lock);
+            parts.emplace(order, std::move(part));
+        }))
+        return std::nullopt;
+    const auto append = [](auto& into, auto& from) {
+        if (!from) return;
+        if (!into) {
+            into = std::move(from);
+            return;
+        }
+        std::move(from->rows.begin(), from->rows.end(), std::back_inserter(into->rows));
+    };
+    for (auto& [order, part] : parts) {
+        append(snapshot.appCaches, part.appCaches);
+        append(snapshot.devTools, part.devTools);
+        append(snapshot.simulators, part.simulators);
+        append(snapshot.runtimes, part.runtimes);
+        append(snapshot.projects, part.projects);
+        append(snapshot.apps, part.apps);
+        append(snapshot.leftovers, part.leftovers);
+    }
+    return snapshot;
 }
 
 }  // namespace
@@ -653,18 +1256,23 @@ std::optional<std::string> encodeLastScan(const LastScanSnapshot& snapshot) {
 }
 
 std::optional<LastScanSnapshot> decodeLastScan(std::string_view json) {
-    simdjson::dom::parser parser;
-    return decode(parser, simdjson::padded_string(json));
+    const simdjson::padded_string padded(json);
+    return decode(padded);
 }
 
 std::optional<LastScanSnapshot> decodeLastScanFile(const std::filesystem::path& file, bool* existed) {
-    std::error_code error;
-    const bool present = std::filesystem::symlink_status(file, error).type() != std::filesystem::file_type::not_found;
-    if (existed) *existed = present;
-    simdjson::padded_string json;
-    if (simdjson::padded_string::load(file.native()).get(json)) return std::nullopt;
-    simdjson::dom::parser parser;
-    return decode(parser, json);
+    const auto json = MappedFile::open(file, existed);
+    if (!json) return std::nullopt;
+    return decode(json->view());
+}
+
+std::optional<LastScanSnapshot> decodeLastScanFileInStretches(const std::filesystem::path& file,
+                                                              const StretchConsumer& consume, bool* existed) {
+    const auto json = MappedFile::open(file, existed);
+    if (!json) return std::nullopt;
+    LastScanSnapshot header;
+    if (!decodeStretches(json->view(), header, consume)) return std::nullopt;
+    return header;
 }
 
 }  // namespace vantorel

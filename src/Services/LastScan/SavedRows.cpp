@@ -1,6 +1,14 @@
 #include "Services/LastScan/SavedRows.h"
 
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "Platform/ReferenceDate.h"
+#include "Services/LastScan/LastScanStretches.h"
 #include "Services/Developer/ArtifactKinds.h"
 #include "Utilities/ConcurrentMap.h"
 #include "Utilities/ParallelStretches.h"
@@ -58,6 +66,16 @@ void restoreSection(LastScanRows& rows, const std::set<LastScanSection>& asked, 
     if (!section || !asked.contains(name)) return;
     if (!section->rows.empty()) list = restoredRows(*section, restore);
     rows.savedAt[name] = date(section->savedAt);
+}
+
+// Tens of megabytes of fresh rows are faulted in with one call instead of a
+// page at a time as the rows are moved in.
+template <typename Row>
+void prefault(Row* rows, std::size_t count) {
+    static const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<uintptr_t>(rows) + page - 1) & ~(page - 1);
+    const auto end = reinterpret_cast<uintptr_t>(rows + count) & ~(page - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
 template <typename Value>
@@ -326,6 +344,48 @@ LastScanRows restoreLastScanRows(LastScanSnapshot snapshot, const std::set<LastS
     restoreSection(rows, sections, S::apps, snapshot.apps, rows.installedApps, restoreAlways);
     restoreSection(rows, sections, S::leftovers, snapshot.leftovers, rows.orphanLeftovers, restore);
     return rows;
+}
+
+std::optional<RestoredLastScan> restoreLastScanFile(const std::filesystem::path& file,
+                                                    const SavedRowsPreparation& prepare, bool* existed) {
+    static const std::set<LastScanSection> every(allLastScanSections.begin(), allLastScanSections.end());
+    std::mutex lock;
+    std::map<std::size_t, LastScanRows> parts;
+    const auto header = decodeLastScanFileInStretches(
+        file,
+        [&](std::size_t order, LastScanSnapshot stretch) {
+            if (prepare) prepare(stretch);
+            auto rows = restoreLastScanRows(std::move(stretch), every);
+            const std::lock_guard guard(lock);
+            parts.emplace(order, std::move(rows));
+        },
+        existed);
+    if (!header) return std::nullopt;
+
+    RestoredLastScan restored{header->version, header->appBuild, {}};
+    auto& rows = restored.rows;
+    const auto gather = [&](auto list) {
+        auto& into = rows.*list;
+        std::size_t count = 0;
+        for (const auto& [order, part] : parts) count += (part.*list).size();
+        into.reserve(count);
+        prefault(into.data(), count);
+        for (auto& [order, part] : parts) std::move((part.*list).begin(), (part.*list).end(), std::back_inserter(into));
+    };
+    gather(&LastScanRows::cacheItems);
+    gather(&LastScanRows::devTools);
+    gather(&LastScanRows::simulatorDevices);
+    gather(&LastScanRows::simulatorRuntimes);
+    gather(&LastScanRows::projectGroups);
+    gather(&LastScanRows::installedApps);
+    gather(&LastScanRows::orphanLeftovers);
+    // In file order, so a later app of one path wins.
+    for (auto& [order, part] : parts) {
+        rows.savedAt.insert(part.savedAt.begin(), part.savedAt.end());
+        for (auto& [path, bytes] : part.removableBytesByAppPath)
+            rows.removableBytesByAppPath.insert_or_assign(path, bytes);
+    }
+    return restored;
 }
 
 }  // namespace vantorel

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
+#include <string>
 
 #include "Models/CacheItem.h"
 #include "Models/DeveloperFindings.h"
@@ -53,5 +56,25 @@ std::optional<UninstallItem> restored(SavedLeftover leftover);
 // saved apps by bundle path, a later app of one path winning. The rows take
 // their texts from the snapshot instead of copying them.
 LastScanRows restoreLastScanRows(LastScanSnapshot snapshot, const std::set<LastScanSection>& sections);
+
+// A file's version and build, and the rows of every section it holds.
+struct RestoredLastScan {
+    int64_t version = 0;
+    std::string appBuild;
+    LastScanRows rows;
+};
+
+// Prepares a stretch of saved rows before they become findings: drops or
+// trims rows (as `LastScanSnapshot::removeRows` does). Called on the reading
+// threads, a stretch at a time, several at once.
+using SavedRowsPreparation = std::function<void(LastScanSnapshot& stretch)>;
+
+// The rows of every section of a file, straight from its bytes: each stretch
+// of rows is prepared and restored on the thread that read it, so the
+// file's records are never all held at once. The same rows as
+// `restoreLastScanRows` of the prepared whole; none when anything in the
+// file is unreadable.
+std::optional<RestoredLastScan> restoreLastScanFile(const std::filesystem::path& file,
+                                                    const SavedRowsPreparation& prepare, bool* existed = nullptr);
 
 }  // namespace vantorel

@@ -26,8 +26,6 @@ namespace {
 
 constexpr double lastScanWriteDelaySeconds = 0.5;
 
-const std::set<LastScanSection> everySection(allLastScanSections.begin(), allLastScanSections.end());
-
 void removePaths(LastScanSnapshot& snapshot, const std::set<std::string>& paths) {
     if (paths.empty()) return;
     snapshot.removeRows([&](const std::filesystem::path& url) { return paths.contains(url.native()); });
@@ -73,7 +71,8 @@ QCoro::Task<> KestroStore::loadLastScan() {
     const auto forgottenBefore = forgotten.size();
     QPointer<KestroStore> self(this);
     // Reading, decoding, resolving links and building the rows all happen
-    // off the main thread; the window stays responsive however big the file.
+    // off the main thread, stretch by stretch on several threads; the window
+    // stays responsive however big the file.
     // Handed back behind a pointer, so the rows are not copied on their way.
     // The job is made before the await: temporaries inside an awaited
     // expression are destroyed twice by this compiler.
@@ -82,12 +81,25 @@ QCoro::Task<> KestroStore::loadLastScan() {
     auto job = QtConcurrent::run(
         [file = lastScanStore_, access, home, runtimes = std::move(runtimes), forgotten = std::move(forgotten)] {
             auto prepared = std::make_shared<PreparedLastScan>();
-            auto snapshot = readableLastScan(file->load(), access, home, runtimes);
-            if (!snapshot) return prepared;
-            removePaths(*snapshot, forgotten);
+            // Every save and forget handed over before the load has reached
+            // the file; one handed over later replaces it by a rename, and the
+            // bytes being read stay as they were.
+            file->flush();
+            // Each stretch of saved rows is judged on the thread that read
+            // it, with a readability check of its own.
+            auto restored = restoreLastScanFile(file->fileURL(), [&](LastScanSnapshot& stretch) {
+                stretch = *readableLastScan(std::move(stretch), access, home, runtimes);
+                removePaths(stretch, forgotten);
+            });
+            if (!restored) return prepared;
+            if (restored->version != LastScanSnapshot::currentVersion || restored->appBuild != file->appBuild()) {
+                // Another build's file: the store's own load deletes it
+                // unless a save replaced it meanwhile.
+                file->load();
+                return prepared;
+            }
             prepared->found = true;
-            prepared->rows = restoreLastScanRows(std::move(*snapshot), everySection);
-            // What is left of the decoded file is freed on this thread.
+            prepared->rows = std::move(restored->rows);
             return prepared;
         });
     auto prepared = co_await job;

@@ -133,6 +133,17 @@ TEST(LastScanFormat, OneBadValueAnywhereMakesTheWholeFileUnreadable) {
         {"rows that are no array", R"("rows":[{"name")", R"("rows":{"x":[{"name")"},
         {"a version that is text", R"("version":1)", R"("version":"1")"},
         {"a size beyond 64 bits", "9223372036854775807", "9223372036854775808"},
+        {"something after the object", R"(}]}})", R"(}]}} x)"},
+        {"a second object", R"(}]}})", R"(}]}}{})"},
+        {"a row that is no object", R"("rows":[{"name")", R"("rows":[1,{"name")"},
+        {"rows that are null", R"("rows":[{"name")", R"("rows":null,"x":[{"name")"},
+        {"a save date that is null", R"("savedAt":6,)", R"("savedAt":null,)"},
+        {"a section without its date", R"("savedAt":6,)", ""},
+        {"a row with a bracket too many", R"("isAvailable":false)", R"("isAvailable":false]])"},
+        {"a malformed member nobody reads", R"({"version":1,)", R"({"extra":[1,],"version":1,)"},
+        {"a build that is no text", R"("appBuild":"1.0.0+abc/def")", R"("appBuild":1)"},
+        {"no build", R"("appBuild":"1.0.0+abc/def",)", ""},
+        {"a key that is not closed", R"({"version":1,)", R"({"version:1,)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,4 +226,30 @@ TEST(LastScanFormat, LongSectionsReadInOrderAndFailWhole) {
     const std::string last = R"("appName":"App 4999")";
     broken.replace(broken.find(last), last.size(), R"("appName":4999)");
     EXPECT_FALSE(decodeLastScan(broken));
+}
+
+// The first pass finds rows by their brackets without parsing them: texts
+// holding brackets, quotes and backslashes must not mislead it.
+TEST(LastScanFormat, TextsWithBracketsQuotesAndBackslashesReadBack) {
+    auto snapshot = everyKindOfRow();
+    snapshot.appBuild = R"(1.0 "beta" {x} \)";
+    snapshot.appCaches->rows[0].appName = R"(a "quoted" {brace} [list] \ ends with \)";
+    snapshot.devTools->rows[0].toolName = R"(}]"\\)";
+    snapshot.apps->rows[0].name = "\\\"";
+    const auto written = encodeLastScan(snapshot);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(decodeLastScan(*written), snapshot);
+}
+
+TEST(LastScanFormat, AFileCutAnywhereIsUnreadableAndSpacingIsAccepted) {
+    const std::string good = *encodeLastScan(everyKindOfRow());
+    // A file cut anywhere never reads as a shorter one.
+    for (std::size_t length = 0; length < good.size(); ++length)
+        ASSERT_FALSE(decodeLastScan(std::string_view(good).substr(0, length))) << "cut at " << length;
+    // Escaped member names and whitespace between rows are still JSON.
+    auto spaced = good;
+    spaced.replace(spaced.find(R"("version")"), 9, R"("\u0076ersion")");
+    for (std::size_t at = 0; (at = spaced.find("},{", at)) != std::string::npos; at += 5)
+        spaced.replace(at, 3, "} ,\n{");
+    EXPECT_EQ(decodeLastScan(spaced), everyKindOfRow());
 }

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include <unistd.h>
+
 #include "Platform/ReferenceDate.h"
 #include "Services/LastScan/SavedRows.h"
+#include "support/TempHome.h"
 
 using namespace vantorel;
+using vantorel::fixtures::TempHome;
 
 namespace {
 
@@ -130,4 +136,94 @@ TEST(SavedRows, RestoringKeepsAskedSectionsWithTheirDatesAndTheLastRemovableByte
     EXPECT_FALSE(rows.savedAt.contains(LastScanSection::devTools));  // not asked for
     EXPECT_EQ(rows.installedApps.size(), 3u);
     EXPECT_EQ(rows.removableBytesByAppPath, (std::map<std::string, int64_t>{{"/Applications/A.app", 200}}));
+}
+
+namespace {
+
+LastScanSnapshot manyRows(int count) {
+    LastScanSnapshot snapshot;
+    snapshot.appBuild = "b";
+    auto& caches = snapshot.appCaches.emplace();
+    caches.savedAt = 1;
+    auto& apps = snapshot.apps.emplace();
+    apps.savedAt = 2;
+    for (int i = 0; i < count; ++i) {
+        const std::filesystem::path folder = "/Users/tester/Library/Caches/app" + std::to_string(i);
+        caches.rows.push_back(
+            {std::nullopt, {{folder, folder.string(), i, 0, "app"}}, "App", savedSafety(), "notApplicable", "unknown"});
+        // Every tenth app shares one bundle path: the last one's bytes count.
+        const auto bundle =
+            i % 10 == 0 ? std::string("/Applications/Shared.app") : "/Applications/App" + std::to_string(i) + ".app";
+        apps.rows.push_back({"App", bundle, {}, 1, {}, {}, {}, int64_t(i)});
+    }
+    snapshot.devTools = SavedSection<SavedDevTool>{3, {}};
+    return snapshot;
+}
+
+// Leaves out every row whose path ends in 7, as a readability check would.
+void dropSevens(LastScanSnapshot& snapshot) {
+    snapshot.removeRows([](const std::filesystem::path& url) { return url.native().back() == '7'; });
+}
+
+}  // namespace
+
+// Restoring a file stretch by stretch gives what restoring its prepared
+// whole gives: the rows in order, the dates, the last app's bytes.
+TEST(SavedRows, AFileRestoredStretchByStretchEqualsItsWholeRestored) {
+    TempHome home;
+    auto whole = manyRows(9'000);
+    const auto file = home.writeFile("last-scan.json", *encodeLastScan(whole));
+
+    std::atomic<int> stretches = 0;
+    bool existed = false;
+    const auto restored = restoreLastScanFile(
+        file,
+        [&](LastScanSnapshot& stretch) {
+            ++stretches;
+            dropSevens(stretch);
+        },
+        &existed);
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(existed);
+    EXPECT_GT(stretches.load(), 2);
+    EXPECT_EQ(restored->appBuild, "b");
+    EXPECT_EQ(restored->version, 1);
+
+    dropSevens(whole);
+    const auto expected = restoreLastScanRows(whole, {allLastScanSections.begin(), allLastScanSections.end()});
+    EXPECT_EQ(restored->rows.cacheItems.size(), 8'100u);
+    EXPECT_EQ(restored->rows, expected);
+    EXPECT_EQ(restored->rows.removableBytesByAppPath.at("/Applications/Shared.app"), 8'990);
+}
+
+TEST(SavedRows, OneBadRowInAnyStretchRestoresNothing) {
+    TempHome home;
+    auto text = *encodeLastScan(manyRows(5'000));
+    const std::string last = R"("sizeBytes":4999,)";
+    text.replace(text.find(last), last.size(), R"("sizeBytes":"4999",)");
+    const auto file = home.writeFile("last-scan.json", text);
+    EXPECT_FALSE(restoreLastScanFile(file, {}));
+
+    bool existed = true;
+    EXPECT_FALSE(restoreLastScanFile(home.path("missing.json"), {}, &existed));
+    EXPECT_FALSE(existed);
+    EXPECT_FALSE(restoreLastScanFile(home.makeFolder("folder.json"), {}, &existed));
+    EXPECT_TRUE(existed);
+}
+
+// The file is read from memory mapped at page size; a file that fills its
+// last page whole still reads, with the parser's padding beyond it.
+TEST(SavedRows, AFileFillingWholePagesReads) {
+    TempHome home;
+    auto snapshot = manyRows(3);
+    auto text = *encodeLastScan(snapshot);
+    const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
+    const std::size_t padding = page - text.size() % page;
+    text.insert(text.size() - 1, padding, ' ');
+    ASSERT_EQ(text.size() % page, 0u);
+    const auto file = home.writeFile("last-scan.json", text);
+    EXPECT_EQ(decodeLastScanFile(file), snapshot);
+    const auto restored = restoreLastScanFile(file, {});
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->rows.cacheItems.size(), 3u);
 }

@@ -148,3 +148,26 @@ TEST_F(LastScanRestore, TheLastLargeFileScanShowsItsKnownKindsUntilLiveRowsExist
     store->setScanRecords({{OverviewCategory::largeFiles, record}});
     EXPECT_FALSE(store->largeFilesLastScan());
 }
+
+TEST_F(LastScanRestore, AnotherBuildsFileShowsNothingAndGoesWhileADamagedOneStays) {
+    LastScanSnapshot snapshot;
+    snapshot.appCaches = SavedSection<SavedCacheItem>{1, {cacheRow(home.path("Library/Caches/a"))}};
+    writeFile(snapshot);
+    auto store = makeRestoringStore();
+    load(*store);
+    EXPECT_EQ(store->lastScanRows().cacheItems.size(), 1u);
+
+    snapshot.appBuild = "other-build";
+    ASSERT_TRUE(AtomicFile::write(lastScanFile, *encodeLastScan(snapshot)));
+    store = makeRestoringStore();
+    load(*store);
+    EXPECT_TRUE(store->lastScanRows().cacheItems.empty());
+    EXPECT_FALSE(std::filesystem::exists(lastScanFile));
+
+    // What cannot be read stays for the next save to keep aside.
+    ASSERT_TRUE(AtomicFile::write(lastScanFile, R"({"version":1,"appBuild":"test-build","appCaches":{)"));
+    store = makeRestoringStore();
+    load(*store);
+    EXPECT_TRUE(store->lastScanRows().cacheItems.empty());
+    EXPECT_TRUE(std::filesystem::exists(lastScanFile));
+}
