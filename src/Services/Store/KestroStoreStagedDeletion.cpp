@@ -194,12 +194,15 @@ void KestroStore::incrementMovedToTrashTotal(qint64 bytes) {
 
 void KestroStore::reflectDeletionReportInScanState(const DeletionReport& report) {
     std::unordered_set<std::string> deleted;
+    deleted.reserve(report.deletedItems.size());
     for (const auto& item : report.deletedItems) deleted.insert(standardizedPath(item.path));
     if (deleted.empty()) return;
-    removeScanRows(GoneTest::atStandardizedPaths(deleted));
+    // The saved rows forget the paths as reported too, where they differ.
     std::set<std::string> forgotten(deleted.begin(), deleted.end());
-    for (const auto& item : report.deletedItems) forgotten.insert(item.path);
-    forgetInLastScanFile(forgotten);
+    for (const auto& item : report.deletedItems)
+        if (!deleted.contains(item.path)) forgotten.insert(item.path);
+    removeScanRows(GoneTest::atStandardizedPaths(std::move(deleted)));
+    forgetInLastScanFile(std::move(forgotten));
 }
 
 void KestroStore::publishOnboardingCelebrationIfNeeded(qint64 movedToTrashBytes) {
@@ -219,10 +222,11 @@ std::string KestroStore::recordCleanup(const DeletionReport& report, CleanupTrig
     return id;
 }
 
-void KestroStore::forgetInLastScanFile(const std::set<std::string>& paths) {
+void KestroStore::forgetInLastScanFile(std::set<std::string> paths) {
     if (paths.empty()) return;
-    state_.lastScanForgottenPaths.insert(paths.begin(), paths.end());
     if (lastScanStore_) lastScanStore_->forget(paths);
+    // Moves the nodes over instead of copying every path once more.
+    state_.lastScanForgottenPaths.merge(paths);
 }
 
 std::shared_ptr<CleaningDeleter> KestroStore::cleaningDeleter() {
