@@ -197,11 +197,15 @@ void KestroStore::reflectDeletionReportInScanState(const DeletionReport& report)
     deleted.reserve(report.deletedItems.size());
     for (const auto& item : report.deletedItems) deleted.insert(standardizedPath(item.path));
     if (deleted.empty()) return;
-    // The saved rows forget the paths as reported too, where they differ.
-    std::set<std::string> forgotten(deleted.begin(), deleted.end());
-    for (const auto& item : report.deletedItems)
-        if (!deleted.contains(item.path)) forgotten.insert(item.path);
     removeScanRows(GoneTest::atStandardizedPaths(std::move(deleted)));
+    // Made after the rows went, in the memory their folders left. The saved
+    // rows forget the paths as reported too, where they differ.
+    std::set<std::string> forgotten;
+    for (const auto& item : report.deletedItems) {
+        auto standardized = standardizedPath(item.path);
+        if (standardized != item.path) forgotten.insert(item.path);
+        forgotten.insert(std::move(standardized));
+    }
     forgetInLastScanFile(std::move(forgotten));
 }
 
