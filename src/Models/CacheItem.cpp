@@ -140,6 +140,31 @@ void CacheItem::keepOnlyLocationsAt(const std::vector<std::size_t>& positions) {
     fixed_ = makeFixed(definitionKey(), std::move(kept), std::move(keptKeys));
 }
 
+bool CacheItem::keepOnlyLocationsInPlace(const std::vector<std::size_t>& positions, const CacheItem* mirror) {
+    if (!fixed_ || !definitionKey()) return false;
+    const auto holders = fixed_.use_count();
+    if (holders != 1 && !(holders == 2 && mirror && mirror->fixed_ == fixed_)) return false;
+    // Made as a mutable object (makeFixed) and reachable from no other row.
+    auto& fixed = const_cast<Fixed&>(*fixed_);
+    if (fixed.standardizedPaths.size() != fixed.locations.size() || fixed.pathHashes.size() != fixed.locations.size())
+        return false;
+    std::size_t write = 0;
+    for (const auto at : positions) {
+        if (at != write) {
+            fixed.locations[write] = std::move(fixed.locations[at]);
+            fixed.standardizedPaths[write] = std::move(fixed.standardizedPaths[at]);
+            fixed.pathHashes[write] = fixed.pathHashes[at];
+        }
+        ++write;
+    }
+    fixed.locations.resize(write);
+    fixed.standardizedPaths.resize(write);
+    fixed.pathHashes.resize(write);
+    fixed.sizeBytes = 0;
+    for (const auto& location : fixed.locations) fixed.sizeBytes = ByteCount::sum(fixed.sizeBytes, location.sizeBytes);
+    return true;
+}
+
 CacheItem CacheItem::withLocations(std::vector<CacheLocation> locations) const {
     if (const auto& key = definitionKey())
         return CacheItem(*key, std::move(locations), appName, isSelected, safetyInfo, reinstallSafety, gitStatus);

@@ -79,6 +79,11 @@ public:
     // Keeps only the locations at these positions (ascending), with their
     // standardized paths as they are; the changeable fields stay.
     void keepOnlyLocationsAt(const std::vector<std::size_t>& positions);
+    // The same without copying a folder, for a keyed finding whose folders no
+    // row shares but `mirror`: a copy that shows this very row and takes its
+    // new value right after, which then reads the new folders at once. False,
+    // with nothing changed, when the folders are shared more widely.
+    bool keepOnlyLocationsInPlace(const std::vector<std::size_t>& positions, const CacheItem* mirror);
 
     bool operator==(const CacheItem& other) const;
 

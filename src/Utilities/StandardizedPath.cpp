@@ -6,7 +6,8 @@ namespace vantorel {
 
 std::string standardizedPath(const std::filesystem::path& path) {
     const std::string& text = path.native();
-    if (text.empty()) return text;
+    // Most paths are already standardized: one copy, no splitting.
+    if (text.empty() || isStandardizedAbsolutePath(text)) return text;
     const bool absolute = text.front() == '/';
     std::vector<std::string_view> parts;
     size_t start = 0;

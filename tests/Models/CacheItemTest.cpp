@@ -127,3 +127,38 @@ TEST(CacheItem, TheSizeOfHugeLocationsStopsAtTheLargestFigure) {
         EXPECT_EQ(CacheItem("huge", std::move(locations), "Huge", false, verdict).sizeBytes(), c.total);
     }
 }
+
+TEST(CacheItem, TrimsInPlaceOnlyWhenNoOtherRowCanSeeTheFolders) {
+    const std::vector<CacheLocation> three{location("/x/one", 1), location("/x/two", 2), location("/x/three", 4)};
+    const auto fresh = [&] { return CacheItem(std::string("key"), three, "Keyed", true, verdict); };
+    const std::vector<CacheLocation> kept{three[0], three[2]};
+    const std::vector<std::size_t> positions{0, 2};
+
+    // Alone: trimmed, with the size, paths and hashes of what remains.
+    auto alone = fresh();
+    ASSERT_TRUE(alone.keepOnlyLocationsInPlace(positions, nullptr));
+    const auto rebuilt = fresh().withLocations(kept);
+    EXPECT_EQ(alone, rebuilt);
+    EXPECT_EQ(alone.sizeBytes(), 5);
+    EXPECT_EQ(alone.standardizedPathHashes(), rebuilt.standardizedPathHashes());
+    EXPECT_EQ(alone.id(), "def:key");
+
+    // Shared with the mirror only: the mirror reads the new folders.
+    auto shown = fresh();
+    const auto mirror = shown;
+    ASSERT_TRUE(shown.keepOnlyLocationsInPlace(positions, &mirror));
+    EXPECT_EQ(mirror.locations(), kept);
+
+    // Any other copy keeps what it holds: nothing changes in place.
+    auto held = fresh();
+    const auto elsewhere = held;
+    const auto mirrorToo = held;
+    EXPECT_FALSE(held.keepOnlyLocationsInPlace(positions, &mirrorToo));
+    EXPECT_FALSE(held.keepOnlyLocationsInPlace(positions, nullptr));
+    EXPECT_EQ(held.locations(), three);
+    EXPECT_EQ(elsewhere.locations(), three);
+
+    // A finding known only by its path takes its id from its first folder.
+    CacheItem pathOnly(std::nullopt, location("/x/one"), "Path", false, verdict);
+    EXPECT_FALSE(pathOnly.keepOnlyLocationsInPlace({0}, nullptr));
+}

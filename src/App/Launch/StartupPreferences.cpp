@@ -6,6 +6,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/PlatformRoots.h"
 #include "Platform/UserDefaults.h"
+#include "Utilities/DesktopEntry.h"
 
 namespace vantorel {
 
@@ -85,35 +86,6 @@ std::optional<std::string> AutostartLoginItem::entryText() const {
            "Icon=local.vantorel.app\n"
            "X-GNOME-Autostart-enabled=true\n"
            "NoDisplay=true\n";
-}
-
-std::optional<std::string> desktopExecArgument(std::string_view argument) {
-    // Inside quotes the Exec rules escape ", `, $ and \ with a backslash; the
-    // value rules of the file then double every backslash once more. A
-    // percent sign would start a field code, so it is doubled.
-    std::string quoted = "\"";
-    for (char c : argument) {
-        switch (c) {
-        case '"':
-        case '`':
-        case '$':
-            quoted += "\\\\";
-            quoted += c;
-            break;
-        case '\\':
-            quoted += "\\\\\\\\";
-            break;
-        case '%':
-            quoted += "%%";
-            break;
-        case '\n':
-        case '\r':
-            return std::nullopt;  // a line break would end the entry's line
-        default:
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
 }
 
 }  // namespace vantorel

@@ -11,6 +11,7 @@
 #include "Services/Apps/HomebrewCaskCatalog.h"
 #include "Services/Deletion/FileDeleter.h"
 #include "Services/DiskSummary/State/DiskSummaryStore.h"
+#include "Services/EntryPoints/State/ServicesMenuRegistration.h"
 #include "Services/HelperClient/State/PrivilegedHelperPreferenceStore.h"
 #include "Services/MenuBar/State/MenuBarModel.h"
 #include "Services/RemovedApps/RemovedAppHandoff.h"
@@ -126,6 +127,9 @@ ShellServices& AppEnvironment::shellServices() {
         auto& services = ShellServices::shared();
         services.lastScan = std::make_shared<StoreLastScan>();
         services.selfUninstall = std::make_shared<LiveSelfUninstallState>();
+        // Reads the handler when a request comes, so a later handler serves it.
+        services.finderService = std::make_shared<FinderUninstallProvider>(
+            [&services](const std::vector<std::filesystem::path>& apps) { services.externalUninstall->handle(apps); });
         services.notifications =
             std::make_shared<DesktopNotifications>(UserNotificationCenter::current(), TestHost::processEnvironment());
         services.scheduledCleaning = std::make_shared<ScheduleRegistrar>(ScheduleRegistrar::Parts{

@@ -398,8 +398,12 @@ std::optional<std::vector<std::size_t>> remainingLocations(const CacheItem& item
 }
 
 // Takes gone folders out of findings where they stand: a finding keeps the
-// folders that remain; none left, it goes. Answers whether anything changed.
-bool removeGoneLocations(std::vector<CacheItem>& items, const Gone& gone, RowChanges* changes = nullptr) {
+// folders that remain; none left, it goes. `mirror`, when given, is the list
+// as its model shows it until these changes reach the model. Answers whether
+// anything changed.
+bool removeGoneLocations(std::vector<CacheItem>& items, const Gone& gone, RowChanges* changes = nullptr,
+                         const std::vector<CacheItem>* mirror = nullptr) {
+    if (mirror && mirror->size() != items.size()) mirror = nullptr;
     RowChanges made;
     std::size_t write = 0;
     for (std::size_t read = 0; read < items.size(); ++read) {
@@ -415,7 +419,11 @@ bool removeGoneLocations(std::vector<CacheItem>& items, const Gone& gone, RowCha
                 made.removed.push_back(read);
                 continue;
             }
-            items[read].keepOnlyLocationsAt(*remaining);
+            // Trimmed where they stand when only the model shares the
+            // folders: a fresh copy of each kept folder would cost most of
+            // the pass in new memory.
+            if (!items[read].keepOnlyLocationsInPlace(*remaining, mirror ? &(*mirror)[read] : nullptr))
+                items[read].keepOnlyLocationsAt(*remaining);
             made.changed.push_back(write);
         }
         if (write != read) items[write] = std::move(items[read]);
@@ -427,33 +435,57 @@ bool removeGoneLocations(std::vector<CacheItem>& items, const Gone& gone, RowCha
     return changed;
 }
 
-// A tool keeps its remaining folders and their sizes; it stays listed even
-// when none remains, as not detected. None when none of its folders went.
-std::optional<DevTool> withoutGonePaths(const DevTool& tool, const Gone& gone) {
+// A tool keeps its remaining folders and their sizes, trimmed where it
+// stands; it stays listed even when none remains, as not detected. A tool
+// none of whose folders went stays exactly as it is, even when its recorded
+// total differs from the sum of its per-folder sizes. Answers whether the
+// tool changed.
+bool removeGonePaths(DevTool& tool, const Gone& gone) {
     const bool keyed = tool.standardizedPaths.size() == tool.paths.size();
     const auto goes = [&](std::size_t i) { return gone(tool.paths[i], keyed ? &tool.standardizedPaths[i] : nullptr); };
-    // A tool none of whose folders went stays exactly as it is, even when its
-    // recorded total differs from the sum of its per-folder sizes; asked
-    // first, so the usual tool costs no copy of its folders.
+    // Asked first, so the usual tool is only read.
     std::size_t first = 0;
     while (first < tool.paths.size() && !goes(first)) ++first;
-    if (first == tool.paths.size()) return std::nullopt;
-    std::vector<std::filesystem::path> keptPaths(tool.paths.begin(),
-                                                 tool.paths.begin() + static_cast<std::ptrdiff_t>(first));
-    for (std::size_t i = first + 1; i < tool.paths.size(); ++i)
-        if (!goes(i)) keptPaths.push_back(tool.paths[i]);
-    std::map<std::string, int64_t> keptSizes;
-    int64_t total = 0;
-    for (const auto& path : keptPaths) {
-        const auto key = standardizedPath(path);
-        if (auto found = tool.pathSizeBytesByPath.find(key); found != tool.pathSizeBytesByPath.end()) {
-            keptSizes.emplace(key, found->second);
-            total = ByteCount::sum(total, found->second);
-        }
+    if (first == tool.paths.size()) return false;
+    if (!keyed) {
+        tool.standardizedPaths.clear();
+        for (const auto& path : tool.paths) tool.standardizedPaths.push_back(standardizedPath(path));
     }
-    const bool detected = !keptPaths.empty() && total > 0;
-    return DevTool::make(tool.definitionKey, tool.toolName, std::move(keptPaths), total, std::move(keptSizes),
-                         tool.lastModified, false, detected, tool.safetyInfo, tool.reinstallSafety);
+    std::size_t write = first;
+    for (std::size_t read = first + 1; read < tool.paths.size(); ++read) {
+        if (goes(read)) continue;
+        tool.paths[write] = std::move(tool.paths[read]);
+        tool.standardizedPaths[write] = std::move(tool.standardizedPaths[read]);
+        ++write;
+    }
+    tool.paths.erase(tool.paths.begin() + static_cast<std::ptrdiff_t>(write), tool.paths.end());
+    tool.standardizedPaths.erase(tool.standardizedPaths.begin() + static_cast<std::ptrdiff_t>(write),
+                                 tool.standardizedPaths.end());
+    // Sizes of the remaining folders only; each remaining folder counts
+    // towards the total as often as it is listed.
+    const auto& kept = tool.standardizedPaths;
+    std::erase_if(tool.pathSizeBytesByPath,
+                  [&](const auto& entry) { return std::find(kept.begin(), kept.end(), entry.first) == kept.end(); });
+    int64_t total = 0;
+    for (const auto& key : kept)
+        if (auto found = tool.pathSizeBytesByPath.find(key); found != tool.pathSizeBytesByPath.end())
+            total = ByteCount::sum(total, found->second);
+    tool.sizeBytes = total;
+    tool.isSelected = false;
+    tool.isDetected = !tool.paths.empty() && total > 0;
+    tool.id = DevTool::makeID(tool.definitionKey, tool.standardizedPaths);
+    return true;
+}
+
+// Trims gone folders out of the tools where they stand. Answers whether any
+// tool changed.
+bool removeGoneToolPaths(std::vector<DevTool>& tools, const Gone& gone, RowChanges* changes) {
+    RowChanges made;
+    for (std::size_t i = 0; i < tools.size(); ++i)
+        if (removeGonePaths(tools[i], gone)) made.changed.push_back(i);
+    const bool changed = !made.changed.empty();
+    if (changes) *changes = std::move(made);
+    return changed;
 }
 
 // The rows without those at a gone path; none when no row goes.
@@ -511,11 +543,16 @@ bool KestroStore::GoneTest::operator()(const std::filesystem::path& url, const s
                                        const std::size_t* hash) const {
     if (exactly_) {
         const auto& set = *exactly_;
-        if (key && hash) return set.mayHold(*hash) && set.paths.contains(*key);
-        if (key) return set.paths.contains(*key);
+        // The bit answers for nearly every row that stays, without a probe
+        // of the set's buckets.
+        const auto holds = [&set](const std::string& path, std::size_t pathHash) {
+            return set.mayHold(pathHash) && set.paths.contains(path);
+        };
+        if (key) return holds(*key, hash ? *hash : std::hash<std::string>{}(*key));
         const auto& text = url.native();
-        if (isStandardizedAbsolutePath(text)) return set.paths.contains(text);
-        return set.paths.contains(vantorel::standardizedPath(url));
+        if (isStandardizedAbsolutePath(text)) return holds(text, std::hash<std::string>{}(text));
+        const auto standardized = vantorel::standardizedPath(url);
+        return holds(standardized, std::hash<std::string>{}(standardized));
     }
     return path_ && path_(url);
 }
@@ -545,22 +582,13 @@ void KestroStore::removeGoneRows(LastScanRows& rows, const Gone& gone) {
 void KestroStore::removeScanRows(const Gone& gone) {
     removeLastScanRows(gone);
     state_.stagedGeneralCacheItems.modify([&](CacheItems& staged) { return removeGoneLocations(staged, gone); });
-    setCacheItemsInPlace(
-        [&](CacheItems& items) { return removeGoneLocations(items, gone, &knownRowChanges_.emplace()); });
+    setCacheItemsInPlace([&](CacheItems& items) {
+        return removeGoneLocations(items, gone, &knownRowChanges_.emplace(), &cacheItemModel_.rows());
+    });
     knownRowChanges_.reset();
 
-    std::vector<std::pair<std::size_t, DevTool>> rebuilt;
-    for (std::size_t i = 0; i < devTools().size(); ++i)
-        if (auto tool = withoutGonePaths(devTools()[i], gone)) rebuilt.emplace_back(i, std::move(*tool));
-    if (!rebuilt.empty()) {
-        auto& changes = knownRowChanges_.emplace();
-        for (const auto& entry : rebuilt) changes.changed.push_back(entry.first);
-        setDevToolsInPlace([&](DevTools& tools) {
-            for (auto& [index, tool] : rebuilt) tools[index] = std::move(tool);
-            return true;
-        });
-        knownRowChanges_.reset();
-    }
+    setDevToolsInPlace([&](DevTools& tools) { return removeGoneToolPaths(tools, gone, &knownRowChanges_.emplace()); });
+    knownRowChanges_.reset();
     IDSet detected;
     for (const auto& tool : devTools())
         if (tool.isDetected && scanSelection_->devToolIDs().contains(tool.id)) detected.insert(tool.id);

@@ -653,7 +653,7 @@ public:
     // Returns that identifier.
     std::string recordCleanup(const DeletionReport& report, CleanupTrigger trigger, CleanupSource source,
                               bool addToHistory);
-    void forgetInLastScanFile(const std::set<std::string>& paths);
+    void forgetInLastScanFile(std::set<std::string> paths);
 
     // ---- Retrying failed items ----
     QCoro::Task<std::optional<qint64>> retryCleanFailure(CleanFailureItem item, SessionHandle session);

@@ -194,12 +194,19 @@ void KestroStore::incrementMovedToTrashTotal(qint64 bytes) {
 
 void KestroStore::reflectDeletionReportInScanState(const DeletionReport& report) {
     std::unordered_set<std::string> deleted;
+    deleted.reserve(report.deletedItems.size());
     for (const auto& item : report.deletedItems) deleted.insert(standardizedPath(item.path));
     if (deleted.empty()) return;
-    removeScanRows(GoneTest::atStandardizedPaths(deleted));
-    std::set<std::string> forgotten(deleted.begin(), deleted.end());
-    for (const auto& item : report.deletedItems) forgotten.insert(item.path);
-    forgetInLastScanFile(forgotten);
+    removeScanRows(GoneTest::atStandardizedPaths(std::move(deleted)));
+    // Made after the rows went, in the memory their folders left. The saved
+    // rows forget the paths as reported too, where they differ.
+    std::set<std::string> forgotten;
+    for (const auto& item : report.deletedItems) {
+        auto standardized = standardizedPath(item.path);
+        if (standardized != item.path) forgotten.insert(item.path);
+        forgotten.insert(std::move(standardized));
+    }
+    forgetInLastScanFile(std::move(forgotten));
 }
 
 void KestroStore::publishOnboardingCelebrationIfNeeded(qint64 movedToTrashBytes) {
@@ -219,10 +226,11 @@ std::string KestroStore::recordCleanup(const DeletionReport& report, CleanupTrig
     return id;
 }
 
-void KestroStore::forgetInLastScanFile(const std::set<std::string>& paths) {
+void KestroStore::forgetInLastScanFile(std::set<std::string> paths) {
     if (paths.empty()) return;
-    state_.lastScanForgottenPaths.insert(paths.begin(), paths.end());
     if (lastScanStore_) lastScanStore_->forget(paths);
+    // Moves the nodes over instead of copying every path once more.
+    state_.lastScanForgottenPaths.merge(paths);
 }
 
 std::shared_ptr<CleaningDeleter> KestroStore::cleaningDeleter() {

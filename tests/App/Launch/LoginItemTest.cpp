@@ -2,6 +2,7 @@
 
 #include "App/Launch/LaunchContext.h"
 #include "App/Launch/StartupPreferences.h"
+#include "Utilities/DesktopEntry.h"
 #include "Platform/AtomicFile.h"
 #include "support/TempHome.h"
 

@@ -104,6 +104,24 @@ TEST_F(RemoveScanRows, TrimsRowsOfSeveralPlacesAndDropsEmptiedOnes) {
     EXPECT_EQ(shown(store->simulatorDeviceModel()), expected(store->simulatorDevices()));
 }
 
+TEST_F(RemoveScanRows, RowsTrimmedWhereTheyStandLeaveEveryOtherCopyAsItWas) {
+    auto store = makeStore();
+    QAbstractItemModelTester tester(store->cacheItemModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    store->setCacheItems({cacheItem("npm", {"/gone/a", "/keep/b"}), cacheItem("pip", {"/gone/c", "/keep/d"})});
+    // A copy held outside the store, as a pending save or a sheet holds one.
+    const auto outside = store->cacheItems()[1];
+
+    store->removeScanRows(KestroStore::GoneTest::atStandardizedPaths({"/gone/a", "/gone/c"}));
+
+    ASSERT_EQ(store->cacheItems().size(), 2u);
+    EXPECT_EQ(store->cacheItems()[0].paths(), (std::vector<std::filesystem::path>{"/keep/b"}));
+    EXPECT_EQ(store->cacheItems()[1].paths(), (std::vector<std::filesystem::path>{"/keep/d"}));
+    EXPECT_EQ(store->cacheItems()[0].sizeBytes(), 100);
+    EXPECT_EQ(outside.paths(), (std::vector<std::filesystem::path>{"/gone/c", "/keep/d"}));
+    EXPECT_EQ(outside.sizeBytes(), 200);
+    EXPECT_EQ(shown(store->cacheItemModel()), expected(store->cacheItems()));
+}
+
 TEST_F(RemoveScanRows, SiblingsWithAPrefixNameStayAndSavedRowsFollow) {
     auto store = makeStore();
     LastScanRows saved;

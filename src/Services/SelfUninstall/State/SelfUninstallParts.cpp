@@ -4,6 +4,7 @@
 #include <coroutine>
 #include <qcoro/qcorofuture.h>
 
+#include "Services/EntryPoints/State/FinderServicePreference.h"
 #include "Services/HelperClient/PrivilegedMoveClient.h"
 #include "Services/HelperClient/State/PrivilegedHelperPreferenceStore.h"
 #include "Services/Notifications/State/NotificationCenter.h"
@@ -67,12 +68,12 @@ QCoro::Task<> AdminHelperPart::turnOff() {
 
 // ---- The file-manager action ---------------------------------------------------------
 
-FinderServicePart::Preference FinderServicePart::Preference::off() {
+FinderServicePart::Preference FinderServicePart::Preference::live() {
     return {
-        .isApplying = [] { return false; },
-        .isEnabled = [] { return false; },
-        .refresh = [] {},
-        .setEnabled = [](bool) -> QCoro::Task<> { co_return; },
+        .isApplying = [] { return FinderServicePreference::shared().isApplying(); },
+        .isEnabled = [] { return FinderServicePreference::shared().isEnabled(); },
+        .refresh = [] { FinderServicePreference::shared().refresh(); },
+        .setEnabled = [](bool enabled) { return FinderServicePreference::shared().setEnabled(enabled); },
     };
 }
 
@@ -134,7 +135,7 @@ SelfUninstallOwners& SelfUninstallOwners::live() {
     static SelfUninstallOwners owners{
         .watcher = std::nullopt,
         .helper = AdminHelperPart::Owner::live(),
-        .finderService = FinderServicePart::Preference::off(),
+        .finderService = FinderServicePart::Preference::live(),
         .reminder = CleanupReminderPart::Center::live(),
         .loginItem = std::nullopt,
     };

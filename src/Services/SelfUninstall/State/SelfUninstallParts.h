@@ -75,8 +75,8 @@ public:
         // Ignored while a change is still being applied.
         std::function<QCoro::Task<>(bool enabled)> setEnabled;
 
-        // Until the action's preference is wired here: always off.
-        static Preference off();
+        // The file-manager action's own switch.
+        static Preference live();
     };
 
     FinderServicePart(Preference preference, std::shared_ptr<AppTimers> timers)

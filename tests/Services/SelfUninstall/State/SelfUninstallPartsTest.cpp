@@ -173,7 +173,12 @@ TEST(SelfUninstallParts, OnlyPartsWithAnOwnerGetAControlInPartOrder) {
         .helper = AdminHelperPart::Owner{
             .statusOffMain = []() -> QCoro::Task<HelperServiceStatus> { co_return HelperServiceStatus::enabled; },
             .turnOffForUninstall = [] { return nothing(); }},
-        .finderService = FinderServicePart::Preference::off(),
+        .finderService = FinderServicePart::Preference{
+            .isApplying = [] { return false; },
+            .isEnabled = [] { return false; },
+            .refresh = [] {},
+            .setEnabled = [](bool) -> QCoro::Task<> { co_return; },
+        },
         .reminder = std::nullopt,
         .loginItem =
             LoginItemPart::Owner{.isRegisteredOrAwaitingApproval = [] { return false; }, .turnOffLaunchAtLogin = [] {}},

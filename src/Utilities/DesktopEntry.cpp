@@ -1,0 +1,34 @@
+#include "Utilities/DesktopEntry.h"
+
+namespace vantorel {
+
+std::optional<std::string> desktopExecArgument(std::string_view argument) {
+    // Inside quotes the Exec rules escape ", `, $ and \ with a backslash; the
+    // value rules of the file then double every backslash once more. A
+    // percent sign would start a field code, so it is doubled.
+    std::string quoted = "\"";
+    for (char c : argument) {
+        switch (c) {
+        case '"':
+        case '`':
+        case '$':
+            quoted += "\\\\";
+            quoted += c;
+            break;
+        case '\\':
+            quoted += "\\\\\\\\";
+            break;
+        case '%':
+            quoted += "%%";
+            break;
+        case '\n':
+        case '\r':
+            return std::nullopt;  // a line break would end the entry's line
+        default:
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+}  // namespace vantorel
