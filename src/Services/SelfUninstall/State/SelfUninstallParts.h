@@ -145,7 +145,7 @@ struct SelfUninstallOwners {
     std::optional<CleanupReminderPart::Center> reminder;
     std::optional<LoginItemPart::Owner> loginItem;
 
-    // The application's owners (the helper, the stand-in action preference
+    // The application's owners (the helper, the file-manager action's switch
     // and the notification centre from the start).
     static SelfUninstallOwners& live();
 
