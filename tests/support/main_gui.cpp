@@ -1,4 +1,4 @@
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
@@ -13,7 +13,10 @@ int main(int argc, char** argv) {
     vantorel::fixtures::enterTestSandbox();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
+    // A widget application, as the application itself runs: its tray and
+    // alerts need one, and Qt Test's input helpers take the application as
+    // one once the widget library is linked.
+    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
