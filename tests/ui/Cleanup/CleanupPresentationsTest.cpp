@@ -7,6 +7,7 @@
 
 #include "Services/Store/CleaningFixture.h"
 #include "Views/Cleanup/WindowPresenter.h"
+#include "support/PresentationsWindow.h"
 #include "support/QmlHarness.h"
 
 namespace vantorel::Cleanup {
@@ -21,25 +22,11 @@ class CleanupPresentationsTest : public CleaningTest {
 protected:
     void SetUp() override {
         store = makeCleaningStore();
-        QQmlEngine::setObjectOwnership(store.get(), QQmlEngine::CppOwnership);
-        window = harness.create(QStringLiteral(R"(import QtQuick
-import QtQuick.Window
-import Vantorel
-Window {
-    visible: true
-    width: 980
-    height: 700
-    color: AppColors.surfaceBase
-    CleanupPresentations {
-        objectName: "presentations"
-        anchors.fill: parent
-    }
-})"));
+        window = createPresentationsWindow(harness, store.get());
         ASSERT_TRUE(window);
         quickWindow = qobject_cast<QQuickWindow*>(window.get());
         auto* presentations = window->findChild<QQuickItem*>(QStringLiteral("presentations"));
         ASSERT_TRUE(presentations);
-        presentations->setProperty("store", QVariant::fromValue(static_cast<QObject*>(store.get())));
         presenter = presentations->property("presenter").value<WindowPresenter*>();
         ASSERT_TRUE(presenter);
         quickWindow->requestActivate();

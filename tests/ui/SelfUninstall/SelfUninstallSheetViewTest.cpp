@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "SelfUninstallSheetFixture.h"
+#include "support/PresentationsWindow.h"
 #include "support/QmlHarness.h"
 
 namespace vantorel::SelfUninstallView {
@@ -21,25 +22,11 @@ class SheetViewTest : public SelfUninstallSheetTest {
 protected:
     void SetUp() override {
         SelfUninstallSheetTest::SetUp();
-        QQmlEngine::setObjectOwnership(store.get(), QQmlEngine::CppOwnership);
-        window = harness.create(QStringLiteral(R"(import QtQuick
-import QtQuick.Window
-import Vantorel
-Window {
-    visible: true
-    width: 980
-    height: 700
-    color: AppColors.surfaceBase
-    CleanupPresentations {
-        objectName: "presentations"
-        anchors.fill: parent
-    }
-})"));
+        window = createPresentationsWindow(harness, store.get());
         ASSERT_TRUE(window);
         quickWindow = qobject_cast<QQuickWindow*>(window.get());
         auto* presentations = window->findChild<QQuickItem*>(QStringLiteral("presentations"));
         ASSERT_TRUE(presentations);
-        presentations->setProperty("store", QVariant::fromValue(static_cast<QObject*>(store.get())));
         for (auto* object : presentations->findChildren<QObject*>(QStringLiteral("selfUninstallSheet")))
             if (auto* found = object->property("viewModel").value<SelfUninstallSheetModel*>()) sheet = found;
         ASSERT_TRUE(sheet);
