@@ -7,6 +7,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <condition_variable>
+#include <deque>
+#include <atomic>
 #include <system_error>
 #include <thread>
 
@@ -18,7 +21,6 @@
 #include <simdjson.h>
 
 #include "Platform/FileURL.h"
-#include "Utilities/ConcurrentMap.h"
 #include "Utilities/ParallelStretches.h"
 #include "Services/LastScan/LastScanSnapshot.h"
 #include "Services/LastScan/LastScanStretches.h"
@@ -26,8 +28,9 @@
 
 // The file is written by hand and read with simdjson's on-demand API straight
 // into the records, with no tree in between: a file of a hundred thousand
-// rows is tens of megabytes. A first pass finds each section's rows; the rows
-// are then read on several threads, each row parsed and checked on its own.
+// rows is tens of megabytes. A first pass finds each section's rows and hands
+// them, a stretch at a time, to several threads that read them while it goes
+// on, each row parsed and checked on its own.
 namespace vantorel {
 namespace {
 
@@ -909,75 +912,76 @@ private:
 
 // ---- The outline --------------------------------------------------------------
 
-// A section as the first pass finds it: its save date and the text of each
-// row, still unread.
-struct SectionText {
-    std::string_view savedAt;
-    std::vector<std::string_view> rows;
-};
+// A value the outline found, parsed on its own.
+simdjson::dom::element parsedValue(simdjson::dom::parser& parser, std::string_view text) {
+    simdjson::dom::element element;
+    if (parser.parse(text.data(), text.size()).get(element)) throw Unreadable{};
+    return element;
+}
 
 // The first pass over the bytes: a small reader of the outer levels that
 // finds the header, each section's save date and the text of each row
-// without reading the rows, so it needs no memory beside the list of rows.
-// Every piece it finds is checked by a full parser later: the rows by the
-// pass that reads them, the other values here.
+// without reading the rows, and reports each to `sink` as it goes:
+// `header(name, text)` for "version" and "appBuild", `savedAt(section,
+// text)`, `row(section, text)` and `sectionEnd(section)`. Every piece it
+// finds is checked by a full parser later: the rows by the pass that reads
+// them, the other values by the sink.
+//
+// A known member may appear only once in the file's object and in a
+// section's: rows go out to be read while the rest of the file is still
+// unread, so a later member of the same name could not replace them.
+template <typename Sink>
 class Outline {
 public:
-    Outline(std::string_view json) : at_(json.data()), end_(json.data() + json.size()) {}
-
-    std::string_view version;
-    std::string_view appBuild;
-    std::array<std::optional<SectionText>, allLastScanSections.size()> sections;
+    Outline(std::string_view json, Sink& sink) : at_(json.data()), end_(json.data() + json.size()), sink_(sink) {}
 
     void read() {
+        std::uint32_t seen = 0;
         object([&](std::string_view key) {
-            if (key == "version") {
-                version = value();
-            } else if (key == "appBuild") {
-                appBuild = value();
+            if (key == "version" || key == "appBuild") {
+                once(seen, key == "version" ? 0 : 1);
+                sink_.header(key, value());
             } else if (const auto section = lastScanSectionFromRawValue(key)) {
-                auto& text = sections[static_cast<std::size_t>(*section)];
-                text.reset();
+                once(seen, 2 + static_cast<int>(*section));
                 if (isNull()) return;
-                text = sectionText();
+                sectionText(*section);
             } else {
                 checked(value());
             }
         });
         space();
         if (at_ != end_) throw Unreadable{};
-        if (version.empty() || appBuild.empty()) throw Unreadable{};
-    }
-
-    // A value the outline found, parsed on its own.
-    simdjson::dom::element parsed(std::string_view text) {
-        simdjson::dom::element element;
-        if (small_.parse(text.data(), text.size()).get(element)) throw Unreadable{};
-        return element;
+        if ((seen & 3u) != 3u) throw Unreadable{};
     }
 
 private:
-    SectionText sectionText() {
-        SectionText section;
-        bool hasRows = false;
+    static void once(std::uint32_t& seen, int member) {
+        const auto bit = 1u << member;
+        if (seen & bit) throw Unreadable{};
+        seen |= bit;
+    }
+
+    void sectionText(LastScanSection section) {
+        std::uint32_t seen = 0;
         object([&](std::string_view key) {
             if (key == "savedAt") {
-                section.savedAt = isNull() ? std::string_view() : value();
+                once(seen, 0);
+                if (isNull()) throw Unreadable{};
+                sink_.savedAt(section, value());
             } else if (key == "rows") {
-                section.rows.clear();
-                hasRows = !isNull();
-                if (!hasRows) return;
+                once(seen, 1);
+                if (isNull()) throw Unreadable{};
                 list([&] {
                     space();
                     if (at_ == end_ || *at_ != '{') throw Unreadable{};
-                    section.rows.push_back(value());
+                    sink_.row(section, value());
                 });
             } else {
                 checked(value());
             }
         });
-        if (section.savedAt.empty() || !hasRows) throw Unreadable{};
-        return section;
+        if (seen != 3u) throw Unreadable{};
+        sink_.sectionEnd(section);
     }
 
     // `{ "key": value, ... }`, handing each key to `member`, which reads the
@@ -1031,7 +1035,7 @@ private:
                 if (static_cast<unsigned char>(c) < 0x20) throw Unreadable{};
             return std::string(inner);
         }
-        return std::string(must(parsed(text).get_string()));
+        return std::string(must(parsedValue(small_, text).get_string()));
     }
 
     bool isNull() {
@@ -1088,7 +1092,7 @@ private:
     }
 
     // A value no field reads must still be well-formed.
-    void checked(std::string_view text) { parsed(text); }
+    void checked(std::string_view text) { parsedValue(small_, text); }
 
     void expect(char c) {
         space();
@@ -1102,104 +1106,266 @@ private:
 
     const char* at_;
     const char* end_;
+    Sink& sink_;
     simdjson::dom::parser small_;
 };
 
 // ---- Reading in stretches -------------------------------------------------------
 
-// One piece of work of the second pass: a stretch of one section's rows.
+// One piece of work of the second pass: a stretch of one section's rows,
+// still unread. `order` sorts the stretches into file order.
 struct Stretch {
     LastScanSection section;
-    ParallelStretches::Range range;
+    std::size_t order = 0;
+    std::vector<std::string_view> rows;
 };
 
 // Reads a stretch's rows into a snapshot of its own, each row parsed and
 // checked on its own; `end` is the end of the buffer's padding, which every
 // parse may read up to.
 template <typename Row, typename Read>
-void readRows(std::optional<SavedSection<Row>>& into, const SectionText& text, double savedAt,
-              ParallelStretches::Range range, const char* end, od::parser& parser, Read read) {
+void readRows(std::optional<SavedSection<Row>>& into, const std::vector<std::string_view>& rows, double savedAt,
+              const char* end, od::parser& parser, Read read) {
     SavedSection<Row> section;
     section.savedAt = savedAt;
-    section.rows.reserve(range.end - range.begin);
-    for (auto i = range.begin; i < range.end; ++i) {
-        const auto row = text.rows[i];
+    section.rows.reserve(rows.size());
+    for (const auto row : rows) {
         auto document = must(parser.iterate(row.data(), row.size(), std::size_t(end - row.data())));
         section.rows.push_back(read(must(document.get_object())));
     }
     into = std::move(section);
 }
 
-bool decodeStretches(simdjson::padded_string_view json, LastScanSnapshot& header, const StretchConsumer& consume) {
-    try {
-        Outline outline(json);
-        outline.read();
-        header = LastScanSnapshot{};
-        const auto version = outline.parsed(outline.version);
-        int64_t whole = 0;
-        if (version.get_int64().get(whole)) {
-            if (!version.is_double()) throw Unreadable{};
-            whole = wholeFromReal(must(version.get_double()));
-        }
-        header.version = whole;
-        header.appBuild = std::string(must(outline.parsed(outline.appBuild).get_string()));
-
-        std::array<double, allLastScanSections.size()> savedAt{};
-        std::vector<Stretch> stretches;
-        for (auto section : allLastScanSections) {
-            const auto& text = outline.sections[static_cast<std::size_t>(section)];
-            if (!text) continue;
-            savedAt[static_cast<std::size_t>(section)] = must(outline.parsed(text->savedAt).get_double());
-            auto ranges = ParallelStretches::of(text->rows.size());
-            if (ranges.empty()) ranges.push_back({0, 0});
-            for (const auto& range : ranges) stretches.push_back({section, range});
-        }
-
-        const char* end = json.data() + json.capacity();
-        const auto readStretch = [&](const Stretch& stretch) {
-            od::parser parser;
-            LastScanSnapshot part;
-            part.version = header.version;
-            part.appBuild = header.appBuild;
-            const auto& text = *outline.sections[static_cast<std::size_t>(stretch.section)];
-            const double date = savedAt[static_cast<std::size_t>(stretch.section)];
-            using S = LastScanSection;
-            try {
-                switch (stretch.section) {
-                case S::appCaches:
-                    readRows(part.appCaches, text, date, stretch.range, end, parser, readCacheItem);
-                    break;
-                case S::devTools:
-                    readRows(part.devTools, text, date, stretch.range, end, parser, readDevTool);
-                    break;
-                case S::simulators:
-                    readRows(part.simulators, text, date, stretch.range, end, parser, readDevice);
-                    break;
-                case S::runtimes:
-                    readRows(part.runtimes, text, date, stretch.range, end, parser, readRuntime);
-                    break;
-                case S::projects:
-                    readRows(part.projects, text, date, stretch.range, end, parser, readProject);
-                    break;
-                case S::apps:
-                    readRows(part.apps, text, date, stretch.range, end, parser, readApp);
-                    break;
-                case S::leftovers:
-                    readRows(part.leftovers, text, date, stretch.range, end, parser, readLeftover);
-                    break;
-                }
-            } catch (const Unreadable&) {
-                return false;
-            }
-            consume(std::size_t(&stretch - stretches.data()), std::move(part));
-            return true;
-        };
-        const auto read = ConcurrentMap::values(
-            stretches, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), readStretch);
-        return std::all_of(read.begin(), read.end(), [](bool ok) { return ok; });
-    } catch (const Unreadable&) {
-        return false;
+// The second pass, run while the first is still going: the outline hands
+// over each row it finds, and every stretch of rows goes to a reading
+// thread as soon as it is complete and the file's version and build and its
+// section's save date are known. The writer puts those first, so reading
+// starts after the first stretch; a file ordered otherwise is read all the
+// same, its stretches held back until then.
+class StretchReading {
+public:
+    StretchReading(LastScanSnapshot& header, const char* end, const StretchConsumer& consume)
+        : header_(header), end_(end), consume_(consume) {
+        const auto cores = std::max(1u, std::thread::hardware_concurrency());
+        helperLimit_ = cores - 1;
     }
+    // Every reading thread is joined before the buffer and the consumer go.
+    ~StretchReading() {
+        stop(false);
+        helpers_.clear();
+    }
+    StretchReading(const StretchReading&) = delete;
+    StretchReading& operator=(const StretchReading&) = delete;
+
+    // What the outline reports.
+    void header(std::string_view key, std::string_view text) {
+        const auto element = parsedValue(small_, text);
+        if (key == "version") {
+            int64_t whole = 0;
+            if (element.get_int64().get(whole)) {
+                if (!element.is_double()) throw Unreadable{};
+                whole = wholeFromReal(must(element.get_double()));
+            }
+            header_.version = whole;
+            hasVersion_ = true;
+        } else {
+            header_.appBuild = std::string(must(element.get_string()));
+            hasAppBuild_ = true;
+        }
+        sendHeld();
+    }
+    void savedAt(LastScanSection section, std::string_view text) {
+        savedAt_[index(section)] = must(parsedValue(small_, text).get_double());
+        sendHeld();
+    }
+    void row(LastScanSection section, std::string_view text) {
+        ++rowCounts_[index(section)];
+        if (pending_.empty()) pending_.reserve(ParallelStretches::stretchLength);
+        pending_.push_back(text);
+        if (pending_.size() == ParallelStretches::stretchLength) complete(section);
+    }
+    void sectionEnd(LastScanSection section) {
+        // A present section without rows still comes as one stretch.
+        if (!pending_.empty() || stretchCount_[index(section)] == 0) complete(section);
+    }
+
+    // Reads what is left with the helpers, once the outline is through.
+    // False when any row, or the outline, was unreadable.
+    bool finish(bool outlineReadable, const PlanConsumer& plan) {
+        if (!outlineReadable) {
+            stop(true);
+            return false;
+        }
+        if (plan) {
+            StretchPlan found;
+            for (auto section : allLastScanSections) {
+                const auto at = index(section);
+                if (stretchCount_[at] == 0) continue;
+                found.rowCounts[at] = rowCounts_[at];
+                for (std::size_t i = 0; i < stretchCount_[at]; ++i) found.orders.push_back(order(section, i));
+            }
+            plan(found);
+        }
+        // Every section's date and the header are known now.
+        sendHeld();
+        for (std::size_t i = helpers_.size(); i < helperLimit_ && i + 1 < queued(); ++i)
+            helpers_.emplace_back([this] { work(); });
+        stop(false);
+        work();
+        helpers_.clear();
+        return !failed_;
+    }
+
+private:
+    static std::size_t index(LastScanSection section) { return static_cast<std::size_t>(section); }
+    // Sections in member order, each section's stretches in list order.
+    static std::size_t order(LastScanSection section, std::size_t stretch) { return (index(section) << 32) | stretch; }
+
+    void complete(LastScanSection section) {
+        auto& count = stretchCount_[index(section)];
+        Stretch stretch{section, order(section, count++), std::move(pending_)};
+        pending_.clear();
+        if (canSend(section))
+            send(std::move(stretch));
+        else
+            held_.push_back(std::move(stretch));
+    }
+
+    bool canSend(LastScanSection section) const {
+        return hasVersion_ && hasAppBuild_ && savedAt_[index(section)].has_value();
+    }
+
+    void sendHeld() {
+        if (held_.empty()) return;
+        std::vector<Stretch> still;
+        for (auto& stretch : held_) {
+            if (canSend(stretch.section))
+                send(std::move(stretch));
+            else
+                still.push_back(std::move(stretch));
+        }
+        held_ = std::move(still);
+    }
+
+    void send(Stretch stretch) {
+        {
+            const std::lock_guard guard(lock_);
+            queue_.push_back(std::move(stretch));
+        }
+        ready_.notify_one();
+        // One more reader for each stretch while the outline still runs,
+        // up to one a core beside the outline's own thread.
+        if (helpers_.size() < helperLimit_) helpers_.emplace_back([this] { work(); });
+    }
+
+    std::size_t queued() {
+        const std::lock_guard guard(lock_);
+        return queue_.size();
+    }
+
+    // No more stretches come; with `drop`, the ones not yet read are left.
+    void stop(bool drop) {
+        {
+            const std::lock_guard guard(lock_);
+            closed_ = true;
+            if (drop) {
+                failed_ = true;
+                queue_.clear();
+            }
+        }
+        ready_.notify_all();
+    }
+
+    void work() {
+        od::parser parser;
+        while (true) {
+            Stretch stretch;
+            {
+                std::unique_lock hold(lock_);
+                ready_.wait(hold, [&] { return !queue_.empty() || closed_; });
+                if (queue_.empty()) return;
+                stretch = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            if (failed_) continue;
+            if (!read(stretch, parser)) failed_ = true;
+        }
+    }
+
+    bool read(const Stretch& stretch, od::parser& parser) {
+        LastScanSnapshot part;
+        part.version = header_.version;
+        part.appBuild = header_.appBuild;
+        const double date = *savedAt_[index(stretch.section)];
+        using S = LastScanSection;
+        try {
+            switch (stretch.section) {
+            case S::appCaches:
+                readRows(part.appCaches, stretch.rows, date, end_, parser, readCacheItem);
+                break;
+            case S::devTools:
+                readRows(part.devTools, stretch.rows, date, end_, parser, readDevTool);
+                break;
+            case S::simulators:
+                readRows(part.simulators, stretch.rows, date, end_, parser, readDevice);
+                break;
+            case S::runtimes:
+                readRows(part.runtimes, stretch.rows, date, end_, parser, readRuntime);
+                break;
+            case S::projects:
+                readRows(part.projects, stretch.rows, date, end_, parser, readProject);
+                break;
+            case S::apps:
+                readRows(part.apps, stretch.rows, date, end_, parser, readApp);
+                break;
+            case S::leftovers:
+                readRows(part.leftovers, stretch.rows, date, end_, parser, readLeftover);
+                break;
+            }
+        } catch (const Unreadable&) {
+            return false;
+        }
+        consume_(stretch.order, std::move(part));
+        return true;
+    }
+
+    LastScanSnapshot& header_;
+    const char* end_;
+    const StretchConsumer& consume_;
+    simdjson::dom::parser small_;
+
+    // The outline's side: only its thread touches these. The header and the
+    // dates are written before the first stretch that needs them is queued,
+    // and read by the helpers after they take it from the queue.
+    bool hasVersion_ = false;
+    bool hasAppBuild_ = false;
+    std::array<std::optional<double>, allLastScanSections.size()> savedAt_{};
+    std::array<std::size_t, allLastScanSections.size()> stretchCount_{};
+    std::array<std::size_t, allLastScanSections.size()> rowCounts_{};
+    std::vector<std::string_view> pending_;
+    std::vector<Stretch> held_;
+    std::size_t helperLimit_ = 0;
+    std::vector<std::jthread> helpers_;
+
+    std::mutex lock_;
+    std::condition_variable ready_;
+    std::deque<Stretch> queue_;
+    bool closed_ = false;
+    std::atomic<bool> failed_ = false;
+};
+
+bool decodeStretches(simdjson::padded_string_view json, LastScanSnapshot& header, const StretchConsumer& consume,
+                     const PlanConsumer& plan = {}) {
+    header = LastScanSnapshot{};
+    StretchReading reading(header, json.data() + json.capacity(), consume);
+    bool readable = true;
+    try {
+        Outline outline(json, reading);
+        outline.read();
+    } catch (const Unreadable&) {
+        readable = false;
+    }
+    return reading.finish(readable, plan);
 }
 
 // The whole file as one snapshot, its stretches put back in order.
@@ -1267,11 +1433,12 @@ std::optional<LastScanSnapshot> decodeLastScanFile(const std::filesystem::path& 
 }
 
 std::optional<LastScanSnapshot> decodeLastScanFileInStretches(const std::filesystem::path& file,
-                                                              const StretchConsumer& consume, bool* existed) {
+                                                              const StretchConsumer& consume, const PlanConsumer& plan,
+                                                              bool* existed) {
     const auto json = MappedFile::open(file, existed);
     if (!json) return std::nullopt;
     LastScanSnapshot header;
-    if (!decodeStretches(json->view(), header, consume)) return std::nullopt;
+    if (!decodeStretches(json->view(), header, consume, plan)) return std::nullopt;
     return header;
 }
 

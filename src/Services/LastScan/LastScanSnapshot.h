@@ -18,7 +18,8 @@
 // type, a missing member, a bad URL, UUID or safety level anywhere makes the
 // whole file unreadable, so a damaged file never shows half its rows. Only
 // optional members tolerate absence (and JSON null); unknown members are
-// ignored. Enumerations of other areas are kept as their names and judged
+// ignored. A known member named twice in the file's object or in a section's
+// makes the file unreadable. Enumerations of other areas are kept as their names and judged
 // when a row becomes a finding again (SavedRows.h).
 //
 // Dates are seconds since 2001-01-01 00:00:00 UTC held as doubles, exactly as

@@ -346,46 +346,100 @@ LastScanRows restoreLastScanRows(LastScanSnapshot snapshot, const std::set<LastS
     return rows;
 }
 
+namespace {
+
+// The restored stretches put together while later ones are still being
+// read: each stretch moves into its section's list as soon as every stretch
+// before it is in, and its own list is freed at once, so the memory it took
+// serves the next stretch instead of fresh pages. One thread gathers at a
+// time; the others leave their stretch and read on.
+class RestoredGathering {
+public:
+    // The lists get their final room, faulted in at once.
+    void plan(const StretchPlan& plan) {
+        const auto reserve = [&](LastScanSection section, auto& list) {
+            const auto count = plan.rowCounts[static_cast<std::size_t>(section)];
+            if (!count || *count == 0) return;
+            list.reserve(*count);
+            prefault(list.data(), *count);
+        };
+        using S = LastScanSection;
+        reserve(S::appCaches, rows_.cacheItems);
+        reserve(S::devTools, rows_.devTools);
+        reserve(S::simulators, rows_.simulatorDevices);
+        reserve(S::runtimes, rows_.simulatorRuntimes);
+        reserve(S::projects, rows_.projectGroups);
+        reserve(S::apps, rows_.installedApps);
+        reserve(S::leftovers, rows_.orphanLeftovers);
+        std::unique_lock hold(lock_);
+        orders_ = plan.orders;
+        gather(hold);
+    }
+
+    void add(std::size_t order, LastScanRows part) {
+        std::unique_lock hold(lock_);
+        waiting_.emplace(order, std::move(part));
+        gather(hold);
+    }
+
+    // Every stretch, once all have been added and gathered.
+    LastScanRows finish() { return std::move(rows_); }
+
+private:
+    void gather(std::unique_lock<std::mutex>& hold) {
+        if (gathering_) return;
+        gathering_ = true;
+        while (next_ < orders_.size()) {
+            const auto found = waiting_.find(orders_[next_]);
+            if (found == waiting_.end()) break;
+            auto part = std::move(waiting_.extract(found).mapped());
+            ++next_;
+            hold.unlock();
+            append(std::move(part));
+            hold.lock();
+        }
+        gathering_ = false;
+    }
+
+    void append(LastScanRows part) {
+        const auto move = [](auto& into, auto& from) { std::move(from.begin(), from.end(), std::back_inserter(into)); };
+        move(rows_.cacheItems, part.cacheItems);
+        move(rows_.devTools, part.devTools);
+        move(rows_.simulatorDevices, part.simulatorDevices);
+        move(rows_.simulatorRuntimes, part.simulatorRuntimes);
+        move(rows_.projectGroups, part.projectGroups);
+        move(rows_.installedApps, part.installedApps);
+        move(rows_.orphanLeftovers, part.orphanLeftovers);
+        rows_.savedAt.insert(part.savedAt.begin(), part.savedAt.end());
+        // In file order, so a later app of one path wins.
+        for (auto& [path, bytes] : part.removableBytesByAppPath)
+            rows_.removableBytesByAppPath.insert_or_assign(path, bytes);
+    }
+
+    std::mutex lock_;
+    std::vector<std::size_t> orders_;
+    std::map<std::size_t, LastScanRows> waiting_;
+    std::size_t next_ = 0;
+    bool gathering_ = false;
+    // Touched only by the one thread gathering.
+    LastScanRows rows_;
+};
+
+}  // namespace
+
 std::optional<RestoredLastScan> restoreLastScanFile(const std::filesystem::path& file,
                                                     const SavedRowsPreparation& prepare, bool* existed) {
     static const std::set<LastScanSection> every(allLastScanSections.begin(), allLastScanSections.end());
-    std::mutex lock;
-    std::map<std::size_t, LastScanRows> parts;
+    RestoredGathering gathering;
     const auto header = decodeLastScanFileInStretches(
         file,
         [&](std::size_t order, LastScanSnapshot stretch) {
             if (prepare) prepare(stretch);
-            auto rows = restoreLastScanRows(std::move(stretch), every);
-            const std::lock_guard guard(lock);
-            parts.emplace(order, std::move(rows));
+            gathering.add(order, restoreLastScanRows(std::move(stretch), every));
         },
-        existed);
+        [&](const StretchPlan& plan) { gathering.plan(plan); }, existed);
     if (!header) return std::nullopt;
-
-    RestoredLastScan restored{header->version, header->appBuild, {}};
-    auto& rows = restored.rows;
-    const auto gather = [&](auto list) {
-        auto& into = rows.*list;
-        std::size_t count = 0;
-        for (const auto& [order, part] : parts) count += (part.*list).size();
-        into.reserve(count);
-        prefault(into.data(), count);
-        for (auto& [order, part] : parts) std::move((part.*list).begin(), (part.*list).end(), std::back_inserter(into));
-    };
-    gather(&LastScanRows::cacheItems);
-    gather(&LastScanRows::devTools);
-    gather(&LastScanRows::simulatorDevices);
-    gather(&LastScanRows::simulatorRuntimes);
-    gather(&LastScanRows::projectGroups);
-    gather(&LastScanRows::installedApps);
-    gather(&LastScanRows::orphanLeftovers);
-    // In file order, so a later app of one path wins.
-    for (auto& [order, part] : parts) {
-        rows.savedAt.insert(part.savedAt.begin(), part.savedAt.end());
-        for (auto& [path, bytes] : part.removableBytesByAppPath)
-            rows.removableBytesByAppPath.insert_or_assign(path, bytes);
-    }
-    return restored;
+    return RestoredLastScan{header->version, header->appBuild, gathering.finish()};
 }
 
 }  // namespace vantorel

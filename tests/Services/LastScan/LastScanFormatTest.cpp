@@ -144,6 +144,10 @@ TEST(LastScanFormat, OneBadValueAnywhereMakesTheWholeFileUnreadable) {
         {"a build that is no text", R"("appBuild":"1.0.0+abc/def")", R"("appBuild":1)"},
         {"no build", R"("appBuild":"1.0.0+abc/def",)", ""},
         {"a key that is not closed", R"({"version":1,)", R"({"version:1,)"},
+        {"a version named twice", R"({"version":1,)", R"({"version":1,"version":1,)"},
+        {"a section named twice", R"({"version":1,)", R"({"version":1,"devTools":{"savedAt":1,"rows":[]},)"},
+        {"a null section named again", R"({"version":1,)", R"({"version":1,"devTools":null,)"},
+        {"rows named twice in a section", R"("savedAt":6,)", R"("savedAt":6,"rows":[],)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,6 +230,35 @@ TEST(LastScanFormat, LongSectionsReadInOrderAndFailWhole) {
     const std::string last = R"("appName":"App 4999")";
     broken.replace(broken.find(last), last.size(), R"("appName":4999)");
     EXPECT_FALSE(decodeLastScan(broken));
+}
+
+// Rows are read while the rest of the file is still being outlined; a file
+// whose header and dates come after the rows is read all the same.
+TEST(LastScanFormat, MembersInAnyOrderRead) {
+    LastScanSnapshot snapshot = emptySnapshot();
+    auto& caches = snapshot.appCaches.emplace();
+    caches.savedAt = 7;
+    for (int i = 0; i < 4'500; ++i) {
+        const std::filesystem::path folder = "/Users/tester/Library/Caches/app" + std::to_string(i);
+        caches.rows.push_back({std::nullopt,
+                               {{folder, folder.string(), i, 0, folder.filename().string()}},
+                               "App " + std::to_string(i),
+                               safety(),
+                               "notApplicable",
+                               "unknown"});
+    }
+    snapshot.apps = everyKindOfRow().apps;
+    const std::string written = *encodeLastScan(snapshot);
+    const auto between = [&](const std::string& from, const std::string& to) {
+        const auto begin = written.find(from) + from.size();
+        return written.substr(begin, written.find(to, begin) - begin);
+    };
+    const auto cacheRows = between(R"("appCaches":{"savedAt":7,"rows":)", R"(]},"apps")") + "]";
+    const auto apps = between(R"("apps":)", "}]}") + "}]}";
+    const auto reordered = R"({"apps":)" + apps + R"(,"appCaches":{"rows":)" + cacheRows +
+                           R"(,"savedAt":7},"appBuild":")" + snapshot.appBuild + R"(","version":1})";
+    ASSERT_NE(reordered, written);
+    EXPECT_EQ(decodeLastScan(reordered), snapshot);
 }
 
 // The first pass finds rows by their brackets without parsing them: texts
