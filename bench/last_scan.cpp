@@ -7,10 +7,12 @@
 //
 //   bench_last_scan [work-folder]
 //
-// Prints the main-thread time of the snapshot, the time the file store's
-// queue needs for the save, the time until a fresh store has published the
-// restored rows, and the longest stretch the main thread was busy during the
-// load (a 1 ms timer measures the gaps between its ticks). The last line:
+// Prints the time the snapshot takes to make (the file store's queue makes
+// it), the main-thread time of handing the write over (a copy of the lists),
+// the time the file store's queue needs for the save, the time until a fresh
+// store has published the restored rows, and the longest stretch the main
+// thread was busy during the load (a 1 ms timer measures the gaps between its
+// ticks). The last line:
 //   last_scan restore_ms=<n> main_max_ms=<n> ratio_jq=<restore / jq>
 
 #include <QCoreApplication>
@@ -197,7 +199,7 @@ int main(int argc, char** argv) {
 
     std::printf("file: %.1f MB, rows restored: %zu of %d\n", static_cast<double>(fileBytes) / 1e6, restoredRows,
                 cacheItemCount + toolCount + projectCount * artifactsPerProject + leftoverCount);
-    std::printf("makeLastScanSnapshot (main thread): %.1f ms\n", snapshotMs);
+    std::printf("makeLastScanSnapshot: %.1f ms (made on the file store's queue)\n", snapshotMs);
     std::printf("write hand-over (main thread): %.1f ms, save on the queue: %.1f ms\n", handOverMs, queueMs);
     std::printf("restore until lastScanRows published: %.1f ms (target < 300)\n", restoreMs);
     std::printf("longest main-thread stretch during the restore: %.1f ms (target <= 50)\n", mainMaxMs);

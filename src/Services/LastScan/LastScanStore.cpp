@@ -74,14 +74,20 @@ std::optional<LastScanSnapshot> LastScanStore::load() {
 
 void LastScanStore::save(const std::set<LastScanSection>& sections, LastScanSnapshot snapshot) {
     if (sections.empty()) return;
-    enqueue([this, sections, snapshot = std::move(snapshot)]() mutable {
-        const ProtectedLocations::ReadabilityCheck check(ScanAccess::limited, home_);
-        snapshot.removeRows(
-            [&](const std::filesystem::path& url) { return !LastScanSnapshot::isWritable(url, check); });
-        auto base = current();
-        for (auto section : sections) base.replaceSection(section, snapshot);
-        write(base);
-    });
+    enqueue([this, sections, snapshot = std::move(snapshot)]() mutable { merge(sections, std::move(snapshot)); });
+}
+
+void LastScanStore::save(const std::set<LastScanSection>& sections, std::function<LastScanSnapshot()> make) {
+    if (sections.empty()) return;
+    enqueue([this, sections, make = std::move(make)] { merge(sections, make()); });
+}
+
+void LastScanStore::merge(const std::set<LastScanSection>& sections, LastScanSnapshot snapshot) {
+    const ProtectedLocations::ReadabilityCheck check(ScanAccess::limited, home_);
+    snapshot.removeRows([&](const std::filesystem::path& url) { return !LastScanSnapshot::isWritable(url, check); });
+    auto base = current();
+    for (auto section : sections) base.replaceSection(section, snapshot);
+    write(base);
 }
 
 void LastScanStore::forget(std::set<std::string> paths) {

@@ -59,6 +59,10 @@ public:
     // section takes the snapshot's place, present or absent; others keep
     // what the file had. An empty set does nothing.
     void save(const std::set<LastScanSection>& sections, LastScanSnapshot snapshot);
+    // The same with the snapshot made on the queue when the save's turn
+    // comes, so the caller does not wait for the records of a large scan.
+    // `make` runs on the queue's thread: it must own everything it reads.
+    void save(const std::set<LastScanSection>& sections, std::function<LastScanSnapshot()> make);
     // Removes every row whose URL's path is exactly one of these (no
     // standardisation, no prefix match). An empty set does nothing.
     void forget(std::set<std::string> paths);
@@ -72,6 +76,7 @@ private:
     bool matches(const LastScanSnapshot& snapshot) const;
     LastScanSnapshot emptySnapshot() const;
     LastScanSnapshot current();
+    void merge(const std::set<LastScanSection>& sections, LastScanSnapshot snapshot);
     void write(const LastScanSnapshot& snapshot);
 
     const std::filesystem::path fileURL_;

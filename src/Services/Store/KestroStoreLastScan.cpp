@@ -59,6 +59,103 @@ void publishRestoredRows(KestroStore& store, PreparedLastScan& prepared, std::si
     for (auto section : allLastScanSections) store.confirmLastScanRows(section);
 }
 
+// When each section's list was last rebuilt completely, as saved dates; a
+// section without one is stamped with the time its rows were taken.
+struct SavedDates {
+    double now = 0;
+    std::map<LastScanSection, double> finishedAt;
+
+    static SavedDates of(const KestroStore& store) {
+        SavedDates dates;
+        dates.now = secondsSinceReferenceDate(Clock::shared()->now());
+        for (const auto& [section, date] : store.unpublished().lastScanFinishedAt)
+            dates.finishedAt[section] = secondsSinceReferenceDate(date);
+        return dates;
+    }
+    double operator()(LastScanSection section) const {
+        const auto found = finishedAt.find(section);
+        return found == finishedAt.end() ? now : found->second;
+    }
+};
+
+// The snapshot of the sections made from `lists`: the store itself, or a
+// copy of its lists (`SavedLists`).
+template <typename Lists>
+LastScanSnapshot snapshotOf(const Lists& lists, const std::set<LastScanSection>& sections, const SavedDates& dates) {
+    LastScanSnapshot snapshot;
+    snapshot.appBuild = LastScanSnapshot::currentAppBuild();
+    const auto section = [&](LastScanSection name, auto& member, const auto& rows, auto convert) {
+        if (!sections.contains(name)) return;
+        auto& saved = member.emplace();
+        saved.savedAt = dates(name);
+        saved.rows.reserve(rows.size());
+        for (const auto& row : rows)
+            if (auto record = convert(row)) saved.rows.push_back(std::move(*record));
+    };
+    const auto always = [](const auto& row) { return std::optional(saved(row)); };
+    using S = LastScanSection;
+    section(S::appCaches, snapshot.appCaches, lists.cacheItems(), always);
+    section(S::devTools, snapshot.devTools, lists.devTools(),
+            [](const DevTool& tool) { return tool.isDetected ? std::optional(saved(tool)) : std::nullopt; });
+    section(S::simulators, snapshot.simulators, lists.simulatorDevices(),
+            [](const SimulatorDevice& device) { return saved(device); });
+    section(S::runtimes, snapshot.runtimes, lists.simulatorRuntimes(), always);
+    section(S::projects, snapshot.projects, lists.projectGroups(), always);
+    const auto& removableBytes = lists.removableBytesByAppID();
+    section(S::apps, snapshot.apps, lists.installedApps(), [&](const InstalledApp& app) {
+        const auto removable = removableBytes.find(app.id());
+        return std::optional(
+            saved(app, removable == removableBytes.end() ? std::nullopt : std::optional<int64_t>(removable->second)));
+    });
+    section(S::leftovers, snapshot.leftovers, lists.orphanLeftovers(), always);
+    return snapshot;
+}
+
+// The live lists of the sections to save, copied as they stand. A copy costs
+// little on the main thread (rows share their fixed parts and their texts);
+// making the records of a large scan does not, so the file store's queue
+// makes them from the copy.
+class SavedLists {
+public:
+    SavedLists(const KestroStore& store, const std::set<LastScanSection>& sections)
+        : sections_(sections), dates_(SavedDates::of(store)) {
+        using S = LastScanSection;
+        if (sections.contains(S::appCaches)) cacheItems_ = store.cacheItems();
+        if (sections.contains(S::devTools)) devTools_ = store.devTools();
+        if (sections.contains(S::simulators)) simulatorDevices_ = store.simulatorDevices();
+        if (sections.contains(S::runtimes)) simulatorRuntimes_ = store.simulatorRuntimes();
+        if (sections.contains(S::projects)) projectGroups_ = store.projectGroups();
+        if (sections.contains(S::apps)) {
+            installedApps_ = store.installedApps();
+            removableBytesByAppID_ = store.removableBytesByAppID();
+        }
+        if (sections.contains(S::leftovers)) orphanLeftovers_ = store.orphanLeftovers();
+    }
+
+    LastScanSnapshot snapshot() const { return snapshotOf(*this, sections_, dates_); }
+
+    const KestroStore::CacheItems& cacheItems() const { return cacheItems_; }
+    const KestroStore::DevTools& devTools() const { return devTools_; }
+    const KestroStore::SimulatorDevices& simulatorDevices() const { return simulatorDevices_; }
+    const KestroStore::SimulatorRuntimes& simulatorRuntimes() const { return simulatorRuntimes_; }
+    const KestroStore::ProjectGroups& projectGroups() const { return projectGroups_; }
+    const KestroStore::InstalledApps& installedApps() const { return installedApps_; }
+    const KestroStore::BytesByID& removableBytesByAppID() const { return removableBytesByAppID_; }
+    const KestroStore::UninstallItems& orphanLeftovers() const { return orphanLeftovers_; }
+
+private:
+    std::set<LastScanSection> sections_;
+    SavedDates dates_;
+    KestroStore::CacheItems cacheItems_;
+    KestroStore::DevTools devTools_;
+    KestroStore::SimulatorDevices simulatorDevices_;
+    KestroStore::SimulatorRuntimes simulatorRuntimes_;
+    KestroStore::ProjectGroups projectGroups_;
+    KestroStore::InstalledApps installedApps_;
+    KestroStore::BytesByID removableBytesByAppID_;
+    KestroStore::UninstallItems orphanLeftovers_;
+};
+
 }  // namespace
 
 // ---- Restoring ------------------------------------------------------------------
@@ -179,7 +276,10 @@ void KestroStore::writeLastScanNow() {
         if (state_.lastScanSavable.contains(section)) sections.insert(section);
     for (auto section : sections) state_.lastScanDirty.erase(section);
     if (sections.empty() || !lastScanStore_) return;
-    lastScanStore_->save(sections, makeLastScanSnapshot(sections));
+    // The lists are taken as they stand now; their records are made on the
+    // file store's queue.
+    lastScanStore_->save(sections,
+                         [lists = std::make_shared<const SavedLists>(*this, sections)] { return lists->snapshot(); });
     ++state_.lastScanWriteCount;
 }
 
@@ -206,37 +306,7 @@ void KestroStore::selfUninstallRunningChanged(bool running) {
 }
 
 LastScanSnapshot KestroStore::makeLastScanSnapshot(const std::set<LastScanSection>& sections) const {
-    LastScanSnapshot snapshot;
-    snapshot.appBuild = LastScanSnapshot::currentAppBuild();
-    const auto now = Clock::shared()->now();
-    const auto savedAt = [&](LastScanSection section) {
-        const auto found = state_.lastScanFinishedAt.find(section);
-        return secondsSinceReferenceDate(found == state_.lastScanFinishedAt.end() ? now : found->second);
-    };
-    const auto section = [&](LastScanSection name, auto& member, const auto& rows, auto convert) {
-        if (!sections.contains(name)) return;
-        auto& saved = member.emplace();
-        saved.savedAt = savedAt(name);
-        saved.rows.reserve(rows.size());
-        for (const auto& row : rows)
-            if (auto record = convert(row)) saved.rows.push_back(std::move(*record));
-    };
-    const auto always = [](const auto& row) { return std::optional(saved(row)); };
-    section(LastScanSection::appCaches, snapshot.appCaches, cacheItems(), always);
-    section(LastScanSection::devTools, snapshot.devTools, devTools(),
-            [](const DevTool& tool) { return tool.isDetected ? std::optional(saved(tool)) : std::nullopt; });
-    section(LastScanSection::simulators, snapshot.simulators, simulatorDevices(),
-            [](const SimulatorDevice& device) { return saved(device); });
-    section(LastScanSection::runtimes, snapshot.runtimes, simulatorRuntimes(), always);
-    section(LastScanSection::projects, snapshot.projects, projectGroups(), always);
-    section(LastScanSection::apps, snapshot.apps, installedApps(), [&](const InstalledApp& app) {
-        const auto removable = removableBytesByAppID().find(app.id());
-        return std::optional(saved(app, removable == removableBytesByAppID().end()
-                                            ? std::nullopt
-                                            : std::optional<int64_t>(removable->second)));
-    });
-    section(LastScanSection::leftovers, snapshot.leftovers, orphanLeftovers(), always);
-    return snapshot;
+    return snapshotOf(*this, sections, SavedDates::of(*this));
 }
 
 // ---- The last large-file scan -------------------------------------------------------

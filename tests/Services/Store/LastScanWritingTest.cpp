@@ -1,4 +1,6 @@
 #include <QCoreApplication>
+#include <atomic>
+#include <future>
 
 #include "Platform/AtomicFile.h"
 #include "ScanFlowFixture.h"
@@ -100,6 +102,33 @@ TEST_F(LastScanWriting, HoldDropsThePendingWriteAndFlushHandsItOverAtOnce) {
     store->forgetInLastScanFile({home.path("a").string()});
     store->flushLastScanWrites();
     EXPECT_TRUE(decodeLastScanFile(lastScanFile)->appCaches->rows.empty());
+}
+
+// The records are made on the file store's queue, from the lists as they
+// stood when the write was handed over, however long the queue takes.
+TEST_F(LastScanWriting, AWriteKeepsTheListsAsTheyStoodWhenHandedOver) {
+    std::promise<void> release;
+    const auto released = release.get_future().share();
+    std::atomic<int> writes = 0;
+    lastScanStore = std::make_shared<LastScanStore>(lastScanFile, "test-build", home.home(),
+                                                    [&](const std::filesystem::path& file, std::string_view bytes) {
+                                                        if (writes++ == 0) released.wait();
+                                                        return AtomicFile::write(file, bytes);
+                                                    });
+    auto store = makeWritingStore();
+    store->setCacheItems({cacheItem("a", {home.path("a")})});
+    rebuilt(*store, LastScanSection::appCaches);  // its write waits on the queue
+    store->setCacheItems({cacheItem("a", {home.path("a")}), cacheItem("b", {home.path("b")})});
+    timers->advance(0.5);
+    ASSERT_EQ(state(*store).lastScanWriteCount, 2);
+    store->setCacheItems({cacheItem("c", {home.path("c")})});
+
+    release.set_value();
+    const auto file = stored();
+    ASSERT_TRUE(file && file->appCaches);
+    ASSERT_EQ(file->appCaches->rows.size(), 2u);
+    EXPECT_EQ(file->appCaches->rows[0].appName, "App a");
+    EXPECT_EQ(file->appCaches->rows[1].appName, "App b");
 }
 
 TEST_F(LastScanWriting, NothingIsWrittenWhileTheApplicationRemovesItself) {
