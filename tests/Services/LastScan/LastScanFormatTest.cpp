@@ -201,13 +201,15 @@ TEST(LastScanFormat, SectionNamesAreTheMemberNames) {
     EXPECT_EQ(lastScanSectionFromRawValue("AppCaches"), std::nullopt);
 }
 
-// Long sections are read in stretches on several threads: the rows keep
-// their order, and one bad row in any stretch still fails the whole file.
-TEST(LastScanFormat, LongSectionsReadInOrderAndFailWhole) {
+namespace {
+
+// A snapshot of `count` cache rows, "App 0" onwards, saved at `savedAt`:
+// enough rows for several stretches.
+LastScanSnapshot withCacheRows(int count, double savedAt) {
     LastScanSnapshot snapshot = emptySnapshot();
     auto& caches = snapshot.appCaches.emplace();
-    caches.savedAt = 1;
-    for (int i = 0; i < 5'000; ++i) {
+    caches.savedAt = savedAt;
+    for (int i = 0; i < count; ++i) {
         const std::filesystem::path folder = "/Users/tester/Library/Caches/app" + std::to_string(i);
         caches.rows.push_back({std::nullopt,
                                {{folder, folder.string(), i, 0, folder.filename().string()}},
@@ -216,6 +218,15 @@ TEST(LastScanFormat, LongSectionsReadInOrderAndFailWhole) {
                                "notApplicable",
                                "unknown"});
     }
+    return snapshot;
+}
+
+}  // namespace
+
+// Long sections are read in stretches on several threads: the rows keep
+// their order, and one bad row in any stretch still fails the whole file.
+TEST(LastScanFormat, LongSectionsReadInOrderAndFailWhole) {
+    const auto snapshot = withCacheRows(5'000, 1);
     const std::string good = *encodeLastScan(snapshot);
     const auto read = decodeLastScan(good);
     ASSERT_TRUE(read);
@@ -235,18 +246,7 @@ TEST(LastScanFormat, LongSectionsReadInOrderAndFailWhole) {
 // Rows are read while the rest of the file is still being outlined; a file
 // whose header and dates come after the rows is read all the same.
 TEST(LastScanFormat, MembersInAnyOrderRead) {
-    LastScanSnapshot snapshot = emptySnapshot();
-    auto& caches = snapshot.appCaches.emplace();
-    caches.savedAt = 7;
-    for (int i = 0; i < 4'500; ++i) {
-        const std::filesystem::path folder = "/Users/tester/Library/Caches/app" + std::to_string(i);
-        caches.rows.push_back({std::nullopt,
-                               {{folder, folder.string(), i, 0, folder.filename().string()}},
-                               "App " + std::to_string(i),
-                               safety(),
-                               "notApplicable",
-                               "unknown"});
-    }
+    auto snapshot = withCacheRows(4'500, 7);
     snapshot.apps = everyKindOfRow().apps;
     const std::string written = *encodeLastScan(snapshot);
     const auto between = [&](const std::string& from, const std::string& to) {
