@@ -83,9 +83,9 @@ void to_json(nlohmann::json& json, const SafetyInfo& info) {
 
 void from_json(const nlohmann::json& json, SafetyInfo& info) {
     info.level = json.at("level").get<SafetyLevel>();
-    info.headline = json.at("headline").get<std::string>();
-    info.explanation = json.at("explanation").get<std::string>();
-    info.recoverySteps = json.at("recoverySteps").get<std::string>();
+    info.headline = json.at("headline").get<SharedText>();
+    info.explanation = json.at("explanation").get<SharedText>();
+    info.recoverySteps = json.at("recoverySteps").get<SharedText>();
     info.reinstallCommand.reset();
     if (auto found = json.find("reinstallCommand"); found != json.end() && !found->is_null())
         info.reinstallCommand = found->get<std::string>();
@@ -95,9 +95,9 @@ void from_json(const nlohmann::json& json, SafetyInfo& info) {
 
 std::size_t std::hash<vantorel::SafetyInfo>::operator()(const vantorel::SafetyInfo& info) const noexcept {
     std::size_t seed = std::hash<int>{}(static_cast<int>(info.level));
-    vantorel::hashCombine(seed, std::hash<std::string>{}(info.headline));
-    vantorel::hashCombine(seed, std::hash<std::string>{}(info.explanation));
-    vantorel::hashCombine(seed, std::hash<std::string>{}(info.recoverySteps));
+    vantorel::hashCombine(seed, std::hash<vantorel::SharedText>{}(info.headline));
+    vantorel::hashCombine(seed, std::hash<vantorel::SharedText>{}(info.explanation));
+    vantorel::hashCombine(seed, std::hash<vantorel::SharedText>{}(info.recoverySteps));
     vantorel::hashCombine(seed, info.reinstallCommand ? std::hash<std::string>{}(*info.reinstallCommand) + 1 : 0);
     return seed;
 }

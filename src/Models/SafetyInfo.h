@@ -9,6 +9,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Models/SharedText.h"
+
 namespace vantorel {
 
 // How cautious the application is about removing a finding. Declaration
@@ -38,12 +40,13 @@ std::string_view symbolName(SafetyLevel level, bool filled);
 void to_json(nlohmann::json& json, SafetyLevel level);
 void from_json(const nlohmann::json& json, SafetyLevel& level);
 
-// A whole safety verdict: its level and the texts that explain it.
+// A whole safety verdict: its level and the texts that explain it. The texts
+// are shared: a verdict copied into every row of a scan holds them once.
 struct SafetyInfo {
     SafetyLevel level = SafetyLevel::unknown;
-    std::string headline;
-    std::string explanation;
-    std::string recoverySteps;                    // empty when there is nothing to say
+    SharedText headline;
+    SharedText explanation;
+    SharedText recoverySteps;                     // empty when there is nothing to say
     std::optional<std::string> reinstallCommand;  // absent for junk findings
 
     bool operator==(const SafetyInfo&) const = default;

@@ -22,7 +22,7 @@ SafetyInfo fromExplanationDatabase(std::string_view key, const std::string& frie
     if (path)
         if (const auto entry = UserOverridesStore::read(*path)) {
             auto safety = UserOverridesStore::safetyInfo(*entry, friendlyFallback);
-            safety.recoverySteps.clear();
+            safety.recoverySteps = {};
             safety.reinstallCommand = std::move(reinstallCommand);
             return safety;
         }

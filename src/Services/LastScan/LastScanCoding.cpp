@@ -12,6 +12,7 @@
 #include <atomic>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -233,9 +234,9 @@ private:
 void write(Writer& w, const SavedSafety& safety) {
     w.open();
     w.member("level", rawValue(safety.level));
-    w.member("headline", safety.headline);
-    w.member("explanation", safety.explanation);
-    w.member("recoverySteps", safety.recoverySteps);
+    w.member("headline", safety.headline.view());
+    w.member("explanation", safety.explanation.view());
+    w.member("recoverySteps", safety.recoverySteps.view());
     w.optionalMember("reinstallCommand", safety.reinstallCommand);
     w.close();
 }
@@ -497,7 +498,22 @@ void forEachObject(od::value& value, Each each) {
 constexpr Members safetyMembers({"level", "headline", "explanation", "recoverySteps", "reinstallCommand"},
                                 {"reinstallCommand"});
 
-SavedSafety readSafety(od::value& value) {
+// The safety texts a stretch of rows has read so far. Nearly every row's
+// texts come from one rule or definition shared with many others, so equal
+// texts become one shared text instead of one allocation per row. Keys view
+// the characters of the shared texts they map to.
+using SafetyTexts = std::unordered_map<std::string_view, SharedText>;
+
+SharedText sharedText(od::value& value, SafetyTexts& safetyTexts) {
+    const std::string_view read = must(value.get_string());
+    if (read.empty()) return {};
+    if (const auto found = safetyTexts.find(read); found != safetyTexts.end()) return found->second;
+    SharedText made(read);
+    safetyTexts.emplace(made.view(), made);
+    return made;
+}
+
+SavedSafety readSafety(od::value& value, SafetyTexts& safetyTexts) {
     constexpr auto& m = safetyMembers;
     SavedSafety safety;
     readMembers(asObject(value), m, [&](std::size_t member, od::value& v) {
@@ -509,13 +525,13 @@ SavedSafety readSafety(od::value& value) {
             break;
         }
         case m("headline"):
-            safety.headline = text(v);
+            safety.headline = sharedText(v, safetyTexts);
             break;
         case m("explanation"):
-            safety.explanation = text(v);
+            safety.explanation = sharedText(v, safetyTexts);
             break;
         case m("recoverySteps"):
-            safety.recoverySteps = text(v);
+            safety.recoverySteps = sharedText(v, safetyTexts);
             break;
         case m("reinstallCommand"):
             safety.reinstallCommand = text(v);
@@ -529,7 +545,7 @@ constexpr Members locationMembers({"path", "standardizedPath", "sizeBytes", "las
 constexpr Members cacheItemMembers({"definitionKey", "locations", "appName", "safety", "reinstallSafety", "gitStatus"},
                                    {"definitionKey"});
 
-SavedCacheItem readCacheItem(od::object o) {
+SavedCacheItem readCacheItem(od::object o, SafetyTexts& safetyTexts) {
     constexpr auto& m = cacheItemMembers;
     SavedCacheItem item;
     readMembers(o, m, [&](std::size_t member, od::value& v) {
@@ -567,7 +583,7 @@ SavedCacheItem readCacheItem(od::object o) {
             item.appName = text(v);
             break;
         case m("safety"):
-            item.safety = readSafety(v);
+            item.safety = readSafety(v, safetyTexts);
             break;
         case m("reinstallSafety"):
             item.reinstallSafety = text(v);
@@ -583,7 +599,7 @@ SavedCacheItem readCacheItem(od::object o) {
 constexpr Members devToolMembers({"definitionKey", "toolName", "paths", "standardizedPaths", "sizeBytes",
                                   "pathSizeBytesByPath", "lastModified", "isDetected", "safety", "reinstallSafety"});
 
-SavedDevTool readDevTool(od::object o) {
+SavedDevTool readDevTool(od::object o, SafetyTexts& safetyTexts) {
     constexpr auto& m = devToolMembers;
     SavedDevTool tool;
     readMembers(o, m, [&](std::size_t member, od::value& v) {
@@ -619,7 +635,7 @@ SavedDevTool readDevTool(od::object o) {
             tool.isDetected = flag(v);
             break;
         case m("safety"):
-            tool.safety = readSafety(v);
+            tool.safety = readSafety(v, safetyTexts);
             break;
         case m("reinstallSafety"):
             tool.reinstallSafety = text(v);
@@ -633,7 +649,7 @@ constexpr Members deviceMembers({"id", "deviceName", "runtimeVersion", "isAvaila
                                  "folderURL", "safety"},
                                 {"lastBootedAt", "sizeOnDisk"});
 
-SavedSimulatorDevice readDevice(od::object o) {
+SavedSimulatorDevice readDevice(od::object o, SafetyTexts& safetyTexts) {
     constexpr auto& m = deviceMembers;
     SavedSimulatorDevice device;
     readMembers(o, m, [&](std::size_t member, od::value& v) {
@@ -663,7 +679,7 @@ SavedSimulatorDevice readDevice(od::object o) {
             device.folderURL = url(v);
             break;
         case m("safety"):
-            device.safety = readSafety(v);
+            device.safety = readSafety(v, safetyTexts);
             break;
         }
     });
@@ -674,7 +690,7 @@ constexpr Members runtimeMembers({"id", "runtimeIdentifier", "platformName", "ve
                                   "sizeBytes", "lastUsedAt", "deviceCount", "locationURL", "safety"},
                                  {"lastUsedAt", "deviceCount"});
 
-SavedSimulatorRuntime readRuntime(od::object o) {
+SavedSimulatorRuntime readRuntime(od::object o, SafetyTexts& safetyTexts) {
     constexpr auto& m = runtimeMembers;
     SavedSimulatorRuntime runtime;
     readMembers(o, m, [&](std::size_t member, od::value& v) {
@@ -713,7 +729,7 @@ SavedSimulatorRuntime readRuntime(od::object o) {
             runtime.locationURL = url(v);
             break;
         case m("safety"):
-            runtime.safety = readSafety(v);
+            runtime.safety = readSafety(v, safetyTexts);
             break;
         }
     });
@@ -725,7 +741,7 @@ constexpr Members artifactMembers({"kind", "path", "projectRoot", "sizeBytes", "
                                   {"checkFirstReason"});
 constexpr Members projectMembers({"displayName", "rootPath", "inferredTypes", "artifacts"});
 
-SavedProjectGroup::Artifact readArtifact(od::object o) {
+SavedProjectGroup::Artifact readArtifact(od::object o, SafetyTexts& safetyTexts) {
     constexpr auto& m = artifactMembers;
     SavedProjectGroup::Artifact artifact;
     readMembers(o, m, [&](std::size_t member, od::value& v) {
@@ -746,7 +762,7 @@ SavedProjectGroup::Artifact readArtifact(od::object o) {
             artifact.lastModified = date(v);
             break;
         case m("safety"):
-            artifact.safety = readSafety(v);
+            artifact.safety = readSafety(v, safetyTexts);
             break;
         case m("reinstallSafety"):
             artifact.reinstallSafety = text(v);
@@ -762,7 +778,7 @@ SavedProjectGroup::Artifact readArtifact(od::object o) {
     return artifact;
 }
 
-SavedProjectGroup readProject(od::object o) {
+SavedProjectGroup readProject(od::object o, SafetyTexts& safetyTexts) {
     constexpr auto& m = projectMembers;
     SavedProjectGroup group;
     readMembers(o, m, [&](std::size_t member, od::value& v) {
@@ -778,7 +794,7 @@ SavedProjectGroup readProject(od::object o) {
             break;
         case m("artifacts"):
             group.artifacts.clear();
-            forEachObject(v, [&](od::object a) { group.artifacts.push_back(readArtifact(a)); });
+            forEachObject(v, [&](od::object a) { group.artifacts.push_back(readArtifact(a, safetyTexts)); });
             break;
         }
     });
@@ -789,7 +805,8 @@ constexpr Members appMembers({"name", "bundleURL", "bundleID", "bundleSizeBytes"
                               "caskPrefix", "removableBytes"},
                              {"bundleID", "lastOpened", "caskToken", "caskPrefix", "removableBytes"});
 
-SavedInstalledApp readApp(od::object o) {
+// Apps carry no safety texts; the table is taken so every row reader reads alike.
+SavedInstalledApp readApp(od::object o, SafetyTexts&) {
     constexpr auto& m = appMembers;
     SavedInstalledApp app;
     readMembers(o, m, [&](std::size_t member, od::value& v) {
@@ -827,7 +844,7 @@ constexpr Members leftoverMembers({"path", "sizeBytes", "category", "safety", "m
                                    "lastModified", "ownerBundleIDs"},
                                   {"keptForApp"});
 
-SavedLeftover readLeftover(od::object o) {
+SavedLeftover readLeftover(od::object o, SafetyTexts& safetyTexts) {
     constexpr auto& m = leftoverMembers;
     SavedLeftover leftover;
     readMembers(o, m, [&](std::size_t member, od::value& v) {
@@ -842,7 +859,7 @@ SavedLeftover readLeftover(od::object o) {
             leftover.category = text(v);
             break;
         case m("safety"):
-            leftover.safety = readSafety(v);
+            leftover.safety = readSafety(v, safetyTexts);
             break;
         case m("matchReason"):
             leftover.matchReason = text(v);
@@ -1129,9 +1146,10 @@ void readRows(std::optional<SavedSection<Row>>& into, const std::vector<std::str
     SavedSection<Row> section;
     section.savedAt = savedAt;
     section.rows.reserve(rows.size());
+    SafetyTexts safetyTexts;
     for (const auto row : rows) {
         auto document = must(parser.iterate(row.data(), row.size(), std::size_t(end - row.data())));
-        section.rows.push_back(read(must(document.get_object())));
+        section.rows.push_back(read(must(document.get_object()), safetyTexts));
     }
     into = std::move(section);
 }

@@ -33,9 +33,9 @@ std::optional<LastScanSection> lastScanSectionFromRawValue(std::string_view raw)
 
 struct SavedSafety {
     SafetyLevel level = SafetyLevel::unknown;
-    std::string headline;
-    std::string explanation;
-    std::string recoverySteps;
+    SharedText headline;
+    SharedText explanation;
+    SharedText recoverySteps;
     std::optional<std::string> reinstallCommand;
 
     bool operator==(const SavedSafety&) const = default;

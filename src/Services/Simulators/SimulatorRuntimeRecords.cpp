@@ -236,7 +236,7 @@ SafetyInfo safetyInfo(const Usage& usage, const std::optional<DeviceReach>& reac
         sentence = formatLocalized("Only runs %@ simulators. ", {joinedAsList(only->names)});
     else
         sentence = formatLocalized("The only %@ runtime here that runs most devices. ", {usage.platformName});
-    info.explanation = sentence + info.explanation;
+    info.explanation = sentence + info.explanation.str();
     return info;
 }
 

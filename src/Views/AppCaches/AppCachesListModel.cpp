@@ -51,7 +51,7 @@ QVariant AppCachesListModel::data(const QModelIndex& index, int role) const {
     case TitleRole:
         return rowTitle(item);
     case ExplanationRole:
-        return text(localized(item.safetyInfo.explanation));
+        return text(localized(item.safetyInfo.explanation.view()));
     case FormattedSizeRole:
         return text(formatBytes(item.sizeBytes()));
     case SafetyLevelRole:

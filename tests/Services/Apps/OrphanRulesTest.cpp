@@ -504,7 +504,7 @@ TEST(OrphanTextsTest, AnOrphanIsExplainedAsAppDataOfItsCategory) {
               "reinstall this app.");
     EXPECT_FALSE(library.reinstallCommand);
     const auto hidden = Policy::safetyInfo("Gone Tool", C::homeFolderData);
-    EXPECT_TRUE(hidden.explanation.starts_with(
+    EXPECT_TRUE(hidden.explanation.view().starts_with(
         "This hidden folder in your home folder was written by Gone Tool, which is no longer installed."));
     EXPECT_EQ(hidden.recoverySteps, library.recoverySteps);
 }

@@ -261,6 +261,54 @@ TEST(LastScanFormat, MembersInAnyOrderRead) {
     EXPECT_EQ(decodeLastScan(reordered), snapshot);
 }
 
+// Rows of one scan share a few verdicts: equal safety texts read from one
+// stretch of rows come back as one shared text, whatever row or artifact
+// they are in, while different texts stay apart.
+TEST(LastScanFormat, EqualSafetyTextsReadFromOneStretchAreShared) {
+    LastScanSnapshot snapshot = emptySnapshot();
+    // Each row's texts are made apart, so only the reader can make them share.
+    const auto verdict = [](int which) {
+        return SavedSafety{SafetyLevel::safe, "Safe to Clean " + std::to_string(which),
+                           std::string("Rebuilt on demand."), std::string(), std::nullopt};
+    };
+    auto& caches = snapshot.appCaches.emplace();
+    caches.savedAt = 1;
+    for (int i = 0; i < 4; ++i) {
+        const std::filesystem::path folder = "/Users/tester/Library/Caches/app" + std::to_string(i);
+        caches.rows.push_back({std::nullopt,
+                               {{folder, folder.string(), i, 0, folder.filename().string()}},
+                               "App",
+                               verdict(i % 2),
+                               "notApplicable",
+                               "unknown"});
+    }
+    auto& projects = snapshot.projects.emplace();
+    projects.savedAt = 2;
+    SavedProjectGroup group{"web", "/Users/tester/web", {"node"}, {}};
+    for (const char* artifact : {"node_modules", "dist"})
+        group.artifacts.push_back({artifact, std::string("/Users/tester/web/") + artifact, "/Users/tester/web", 1, 1,
+                                   verdict(0), "reinstallable", "clean", std::nullopt});
+    projects.rows = {group};
+
+    const auto read = decodeLastScan(*encodeLastScan(snapshot));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, snapshot);
+
+    const auto& rows = read->appCaches->rows;
+    EXPECT_TRUE(rows[0].safety.headline.sharesWith(rows[2].safety.headline));
+    EXPECT_TRUE(rows[1].safety.headline.sharesWith(rows[3].safety.headline));
+    EXPECT_FALSE(rows[0].safety.headline.sharesWith(rows[1].safety.headline));
+    for (const auto& row : rows) EXPECT_TRUE(row.safety.explanation.sharesWith(rows[0].safety.explanation));
+    const auto& artifacts = read->projects->rows[0].artifacts;
+    EXPECT_TRUE(artifacts[0].safety.headline.sharesWith(artifacts[1].safety.headline));
+
+    // Restoring the findings hands the same texts on without copying them.
+    const auto restored = restoreLastScanRows(*read, {LastScanSection::appCaches});
+    ASSERT_EQ(restored.cacheItems.size(), rows.size());
+    EXPECT_TRUE(restored.cacheItems[0].safetyInfo.headline.sharesWith(restored.cacheItems[2].safetyInfo.headline));
+    EXPECT_TRUE(restored.cacheItems[0].safetyInfo.headline.sharesWith(rows[0].safety.headline));
+}
+
 // The first pass finds rows by their brackets without parsing them: texts
 // holding brackets, quotes and backslashes must not mislead it.
 TEST(LastScanFormat, TextsWithBracketsQuotesAndBackslashesReadBack) {

@@ -179,7 +179,7 @@ protected:
 
 std::vector<std::string> explanations(const std::vector<SimulatorRuntime>& runtimes) {
     std::vector<std::string> found;
-    for (const auto& runtime : runtimes) found.push_back(runtime.id + ": " + runtime.safetyInfo.explanation);
+    for (const auto& runtime : runtimes) found.push_back(runtime.id + ": " + runtime.safetyInfo.explanation.str());
     return found;
 }
 
@@ -228,10 +228,10 @@ TEST_F(RuntimeDiscovery, ExplainsRuntimesFromTheToolsListings) {
     simctl.answers.erase("runtime match list -j");
     found = SimulatorRuntimeDiscovery::discover(now, true, devices, tools(simctl, Simctl::Launcher::direct));
     ASSERT_EQ(found.size(), 2u);
-    EXPECT_TRUE(found[0].safetyInfo.explanation.starts_with("No simulator uses it. Last use unknown."))
+    EXPECT_TRUE(found[0].safetyInfo.explanation.view().starts_with("No simulator uses it. Last use unknown."))
         << found[0].safetyInfo.explanation;
     found = SimulatorRuntimeDiscovery::discover(now, true, devices, tools(simctl, Simctl::Launcher::xcrun));
-    EXPECT_TRUE(found[0].safetyInfo.explanation.starts_with("Could not check whether Xcode"));
+    EXPECT_TRUE(found[0].safetyInfo.explanation.view().starts_with("Could not check whether Xcode"));
 }
 
 TEST_F(RuntimeDiscovery, LeavesOutExcludedRuntimes) {

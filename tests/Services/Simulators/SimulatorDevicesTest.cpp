@@ -151,10 +151,10 @@ TEST_F(SimulatorDevicesTest, ReadsTheToolsListingIntoShutDownAndRunningDevices) 
 
     ASSERT_EQ(ids(listing.running), (std::vector<std::string>{udidB, udidC}));
     EXPECT_EQ(listing.running[0].folderURL, b);
-    EXPECT_TRUE(listing.running[0].safetyInfo.explanation.starts_with("Running now"));
+    EXPECT_TRUE(listing.running[0].safetyInfo.explanation.view().starts_with("Running now"));
     EXPECT_EQ(listing.running[1].folderURL, c);
     EXPECT_EQ(listing.running[1].deviceName, "Simulator");
-    EXPECT_TRUE(listing.running[1].safetyInfo.explanation.starts_with("Busy right now"));
+    EXPECT_TRUE(listing.running[1].safetyInfo.explanation.view().starts_with("Busy right now"));
 }
 
 TEST_F(SimulatorDevicesTest, FallsBackToPropertyListsOnlyWhenTheToolTimesOut) {
@@ -185,7 +185,7 @@ TEST_F(SimulatorDevicesTest, FallsBackToPropertyListsOnlyWhenTheToolTimesOut) {
     EXPECT_EQ(gone.lastBootedAt, Date{std::chrono::seconds{978'307'200 + 770'000'000}});
     ASSERT_EQ(ids(fallback.running), std::vector<std::string>{udidB});
     EXPECT_EQ(fallback.running[0].runtimeVersion, "Unknown runtime");
-    EXPECT_TRUE(fallback.running[0].safetyInfo.explanation.starts_with("Running now"));
+    EXPECT_TRUE(fallback.running[0].safetyInfo.explanation.view().starts_with("Running now"));
 
     // No launcher, a failed run or a listing that is no device list: nothing,
     // and the property lists are not read.

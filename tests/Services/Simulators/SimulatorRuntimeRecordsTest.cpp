@@ -133,9 +133,11 @@ TEST(SimulatorRuntimeVerdicts, ExplainHowARuntimeIsUsed) {
     }
     const R::Usage usage{"iOS", "17.2", "Ready", 0, {}, 2, false};
     EXPECT_TRUE(R::safetyInfo(usage, R::OnlyDevices{{"iPhone 15", "iPhone 15 Pro", "iPad"}}, now)
-                    .explanation.starts_with("Only runs iPhone 15, iPhone 15 Pro, and iPad simulators. 2 simulators"));
+                    .explanation.view()
+                    .starts_with("Only runs iPhone 15, iPhone 15 Pro, and iPad simulators. 2 simulators"));
     EXPECT_TRUE(R::safetyInfo(usage, R::OnlyGeneralRuntime{}, now)
-                    .explanation.starts_with("The only iOS runtime here that runs most devices. 2 simulators"));
+                    .explanation.view()
+                    .starts_with("The only iOS runtime here that runs most devices. 2 simulators"));
 }
 
 TEST(SimulatorRuntimeListings, ReadXcodesChoiceReachAndDeviceCounts) {

@@ -28,7 +28,7 @@ TEST_F(ExplanationResolverTest, TheDatabaseGivesItsOwnHeadlineAndTexts) {
         "com.tinyspeck.slackmacgap", "Slack (friendly)", home.path("Library/Caches/com.tinyspeck.slackmacgap"));
     EXPECT_EQ(info.level, SafetyLevel::safe);
     EXPECT_EQ(info.headline, "Slack Cache");
-    EXPECT_NE(info.explanation.find("Slack"), std::string::npos);
+    EXPECT_NE(info.explanation.str().find("Slack"), std::string::npos);
     EXPECT_FALSE(info.recoverySteps.empty());
     EXPECT_FALSE(info.reinstallCommand);
 }
