@@ -1,4 +1,5 @@
 #include "Platform/ToolPaths.h"
+#include "Platform/RunningExecutable.h"
 
 #include <filesystem>
 #include <mutex>
@@ -8,9 +9,7 @@ namespace {
 
 // The application's own executables lie beside each other in the bundle.
 std::string besideThisExecutable(const char* name) {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : (self.parent_path() / name).string();
+    return RunningExecutable::sibling(name).string();
 }
 
 std::map<std::string, std::string> defaultTable() {

@@ -7,6 +7,7 @@
 #include "Platform/PlatformRoots.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/DesktopEntry.h"
+#include "Platform/RunningExecutable.h"
 
 namespace vantorel {
 
@@ -39,9 +40,7 @@ std::filesystem::path configHome() {
 }
 
 std::string currentExecutable() {
-    std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string("Vantorel") : path.string();
+    return RunningExecutable::path().value_or("Vantorel").string();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "Platform/ToolPaths.h"
 #include "Utilities/ProcessRunner.h"
+#include "Platform/RunningExecutable.h"
 
 namespace vantorel {
 
@@ -22,10 +23,8 @@ std::string trimmed(std::string text) {
 SystemdHelperService::SystemdHelperService(Settings settings) : settings_(std::move(settings)) {}
 
 SystemdHelperService::Settings SystemdHelperService::live() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     return {
-        .helperExecutable = error ? std::filesystem::path{} : self.parent_path() / "local.vantorel.helper",
+        .helperExecutable = RunningExecutable::sibling("local.vantorel.helper"),
         .systemdRuntime = "/run/systemd/system",
     };
 }

@@ -12,6 +12,7 @@
 #include "Services/HelperClient/HelperReconciler.h"
 #include "Services/PrivilegedHelper/HelperPeer.h"
 #include "Utilities/StandardizedPath.h"
+#include "Platform/RunningExecutable.h"
 
 namespace vantorel {
 
@@ -73,13 +74,6 @@ std::string processAuthorization() {
     return text;
 }
 
-fs::path runningBundle() {
-    std::error_code error;
-    const auto executable = fs::read_symlink("/proc/self/exe", error);
-    // <bundle>/Contents/MacOS/<executable>
-    return error ? fs::path{} : executable.parent_path().parent_path().parent_path();
-}
-
 PrivilegedMoveResult indeterminate(const std::vector<std::pair<std::string, fs::path>>& requested) {
     PrivilegedMoveResult result;
     for (const auto& entry : requested) result.indeterminate.push_back(entry.second);
@@ -111,7 +105,7 @@ PrivilegedMoveClient& PrivilegedMoveClient::shared() {
         else
             dependencies.service = std::make_shared<SystemdHelperService>(SystemdHelperService::live());
         dependencies.socket = std::string(Protocol::liveSocketPath);
-        dependencies.bundle = runningBundle();
+        dependencies.bundle = RunningExecutable::bundle();
         dependencies.home = roots.home;
         dependencies.applications = roots.applications;
         dependencies.environment = environment;

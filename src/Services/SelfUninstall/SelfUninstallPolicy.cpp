@@ -10,6 +10,7 @@
 #include "Platform/AppBundles.h"
 #include "Platform/Trash.h"
 #include "Utilities/StandardizedPath.h"
+#include "Platform/RunningExecutable.h"
 
 namespace vantorel::SelfUninstallPolicy {
 
@@ -33,12 +34,7 @@ std::optional<struct stat> linkStatus(const fs::path& path) {
 
 BundleProbes BundleProbes::live() {
     return {
-        .runningExecutable = []() -> std::optional<fs::path> {
-            std::error_code error;
-            auto resolved = fs::read_symlink("/proc/self/exe", error);
-            if (error) return std::nullopt;
-            return resolved;
-        },
+        .runningExecutable = [] { return RunningExecutable::path(); },
         .runningExecutableIdentity = []() -> std::optional<std::pair<int32_t, uint64_t>> {
             struct stat info {};
             if (::stat("/proc/self/exe", &info) != 0) return std::nullopt;

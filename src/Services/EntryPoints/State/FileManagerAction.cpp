@@ -6,6 +6,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/PlatformRoots.h"
 #include "Utilities/DesktopEntry.h"
+#include "Platform/RunningExecutable.h"
 
 namespace fs = std::filesystem;
 
@@ -18,9 +19,7 @@ fs::path dataHome() {
 }
 
 fs::path currentExecutable() {
-    std::error_code error;
-    auto path = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path("Vantorel") : path;
+    return RunningExecutable::path().value_or("Vantorel");
 }
 
 // A single-quoted shell word: nothing inside single quotes is expanded, and

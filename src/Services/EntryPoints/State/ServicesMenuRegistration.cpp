@@ -7,6 +7,7 @@
 #include "Platform/UserDefaults.h"
 #include "Services/EntryPoints/State/FileManagerAction.h"
 #include "Services/EntryPoints/State/FinderServicePreference.h"
+#include "Platform/RunningExecutable.h"
 
 namespace fs = std::filesystem;
 
@@ -26,10 +27,7 @@ std::string textOrZero(const nlohmann::json& info, const char* key) {
 }  // namespace
 
 fs::path mainBundle() {
-    std::error_code error;
-    const auto executable = fs::read_symlink("/proc/self/exe", error);
-    // <bundle>/Contents/MacOS/<executable>
-    return error ? fs::path{} : executable.parent_path().parent_path().parent_path();
+    return RunningExecutable::bundle();
 }
 
 nlohmann::json mainBundleInfo() {
