@@ -498,7 +498,7 @@ void forEachObject(od::value& value, Each each) {
 constexpr Members safetyMembers({"level", "headline", "explanation", "recoverySteps", "reinstallCommand"},
                                 {"reinstallCommand"});
 
-// The safety texts a stretch of rows has read so far. Nearly every row's
+// The safety texts a reading thread has read so far. Nearly every row's
 // texts come from one rule or definition shared with many others, so equal
 // texts become one shared text instead of one allocation per row. Keys view
 // the characters of the shared texts they map to.
@@ -1142,11 +1142,10 @@ struct Stretch {
 // parse may read up to.
 template <typename Row, typename Read>
 void readRows(std::optional<SavedSection<Row>>& into, const std::vector<std::string_view>& rows, double savedAt,
-              const char* end, od::parser& parser, Read read) {
+              const char* end, od::parser& parser, SafetyTexts& safetyTexts, Read read) {
     SavedSection<Row> section;
     section.savedAt = savedAt;
     section.rows.reserve(rows.size());
-    SafetyTexts safetyTexts;
     for (const auto row : rows) {
         auto document = must(parser.iterate(row.data(), row.size(), std::size_t(end - row.data())));
         section.rows.push_back(read(must(document.get_object()), safetyTexts));
@@ -1296,6 +1295,8 @@ private:
 
     void work() {
         od::parser parser;
+        // Equal texts share one text across every stretch this thread reads.
+        SafetyTexts safetyTexts;
         while (true) {
             Stretch stretch;
             {
@@ -1306,11 +1307,11 @@ private:
                 queue_.pop_front();
             }
             if (failed_) continue;
-            if (!read(stretch, parser)) failed_ = true;
+            if (!read(stretch, parser, safetyTexts)) failed_ = true;
         }
     }
 
-    bool read(const Stretch& stretch, od::parser& parser) {
+    bool read(const Stretch& stretch, od::parser& parser, SafetyTexts& safetyTexts) {
         LastScanSnapshot part;
         part.version = header_.version;
         part.appBuild = header_.appBuild;
@@ -1319,25 +1320,25 @@ private:
         try {
             switch (stretch.section) {
             case S::appCaches:
-                readRows(part.appCaches, stretch.rows, date, end_, parser, readCacheItem);
+                readRows(part.appCaches, stretch.rows, date, end_, parser, safetyTexts, readCacheItem);
                 break;
             case S::devTools:
-                readRows(part.devTools, stretch.rows, date, end_, parser, readDevTool);
+                readRows(part.devTools, stretch.rows, date, end_, parser, safetyTexts, readDevTool);
                 break;
             case S::simulators:
-                readRows(part.simulators, stretch.rows, date, end_, parser, readDevice);
+                readRows(part.simulators, stretch.rows, date, end_, parser, safetyTexts, readDevice);
                 break;
             case S::runtimes:
-                readRows(part.runtimes, stretch.rows, date, end_, parser, readRuntime);
+                readRows(part.runtimes, stretch.rows, date, end_, parser, safetyTexts, readRuntime);
                 break;
             case S::projects:
-                readRows(part.projects, stretch.rows, date, end_, parser, readProject);
+                readRows(part.projects, stretch.rows, date, end_, parser, safetyTexts, readProject);
                 break;
             case S::apps:
-                readRows(part.apps, stretch.rows, date, end_, parser, readApp);
+                readRows(part.apps, stretch.rows, date, end_, parser, safetyTexts, readApp);
                 break;
             case S::leftovers:
-                readRows(part.leftovers, stretch.rows, date, end_, parser, readLeftover);
+                readRows(part.leftovers, stretch.rows, date, end_, parser, safetyTexts, readLeftover);
                 break;
             }
         } catch (const Unreadable&) {
