@@ -8,10 +8,54 @@
 # round a longer loop), and no engine area links Qt. Only targets that hold
 # QObjects run moc.
 
-set(VANTOREL_WARNINGS -Wall -Wextra)
+# A precompiled header that cannot be used is reported and read as text.
+set(VANTOREL_WARNINGS -Wall -Wextra -Winvalid-pch -Wno-error=invalid-pch)
+if(VANTOREL_UNITY)
+  # In a batch every source is an included file, and g++ then warns about each
+  # coroutine frame that holds a type of the source's anonymous namespace.
+  list(APPEND VANTOREL_WARNINGS -Wno-subobject-linkage)
+endif()
 if(VANTOREL_WERROR)
   list(APPEND VANTOREL_WARNINGS -Werror)
 endif()
+
+# Precompiled headers: one holder target per kind of target compiles the
+# header once (cmake/precompiled/), and every target of that kind reuses it.
+# The engine's holder also compiles the JSON value's members, which the
+# header declares as compiled elsewhere, so every user links it.
+function(_vantorel_pch_holder name header source)
+  add_library(${name} STATIC "${CMAKE_SOURCE_DIR}/cmake/precompiled/${source}")
+  target_precompile_headers(${name} PRIVATE "${CMAKE_SOURCE_DIR}/cmake/precompiled/${header}")
+  target_compile_options(${name} PRIVATE ${VANTOREL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF UNITY_BUILD OFF)
+endfunction()
+
+# Called once before the areas are added.
+function(vantorel_define_precompiled_headers)
+  if(NOT VANTOREL_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  set(base nlohmann_json::nlohmann_json fmt::fmt Threads::Threads)
+  set(qt Qt6::Core Qt6::Qml QCoro6::Core QCoro6::Qml)
+  _vantorel_pch_holder(pch_engine Engine.h JsonValue.cpp ${base})
+  _vantorel_pch_holder(pch_appstate Appstate.h Holder.cpp ${base} ${qt})
+  _vantorel_pch_holder(pch_views Views.h Holder.cpp ${base} ${qt} Qt6::Quick Qt6::Gui)
+  if(VANTOREL_BUILD_TESTS)
+    _vantorel_pch_holder(pch_engine_tests EngineTests.h Holder.cpp ${base} GTest::gmock GTest::gtest)
+    _vantorel_pch_holder(pch_qt_tests QtTests.h Holder.cpp ${base} ${qt} GTest::gmock GTest::gtest)
+  endif()
+endfunction()
+
+# vantorel_use_precompiled_headers(target kind): kind is engine, appstate,
+# views, engine_tests or qt_tests.
+function(vantorel_use_precompiled_headers target kind)
+  if(NOT VANTOREL_PRECOMPILED_HEADERS OR NOT TARGET pch_${kind})
+    return()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM pch_${kind})
+  target_link_libraries(${target} PRIVATE pch_engine)
+endfunction()
 
 function(_vantorel_area_sources out_var)
   file(GLOB sources CONFIGURE_DEPENDS
@@ -30,6 +74,11 @@ function(_vantorel_add_area target layer)
     target_sources(${target} PRIVATE ${all_sources})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
     target_compile_options(${target} PRIVATE ${VANTOREL_WARNINGS})
+    if(layer STREQUAL "ENGINE")
+      vantorel_use_precompiled_headers(${target} engine)
+    else()
+      vantorel_use_precompiled_headers(${target} appstate)
+    endif()
     set(scope PUBLIC)
   else()
     add_library(${target} INTERFACE)
@@ -204,13 +253,15 @@ function(_vantorel_test_layer main links out_var)
   set(${out_var} ${layer} PARENT_SCOPE)
 endfunction()
 
-# vantorel_test(Name [LINKS target ...] [MAIN engine|core|gui])
-# One GoogleTest executable from the .cpp files of the current folder. Every
+# vantorel_test(Name [LINKS target ...] [MAIN engine|core|gui] [PRECOMPILED none]
+#               [PROCESS_PER_TEST])
+# One GoogleTest executable from the .cpp files of the current folder, run as
+# one CTest test per suite (or per test with PROCESS_PER_TEST). Every
 # test process makes its own sandbox (tests/support/Sandbox.h) with its home,
 # data, config and cache folders and runs as a test host, so nothing can reach
 # the user's real files and parallel tests never share one.
 function(vantorel_test name)
-  cmake_parse_arguments(TEST "" "MAIN" "LINKS" ${ARGN})
+  cmake_parse_arguments(TEST "PROCESS_PER_TEST" "MAIN;PRECOMPILED" "LINKS" ${ARGN})
   if(NOT TEST_MAIN)
     set(TEST_MAIN engine)
   endif()
@@ -221,14 +272,33 @@ function(vantorel_test name)
   target_link_libraries(test_${name} PRIVATE ${TEST_LINKS} test_support test_main_${TEST_MAIN})
   if(layer STREQUAL "engine")
     set_target_properties(test_${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
+    vantorel_use_precompiled_headers(test_${name} engine_tests)
+  elseif(NOT TEST_PRECOMPILED STREQUAL "none")
+    vantorel_use_precompiled_headers(test_${name} qt_tests)
   endif()
-  gtest_discover_tests(test_${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      LABELS ${layer}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1"
-      TIMEOUT 120)
+  set(granularity suite)
+  if(TEST_PROCESS_PER_TEST)
+    set(granularity test)
+  endif()
+  _vantorel_add_test_suites(test_${name} ${layer} ${granularity})
+endfunction()
+
+# One CTest test per GoogleTest suite of `target`, listed just before the
+# tests run (cmake/TestSuites.cmake), so a rebuilt program is listed again.
+function(_vantorel_add_test_suites target layer granularity)
+  set(environment "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(binary [==[$<TARGET_FILE:${target}>]==])
+if(NOT EXISTS [==[${ctest_file}]==] OR \"\${binary}\" IS_NEWER_THAN [==[${ctest_file}]==])
+  include([==[${CMAKE_SOURCE_DIR}/cmake/TestSuites.cmake]==])
+  vantorel_write_test_suites(\"\${binary}\" [==[${ctest_file}]==] [==[${CMAKE_CURRENT_BINARY_DIR}]==]
+    ${layer} 600 ${granularity} [==[${environment}]==])
+endif()
+include([==[${ctest_file}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # Embeds every file under `dir` into a static library; the engine reads them

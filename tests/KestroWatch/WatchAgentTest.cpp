@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done) {
+bool waitForAgent(const std::function<bool()>& done) {
     return fixtures::runEventLoopUntil(done, 10s).finished;
 }
 
@@ -48,7 +48,7 @@ protected:
     void startAndWaitForIndex(WatchAgent& agent) {
         agent.begin();
         ASSERT_NE(agent.watcher(), nullptr);
-        ASSERT_TRUE(waitUntil([&] { return agent.watcher()->index().apps.size() == 1; }));
+        ASSERT_TRUE(waitForAgent([&] { return agent.watcher()->index().apps.size() == 1; }));
     }
 
     ApplicationsFolderWatcher::Departure departureOf(const fs::path& path, bool stillExists = false) {
@@ -63,13 +63,13 @@ protected:
     void moveFoo(WatchAgent& agent, const fs::path& to) {
         clock->advance(1ms);
         fs::rename(foo, to);
-        ASSERT_TRUE(waitUntil([&] { return agent.watcher()->lastActivity() == clock->now(); }));
+        ASSERT_TRUE(waitForAgent([&] { return agent.watcher()->lastActivity() == clock->now(); }));
         clock->advance(50ms);
     }
 
     void moveFooAndWaitForFollow(WatchAgent& agent) {
         moveFoo(agent, home.makeFolder("Elsewhere") / "Foo.app");
-        ASSERT_TRUE(waitUntil([&] { return agent.watcher()->isFollowing(); }));
+        ASSERT_TRUE(waitForAgent([&] { return agent.watcher()->isFollowing(); }));
     }
 
     // Replaces the executable with a new file (a new file number).
@@ -93,7 +93,7 @@ TEST_F(AgentTest, AppMovedToTheTrashIsHandedOffAndTheApplicationOpened) {
     WatchAgent agent(environment());
     startAndWaitForIndex(agent);
     moveFoo(agent, home.makeFolder(".local/share/Trash/files") / "Foo.app");
-    ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
+    ASSERT_TRUE(waitForAgent([&] { return !opened.empty(); }));
 
     EXPECT_EQ(opened, (std::vector<fs::path>{bundle}));
     const auto records = Handoff::pending(handoffRoot, now);

@@ -6,18 +6,15 @@
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 #include "Views/Kit/AdaptiveBrandIconImage.h"
+#include "Utilities/State/QtText.h"
 
 namespace vantorel::AppCaches {
 
 namespace {
 
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
-
 QString rowTitle(const CacheItem& item) {
     const auto& first = item.locations().front();
-    return text(CacheHeadline::localized(item.appName, first.path.filename().string(), item.bundleID()));
+    return qtText(CacheHeadline::localized(item.appName, first.path.filename().string(), item.bundleID()));
 }
 
 // 0 none, 1 "Can be rebuilt", 2 "Check support files".
@@ -47,15 +44,15 @@ QVariant AppCachesListModel::data(const QModelIndex& index, int role) const {
     const CacheItem& item = row.item;
     switch (static_cast<Role>(role)) {
     case IdRole:
-        return text(item.id());
+        return qtText(item.id());
     case TitleRole:
         return rowTitle(item);
     case ExplanationRole:
-        return text(localized(item.safetyInfo.explanation.view()));
+        return qtText(localized(item.safetyInfo.explanation.view()));
     case FormattedSizeRole:
-        return text(formatBytes(item.sizeBytes()));
+        return qtText(formatBytes(item.sizeBytes()));
     case SafetyLevelRole:
-        return text(std::string(rawValue(item.safetyInfo.level)));
+        return qtText(std::string(rawValue(item.safetyInfo.level)));
     case IsSelectedRole:
         return row.state.isSelected;
     case IsFromLastScanRole:
@@ -71,11 +68,11 @@ QVariant AppCachesListModel::data(const QModelIndex& index, int role) const {
     case IsUserOverrideRole:
         return row.state.isUserOverride;
     case AppNameRole:
-        return text(item.appName);
+        return qtText(item.appName);
     case BundleIDRole:
-        return text(item.bundleID());
+        return qtText(item.bundleID());
     case FolderNameRole:
-        return text(item.locations().front().folderName);
+        return qtText(item.locations().front().folderName);
     case IconSourceRole:
         // The brand icon resolves the finding itself.
         return QVariant::fromValue(item);

@@ -6,14 +6,11 @@
 #include "Platform/UserDefaults.h"
 #include "Utilities/FinderReveal.h"
 #include "Utilities/Localization.h"
+#include "Utilities/State/QtText.h"
 
 namespace vantorel::AppCaches {
 
 namespace {
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
 
 std::optional<std::string> storedText(const KestroStore* store, std::string_view key) {
     if (!store || !store->defaults()) return std::nullopt;
@@ -35,7 +32,7 @@ QVariantList menuAsVariants(const std::vector<ScanRowMenuEntry>& entries, const 
         const auto& entry = entries[k];
         const QString path = prefix.isEmpty() ? QString::number(k) : prefix + QLatin1Char('/') + QString::number(k);
         QVariantMap map;
-        map[QStringLiteral("title")] = text(entry.title);
+        map[QStringLiteral("title")] = qtText(entry.title);
         map[QStringLiteral("path")] = path;
         switch (entry.kind) {
         case ScanRowMenuEntry::Kind::action:
@@ -189,15 +186,15 @@ AppCachesViewModel::ContentState AppCachesViewModel::contentState() const {
 }
 
 QString AppCachesViewModel::emptyTitle() const {
-    if (contentState() == ContentState::EmptyFilter) return text(localized("Nothing here."));
+    if (contentState() == ContentState::EmptyFilter) return qtText(localized("Nothing here."));
     const bool completed = store_ && store_->scanPhase() == KestroStore::ScanPhase::completed;
-    return text(localized(completed ? "Your Mac is looking clean." : "No Caches Found"));
+    return qtText(localized(completed ? "Your Mac is looking clean." : "No Caches Found"));
 }
 
 QString AppCachesViewModel::emptyMessage() const {
-    if (contentState() == ContentState::EmptyFilter) return text(localized("No items match this filter."));
+    if (contentState() == ContentState::EmptyFilter) return qtText(localized("No items match this filter."));
     const bool completed = store_ && store_->scanPhase() == KestroStore::ScanPhase::completed;
-    return text(localized(completed ? "Check back later." : "Run a scan to inspect recoverable application caches."));
+    return qtText(localized(completed ? "Check back later." : "Run a scan to inspect recoverable application caches."));
 }
 
 bool AppCachesViewModel::showsCleaningOverlay() const {
@@ -222,7 +219,7 @@ const SafeFirstSelectAll<std::string>& AppCachesViewModel::selectAllModel() cons
 }
 
 QString AppCachesViewModel::selectAllTitle() const {
-    return text(selectAllModel().title());
+    return qtText(selectAllModel().title());
 }
 
 int AppCachesViewModel::selectAllState() const {
@@ -235,13 +232,13 @@ bool AppCachesViewModel::selectAllEnabled() const {
 
 QString AppCachesViewModel::checkFirstLinkTitle() const {
     const auto link = selectAllModel().checkFirstLink();
-    return link ? text(link->first) : QString();
+    return link ? qtText(link->first) : QString();
 }
 
 QString AppCachesViewModel::secureRemovalCaption(const CacheItem& item) const {
     if (item.locations().front().folderName != "macOS Install Data") return {};
     if (helperPreferences_ && helperPreferences_->isEnabled()) return {};
-    return text(localized("Needs secure removal"));
+    return qtText(localized("Needs secure removal"));
 }
 
 void AppCachesViewModel::selectFilter(const QString& rawValue) {

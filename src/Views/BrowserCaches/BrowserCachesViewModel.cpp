@@ -2,16 +2,9 @@
 
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
+#include "Utilities/State/QtText.h"
 
 namespace vantorel::BrowserCaches {
-namespace {
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
-
-}  // namespace
-
 std::string folderCaption(std::size_t folderCount) {
     if (folderCount == 0) return localized("No accessible cache folders found");
     return formatLocalized("%lld cache folder(s)", {static_cast<long long>(folderCount)});
@@ -20,19 +13,19 @@ std::string folderCaption(std::size_t folderCount) {
 QVariant BrowserListModel::field(const BrowserRow& row, int role) const {
     switch (role) {
     case RowIdRole:
-        return text(row.entry.id);
+        return qtText(row.entry.id);
     case TitleRole:
-        return text(row.entry.name);
+        return qtText(row.entry.name);
     case SizeBytesRole:
         return QVariant();
     case CaptionRole:
-        return text(folderCaption(row.entry.folders.size()));
+        return qtText(folderCaption(row.entry.folders.size()));
     case HasFoldersRole:
         return !row.entry.folders.empty();
     case IsSelectedRole:
         return row.isSelected;
     case ApplicationPathRole:
-        return text(row.entry.application.string());
+        return qtText(row.entry.application.string());
     default:
         return {};
     }
@@ -62,7 +55,7 @@ bool BrowserCachesViewModel::hasEligible() const {
 QString BrowserCachesViewModel::confirmationMessage() const {
     std::string names;
     for (const auto& entry : pending_) names += (names.empty() ? "" : ", ") + entry.name;
-    return text(names);
+    return qtText(names);
 }
 
 bool BrowserCachesViewModel::isCleaning() const {
@@ -71,7 +64,7 @@ bool BrowserCachesViewModel::isCleaning() const {
 
 QString BrowserCachesViewModel::message() const {
     if (!store_ || !store_->browserCacheCleanup().message) return {};
-    return text(*store_->browserCacheCleanup().message);
+    return qtText(*store_->browserCacheCleanup().message);
 }
 
 const std::optional<CleanupReceipt>& BrowserCachesViewModel::receipt() const {
@@ -89,20 +82,20 @@ std::vector<std::pair<QString, QString>> BrowserCachesViewModel::receiptEntries(
     const auto moved = static_cast<long long>(shown->movedCount);
     std::vector<std::pair<QString, QString>> entries;
     if (shown->movedBytes)
-        entries.emplace_back(
-            QStringLiteral("movedBytes"),
-            text(formatLocalized("Moved to the Trash: %lld folder(s), %@", {moved, formatBytes(*shown->movedBytes)})));
+        entries.emplace_back(QStringLiteral("movedBytes"),
+                             qtText(formatLocalized("Moved to the Trash: %lld folder(s), %@",
+                                                    {moved, formatBytes(*shown->movedBytes)})));
     else
         entries.emplace_back(QStringLiteral("movedCount"),
-                             text(formatLocalized("Moved to the Trash: %lld folder(s)", {moved})));
+                             qtText(formatLocalized("Moved to the Trash: %lld folder(s)", {moved})));
     if (shown->failedCount > 0)
-        entries.emplace_back(
-            QStringLiteral("failed"),
-            text(formatLocalized("Could not be moved: %lld folder(s)", {static_cast<long long>(shown->failedCount)})));
+        entries.emplace_back(QStringLiteral("failed"),
+                             qtText(formatLocalized("Could not be moved: %lld folder(s)",
+                                                    {static_cast<long long>(shown->failedCount)})));
     if (shown->skippedCount > 0)
         entries.emplace_back(QStringLiteral("skipped"),
-                             text(formatLocalized("Skipped while running: %lld browser(s)",
-                                                  {static_cast<long long>(shown->skippedCount)})));
+                             qtText(formatLocalized("Skipped while running: %lld browser(s)",
+                                                    {static_cast<long long>(shown->skippedCount)})));
     return entries;
 }
 
@@ -119,7 +112,7 @@ QStringList BrowserCachesViewModel::receiptLineKinds() const {
 }
 
 QString BrowserCachesViewModel::receiptHeading() const {
-    return text(CleanupReceipt::heading());
+    return qtText(CleanupReceipt::heading());
 }
 
 void BrowserCachesViewModel::refresh() {

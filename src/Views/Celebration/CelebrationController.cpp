@@ -13,16 +13,13 @@
 #include "Utilities/Formatting.h"
 #include "Utilities/SizeComparisonCatalog.h"
 #include "Utilities/TimeTagline.h"
+#include "Utilities/State/QtText.h"
 
 namespace vantorel {
 
 namespace {
 
 using namespace Celebration;
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
 
 int milliseconds(double seconds) {
     return static_cast<int>(std::lround(seconds * 1000));
@@ -502,32 +499,32 @@ Failures CelebrationController::failureCardRows() const {
 }
 
 QString CelebrationController::figureText() const {
-    return text(formatBytes(displayedBytes_));
+    return qtText(formatBytes(displayedBytes_));
 }
 
 QString CelebrationController::subtitleText() const {
     if (subtitleShowsComplete_) return session_->removalWordingText();
-    return text(totalSubtitle(session_->totalBytes()));
+    return qtText(totalSubtitle(session_->totalBytes()));
 }
 
 QString CelebrationController::currentItemText() const {
-    return text(Celebration::currentItemText(session_->currentItemName()));
+    return qtText(Celebration::currentItemText(session_->currentItemName()));
 }
 
 QString CelebrationController::progressLabel() const {
-    return text(progressAccessibilityLabel(displayedBytes_, session_->totalBytes()));
+    return qtText(progressAccessibilityLabel(displayedBytes_, session_->totalBytes()));
 }
 
 QString CelebrationController::partialLine() const {
     if (!isComplete() || outcome() != CleanOutcome::partial) return {};
-    return text(Celebration::partialLine(session_->removedCount(), session_->attemptedCount()));
+    return qtText(Celebration::partialLine(session_->removedCount(), session_->attemptedCount()));
 }
 
 QVariantList CelebrationController::comparisonItems() const {
     const std::int64_t bytes = isComplete() ? session_->finalBytesMovedToTrash() : session_->totalBytes();
     QVariantList items;
     if (const auto item = SizeComparisonCatalog::item(bytes))
-        items.push_back(QVariantMap{{"symbol", text(item->symbol)}, {"displayLabel", text(item->displayLabel)}});
+        items.push_back(QVariantMap{{"symbol", qtText(item->symbol)}, {"displayLabel", qtText(item->displayLabel)}});
     return items;
 }
 
@@ -536,7 +533,7 @@ double CelebrationController::elapsedSeconds() const {
 }
 
 QString CelebrationController::timeText() const {
-    return text(TimeTagline::timeText(session_->elapsedSeconds()));
+    return qtText(TimeTagline::timeText(session_->elapsedSeconds()));
 }
 
 QString CelebrationController::headerKindName() const {
@@ -557,22 +554,22 @@ QString CelebrationController::headerKindName() const {
 
 QString CelebrationController::outcomeSymbol() const {
     const auto header = outcomeHeader(headerKind(), failures().other, retryFailedIDs_);
-    return header ? text(header->systemImage) : QString();
+    return header ? qtText(header->systemImage) : QString();
 }
 
 QString CelebrationController::outcomeTitle() const {
     const auto header = outcomeHeader(headerKind(), failures().other, retryFailedIDs_);
-    return header ? text(header->title) : QString();
+    return header ? qtText(header->title) : QString();
 }
 
 QString CelebrationController::outcomeSubtitle() const {
     const auto header = outcomeHeader(headerKind(), failures().other, retryFailedIDs_);
-    return header ? text(header->subtitle) : QString();
+    return header ? qtText(header->subtitle) : QString();
 }
 
 QString CelebrationController::outcomeNote() const {
     const auto header = outcomeHeader(headerKind(), failures().other, retryFailedIDs_);
-    return header && header->note ? text(*header->note) : QString();
+    return header && header->note ? qtText(*header->note) : QString();
 }
 
 QString CelebrationController::panelPlaceName() const {
@@ -593,19 +590,19 @@ namespace {
 
 QVariantMap failureForViews(const CleanFailureItem& item, bool isRetrying, bool retryChangedNothing) {
     QVariantMap row;
-    row["id"] = text(item.id);
-    row["path"] = text(item.path);
-    row["displayName"] = text(item.displayName);
-    row["reason"] = text(std::string(rawValue(item.reason)));
-    row["explanation"] = text(explanation(item.reason));
-    row["systemImage"] = text(std::string(systemImage(item.reason)));
-    row["tone"] = text(tileTone(item.reason));
+    row["id"] = qtText(item.id);
+    row["path"] = qtText(item.path);
+    row["displayName"] = qtText(item.displayName);
+    row["reason"] = qtText(std::string(rawValue(item.reason)));
+    row["explanation"] = qtText(explanation(item.reason));
+    row["systemImage"] = qtText(std::string(systemImage(item.reason)));
+    row["tone"] = qtText(tileTone(item.reason));
     row["showsRetry"] = showsRetry(item.reason);
-    row["retryTitle"] = text(retryTitle(item.reason));
+    row["retryTitle"] = qtText(retryTitle(item.reason));
     row["showsOpenSettings"] = showsOpenSettings(item.reason);
     row["offersFinderRemoval"] = item.offersFinderRemoval();
     row["isMacOSInstallLeftover"] = item.isMacOSInstallLeftover();
-    row["statusBadge"] = text(statusBadgeTitle(item.reason).value_or(std::string()));
+    row["statusBadge"] = qtText(statusBadgeTitle(item.reason).value_or(std::string()));
     row["isRetrying"] = isRetrying;
     row["retryChangedNothing"] = retryChangedNothing;
     return row;
@@ -649,7 +646,7 @@ namespace {
 
 QStringList idList(const std::set<std::string>& ids) {
     QStringList list;
-    for (const auto& id : ids) list.push_back(text(id));
+    for (const auto& id : ids) list.push_back(qtText(id));
     return list;
 }
 
@@ -678,7 +675,7 @@ QString CelebrationController::footerActionKind() const {
 }
 
 QString CelebrationController::footerActionTitle() const {
-    return text(Celebration::footerActionTitle(footerAction()));
+    return qtText(Celebration::footerActionTitle(footerAction()));
 }
 
 bool CelebrationController::reservesTrashDisclaimerSpace() const {
@@ -694,15 +691,15 @@ QStringList CelebrationController::notes() const {
 }
 
 QString CelebrationController::supportCardSentence() const {
-    return supportMilestoneBytes_ ? text(Celebration::supportCardSentence(*supportMilestoneBytes_)) : QString();
+    return supportMilestoneBytes_ ? qtText(Celebration::supportCardSentence(*supportMilestoneBytes_)) : QString();
 }
 
 QString CelebrationController::supportLinePrefix() const {
-    return supportFooterLine_ ? text(supportFooterLine_->prefix) : QString();
+    return supportFooterLine_ ? qtText(supportFooterLine_->prefix) : QString();
 }
 
 QString CelebrationController::supportLineLinkText() const {
-    return supportFooterLine_ ? text(supportFooterLine_->linkText) : QString();
+    return supportFooterLine_ ? qtText(supportFooterLine_->linkText) : QString();
 }
 
 }  // namespace vantorel

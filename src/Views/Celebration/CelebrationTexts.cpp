@@ -5,14 +5,11 @@
 
 #include "Utilities/Formatting.h"
 #include "Views/Celebration/CelebrationRules.h"
+#include "Utilities/State/QtText.h"
 
 namespace vantorel {
 
 namespace {
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
 
 Celebration::Failures failuresFrom(const QVariantList& rows) {
     Celebration::Failures failures;
@@ -47,7 +44,7 @@ QString statusName(Celebration::AdministratorPanelTexts::Status status) {
 }  // namespace
 
 QString CelebrationTexts::failureCardHeader(int count) const {
-    return text(Celebration::failureCardHeaderText(static_cast<std::size_t>(std::max(0, count))));
+    return qtText(Celebration::failureCardHeaderText(static_cast<std::size_t>(std::max(0, count))));
 }
 
 bool CelebrationTexts::failureCardOffersRetryAll(const QVariantList& rows) const {
@@ -59,23 +56,23 @@ QVariantMap CelebrationTexts::administratorPanel(const QVariantList& items, bool
     const auto texts =
         Celebration::administratorPanel(failuresFrom(items), isHelperEnabled, isHelperUnresponsive, needsApproval);
     return {
-        {"title", text(texts.title)},
-        {"namesLine", text(texts.namesLine.value_or(std::string()))},
-        {"explanation", text(texts.explanation)},
-        {"trustLine", text(texts.trustLine)},
-        {"primaryTitle", text(texts.primaryTitle)},
+        {"title", qtText(texts.title)},
+        {"namesLine", qtText(texts.namesLine.value_or(std::string()))},
+        {"explanation", qtText(texts.explanation)},
+        {"trustLine", qtText(texts.trustLine)},
+        {"primaryTitle", qtText(texts.primaryTitle)},
         {"status", statusName(texts.status)},
-        {"statusText", text(texts.statusText)},
+        {"statusText", qtText(texts.statusText)},
         {"showsFinderButton", texts.showsFinderButton},
     };
 }
 
 QString CelebrationTexts::supportCardSentence(double milestoneBytes) const {
-    return text(Celebration::supportCardSentence(static_cast<std::int64_t>(milestoneBytes)));
+    return qtText(Celebration::supportCardSentence(static_cast<std::int64_t>(milestoneBytes)));
 }
 
 QString CelebrationTexts::bytesText(double bytes) const {
-    return text(formatBytes(static_cast<std::int64_t>(std::llround(bytes))));
+    return qtText(formatBytes(static_cast<std::int64_t>(std::llround(bytes))));
 }
 
 }  // namespace vantorel

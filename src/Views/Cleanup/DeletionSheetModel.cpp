@@ -1,14 +1,11 @@
 #include "DeletionSheetModel.h"
 
 #include "Utilities/Formatting.h"
+#include "Utilities/State/QtText.h"
 
 namespace vantorel::Cleanup {
 
 namespace {
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
 
 QString kindName(DeletionConfirmation::Item::Kind kind) {
     switch (kind) {
@@ -36,24 +33,24 @@ QVariant DeletionSheetItems::data(const QModelIndex& index, int role) const {
     if (!sheet_ || !index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
     const auto& item = items_[static_cast<std::size_t>(index.row())];
     if (role == KindRole) return kindName(item.kind);
-    if (role == TextRole) return text(item.text);
+    if (role == TextRole) return qtText(item.text);
     if (role == ShowsExplanationRole) return item.showsExplanation;
     if (role < TitleRole || role > ExplanationRole) return {};
     if (item.kind != DeletionConfirmation::Item::Kind::card) return QString();
     const auto& candidate = sheet_->candidates()[static_cast<std::size_t>(item.candidate)];
     switch (role) {
     case TitleRole:
-        return text(candidate.title);
+        return qtText(candidate.title);
     case LocationRole:
-        return text(sheet_->locationLabel(item.candidate));
+        return qtText(sheet_->locationLabel(item.candidate));
     case ReinstallCommandRole:
-        return text(candidate.reinstallCommand.value_or(std::string()));
+        return qtText(candidate.reinstallCommand.value_or(std::string()));
     case SizeTextRole:
-        return text(formatBytes(candidate.sizeBytes));
+        return qtText(formatBytes(candidate.sizeBytes));
     case LevelRole:
-        return text(std::string(rawValue(candidate.safetyInfo.level)));
+        return qtText(std::string(rawValue(candidate.safetyInfo.level)));
     case ExplanationRole:
-        return text(candidate.safetyInfo.explanation);
+        return qtText(candidate.safetyInfo.explanation);
     default:
         return {};
     }
@@ -78,27 +75,27 @@ void DeletionSheetModel::show(DeletionConfirmation sheet) {
 }
 
 QString DeletionSheetModel::title() const {
-    return text(sheet_.title());
+    return qtText(sheet_.title());
 }
 
 QString DeletionSheetModel::message() const {
-    return text(sheet_.message());
+    return qtText(sheet_.message());
 }
 
 QString DeletionSheetModel::elevatedTitle() const {
-    return text(DeletionConfirmation::elevatedTitle());
+    return qtText(DeletionConfirmation::elevatedTitle());
 }
 
 QString DeletionSheetModel::elevatedMessage() const {
-    return text(DeletionConfirmation::elevatedMessage());
+    return qtText(DeletionConfirmation::elevatedMessage());
 }
 
 QString DeletionSheetModel::confirmTitle() const {
-    return text(sheet_.confirmTitle());
+    return qtText(sheet_.confirmTitle());
 }
 
 QString DeletionSheetModel::sizeLine() const {
-    return text(sheet_.sizeLine());
+    return qtText(sheet_.sizeLine());
 }
 
 }  // namespace vantorel::Cleanup

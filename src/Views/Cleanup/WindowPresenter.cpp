@@ -7,14 +7,11 @@
 #include "Services/Store/KestroStore.h"
 #include "Utilities/Localization.h"
 #include "Views/Celebration/CelebrationServices.h"
+#include "Utilities/State/QtText.h"
 
 namespace vantorel::Cleanup {
 
 namespace {
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
 
 // The sheets the store drives, in the order they are attached: the first
 // one due is the one presented. Screens that belong to other features show
@@ -195,9 +192,9 @@ QString WindowPresenter::activeSheet() const {
 
 QString WindowPresenter::activeSheetTitle() const {
     const auto name = activeSheet();
-    if (name == QLatin1String(ramToolsSheet)) return text(localized("Memory"));
+    if (name == QLatin1String(ramToolsSheet)) return qtText(localized("Memory"));
     const auto* driver = sheetNamed(name);
-    return driver ? text(localized(driver->title)) : QString();
+    return driver ? qtText(localized(driver->title)) : QString();
 }
 
 QString WindowPresenter::activeAlert() const {
@@ -209,29 +206,29 @@ QString WindowPresenter::activeAlert() const {
 
 QString WindowPresenter::alertTitle() const {
     const auto* driver = alertNamed(activeAlert());
-    return driver ? text(localized(driver->title)) : QString();
+    return driver ? qtText(localized(driver->title)) : QString();
 }
 
 QString WindowPresenter::alertMessage() const {
     const auto name = activeAlert();
     if (name == QLatin1String("missingLockfile"))
-        return text(localized(
+        return qtText(localized(
             "We could not find the file that tells us how to reinstall this folder. Deleting is probably fine, but "
             "when you reinstall later it might download slightly different versions than before."));
-    if (name == QLatin1String("uncommittedGit")) return text(store_->uncommittedGitFrictionMessage());
-    if (name == QLatin1String("highRisk")) return text(store_->highRiskDeletionSecondConfirmMessage());
-    if (name == QLatin1String("error")) return text(store_->errorMessage().value_or(std::string()));
+    if (name == QLatin1String("uncommittedGit")) return qtText(store_->uncommittedGitFrictionMessage());
+    if (name == QLatin1String("highRisk")) return qtText(store_->highRiskDeletionSecondConfirmMessage());
+    if (name == QLatin1String("error")) return qtText(store_->errorMessage().value_or(std::string()));
     return {};
 }
 
 QString WindowPresenter::alertCancelTitle() const {
     const auto* driver = alertNamed(activeAlert());
-    return driver && driver->cancelTitle ? text(localized(driver->cancelTitle)) : QString();
+    return driver && driver->cancelTitle ? qtText(localized(driver->cancelTitle)) : QString();
 }
 
 QString WindowPresenter::alertConfirmTitle() const {
     const auto* driver = alertNamed(activeAlert());
-    return driver ? text(localized(driver->confirmTitle)) : QString();
+    return driver ? qtText(localized(driver->confirmTitle)) : QString();
 }
 
 void WindowPresenter::refreshPresentation() {
@@ -307,17 +304,17 @@ void WindowPresenter::finishReceipt() {
 }
 
 QString WindowPresenter::receiptID() const {
-    return receipt_ ? text(receipt_->id) : QString();
+    return receipt_ ? qtText(receipt_->id) : QString();
 }
 
 QString WindowPresenter::receiptHeading() const {
-    return text(CleanupReceipt::heading());
+    return qtText(CleanupReceipt::heading());
 }
 
 QStringList WindowPresenter::receiptLines() const {
     QStringList lines;
     if (receipt_)
-        for (const auto& line : receipt_->lines()) lines << text(line.text);
+        for (const auto& line : receipt_->lines()) lines << qtText(line.text);
     return lines;
 }
 
@@ -346,7 +343,7 @@ bool WindowPresenter::showsRemovalBadge() const {
 }
 
 QString WindowPresenter::removalBadgeTitle() const {
-    return text(CompletionOverlays::removalBadgeTitle());
+    return qtText(CompletionOverlays::removalBadgeTitle());
 }
 
 namespace {
@@ -383,7 +380,7 @@ int WindowPresenter::sessionChangeMilliseconds() const {
 CelebrationController* WindowPresenter::makeController(const std::shared_ptr<DeletionSession>& session) {
     if (controllerFactory_) return controllerFactory_(session, this);
     CelebrationController::Options options;
-    options.doneTitle = text(localized("Done"));
+    options.doneTitle = qtText(localized("Done"));
     options.allowsSupportNudge = true;
     options.reduceMotion = [self = QPointer<WindowPresenter>(this)] { return self && self->reduceMotion_; };
     return new CelebrationController(session, std::move(options), storeCelebrationServices(*store_),

@@ -11,6 +11,7 @@
 #include "Utilities/Localization.h"
 #include "Utilities/State/DesktopLauncher.h"
 #include "Views/Kit/ControlVariants.h"
+#include "Utilities/State/QtText.h"
 
 namespace vantorel::SelfUninstallView {
 
@@ -18,10 +19,6 @@ namespace {
 
 using PhaseKind = SelfUninstaller::PhaseKind;
 using kit::ButtonRole;
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
 
 // ---- Rows ----------------------------------------------------------------------
 
@@ -111,27 +108,27 @@ constexpr const char* stoppingTitle = "Stopping\u2026";
 QVariant FactRowListModel::field(const FactRow& row, int role) const {
     switch (role) {
     case RowIdRole:
-        return text(row.id);
+        return qtText(row.id);
     case TitleRole:
-        return text(row.title);
+        return qtText(row.title);
     case SizeBytesRole:
         return 0.0;
     case SymbolRole:
-        return text(row.symbol);
+        return qtText(row.symbol);
     case StateNameRole:
-        return text(stateName(row.state));
+        return qtText(stateName(row.state));
     case IsActiveRole:
         return isActive(row.state);
     case DetailRole:
-        return text(row.detail);
+        return qtText(row.detail);
     case FixTitleRole:
-        return row.hasFix ? text(localized("Open Login Items")) : QString();
+        return row.hasFix ? qtText(localized("Open Login Items")) : QString();
     case StatusSymbolRole:
-        return text(statusMark(row.state).symbol);
+        return qtText(statusMark(row.state).symbol);
     case StatusColorRole:
-        return text(statusMark(row.state).color);
+        return qtText(statusMark(row.state).color);
     case AccessibilityStatusRole:
-        return text(statusMark(row.state).accessibility);
+        return qtText(statusMark(row.state).accessibility);
     default:
         return {};
     }
@@ -140,9 +137,9 @@ QVariant FactRowListModel::field(const FactRow& row, int role) const {
 QVariant SheetButtonListModel::field(const SheetButton& button, int role) const {
     switch (role) {
     case RowIdRole:
-        return text(button.action);
+        return qtText(button.action);
     case TitleRole:
-        return text(button.title);
+        return qtText(button.title);
     case SizeBytesRole:
         return 0.0;
     case ButtonRoleRole:
@@ -180,7 +177,7 @@ public:
     }
 
     void revealInFileManager(const std::filesystem::path& path) override {
-        DesktopLauncher::shared()->showItemsInFileManager({QUrl::fromLocalFile(text(path.string())).toString()}, {});
+        DesktopLauncher::shared()->showItemsInFileManager({QUrl::fromLocalFile(qtText(path.string())).toString()}, {});
     }
 
     void quitClosingSheet(std::function<void()> closeSheet) override {
@@ -272,27 +269,27 @@ QString SelfUninstallSheetModel::phaseName() const {
 }
 
 QString SelfUninstallSheetModel::heroIcon() const {
-    return model_ ? text(heroPicture(heroOf(*model_).icon).name) : QString();
+    return model_ ? qtText(heroPicture(heroOf(*model_).icon).name) : QString();
 }
 
 QString SelfUninstallSheetModel::heroSymbol() const {
-    return model_ ? text(heroPicture(heroOf(*model_).icon).symbol) : QString();
+    return model_ ? qtText(heroPicture(heroOf(*model_).icon).symbol) : QString();
 }
 
 QString SelfUninstallSheetModel::heroGlyphColor() const {
-    return model_ ? text(heroPicture(heroOf(*model_).icon).glyphColor) : QString();
+    return model_ ? qtText(heroPicture(heroOf(*model_).icon).glyphColor) : QString();
 }
 
 QString SelfUninstallSheetModel::heroFillColor() const {
-    return model_ ? text(heroPicture(heroOf(*model_).icon).fillColor) : QString();
+    return model_ ? qtText(heroPicture(heroOf(*model_).icon).fillColor) : QString();
 }
 
 QString SelfUninstallSheetModel::heroTitle() const {
-    return model_ ? text(heroOf(*model_).title) : QString();
+    return model_ ? qtText(heroOf(*model_).title) : QString();
 }
 
 QString SelfUninstallSheetModel::heroSubtitle() const {
-    return model_ ? text(heroOf(*model_).subtitle) : QString();
+    return model_ ? qtText(heroOf(*model_).subtitle) : QString();
 }
 
 bool SelfUninstallSheetModel::showsSpinner() const {
@@ -443,7 +440,7 @@ bool SelfUninstallSheetModel::activateDefault() {
     for (const auto* list : {&leadingButtons_, &trailingButtons_})
         for (const auto& button : list->rows())
             if (button.isDefault && button.isEnabled) {
-                trigger(text(button.action));
+                trigger(qtText(button.action));
                 return true;
             }
     return false;
@@ -453,7 +450,7 @@ bool SelfUninstallSheetModel::activateCancel() {
     for (const auto* list : {&leadingButtons_, &trailingButtons_})
         for (const auto& button : list->rows())
             if (button.isCancel && button.isEnabled) {
-                trigger(text(button.action));
+                trigger(qtText(button.action));
                 return true;
             }
     return false;

@@ -16,7 +16,7 @@ using namespace vantorel::testing;
 
 namespace {
 
-const TestHost::Environment application{{"PATH", "/usr/bin"}};
+const TestHost::Environment appHostEnvironment{{"PATH", "/usr/bin"}};
 
 class AppTest : public ::testing::Test {
 protected:
@@ -29,7 +29,7 @@ protected:
         CleaningQuitGuard::isCleaningActive() = savedProbe_;
     }
 
-    KestroApp& make(const TestHost::Environment& environment = application) {
+    KestroApp& make(const TestHost::Environment& environment = appHostEnvironment) {
         KestroApp::Parts parts;
         parts.store = store.get();
         parts.menuModel = &menuModel;

@@ -35,14 +35,14 @@ UpdaterFactory recordingFactory(Created& created) {
     };
 }
 
-const TestHost::Environment application{{"PATH", "/usr/bin"}};
+const TestHost::Environment updaterHostEnvironment{{"PATH", "/usr/bin"}};
 
 }  // namespace
 
 TEST(KestroUpdater, StartsTheUpdaterOnlyWithAFeedOutsideATestHost) {
     const std::vector<std::tuple<TestHost::Environment, std::optional<std::string>, bool>> cases{
-        {application, "https://updates.example/appcast.xml", true},
-        {application, std::nullopt, false},
+        {updaterHostEnvironment, "https://updates.example/appcast.xml", true},
+        {updaterHostEnvironment, std::nullopt, false},
         {{{"XCTestBundlePath", "/x"}}, "https://updates.example/appcast.xml", false},
     };
     for (const auto& [environment, feed, expected] : cases) {
@@ -56,7 +56,7 @@ TEST(KestroUpdater, StartsTheUpdaterOnlyWithAFeedOutsideATestHost) {
 
 TEST(KestroUpdater, MirrorsTheSettingsAndReadsTheAutomaticCheckOnce) {
     Created created;
-    KestroUpdater updater(recordingFactory(created), application, "https://updates.example/appcast.xml");
+    KestroUpdater updater(recordingFactory(created), updaterHostEnvironment, "https://updates.example/appcast.xml");
     EXPECT_TRUE(updater.automaticallyChecksForUpdates());
     EXPECT_FALSE(updater.canCheckForUpdates());
 
@@ -75,7 +75,7 @@ TEST(KestroUpdater, MirrorsTheSettingsAndReadsTheAutomaticCheckOnce) {
 
 TEST(KestroUpdater, LeavesCriticalUpdatesAtQuitToTheFramework) {
     Created created;
-    KestroUpdater updater(recordingFactory(created), application, std::nullopt);
+    KestroUpdater updater(recordingFactory(created), updaterHostEnvironment, std::nullopt);
     EXPECT_FALSE(created.delegate->willInstallUpdateOnQuit({"2.0", true}));
     EXPECT_TRUE(created.delegate->willInstallUpdateOnQuit({"2.0", false}));
 }

@@ -13,8 +13,8 @@ namespace {
 constexpr std::int64_t GB = 1'000'000'000;
 constexpr std::int64_t MB = 1'000'000;
 
-DeletionCandidate candidate(const std::string& name, std::int64_t bytes, SafetyLevel level,
-                            std::optional<std::string> subtitle = std::nullopt) {
+DeletionCandidate namedCandidate(const std::string& name, std::int64_t bytes, SafetyLevel level,
+                                 std::optional<std::string> subtitle = std::nullopt) {
     DeletionCandidate c;
     c.title = name;
     c.path = fs::path("/home/u/Library/Caches") / name;
@@ -120,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DeletionConfirmationLayout,
     testing::Values(
         SheetCase{"SafeAndCheckFirst",
-                  {candidate("a", 100 * MB, SafetyLevel::safe), candidate("b", 300 * MB, SafetyLevel::medium),
-                   candidate("c", 200 * MB, SafetyLevel::safe)},
+                  {namedCandidate("a", 100 * MB, SafetyLevel::safe), namedCandidate("b", 300 * MB, SafetyLevel::medium),
+                   namedCandidate("c", 200 * MB, SafetyLevel::safe)},
                   {},
                   "Move selected items to Trash?",
                   "Move 3 to Trash",
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   {"H:Check First", "W:This one ", "C:b", "H:Safe to Clean", "C:c", "C:a"}},
         SheetCase{"TwoCheckFirstTakeThePluralNote",
-                  {candidate("a", 1 * MB, SafetyLevel::medium), candidate("b", 2 * MB, SafetyLevel::medium)},
+                  {namedCandidate("a", 1 * MB, SafetyLevel::medium), namedCandidate("b", 2 * MB, SafetyLevel::medium)},
                   {},
                   "Move selected items to Trash?",
                   "Move 2 to Trash",
@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   {"H:Check First", "W:These may", "C:b", "C:a"}},
         SheetCase{"WithSimulators",
-                  {candidate("a", GB, SafetyLevel::safe), candidate("sim1", 2 * GB, SafetyLevel::safe),
-                   candidate("b", GB, SafetyLevel::medium), candidate("sim2", 3 * GB, SafetyLevel::safe)},
+                  {namedCandidate("a", GB, SafetyLevel::safe), namedCandidate("sim1", 2 * GB, SafetyLevel::safe),
+                   namedCandidate("b", GB, SafetyLevel::medium), namedCandidate("sim2", 3 * GB, SafetyLevel::safe)},
                   ids({"sim1", "sim2"}),
                   "Clean selected items?",
                   "Clean 4 Items",
@@ -146,17 +146,18 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   {"H:Deleted permanently", "W:Xcode del", "C:sim2", "C:sim1", "H:Check First", "W:This one ", "C:b",
                    "H:Safe to Clean", "C:a"}},
-        SheetCase{"SimulatorsOnly",
-                  {candidate("sim1", 2 * GB, SafetyLevel::safe), candidate("sim2", 3 * GB, SafetyLevel::safe)},
-                  ids({"sim1", "sim2"}),
-                  "Delete selected items permanently?",
-                  "Delete 2 Permanently",
-                  "Freeing 5 GB",
-                  false,
-                  {"H:Deleted permanently", "W:Xcode del", "C:sim2", "C:sim1"}},
+        SheetCase{
+            "SimulatorsOnly",
+            {namedCandidate("sim1", 2 * GB, SafetyLevel::safe), namedCandidate("sim2", 3 * GB, SafetyLevel::safe)},
+            ids({"sim1", "sim2"}),
+            "Delete selected items permanently?",
+            "Delete 2 Permanently",
+            "Freeing 5 GB",
+            false,
+            {"H:Deleted permanently", "W:Xcode del", "C:sim2", "C:sim1"}},
         SheetCase{"OneNotSureAmongSafe",
-                  {candidate("a", 1 * MB, SafetyLevel::safe), candidate("x", 5 * MB, SafetyLevel::unknown),
-                   candidate("b", 3 * MB, SafetyLevel::medium)},
+                  {namedCandidate("a", 1 * MB, SafetyLevel::safe), namedCandidate("x", 5 * MB, SafetyLevel::unknown),
+                   namedCandidate("b", 3 * MB, SafetyLevel::medium)},
                   {},
                   "Move selected items to Trash?",
                   "Continue",
@@ -166,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "N:Brisklet couldn't work out what these folders are. Only continue if you know what they hold.",
                    "C+:x", "H:Also in this cleanup", "C:b", "C:a"}},
         SheetCase{"PermanentNotSureIsListedWithoutExplanation",
-                  {candidate("sim", 2 * MB, SafetyLevel::unknown), candidate("a", 1 * MB, SafetyLevel::safe)},
+                  {namedCandidate("sim", 2 * MB, SafetyLevel::unknown), namedCandidate("a", 1 * MB, SafetyLevel::safe)},
                   ids({"sim"}),
                   "Clean selected items?",
                   "Continue",
@@ -184,17 +185,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
 
 TEST(DeletionConfirmation, EqualSizesKeepTheStoresOrderAndLargerComeFirst) {
-    DeletionConfirmation sheet({candidate("first", 5, SafetyLevel::safe), candidate("big", 9, SafetyLevel::safe),
-                                candidate("second", 5, SafetyLevel::safe), candidate("third", 5, SafetyLevel::safe)},
-                               {});
+    DeletionConfirmation sheet(
+        {namedCandidate("first", 5, SafetyLevel::safe), namedCandidate("big", 9, SafetyLevel::safe),
+         namedCandidate("second", 5, SafetyLevel::safe), namedCandidate("third", 5, SafetyLevel::safe)},
+        {});
     EXPECT_EQ(layout(sheet), (std::vector<std::string>{"H:Safe to Clean", "C:big", "C:first", "C:second", "C:third"}));
     EXPECT_EQ(sheet.trashCandidates(), (std::vector<int>{0, 1, 2, 3}));
 }
 
 TEST(DeletionConfirmation, TextsOfTheThreeDestinationsAndTheNotes) {
-    DeletionConfirmation trashOnly({candidate("a", 1, SafetyLevel::safe)}, {});
+    DeletionConfirmation trashOnly({namedCandidate("a", 1, SafetyLevel::safe)}, {});
     EXPECT_EQ(trashOnly.message(), "Brisklet moves these to Trash. You can put anything back if you change your mind.");
-    DeletionConfirmation permanentOnly({candidate("s", 1, SafetyLevel::safe)}, ids({"s"}));
+    DeletionConfirmation permanentOnly({namedCandidate("s", 1, SafetyLevel::safe)}, ids({"s"}));
     EXPECT_EQ(permanentOnly.message(), "None of these go to the Trash. Once they're deleted, you can't put them back.");
     EXPECT_EQ(permanentOnly.trashBytes(), std::nullopt);
     EXPECT_EQ(DeletionConfirmation::checkFirstNote(1),
@@ -204,8 +206,8 @@ TEST(DeletionConfirmation, TextsOfTheThreeDestinationsAndTheNotes) {
 }
 
 TEST(DeletionConfirmation, LocationIsTheSubtitleOrElseTheLastPathComponent) {
-    DeletionConfirmation sheet({candidate("com.example.app", 1, SafetyLevel::safe),
-                                candidate("b", 1, SafetyLevel::safe, std::string("~/Library/Caches/b"))},
+    DeletionConfirmation sheet({namedCandidate("com.example.app", 1, SafetyLevel::safe),
+                                namedCandidate("b", 1, SafetyLevel::safe, std::string("~/Library/Caches/b"))},
                                {});
     EXPECT_EQ(sheet.locationLabel(0), "com.example.app");
     EXPECT_EQ(sheet.locationLabel(1), "~/Library/Caches/b");

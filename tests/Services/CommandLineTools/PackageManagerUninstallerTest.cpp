@@ -8,8 +8,8 @@
 
 using namespace vantorel;
 namespace fs = std::filesystem;
-using Outcome = PackageManagerUninstaller::Outcome;
-using Kind = Outcome::Kind;
+using UninstallOutcome = PackageManagerUninstaller::Outcome;
+using UninstallKind = UninstallOutcome::Kind;
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST_F(PackageManagerUninstallerTest, TheLiveRunnerRunsTheManagerWithExactlyItsA
                               "#!/bin/sh\nfor a in \"$@\"; do echo \"arg:$a\"; done > '" + log.string() +
                                   "'\nenv | sort | sed 's/^/env:/' >> '" + log.string() +
                                   "'\nrm -rf \"$HOME/Cellar/wget\"\n");
-    EXPECT_EQ(PackageManagerUninstaller::uninstall(tool), Outcome::of(Kind::removed));
+    EXPECT_EQ(PackageManagerUninstaller::uninstall(tool), UninstallOutcome::of(UninstallKind::removed));
     std::ifstream in(log);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
@@ -64,19 +64,21 @@ TEST_F(PackageManagerUninstallerTest, NothingRunsForAToolThatCannotOrNeedNotBeRe
     struct Case {
         const char* name;
         std::function<void(PackageManagerTool&)> change;
-        Kind expected;
+        UninstallKind expected;
     };
     const Case cases[] = {
         {"no manager, even with a bad name and nothing left",
-         [](auto& t) { t.executable.reset(), t.name = "Wget", t.locations = {"/nowhere"}; }, Kind::managerMissing},
-        {"a name the manager refuses", [](auto& t) { t.name = "Wget", t.arguments.back() = "Wget"; }, Kind::refused},
-        {"arguments ending in something else", [](auto& t) { t.arguments.back() = "curl"; }, Kind::refused},
-        {"no arguments", [](auto& t) { t.arguments.clear(); }, Kind::refused},
+         [](auto& t) { t.executable.reset(), t.name = "Wget", t.locations = {"/nowhere"}; },
+         UninstallKind::managerMissing},
+        {"a name the manager refuses", [](auto& t) { t.name = "Wget", t.arguments.back() = "Wget"; },
+         UninstallKind::refused},
+        {"arguments ending in something else", [](auto& t) { t.arguments.back() = "curl"; }, UninstallKind::refused},
+        {"no arguments", [](auto& t) { t.arguments.clear(); }, UninstallKind::refused},
         {"every location gone",
          [](auto& t) {
              t.locations = {"/nowhere", "/nowhere/else"};
          },
-         Kind::gone},
+         UninstallKind::gone},
     };
     for (const auto& test : cases) {
         auto changed = tool;
@@ -94,17 +96,18 @@ TEST_F(PackageManagerUninstallerTest, EachEndOfTheRunHasItsOutcome) {
     struct Case {
         const char* name;
         std::optional<ProcessRunner::Output> output;
-        Outcome expected;
+        UninstallOutcome expected;
     };
     const Case cases[] = {
-        {"could not start", std::nullopt, Outcome::failed("Brisklet couldn't start Homebrew.")},
-        {"time-out wins over the status", timedOut, Outcome::failed("Homebrew didn't finish in time.")},
-        {"standard output when nothing on standard error", exited(1, "a\nb\n"), Outcome::failed("a\nb")},
+        {"could not start", std::nullopt, UninstallOutcome::failed("Brisklet couldn't start Homebrew.")},
+        {"time-out wins over the status", timedOut, UninstallOutcome::failed("Homebrew didn't finish in time.")},
+        {"standard output when nothing on standard error", exited(1, "a\nb\n"), UninstallOutcome::failed("a\nb")},
         {"standard error first", exited(1, "out", "Error: wget is a dependency\n"),
-         Outcome::failed("Error: wget is a dependency")},
-        {"last six lines", exited(2, "", tenLines), Outcome::failed("line 5\nline 6\nline 7\nline 8\nline 9\nline 10")},
-        {"silent failure", exited(1, " \n", "\xff"), Outcome::failed("Homebrew stopped with an error.")},
-        {"finished but still there", exited(0), Outcome::of(Kind::stillPresent)},
+         UninstallOutcome::failed("Error: wget is a dependency")},
+        {"last six lines", exited(2, "", tenLines),
+         UninstallOutcome::failed("line 5\nline 6\nline 7\nline 8\nline 9\nline 10")},
+        {"silent failure", exited(1, " \n", "\xff"), UninstallOutcome::failed("Homebrew stopped with an error.")},
+        {"finished but still there", exited(0), UninstallOutcome::of(UninstallKind::stillPresent)},
     };
     for (const auto& test : cases)
         EXPECT_EQ(PackageManagerUninstaller::uninstall(tool, answering(test.output)), test.expected) << test.name;
@@ -112,7 +115,8 @@ TEST_F(PackageManagerUninstallerTest, EachEndOfTheRunHasItsOutcome) {
 
 TEST_F(PackageManagerUninstallerTest, AToolWithoutLocationsIsRunAndTrusted) {
     tool.locations.clear();
-    EXPECT_EQ(PackageManagerUninstaller::uninstall(tool, answering(exited(0))), Outcome::of(Kind::removed));
+    EXPECT_EQ(PackageManagerUninstaller::uninstall(tool, answering(exited(0))),
+              UninstallOutcome::of(UninstallKind::removed));
     EXPECT_EQ(runs, 1);
 }
 

@@ -6,7 +6,7 @@
 
 using namespace vantorel;
 namespace fs = std::filesystem;
-namespace Policy = AgentWorktreeScanPolicy;
+namespace WorktreePolicy = AgentWorktreeScanPolicy;
 
 namespace {
 
@@ -25,9 +25,9 @@ protected:
         const auto name = fs::path(relative).filename().string();
         home.writeFile("repo/.git/worktrees/" + name + "/gitdir", home.path(relative).string() + "/.git\n");
     }
-    Policy::LiveContext idle() const { return {std::set<std::string>{"/usr"}, {}}; }
-    std::vector<fs::path> orphaned(const Policy::LiveContext& live) const {
-        return Policy::orphanedWorktrees(home.home(), Policy::claudeCodeProjects(home.home()), live);
+    WorktreePolicy::LiveContext idle() const { return {std::set<std::string>{"/usr"}, {}}; }
+    std::vector<fs::path> orphaned(const WorktreePolicy::LiveContext& live) const {
+        return WorktreePolicy::orphanedWorktrees(home.home(), WorktreePolicy::claudeCodeProjects(home.home()), live);
     }
 
     fixtures::TempHome home;
@@ -73,8 +73,8 @@ TEST_F(AgentWorktrees, CandidatesAreLeavesOfHomeRootsThenClaudeProjectWorktrees)
     home.writeFile(".claude.json", R"({"projects":{")" + home.path("code/web").string() +
                                        R"(":{}, "/etc":{}}, "githubRepoPaths":{"o/web":[")" +
                                        home.path("code/./web").string() + R"("], "bad":[1]}})");
-    EXPECT_EQ(Policy::claudeCodeProjects(home.home()), std::vector<fs::path>{home.path("code/web")});
-    EXPECT_EQ(Policy::candidates(home.home(), Policy::claudeCodeProjects(home.home())),
+    EXPECT_EQ(WorktreePolicy::claudeCodeProjects(home.home()), std::vector<fs::path>{home.path("code/web")});
+    EXPECT_EQ(WorktreePolicy::candidates(home.home(), WorktreePolicy::claudeCodeProjects(home.home())),
               (std::vector<fs::path>{feature, single, claude}));
 }
 
@@ -97,16 +97,16 @@ TEST_F(AgentWorktrees, TheAllowListsTakeWorktreeShapesReachedWithoutLinks) {
         {h + "/code/web/.claude/worktrees/clone", false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Policy::isWhitelistedHomeRootPath(c.path, h), c.homeRoot) << c.path;
-        EXPECT_EQ(Policy::isWhitelistedProjectWorktreePath(c.path, h), c.project) << c.path;
+        EXPECT_EQ(WorktreePolicy::isWhitelistedHomeRootPath(c.path, h), c.homeRoot) << c.path;
+        EXPECT_EQ(WorktreePolicy::isWhitelistedProjectWorktreePath(c.path, h), c.project) << c.path;
     }
-    EXPECT_TRUE(Policy::passesImmediateTrashBoundary(h + "/.codex/worktrees/a/b", h));
+    EXPECT_TRUE(WorktreePolicy::passesImmediateTrashBoundary(h + "/.codex/worktrees/a/b", h));
     registerAgain(".codex/worktrees/a/b");
-    EXPECT_FALSE(Policy::passesImmediateTrashBoundary(h + "/.codex/worktrees/a/b", h));
+    EXPECT_FALSE(WorktreePolicy::passesImmediateTrashBoundary(h + "/.codex/worktrees/a/b", h));
 
     // A home root that is a link to somewhere else.
     worktree("elsewhere/worktrees/x/y");
     home.makeSymlink(".t3", home.path("elsewhere"));
-    EXPECT_FALSE(Policy::isWhitelistedHomeRootPath(h + "/.t3/worktrees/x/y", h));
-    EXPECT_FALSE(Policy::passesImmediateTrashBoundary(h + "/.t3/worktrees/x/y", h));
+    EXPECT_FALSE(WorktreePolicy::isWhitelistedHomeRootPath(h + "/.t3/worktrees/x/y", h));
+    EXPECT_FALSE(WorktreePolicy::passesImmediateTrashBoundary(h + "/.t3/worktrees/x/y", h));
 }

@@ -7,7 +7,7 @@
 
 using namespace vantorel;
 namespace fs = std::filesystem;
-namespace Policy = OldToolVersionScanPolicy;
+namespace AndroidToolPolicy = OldToolVersionScanPolicy;
 using fixtures::policyNow;
 
 namespace {
@@ -18,13 +18,13 @@ constexpr const char* otherImage = "Library/Android/sdk/system-images/android-33
 
 class AndroidLeftovers : public ::testing::Test {
 protected:
-    Policy::AndroidContext context(std::vector<std::string> ndkPaths = {}) const {
+    AndroidToolPolicy::AndroidContext context(std::vector<std::string> ndkPaths = {}) const {
         return {{home.homePath() + "/.android/avd"}, std::move(ndkPaths), [this] { return emulatorRunning; }};
     }
-    bool offered(std::string_view relative, const Policy::AndroidContext& android) const {
+    bool offered(std::string_view relative, const AndroidToolPolicy::AndroidContext& android) const {
         const std::string path = home.path(relative).string();
-        const auto kind = Policy::kind(path, home.homePath());
-        return kind && Policy::isOffered(path, *kind, home.homePath(), policyNow, android);
+        const auto kind = AndroidToolPolicy::kind(path, home.homePath());
+        return kind && AndroidToolPolicy::isOffered(path, *kind, home.homePath(), policyNow, android);
     }
     void completeNDK(const std::string& version) const {
         home.writeFile(std::string(sdk) + "/ndk/" + version + "/source.properties", "Pkg.Revision=" + version);
@@ -60,7 +60,8 @@ TEST_F(AndroidLeftovers, OnlyACompleteNDKOlderThanTheNewestAndUnpinnedIsOffered)
     EXPECT_FALSE(offered(newer, context()));
     EXPECT_FALSE(offered(std::string(sdk) + "/ndk/27.0.1", context()));
 
-    const auto definitions = Policy::definitions(home.home(), policyNow, context(), fixtures::openPrivacyRules());
+    const auto definitions =
+        AndroidToolPolicy::definitions(home.home(), policyNow, context(), fixtures::openPrivacyRules());
     ASSERT_EQ(definitions.size(), 1u);
     EXPECT_EQ(definitions[0].label, "Android NDK 25.2.9519653");
     EXPECT_EQ(definitions[0].paths, std::vector<fs::path>{home.path(older)});
@@ -87,8 +88,10 @@ TEST_F(AndroidLeftovers, AnImageABootableDeviceNamesIsKeptAndAnUnusedOneWaitsFor
     // Naming the platform folder keeps every image below it.
     home.writeFile(".android/avd/Pixel.avd/config.ini", "image.sysdir.1=system-images/android-33");
     EXPECT_FALSE(offered(otherImage, context()));
-    EXPECT_EQ(Policy::deletionSubtitle(home.path(image), home.homePath()), "android-34/google_apis/arm64-v8a");
-    EXPECT_EQ(Policy::deletionSubtitle(home.path(std::string(sdk) + "/ndk/1.2"), home.homePath()), std::nullopt);
+    EXPECT_EQ(AndroidToolPolicy::deletionSubtitle(home.path(image), home.homePath()),
+              "android-34/google_apis/arm64-v8a");
+    EXPECT_EQ(AndroidToolPolicy::deletionSubtitle(home.path(std::string(sdk) + "/ndk/1.2"), home.homePath()),
+              std::nullopt);
 }
 
 TEST_F(AndroidLeftovers, WhatCannotBeToldOffersNoImage) {
@@ -112,7 +115,7 @@ TEST_F(AndroidLeftovers, WhatCannotBeToldOffersNoImage) {
     fs::remove_all(home.path(".android"));
     // A device home on an absent drive.
     const auto absent =
-        Policy::AndroidContext{{(home.roots().volumes / "Gone/avd").string()}, {}, [] { return false; }};
+        AndroidToolPolicy::AndroidContext{{(home.roots().volumes / "Gone/avd").string()}, {}, [] { return false; }};
     EXPECT_FALSE(offered(otherImage, absent));
 }
 
@@ -120,15 +123,15 @@ TEST_F(AndroidLeftovers, TheLiveContextReadsTheEnvironmentAndTheProcessTable) {
     const std::map<std::string, std::string> environment{{"ANDROID_SDK_HOME", home.homePath()},
                                                          {"ANDROID_AVD_HOME", "/elsewhere/avd/"},
                                                          {"ANDROID_USER_HOME", "relative"}};
-    EXPECT_EQ(Policy::defaultAVDHomes(home.homePath(), environment),
+    EXPECT_EQ(AndroidToolPolicy::defaultAVDHomes(home.homePath(), environment),
               (std::vector<std::string>{home.homePath() + "/.android/avd", "/elsewhere/avd"}));
 
     fixtures::FakeProcesses processes({{10, "/usr/bin/bash", "/"}});
-    EXPECT_FALSE(Policy::isEmulatorRunning());
+    EXPECT_FALSE(AndroidToolPolicy::isEmulatorRunning());
     processes.set({{10, "/opt/android/emulator/qemu/linux-x86_64/qemu-system-x86_64", "/"}});
-    EXPECT_TRUE(Policy::isEmulatorRunning());
+    EXPECT_TRUE(AndroidToolPolicy::isEmulatorRunning());
     processes.set({{11, "/opt/android/emulator/emulator", "/"}});
-    EXPECT_TRUE(Policy::isEmulatorRunning());
+    EXPECT_TRUE(AndroidToolPolicy::isEmulatorRunning());
     processes.unreadable();
-    EXPECT_TRUE(Policy::isEmulatorRunning()) << "an unreadable table counts as an emulator running";
+    EXPECT_TRUE(AndroidToolPolicy::isEmulatorRunning()) << "an unreadable table counts as an emulator running";
 }

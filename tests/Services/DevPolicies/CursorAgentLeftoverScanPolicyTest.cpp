@@ -6,8 +6,8 @@
 
 using namespace vantorel;
 namespace fs = std::filesystem;
-namespace Policy = CursorAgentLeftoverScanPolicy;
-using Policy::SnapshotStatus;
+namespace CursorPolicy = CursorAgentLeftoverScanPolicy;
+using CursorPolicy::SnapshotStatus;
 
 namespace {
 
@@ -25,9 +25,9 @@ protected:
         live.systemTemporaryDirectory = home.path("tmp-system");
     }
     fs::path project(const std::string& slug) const { return home.makeFolder(".cursor/projects/" + slug); }
-    std::vector<fs::path> offered() const { return Policy::unusedJunkProjectNamespaces(home.home(), live); }
+    std::vector<fs::path> offered() const { return CursorPolicy::unusedJunkProjectNamespaces(home.home(), live); }
     bool whitelisted(const std::string& slug) const {
-        return Policy::isWhitelistedPath(home.path(".cursor/projects/" + slug).string(), home.homePath());
+        return CursorPolicy::isWhitelistedPath(home.path(".cursor/projects/" + slug).string(), home.homePath());
     }
     void writeStorage(const std::string& json) const {
         home.writeFile("Library/Application Support/Cursor/User/globalStorage/storage.json", json);
@@ -35,7 +35,7 @@ protected:
 
     fixtures::TempHome home;
     fixtures::FakeProcesses processes;
-    Policy::LiveContext live;
+    CursorPolicy::LiveContext live;
 };
 
 }  // namespace
@@ -54,8 +54,8 @@ TEST_F(CursorLeftovers, SlugsOfTemporaryWorkspacesAndEmptyWindowsAreJunk) {
         {"Users-me-my-app", false},
         {std::string(".var-folders-") + uuid, false},
     };
-    for (const auto& [slug, junk] : cases) EXPECT_EQ(Policy::isJunkProjectSlug(slug), junk) << slug;
-    EXPECT_EQ(Policy::encodedProjectSlug("/private/tmp/my_dir"), "private-tmp-my-dir");
+    for (const auto& [slug, junk] : cases) EXPECT_EQ(CursorPolicy::isJunkProjectSlug(slug), junk) << slug;
+    EXPECT_EQ(CursorPolicy::encodedProjectSlug("/private/tmp/my_dir"), "private-tmp-my-dir");
 }
 
 TEST_F(CursorLeftovers, ANamespaceIsOfferedOnlyWhenNothingUsesIt) {
@@ -109,12 +109,12 @@ TEST_F(CursorLeftovers, TheWindowStateNamesOpenAndBackedUpFolders) {
                                           "emptyWindows":[{"backupFolder":"1712345678901"},{"backupFolder":""}]},
                      "windowsState":{"openedWindows":[{"folderUri":"file:///private/tmp/a_b/"},
                                                       {"workspaceIdentifier":{"id":"x"}, "folder":"/w/./x"}]}})");
-    const auto windows = Policy::readOpenWindows(home.path("Library/Application Support/Cursor"));
+    const auto windows = CursorPolicy::readOpenWindows(home.path("Library/Application Support/Cursor"));
     EXPECT_EQ(windows.status, SnapshotStatus::available);
     EXPECT_EQ(windows.folders, (std::set<std::string>{"/Users/me/my app", "/private/tmp/a_b", "/w/x"}));
     EXPECT_EQ(windows.emptyWindowIDs, std::set<std::string>{"1712345678901"});
     writeStorage("[1]");
-    EXPECT_EQ(Policy::readOpenWindows(home.path("Library/Application Support/Cursor")).status,
+    EXPECT_EQ(CursorPolicy::readOpenWindows(home.path("Library/Application Support/Cursor")).status,
               SnapshotStatus::unavailable);
 }
 
@@ -124,16 +124,16 @@ TEST_F(CursorLeftovers, TheAllowListTakesOnlyJunkNamespacesReachedWithoutLinks) 
     EXPECT_TRUE(whitelisted(std::string("tmp-") + uuid));
     EXPECT_FALSE(whitelisted("Users-me-my-app"));
     EXPECT_FALSE(whitelisted(std::string("tmp-") + uuid + "/sub"));
-    EXPECT_FALSE(Policy::isWhitelistedPath(home.path(".cursor/projects").string(), home.homePath()));
-    EXPECT_TRUE(Policy::looksLikeCursorLeftoverPath(home.path(".cursor/projects/x").string(), home.homePath()));
-    EXPECT_FALSE(Policy::looksLikeCursorLeftoverPath(home.path(".cursor/projectsx").string(), home.homePath()));
+    EXPECT_FALSE(CursorPolicy::isWhitelistedPath(home.path(".cursor/projects").string(), home.homePath()));
+    EXPECT_TRUE(CursorPolicy::looksLikeCursorLeftoverPath(home.path(".cursor/projects/x").string(), home.homePath()));
+    EXPECT_FALSE(CursorPolicy::looksLikeCursorLeftoverPath(home.path(".cursor/projectsx").string(), home.homePath()));
 
     home.makeFolder("elsewhere/projects/" + std::string("tmp-") + uuid);
     fs::rename(home.path(".cursor"), home.path("old-cursor"));
     home.makeSymlink(".cursor", home.path("elsewhere"));
     EXPECT_FALSE(whitelisted(std::string("tmp-") + uuid));
-    EXPECT_FALSE(Policy::passesImmediateTrashBoundary(home.path(".cursor/projects/tmp-" + std::string(uuid)).string(),
-                                                      home.homePath()));
+    EXPECT_FALSE(CursorPolicy::passesImmediateTrashBoundary(
+        home.path(".cursor/projects/tmp-" + std::string(uuid)).string(), home.homePath()));
 }
 
 TEST_F(CursorLeftovers, TheProcessSnapshotSeesOnlyCursorsProcesses) {

@@ -6,7 +6,7 @@
 
 using namespace vantorel;
 namespace fs = std::filesystem;
-namespace Policy = EditorWorkspaceStoragePolicy;
+namespace WorkspacePolicy = EditorWorkspaceStoragePolicy;
 
 namespace {
 
@@ -24,7 +24,7 @@ protected:
     }
     std::vector<PolicyDefinition> definitions(ScanAccess access = ScanAccess::full,
                                               const PrivacyRules& rules = fixtures::openPrivacyRules()) const {
-        return Policy::definitions(home.home(), access, rules);
+        return WorkspacePolicy::definitions(home.home(), access, rules);
     }
 
     fixtures::TempHome home;
@@ -51,16 +51,18 @@ TEST_F(EditorWorkspaces, AnEntryWhoseProjectIsGoneIsOfferedUnderItsEditor) {
     EXPECT_EQ(found[1], (PolicyDefinition{"Cursor Old Workspace Data", {workspace}}));
 
     // A project brought back since the scan keeps its data at deletion time.
-    EXPECT_FALSE(Policy::refusesDeletion(gone, home.homePath(), ScanAccess::full, fixtures::openPrivacyRules()));
+    EXPECT_FALSE(
+        WorkspacePolicy::refusesDeletion(gone, home.homePath(), ScanAccess::full, fixtures::openPrivacyRules()));
     home.makeFolder("projects/deleted");
-    EXPECT_TRUE(Policy::refusesDeletion(gone, home.homePath(), ScanAccess::full, fixtures::openPrivacyRules()));
+    EXPECT_TRUE(
+        WorkspacePolicy::refusesDeletion(gone, home.homePath(), ScanAccess::full, fixtures::openPrivacyRules()));
 }
 
 TEST_F(EditorWorkspaces, AProjectThatCannotBeJudgedKeepsItsEntry) {
     // A permission error is no proof: a component that cannot be searched.
-    EXPECT_TRUE(Policy::isConfirmedMissing(home.path("projects/gone").string()));
-    EXPECT_TRUE(Policy::isConfirmedMissing(home.writeFile("file").string() + "/below"));
-    EXPECT_FALSE(Policy::isConfirmedMissing(std::string(5000, 'a')));
+    EXPECT_TRUE(WorkspacePolicy::isConfirmedMissing(home.path("projects/gone").string()));
+    EXPECT_TRUE(WorkspacePolicy::isConfirmedMissing(home.writeFile("file").string() + "/below"));
+    EXPECT_FALSE(WorkspacePolicy::isConfirmedMissing(std::string(5000, 'a')));
 
     const auto volumes = home.roots().volumes;
     entry(cursor, "c1", folderJSON(volumes / "Drive/app"));
@@ -75,9 +77,9 @@ TEST_F(EditorWorkspaces, AProjectThatCannotBeJudgedKeepsItsEntry) {
 
 TEST_F(EditorWorkspaces, EntryPathsAreDirectChildrenOfAStorageFolder) {
     const std::string root = home.homePath() + "/" + code;
-    EXPECT_TRUE(Policy::isEntryPath(root + "/abc", home.homePath()));
-    EXPECT_FALSE(Policy::isEntryPath(root, home.homePath()));
-    EXPECT_FALSE(Policy::isEntryPath(root + "/", home.homePath()));
-    EXPECT_FALSE(Policy::isEntryPath(root + "/abc/workspace.json", home.homePath()));
-    EXPECT_FALSE(Policy::isEntryPath(home.homePath() + "/Library/abc", home.homePath()));
+    EXPECT_TRUE(WorkspacePolicy::isEntryPath(root + "/abc", home.homePath()));
+    EXPECT_FALSE(WorkspacePolicy::isEntryPath(root, home.homePath()));
+    EXPECT_FALSE(WorkspacePolicy::isEntryPath(root + "/", home.homePath()));
+    EXPECT_FALSE(WorkspacePolicy::isEntryPath(root + "/abc/workspace.json", home.homePath()));
+    EXPECT_FALSE(WorkspacePolicy::isEntryPath(home.homePath() + "/Library/abc", home.homePath()));
 }

@@ -6,7 +6,7 @@
 
 using namespace vantorel;
 namespace fs = std::filesystem;
-namespace Policy = OldToolVersionScanPolicy;
+namespace OldToolPolicy = OldToolVersionScanPolicy;
 using fixtures::hoursBefore;
 using fixtures::policyNow;
 
@@ -15,7 +15,7 @@ namespace {
 constexpr const char* agentCLI =
     "Library/Application Support/Cursor/User/globalStorage/anysphere.cursor-agent-worker/agent-cli";
 
-Policy::AndroidContext quietAndroid() {
+OldToolPolicy::AndroidContext quietAndroid() {
     return {{}, {}, [] { return false; }};
 }
 
@@ -23,8 +23,8 @@ class OldToolVersions : public ::testing::Test {
 protected:
     bool offered(std::string_view relative) const {
         const std::string path = home.path(relative).string();
-        const auto kind = Policy::kind(path, home.homePath());
-        return kind && Policy::isOffered(path, *kind, home.homePath(), policyNow, quietAndroid());
+        const auto kind = OldToolPolicy::kind(path, home.homePath());
+        return kind && OldToolPolicy::isOffered(path, *kind, home.homePath(), policyNow, quietAndroid());
     }
     void age(std::string_view relative, int hours) const { home.setModificationTime(relative, hoursBefore(hours)); }
 
@@ -47,31 +47,31 @@ protected:
 TEST_F(OldToolVersions, KindsFollowTheFamiliesPathShapes) {
     const struct {
         std::string relative;
-        std::optional<Policy::Kind> kind;
+        std::optional<OldToolPolicy::Kind> kind;
     } cases[] = {
-        {".local/share/cursor-agent/versions/.tmp-x", Policy::Kind::cursorInstallLeftover},
+        {".local/share/cursor-agent/versions/.tmp-x", OldToolPolicy::Kind::cursorInstallLeftover},
         {".local/share/cursor-agent/versions/.tmp-", std::nullopt},
         {".local/share/cursor-agent/versions/.tmp-x/y", std::nullopt},
-        {std::string(agentCLI) + "/cursor-agent-1.tar.gz", Policy::Kind::cursorInstallLeftover},
+        {std::string(agentCLI) + "/cursor-agent-1.tar.gz", OldToolPolicy::Kind::cursorInstallLeftover},
         {std::string(agentCLI) + "/cursor-agent-.tar.gz", std::nullopt},
-        {".claude/downloads/claude-2.1.3-darwin-arm64", Policy::Kind::claudeDownload},
+        {".claude/downloads/claude-2.1.3-darwin-arm64", OldToolPolicy::Kind::claudeDownload},
         {".claude/downloads/claude-2.0.9-", std::nullopt},
         {".claude/downloads/claude-2.0.9-dar win", std::nullopt},
         {".claude/downloads/claude-2..9-darwin", std::nullopt},
-        {"Library/Android/sdk/ndk/25.2.9519653", Policy::Kind::androidNDK},
+        {"Library/Android/sdk/ndk/25.2.9519653", OldToolPolicy::Kind::androidNDK},
         {"Library/Android/sdk/ndk/latest", std::nullopt},
-        {"Library/Android/sdk/system-images/android-34/google_apis/arm64-v8a", Policy::Kind::androidSystemImage},
+        {"Library/Android/sdk/system-images/android-34/google_apis/arm64-v8a", OldToolPolicy::Kind::androidSystemImage},
         {"Library/Android/sdk/system-images/android-34/google_apis", std::nullopt},
         {"Library/Android/sdk/system-images/android-34/google_apis/arm64-v8a/x", std::nullopt},
         {"Library/Android/sdk/system-images/android-34/.hidden/arm64-v8a", std::nullopt},
-        {"Library/Application Support/Figma/DesktopProfile/v12", Policy::Kind::figmaProfile},
+        {"Library/Application Support/Figma/DesktopProfile/v12", OldToolPolicy::Kind::figmaProfile},
         {"Library/Application Support/Figma/DesktopProfile/v1234567", std::nullopt},
         {"Library/Application Support/Figma/DesktopProfile/v", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Policy::kind(home.path(c.relative).string(), home.homePath()), c.kind) << c.relative;
-    EXPECT_EQ(Policy::claudeDownloadVersion("claude-2.1.3-darwin-arm64"), "2.1.3");
-    EXPECT_EQ(Policy::figmaProfileNumber("v12"), 12);
+        EXPECT_EQ(OldToolPolicy::kind(home.path(c.relative).string(), home.homePath()), c.kind) << c.relative;
+    EXPECT_EQ(OldToolPolicy::claudeDownloadVersion("claude-2.1.3-darwin-arm64"), "2.1.3");
+    EXPECT_EQ(OldToolPolicy::figmaProfileNumber("v12"), 12);
 }
 
 TEST_F(OldToolVersions, ACursorLeftoverWaitsUntilEveryDirectChildIsADayOld) {
@@ -129,25 +129,29 @@ TEST_F(OldToolVersions, AFigmaProfileIsOldBelowTheNewerOfTheHighestAndTheLastWri
 
 TEST_F(OldToolVersions, DefinitionsComeSortedNumericallyAndSkipLinkedPaths) {
     installClaude("2.0.10", {"claude-1.10.0-darwin-arm64", "claude-1.9.0-darwin-arm64"});
-    const auto definitions = Policy::definitions(home.home(), policyNow, quietAndroid(), fixtures::openPrivacyRules());
+    const auto definitions =
+        OldToolPolicy::definitions(home.home(), policyNow, quietAndroid(), fixtures::openPrivacyRules());
     ASSERT_EQ(definitions.size(), 1u);
     EXPECT_EQ(definitions[0].label, "Old Claude Code Downloads");
     EXPECT_EQ(definitions[0].paths, (std::vector<fs::path>{home.path(".claude/downloads/claude-1.9.0-darwin-arm64"),
                                                            home.path(".claude/downloads/claude-1.10.0-darwin-arm64")}));
 
     // A family root the privacy rules keep from a limited scan offers nothing.
-    EXPECT_TRUE(Policy::definitions(home.home(), policyNow, quietAndroid(), fixtures::closedPrivacyRules()).empty());
+    EXPECT_TRUE(
+        OldToolPolicy::definitions(home.home(), policyNow, quietAndroid(), fixtures::closedPrivacyRules()).empty());
 
     // The same download reached through a link below home is never offered.
     home.makeSymlink("linked", home.path(".claude"));
     const std::string linked = home.path("linked/downloads/claude-1.9.0-darwin-arm64").string();
-    EXPECT_FALSE(Policy::isOffered(linked, Policy::Kind::claudeDownload, home.homePath(), policyNow, quietAndroid()));
+    EXPECT_FALSE(OldToolPolicy::isOffered(linked, OldToolPolicy::Kind::claudeDownload, home.homePath(), policyNow,
+                                          quietAndroid()));
 }
 
 TEST_F(OldToolVersions, TheDeletionRecheckRefusesWhatIsNoLongerOffered) {
     installClaude("2.0.10", {"claude-2.0.9-darwin-arm64"});
     const auto download = home.path(".claude/downloads/claude-2.0.9-darwin-arm64");
-    EXPECT_FALSE(Policy::refusesDeletion(download, home.homePath(), policyNow, quietAndroid(), {}));
-    EXPECT_TRUE(Policy::refusesDeletion(download, home.homePath(), hoursBefore(24), quietAndroid(), {}));
-    EXPECT_FALSE(Policy::refusesDeletion(home.path("Documents/x"), home.homePath(), policyNow, quietAndroid(), {}));
+    EXPECT_FALSE(OldToolPolicy::refusesDeletion(download, home.homePath(), policyNow, quietAndroid(), {}));
+    EXPECT_TRUE(OldToolPolicy::refusesDeletion(download, home.homePath(), hoursBefore(24), quietAndroid(), {}));
+    EXPECT_FALSE(
+        OldToolPolicy::refusesDeletion(home.path("Documents/x"), home.homePath(), policyNow, quietAndroid(), {}));
 }

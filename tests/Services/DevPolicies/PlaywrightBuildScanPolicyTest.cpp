@@ -6,7 +6,7 @@
 
 using namespace vantorel;
 namespace fs = std::filesystem;
-namespace Policy = PlaywrightBuildScanPolicy;
+namespace PlaywrightPolicy = PlaywrightBuildScanPolicy;
 using fixtures::hoursBefore;
 using fixtures::policyNow;
 
@@ -31,12 +31,12 @@ protected:
                        home.path("projects/" + name + "/node_modules/playwright-core").string());
     }
     bool refuses(std::string_view relative, Date now = policyNow, bool reuse = false) const {
-        return Policy::refusesDeletion(home.path(relative), home.homePath(), now, ScanAccess::full, reuse,
-                                       fixtures::openPrivacyRules());
+        return PlaywrightPolicy::refusesDeletion(home.path(relative), home.homePath(), now, ScanAccess::full, reuse,
+                                                 fixtures::openPrivacyRules());
     }
     std::vector<fs::path> offered() const {
         const auto definitions =
-            Policy::definitions(home.home(), ScanAccess::full, policyNow, fixtures::openPrivacyRules());
+            PlaywrightPolicy::definitions(home.home(), ScanAccess::full, policyNow, fixtures::openPrivacyRules());
         if (definitions.empty()) return {};
         EXPECT_EQ(definitions[0].label, "Unused Playwright Browsers");
         return definitions[0].paths;
@@ -69,7 +69,7 @@ TEST_F(PlaywrightBuilds, BuildFolderNamesAreExact) {
         {"chromium-", false},    {"Chromium-1091", false},     {"chromium_headless_shell-1", true},
         {"chromium-12a", false}, {"safari-1", false},          {"chromium", false},
     };
-    for (const auto& [name, expected] : cases) EXPECT_EQ(Policy::isBuildFolderName(name), expected) << name;
+    for (const auto& [name, expected] : cases) EXPECT_EQ(PlaywrightPolicy::isBuildFolderName(name), expected) << name;
 }
 
 TEST_F(PlaywrightBuilds, AnInstallLockOrAnUnreadableLinkHidesTheRootAndRefusesEveryBuild) {
@@ -99,24 +99,24 @@ TEST_F(PlaywrightBuilds, AnInstallLockOrAnUnreadableLinkHidesTheRootAndRefusesEv
 }
 
 TEST_F(PlaywrightBuilds, BrowsersJSONMustListNamedRevisions) {
-    EXPECT_EQ(Policy::buildFolders(R"({"browsers":[]})"), std::set<std::string>{});
+    EXPECT_EQ(PlaywrightPolicy::buildFolders(R"({"browsers":[]})"), std::set<std::string>{});
     for (const char* bad :
          {"[]", "{}", R"({"browsers":[{"name":"chromium"}]})", R"({"browsers":[{"name":"chromium","revision":1105}]})",
           R"({"browsers":[{"name":"webkit","revision":"1","revisionOverrides":{"mac12":2}}]})", "not json"})
-        EXPECT_EQ(Policy::buildFolders(bad), std::nullopt) << bad;
+        EXPECT_EQ(PlaywrightPolicy::buildFolders(bad), std::nullopt) << bad;
 }
 
 TEST_F(PlaywrightBuilds, AReadWithinTenSecondsIsReusedOnRequest) {
-    const auto before = Policy::packageReadCount();
+    const auto before = PlaywrightPolicy::packageReadCount();
     EXPECT_FALSE(refuses(build("chromium-1091"), policyNow, true));
     EXPECT_FALSE(refuses(build("firefox-1400"), policyNow + std::chrono::seconds(3), true));
-    EXPECT_EQ(Policy::packageReadCount() - before, 1u);
+    EXPECT_EQ(PlaywrightPolicy::packageReadCount() - before, 1u);
     EXPECT_FALSE(refuses(build("chromium-1091"), policyNow + std::chrono::seconds(13), true));
-    EXPECT_EQ(Policy::packageReadCount() - before, 2u);
+    EXPECT_EQ(PlaywrightPolicy::packageReadCount() - before, 2u);
     EXPECT_FALSE(refuses(build("chromium-1091"), policyNow + std::chrono::seconds(5), true)) << "before the read";
-    EXPECT_EQ(Policy::packageReadCount() - before, 3u);
+    EXPECT_EQ(PlaywrightPolicy::packageReadCount() - before, 3u);
     EXPECT_FALSE(refuses(build("chromium-1091"), policyNow + std::chrono::seconds(6), false));
-    EXPECT_EQ(Policy::packageReadCount() - before, 4u);
+    EXPECT_EQ(PlaywrightPolicy::packageReadCount() - before, 4u);
 }
 
 TEST_F(PlaywrightBuilds, PackagesOnDrivesOrBehindProtectedPlacesAreNotRead) {
@@ -127,8 +127,8 @@ TEST_F(PlaywrightBuilds, PackagesOnDrivesOrBehindProtectedPlacesAreNotRead) {
     fs::remove(home.path(std::string(root) + "/.links/drive"));
 
     const auto closed = fixtures::closedPrivacyRules();
-    EXPECT_TRUE(Policy::refusesDeletion(home.path(build("chromium-1091")), home.homePath(), policyNow,
-                                        ScanAccess::limited, false, closed));
-    EXPECT_FALSE(Policy::refusesDeletion(home.path(build("chromium-1091")), home.homePath(), policyNow,
-                                         ScanAccess::full, false, closed));
+    EXPECT_TRUE(PlaywrightPolicy::refusesDeletion(home.path(build("chromium-1091")), home.homePath(), policyNow,
+                                                  ScanAccess::limited, false, closed));
+    EXPECT_FALSE(PlaywrightPolicy::refusesDeletion(home.path(build("chromium-1091")), home.homePath(), policyNow,
+                                                   ScanAccess::full, false, closed));
 }

@@ -17,8 +17,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* idA = "AAAAAAAA-1111-4111-8111-111111111111";
-constexpr const char* idB = "BBBBBBBB-2222-4222-8222-222222222222";
+constexpr const char* ledgerIdA = "AAAAAAAA-1111-4111-8111-111111111111";
+constexpr const char* ledgerIdB = "BBBBBBBB-2222-4222-8222-222222222222";
 constexpr const char* idC = "CCCCCCCC-3333-4333-8333-333333333333";
 
 using fixtures::LocalTimeZone;
@@ -53,8 +53,8 @@ TEST_F(LedgerTest, CleanupThatRemovedNothingLeavesNoLine) {
     const auto report =
         fixtures::ReportBuilder().failed("/Users/a/x", 5, CleanFailureReason::inUse).skipped("/y", "r", true).build();
     auto store = ledger();
-    EXPECT_EQ(store.session(report, idA, CleanupTrigger::manual, CleanupSource::clean), std::nullopt);
-    store.record(report, idA, CleanupTrigger::manual, CleanupSource::clean);
+    EXPECT_EQ(store.session(report, ledgerIdA, CleanupTrigger::manual, CleanupSource::clean), std::nullopt);
+    store.record(report, ledgerIdA, CleanupTrigger::manual, CleanupSource::clean);
     EXPECT_FALSE(std::filesystem::exists(directory));
 }
 
@@ -69,14 +69,14 @@ TEST_F(LedgerTest, SessionShortensPathsAndNamesOwners) {
                             .failed("/f", 1, CleanFailureReason::inUse)
                             .gained(67'108'864)
                             .build();
-    const auto session = ledger().session(report, idA, CleanupTrigger::scheduled, CleanupSource::largeFiles);
+    const auto session = ledger().session(report, ledgerIdA, CleanupTrigger::scheduled, CleanupSource::largeFiles);
     ASSERT_TRUE(session);
     EXPECT_EQ(session->items,
               (std::vector<CleanupLedgerItem>{{"~/Library/Caches/com.example.Editor", 100, "Example Editor", true},
                                               {"~", 1, "~", true},
                                               {"/Applications/Foo.app", 20, "Foo Pro", true},
                                               {"/Users/ab/Library/Caches/x", 3, "x", false}}));
-    EXPECT_EQ(session->id, idA);
+    EXPECT_EQ(session->id, ledgerIdA);
     EXPECT_EQ(session->date, report.timestamp);
     EXPECT_EQ(session->trigger, CleanupTrigger::scheduled);
     EXPECT_EQ(session->source, CleanupSource::largeFiles);
@@ -88,12 +88,12 @@ TEST_F(LedgerTest, SessionShortensPathsAndNamesOwners) {
     EXPECT_FALSE(session->importedFromHistory);
 
     const auto small = fixtures::ReportBuilder().deleted("/x", 1).gained(67'108'863).build();
-    EXPECT_EQ(ledger().session(small, idA, CleanupTrigger::manual, CleanupSource::clean)->bytesReclaimedOnVolume,
+    EXPECT_EQ(ledger().session(small, ledgerIdA, CleanupTrigger::manual, CleanupSource::clean)->bytesReclaimedOnVolume,
               std::nullopt);
 }
 
 TEST_F(LedgerTest, LineIsCompactSortedJsonWithPlainSlashes) {
-    CleanupLedgerSession session{idA,
+    CleanupLedgerSession session{ledgerIdA,
                                  *parseIsoDate("2026-03-04T05:06:07Z"),
                                  CleanupTrigger::manual,
                                  CleanupSource::commandLineTools,
@@ -106,7 +106,7 @@ TEST_F(LedgerTest, LineIsCompactSortedJsonWithPlainSlashes) {
                                  {{"~/.cache/pip", 10, "pip", true}}};
     const auto line = CleanupLedger::encode(session);
     EXPECT_EQ(line, std::string(R"({"bytesMovedToTrash":10,"bytesRemovedDirectly":0,"date":"2026-03-04T05:06:07Z",)") +
-                        R"("failedCount":2,"id":")" + idA + R"(","importedFromHistory":false,)" +
+                        R"("failedCount":2,"id":")" + ledgerIdA + R"(","importedFromHistory":false,)" +
                         R"("items":[{"bytes":10,"label":"pip","movedToTrash":true,"path":"~/.cache/pip"}],)" +
                         R"("skippedForSafetyCount":0,"source":"commandLineTools","trigger":"manual"})");
     EXPECT_EQ(CleanupLedger::decode(line), session);
@@ -122,19 +122,19 @@ TEST_F(LedgerTest, YearFilesFollowTheLocalCalendar) {
     // At UTC+13 the second cleanup is already on 1 January.
     LocalTimeZone zone("XYZ-13");
     auto store = CleanupLedger({directory, "/Users/a", CleanupLedger::localYear, nullptr, nullptr});
-    store.record(fixtures::ReportBuilder("2025-12-31T09:00:00Z").deleted("/x", 1).build(), idA, CleanupTrigger::manual,
-                 CleanupSource::clean);
-    store.record(fixtures::ReportBuilder("2025-12-31T12:00:00Z").deleted("/y", 2).build(), idB, CleanupTrigger::manual,
-                 CleanupSource::clean);
+    store.record(fixtures::ReportBuilder("2025-12-31T09:00:00Z").deleted("/x", 1).build(), ledgerIdA,
+                 CleanupTrigger::manual, CleanupSource::clean);
+    store.record(fixtures::ReportBuilder("2025-12-31T12:00:00Z").deleted("/y", 2).build(), ledgerIdB,
+                 CleanupTrigger::manual, CleanupSource::clean);
     const auto in2025 = fileText(2025);
     const auto in2026 = fileText(2026);
     EXPECT_EQ(std::count(in2025.begin(), in2025.end(), '\n'), 1);
     EXPECT_TRUE(in2025.ends_with("\n"));
     EXPECT_TRUE(in2026.ends_with("\n"));
     ASSERT_EQ(sessionsOf(2025).size(), 1u);
-    EXPECT_EQ(sessionsOf(2025)[0].id, idA);
+    EXPECT_EQ(sessionsOf(2025)[0].id, ledgerIdA);
     ASSERT_EQ(sessionsOf(2026).size(), 1u);
-    EXPECT_EQ(sessionsOf(2026)[0].id, idB);
+    EXPECT_EQ(sessionsOf(2026)[0].id, ledgerIdB);
 }
 
 TEST_F(LedgerTest, AppendingRepairsAnUnfinishedLastLine) {
@@ -152,12 +152,12 @@ TEST_F(LedgerTest, AppendingRepairsAnUnfinishedLastLine) {
     for (const auto& c : cases) {
         const auto file = CleanupLedger::fileURL(2026, directory);
         home.writeFile(file.string(), c.before);
-        ledger().record(fixtures::ReportBuilder("2026-06-01T00:00:00Z").deleted("/x", 1).build(), idA,
+        ledger().record(fixtures::ReportBuilder("2026-06-01T00:00:00Z").deleted("/x", 1).build(), ledgerIdA,
                         CleanupTrigger::manual, CleanupSource::clean);
         const auto text = fileText(2026);
         EXPECT_TRUE(text.starts_with(c.prefix + "{\"bytesMovedToTrash\"")) << c.name << ": " << text;
         ASSERT_EQ(sessionsOf(2026).size(), 1u) << c.name;
-        EXPECT_EQ(sessionsOf(2026)[0].id, idA) << c.name;
+        EXPECT_EQ(sessionsOf(2026)[0].id, ledgerIdA) << c.name;
     }
 }
 
@@ -184,10 +184,10 @@ TEST_F(LedgerTest, FirstLaunchWritesBaselineAndImportsHistoryOnce) {
         historyEntry(idC, "2026-03-01T00:00:00Z", {"/Users/a/Applications/Foo.app"}),
         historyEntry("DDDDDDDD-4444-4444-8444-444444444444", "2026-02-15T00:00:00Z", {"Writing Tools"},
                      CleanupHistoryKind::appleIntelligenceModels),
-        historyEntry(idB, "2026-02-01T00:00:00Z",
+        historyEntry(ledgerIdB, "2026-02-01T00:00:00Z",
                      {"/Users/a/Library/Caches/com.example.Editor", "/Users/a/.npm/_cacache"}),
         historyEntry("EEEEEEEE-5555-4555-8555-555555555555", "2026-01-20T00:00:00Z", {}),
-        historyEntry(idA, "2025-12-30T00:00:00Z", {"/Users/a/Library/Caches/com.example.Editor"}),
+        historyEntry(ledgerIdA, "2025-12-30T00:00:00Z", {"/Users/a/Library/Caches/com.example.Editor"}),
     };
     CleanupLedgerLegacyRecord legacy{history, 5000,  parseIsoDate("2025-01-01T00:00:00Z"),
                                      "1.0",   "2.0", *parseIsoDate("2026-04-01T00:00:00Z")};
@@ -205,8 +205,8 @@ TEST_F(LedgerTest, FirstLaunchWritesBaselineAndImportsHistoryOnce) {
 
     const auto imported = CleanupLedger::sessionsMissing(snapshotsOf(history), store.environment());
     ASSERT_EQ(imported.size(), 3u);
-    EXPECT_EQ(imported[0].id, idA);
-    EXPECT_EQ(imported[1].id, idB);
+    EXPECT_EQ(imported[0].id, ledgerIdA);
+    EXPECT_EQ(imported[1].id, ledgerIdB);
     EXPECT_EQ(imported[2].id, idC);
     for (const auto& session : imported) {
         EXPECT_TRUE(session.importedFromHistory);
@@ -244,20 +244,20 @@ TEST_F(LedgerTest, EmptyHistoryGivesBaselineWithoutOldestDate) {
 }
 
 TEST_F(LedgerTest, ReadsAroundBadLinesAndNeighbouringYears) {
-    const std::vector<CleanupHistoryEntry> history{historyEntry(idB, "2026-01-01T00:30:00Z", {"/x"}),
-                                                   historyEntry(idA, "2026-06-01T00:00:00Z", {"/y"})};
+    const std::vector<CleanupHistoryEntry> history{historyEntry(ledgerIdB, "2026-01-01T00:30:00Z", {"/x"}),
+                                                   historyEntry(ledgerIdA, "2026-06-01T00:00:00Z", {"/y"})};
     auto store = ledger();
-    // idB's line went to last year's file (written under another time zone).
+    // ledgerIdB's line went to last year's file (written under another time zone).
     auto line = CleanupLedger::encode(CleanupLedger::importedSession(snapshotsOf(history)[0], "/Users/a", nullptr));
     home.writeFile(CleanupLedger::fileURL(2025, directory).string(), "not json\n" + line + "\n{\"id\":1}\n");
     const auto missing = CleanupLedger::sessionsMissing(snapshotsOf(history), store.environment());
     ASSERT_EQ(missing.size(), 1u);
-    EXPECT_EQ(missing[0].id, idA);
+    EXPECT_EQ(missing[0].id, ledgerIdA);
 }
 
 TEST_F(LedgerTest, NeverImportsNextToAYearFileThatCannotBeRead) {
-    const std::vector<CleanupHistoryEntry> history{historyEntry(idB, "2026-06-01T00:00:00Z", {"/x"}),
-                                                   historyEntry(idA, "2024-06-01T00:00:00Z", {"/y"})};
+    const std::vector<CleanupHistoryEntry> history{historyEntry(ledgerIdB, "2026-06-01T00:00:00Z", {"/x"}),
+                                                   historyEntry(ledgerIdA, "2024-06-01T00:00:00Z", {"/y"})};
     auto store = ledger();
     store.append(CleanupLedger::sessionsMissing(snapshotsOf(history), store.environment()));
     ASSERT_EQ(sessionsOf(2026).size(), 1u);
@@ -268,7 +268,7 @@ TEST_F(LedgerTest, NeverImportsNextToAYearFileThatCannotBeRead) {
     std::filesystem::remove(CleanupLedger::fileURL(2024, directory));
     const auto missing = CleanupLedger::sessionsMissing(snapshotsOf(history), store.environment());
     ASSERT_EQ(missing.size(), 1u);
-    EXPECT_EQ(missing[0].id, idA);
+    EXPECT_EQ(missing[0].id, ledgerIdA);
 
     unreadable[CleanupLedger::fileURL(2025, directory)] = true;
     home.writeFile(CleanupLedger::fileURL(2025, directory).string(), "");

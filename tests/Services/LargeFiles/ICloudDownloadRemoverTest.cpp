@@ -15,14 +15,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Date now{std::chrono::seconds{1'800'000'000}};
+const Date removerNow{std::chrono::seconds{1'800'000'000}};
 
 ICloudDownloadState evictable(int64_t allocated = 4096) {
     ICloudDownloadState state;
     state.isRegularFile = state.isUbiquitous = state.isUploaded = state.isDownloadedAndCurrent = true;
     state.isSystemRemovable = true;
     state.allocatedBytes = allocated;
-    state.modified = now - 1h;
+    state.modified = removerNow - 1h;
     return state;
 }
 
@@ -55,7 +55,7 @@ protected:
                     ++listings;
                     return listing;
                 },
-            .now = [] { return now; },
+            .now = [] { return removerNow; },
             .settleAttempts = 6,
             .settleInterval = 500ms,
             .wait = [this](std::chrono::milliseconds interval, std::stop_token) { waits += interval == 500ms; },
@@ -100,12 +100,12 @@ TEST_F(DownloadRemoval, EachFileIsCheckedAgainRightBeforeItsEviction) {
             [&](const fs::path& path) {
                 auto state = states[path.string()];
                 // The second look at this one sees a fresh change.
-                if (path.filename() == "changed" && ++reads > 1) state->modified = now - 10s;
+                if (path.filename() == "changed" && ++reads > 1) state->modified = removerNow - 10s;
                 return state;
             },
         .evict = [](const fs::path& path) { return path.filename() != "refused"; },
         .listOpenFiles = [&] { return listing; },
-        .now = [] { return now; },
+        .now = [] { return removerNow; },
         .wait = [](auto, auto) {},
     });
     const auto report = changing.removeDownloads({doc("held"), doc("changed"), doc("refused"), doc("fine")});
@@ -125,7 +125,7 @@ TEST_F(DownloadRemoval, SettlingReadsUntilTheSpaceIsFreeOrTheAttemptsRunOut) {
     EXPECT_EQ(quick.removed, (std::vector<ICloudDownloadRemoval>{{doc("quick"), 1000}})) << "one entry per file";
     EXPECT_EQ(waits, 0);
     EXPECT_EQ(quick.bytesFreed(), 1000);
-    EXPECT_EQ(quick.date, now);
+    EXPECT_EQ(quick.date, removerNow);
 
     states[doc("stuck")] = evictable(1000);  // never released
     int readings = 0;
@@ -138,7 +138,7 @@ TEST_F(DownloadRemoval, SettlingReadsUntilTheSpaceIsFreeOrTheAttemptsRunOut) {
             },
         .evict = [](const fs::path&) { return true; },
         .listOpenFiles = [] { return std::optional<std::string>(""); },
-        .now = [] { return now; },
+        .now = [] { return removerNow; },
         .wait = [&](auto, auto) { ++waits; },
     });
     const auto report = stuck.removeDownloads({doc("stuck")});

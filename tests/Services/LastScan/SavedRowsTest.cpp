@@ -13,12 +13,12 @@ using vantorel::fixtures::TempHome;
 
 namespace {
 
-SafetyInfo safety() {
+SafetyInfo savedRowSafety() {
     return {SafetyLevel::safe, "Safe to Clean", "Rebuilt on demand.", "", std::nullopt};
 }
 
 SavedSafety savedSafety() {
-    return saved(safety());
+    return saved(savedRowSafety());
 }
 
 SavedProjectGroup::Artifact artifact(std::string kind, std::string path) {
@@ -30,14 +30,14 @@ SavedProjectGroup::Artifact artifact(std::string kind, std::string path) {
 TEST(SavedRows, CacheItemSavesOneLocationPerStandardizedPathAndComesBackWithItsIdentity) {
     const std::vector<CacheLocation> locations{
         {"/c/a", 1, Date{}, "a"}, {"/c/b", 2, Date{}, "b"}, {"/c/c", 3, Date{}, "c"}};
-    const auto live = CacheItem::restoring("key", locations, {"/c/a", "/c/b"}, "App", safety(),
+    const auto live = CacheItem::restoring("key", locations, {"/c/a", "/c/b"}, "App", savedRowSafety(),
                                            ReinstallSafetyStatus::notApplicable, GitWorktreeStatus::clean);
     const auto record = saved(live);
     ASSERT_EQ(record.locations.size(), 2u);
     EXPECT_EQ(record.locations[1].standardizedPath, "/c/b");
 
     auto selected = CacheItem("key", std::vector<CacheLocation>(locations.begin(), locations.begin() + 2), "App", true,
-                              safety(), ReinstallSafetyStatus::notApplicable, GitWorktreeStatus::clean);
+                              savedRowSafety(), ReinstallSafetyStatus::notApplicable, GitWorktreeStatus::clean);
     const auto back = restored(saved(selected));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->id(), selected.id());
@@ -50,8 +50,8 @@ TEST(SavedRows, CacheItemSavesOneLocationPerStandardizedPathAndComesBackWithItsI
 }
 
 TEST(SavedRows, DevToolNeedsMatchingPathsAndTakesTheLiveIdentity) {
-    const auto live = DevTool::make("npm", "npm", {"/h/.npm", "/h/.npm-global"}, 20, {}, Date{}, true, true, safety(),
-                                    ReinstallSafetyStatus::reinstallable);
+    const auto live = DevTool::make("npm", "npm", {"/h/.npm", "/h/.npm-global"}, 20, {}, Date{}, true, true,
+                                    savedRowSafety(), ReinstallSafetyStatus::reinstallable);
     const auto back = restored(saved(live));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->id, live.id);

@@ -46,7 +46,7 @@ ProjectArtifactRule artifactRule(std::string folder, std::vector<std::string> ma
     return rule;
 }
 
-struct Case {
+struct PolicyCase {
     std::string path;  // "~" is the fixture home
     Decision expected;
 };
@@ -59,7 +59,7 @@ protected:
         return path.starts_with("~") ? home.homePath() + path.substr(1) : path;
     }
 
-    void expectAll(const std::vector<Case>& cases) const {
+    void expectAll(const std::vector<PolicyCase>& cases) const {
         for (const auto& c : cases) {
             const auto actual = evaluate(expand(c.path));
             EXPECT_EQ(actual, c.expected) << c.path;

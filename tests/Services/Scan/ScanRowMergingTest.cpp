@@ -12,11 +12,12 @@ SafetyInfo safety(SafetyLevel level = SafetyLevel::safe, std::string headline = 
     return {level, std::move(headline), "Why", "", {}};
 }
 
-CacheLocation location(const std::string& path, int64_t bytes) {
+CacheLocation mergedLocation(const std::string& path, int64_t bytes) {
     return {path, bytes, Date{}, std::filesystem::path(path).filename().string()};
 }
 
-CacheItem keyed(const std::string& key, std::vector<CacheLocation> locations, SafetyLevel level = SafetyLevel::safe) {
+CacheItem mergedRow(const std::string& key, std::vector<CacheLocation> locations,
+                    SafetyLevel level = SafetyLevel::safe) {
     return CacheItem(key, std::move(locations), "App " + key, false, safety(level));
 }
 
@@ -25,8 +26,8 @@ std::vector<std::string> folders(const CacheItem& item) {
 }
 
 TEST(CacheSizeUpdates, ZeroBytesRemoveTheFolderAndAnEmptyRowGoes) {
-    const std::vector<CacheItem> items{keyed("two", {location("/c/a", 0), location("/c/b", 0)}),
-                                       keyed("one", {location("/c/only", 0)})};
+    const std::vector<CacheItem> items{mergedRow("two", {mergedLocation("/c/a", 0), mergedLocation("/c/b", 0)}),
+                                       mergedRow("one", {mergedLocation("/c/only", 0)})};
     const CacheSizeUpdates updates{{"/c/a", {0, Date{}}}, {"/c/b", {40, Date{}}}, {"/c/only", {-1, Date{}}}};
     const auto result = applyCacheSizeUpdates(items, updates);
     ASSERT_EQ(result.size(), 1u);
@@ -35,9 +36,9 @@ TEST(CacheSizeUpdates, ZeroBytesRemoveTheFolderAndAnEmptyRowGoes) {
 }
 
 TEST(CacheRowDedupe, AFolderStaysOnlyInTheFirstRowThatNamesIt) {
-    const std::vector<CacheItem> items{keyed("first", {location("/c/a", 5)}),
-                                       keyed("second", {location("/c/./a", 5), location("/c/b", 5)}),
-                                       keyed("third", {location("/c//a", 5)})};
+    const std::vector<CacheItem> items{mergedRow("first", {mergedLocation("/c/a", 5)}),
+                                       mergedRow("second", {mergedLocation("/c/./a", 5), mergedLocation("/c/b", 5)}),
+                                       mergedRow("third", {mergedLocation("/c//a", 5)})};
     const auto result = dedupeCacheItemsByPath(items);
     ASSERT_EQ(result.size(), 2u);
     EXPECT_EQ(folders(result[0]), std::vector<std::string>{"/c/a"});
@@ -46,8 +47,9 @@ TEST(CacheRowDedupe, AFolderStaysOnlyInTheFirstRowThatNamesIt) {
 
 TEST(CacheBatchMerge, FoundFoldersWaitForSizesAndSizesInTheSameBatchApply) {
     std::set<std::string> pending;
-    auto staged = mergeCacheBatch({}, {keyed("k", {location("/c/a", 0)}), keyed("k", {location("/c/b", 0)})},
-                                  {{"/c/a", {9, Date{}}}}, pending, nullptr);
+    auto staged =
+        mergeCacheBatch({}, {mergedRow("k", {mergedLocation("/c/a", 0)}), mergedRow("k", {mergedLocation("/c/b", 0)})},
+                        {{"/c/a", {9, Date{}}}}, pending, nullptr);
     ASSERT_EQ(staged.size(), 1u);
     EXPECT_EQ(staged[0].locations().size(), 2u) << "rows of one explanation are grouped";
     EXPECT_EQ(pending, std::set<std::string>{"/c/b"});
@@ -55,17 +57,18 @@ TEST(CacheBatchMerge, FoundFoldersWaitForSizesAndSizesInTheSameBatchApply) {
 }
 
 TEST(PublishedCacheItems, KeepsAPublishedSafetyWhileItsLevelDiffersAndDropsUnknownRows) {
-    auto reset = keyed("reset", {location("/c/r", 5)});
+    auto reset = mergedRow("reset", {mergedLocation("/c/r", 5)});
     reset.safetyInfo = safety(SafetyLevel::medium, "Reset headline");
     reset.appName = "Reset name";
-    auto sameLevel = keyed("same", {location("/c/s", 5)});
+    auto sameLevel = mergedRow("same", {mergedLocation("/c/s", 5)});
     sameLevel.appName = "Old name";
-    auto wasUnknown = keyed("gone", {location("/c/g", 5)});
+    auto wasUnknown = mergedRow("gone", {mergedLocation("/c/g", 5)});
     wasUnknown.safetyInfo = safety(SafetyLevel::unknown);
     const std::vector<CacheItem> published{reset, sameLevel, wasUnknown};
 
-    const std::vector<CacheItem> staged{keyed("reset", {location("/c/r", 5)}), keyed("same", {location("/c/s", 5)}),
-                                        keyed("gone", {location("/c/g", 5)}), keyed("empty", {location("/c/e", 0)})};
+    const std::vector<CacheItem> staged{
+        mergedRow("reset", {mergedLocation("/c/r", 5)}), mergedRow("same", {mergedLocation("/c/s", 5)}),
+        mergedRow("gone", {mergedLocation("/c/g", 5)}), mergedRow("empty", {mergedLocation("/c/e", 0)})};
     const auto result = publishedCacheItems(staged, published);
     ASSERT_EQ(result.size(), 2u);
     EXPECT_EQ(result[0].safetyInfo.level, SafetyLevel::medium);
@@ -82,8 +85,8 @@ TEST(CrossTabReconciliation, ADetectedToolFolderLeavesTheCacheRows) {
     const auto detected = detectedDevToolFolders({tool, hidden});
     EXPECT_EQ(detected, std::set<std::string>{"/d/F"});
 
-    const std::vector<CacheItem> items{keyed("onlyF", {location("/d/F", 5)}),
-                                       keyed("FandG", {location("/d/F", 5), location("/d/G", 5)})};
+    const std::vector<CacheItem> items{mergedRow("onlyF", {mergedLocation("/d/F", 5)}),
+                                       mergedRow("FandG", {mergedLocation("/d/F", 5), mergedLocation("/d/G", 5)})};
     const auto result = withoutFolders(items, detected);
     ASSERT_EQ(result.size(), 1u);
     EXPECT_EQ(result[0].id(), "def:FandG");
@@ -124,8 +127,8 @@ TEST(CacheEnrichment, TheWorstFolderStatusWins) {
     };
     for (const auto& c : cases) {
         std::vector<CacheLocation> locations;
-        for (const auto& path : c.paths) locations.push_back(location(path, 1));
-        const auto item = enrichedCacheItem(keyed("k", locations), git, evaluator);
+        for (const auto& path : c.paths) locations.push_back(mergedLocation(path, 1));
+        const auto item = enrichedCacheItem(mergedRow("k", locations), git, evaluator);
         EXPECT_EQ(item.gitStatus, c.git) << c.name;
         EXPECT_EQ(item.reinstallSafety, c.reinstall) << c.name;
     }

@@ -22,7 +22,7 @@ constexpr const char* udidC = "CCCCCCCC-3333-4333-8333-333333333333";
 constexpr const char* udidD = "DDDDDDDD-4444-4444-8444-444444444444";
 constexpr const char* deletes = "Deletes its apps and data.";
 
-Date at(const char* text) {
+Date deviceDate(const char* text) {
     return *parseIsoDate(text);
 }
 
@@ -53,7 +53,7 @@ protected:
     fixtures::LocalTimeZone utc{"UTC0"};
     fixtures::TempHome home;
     fs::path root;
-    const Date now = at("2026-06-15T12:00:00Z");
+    const Date now = deviceDate("2026-06-15T12:00:00Z");
 };
 
 std::vector<std::string> ids(const std::vector<SimulatorDevice>& devices) {
@@ -82,7 +82,7 @@ TEST(SimulatorDeviceLabels, NamesRuntimesReadably) {
 
 TEST(SimulatorDeviceVerdicts, TellHowLongAgoADeviceWasUsed) {
     fixtures::LocalTimeZone utc("UTC0");
-    const Date now = at("2026-06-15T12:00:00Z");
+    const Date now = deviceDate("2026-06-15T12:00:00Z");
     const struct {
         bool available;
         std::optional<Date> lastBooted;
@@ -90,7 +90,7 @@ TEST(SimulatorDeviceVerdicts, TellHowLongAgoADeviceWasUsed) {
     } cases[] = {
         {true, daysBefore(now, 20), "Used in the last month. "},
         {true, daysBefore(now, 45), "Last used 1 month ago. "},
-        {true, at("2025-11-14T12:00:00Z"), "Last used 7 months ago. "},
+        {true, deviceDate("2025-11-14T12:00:00Z"), "Last used 7 months ago. "},
         {true, now + std::chrono::hours(1), "Used in the last month. "},
         {true, std::nullopt, "Last use unknown. "},
         {false, std::nullopt, "Xcode can no longer run this device. "},
@@ -177,7 +177,7 @@ TEST_F(SimulatorDevicesTest, FallsBackToPropertyListsOnlyWhenTheToolTimesOut) {
     EXPECT_EQ(iPhone.deviceName, "iPhone 15");
     EXPECT_EQ(iPhone.runtimeVersion, "iOS 17.2");
     EXPECT_TRUE(iPhone.isAvailable);
-    EXPECT_EQ(iPhone.lastBootedAt, at("2026-05-26T12:00:00Z"));
+    EXPECT_EQ(iPhone.lastBootedAt, deviceDate("2026-05-26T12:00:00Z"));
     EXPECT_EQ(iPhone.safetyInfo.explanation, std::string("Used in the last month. ") + deletes);
     const auto& gone = fallback.shutdown[1];
     EXPECT_FALSE(gone.isAvailable);

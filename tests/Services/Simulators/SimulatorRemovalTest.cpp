@@ -197,7 +197,7 @@ struct RuntimeWorld {
     }
 };
 
-std::string assetPlist(const std::string& build) {
+std::string removalAssetPlist(const std::string& build) {
     return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>MobileAssetProperties</key><dict>"
            "<key>Build</key><string>" +
            build + "</string></dict></dict></plist>";
@@ -208,7 +208,7 @@ struct RuntimeRemovalTest : ::testing::Test {
     std::filesystem::path assets = home.makeFolder(home.base().string() + "/System/Library/AssetsV2");
     std::filesystem::path download = assets / "com_apple_MobileAsset_iOSSimulatorRuntime" / "4f2a.asset";
 
-    void SetUp() override { home.writeFile((download / "Info.plist").string(), assetPlist("21A328")); }
+    void SetUp() override { home.writeFile((download / "Info.plist").string(), removalAssetPlist("21A328")); }
 };
 
 TEST_F(RuntimeRemovalTest, PatchableRuntimeIsNeverRefused) {

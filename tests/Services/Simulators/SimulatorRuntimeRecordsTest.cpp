@@ -12,7 +12,7 @@ namespace {
 namespace R = SimulatorRuntimes;
 using nlohmann::json;
 
-Date at(const char* text) {
+Date recordDate(const char* text) {
     return *parseIsoDate(text);
 }
 
@@ -44,7 +44,7 @@ std::vector<std::string> ids(const std::vector<SimulatorRuntime>& runtimes) {
 
 std::vector<SimulatorRuntime> parse(const json& listing, const std::optional<std::set<std::string>>& downloads = {}) {
     return R::parseRuntimeList(listing.dump(), std::map<std::string, int>{}, std::set<std::string>{}, downloads, {},
-                               at("2026-06-15T12:00:00Z"));
+                               recordDate("2026-06-15T12:00:00Z"));
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ TEST(SimulatorRuntimeList, LeavesOutOlderImagesASystemDownloadHolds) {
 
 TEST(SimulatorRuntimeVerdicts, ExplainHowARuntimeIsUsed) {
     fixtures::LocalTimeZone utc("UTC0");
-    const Date now = at("2026-07-31T12:00:00Z");
+    const Date now = recordDate("2026-07-31T12:00:00Z");
     const auto daysAgo = [&](int days) { return now - std::chrono::hours(24 * days); };
     const struct {
         std::string state;
@@ -120,9 +120,9 @@ TEST(SimulatorRuntimeVerdicts, ExplainHowARuntimeIsUsed) {
         {"Ready", false, 0, std::nullopt, "No simulator uses it. Last use unknown. "},
         {"Ready", false, 0, daysAgo(30), "No simulator uses it, but it was used in the last month. "},
         {"Ready", false, 0, now + std::chrono::hours(5), "No simulator uses it, but it was used in the last month. "},
-        {"Ready", false, 0, at("2026-07-01T06:00:00Z"), "No simulator uses it. Last used over a month ago. "},
+        {"Ready", false, 0, recordDate("2026-07-01T06:00:00Z"), "No simulator uses it. Last used over a month ago. "},
         {"Ready", false, 0, daysAgo(45), "No simulator uses it. Last used 1 month ago. "},
-        {"Ready", false, 0, at("2025-12-30T12:00:00Z"), "No simulator uses it. Last used 7 months ago. "},
+        {"Ready", false, 0, recordDate("2025-12-30T12:00:00Z"), "No simulator uses it. Last used 7 months ago. "},
     };
     for (const auto& c : cases) {
         const auto info =

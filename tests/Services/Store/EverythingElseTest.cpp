@@ -6,7 +6,7 @@ namespace {
 namespace E = EverythingElseMeasureEvents;
 using Group = EverythingElseGroup;
 using Kind = EverythingElseMeasureRoot::Kind;
-using Phase = EverythingElsePhase;
+using MeasurePhase = EverythingElsePhase;
 using Event = EverythingElseMeasureEvent;
 
 constexpr int64_t GB = 1'000'000'000;
@@ -41,7 +41,8 @@ protected:
         store.requestScan({ScanStep::everythingElse});
         feed->push(std::move(events));
         feed->close();
-        ASSERT_TRUE(pump([&] { return store.everythingElsePhase() == Phase::ready && !store.scanQueue().active; }));
+        ASSERT_TRUE(
+            pump([&] { return store.everythingElsePhase() == MeasurePhase::ready && !store.scanQueue().active; }));
     }
 
     Feeds<Event> measures;
@@ -51,20 +52,20 @@ protected:
 
 TEST_F(EverythingElseTest, AMeasurementRunsAsTheQueuesStepAndCompletes) {
     auto store = makeMeasuringStore();
-    EXPECT_EQ(store->everythingElsePhase(), Phase::notMeasured);
+    EXPECT_EQ(store->everythingElsePhase(), MeasurePhase::notMeasured);
     EXPECT_EQ(store->everythingElseBreakdown(100 * GB, 50 * GB, std::nullopt), nullptr);
 
     auto feed = measures.add();
     store->requestScan({ScanStep::everythingElse});
     ASSERT_TRUE(pump([&] { return store->isMeasuringEverythingElse(); }));
-    EXPECT_EQ(store->everythingElsePhase(), Phase::measuring);
+    EXPECT_EQ(store->everythingElsePhase(), MeasurePhase::measuring);
     const auto docs = root("Documents");
     feed->push({E::Planned{{docs}}, measured(docs, {{"Documents/Work", 2 * GB}})});
     ASSERT_TRUE(deliver(*timers, *feed));
     EXPECT_FALSE(store->everythingElseMeasurement()->isComplete);
     EXPECT_EQ(store->everythingElseMeasurement()->measuredRoots.size(), 1u);
     feed->close();
-    ASSERT_TRUE(pump([&] { return store->everythingElsePhase() == Phase::ready; }));
+    ASSERT_TRUE(pump([&] { return store->everythingElsePhase() == MeasurePhase::ready; }));
     EXPECT_FALSE(store->isMeasuringEverythingElse());
     EXPECT_TRUE(store->everythingElseMeasurement()->completedAt);
     EXPECT_EQ(accesses, std::vector{ScanAccess::full});
@@ -83,7 +84,7 @@ TEST_F(EverythingElseTest, StoppingBringsBackTheLastCompleteMeasurement) {
     ASSERT_TRUE(pump([&] { return store->isMeasuringEverythingElse(); }));
     store->stopEverythingElse();
     ASSERT_TRUE(pump([&] { return !store->isMeasuringEverythingElse() && !store->scanQueue().active; }));
-    EXPECT_EQ(store->everythingElsePhase(), Phase::notMeasured);
+    EXPECT_EQ(store->everythingElsePhase(), MeasurePhase::notMeasured);
     EXPECT_FALSE(store->everythingElseMeasurement());
 
     const auto docs = root("Documents");
@@ -99,7 +100,7 @@ TEST_F(EverythingElseTest, StoppingBringsBackTheLastCompleteMeasurement) {
     store->stopEverythingElse();
     ASSERT_TRUE(pump([&] { return !store->isMeasuringEverythingElse() && !store->scanQueue().active; }));
     EXPECT_EQ(store->everythingElseMeasurement(), complete);
-    EXPECT_EQ(store->everythingElsePhase(), Phase::ready);
+    EXPECT_EQ(store->everythingElsePhase(), MeasurePhase::ready);
 }
 
 TEST_F(EverythingElseTest, ScanningEverythingStopsAMeasurement) {

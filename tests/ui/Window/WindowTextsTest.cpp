@@ -6,29 +6,29 @@ namespace vantorel::window {
 namespace {
 
 using Access = TrashStore::Access;
-using Kind = TrashSentence::Kind;
+using SentenceKind = TrashSentence::Kind;
 
 TEST(TrashSentence, ReadsTheTrashStoreState) {
     const struct {
         Access access;
         qint64 bytes;
-        Kind kind;
+        SentenceKind kind;
         QString shown;
         QString spoken;
     } cases[] = {
-        {Access::measuring, 4'000, Kind::measuring, "in Trash", "Measuring the Trash"},
-        {Access::unreadable, 4'000, Kind::unavailable, "Trash size unavailable", "Trash size unavailable"},
-        {Access::readable, 0, Kind::empty, "Trash is empty", "Trash is empty"},
-        {Access::readable, -5, Kind::empty, "Trash is empty", "Trash is empty"},
-        {Access::readable, 1'500'000'000, Kind::size, "1.5 GB in Trash", "1.5 GB in Trash"},
+        {Access::measuring, 4'000, SentenceKind::measuring, "in Trash", "Measuring the Trash"},
+        {Access::unreadable, 4'000, SentenceKind::unavailable, "Trash size unavailable", "Trash size unavailable"},
+        {Access::readable, 0, SentenceKind::empty, "Trash is empty", "Trash is empty"},
+        {Access::readable, -5, SentenceKind::empty, "Trash is empty", "Trash is empty"},
+        {Access::readable, 1'500'000'000, SentenceKind::size, "1.5 GB in Trash", "1.5 GB in Trash"},
     };
     for (const auto& c : cases) {
         const auto sentence = trashSentence(c.access, c.bytes);
         EXPECT_EQ(sentence.kind, c.kind) << c.bytes;
-        EXPECT_EQ(sentence.kind == Kind::size ? sentence.sizeText + sentence.text : sentence.text, c.shown);
+        EXPECT_EQ(sentence.kind == SentenceKind::size ? sentence.sizeText + sentence.text : sentence.text, c.shown);
         EXPECT_EQ(sentence.spoken, c.spoken);
         // Only a known size shows a size.
-        EXPECT_EQ(sentence.sizeText.isEmpty(), c.kind != Kind::size);
+        EXPECT_EQ(sentence.sizeText.isEmpty(), c.kind != SentenceKind::size);
     }
 }
 

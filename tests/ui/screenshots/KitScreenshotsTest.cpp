@@ -14,13 +14,13 @@ namespace {
 using fixtures::AppearanceOverride;
 using fixtures::QmlHarness;
 
-struct Sample {
+struct KitSample {
     const char* name;
     const char* qml;  // the component, placed in a padded window of the page colour
 };
 
 // Each kit component in the states worth seeing.
-const Sample kSamples[] = {
+const KitSample kKitSamples[] = {
     {"buttons", R"qml(Column { spacing: 8
         Row { spacing: 8
             AppButton { role: ButtonRole.Primary; text: "Clean Now" }
@@ -117,7 +117,7 @@ const Sample kSamples[] = {
         CleaningOverlay { width: 300; height: 100; message: "Cleaning 3 items" } })qml"},
 };
 
-QString outputFolder() {
+QString kitOutputFolder() {
     QDir folder(QStringLiteral(VANTOREL_SCREENSHOTS_DIR));
     folder.mkpath(QStringLiteral("."));
     return folder.absolutePath();
@@ -129,7 +129,7 @@ TEST_P(KitScreenshots, RenderEveryComponentInBothAppearances) {
     const QString mode = QString::fromLatin1(GetParam());
     AppearanceOverride appearance(mode);
     QmlHarness harness;
-    for (const Sample& sample : kSamples) {
+    for (const KitSample& sample : kKitSamples) {
         SCOPED_TRACE(sample.name);
         const QString qml = QStringLiteral(R"(import QtQuick
 import QtQuick.Window
@@ -155,7 +155,8 @@ Window {
         QmlHarness::process(100);
         const QImage image = quickWindow->grabWindow();
         ASSERT_FALSE(image.isNull());
-        const QString path = QStringLiteral("%1/%2-%3.png").arg(outputFolder(), QString::fromLatin1(sample.name), mode);
+        const QString path =
+            QStringLiteral("%1/%2-%3.png").arg(kitOutputFolder(), QString::fromLatin1(sample.name), mode);
         EXPECT_TRUE(image.save(path)) << path.toStdString();
     }
 }

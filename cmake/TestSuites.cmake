@@ -1,0 +1,59 @@
+# Lists the test suites of a GoogleTest program and writes one CTest test per
+# suite. Run by CTest before the tests, whenever the program is newer than its
+# list. A suite runs in one process: starting a sanitized program costs more
+# than most of its tests, so a process per test spent most of the test run
+# starting processes.
+
+cmake_minimum_required(VERSION 3.25)
+
+# `granularity` is "suite", or "test" for a program whose tests leave work
+# behind that a later test of the same process would meet.
+function(vantorel_write_test_suites binary ctest_file work_dir label timeout granularity environment)
+  execute_process(
+    COMMAND env ${environment} "${binary}" --gtest_list_tests
+    WORKING_DIRECTORY "${work_dir}"
+    OUTPUT_VARIABLE output
+    ERROR_VARIABLE errors
+    RESULT_VARIABLE result
+    TIMEOUT 120)
+  get_filename_component(program "${binary}" NAME)
+  if(NOT result EQUAL 0)
+    # A program that cannot list its tests fails as one test of its own name.
+    file(WRITE "${ctest_file}"
+      "add_test([==[${program}]==] [==[${binary}]==] --gtest_list_tests)\n"
+      "set_tests_properties([==[${program}]==] PROPERTIES LABELS [==[${label}]==] "
+      "ENVIRONMENT [==[${environment}]==])\n")
+    return()
+  endif()
+  string(REPLACE "\n" ";" lines "${output}")
+  set(suites)
+  set(current_suite "")
+  foreach(line IN LISTS lines)
+    # Suite lines start in the first column ("Suite." or "Prefix/Suite/0.  # TypeParam ..."),
+    # their tests follow indented ("  Test/1  # GetParam() ...").
+    if(line MATCHES "^([^ #][^ ]*)\\.")
+      set(current_suite "${CMAKE_MATCH_1}")
+      if(granularity STREQUAL "suite")
+        list(APPEND suites "${current_suite}")
+      endif()
+    elseif(granularity STREQUAL "test" AND line MATCHES "^  ([^ ]+)")
+      list(APPEND suites "${current_suite}.${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  # Two programs may hold suites of one name: each test is named after both.
+  string(REGEX REPLACE "^test_" "" area "${program}")
+  set(script "")
+  foreach(entry IN LISTS suites)
+    set(name "${area}/${entry}")
+    set(filter "${entry}")
+    if(granularity STREQUAL "suite")
+      set(filter "${entry}.*")
+    endif()
+    string(APPEND script
+      "add_test([==[${name}]==] [==[${binary}]==] [==[--gtest_filter=${filter}]==])\n"
+      "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${work_dir}]==] "
+      "LABELS [==[${label}]==] TIMEOUT ${timeout} ENVIRONMENT [==[${environment}]==])\n")
+  endforeach()
+  file(WRITE "${ctest_file}" "${script}")
+endfunction()
