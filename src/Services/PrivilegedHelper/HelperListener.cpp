@@ -58,7 +58,7 @@ std::string listenerFrameProblem(const Protocol::FrameRead& read) {
     return "the frame did not arrive in time";
 }
 
-std::optional<uid_t> connectedUser(int socket) {
+std::optional<uid_t> listenerConnectedUser(int socket) {
     ucred credentials{};
     socklen_t length = sizeof credentials;
     if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials)
@@ -66,12 +66,12 @@ std::optional<uid_t> connectedUser(int socket) {
     return credentials.uid;
 }
 
-void signalEvent(int event) {
+void signalListenerEvent(int event) {
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto wrote = ::write(event, &one, sizeof one);
 }
 
-void drainEvent(int event) {
+void drainListenerEvent(int event) {
     std::uint64_t count = 0;
     [[maybe_unused]] const auto got = ::read(event, &count, sizeof count);
 }
@@ -88,7 +88,7 @@ HelperListener::HelperListener(Descriptor listening, Settings settings)
       tracker_(
           std::chrono::duration<double>(settings_.idleInterval).count(),
           [this](double seconds, std::function<void()> work) { schedule(seconds, std::move(work)); },
-          [this] { signalEvent(wake_.get()); }),
+          [this] { signalListenerEvent(wake_.get()); }),
       service_(tracker_, settings_.service) {}
 
 HelperListener::~HelperListener() = default;
@@ -154,7 +154,7 @@ void HelperListener::schedule(double seconds, std::function<void()> work) {
                                                                   std::chrono::duration<double>(seconds)),
                            std::move(work)};
     }
-    signalEvent(rearmed_.get());
+    signalListenerEvent(rearmed_.get());
 }
 
 int HelperListener::pollTimeout() {
@@ -185,14 +185,14 @@ void HelperListener::run() {
             logListener(fmt::format("cannot wait for connections (errno {})", errno));
             break;
         }
-        if (entries[2].revents != 0) drainEvent(rearmed_.get());
+        if (entries[2].revents != 0) drainListenerEvent(rearmed_.get());
         runDueCheck();
         if (entries[1].revents != 0 || ::poll(entries + 1, 1, 0) > 0) break;  // idle: exit until the next request
         if ((entries[0].revents & POLLIN) == 0) continue;
         Descriptor socket(::accept4(listening_.get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (!socket.valid()) continue;
         askForCredentials(socket.get());
-        const auto user = connectedUser(socket.get());
+        const auto user = listenerConnectedUser(socket.get());
         if (!user) continue;
         std::uint64_t id = 0;
         {
@@ -223,12 +223,17 @@ void HelperListener::run() {
 }
 
 void HelperListener::connection(std::uint64_t id, uid_t user, Descriptor socket) {
-    // Nothing is read from a connection no client of ours made.
+    // Nothing is read from a connection no client of ours made, and nothing
+    // it sent before it was checked: a process could write a request, then
+    // become a client by running one, and pass the check.
     auto checked = settings_.checkPeer(socket.get());
+    char pending = 0;
     if (auto* refusal = std::get_if<std::string>(&checked))
         logListener(fmt::format("closing an unchecked connection: {}", *refusal));
-    else
-        serve(socket.get());
+    else if (::recv(socket.get(), &pending, 1, MSG_PEEK | MSG_DONTWAIT) > 0)
+        logListener("closing a connection that sent before it was let");
+    else if (Protocol::writeFrame(socket.get(), Protocol::encodeReadyFrame(), settings_.sendDeadline))
+        serve(socket.get(), std::get<HelperPeer>(checked));
     {
         std::lock_guard guard(lock_);
         open_.erase(id);
@@ -239,7 +244,7 @@ void HelperListener::connection(std::uint64_t id, uid_t user, Descriptor socket)
     changed_.notify_all();
 }
 
-void HelperListener::serve(int socket) {
+void HelperListener::serve(int socket, const HelperPeer& connected) {
     for (;;) {
         Protocol::FrameRead read = Protocol::readFrame(socket, settings_.frameDeadline, settings_.frameDeadline);
         if (read.status == Protocol::FrameStatus::closed || read.status == Protocol::FrameStatus::failed) return;
@@ -249,15 +254,26 @@ void HelperListener::serve(int socket) {
                                  settings_.sendDeadline);
             return;
         }
-        // The process that wrote this request, not the one that connected,
-        // is the one served: a connection handed on proves nothing.
+        // Only the process that connected may write its requests, and it is
+        // checked again now: a connection handed to another process proves
+        // nothing, and the one that made it may have changed since.
         if (!read.sender) {
             logListener("closing a connection whose request came without one sender's credentials");
+            return;
+        }
+        if (read.sender->pid != connected.pid) {
+            logListener(fmt::format("closing a connection of process {} whose request process {} wrote", connected.pid,
+                                    read.sender->pid));
             return;
         }
         auto checked = settings_.checkSender(std::move(*read.sender));
         if (auto* refusal = std::get_if<std::string>(&checked)) {
             logListener(fmt::format("closing a connection whose request came from a process not served: {}", *refusal));
+            return;
+        }
+        if (std::get<HelperPeer>(checked).startTime != connected.startTime) {
+            logListener(fmt::format("closing a connection whose process {} is no longer the one that connected",
+                                    connected.pid));
             return;
         }
         auto request = Protocol::parseRequest(read.body);

@@ -16,11 +16,11 @@
 #include "Services/PrivilegedHelper/HelperService.h"
 #include "Services/PrivilegedHelper/HelperSupport.h"
 
-// The root helper's socket: accepts connections, checks each peer before
-// reading a byte from it and the sender of every request before acting on
-// it, serves a connection's requests one after another on a thread of its
-// own, and ends once nobody has used the helper for the idle interval,
-// closing the connections still open then. A request that breaks the
+// The root helper's socket: accepts connections, checks the process that
+// connected before reading a byte from it, lets it send only then, checks it
+// again at every request and serves only requests that process wrote itself,
+// one after another on a thread of its own; it ends once nobody has used the
+// helper for the idle interval, closing the connections still open then. A request that breaks the
 // protocol's rules gets one error reply and its connection is closed; the
 // next client is served as usual.
 //
@@ -58,10 +58,11 @@ public:
     // returns then, once every connection has ended.
     void run();
 
-    // Serves one connection until it closes, breaks the rules, sends from a
-    // process that may not be served, or does not take a reply; blocks. The
-    // socket must pass credentials (as `run` sets it up).
-    void serve(int socket);
+    // Serves one connection of the checked process `connected` until it
+    // closes, breaks the rules, carries a request that another process
+    // wrote or that fails the check of its sender, or does not take a
+    // reply; blocks. The socket must pass credentials (as `run` sets it up).
+    void serve(int socket, const HelperPeer& connected);
 
     // A listening socket at `path`, which anyone may connect to (the peer
     // checks decide who is served), or why there is none. The folder must

@@ -57,8 +57,8 @@ struct HelperPeer {
 };
 
 // The process that connected a socket, checked as `checkHelperSender`
-// checks a request's sender; a first filter, so nothing is read from a
-// connection no client of ours made.
+// checks a request's sender. The connection is that process's alone: only
+// requests it writes itself, after this check, are served.
 std::variant<HelperPeer, std::string> checkHelperPeer(int socket, const HelperConfiguration& configuration);
 
 // The process that wrote a request, as the kernel named it with the bytes,

@@ -81,15 +81,15 @@ std::string dump(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-json encodedPaths(const std::vector<std::string>& paths) {
+json encodedPathList(const std::vector<std::string>& paths) {
     json list = json::array();
     for (const auto& path : paths) list.push_back(base64(path));
     return list;
 }
 
-constexpr std::string_view base64Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view base64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int base64Value(char c) {
+int base64DigitValue(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= 'a' && c <= 'z') return c - 'a' + 26;
     if (c >= '0' && c <= '9') return c - '0' + 52;
@@ -110,7 +110,7 @@ bool waitReadable(int socket, Clock::time_point deadline) {
     }
 }
 
-bool waitWritable(int socket, Clock::time_point deadline) {
+bool waitFrameWritable(int socket, Clock::time_point deadline) {
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
@@ -127,14 +127,14 @@ constexpr int SCM_PIDFD = 0x04;
 
 // What one read brought besides bytes. Descriptors a peer sends are closed
 // at once: the protocol has none, and each would cost the reader a slot.
-struct Ancillary {
+struct FrameAncillary {
     std::optional<ucred> credentials;
     Descriptor pidfd;
     bool unexpected = false;
 };
 
-Ancillary ancillaryOf(msghdr& message) {
-    Ancillary found;
+FrameAncillary frameAncillaryOf(msghdr& message) {
+    FrameAncillary found;
     if ((message.msg_flags & MSG_CTRUNC) != 0) found.unexpected = true;
     for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
         if (header->cmsg_level != SOL_SOCKET) {
@@ -165,7 +165,7 @@ Ancillary ancillaryOf(msghdr& message) {
 
 // Folds one read's sender into the frame's: every byte must come from the
 // same process, with credentials.
-void noteSender(FrameRead& frame, Ancillary ancillary, bool first) {
+void noteFrameSender(FrameRead& frame, FrameAncillary ancillary, bool first) {
     const bool known = !ancillary.unexpected && ancillary.credentials;
     if (first) {
         if (!known) return;
@@ -197,16 +197,16 @@ Fill fill(int socket, char* into, std::size_t count, Clock::time_point deadline,
             if (errno == EINTR || errno == EAGAIN) continue;
             return Fill::failed;
         }
-        Ancillary ancillary = ancillaryOf(message);
+        FrameAncillary ancillary = frameAncillaryOf(message);
         if (read == 0) return Fill::closed;
-        noteSender(frame, std::move(ancillary), !frame.started);
+        noteFrameSender(frame, std::move(ancillary), !frame.started);
         got += static_cast<std::size_t>(read);
         frame.started = true;
     }
     return Fill::done;
 }
 
-bool sendPiece(int socket, const char* bytes, std::size_t count, bool withCredentials, ssize_t& sent) {
+bool sendFramePiece(int socket, const char* bytes, std::size_t count, bool withCredentials, ssize_t& sent) {
     iovec piece{const_cast<char*>(bytes), count};
     msghdr message{};
     message.msg_iov = &piece;
@@ -247,7 +247,7 @@ std::string base64(std::string_view bytes) {
         std::uint32_t group = 0;
         for (std::size_t i = 0; i < 3; ++i)
             group = (group << 8) | (i < count ? static_cast<unsigned char>(bytes[at + i]) : 0u);
-        for (std::size_t i = 0; i < 4; ++i) text += i <= count ? base64Digits[(group >> (18 - 6 * i)) & 63] : '=';
+        for (std::size_t i = 0; i < 4; ++i) text += i <= count ? base64Alphabet[(group >> (18 - 6 * i)) & 63] : '=';
     }
     return text;
 }
@@ -267,7 +267,7 @@ std::optional<std::string> fromBase64(std::string_view text) {
                 group <<= 6;
                 continue;
             }
-            const int value = base64Value(c);
+            const int value = base64DigitValue(c);
             if (value < 0 || padding > 0) return std::nullopt;
             group = (group << 6) | static_cast<std::uint32_t>(value);
         }
@@ -320,10 +320,21 @@ std::variant<Request, std::string> parseRequest(std::string_view body) {
 
 std::string encodeRequest(const Request& request) {
     json value{{"op", std::string(operationName(request.operation))}};
-    if (carriesPaths(request.operation)) value["paths"] = encodedPaths(request.paths);
+    if (carriesPaths(request.operation)) value["paths"] = encodedPathList(request.paths);
     if (request.operation == Operation::moveToTrashWithAuthorization)
         value["authorization"] = hex(request.authorization.value_or(std::string{}));
     return dump(value);
+}
+
+std::string encodeReadyFrame() {
+    return dump(json{{"ready", true}});
+}
+
+bool isReadyFrame(std::string_view body) {
+    const json value = json::parse(body.begin(), body.end(), nullptr, false);
+    if (value.is_discarded() || !value.is_object()) return false;
+    const auto ready = value.find("ready");
+    return ready != value.end() && ready->is_boolean() && ready->get<bool>();
 }
 
 std::string encodeVersionReply() {
@@ -331,9 +342,9 @@ std::string encodeVersionReply() {
 }
 
 std::string encodeMoveReply(Operation operation, const MoveOutcome& outcome) {
-    json value{{"moved", encodedPaths(outcome.moved)}};
+    json value{{"moved", encodedPathList(outcome.moved)}};
     if (operation == Operation::moveToTrash) return dump(value);
-    value["ownershipIncomplete"] = encodedPaths(outcome.ownershipIncomplete);
+    value["ownershipIncomplete"] = encodedPathList(outcome.ownershipIncomplete);
     if (operation == Operation::moveToTrashReportingOwnership) return dump(value);
     json codes = json::object();
     for (const auto& [path, code] : outcome.failureCodes) codes[base64(path)] = code;
@@ -432,9 +443,9 @@ bool writeFrame(int socket, std::string_view body, std::chrono::milliseconds dea
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         ssize_t wrote = 0;
-        if (!sendPiece(socket, bytes.data() + sent, bytes.size() - sent, withCredentials, wrote)) {
+        if (!sendFramePiece(socket, bytes.data() + sent, bytes.size() - sent, withCredentials, wrote)) {
             if (errno == EINTR) continue;
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitWritable(socket, ends)) continue;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitFrameWritable(socket, ends)) continue;
             return false;
         }
         sent += static_cast<std::size_t>(wrote);
@@ -451,6 +462,8 @@ std::optional<Reply> exchange(const std::string& socketPath, const Request& requ
     Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket.valid()) return std::nullopt;
     if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return std::nullopt;
+    const FrameRead ready = readFrame(socket.get(), timeout, timeout);
+    if (ready.status != FrameStatus::frame || !isReadyFrame(ready.body)) return std::nullopt;
     if (!writeFrame(socket.get(), encodeRequest(request), timeout, true)) return std::nullopt;
     FrameRead read = readFrame(socket.get(), timeout, timeout, largestReply);
     if (read.status != FrameStatus::frame) return std::nullopt;

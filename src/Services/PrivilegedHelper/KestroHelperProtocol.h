@@ -24,9 +24,13 @@
 // A path is a file name, not text: it crosses the socket, either way, as the
 // base64 of its raw bytes, so a name that is no valid UTF-8 names exactly
 // that file and never a neighbour whose name a text encoder would produce.
-// Each request carries its sender's credentials, which the kernel vouches
-// for; the helper checks the sender of every request, not only the process
-// that connected.
+// A connection belongs to the process that made it. The helper checks that
+// process first and then sends one {"ready": true} frame; the client sends
+// its request only after that, and a connection whose bytes came earlier is
+// closed, so no request predates the check. Each request carries its
+// sender's credentials, which the kernel vouches for: a request written by
+// any other process (a child the connection was handed to) is refused, and
+// the process that connected is checked again at every request.
 namespace vantorel::KestroHelperProtocol {
 
 // A helper answering anything else is stale.
@@ -108,6 +112,8 @@ struct Reply {
 std::variant<Request, std::string> parseRequest(std::string_view body);
 std::string encodeRequest(const Request& request);
 
+std::string encodeReadyFrame();
+bool isReadyFrame(std::string_view body);
 std::string encodeVersionReply();
 // The values `operation` returns of the outcome.
 std::string encodeMoveReply(Operation operation, const MoveOutcome& outcome);
@@ -156,9 +162,10 @@ FrameRead readFrame(int socket, std::chrono::milliseconds idleDeadline,
 bool writeFrame(int socket, std::string_view body, std::chrono::milliseconds deadline = frameDeadline,
                 bool withCredentials = false);
 
-// The client side of one request: connects to the socket, sends the request
-// and waits up to `timeout` for its reply. None when the helper cannot be
-// reached, closes the connection unanswered or does not answer in time.
+// The client side of one request: connects to the socket, waits for the
+// helper to be ready, sends the request and waits up to `timeout` for its
+// reply. None when the helper cannot be reached, closes the connection
+// unanswered or does not answer in time.
 std::optional<Reply> exchange(const std::string& socketPath, const Request& request, std::chrono::milliseconds timeout);
 
 }  // namespace vantorel::KestroHelperProtocol

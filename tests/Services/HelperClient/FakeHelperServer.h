@@ -114,6 +114,7 @@ private:
 
     void serve(Descriptor socket) {
         namespace Protocol = KestroHelperProtocol;
+        if (!Protocol::writeFrame(socket.get(), Protocol::encodeReadyFrame())) return;
         const auto frame = Protocol::readFrame(socket.get(), std::chrono::seconds(30));
         if (frame.status != Protocol::FrameStatus::frame) return;
         auto parsed = Protocol::parseRequest(frame.body);

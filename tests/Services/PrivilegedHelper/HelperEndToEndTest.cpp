@@ -112,20 +112,31 @@ TEST_F(HelperEndToEnd, RefusesOtherExecutablesRootOtherUsersAndADeniedApproval) 
 
 TEST_F(HelperEndToEnd, AForkedChildRunningAnotherProgramIsRefusedOnItsParentsConnection) {
     startHelper();
-    const std::string other = copyOfClient();
-
-    // A connection handed to a child that runs the served program is served:
-    // the request's own sender is what counts.
-    EXPECT_EQ(
-        runAs(4242, clientExecutable, {"--fork-exec", clientExecutable, socket().string(), "helperVersionWithReply"}),
-        R"({"version":"8"})");
-    // The same connection in a child that runs anything else is closed
-    // unanswered, though the process that connected still runs the client.
-    std::vector<std::string> arguments{"--fork-exec", other};
+    // The served client connects; its child, running anything else, sends on
+    // that connection while the client still runs: closed unanswered.
+    std::vector<std::string> arguments{"--fork-exec", copyOfClient()};
     for (const auto& argument : authorizedMove(victim().string())) arguments.push_back(argument);
     EXPECT_EQ(runAs(4242, clientExecutable, arguments), "closed");
     EXPECT_EQ(ownerOf(victim()), 0u);
     EXPECT_EQ(readText(base / "pkcheck.log"), "");
+    EXPECT_NE(readText(base / "helper.log").find("whose request process"), std::string::npos)
+        << readText(base / "helper.log");
+}
+
+TEST_F(HelperEndToEnd, ARequestWrittenByAChildThatThenBecomesTheClientIsRefused) {
+    // The first request waits a second for its approval; the child's request
+    // is read only after that, when the child already runs the client.
+    writeText(base / "pkcheck", "#!/bin/sh\nsleep 1\nexit 0\n", 0755);
+    const fs::path second = home(4242) / "Library/Caches/second";
+    fs::create_directories(second);
+    startHelper();
+
+    EXPECT_EQ(runAs(4242, clientExecutable,
+                    {"--handoff", copyOfClient(), socket().string(), victim().string(), second.string()}),
+              moveReply({{victim().string()}, {}, {}, HelperMoveRefusal::accepted}) + "\nclosed");
+    EXPECT_FALSE(fs::exists(victim()));
+    EXPECT_TRUE(fs::exists(second));
+    EXPECT_EQ(ownerOf(second), 0u);
 }
 
 TEST_F(HelperEndToEnd, ASenderThatRunsCodeOfItsUsersOrIsTracedIsRefused) {

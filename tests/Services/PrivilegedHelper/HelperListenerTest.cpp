@@ -70,6 +70,12 @@ Descriptor connectTo(const std::string& path) {
     return socket;
 }
 
+// Whether the helper let this connection send.
+bool letIn(int socket) {
+    const auto read = readFrame(socket, 5s, 5s);
+    return read.status == FrameStatus::frame && isReadyFrame(read.body);
+}
+
 // Whether the helper closed the connection: end of file within the limit.
 bool closedWithin(int socket, std::chrono::milliseconds limit) {
     const auto read = readFrame(socket, limit, limit);
@@ -111,7 +117,7 @@ protected:
         Descriptor client(pair[0]), server(pair[1]);
         HelperListener::askForCredentials(server.get());
         std::thread serving([&] {
-            listener.serve(server.get());
+            listener.serve(server.get(), peerOf(user));
             server.close();
         });
         ::send(client.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -206,6 +212,29 @@ TEST_F(HelperListenerTest, EachRequestIsServedAsItsOwnSenderOrNotAtAll) {
     EXPECT_TRUE(serve(listener, frameOf(authorizedRequest({victim()}))).empty());
     EXPECT_TRUE(fs::exists(victim()));
 
+    // A request another process wrote on the connection is refused before
+    // that process is even looked at.
+    senders.clear();
+    {
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        Descriptor client(pair[0]), server(pair[1]);
+        HelperListener::askForCredentials(server.get());
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            const auto wrote = ::send(client.get(), version.data(), version.size(), MSG_NOSIGNAL);
+            ::_exit(wrote == static_cast<ssize_t>(version.size()) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ::shutdown(client.get(), SHUT_WR);
+        listener.serve(server.get(), peerOf(user));
+        server.close();
+        EXPECT_TRUE(senders.empty());
+        EXPECT_TRUE(closedWithin(client.get(), 1s));
+    }
+
     // A socket that passes no credentials names no sender: nothing is served.
     refuse = false;
     senders.clear();
@@ -214,10 +243,40 @@ TEST_F(HelperListenerTest, EachRequestIsServedAsItsOwnSenderOrNotAtAll) {
     Descriptor client(pair[0]), server(pair[1]);
     ASSERT_EQ(::send(client.get(), version.data(), version.size(), MSG_NOSIGNAL), static_cast<ssize_t>(version.size()));
     ::shutdown(client.get(), SHUT_WR);
-    listener.serve(server.get());
+    listener.serve(server.get(), peerOf(user));
     server.close();
     EXPECT_TRUE(senders.empty());
     EXPECT_TRUE(closedWithin(client.get(), 1s));
+}
+
+TEST_F(HelperListenerTest, BytesSentBeforeTheConnectionWasCheckedAreNeverServed) {
+    SocketFolder folder;
+    auto custom = settings(1s);
+    // A check that takes its time: the request below is there before it ends.
+    custom.checkPeer = [](int) -> std::variant<HelperPeer, std::string> {
+        std::this_thread::sleep_for(300ms);
+        return peerOf(user);
+    };
+    auto made = HelperListener::listenAt(folder.socket());
+    ASSERT_TRUE(std::holds_alternative<Descriptor>(made)) << std::get<std::string>(made);
+    HelperListener listener(std::get<Descriptor>(std::move(made)), std::move(custom));
+    auto running = std::async(std::launch::async, [&] { listener.run(); });
+
+    Descriptor early = connectTo(folder.socket());
+    EXPECT_TRUE(writeFrame(early.get(), authorizedRequest({victim()}), 5s, true));
+    EXPECT_TRUE(closedWithin(early.get(), 5s));
+    EXPECT_TRUE(fs::exists(victim()));
+
+    // Waiting to be let in, the same request is served.
+    Descriptor patient = connectTo(folder.socket());
+    EXPECT_TRUE(letIn(patient.get()));
+    EXPECT_TRUE(writeFrame(patient.get(), authorizedRequest({victim()}), 5s, true));
+    const auto read = readFrame(patient.get(), 5s, 5s, largestReply);
+    EXPECT_EQ(read.status, FrameStatus::frame);
+    EXPECT_FALSE(fs::exists(victim()));
+    early.close();
+    patient.close();
+    running.wait();
 }
 
 TEST_F(HelperListenerTest, APeerThatDoesNotReadItsReplyIsDroppedWithinTheSendDeadline) {
@@ -237,7 +296,7 @@ TEST_F(HelperListenerTest, APeerThatDoesNotReadItsReplyIsDroppedWithinTheSendDea
     const std::string request = frameOf(authorizedRequest(paths));
     ASSERT_LE(request.size(), largestFrame);
 
-    auto serving = std::async(std::launch::async, [&] { listener.serve(server.get()); });
+    auto serving = std::async(std::launch::async, [&] { listener.serve(server.get(), peerOf(user)); });
     ASSERT_EQ(::send(client.get(), request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
     const bool dropped = serving.wait_for(10s) == std::future_status::ready;
     client.close();  // ends the serving in any case, so a failure cannot hang the test
@@ -288,6 +347,7 @@ TEST_F(HelperListenerTest, AUserHoldingManySilentConnectionsKeepsNoOneElseOut) {
 
     // This user's request is answered at once all the same.
     Descriptor mine = connectTo(folder.socket());
+    EXPECT_TRUE(letIn(mine.get()));
     EXPECT_TRUE(writeFrame(mine.get(), encodeRequest({Operation::helperVersion, {}, std::nullopt}), 5s, true));
     const auto read = readFrame(mine.get(), 5s, 5s);
     EXPECT_EQ(read.status, FrameStatus::frame);
@@ -316,6 +376,7 @@ TEST_F(HelperListenerTest, EachUserHasAShareOfConnectionsAndTheIdleExitClosesTho
 
     std::vector<Descriptor> open;
     for (int i = 0; i < 6; ++i) open.push_back(connectTo(folder.socket()));
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(letIn(open[i].get())) << i;
     // Beyond this user's four, connections are closed at once.
     EXPECT_TRUE(closedWithin(open[4].get(), 5s));
     EXPECT_TRUE(closedWithin(open[5].get(), 5s));

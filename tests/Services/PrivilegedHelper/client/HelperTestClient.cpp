@@ -9,10 +9,17 @@
 //       connects, then a forked child runs PROGRAM, which sends on the
 //       inherited connection ("--send-on FD OPERATION PATH...")
 //   helper_test_client --send-on FD OPERATION [PATH...]
+//   helper_test_client --handoff PROGRAM SOCKET FIRST-PATH SECOND-PATH
+//       connects and asks to move the first path; meanwhile a forked child
+//       runs PROGRAM, which asks for the second on the same connection and
+//       then becomes this client ("--send-then-become CLIENT FD PATH");
+//       prints both replies
+//   helper_test_client --sleep SECONDS
 //   helper_test_client --traced SOCKET OPERATION [PATH...]
 //       sends from a child this program traces
 //   helper_test_client --load LIBRARY SOCKET OPERATION [PATH...]
 //       loads the library first
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -66,14 +73,14 @@ int printReply(const Request& request, const std::optional<Reply>& reply) {
     return 0;
 }
 
-// One request on a connection already open, as the application sends it.
-std::optional<Reply> exchangeOn(int socket, const Request& request) {
-    if (!writeFrame(socket, encodeRequest(request), clientTimeout, true)) return std::nullopt;
-    const FrameRead read = readFrame(socket, clientTimeout, clientTimeout, largestReply);
-    if (read.status != FrameStatus::frame) return std::nullopt;
-    return parseReply(read.body, request.operation);
+int waitFor(pid_t child) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return 70;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 70;
 }
 
+// A connection the helper has let this process send on.
 int connectTo(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -81,14 +88,50 @@ int connectTo(const std::string& path) {
     path.copy(address.sun_path, path.size());
     const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket < 0 || ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return -1;
+    const FrameRead ready = readFrame(socket, clientTimeout, clientTimeout);
+    if (ready.status != FrameStatus::frame || !isReadyFrame(ready.body)) return -1;
     return socket;
 }
 
-int waitFor(pid_t child) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0)
-        if (errno != EINTR) return 70;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 70;
+std::optional<Reply> replyOn(int socket, const Request& request) {
+    const FrameRead read = readFrame(socket, clientTimeout, clientTimeout, largestReply);
+    if (read.status != FrameStatus::frame) return std::nullopt;
+    return parseReply(read.body, request.operation);
+}
+
+Request authorizedMove(const std::string& path) {
+    return Request{Operation::moveToTrashWithAuthorization, {path}, std::string(authorizationBytes, 'k')};
+}
+
+[[noreturn]] void run(std::vector<std::string> arguments) {
+    std::vector<char*> pointers;
+    for (auto& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    ::execv(pointers[0], pointers.data());
+    ::_exit(71);
+}
+
+// The served client asks for one move; a child, running another program,
+// asks for another on the same connection while the first is served, and
+// then turns into the served client itself before its request is read.
+int handoff(char** argv, int argc) {
+    if (argc != 6) return 64;
+    const int socket = connectTo(argv[3]);
+    if (socket < 0) return printReply(Request{}, std::nullopt);
+    const Request first = authorizedMove(argv[4]);
+    if (!writeFrame(socket, encodeRequest(first), clientTimeout, true)) return 70;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::fcntl(socket, F_SETFD, 0);
+        char self[4096];
+        const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        if (length <= 0) ::_exit(71);
+        run({argv[2], "--send-then-become", std::string(self, static_cast<std::size_t>(length)), std::to_string(socket),
+             argv[5]});
+    }
+    printReply(first, replyOn(socket, first));
+    printReply(first, replyOn(socket, first));
+    return waitFor(child) == 0 ? 0 : 70;
 }
 
 // The served client connects; a child it forks, running another program,
@@ -102,11 +145,7 @@ int forkExec(char** argv, int argc) {
         ::fcntl(socket, F_SETFD, 0);
         std::vector<std::string> arguments{argv[2], "--send-on", std::to_string(socket)};
         for (int i = 4; i < argc; ++i) arguments.emplace_back(argv[i]);
-        std::vector<char*> pointers;
-        for (auto& argument : arguments) pointers.push_back(argument.data());
-        pointers.push_back(nullptr);
-        ::execv(pointers[0], pointers.data());
-        ::_exit(71);
+        run(std::move(arguments));
     }
     return waitFor(child);
 }
@@ -148,11 +187,24 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "--fork-exec") return forkExec(argv, argc);
+    if (mode == "--handoff") return handoff(argv, argc);
+    if (mode == "--sleep") {
+        ::sleep(static_cast<unsigned>(std::stoul(argv[2])));
+        return 0;
+    }
+    if (mode == "--send-then-become" && argc == 5) {
+        const int socket = std::stoi(argv[3]);
+        if (!writeFrame(socket, encodeRequest(authorizedMove(argv[4])), clientTimeout, true)) return 70;
+        run({argv[2], "--sleep", "3"});
+    }
     if (mode == "--traced") return traced(argv, argc);
     if (mode == "--send-on") {
         const auto request = requestOf(argv + 3, argc - 3);
         if (!request) return 64;
-        return printReply(*request, exchangeOn(std::stoi(argv[2]), *request));
+        const int socket = std::stoi(argv[2]);
+        if (!writeFrame(socket, encodeRequest(*request), clientTimeout, true))
+            return printReply(*request, std::nullopt);
+        return printReply(*request, replyOn(socket, *request));
     }
     int first = 1;
     if (mode == "--load") {
