@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
     PlatformRoots::setCurrent(PlatformRoots::underFolder(work, home));
     HelperIdleTracker idle(
         3600, [](double, std::function<void()>) {}, [] {});
-    HelperService service(idle, {[](const HelperPeer&) { return KestroHelperProtocol::HelperMoveRefusal::accepted; },
+    HelperService service(idle, {[](const HelperPeer&, const std::vector<std::string>&) {
+                                     return KestroHelperProtocol::HelperMoveRefusal::accepted;
+                                 },
                                  [&](std::uint32_t) -> std::optional<UserRecord> {
                                      return UserRecord{"bench", user, home};
                                  }});

@@ -113,8 +113,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "KestroHelper: refusing to start: %s\n", problem->c_str());
         return 78;
     }
-    Descriptor listening = socketPath.empty() ? inheritedSocket() : HelperListener::listenAt(socketPath);
-    if (!listening.valid()) return usage("no socket to listen on (--socket, or the socket unit's)");
+    Descriptor listening;
+    if (socketPath.empty()) {
+        listening = inheritedSocket();
+        if (!listening.valid()) return usage("no socket to listen on (--socket, or the socket unit's)");
+    } else {
+        auto made = HelperListener::listenAt(socketPath);
+        if (auto* problem = std::get_if<std::string>(&made)) {
+            std::fprintf(stderr, "KestroHelper: cannot listen: %s\n", problem->c_str());
+            return 1;
+        }
+        listening = std::get<Descriptor>(std::move(made));
+    }
     // The system's roots; the helper's own home plays no part in any move.
     PlatformRoots::setCurrent(PlatformRoots::live());
 

@@ -406,11 +406,9 @@ std::string cutToBytes(const std::string& text, size_t limit) {
 
 // The n-th name tried for an item in files/: the name itself, then
 // "stem.2.ext", "stem.3.ext", ...; after a few collisions a random number,
-// so a trash full of one name does not cost a probe per earlier item. The
-// info file name must still fit the file system's name limit.
+// so a trash full of one name does not cost a probe per earlier item.
 std::string candidateName(const std::string& name, int attempt, std::optional<std::mt19937>& random) {
-    const size_t limit = NAME_MAX - std::strlen(infoSuffix);
-    if (attempt == 0) return cutToBytes(name, limit);
+    if (attempt == 0) return entryName(name);
     const std::filesystem::path asPath(name);
     std::string extension = asPath.extension().string();
     std::string stem = asPath.stem().string();
@@ -421,8 +419,7 @@ std::string candidateName(const std::string& name, int attempt, std::optional<st
     if (attempt >= 10 && !random) random.emplace(std::random_device{}());
     const std::string number =
         attempt < 10 ? std::to_string(attempt + 1) : fmt::format("{:08x}", static_cast<unsigned>((*random)()));
-    const std::string suffix = "." + number + extension;
-    return cutToBytes(stem, limit - suffix.size()) + suffix;
+    return entryName(stem, "." + number + extension);
 }
 
 bool writeAll(int file, const std::string& contents, const TrashSystemCalls& calls) {
@@ -447,6 +444,45 @@ std::string percentEncodedPath(const std::string& path) {
 
 std::string infoFileContents(const std::string& recordedPath) {
     return fmt::format("[Trash Info]\nPath={}\nDeletionDate={}\n", percentEncodedPath(recordedPath), deletionDate());
+}
+
+std::string entryName(const std::string& stem, const std::string& suffix) {
+    const size_t limit = NAME_MAX - std::strlen(infoSuffix);
+    if (suffix.size() >= limit) return cutToBytes(suffix, limit);
+    return cutToBytes(stem, limit - suffix.size()) + suffix;
+}
+
+Placement placeInTrash(int parent, const std::string& name, int filesFolder, int infoFolder,
+                       const std::string& infoContents, const EntryNames& names, std::optional<EntryOwner> owner,
+                       const TrashSystemCalls& calls) {
+    for (int attempt = 0;; ++attempt) {
+        const auto candidate = names(attempt);
+        if (!candidate) return Placement{{}, EEXIST};
+        const std::string infoName = *candidate + infoSuffix;
+        const int file =
+            calls.openAt(infoFolder, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file < 0) {
+            if (errno == EEXIST) continue;
+            return Placement{{}, errno};
+        }
+        bool written = writeAll(file, infoContents, calls);
+        int code = errno;
+        if (written && owner && ::fchown(file, owner->uid, owner->gid) != 0) {
+            written = false;
+            code = errno;
+        }
+        const bool closed = calls.close(file) == 0;
+        if (written && !closed) code = errno;
+        if (!written || !closed) {
+            calls.unlinkAt(infoFolder, infoName.c_str(), 0);
+            return Placement{{}, code};
+        }
+        if (calls.renameAt(parent, name.c_str(), filesFolder, candidate->c_str()) == 0) return Placement{*candidate, 0};
+        code = errno;
+        calls.unlinkAt(infoFolder, infoName.c_str(), 0);
+        if (code != EEXIST) return Placement{{}, code};  // another file system gives EXDEV: never a copy
+        // A name taken in files/ without its info file: the next one.
+    }
 }
 
 bool isInTrashFolder(const std::filesystem::path& path) {
@@ -535,37 +571,19 @@ TrashOutcome moveItem(const std::filesystem::path& item, std::optional<ExpectedI
     const std::string contents = infoFileContents(recorded);
 
     std::optional<std::mt19937> random;
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::string candidate = candidateName(name, attempt, random);
-        const std::string infoName = candidate + infoSuffix;
-        int file = calls.openAt(trash.info.get(), infoName.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (file < 0) {
-            if (errno == EEXIST) continue;
-            outcome.error = systemError(errno);
-            return outcome;
-        }
-        const bool written = writeAll(file, contents, calls);
-        int code = errno;
-        const bool closed = calls.close(file) == 0;
-        if (written && !closed) code = errno;
-        if (!written || !closed) {
-            calls.unlinkAt(trash.info.get(), infoName.c_str(), 0);
-            outcome.error = systemError(code);
-            return outcome;
-        }
-        if (calls.renameAt(opened.folder.get(), name.c_str(), trash.files.get(), candidate.c_str()) == 0) {
-            outcome.trashedItem = std::filesystem::path(trash.folder) / "files" / candidate;
-            outcome.infoFile = std::filesystem::path(trash.folder) / "info" / infoName;
-            return outcome;
-        }
-        code = errno;
-        calls.unlinkAt(trash.info.get(), infoName.c_str(), 0);
-        if (code == EEXIST) continue;  // a stray entry in files/ without its info
-        outcome.error = systemError(code);
+    const auto placed = placeInTrash(
+        opened.folder.get(), name, trash.files.get(), trash.info.get(), contents,
+        [&](int attempt) -> std::optional<std::string> {
+            if (attempt >= 1000) return std::nullopt;
+            return candidateName(name, attempt, random);
+        },
+        std::nullopt, calls);
+    if (placed.error != 0) {
+        outcome.error = systemError(placed.error);
         return outcome;
     }
-    outcome.error = systemError(EEXIST);
+    outcome.trashedItem = std::filesystem::path(trash.folder) / "files" / placed.entry;
+    outcome.infoFile = std::filesystem::path(trash.folder) / "info" / (placed.entry + infoSuffix);
     return outcome;
 }
 

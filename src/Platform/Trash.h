@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -121,6 +122,42 @@ std::string percentEncodedPath(const std::string& path);
 // The whole info file of an item trashed now from `recordedPath` (absolute,
 // or relative to a volume's top folder), its date in local time.
 std::string infoFileContents(const std::string& recordedPath);
+
+// The name of a Trash entry made of `stem` and `suffix` (a number and an
+// extension, or nothing): the stem cut, between characters where it can
+// be, so that the entry's info file ("<entry>.trashinfo") fits the file
+// system's name limit. An entry may be shorter than the item's own name:
+// the info file records where the item came from, and a restore reads it
+// there.
+std::string entryName(const std::string& stem, const std::string& suffix = {});
+
+// Whom an info file is given to when another user's process (the root
+// helper) writes it into a user's trash.
+struct EntryOwner {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// Where an item went in a trash: its entry name in files/ and info/, or the
+// errno of why it is still where it was.
+struct Placement {
+    std::string entry;
+    int error = 0;
+};
+
+// Entry names to try, by attempt (0, 1, ...); none once there are no more.
+using EntryNames = std::function<std::optional<std::string>(int attempt)>;
+
+// Puts the item `name` of the open folder `parent` into an opened trash:
+// the info file is written first under the first entry name free in info/
+// (O_EXCL), then the item is renamed to the same name in files/ without
+// replacing anything; when the rename fails the info file goes again, and a
+// name taken in files/ moves on to the next. EEXIST once `names` has no
+// more. Both the application's moves and the root helper's go through here.
+Placement placeInTrash(int parent, const std::string& name, int filesFolder, int infoFolder,
+                       const std::string& infoContents, const EntryNames& names,
+                       std::optional<EntryOwner> owner = std::nullopt,
+                       const TrashSystemCalls& calls = TrashSystemCalls::standard());
 
 }  // namespace Trash
 }  // namespace vantorel

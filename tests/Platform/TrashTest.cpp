@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "Platform/Trash.h"
+#include "Utilities/ProcessRunner.h"
 #include "support/FileText.h"
 #include "support/ManualClock.h"
 #include "support/TempHome.h"
@@ -163,6 +164,19 @@ TEST_F(TrashTest, CutsLongNamesSoTheInfoFileFits) {
     ASSERT_TRUE(outcome.moved()) << outcome.error->description;
     for (const auto& info : namesIn(homeTrash() / "info")) EXPECT_LE(info.size(), 255u);
     EXPECT_EQ(namesIn(homeTrash() / "files").size(), 2u);
+
+    // A file manager's restore finds each by its info file and puts it back
+    // under its whole name.
+    for (const auto& [item, bytes] : {std::pair{first, "1"}, std::pair{second, "2"}}) {
+        const auto restored =
+            ProcessRunner::run("/bin/sh", {"-c", "printf '0\\n' | trash-restore \"$1\"", "sh", item.string()}, 60,
+                               ProcessRunner::Environment{{"PATH", "/usr/bin:/bin"},
+                                                          {"HOME", home.home().string()},
+                                                          {"XDG_DATA_HOME", (home.home() / ".local/share").string()}});
+        ASSERT_TRUE(restored && restored->status == 0) << (restored ? restored->stderr : "sh did not start");
+        EXPECT_EQ(readText(item), bytes) << restored->stdout;
+    }
+    EXPECT_TRUE(namesIn(homeTrash() / "files").empty());
 }
 
 TEST_F(TrashTest, AnItemAlreadyGoneFailsWithNoSuchFile) {

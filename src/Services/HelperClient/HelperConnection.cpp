@@ -41,11 +41,21 @@ std::variant<Descriptor, std::string> connectVetted(const std::filesystem::path&
 
 Exchange exchange(int socket, const Protocol::Request& request, std::chrono::milliseconds timeLimit) {
     Exchange result;
-    if (!Protocol::writeFrame(socket, Protocol::encodeRequest(request))) {
+    // The helper checks this process before it lets it send: a request
+    // sent earlier would be refused.
+    const Protocol::FrameRead ready = Protocol::readFrame(socket, timeLimit, Protocol::frameDeadline);
+    if (ready.status != Protocol::FrameStatus::frame || !Protocol::isReadyFrame(ready.body)) {
+        result.error = "the helper did not let this process send";
+        return result;
+    }
+    // With this process's credentials on every piece: the helper serves the
+    // process that sends, whoever connected.
+    if (!Protocol::writeFrame(socket, Protocol::encodeRequest(request), Protocol::frameDeadline, true)) {
         result.error = "the request could not be sent: " + std::string(strerror(errno));
         return result;
     }
-    const Protocol::FrameRead read = Protocol::readFrame(socket, timeLimit);
+    const Protocol::FrameRead read =
+        Protocol::readFrame(socket, timeLimit, Protocol::frameDeadline, Protocol::largestReply);
     switch (read.status) {
     case Protocol::FrameStatus::frame:
         break;

@@ -31,9 +31,10 @@ struct Exchange {
     std::string error;  // for `broken`
 };
 
-// Sends the request and waits for the first of its reply, the connection
-// failing or the time limit: exactly one of them decides, and whatever
-// comes after is never read.
+// Waits for the helper to let this process send, sends the request and
+// waits for the first of its reply, the connection failing or the time
+// limit: exactly one of them decides, and whatever comes after is never
+// read.
 Exchange exchange(int socket, const KestroHelperProtocol::Request& request, std::chrono::milliseconds timeLimit);
 
 }  // namespace vantorel::HelperConnection

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <array>
 #include <fstream>
 #include <memory>
 #include <poll.h>
+#include <sstream>
+#include <string_view>
+#include <sys/sysmacros.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -112,6 +117,150 @@ bool stillRunning(int pidfd, pid_t pid) {
     return pinned && *pinned == pid;
 }
 
+// The environment's limit is a quarter of the stack; far more than any
+// client of ours carries.
+constexpr std::size_t largestPeerEnvironment = std::size_t{16} << 20;
+constexpr std::size_t largestPeerTable = std::size_t{64} << 20;
+
+// Variables that make the loader run code the executable never named.
+constexpr std::array<std::string_view, 3> peerLoaderVariables{"LD_PRELOAD", "LD_LIBRARY_PATH", "LD_AUDIT"};
+
+std::optional<std::string> readPeerFile(pid_t pid, std::string_view name, std::size_t limit) {
+    Descriptor file(::open(fmt::format("/proc/{}/{}", pid, name).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) return std::nullopt;
+    return readAll(file.get(), limit);
+}
+
+// The IDs of a "Uid:" or "Gid:" line (real, effective, saved, file system).
+std::vector<unsigned long> peerStatusNumbers(const std::string& status, std::string_view key) {
+    std::vector<unsigned long> numbers;
+    std::istringstream lines(status);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(key, 0) != 0) continue;
+        std::istringstream fields(line.substr(key.size()));
+        for (unsigned long number = 0; fields >> number;) numbers.push_back(number);
+        break;
+    }
+    return numbers;
+}
+
+// Why the process's own status rules it out: it runs, in any of its IDs,
+// as someone other than the credentials said, or something traces it.
+std::optional<std::string> peerStatusProblem(pid_t pid, uid_t uid, gid_t gid) {
+    const auto status = readPeerFile(pid, "status", largestPeerTable);
+    if (!status) return fmt::format("cannot read the status of process {}", pid);
+    const auto uids = peerStatusNumbers(*status, "Uid:");
+    const auto gids = peerStatusNumbers(*status, "Gid:");
+    const auto tracer = peerStatusNumbers(*status, "TracerPid:");
+    if (uids.size() != 4 || gids.size() != 4 || tracer.size() != 1)
+        return fmt::format("cannot read the status of process {}", pid);
+    for (const auto id : uids)
+        if (id != uid) return fmt::format("process {} does not run as user {} alone", pid, uid);
+    if (gids[0] != gid || gids[1] != gid) return fmt::format("process {} does not run as group {}", pid, gid);
+    if (tracer.front() != 0) return fmt::format("process {} is traced by process {}", pid, tracer.front());
+    return std::nullopt;
+}
+
+std::optional<std::string> peerEnvironmentProblem(pid_t pid) {
+    const auto environment = readPeerFile(pid, "environ", largestPeerEnvironment);
+    if (!environment) return fmt::format("cannot read the environment of process {}", pid);
+    std::string_view rest = *environment;
+    while (!rest.empty()) {
+        const auto end = rest.find('\0');
+        const std::string_view entry = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        for (const auto variable : peerLoaderVariables) {
+            if (entry.size() > variable.size() + 1 && entry.substr(0, variable.size()) == variable &&
+                entry[variable.size()] == '=')
+                return fmt::format("process {} sets {}", pid, variable);
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether a file mapped as code could only have been written by root: owned
+// by root and writable by nobody else.
+bool rootsCode(const struct stat& file) {
+    return file.st_uid == 0 && (file.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The file behind one executable mapping, by the mapping itself where the
+// helper may open it, else by its path while that still names the mapped
+// file (device and inode as the table gives them).
+std::optional<struct stat> mappedFile(pid_t pid, const std::string& range, const std::string& device,
+                                      unsigned long long inode, const std::string& path) {
+    struct stat file {};
+    if (::stat(fmt::format("/proc/{}/map_files/{}", pid, range).c_str(), &file) == 0) return file;
+    unsigned int major = 0, minor = 0;
+    if (std::sscanf(device.c_str(), "%x:%x", &major, &minor) != 2 || path.empty() || path.front() != '/')
+        return std::nullopt;
+    if (::stat(path.c_str(), &file) != 0 || file.st_ino != inode || file.st_dev != makedev(major, minor))
+        return std::nullopt;
+    return file;
+}
+
+// Code the process runs from a file that someone other than root could
+// have written (a preloaded or plugged-in library of the user's), other
+// than the configured executable itself.
+std::optional<std::string> peerCodeProblem(pid_t pid, const struct stat& executable) {
+    const auto table = readPeerFile(pid, "maps", largestPeerTable);
+    if (!table) return fmt::format("cannot read the mappings of process {}", pid);
+    std::istringstream lines(*table);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string range, permissions, offset, device, path;
+        unsigned long long inode = 0;
+        if (!(fields >> range >> permissions >> offset >> device >> inode)) continue;
+        if (permissions.size() < 3 || permissions[2] != 'x' || inode == 0) continue;
+        std::getline(fields >> std::ws, path);
+        const auto file = mappedFile(pid, range, device, inode, path);
+        if (!file) return fmt::format("process {} runs code from {} that cannot be examined", pid, path);
+        if (file->st_dev == executable.st_dev && file->st_ino == executable.st_ino) continue;
+        if (!rootsCode(*file))
+            return fmt::format("process {} runs code from {} that root does not own alone", pid, path);
+    }
+    return std::nullopt;
+}
+
+// Everything but how the process was found: pinned by `peer.pidfd`
+// (opened here when the kernel gave none), it must run a configured
+// executable, unchanged while it was read.
+std::variant<HelperPeer, std::string> checkPinnedProcess(HelperPeer peer, const HelperConfiguration& configuration) {
+    if (peer.pid <= 0) return std::string("no process named");
+    if (!peer.pidfd.valid()) peer.pidfd = Descriptor(static_cast<int>(::syscall(SYS_pidfd_open, peer.pid, 0)));
+    if (!peer.pidfd.valid()) return fmt::format("cannot pin process {}", peer.pid);
+    const auto started = processStartTime(peer.pid);
+    if (!started || !stillRunning(peer.pidfd.get(), peer.pid)) return fmt::format("process {} is gone", peer.pid);
+    peer.startTime = *started;
+    if (auto problem = peerStatusProblem(peer.pid, peer.uid, peer.gid)) return *problem;
+    if (auto problem = peerEnvironmentProblem(peer.pid)) return *problem;
+
+    Descriptor executable(::open(fmt::format("/proc/{}/exe", peer.pid).c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat running {};
+    if (!executable.valid() || ::fstat(executable.get(), &running) != 0)
+        return fmt::format("cannot open the executable of process {}", peer.pid);
+    const HelperClientExecutable* match = nullptr;
+    for (const auto& client : configuration.clients) {
+        struct stat installed {};
+        if (::stat(client.path.c_str(), &installed) == 0 && installed.st_dev == running.st_dev &&
+            installed.st_ino == running.st_ino) {
+            match = &client;
+            break;
+        }
+    }
+    if (match == nullptr) return fmt::format("process {} runs no configured executable", peer.pid);
+    if (auto problem = peerCodeProblem(peer.pid, running)) return *problem;
+    const auto digest = sha256OfDescriptor(executable.get());
+    if (!digest || *digest != match->sha256)
+        return fmt::format("process {} runs {} with other contents", peer.pid, match->path.string());
+    // The process that was read must still be the one that was named: not
+    // ended, its ID not reused, still unobserved.
+    if (processStartTime(peer.pid) != started || !stillRunning(peer.pidfd.get(), peer.pid))
+        return fmt::format("process {} changed while it was checked", peer.pid);
+    if (auto problem = peerStatusProblem(peer.pid, peer.uid, peer.gid)) return *problem;
+    return peer;
+}
+
 }  // namespace
 
 std::variant<HelperConfiguration, std::string> readHelperConfiguration(const std::filesystem::path& file) {
@@ -182,32 +331,24 @@ std::variant<HelperPeer, std::string> checkHelperPeer(int socket, const HelperCo
     peer.uid = credentials.uid;
     peer.gid = credentials.gid;
     peer.pidfd = peerPidfd(socket, peer.pid);
-    if (!peer.pidfd.valid()) return fmt::format("cannot pin process {}", peer.pid);
-    const auto started = processStartTime(peer.pid);
-    if (!started || !stillRunning(peer.pidfd.get(), peer.pid)) return fmt::format("process {} is gone", peer.pid);
-    peer.startTime = *started;
+    return checkPinnedProcess(std::move(peer), configuration);
+}
 
-    Descriptor executable(::open(fmt::format("/proc/{}/exe", peer.pid).c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat running {};
-    if (!executable.valid() || ::fstat(executable.get(), &running) != 0)
-        return fmt::format("cannot open the executable of process {}", peer.pid);
-    const HelperClientExecutable* match = nullptr;
-    for (const auto& client : configuration.clients) {
-        struct stat installed {};
-        if (::stat(client.path.c_str(), &installed) == 0 && installed.st_dev == running.st_dev &&
-            installed.st_ino == running.st_ino) {
-            match = &client;
-            break;
-        }
+std::variant<HelperPeer, std::string> checkHelperSender(KestroHelperProtocol::FrameSender sender,
+                                                        const HelperConfiguration& configuration) {
+    HelperPeer peer;
+    peer.pid = sender.pid;
+    peer.uid = sender.uid;
+    peer.gid = sender.gid;
+    peer.pidfd = std::move(sender.pidfd);
+    // A pidfd the kernel handed over with the bytes is the writer itself; a
+    // pidfd opened by ID must still belong to it, which the start-time and
+    // ID checks around the reading vouch for.
+    if (peer.pidfd.valid()) {
+        const auto pinned = pidOfPidfd(peer.pidfd.get());
+        if (!pinned || *pinned != peer.pid) return fmt::format("process {} is gone", peer.pid);
     }
-    if (match == nullptr) return fmt::format("process {} runs no configured executable", peer.pid);
-    const auto digest = sha256OfDescriptor(executable.get());
-    if (!digest || *digest != match->sha256)
-        return fmt::format("process {} runs {} with other contents", peer.pid, match->path.string());
-    // The process that was read must still be the one that connected.
-    if (processStartTime(peer.pid) != started || !stillRunning(peer.pidfd.get(), peer.pid))
-        return fmt::format("process {} changed while it was checked", peer.pid);
-    return peer;
+    return checkPinnedProcess(std::move(peer), configuration);
 }
 
 }  // namespace vantorel

@@ -35,53 +35,28 @@ constexpr int mostCandidates = 10'000;
 constexpr int itemFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 
 // "Example.app" → "Example 1.app", "archive.tar.gz" → "archive.tar 1.gz",
-// "notes" → "notes 1".
-std::string candidateName(const std::string& name, int attempt) {
-    if (attempt == 0) return name;
+// "notes" → "notes 1"; a long name is shortened before its number, so that
+// its restore record's name still fits.
+std::string helperCandidateName(const std::string& name, int attempt) {
+    if (attempt == 0) return Trash::entryName(name);
     const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return fmt::format("{} {}", name, attempt);
-    return fmt::format("{} {}{}", name.substr(0, dot), attempt, name.substr(dot));
-}
-
-bool writeAll(int file, const std::string& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t wrote = ::write(file, bytes.data() + written, bytes.size() - written);
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        written += static_cast<std::size_t>(wrote);
-    }
-    return true;
+    const bool extension = dot != std::string::npos && dot != 0 && dot + 1 < name.size() && name.size() - dot <= 17;
+    if (!extension) return Trash::entryName(name, fmt::format(" {}", attempt));
+    return Trash::entryName(name.substr(0, dot), fmt::format(" {}{}", attempt, name.substr(dot)));
 }
 
 // The restore record first, then the item under the same name, never
 // replacing anything; the record goes again when the item cannot follow.
 int renameToUniqueDestination(const std::string& path, int parent, const std::string& name,
                               const HelperMoves::OpenedTrash& trash, uid_t uid, gid_t gid) {
-    const std::string contents = Trash::infoFileContents(path);
-    for (int attempt = 0; attempt < mostCandidates; ++attempt) {
-        const std::string candidate = candidateName(name, attempt);
-        const std::string infoName = candidate + ".trashinfo";
-        Descriptor info(
-            ::openat(trash.info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!info.valid()) {
-            if (errno == EEXIST) continue;
-            return errno;
-        }
-        if (!writeAll(info.get(), contents) || ::fchown(info.get(), uid, gid) != 0) {
-            const int error = errno;
-            ::unlinkat(trash.info.get(), infoName.c_str(), 0);
-            return error;
-        }
-        info.close();
-        if (::renameat2(parent, name.c_str(), trash.files.get(), candidate.c_str(), RENAME_NOREPLACE) == 0) return 0;
-        const int error = errno;
-        ::unlinkat(trash.info.get(), infoName.c_str(), 0);
-        if (error != EEXIST) return error;  // another file system gives EXDEV: never a copy
-    }
-    return EEXIST;
+    const auto placed = Trash::placeInTrash(
+        parent, name, trash.files.get(), trash.info.get(), Trash::infoFileContents(path),
+        [&name](int attempt) -> std::optional<std::string> {
+            if (attempt >= mostCandidates) return std::nullopt;
+            return helperCandidateName(name, attempt);
+        },
+        Trash::EntryOwner{uid, gid});
+    return placed.error;
 }
 
 bool changeOwner(int item, const struct stat& status, uid_t uid, gid_t gid) {
@@ -297,8 +272,8 @@ std::filesystem::path HelperService::trashFolder(const std::filesystem::path& ho
     return std::filesystem::path(standardizedPath(resolved)) / ".local/share/Trash";
 }
 
-HelperMoveRefusal HelperService::approval(const HelperPeer& peer,
-                                          const std::optional<std::string>& authorization) const {
+HelperMoveRefusal HelperService::approval(const HelperPeer& peer, const std::optional<std::string>& authorization,
+                                          const std::vector<std::string>& sources) const {
     // Membership of the administrators' group is no approval: any process of
     // an administrator, whatever drives it, could then move system files
     // silently. Every request needs an administrator's yes for its process.
@@ -308,7 +283,7 @@ HelperMoveRefusal HelperService::approval(const HelperPeer& peer,
         return HelperMoveRefusal::approvalUnavailable;
     }
     if (!dependencies_.askApproval) return HelperMoveRefusal::approvalUnavailable;
-    return dependencies_.askApproval(peer);
+    return dependencies_.askApproval(peer, sources);
 }
 
 MoveOutcome HelperService::performMove(const HelperPeer& peer, const std::vector<std::string>& requested,
@@ -363,7 +338,7 @@ MoveOutcome HelperService::performMove(const HelperPeer& peer, const std::vector
     MoveOutcome outcome;
     auto sources = allowedSources(outcome);
     if (sources.empty()) return outcome;
-    if (const auto decision = approval(peer, authorization); decision != HelperMoveRefusal::accepted) {
+    if (const auto decision = approval(peer, authorization, sources); decision != HelperMoveRefusal::accepted) {
         logMove("refusing non-administrator peer uid {} (refusal {})", peer.uid, static_cast<long>(decision));
         return MoveOutcome{{}, {}, {}, decision};
     }

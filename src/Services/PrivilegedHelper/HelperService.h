@@ -30,8 +30,10 @@ namespace vantorel {
 class HelperService {
 public:
     struct Dependencies {
-        // Asks an administrator to approve a request of the peer.
-        std::function<KestroHelperProtocol::HelperMoveRefusal(const HelperPeer&)> askApproval;
+        // Asks an administrator to approve a request of the peer to move
+        // these paths.
+        std::function<KestroHelperProtocol::HelperMoveRefusal(const HelperPeer&, const std::vector<std::string>&)>
+            askApproval;
         std::function<std::optional<UserRecord>(std::uint32_t uid)> lookUpUser = &UserRecord::lookUp;
     };
 
@@ -52,7 +54,8 @@ public:
 
 private:
     KestroHelperProtocol::HelperMoveRefusal approval(const HelperPeer& peer,
-                                                     const std::optional<std::string>& authorization) const;
+                                                     const std::optional<std::string>& authorization,
+                                                     const std::vector<std::string>& sources) const;
 
     HelperIdleTracker& idleTracker_;
     Dependencies dependencies_;
@@ -79,8 +82,9 @@ struct SecureMoveResult {
 std::optional<OpenedTrash> openTrash(const std::filesystem::path& trash, uid_t owner);
 
 // Moves the item at the standardized absolute `path` into the Trash under
-// the first free name ("Example.app", "Example 1.app", ...), its restore
-// record first, then re-owns everything moved to uid:gid.
+// the first free name ("Example.app", "Example 1.app", ...; a name too long
+// for its restore record's name is shortened, the record keeps the whole
+// path), its restore record first, then re-owns everything moved to uid:gid.
 SecureMoveResult secureMoveToTrash(const std::string& path, const OpenedTrash& trash, uid_t uid, gid_t gid);
 
 // Gives the item behind the descriptor, and everything below it, to

@@ -38,7 +38,8 @@ public:
     explicit FakeHelperServer(Responder responder) : responder_(std::move(responder)) {
         std::string pattern = (std::filesystem::temp_directory_path() / "vantorel-fake-helper-XXXXXX").string();
         if (::mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
-        listening_ = HelperListener::listenAt(socket().string());
+        auto listening = HelperListener::listenAt(socket().string());
+        if (auto* made = std::get_if<Descriptor>(&listening)) listening_ = std::move(*made);
         accepter_ = std::thread([this] { acceptLoop(); });
     }
 
@@ -113,6 +114,7 @@ private:
 
     void serve(Descriptor socket) {
         namespace Protocol = KestroHelperProtocol;
+        if (!Protocol::writeFrame(socket.get(), Protocol::encodeReadyFrame())) return;
         const auto frame = Protocol::readFrame(socket.get(), std::chrono::seconds(30));
         if (frame.status != Protocol::FrameStatus::frame) return;
         auto parsed = Protocol::parseRequest(frame.body);

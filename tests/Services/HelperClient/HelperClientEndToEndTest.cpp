@@ -58,6 +58,23 @@ TEST_F(HelperClientEndToEnd, MovesThreeRootOwnedItemsIntoTheUsersTrash) {
     }
 }
 
+TEST_F(HelperClientEndToEnd, MovesTheItemWhoseNameIsNoUtf8AndNotItsReplacementCharacterNeighbour) {
+    const fs::path named = cache("leftover-\xe9");
+    const fs::path neighbour = cache("leftover-\xef\xbf\xbd");
+    for (const auto& path : {named, neighbour}) {
+        fs::create_directories(path);
+        writeText(path / "data", path.string());
+    }
+    startHelper();
+    const Json printed = probe("enabled", {named.string()});
+    EXPECT_EQ(printed["moved"].size(), 1u) << printed.dump();
+    EXPECT_TRUE(printed["failed"].empty() && printed["indeterminate"].empty()) << printed.dump();
+    EXPECT_FALSE(fs::exists(named));
+    EXPECT_EQ(readText(trash() / "files/leftover-\xe9/data"), named.string());
+    EXPECT_EQ(readText(neighbour / "data"), neighbour.string());
+    EXPECT_EQ(ownerOf(neighbour), 0u);
+}
+
 TEST_F(HelperClientEndToEnd, AHelperKilledMidRequestLeavesEveryItemIndeterminate) {
     const auto paths = makeCaches();
     // polkit's answer never comes: the helper is killed while it waits.

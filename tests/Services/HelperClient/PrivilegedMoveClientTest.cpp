@@ -23,9 +23,10 @@ namespace {
 using Request = Protocol::Request;
 using Paths = std::vector<fs::path>;
 
+// A move reply as the helper spells it: every path as base64 of its bytes.
 std::string moveReply(const std::vector<std::string>& moved, const std::string& rest = {}) {
     std::string list;
-    for (const auto& path : moved) list += (list.empty() ? "\"" : ",\"") + path + "\"";
+    for (const auto& path : moved) list += (list.empty() ? "\"" : ",\"") + Protocol::base64(path) + "\"";
     return R"({"moved":[)" + list + "]" + rest + "}";
 }
 
@@ -265,9 +266,9 @@ TEST(PrivilegedMoves, EachRequestWaitsUntilTheOneBeforeItHasBeenAnswered) {
 
 TEST(PrivilegedMoves, SendsEachItemOnceAndAnswersOnlyWhatWasAsked) {
     ClientFixture fixture(readyHelper([](const Request&) {
-        return FakeHelperServer::reply(
-            moveReply({"/a", "/unasked"},
-                      R"(,"ownershipIncomplete":["/a","/unasked"],"failureCodes":{"/b":13,"/unasked":1},"refusal":0)"));
+        return FakeHelperServer::reply(Protocol::encodeMoveReply(
+            Protocol::Operation::moveToTrashWithAuthorization,
+            {{"/a", "/unasked"}, {"/a", "/unasked"}, {{"/b", 13}, {"/unasked", 1}}, HelperMoveRefusal::accepted}));
     }));
     const auto result = fixture.installedClient().moveToTrash({"/a", "/b", "/a/", "/a", "/c"});
     ASSERT_TRUE(result.has_value());

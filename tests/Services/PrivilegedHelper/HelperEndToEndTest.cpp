@@ -32,6 +32,21 @@ const std::string idleLine = "KestroHelper: idle, exiting until the next request
 class HelperEndToEnd : public HelperMachine {
 protected:
     std::string builtClient() const override { return VANTOREL_HELPER_TEST_CLIENT; }
+
+    // The client's bytes in another file, which the helper does not serve.
+    std::string copyOfClient() const {
+        fs::create_directories(base / "copy");
+        const fs::path copy = base / "copy/helper_test_client";
+        if (!fs::exists(copy)) {
+            fs::copy_file(clientExecutable, copy);
+            fs::permissions(copy, fs::perms(0755));
+        }
+        return copy.string();
+    }
+
+    std::vector<std::string> authorizedMove(const std::string& path) const {
+        return {socket().string(), "moveToTrashWithAuthorizationWithPaths", path};
+    }
 };
 
 TEST_F(HelperEndToEnd, MovesARootOwnedCacheIntoTheUsersTrashOnceAnAdministratorApproves) {
@@ -39,8 +54,7 @@ TEST_F(HelperEndToEnd, MovesARootOwnedCacheIntoTheUsersTrashOnceAnAdministratorA
     ASSERT_EQ(ownerOf(victim()), 0u);
 
     EXPECT_EQ(runAs(4242, clientExecutable, {socket().string(), "helperVersionWithReply"}), R"({"version":"8"})");
-    EXPECT_EQ(move(4242, victim().string()),
-              R"({"failureCodes":{},"moved":[")" + victim().string() + R"("],"ownershipIncomplete":[],"refusal":0})");
+    EXPECT_EQ(move(4242, victim().string()), moveReply({{victim().string()}, {}, {}, HelperMoveRefusal::accepted}));
 
     const fs::path trashed = home(4242) / ".local/share/Trash/files/victim";
     const fs::path info = home(4242) / ".local/share/Trash/info/victim.trashinfo";
@@ -54,10 +68,11 @@ TEST_F(HelperEndToEnd, MovesARootOwnedCacheIntoTheUsersTrashOnceAnAdministratorA
         << readText(info);
 
     // polkit was asked about the very process, by an absolute path and with
-    // nothing of the helper's environment.
-    EXPECT_TRUE(std::regex_match(
-        readText(base / "pkcheck.log"),
-        std::regex("--action-id local\\.vantorel\\.helper\\.move --process \\d+,\\d+,4242 --allow-user-interaction\n")))
+    // nothing of the helper's environment, and told what moves.
+    EXPECT_TRUE(std::regex_match(readText(base / "pkcheck.log"),
+                                 std::regex("--action-id local\\.vantorel\\.helper\\.move --process \\d+,\\d+,4242 "
+                                            "--allow-user-interaction --detail paths " +
+                                            victim().string() + " --detail count 1\n")))
         << readText(base / "pkcheck.log");
     const std::string environment = readText(base / "pkcheck.env");
     EXPECT_EQ(environment.find("ASAN_OPTIONS"), std::string::npos) << environment;
@@ -85,8 +100,7 @@ TEST_F(HelperEndToEnd, RefusesOtherExecutablesRootOtherUsersAndADeniedApproval) 
         ADD_FAILURE() << "/usr/bin/python3 is missing (scripts/bootstrap installs it)";
 
     EXPECT_EQ(move(0, victim().string()), refusal(HelperMoveRefusal::invalidPeer));
-    EXPECT_EQ(move(4243, victim().string()),
-              refusal(HelperMoveRefusal::accepted, R"({")" + victim().string() + R"(":-1})"));
+    EXPECT_EQ(move(4243, victim().string()), refusal(HelperMoveRefusal::accepted, {{victim().string(), -1}}));
     EXPECT_EQ(readText(base / "pkcheck.log"), "");  // nothing to approve so far
 
     writeText(base / "pkcheck.status", "3\n");
@@ -94,6 +108,102 @@ TEST_F(HelperEndToEnd, RefusesOtherExecutablesRootOtherUsersAndADeniedApproval) 
     EXPECT_EQ(ownerOf(victim()), 0u);
     EXPECT_TRUE(fs::is_empty(home(4242) / ".local/share/Trash/files"));
     EXPECT_TRUE(fs::is_empty(home(4242) / ".local/share/Trash/info"));
+}
+
+TEST_F(HelperEndToEnd, AForkedChildRunningAnotherProgramIsRefusedOnItsParentsConnection) {
+    startHelper();
+    // The served client connects; its child, running anything else, sends on
+    // that connection while the client still runs: closed unanswered.
+    std::vector<std::string> arguments{"--fork-exec", copyOfClient()};
+    for (const auto& argument : authorizedMove(victim().string())) arguments.push_back(argument);
+    EXPECT_EQ(runAs(4242, clientExecutable, arguments), "closed");
+    EXPECT_EQ(ownerOf(victim()), 0u);
+    EXPECT_EQ(readText(base / "pkcheck.log"), "");
+    EXPECT_NE(readText(base / "helper.log").find("whose request process"), std::string::npos)
+        << readText(base / "helper.log");
+}
+
+TEST_F(HelperEndToEnd, ARequestWrittenByAChildThatThenBecomesTheClientIsRefused) {
+    // The first request waits a second for its approval; the child's request
+    // is read only after that, when the child already runs the client.
+    writeText(base / "pkcheck", "#!/bin/sh\nsleep 1\nexit 0\n", 0755);
+    const fs::path second = home(4242) / "Library/Caches/second";
+    fs::create_directories(second);
+    startHelper();
+
+    EXPECT_EQ(runAs(4242, clientExecutable,
+                    {"--handoff", copyOfClient(), socket().string(), victim().string(), second.string()}),
+              moveReply({{victim().string()}, {}, {}, HelperMoveRefusal::accepted}) + "\nclosed");
+    EXPECT_FALSE(fs::exists(victim()));
+    EXPECT_TRUE(fs::exists(second));
+    EXPECT_EQ(ownerOf(second), 0u);
+}
+
+TEST_F(HelperEndToEnd, ASenderThatRunsCodeOfItsUsersOrIsTracedIsRefused) {
+    startHelper();
+    fs::create_directories(base / "plugin");
+    const fs::path plugin = base / "plugin/libplugin.so";
+    fs::copy_file(VANTOREL_HELPER_TEST_PLUGIN, plugin);
+    ASSERT_EQ(::chown(plugin.c_str(), 4242, 4242), 0);
+    const std::string move = "moveToTrashWithAuthorizationWithPaths";
+    // Environment variables go to the client alone, through env: setpriv
+    // itself loads nothing of the test's.
+    auto withEnvironment = [&](std::vector<std::string> variables) {
+        variables.push_back(clientExecutable);
+        for (const auto& argument : authorizedMove(victim().string())) variables.push_back(argument);
+        return variables;
+    };
+    struct Case {
+        const char* name;
+        std::string program;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        // A preloaded library that really loads (the sanitizer's own check of
+        // the load order would refuse it first).
+        {"LD_PRELOAD", "/usr/bin/env",
+         withEnvironment({"LD_PRELOAD=" + plugin.string(), "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"})},
+        {"LD_LIBRARY_PATH", "/usr/bin/env", withEnvironment({"LD_LIBRARY_PATH=" + (base / "plugin").string()})},
+        {"LD_AUDIT", "/usr/bin/env", withEnvironment({"LD_AUDIT=" + (base / "plugin/audit.so").string()})},
+        {"a tracer", clientExecutable, {"--traced", socket().string(), move, victim().string()}},
+        {"a library its user owns, loaded at run time",
+         clientExecutable,
+         {"--load", plugin.string(), socket().string(), move, victim().string()}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(runAs(4242, c.program, c.arguments), "closed") << c.name;
+        EXPECT_EQ(ownerOf(victim()), 0u) << c.name;
+    }
+    EXPECT_EQ(readText(base / "pkcheck.log"), "");
+    EXPECT_NE(readText(base / "helper.log").find("is traced by process"), std::string::npos)
+        << readText(base / "helper.log");
+
+    // The same client, plainly, is served.
+    EXPECT_EQ(this->move(4242, victim().string()),
+              moveReply({{victim().string()}, {}, {}, HelperMoveRefusal::accepted}));
+}
+
+TEST_F(HelperEndToEnd, MovesExactlyTheNamedBytesNeverTheirReplacementCharacterNeighbour) {
+    const fs::path caches = home(4242) / "Library/Caches";
+    const std::string named = (caches / "leftover-\xe9").string();
+    const std::string neighbour = (caches / "leftover-\xef\xbf\xbd").string();
+    for (const auto& path : {named, neighbour}) {
+        fs::create_directories(path);
+        writeText(fs::path(path) / "data", path);
+    }
+    startHelper();
+
+    EXPECT_EQ(move(4242, named), moveReply({{named}, {}, {}, HelperMoveRefusal::accepted}));
+    const fs::path trashed = home(4242) / ".local/share/Trash/files/leftover-\xe9";
+    EXPECT_FALSE(fs::exists(named));
+    EXPECT_EQ(readText(trashed / "data"), named);
+    EXPECT_EQ(ownerOf(trashed / "data"), 4242u);
+    EXPECT_EQ(readText(fs::path(neighbour) / "data"), neighbour);
+    EXPECT_EQ(ownerOf(neighbour), 0u);
+    EXPECT_EQ(ownerOf(fs::path(neighbour) / "data"), 0u);
+    // The dialog names the byte that is no text as an escape.
+    EXPECT_NE(readText(base / "pkcheck.log").find("/leftover-\\xE9 --detail count 1"), std::string::npos)
+        << readText(base / "pkcheck.log");
 }
 
 TEST_F(HelperEndToEnd, AdministratorsAreMembersOfTheSudoGroup) {

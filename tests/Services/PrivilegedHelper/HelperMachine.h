@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include "HelperTestSupport.h"
 #include "Services/PrivilegedHelper/HelperPeer.h"
 #include "Services/PrivilegedHelper/KestroHelperProtocol.h"
+#include "Utilities/ProcessEnvironment.h"
 #include "Utilities/ProcessRunner.h"
 
 extern char** environ;
@@ -151,15 +153,26 @@ protected:
         ASSERT_TRUE(fs::exists(socket())) << readText(base / "helper.log");
     }
 
-    // What the program printed, run as `uid` (root runs it as it is).
-    std::string runAs(uid_t uid, const std::string& program, std::vector<std::string> arguments) {
+    // This process's environment without the loader variables the helper
+    // refuses, plus `extra`: what a client of a test runs with.
+    static ProcessRunner::Environment clientEnvironment(const ProcessRunner::Environment& extra = {}) {
+        auto environment = processEnvironment();
+        for (const char* variable : {"LD_PRELOAD", "LD_LIBRARY_PATH", "LD_AUDIT"}) environment.erase(variable);
+        for (const auto& [name, value] : extra) environment[name] = value;
+        return environment;
+    }
+
+    // What the program printed, run as `uid` (root runs it as it is), with
+    // `extra` in its environment.
+    std::string runAs(uid_t uid, const std::string& program, std::vector<std::string> arguments,
+                      const ProcessRunner::Environment& extra = {}) {
         std::string executable = program;
         if (uid != 0) {
             arguments.insert(arguments.begin(), {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid),
                                                  "--clear-groups", "--", program});
             executable = "/usr/bin/setpriv";
         }
-        const auto output = ProcessRunner::run(executable, arguments, 90);
+        const auto output = ProcessRunner::run(executable, arguments, 90, clientEnvironment(extra));
         EXPECT_TRUE(output && output->status == 0) << program << (output ? output->stderr : "");
         std::string text = output ? output->stdout : "";
         while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -171,9 +184,14 @@ protected:
                      {socket().string(), "moveToTrashWithAuthorizationWithPaths", path});
     }
 
-    static std::string refusal(KestroHelperProtocol::HelperMoveRefusal refusal, const std::string& failures = "{}") {
-        return R"({"failureCodes":)" + failures + R"(,"moved":[],"ownershipIncomplete":[],"refusal":)" +
-               std::to_string(static_cast<int>(refusal)) + "}";
+    // The reply to an authorized move, as the test client prints it.
+    static std::string moveReply(const KestroHelperProtocol::MoveOutcome& outcome) {
+        return KestroHelperProtocol::encodeMoveReply(KestroHelperProtocol::Operation::moveToTrashWithAuthorization,
+                                                     outcome);
+    }
+    static std::string refusal(KestroHelperProtocol::HelperMoveRefusal refusal,
+                               const std::map<std::string, int>& failures = {}) {
+        return moveReply({{}, {}, failures, refusal});
     }
 
     fs::path base;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <climits>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include "Services/PrivilegedHelper/HelperService.h"
 #include "HelperTestSupport.h"
 #include "Platform/Trash.h"
+#include "Utilities/ProcessRunner.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
@@ -56,11 +59,13 @@ protected:
     fs::path userHome = home.home();
     ManualIdleTracker idle;
     int approvals = 0;
+    std::vector<std::string> approvedPaths;
     HelperMoveRefusal approvalAnswer = HelperMoveRefusal::accepted;
     HelperService service{idle.tracker,
-                          {[this](const HelperPeer& asking) {
+                          {[this](const HelperPeer& asking, const std::vector<std::string>& paths) {
                                EXPECT_EQ(asking.startTime, 77u);
                                ++approvals;
+                               approvedPaths = paths;
                                return approvalAnswer;
                            },
                            [this](std::uint32_t uid) -> std::optional<UserRecord> {
@@ -79,6 +84,7 @@ TEST_F(HelperServiceTest, MovesAnApprovedItemIntoTheUsersTrashAndGivesItToThem) 
 
     EXPECT_EQ(outcome, (MoveOutcome{{caches("victim")}, {}, {}, HelperMoveRefusal::accepted}));
     EXPECT_EQ(approvals, 1);
+    EXPECT_EQ(approvedPaths, std::vector<std::string>{caches("victim")});  // the dialog names what moves
     EXPECT_FALSE(fs::exists(caches("victim")));
     for (const char* item : {"files/victim", "files/victim/inner", "files/victim/inner/data", "files/victim/link",
                              "info/victim.trashinfo"}) {
@@ -142,6 +148,53 @@ TEST_F(HelperServiceTest, NamesClashingItemsLikeTheTrashDoesAndNeverReplaces) {
     EXPECT_TRUE(fs::is_directory(trash("files/Example 3.app")));
     EXPECT_TRUE(fs::exists(trash("info/Example 3.app.trashinfo")));
     EXPECT_FALSE(fs::exists(trash("info/Example 2.app.trashinfo")));
+}
+
+TEST_F(HelperServiceTest, NamesTooLongForTheirRestoreRecordMoveUnderAShorterEntryAndRestoreByIt) {
+    const struct {
+        const char* folder;
+        std::size_t length;
+        char letter;
+    } items[] = {
+        {"Library/Caches", 246, 'a'},
+        {"Library/Caches", 255, 'b'},
+        {"Library/Caches", 250, 'n'},
+        {"Library/Logs", 250, 'n'},  // the same name again: a second, numbered entry
+    };
+    std::vector<std::string> paths;
+    for (const auto& item : items) {
+        const auto path = home.writeFile(std::string(item.folder) + "/" + std::string(item.length, item.letter),
+                                         std::string(item.folder) + std::to_string(item.length));
+        paths.push_back(path.string());
+    }
+
+    const auto outcome = move(paths);
+
+    EXPECT_EQ(outcome, (MoveOutcome{paths, {}, {}, HelperMoveRefusal::accepted}));
+    std::set<std::string> entries;
+    for (const auto& info : fs::directory_iterator(trash("info"))) {
+        const std::string name = info.path().filename().string();
+        EXPECT_LE(name.size(), std::size_t{NAME_MAX}) << name;
+        const std::string entry = info.path().stem().string();
+        EXPECT_TRUE(fs::exists(trash("files") / entry)) << entry;
+        entries.insert(entry);
+    }
+    EXPECT_EQ(entries.size(), paths.size());
+    EXPECT_TRUE(entries.contains(std::string(245, 'n')) && entries.contains(std::string(243, 'n') + " 1"));
+
+    // A file manager's restore finds each by its info file and puts it back.
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const auto restored =
+            ProcessRunner::run("/bin/sh", {"-c", "printf '0\\n' | trash-restore \"$1\"", "sh", paths[i]}, 60,
+                               ProcessRunner::Environment{{"PATH", "/usr/bin:/bin"},
+                                                          {"HOME", userHome.string()},
+                                                          {"XDG_DATA_HOME", (userHome / ".local/share").string()}});
+        ASSERT_TRUE(restored && restored->status == 0) << (restored ? restored->stderr : "sh did not start");
+        EXPECT_EQ(readText(paths[i]), std::string(items[i].folder) + std::to_string(items[i].length))
+            << restored->stdout;
+    }
+    EXPECT_TRUE(fs::is_empty(trash("files")));
+    EXPECT_TRUE(fs::is_empty(trash("info")));
 }
 
 TEST_F(HelperServiceTest, AFileWithASecondLinkInsideAMovedFolderKeepsItsOwner) {

@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
         {"refusal", static_cast<int>(result.refusal)},
         {"failureCodes", codes},
     };
-    std::printf("%s\n", printed.dump().c_str());
+    // Names that are no UTF-8 print with a replacement character; the test
+    // reads the disk for which item moved.
+    std::printf("%s\n", printed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     return 0;
 }
