@@ -315,40 +315,40 @@ std::optional<std::vector<std::pair<Bucket, Digest>>> identicalFiles(const Dupli
 
 namespace {
 
-bool isDigestText(const std::string& text) {
+bool isRecheckDigestText(const std::string& text) {
     return text.size() == 64 && std::all_of(text.begin(), text.end(),
                                             [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // A regular file under its own path (not through a link) with no other
 // hard link and some content: the only kind of file the detector sets apart.
-std::optional<struct stat> loneFileStatus(const std::string& path) {
+std::optional<struct stat> recheckLoneFileStatus(const std::string& path) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
     if (!S_ISREG(status.st_mode) || status.st_nlink != 1 || status.st_size < 1) return std::nullopt;
     return status;
 }
 
-bool isSameFile(const struct stat& a, const struct stat& b) {
+bool isRecheckSameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool isUnchanged(const struct stat& before, const struct stat& after) {
-    return isSameFile(before, after) && before.st_size == after.st_size && before.st_nlink == after.st_nlink &&
+bool isRecheckUnchanged(const struct stat& before, const struct stat& after) {
+    return isRecheckSameFile(before, after) && before.st_size == after.st_size && before.st_nlink == after.st_nlink &&
            before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec;
 }
 
 // The file that `status` describes still lies at `path`, reads whole to the
 // digest `id`, and did not change while it was read.
-bool holdsContent(const DuplicateFileDetector::FileOpener& open, const std::string& path, const struct stat& status,
-                  const std::string& id, const std::stop_token& stop) {
+bool recheckHoldsContent(const DuplicateFileDetector::FileOpener& open, const std::string& path,
+                         const struct stat& status, const std::string& id, const std::stop_token& stop) {
     OpenFile file(open(path));
     if (!file.isOpen()) return false;
     struct stat before {};
-    if (::fstat(file.descriptor(), &before) != 0 || !isUnchanged(status, before)) return false;
+    if (::fstat(file.descriptor(), &before) != 0 || !isRecheckUnchanged(status, before)) return false;
     const auto digest = contentDigest(file, stop);
     struct stat after {};
-    if (!digest || ::fstat(file.descriptor(), &after) != 0 || !isUnchanged(before, after)) return false;
+    if (!digest || ::fstat(file.descriptor(), &after) != 0 || !isRecheckUnchanged(before, after)) return false;
     return hexString(*digest) == id;
 }
 
@@ -373,18 +373,19 @@ std::vector<DuplicateRecheck> DuplicateFileDetector::recheck(const std::vector<D
         const auto& set = sets[index];
         results[index].copyHolds.assign(set.copyPaths.size(), false);
         // Without the scan's digest nothing can show that a copy is extra.
-        if (!isDigestText(set.id)) continue;
-        const auto keeper = loneFileStatus(set.keeperPath);
+        if (!isRecheckDigestText(set.id)) continue;
+        const auto keeper = recheckLoneFileStatus(set.keeperPath);
         if (!keeper) continue;
         reads.push_back({index, std::nullopt, &set.keeperPath, *keeper});
         for (std::size_t copy = 0; copy < set.copyPaths.size(); ++copy) {
-            const auto status = loneFileStatus(set.copyPaths[copy]);
-            if (!status || status->st_size != keeper->st_size || isSameFile(*status, *keeper)) continue;
+            const auto status = recheckLoneFileStatus(set.copyPaths[copy]);
+            if (!status || status->st_size != keeper->st_size || isRecheckSameFile(*status, *keeper)) continue;
             reads.push_back({index, copy, &set.copyPaths[copy], *status});
         }
     }
     const auto holds = ConcurrentMap::values(reads, concurrentReads, [&](const RecheckRead& read) {
-        return !stop.stop_requested() && holdsContent(openFile_, *read.path, read.status, sets[read.set].id, stop);
+        return !stop.stop_requested() &&
+               recheckHoldsContent(openFile_, *read.path, read.status, sets[read.set].id, stop);
     });
     if (stop.stop_requested()) {
         for (auto& result : results) result = {false, std::vector<bool>(result.copyHolds.size(), false)};
