@@ -373,8 +373,51 @@ DuplicateTargets duplicateTargets(const std::vector<DuplicateCopySet>& sets,
             result.refusedSetIDs.push_back(set.id);
             continue;
         }
-        for (const auto& copy : set.copies)
-            if (copy.id != *keeper) result.targets.push_back(copy);
+        DuplicateRemoval removal{set.id, {}, {}};
+        for (const auto& copy : set.copies) {
+            if (copy.id == *keeper) {
+                removal.keeper = copy;
+                continue;
+            }
+            result.targets.push_back(copy);
+            removal.extras.push_back(copy);
+        }
+        result.removals.push_back(std::move(removal));
+    }
+    return result;
+}
+
+std::vector<DuplicateRecheckSet> duplicateRecheckSets(const std::vector<DuplicateRemoval>& removals) {
+    std::vector<DuplicateRecheckSet> sets;
+    sets.reserve(removals.size());
+    for (const auto& removal : removals) {
+        DuplicateRecheckSet set{removal.setID, standardizedPath(removal.keeper.path), {}};
+        for (const auto& extra : removal.extras) set.copyPaths.push_back(standardizedPath(extra.path));
+        sets.push_back(std::move(set));
+    }
+    return sets;
+}
+
+RecheckedDuplicates recheckedDuplicateTargets(const std::vector<DuplicateRemoval>& removals,
+                                              const std::vector<DuplicateRecheck>& checks) {
+    RecheckedDuplicates result;
+    for (std::size_t index = 0; index < removals.size(); ++index) {
+        const auto& removal = removals[index];
+        const bool answered = index < checks.size() && checks[index].copyHolds.size() == removal.extras.size();
+        const DuplicateRecheck check = answered ? checks[index] : DuplicateRecheck{};
+        if (answered && check.everyCopyHolds()) {
+            result.targets.insert(result.targets.end(), removal.extras.begin(), removal.extras.end());
+            continue;
+        }
+        for (std::size_t copy = 0; copy < removal.extras.size(); ++copy) {
+            const auto& extra = removal.extras[copy];
+            const char* reason = !answered               ? SkippedDeletionItem::skippedForSafety
+                                 : !check.keeperHolds    ? duplicateKeeperGone
+                                 : check.copyHolds[copy] ? duplicateSetChanged
+                                                         : duplicateCopyChanged;
+            result.skipped.push_back(SkippedDeletionItem::make(extra.path.string(), extra.displayName(), reason, true,
+                                                               DeletionRoute::userSelected(false, false)));
+        }
     }
     return result;
 }

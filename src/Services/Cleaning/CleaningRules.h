@@ -14,6 +14,8 @@
 #include "Models/LargeFile.h"
 #include "Models/LargeFileDuplicates.h"
 #include "Services/Cleaning/CleaningValues.h"
+#include "Services/Deletion/Report/DeletionItems.h"
+#include "Services/LargeFiles/DuplicateFileDetector.h"
 
 // How selections and findings become deletion candidates, and the other
 // decisions of the cleaning road that depend only on values. The store
@@ -151,14 +153,47 @@ std::optional<int64_t> movedTotalAfter(int64_t current, int64_t bytes);
 std::vector<LargeFile> clearedLargeFiles(const std::vector<LargeFile>& rows, const std::set<std::string>& deletedPaths,
                                          const PathTest& exists);
 
+// One set of a confirmed duplicate cleanup: the copy that stays and the
+// copies that would go.
+struct DuplicateRemoval {
+    std::string setID;
+    LargeFile keeper;
+    std::vector<LargeFile> extras;
+
+    bool operator==(const DuplicateRemoval&) const = default;
+};
+
 // Every copy but the keeper of each set. A keeper that is not one of the
 // set's copies falls back to the suggested keeper; a set where neither names
 // one of its copies is refused whole, so no set ever loses its last copy.
 struct DuplicateTargets {
-    std::vector<LargeFile> targets;
+    std::vector<LargeFile> targets;  // the extras of every removal, set by set
     std::vector<std::string> refusedSetIDs;
+    std::vector<DuplicateRemoval> removals;
 };
 DuplicateTargets duplicateTargets(const std::vector<DuplicateCopySet>& sets,
                                   const std::map<std::string, std::string>& keeperByGroupID);
+
+// What the re-check before the move reads: each removal's content id,
+// keeper and extra copies, by their standardized paths.
+std::vector<DuplicateRecheckSet> duplicateRecheckSets(const std::vector<DuplicateRemoval>& removals);
+
+// The reasons a copy stays after the re-check, shown where the cleanup's
+// other skips are.
+inline constexpr const char* duplicateKeeperGone = "The copy to keep is no longer there, so the set stayed.";
+inline constexpr const char* duplicateCopyChanged = "This copy changed since the scan, so it stayed.";
+inline constexpr const char* duplicateSetChanged =
+    "Another copy of this set changed since the scan, so the set stayed.";
+
+// A set moves its extra copies only when the keeper and every extra copy
+// still hold the set's content; otherwise nothing of it moves and each of
+// its extras is a skip with its reason. `checks` answers `removals` one to
+// one; a removal without an answer stays, skipped for safety.
+struct RecheckedDuplicates {
+    std::vector<LargeFile> targets;
+    std::vector<SkippedDeletionItem> skipped;
+};
+RecheckedDuplicates recheckedDuplicateTargets(const std::vector<DuplicateRemoval>& removals,
+                                              const std::vector<DuplicateRecheck>& checks);
 
 }  // namespace vantorel::CleaningRules

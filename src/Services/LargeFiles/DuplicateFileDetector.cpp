@@ -78,6 +78,7 @@ public:
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
     bool isOpen() const { return descriptor_ >= 0; }
+    int descriptor() const { return descriptor_; }
 
     // Up to `length` bytes at `offset`; fewer only at the end of the file.
     // None on a read error.
@@ -122,10 +123,7 @@ std::optional<Digest> sampleDigest(const DuplicateFileDetector::FileOpener& open
     return sha.finish();
 }
 
-std::optional<Digest> fullDigest(const DuplicateFileDetector::FileOpener& open, const std::string& path,
-                                 const std::stop_token& stop) {
-    OpenFile file(open(path));
-    if (!file.isOpen()) return std::nullopt;
+std::optional<Digest> contentDigest(const OpenFile& file, const std::stop_token& stop) {
     Sha256 sha;
     unsigned char* buffer = chunkBuffer();
     for (int64_t offset = 0;;) {
@@ -137,6 +135,13 @@ std::optional<Digest> fullDigest(const DuplicateFileDetector::FileOpener& open, 
         offset += static_cast<int64_t>(*got);
     }
     return sha.finish();
+}
+
+std::optional<Digest> fullDigest(const DuplicateFileDetector::FileOpener& open, const std::string& path,
+                                 const std::stop_token& stop) {
+    OpenFile file(open(path));
+    if (!file.isOpen()) return std::nullopt;
+    return contentDigest(file, stop);
 }
 
 // The digest of the first of two files of equal sample when the second holds
@@ -254,8 +259,18 @@ std::vector<Bucket> bucketsOf(std::vector<std::pair<Bucket, Digest>> split) {
 
 }  // namespace
 
-DuplicateFileDetector::DuplicateFileDetector()
-    : DuplicateFileDetector([](const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }) {}
+namespace {
+
+int openWithoutTouchingAccessTime(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+    // The kernel grants O_NOATIME only for the owner's own files.
+    if (descriptor >= 0 || errno != EPERM) return descriptor;
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+}  // namespace
+
+DuplicateFileDetector::DuplicateFileDetector() : DuplicateFileDetector(openWithoutTouchingAccessTime) {}
 
 DuplicateFileDetector::DuplicateFileDetector(FileOpener openFile) : openFile_(std::move(openFile)) {}
 
@@ -295,6 +310,94 @@ std::optional<std::vector<std::pair<Bucket, Digest>>> identicalFiles(const Dupli
 }
 
 }  // namespace
+
+// ---- The re-check before extra copies move ----------------------------------------
+
+namespace {
+
+bool isRecheckDigestText(const std::string& text) {
+    return text.size() == 64 && std::all_of(text.begin(), text.end(),
+                                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// A regular file under its own path (not through a link) with no other
+// hard link and some content: the only kind of file the detector sets apart.
+std::optional<struct stat> recheckLoneFileStatus(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
+    if (!S_ISREG(status.st_mode) || status.st_nlink != 1 || status.st_size < 1) return std::nullopt;
+    return status;
+}
+
+bool isRecheckSameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool isRecheckUnchanged(const struct stat& before, const struct stat& after) {
+    return isRecheckSameFile(before, after) && before.st_size == after.st_size && before.st_nlink == after.st_nlink &&
+           before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec;
+}
+
+// The file that `status` describes still lies at `path`, reads whole to the
+// digest `id`, and did not change while it was read.
+bool recheckHoldsContent(const DuplicateFileDetector::FileOpener& open, const std::string& path,
+                         const struct stat& status, const std::string& id, const std::stop_token& stop) {
+    OpenFile file(open(path));
+    if (!file.isOpen()) return false;
+    struct stat before {};
+    if (::fstat(file.descriptor(), &before) != 0 || !isRecheckUnchanged(status, before)) return false;
+    const auto digest = contentDigest(file, stop);
+    struct stat after {};
+    if (!digest || ::fstat(file.descriptor(), &after) != 0 || !isRecheckUnchanged(before, after)) return false;
+    return hexString(*digest) == id;
+}
+
+struct RecheckRead {
+    std::size_t set = 0;
+    std::optional<std::size_t> copy;  // none for the keeper
+    const std::string* path = nullptr;
+    struct stat status {};
+};
+
+}  // namespace
+
+bool DuplicateRecheck::everyCopyHolds() const {
+    return keeperHolds && std::all_of(copyHolds.begin(), copyHolds.end(), [](bool holds) { return holds; });
+}
+
+std::vector<DuplicateRecheck> DuplicateFileDetector::recheck(const std::vector<DuplicateRecheckSet>& sets,
+                                                             std::stop_token stop) const {
+    std::vector<DuplicateRecheck> results(sets.size());
+    std::vector<RecheckRead> reads;
+    for (std::size_t index = 0; index < sets.size(); ++index) {
+        const auto& set = sets[index];
+        results[index].copyHolds.assign(set.copyPaths.size(), false);
+        // Without the scan's digest nothing can show that a copy is extra.
+        if (!isRecheckDigestText(set.id)) continue;
+        const auto keeper = recheckLoneFileStatus(set.keeperPath);
+        if (!keeper) continue;
+        reads.push_back({index, std::nullopt, &set.keeperPath, *keeper});
+        for (std::size_t copy = 0; copy < set.copyPaths.size(); ++copy) {
+            const auto status = recheckLoneFileStatus(set.copyPaths[copy]);
+            if (!status || status->st_size != keeper->st_size || isRecheckSameFile(*status, *keeper)) continue;
+            reads.push_back({index, copy, &set.copyPaths[copy], *status});
+        }
+    }
+    const auto holds = ConcurrentMap::values(reads, concurrentReads, [&](const RecheckRead& read) {
+        return !stop.stop_requested() &&
+               recheckHoldsContent(openFile_, *read.path, read.status, sets[read.set].id, stop);
+    });
+    if (stop.stop_requested()) {
+        for (auto& result : results) result = {false, std::vector<bool>(result.copyHolds.size(), false)};
+        return results;
+    }
+    for (std::size_t i = 0; i < reads.size(); ++i)
+        if (!reads[i].copy) results[reads[i].set].keeperHolds = holds[i];
+    for (std::size_t i = 0; i < reads.size(); ++i)
+        if (reads[i].copy && results[reads[i].set].keeperHolds)
+            results[reads[i].set].copyHolds[*reads[i].copy] = holds[i];
+    return results;
+}
 
 DuplicateIndex DuplicateFileDetector::findDuplicates(const std::vector<LargeFile>& files, std::stop_token stop) const {
     auto identical = identicalFiles(openFile_, files, stop);

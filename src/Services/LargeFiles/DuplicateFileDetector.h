@@ -10,6 +10,30 @@
 
 namespace vantorel {
 
+// One set about to lose its extra copies: the content the scan found (its
+// id, the SHA-256 of the content in lowercase hex), the copy that stays and
+// the copies that would go.
+struct DuplicateRecheckSet {
+    std::string id;
+    std::string keeperPath;
+    std::vector<std::string> copyPaths;
+};
+
+// What a fresh look at one set found, just before anything of it moves.
+struct DuplicateRecheck {
+    // The keeper is still a file of its own (no other link) holding the
+    // set's content.
+    bool keeperHolds = false;
+    // One entry per copy path: it still holds the set's content in a file of
+    // its own that is not the keeper's. All false when the keeper does not
+    // hold, as the copies are then not read.
+    std::vector<bool> copyHolds;
+
+    // The only state in which any copy of the set may go.
+    bool everyCopyHolds() const;
+    bool operator==(const DuplicateRecheck&) const = default;
+};
+
 // Finds the large-file rows whose files hold identical content, in three
 // stages that each read more than the one before: equal length, equal
 // sample (the length, the first and the last 64 KiB), equal content (a set
@@ -22,7 +46,9 @@ namespace vantorel {
 class DuplicateFileDetector {
 public:
     // As open(2) for reading: a descriptor, or -1. A test counts or refuses
-    // the opens through it.
+    // the opens through it. The default leaves access times alone where the
+    // kernel allows it: a file's last use is the later of its access and
+    // modification times, and reading it to compare must not make it new.
     using FileOpener = std::function<int(const std::string& path)>;
 
     DuplicateFileDetector();
@@ -32,6 +58,15 @@ public:
     // SHA-256 of its content in lowercase hex, its rows' ids ascending. When
     // `stop` is requested the answer is the empty index, never a part.
     DuplicateIndex findDuplicates(const std::vector<LargeFile>& files, std::stop_token stop = {}) const;
+
+    // Reads each set again, whole, before its extra copies move: files
+    // change between a scan and a confirmation, and an extra copy is only
+    // extra while the keeper still holds the same bytes. Symbolic links,
+    // files with other hard links and files that change while they are read
+    // do not hold. Blocks; call it off the main thread. At most three files
+    // are read at once; when `stop` is requested nothing holds.
+    std::vector<DuplicateRecheck> recheck(const std::vector<DuplicateRecheckSet>& sets,
+                                          std::stop_token stop = {}) const;
 
     static constexpr int concurrentReads = 3;
     static constexpr std::size_t sampleBytes = 65'536;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <utility>
 
 #include "Platform/AppBundles.h"
 #include "Platform/PlatformRoots.h"
@@ -22,11 +24,6 @@ namespace {
 fs::path xdgFolder(const char* variable, const char* fallbackBelowHome) {
     if (const char* value = std::getenv(variable); value && *value == '/') return value;
     return PlatformRoots::current().home / fallbackBelowHome;
-}
-
-bool existsAsItem(const fs::path& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
 }
 
 // A folder of our own beside the home trash, removed with what is left in it.
@@ -78,21 +75,22 @@ SelfUninstallFiles::SelfUninstallFiles(SelfUninstallPlaces places, const TrashSy
 // ---- Settings and history -----------------------------------------------------------
 
 std::optional<std::vector<DataItem>> SelfUninstallFiles::dataItems() const {
-    const std::string& identifier = places_.bundleIdentifier;
     std::vector<DataItem> items;
-    for (const auto& folder : dataFolders(places_.homes, identifier)) {
-        if (!existsAsItem(folder)) continue;
-        if (!isOwnDataFolder(folder, places_.homes, identifier, places_.owner) ||
-            ::access(folder.parent_path().c_str(), W_OK) != 0)
+    // A cache home that is a link to the data home shows one folder under
+    // two paths; moving it twice would fail the whole move.
+    std::set<std::pair<dev_t, ino_t>> taken;
+    for (const auto& folder : dataFolders(places_.homes)) {
+        struct stat info {};
+        if (::lstat(folder.c_str(), &info) != 0) continue;
+        if (!isOwnDataFolder(folder, places_.homes, places_.owner) || ::access(folder.parent_path().c_str(), W_OK) != 0)
             return std::nullopt;
+        if (!taken.insert({info.st_dev, info.st_ino}).second) continue;
         items.push_back({DataItem::Kind::folder, folder});
     }
-    if (ownsDefaults()) {
-        const fs::path defaults = preferencesFile(places_.configHome);
-        struct stat info {};
-        if (::lstat(defaults.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            items.push_back({DataItem::Kind::copyOf, defaults});
-    }
+    const fs::path defaults = preferencesFile(places_.configHome);
+    struct stat info {};
+    if (::lstat(defaults.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        items.push_back({DataItem::Kind::copyOf, defaults});
     return items;
 }
 

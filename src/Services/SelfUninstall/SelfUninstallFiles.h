@@ -16,7 +16,8 @@ namespace vantorel {
 struct SelfUninstallPlaces {
     // The running bundle; empty when the executable lies outside one.
     std::filesystem::path bundle;
-    // Its identifier; empty when it has none.
+    // The identifier its property list gives; empty when it has none. It
+    // judges the bundle only: the data folders carry this build's own name.
     std::string bundleIdentifier;
     SelfUninstallPolicy::DataHomes homes;
     // Holds the user defaults file.
@@ -42,9 +43,6 @@ public:
                                 SelfUninstallPolicy::BundleProbes probes = SelfUninstallPolicy::BundleProbes::live());
 
     const SelfUninstallPlaces& places() const { return places_; }
-    // The user defaults file is this application's own, not another bundle's.
-    bool ownsDefaults() const { return places_.bundleIdentifier == SelfUninstallPolicy::ownBundleIdentifier; }
-
     // The existing data folders, then a copy of the defaults file. None
     // when a folder is not provably ours or cannot be moved.
     std::optional<std::vector<SelfUninstallPolicy::DataItem>> dataItems() const;

@@ -168,30 +168,22 @@ bool isValidBundleIdentifier(std::string_view identifier) {
     return pieces >= 2;
 }
 
-std::vector<fs::path> dataFolders(const DataHomes& homes, const std::string& bundleIdentifier) {
-    if (!isValidBundleIdentifier(bundleIdentifier)) return {};
-    const bool isOwn = bundleIdentifier == ownBundleIdentifier;
+std::vector<fs::path> dataFolders(const DataHomes& homes) {
     std::vector<fs::path> folders;
-    if (isOwn) {
-        folders.push_back(homes.data / ownBundleIdentifier);
-        folders.push_back(homes.data / ownFolderName);
+    for (const auto& folder : {homes.data / ownBundleIdentifier, homes.data / ownFolderName,
+                               homes.cache / ownBundleIdentifier, homes.cache / ownFolderName}) {
+        const fs::path path = standardizedPath(folder);
+        if (std::find(folders.begin(), folders.end(), path) == folders.end()) folders.push_back(path);
     }
-    folders.push_back(homes.cache / bundleIdentifier);
-    if (isOwn) folders.push_back(homes.cache / ownFolderName);
     return folders;
 }
 
-bool isOwnDataFolder(const fs::path& folder, const DataHomes& homes, const std::string& bundleIdentifier, uid_t owner) {
-    if (!isValidBundleIdentifier(bundleIdentifier)) return false;
+bool isOwnDataFolder(const fs::path& folder, const DataHomes& homes, uid_t owner) {
     const fs::path path = standardizedPath(folder);
     const std::string parent = path.parent_path().string();
-    const std::string name = path.filename().string();
     if (parent != standardizedPath(homes.data) && parent != standardizedPath(homes.cache)) return false;
-    if (name != bundleIdentifier && name != ownBundleIdentifier && name != ownFolderName) return false;
-    const auto folders = dataFolders(homes, bundleIdentifier);
-    if (std::none_of(folders.begin(), folders.end(),
-                     [&](const fs::path& known) { return standardizedPath(known) == path.string(); }))
-        return false;
+    const auto folders = dataFolders(homes);
+    if (std::find(folders.begin(), folders.end(), path) == folders.end()) return false;
     // Compared paths say nothing of what is there: a link or another user's
     // folder at the place is not ours to move.
     const auto info = linkStatus(path);

@@ -20,6 +20,9 @@
 // function may run on any thread.
 namespace vantorel::SelfUninstallPolicy {
 
+// The identifier this build gives the application. Its data folders carry
+// this name whatever the running bundle's property list claims, so an edited
+// or foreign property list cannot point the move at another app's folders.
 inline constexpr std::string_view ownBundleIdentifier = "local.vantorel.app";
 // The handoff root shared with the watch agent, and the toolkit's own cache
 // folder, both carry the application's name.
@@ -109,15 +112,14 @@ struct DataHomes {
     std::filesystem::path cache;
 };
 
-// The folders of settings and history, existing or not: for this
-// application its support folder and handoff root, then for any valid
-// identifier the cache folder named after it, then this application's
-// toolkit cache folder.
-std::vector<std::filesystem::path> dataFolders(const DataHomes& homes, const std::string& bundleIdentifier);
+// The folders of settings and history, existing or not, each path once
+// (the data and cache homes may be one folder): the support folder and the
+// handoff root in the data home, then the cache folder and the toolkit's
+// cache folder in the cache home. Only names of this application's own.
+std::vector<std::filesystem::path> dataFolders(const DataHomes& homes);
 // The path (standardised) is one of `dataFolders`, directly inside a data
 // or cache home, and on disk a real folder, not a link, owned by `owner`.
-bool isOwnDataFolder(const std::filesystem::path& folder, const DataHomes& homes, const std::string& bundleIdentifier,
-                     uid_t owner);
+bool isOwnDataFolder(const std::filesystem::path& folder, const DataHomes& homes, uid_t owner);
 // The user defaults file under the configuration home.
 std::filesystem::path preferencesFile(const std::filesystem::path& configHome);
 

@@ -727,6 +727,8 @@ private:
         std::function<void(const std::set<std::string>& deletedPaths)> removeRows;
         std::string failureMessage;
         std::function<void()> beforeFailureCloses;
+        // Items a check before the run kept back, reported with the run's own skips.
+        std::vector<SkippedDeletionItem> skippedBeforehand;
     };
     void beginManualDeletionPipeline(Candidates candidates);
     void runPostConfirmationFrictionPipeline();
@@ -736,7 +738,8 @@ private:
                                                              bool clearSelectionsAfterCleanup,
                                                              std::optional<Candidates> pinnedCandidates,
                                                              DeletionProgressHandler onProgress);
-    QCoro::Task<> performLargeFileDeletion(std::vector<LargeFile> targets);
+    QCoro::Task<> performLargeFileDeletion(std::vector<LargeFile> targets,
+                                           std::vector<SkippedDeletionItem> skippedBeforehand = {});
     QCoro::Task<> runUserSelectedDeletion(UserSelectedDeletion request);
     QCoro::Task<> runInteractiveRowRemoval(std::vector<std::string> paths, FlowTaskHandle flow);
     std::shared_ptr<CleaningDeleter> cleaningDeleter();

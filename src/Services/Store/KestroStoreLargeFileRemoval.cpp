@@ -5,6 +5,7 @@
 #include "Models/LargeFileCategoryFilter.h"
 #include "Services/Deletion/State/DeletionSession.h"
 #include "Services/History/State/CleanupHistoryStore.h"
+#include "Services/LargeFiles/DuplicateFileDetector.h"
 #include "Services/Store/CleaningFlowSupport.h"
 #include "Utilities/Localization.h"
 #include "Utilities/StandardizedPath.h"
@@ -165,7 +166,24 @@ QCoro::Task<> KestroStore::confirmDuplicateCleanup(std::map<std::string, std::st
     // A keeper that is not one of the set's copies falls back to the
     // suggested one; a set with no keeper among its copies is left whole.
     auto chosen = CleaningRules::duplicateTargets(request->sets, keeperByGroupID);
-    co_await performLargeFileDeletion(std::move(chosen.targets));
+    if (chosen.targets.empty()) co_return;
+    if (!claimConfirmedCleanOrExplain()) co_return;
+
+    // The sets were found some time ago: a keeper deleted or an extra copy
+    // edited since would turn "an extra copy" into the last one. Every set
+    // is read again before anything of it moves, and no other cleanup
+    // starts while the files are read.
+    setIsDeleting(true);
+    QPointer<KestroStore> alive(this);
+    auto sets = CleaningRules::duplicateRecheckSets(chosen.removals);
+    auto reading = CleaningFlow::offMainThread([sets] { return DuplicateFileDetector().recheck(sets); });
+    const auto checks = co_await std::move(reading);
+    if (!alive) co_return;
+    setIsDeleting(false);
+    // A re-check that broke its promise not to throw vouches for nothing.
+    auto rechecked =
+        CleaningRules::recheckedDuplicateTargets(chosen.removals, checks.value_or(std::vector<DuplicateRecheck>{}));
+    co_await performLargeFileDeletion(std::move(rechecked.targets), std::move(rechecked.skipped));
 }
 
 // ---- Large files to the Trash -------------------------------------------------------
@@ -175,13 +193,16 @@ QCoro::Task<> KestroStore::confirmLargeFileDeletion() {
     co_await performLargeFileDeletion(selectedTrashableLargeFiles());
 }
 
-QCoro::Task<> KestroStore::performLargeFileDeletion(std::vector<LargeFile> targets) {
+QCoro::Task<> KestroStore::performLargeFileDeletion(std::vector<LargeFile> targets,
+                                                    std::vector<SkippedDeletionItem> skippedBeforehand) {
     std::erase_if(targets,
                   [this](const LargeFile& file) { return !file.canMoveToTrash || isExcludedByUser(file.path); });
-    if (targets.empty()) co_return;
+    // Skips alone still make a run, so the user learns what stayed and why.
+    if (targets.empty() && skippedBeforehand.empty()) co_return;
     if (!claimConfirmedCleanOrExplain()) co_return;
 
     UserSelectedDeletion request;
+    request.skippedBeforehand = std::move(skippedBeforehand);
     for (const auto& row : targets) {
         for (const auto& url : row.componentPaths) {
             request.urls.push_back(url);
@@ -220,7 +241,7 @@ QCoro::Task<> KestroStore::runUserSelectedDeletion(UserSelectedDeletion request)
         return deleter->deleteUserSelectedFiles(request.urls, request.names, request.sizes, request.aiModelPaths,
                                                 request.privilegedEligiblePaths, progress);
     });
-    const auto report = co_await std::move(run);
+    auto report = co_await std::move(run);
     if (!alive) co_return;
 
     if (!report) {
@@ -231,6 +252,8 @@ QCoro::Task<> KestroStore::runUserSelectedDeletion(UserSelectedDeletion request)
         poller.reset();
         co_return;
     }
+    report->skippedItems.insert(report->skippedItems.end(), request.skippedBeforehand.begin(),
+                                request.skippedBeforehand.end());
     const double elapsed = CleaningFlow::secondsSince(start);
     incrementMovedToTrashTotal(report->bytesMovedToTrash);
     setLastDeletionReport(*report);

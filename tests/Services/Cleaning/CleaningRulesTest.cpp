@@ -300,6 +300,40 @@ TEST(DuplicateTargets, EverySetKeepsExactlyOneCopy) {
     EXPECT_EQ(ids(chosen.targets), (std::vector<std::string>{"/a1", "/a2", "/b1"}));
     EXPECT_EQ(chosen.refusedSetIDs, (std::vector<std::string>{"g3"}));
     EXPECT_EQ(ids(duplicateTargets(sets, {}).targets), (std::vector<std::string>{"/a2", "/a3", "/b1"}));
+
+    // What the re-check reads: each set's keeper and extras, the refused set left out.
+    ASSERT_EQ(chosen.removals.size(), 2u);
+    EXPECT_EQ(chosen.removals[0].keeper.id, "/a3");
+    EXPECT_EQ(ids(chosen.removals[0].extras), (std::vector<std::string>{"/a1", "/a2"}));
+    const auto reads = duplicateRecheckSets(chosen.removals);
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(reads[1].id, "g2");
+    EXPECT_EQ(reads[1].keeperPath, "/b2");
+    EXPECT_EQ(reads[1].copyPaths, (std::vector<std::string>{"/b1"}));
+}
+
+TEST(DuplicateTargets, ASetMovesOnlyWhenTheRecheckVouchesForTheKeeperAndEveryExtraCopy) {
+    const auto chosen = duplicateTargets(
+        {copySet("intact", {"/a1", "/a2", "/a3"}, "/a1"), copySet("keeperGone", {"/b1", "/b2"}, "/b1"),
+         copySet("oneCopyChanged", {"/c1", "/c2", "/c3"}, "/c1"), copySet("unanswered", {"/d1", "/d2"}, "/d1")},
+        {});
+    const auto rechecked =
+        recheckedDuplicateTargets(chosen.removals, {{true, {true, true}}, {false, {false}}, {true, {false, true}}});
+
+    EXPECT_EQ(ids(rechecked.targets), (std::vector<std::string>{"/a2", "/a3"}));
+    std::vector<std::pair<std::string, std::string>> skipped;
+    for (const auto& skip : rechecked.skipped) {
+        skipped.emplace_back(skip.path, skip.reason);
+        EXPECT_TRUE(skip.isUserVisible) << skip.path;
+        EXPECT_EQ(skip.route, DeletionRoute::userSelected(false, false)) << skip.path;
+    }
+    EXPECT_EQ(skipped, (std::vector<std::pair<std::string, std::string>>{
+                           {"/b2", duplicateKeeperGone},
+                           {"/c2", duplicateCopyChanged},
+                           {"/c3", duplicateSetChanged},
+                           {"/d2", SkippedDeletionItem::skippedForSafety},
+                       }));
+    EXPECT_EQ(rechecked.skipped[0].displayName, "b2");
 }
 
 TEST(ClearedLargeFiles, ARowGoesOnlyWhenEveryPartIsDeletedOrMissing) {

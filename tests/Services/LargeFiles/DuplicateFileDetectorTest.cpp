@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
@@ -140,6 +142,137 @@ TEST_F(DuplicateDetection, CancellingGivesTheEmptyIndex) {
     std::stop_source midway;
     beforeOpen = [&](const std::string&) { midway.request_stop(); };
     EXPECT_TRUE(detector().findDuplicates({a, b}, midway.get_token()).isEmpty());
+}
+
+// ---- The re-check before extra copies move ------------------------------------------
+
+// A set of three copies of one content as a scan found it; each case then
+// changes the disk as a user might between the scan and the confirmation.
+class DuplicateRecheckTest : public DuplicateDetection {
+protected:
+    static constexpr const char* content = "the set's content";
+
+    DuplicateRecheckTest() { writeSet(); }
+
+    void writeSet() {
+        std::error_code ignored;
+        fs::remove_all(home.path("set"), ignored);
+        keeper = home.writeFile("set/Music/song.mp3", content);
+        first = home.writeFile("set/Downloads/song.mp3", content);
+        second = home.writeFile("set/Desktop/song copy.mp3", content);
+    }
+
+    DuplicateRecheckSet set() const { return {sha256Hex(content), keeper.string(), {first.string(), second.string()}}; }
+    DuplicateRecheck recheck() {
+        const auto answers = detector().recheck({set()});
+        return answers.size() == 1 ? answers.front() : DuplicateRecheck{};
+    }
+
+public:
+    fs::path keeper, first, second;
+};
+
+TEST_F(DuplicateRecheckTest, EachCopyHoldsOnlyWhileItAndTheKeeperStillCarryTheSetsContent) {
+    struct Case {
+        const char* name;
+        std::function<void(DuplicateRecheckTest&)> change;
+        DuplicateRecheck expected;
+    };
+    const auto replace = [](const fs::path& path, const std::string& text) {
+        fs::remove(path);
+        std::ofstream(path) << text;
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", [](auto&) {}, {true, {true, true}}},
+        {"a copy rewritten with other bytes of the same length",
+         [&](auto& t) { replace(t.first, "the set's CONTENT"); },
+         {true, {false, true}}},
+        {"a copy grown", [&](auto& t) { std::ofstream(t.second, std::ios::app) << "!"; }, {true, {true, false}}},
+        {"a copy deleted", [](auto& t) { fs::remove(t.second); }, {true, {true, false}}},
+        {"a copy replaced by a link to the keeper",
+         [](auto& t) {
+             fs::remove(t.first);
+             fs::create_symlink(t.keeper, t.first);
+         },
+         {true, {false, true}}},
+        {"the keeper deleted", [](auto& t) { fs::remove(t.keeper); }, {false, {false, false}}},
+        {"the keeper replaced by another file of its name",
+         [&](auto& t) { replace(t.keeper, "another content!!"); },
+         {false, {false, false}}},
+        {"the keeper replaced by a link to a copy",
+         [](auto& t) {
+             fs::remove(t.keeper);
+             fs::create_symlink(t.first, t.keeper);
+         },
+         {false, {false, false}}},
+        {"a copy hard-linked to the keeper",
+         [](auto& t) {
+             fs::remove(t.second);
+             fs::create_hard_link(t.keeper, t.second);
+         },
+         {false, {false, false}}},
+        {"a copy hard-linked elsewhere",
+         [](auto& t) { fs::create_hard_link(t.first, t.first.parent_path() / "kept elsewhere.mp3"); },
+         {true, {false, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSet();
+        c.change(*this);
+        const auto answer = recheck();
+        EXPECT_EQ(answer, c.expected);
+        EXPECT_EQ(answer.everyCopyHolds(), (c.expected == DuplicateRecheck{true, {true, true}}));
+    }
+}
+
+TEST_F(DuplicateRecheckTest, AFileWrittenToAsItIsOpenedDoesNotHold) {
+    const auto written = standardizedPath(first);
+    const auto answers = DuplicateFileDetector([&](const std::string& path) {
+                             const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                             // The same byte again: only the write itself shows.
+                             if (path == written) std::ofstream(path, std::ios::in | std::ios::out) << "t";
+                             return descriptor;
+                         }).recheck({set()});
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], (DuplicateRecheck{true, {false, true}}));
+}
+
+TEST_F(DuplicateRecheckTest, WithoutTheScansDigestOrWhenStoppedNothingHoldsAndNothingIsRead) {
+    auto unnamed = set();
+    unnamed.id = "holiday";
+    EXPECT_EQ(detector().recheck({unnamed}), (std::vector<DuplicateRecheck>{{false, {false, false}}}));
+    EXPECT_EQ(opens, 0);
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(detector().recheck({set(), set()}, stop.get_token()),
+              (std::vector<DuplicateRecheck>(2, {false, {false, false}})));
+    EXPECT_TRUE(detector().recheck({}).empty());
+}
+
+TEST_F(DuplicateRecheckTest, ReadingTheSetAgainLeavesEveryAccessTimeAsItWas) {
+    const auto past = std::chrono::system_clock::now() - std::chrono::hours(24 * 400);
+    const std::vector<fs::path> files{keeper, first, second};
+    for (const auto& file : files) {
+        const auto relative = file.lexically_relative(home.home()).string();
+        home.setModificationTime(relative, past);
+        home.setAccessTime(relative, past);
+    }
+    const auto accessed = [](const fs::path& file) {
+        struct stat status {};
+        ::stat(file.c_str(), &status);
+        return status.st_atim.tv_sec;
+    };
+    std::vector<time_t> before;
+    for (const auto& file : files) before.push_back(accessed(file));
+
+    const auto rows = std::vector<LargeFile>{rowAt(keeper), rowAt(first), rowAt(second)};
+    ASSERT_EQ(DuplicateFileDetector().findDuplicates(rows).groups().size(), 1u);
+    ASSERT_TRUE(DuplicateFileDetector().recheck({set()}).front().everyCopyHolds());
+
+    std::vector<time_t> after;
+    for (const auto& file : files) after.push_back(accessed(file));
+    EXPECT_EQ(after, before);
 }
 
 }  // namespace

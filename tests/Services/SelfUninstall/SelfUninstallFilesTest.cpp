@@ -145,15 +145,46 @@ TEST_F(SelfUninstallFilesTest, AFolderNotProvablyOursStopsTheMoveBeforeItStarts)
     EXPECT_TRUE(stagingFolders().empty());
 }
 
-TEST_F(SelfUninstallFilesTest, AnotherBundlesDataIsItsCacheOnly) {
+TEST_F(SelfUninstallFilesTest, ABundleClaimingAnotherIdentifierMovesOnlyThisApplicationsOwnFolders) {
     const auto support = dataFolder(".local/share/local.vantorel.app");
-    const auto cache = dataFolder(".cache/com.example.other");
+    const auto chrome = dataFolder(".cache/com.google.Chrome");
     home.writeFile(".config/local.vantorel.app/defaults.json", "{}");
 
-    EXPECT_EQ(SelfUninstallFiles(places("com.example.other")).moveData(), SelfUninstallDataMove::moved);
-    EXPECT_TRUE(isIntact(support));
-    EXPECT_FALSE(fs::exists(cache));
-    EXPECT_EQ(namesIn(trash() / "files"), (std::set<std::string>{"com.example.other"}));
+    EXPECT_EQ(SelfUninstallFiles(places("com.google.Chrome")).moveData(), SelfUninstallDataMove::moved);
+    EXPECT_FALSE(fs::exists(support));
+    EXPECT_TRUE(isIntact(chrome));
+    EXPECT_EQ(namesIn(trash() / "files"), (std::set<std::string>{"local.vantorel.app", "defaults.json"}));
+}
+
+TEST_F(SelfUninstallFilesTest, ADataHomeThatIsAlsoTheCacheHomeListsEachFolderOnce) {
+    struct Case {
+        const char* name;
+        bool cacheIsALink;  // else both variables name the same folder
+    };
+    for (const auto& c : {Case{"one folder for both", false}, Case{"the cache home links to the data home", true}}) {
+        SCOPED_TRACE(c.name);
+        for (const char* folder : {".local", ".cache", ".config"}) fs::remove_all(home.path(folder));
+        const auto support = dataFolder(".local/share/local.vantorel.app");
+        const auto handoff = dataFolder(".local/share/Vantorel");
+        auto where = places();
+        if (c.cacheIsALink) {
+            home.makeSymlink(".cache", home.path(".local/share"));
+        } else {
+            where.homes.cache = where.homes.data;
+        }
+        SelfUninstallFiles files(where);
+
+        const auto items = files.dataItems();
+        ASSERT_TRUE(items);
+        EXPECT_EQ(items->size(), 2u);
+        EXPECT_EQ(files.moveData(), SelfUninstallDataMove::moved);
+        EXPECT_FALSE(fs::exists(support));
+        EXPECT_FALSE(fs::exists(handoff));
+        EXPECT_EQ(namesIn(trash() / "files"), (std::set<std::string>{"local.vantorel.app", "Vantorel"}));
+        EXPECT_TRUE(files.putDataBack());
+        EXPECT_TRUE(isIntact(support));
+        EXPECT_TRUE(isIntact(handoff));
+    }
 }
 
 // ---- The bundle, judged by a process started from it ------------------------------

@@ -96,13 +96,13 @@ TEST(SelfUninstallPolicy, EvaluationTakesTheFirstRuleThatApplies) {
     }
 }
 
-TEST(SelfUninstallPolicy, DataFoldersFollowTheIdentifier) {
-    const DataHomes homes{.data = "/h/.local/share", .cache = "/h/.cache"};
-    EXPECT_EQ(dataFolders(homes, "local.vantorel.app"),
+TEST(SelfUninstallPolicy, DataFoldersCarryOnlyThisBuildsOwnNamesEachOnce) {
+    EXPECT_EQ(dataFolders({.data = "/h/.local/share", .cache = "/h/.cache"}),
               (std::vector<fs::path>{"/h/.local/share/local.vantorel.app", "/h/.local/share/Vantorel",
                                      "/h/.cache/local.vantorel.app", "/h/.cache/Vantorel"}));
-    EXPECT_EQ(dataFolders(homes, "com.example.other"), (std::vector<fs::path>{"/h/.cache/com.example.other"}));
-    EXPECT_TRUE(dataFolders(homes, "a..b").empty());
+    // One folder for data and cache: each folder once.
+    EXPECT_EQ(dataFolders({.data = "/h/.local/share", .cache = "/h/.local/share/"}),
+              (std::vector<fs::path>{"/h/.local/share/local.vantorel.app", "/h/.local/share/Vantorel"}));
 }
 
 TEST(SelfUninstallPolicy, OnlyRealFoldersOfOursAtTheirPlacesAreOwnData) {
@@ -119,24 +119,25 @@ TEST(SelfUninstallPolicy, OnlyRealFoldersOfOursAtTheirPlacesAreOwnData) {
     home.writeFile(".cache/com.example.file");
     const uid_t me = ::geteuid();
 
+    const auto chrome = home.makeFolder(".cache/com.google.Chrome");
+
     struct Case {
         fs::path folder;
-        std::string identifier;
         bool own;
     };
     for (const auto& c : std::initializer_list<Case>{
-             {support, "local.vantorel.app", true},
-             {cache, "local.vantorel.app", true},
-             {home.path(".cache/elsewhere/../local.vantorel.app"), "local.vantorel.app", true},
-             {home.path(".config/local.vantorel.app"), "local.vantorel.app", false},
-             {home.path(".local/share/local.vantorel.app/local.vantorel.app"), "local.vantorel.app", false},
-             {home.path(".local/share/Vantorel"), "local.vantorel.app", false},
-             {foreign, "local.vantorel.app", false},
-             {home.path(".cache/com.example.file"), "com.example.file", false},
-             {support, "local..app", false},
-             {home.path(".cache/elsewhere"), "local.vantorel.app", false},
+             {support, true},
+             {cache, true},
+             {home.path(".cache/elsewhere/../local.vantorel.app"), true},
+             {home.path(".config/local.vantorel.app"), false},
+             {home.path(".local/share/local.vantorel.app/local.vantorel.app"), false},
+             {home.path(".local/share/Vantorel"), false},
+             {foreign, false},
+             {home.path(".cache/com.example.file"), false},
+             {chrome, false},
+             {home.path(".cache/elsewhere"), false},
          })
-        EXPECT_EQ(isOwnDataFolder(c.folder, homes, c.identifier, me), c.own) << c.folder;
+        EXPECT_EQ(isOwnDataFolder(c.folder, homes, me), c.own) << c.folder;
 }
 
 TEST(SelfUninstallPolicy, OtherCopiesAreDistinctLiveBundlesOutsideTheTrash) {

@@ -1,5 +1,7 @@
 #include "CleaningFixture.h"
 
+#include "Services/LargeFiles/DuplicateFileDetector.h"
+
 using namespace vantorel;
 using namespace vantorel::testing;
 
@@ -15,11 +17,15 @@ protected:
 TEST_F(LargeFileRemoval, AKeeperThatIsNoCopyFallsBackAndASetWithoutKeeperIsLeftWhole) {
     auto store = makeCleaningStore();
     const auto a1 = file("a1"), a2 = file("a2"), b1 = file("b1"), b2 = file("b2");
+    // The first set as a scan finds it (the copies are read again before one moves).
+    home.writeFile("a1", "one content");
+    home.writeFile("a2", "one content");
+    const auto ga = DuplicateFileDetector().findDuplicates({a1, a2}).groups().at(0).id;
     store->setLargeFiles({a1, a2, b1, b2});
     store->setPendingDuplicateCleanup(
-        DuplicateCleanupRequest{{{"ga", {a1, a2}, a1.id}, {"gb", {b1, b2}, "/no/such/copy"}}});
+        DuplicateCleanupRequest{{{ga, {a1, a2}, a1.id}, {"gb", {b1, b2}, "/no/such/copy"}}});
 
-    QCoro::waitFor(store->confirmDuplicateCleanup({{"ga", "/not/a/copy"}, {"gb", "/also/not"}}));
+    QCoro::waitFor(store->confirmDuplicateCleanup({{ga, "/not/a/copy"}, {"gb", "/also/not"}}));
 
     ASSERT_EQ(deleter->recorded().size(), 1u);
     EXPECT_EQ(deleter->recorded()[0].urls, (std::vector<std::filesystem::path>{a2.path}));

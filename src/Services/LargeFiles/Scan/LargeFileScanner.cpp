@@ -51,6 +51,21 @@ long long localSeconds(Date date) {
     return static_cast<long long>(seconds) + local.tm_gmtoff;
 }
 
+// The mount a folder lies on: the kernel's mount id where it tells it (a
+// bind mount shares its device with the folder it shows), else the device.
+struct WalkMount {
+    bool byMountID = false;
+    uint64_t value = 0;
+    bool operator==(const WalkMount&) const = default;
+};
+
+std::optional<WalkMount> walkMountOf(int folder) {
+    struct statx status {};
+    if (::statx(folder, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &status) != 0) return std::nullopt;
+    if (status.stx_mask & STATX_MNT_ID) return WalkMount{true, status.stx_mnt_id};
+    return WalkMount{false, (uint64_t(status.stx_dev_major) << 32) | status.stx_dev_minor};
+}
+
 struct Walk {
     fs::path root;
     bool bundlesOnly = false;
@@ -157,6 +172,7 @@ private:
         scoped_ = &scoped;
         std::vector<Folder> pending;
         const std::string top = standardizedPath(*walk.walked);
+        std::optional<WalkMount> rootMount;
         {
             Descriptor folder(open(AT_FDCWD, top.c_str()));
             if (!folder.valid()) {
@@ -164,13 +180,20 @@ private:
                 if (error == ENOENT || error == ENOTDIR) return std::string();
                 return std::string(std::strerror(error));
             }
+            rootMount = walkMountOf(folder.get());
             if (!read(folder, {top, ""}, pending)) return std::string(std::strerror(errno));
         }
         while (!pending.empty() && !sink_.isCancelled()) {
             Folder next = std::move(pending.back());
             pending.pop_back();
             Descriptor folder(open(AT_FDCWD, next.path.c_str()));
-            if (folder.valid()) read(folder, next, pending);  // errors below the root are passed over
+            if (!folder.valid()) continue;  // errors below the root are passed over
+            // A folder mounted below the root (a drive, or an overlay or
+            // mirror of a folder already walked) would show files twice or
+            // reach where no root was named: like `find -xdev`, the walk
+            // stays on its root's mount.
+            if (const auto mount = walkMountOf(folder.get()); rootMount && mount && *mount != *rootMount) continue;
+            read(folder, next, pending);
         }
         return std::nullopt;
     }

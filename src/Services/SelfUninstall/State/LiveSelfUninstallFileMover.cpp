@@ -25,7 +25,7 @@ QCoro::Task<SelfUninstallDataMove> LiveSelfUninstallFileMover::moveData() {
     auto files = files_;
     auto moving = QtConcurrent::run([files] { return files->moveData(); });
     const auto result = co_await moving;
-    if (result == SelfUninstallDataMove::moved && files->ownsDefaults())
+    if (result == SelfUninstallDataMove::moved)
         SelfUninstallQuit::markDefaultsForRemoval(SelfUninstallPolicy::preferencesFile(files->places().configHome));
     co_return result;
 }

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <thread>
 
+#include "Services/LargeFiles/DuplicateFileDetector.h"
 #include "Services/LargeFiles/Scan/LargeFileScanner.h"
+#include "Utilities/ProcessRunner.h"
+#include "Utilities/TestHost.h"
+#include "support/FileText.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
@@ -273,5 +280,86 @@ TEST_F(LargeFileScannerTest, CancellingDuringTheThirdWalkEndsWithoutASummary) {
     EXPECT_EQ(result.paths(temp.home()), std::vector<std::string>{"Documents/a.mov"});
     EXPECT_FALSE(result.summary);
 }
+
+// ---- Folders mounted below a root ------------------------------------------------
+
+// How Documents/Lower is mounted again at Documents/AMirror: "$1" is the
+// lower folder, "$2" the mirror, "$3" a scratch folder beside the home.
+struct MountedMirror {
+    const char* name;
+    const char* mountCommand;
+};
+
+void PrintTo(const MountedMirror& mirror, std::ostream* out) {
+    *out << mirror.name;
+}
+
+const MountedMirror mountedMirrors[] = {
+    {"Bind", R"(mount --bind "$1" "$2")"},
+    {"Overlay", R"(mkdir -p "$3/upper" "$3/work" && )"
+                R"(mount -t overlay overlay -o "lowerdir=$1,upperdir=$3/upper,workdir=$3/work" "$2")"},
+};
+
+// Set in the copy of the test that runs inside the mount namespace: the home
+// it scans and reports on.
+constexpr const char* mountedWalkHome = "VANTOREL_MOUNTED_WALK_HOME";
+
+class LargeFileWalkAcrossMounts : public LargeFileScannerTest, public ::testing::WithParamInterface<MountedMirror> {
+protected:
+    // Inside the namespace: scans Documents and writes what it found (the
+    // rows, the duplicate sets, and whether the mirror shows the lower
+    // folder's file) where the outer test reads it.
+    void reportWalkOf(const fs::path& home) const {
+        auto given = options();
+        given.home = home;
+        given.roots = std::vector<fs::path>{home / "Documents"};
+        const auto result = scan(given);
+        std::ofstream report(home / "walk-report.txt");
+        auto rows = result.paths(home);
+        std::sort(rows.begin(), rows.end());
+        for (const auto& row : rows) report << "row " << row << "\n";
+        const auto duplicates = DuplicateFileDetector().findDuplicates(result.rows);
+        for (const auto& group : duplicates.groups()) report << "set of " << group.fileIDs.size() << "\n";
+        if (fs::exists(home / "Documents/AMirror/movie.mov")) report << "mirror shows the movie\n";
+    }
+};
+
+TEST_P(LargeFileWalkAcrossMounts, AFolderMountedBelowARootIsNeitherWalkedNorACopy) {
+    if (const char* home = std::getenv(mountedWalkHome)) return reportWalkOf(home);
+
+    const auto refused = ProcessRunner::run("/usr/bin/unshare", {"--mount", "--", "/bin/true"}, 30);
+    if (!refused || refused->status != 0)
+        GTEST_SKIP() << "this machine refuses a private mount namespace (unshare -m): "
+                     << (refused ? refused->stderr : std::string("unshare could not start"));
+
+    writeLarge("Documents/Lower/movie.mov");
+    temp.tree().writePatternedFile("Documents/own.mov", large, 11);  // large, and no copy of the movie
+    temp.makeFolder("Documents/AMirror");
+    const fs::path scratch = temp.makeFolder("scratch");
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    auto environment = TestHost::processEnvironment();
+    environment[mountedWalkHome] = temp.home().string();
+    // The same test again, in a namespace of its own where the mirror is
+    // mounted; nothing of it reaches this machine's mount table.
+    const auto output =
+        ProcessRunner::run("/usr/bin/unshare",
+                           {"--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+                            std::string(GetParam().mountCommand) + R"( && shift 3 && exec "$@")", "sh",
+                            temp.path("Documents/Lower").string(), temp.path("Documents/AMirror").string(),
+                            scratch.string(), fs::read_symlink("/proc/self/exe").string(),
+                            std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()},
+                           120, environment);
+    ASSERT_TRUE(output);
+    ASSERT_EQ(output->status, 0) << output->stdout << output->stderr;
+
+    EXPECT_EQ(fixtures::readText(temp.path("walk-report.txt")),
+              "row Documents/Lower/movie.mov\n"
+              "row Documents/own.mov\n"
+              "mirror shows the movie\n");
+    EXPECT_FALSE(fs::exists(temp.path("Documents/AMirror/movie.mov"))) << "the mount stayed in its namespace";
+}
+
+INSTANTIATE_TEST_SUITE_P(Mirrors, LargeFileWalkAcrossMounts, ::testing::ValuesIn(mountedMirrors),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
