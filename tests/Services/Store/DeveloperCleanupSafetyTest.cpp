@@ -10,8 +10,8 @@
 // The one-click safe clean and the scheduled clean take developer findings
 // without a question. Through the live scan sources, real git and the real
 // deleter over a fixture home: build folders that hold uncommitted work and
-// the home's own folders stay where they are, while an ignored, committed-
-// to-nothing node_modules still goes to the Trash.
+// the home's own folders stay where they are, while a node_modules that git
+// ignores still goes to the Trash.
 namespace vantorel::testing {
 namespace {
 
@@ -109,7 +109,16 @@ protected:
         return std::make_unique<KestroStore>(std::move(dependencies));
     }
 
-    static bool waitLong(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 60000); }
+    // A full scan, its project discovery and the git states of what it found, settled.
+    static bool scanned(KestroStore& store) {
+        store.requestScan({ScanStep::cachesAndDevTools});
+        return QTest::qWaitFor(
+            [&] {
+                return !store.isScanningAll() && !store.isScanningDeveloper() && !store.isScanningProjects() &&
+                       store.projectGroups().size() >= 4 && store.developerEnrichmentCount() == 0;
+            },
+            60000);
+    }
 
     // The edits of the fixture, after the commits that the scan must see.
     void editTrackedWork() const {
@@ -152,11 +161,7 @@ std::map<std::string, GitWorktreeStatus> artifactStatuses(const KestroStore& sto
 TEST_F(DeveloperCleanupSafety, TheSafeCleanLeavesUncommittedWorkInBuildFoldersAndTheHomesOwnFolders) {
     editTrackedWork();
     auto store = makeLiveStore();
-    store->requestScan({ScanStep::cachesAndDevTools});
-    ASSERT_TRUE(waitLong([&] {
-        return !store->isScanningAll() && !store->isScanningDeveloper() && !store->isScanningProjects() &&
-               store->projectGroups().size() >= 4 && store->developerEnrichmentCount() == 0;
-    })) << store->projectGroups().size();
+    ASSERT_TRUE(scanned(*store)) << store->projectGroups().size();
     // Listed with their changes ("Local changes nearby"); nothing of the home or Downloads is listed.
     EXPECT_EQ(artifactStatuses(*store, home.home()), (std::map<std::string, GitWorktreeStatus>{
                                                          {"Developer/tool/build", GitWorktreeStatus::dirty},
@@ -174,11 +179,7 @@ TEST_F(DeveloperCleanupSafety, TheSafeCleanLeavesUncommittedWorkInBuildFoldersAn
 TEST_F(DeveloperCleanupSafety, ASafeCleanAsksGitAgainAtTheMomentItMoves) {
     // The scan saw every project as committed; the edits come after it.
     auto store = makeLiveStore();
-    store->requestScan({ScanStep::cachesAndDevTools});
-    ASSERT_TRUE(waitLong([&] {
-        return !store->isScanningAll() && !store->isScanningDeveloper() && !store->isScanningProjects() &&
-               store->projectGroups().size() >= 4 && store->developerEnrichmentCount() == 0;
-    })) << store->projectGroups().size();
+    ASSERT_TRUE(scanned(*store)) << store->projectGroups().size();
     const auto candidates = store->manualSafeCleanupCandidates(true);
     std::set<std::string> offered;
     for (const auto& candidate : candidates) offered.insert(fs::relative(candidate.path, home.home()).string());
