@@ -21,6 +21,7 @@
 #include "Services/Developer/ProjectActivityPolicy.h"
 #include "Services/Simulators/DeviceListingOnce.h"
 #include "Utilities/EventStream.h"
+#include "Utilities/FileIdentity.h"
 
 namespace vantorel {
 
@@ -156,6 +157,20 @@ public:
     static std::vector<ProjectType> projectTypes(const std::filesystem::path& folder,
                                                  const std::optional<std::vector<ListingEntry>>& listing);
     static std::vector<ProjectCandidate> firstOfEachProject(const std::vector<ProjectCandidate>& candidates);
+    // The home folder and its standard user folders (Desktop, Documents,
+    // Downloads, ..., and the names the user's folder settings give them):
+    // markers lying loose in them are stray files, never a project, so
+    // nothing of them is offered. The folders below them are projects like
+    // any other.
+    class NonProjectFolders {
+    public:
+        explicit NonProjectFolders(const std::filesystem::path& home);
+        bool contains(const std::filesystem::path& folder) const;
+
+    private:
+        std::set<std::string> paths_;
+        std::set<FileIdentity> identities_;
+    };
     // Walks, then builds the groups of what it found; none once stopped
     // during the walk.
     std::vector<ProjectGroup> discoverProjects(ScanAccess access, int maxDepth,

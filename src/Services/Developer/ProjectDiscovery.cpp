@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <map>
 #include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <unordered_set>
 
@@ -11,6 +12,7 @@
 #include "Utilities/FileIdentity.h"
 #include "Utilities/StandardizedPath.h"
 #include "Utilities/AsciiCase.h"
+#include "Utilities/TextFiles.h"
 
 // Project discovery: the walk of the usual project folders and the markers
 // that tell what kind of project a folder is.
@@ -32,6 +34,31 @@ constexpr const char* searchRootNames[] = {
     "Src",       "repos",     "Repos",       "GitHub",      "github",    "GitLab",  "gitlab",    "Sites",
     "sites",     "workspace", "Workspace",   "coding",      "Coding",    "apps",    "Apps",
 };
+
+// The standard user folders of a home, Mac and freedesktop names alike.
+constexpr const char* userFolderNames[] = {
+    "Desktop", "Documents", "Downloads", "Pictures", "Music", "Videos", "Movies", "Public", "Templates",
+};
+
+// The folders the user's folder settings ("user-dirs.dirs") name, which a
+// localised desktop gives names of its own ("Dokumente", "Bureau").
+std::vector<fs::path> configuredUserFolders(const fs::path& home) {
+    std::vector<fs::path> folders;
+    const auto text = readFileBytes((home / ".config/user-dirs.dirs").string());
+    if (!text) return folders;
+    std::istringstream lines(*text);
+    for (std::string line; std::getline(lines, line);) {
+        // XDG_DOCUMENTS_DIR="$HOME/Documents"
+        const auto equals = line.find("_DIR=\"");
+        if (!line.starts_with("XDG_") || equals == std::string::npos || !line.ends_with('"')) continue;
+        const auto value = line.substr(equals + 6, line.size() - equals - 7);
+        if (value.starts_with("$HOME/"))
+            folders.push_back(home / value.substr(6));
+        else if (value.starts_with("/"))
+            folders.emplace_back(value);
+    }
+    return folders;
+}
 
 struct MarkerRow {
     ProjectType type;
@@ -105,6 +132,7 @@ bool shouldWalk(const fs::path& root, int limit, std::map<FileIdentity, int>& wa
 struct Walk {
     int maxDepth = 0;
     std::vector<std::string> protectedRoots;
+    DevScanner::NonProjectFolders nonProjectFolders;
     const DevScanner::DirectoryCallback& onDirectory;
     std::stop_token stop;
     long directoriesWalked = 0;
@@ -116,7 +144,7 @@ struct Walk {
         if (onDirectory) onDirectory(folder);
         const auto entries = listing(folder);
         auto types = DevScanner::projectTypes(folder, entries);
-        if (!types.empty()) candidates.push_back({folder, std::move(types)});
+        if (!types.empty() && !nonProjectFolders.contains(folder)) candidates.push_back({folder, std::move(types)});
         if (depth >= maxDepth || !entries || entries->size() > listingLimit) return;
         for (const auto& entry : *entries) {
             if (entry.name.starts_with(".") || shouldSkipDescending(entry.name)) continue;
@@ -142,7 +170,7 @@ std::vector<fs::path> DevScanner::projectSearchRoots(const fs::path& home) {
 DevScanner::RootsFound DevScanner::findProjectRoots(const std::vector<fs::path>& roots, const fs::path& home,
                                                     ScanAccess access, int maxDepth,
                                                     const DirectoryCallback& onDirectory, std::stop_token stop) {
-    Walk walk{0, ProtectedLocations::resolvedRootPaths(home), onDirectory, stop, 0, {}};
+    Walk walk{0, ProtectedLocations::resolvedRootPaths(home), NonProjectFolders(home), onDirectory, stop, 0, {}};
     std::map<FileIdentity, int> walkedDepths;
     const auto homePath = standardizedPath(home);
     for (const auto& root : roots) {
@@ -205,6 +233,23 @@ std::vector<ProjectType> DevScanner::projectTypes(const fs::path& folder,
     std::vector<ProjectType> sorted(types.begin(), types.end());
     std::sort(sorted.begin(), sorted.end(), [](T a, T b) { return rawValue(a) < rawValue(b); });
     return sorted;
+}
+
+DevScanner::NonProjectFolders::NonProjectFolders(const fs::path& home) {
+    std::vector<fs::path> folders{home};
+    for (const auto* name : userFolderNames) folders.push_back(home / name);
+    for (auto& folder : configuredUserFolders(home)) folders.push_back(std::move(folder));
+    for (const auto& folder : folders) {
+        paths_.insert(standardizedPath(folder));
+        // Also under another name: a link to the home, a case variant.
+        if (const auto identity = FileIdentity::of(folder.string())) identities_.insert(*identity);
+    }
+}
+
+bool DevScanner::NonProjectFolders::contains(const fs::path& folder) const {
+    if (paths_.contains(standardizedPath(folder))) return true;
+    const auto identity = FileIdentity::of(folder.string());
+    return identity && identities_.contains(*identity);
 }
 
 std::vector<DevScanner::ProjectCandidate> DevScanner::firstOfEachProject(

@@ -88,6 +88,9 @@ std::vector<DevScanner::SizedArtifactIntermediate> DevScanner::collectArtifacts(
                                                                                 ScanAccess access) {
     const auto home = PlatformRoots::current().home;
     std::vector<SizedArtifactIntermediate> collected;
+    // Whoever hands the home folder in as a project: "~/bin" and "~/build"
+    // are the user's own.
+    if (NonProjectFolders(home).contains(projectRoot)) return collected;
     for (const auto& rule : ProjectArtifactCatalog::rules()) {
         if (std::find(types.begin(), types.end(), rule.projectType) == types.end()) continue;
         // Every test must pass; the one that fails most often, and costs a

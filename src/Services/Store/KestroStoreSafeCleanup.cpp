@@ -153,6 +153,8 @@ QCoro::Task<ScheduledCleaningSummary> KestroStore::performSafeCleanup(CleanupTri
     }
     std::map<std::string, GitWorktreeStatus> statuses;
     if (gitChecker_ && !urls.empty()) {
+        // Asked afresh, not from the scan's answers: work saved since counts.
+        gitChecker_->clearSessionCache();
         auto checker = gitChecker_;
         auto ask = CleaningFlow::offMainThread([checker, urls] { return checker->cleanupStatuses(urls); });
         statuses = (co_await std::move(ask)).value_or(statuses);

@@ -55,7 +55,7 @@ TEST_F(ProjectDiscovery, WalksTheHomeOneLevelAndTheNamedRootsFourLevels) {
     fill("Projects/full", 1999);
     home.writeFile("Projects/full/app/package.json", "{}");  // the 2,000th entry
 
-    EXPECT_EQ(found(), (std::set<std::string>{".", "web", "Developer/1/2/3/4", "Developer/flutter", "Projects/mono",
+    EXPECT_EQ(found(), (std::set<std::string>{"web", "Developer/1/2/3/4", "Developer/flutter", "Projects/mono",
                                               "Projects/mono/packages/a", "Projects/full/app"}));
     const auto candidates =
         DevScanner::findProjectRoots(DevScanner::projectSearchRoots(home.home()), home.home(), ScanAccess::full, 4)
@@ -67,6 +67,46 @@ TEST_F(ProjectDiscovery, WalksTheHomeOneLevelAndTheNamedRootsFourLevels) {
     });
     ASSERT_NE(flutter, candidates.end());
     EXPECT_EQ(flutter->types, (std::vector<T>{T::androidGradle, T::flutter, T::xcode}));
+}
+
+TEST_F(ProjectDiscovery, TheHomeAndItsUserFoldersAreNeverProjectsButWhatLiesBelowThemIs) {
+    home.makeMacStyleHome();
+    // Stray markers loose in the home and its user folders, beside the user's own folders.
+    for (const char* marker : {"Downloaded.sln", "CMakeLists.txt", "composer.json", "package.json"}) {
+        home.writeFile(marker, "{}");
+        for (const char* folder : {"Desktop", "Documents", "Downloads", "Videos", "Movies", "Public", "Templates"})
+            home.writeFile(std::string(folder) + "/" + marker, "{}");
+    }
+    for (const char* folder : {"bin", "build", "vendor", "obj", "node_modules", "Downloads/build", "Desktop/bin"})
+        home.writeFile(std::string(folder) + "/mine.txt", "keep");
+    // A localised desktop names its documents folder in its own words.
+    home.writeFile(".config/user-dirs.dirs",
+                   "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                   "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+    for (const char* folder : {"Dokumente", "Bureau"}) home.writeFile(std::string(folder) + "/CMakeLists.txt");
+    home.makeSymlink("Code", home.home());  // a search root that is the home under another name
+    home.writeFile("Documents/tool/CMakeLists.txt");
+    home.writeFile("Documents/tool/build/CMakeCache.txt");
+    home.writeFile("Downloads/app/package.json", "{}");
+    home.writeFile("Dokumente/thesis/CMakeLists.txt");
+
+    EXPECT_EQ(found(), (std::set<std::string>{"Documents/tool", "Downloads/app", "Dokumente/thesis"}));
+
+    // Long untouched, so activity holds nothing back.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::days(400);
+    for (const auto& entry : fs::recursive_directory_iterator(home.home()))
+        if (!entry.is_symlink()) fs::last_write_time(entry.path(), old);
+    fs::last_write_time(home.home(), old);
+    const auto groups = DevScanner::make({})->discoverProjects(ScanAccess::full, 4, std::nullopt, home.home(), {});
+    std::set<std::string> offered;
+    for (const auto& group : groups)
+        for (const auto& artifact : group.artifacts) offered.insert(fs::relative(artifact.path, home.home()).string());
+    EXPECT_EQ(offered, (std::set<std::string>{"Documents/tool/build"}));
+    // Handed in directly, the home still gives nothing.
+    std::vector<T> everyType;
+    for (int type = 0; type <= static_cast<int>(T::unreal); ++type) everyType.push_back(static_cast<T>(type));
+    for (const char* folder : {"", "Downloads", "Desktop", "Code"})
+        EXPECT_TRUE(DevScanner::collectArtifacts(home.path(folder), everyType, ScanAccess::full).empty()) << folder;
 }
 
 TEST_F(ProjectDiscovery, ProtectedRootsAreLeftAloneWithoutFullAccess) {

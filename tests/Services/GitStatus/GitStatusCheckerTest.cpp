@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
+#include "Platform/ToolPaths.h"
 #include "Services/GitStatus/GitStatusChecker.h"
 #include "support/FakeTools.h"
 #include "support/TempHome.h"
@@ -27,6 +31,27 @@ struct CountingReader {
     }
 };
 
+// A folder reader that answers every folder `answer` and records what it was asked.
+struct CountingFolderReader {
+    Status answer = Status::clean;
+    std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
+    std::shared_ptr<std::vector<std::vector<std::string>>> runs =
+        std::make_shared<std::vector<std::vector<std::string>>>();
+    GitStatusChecker::ReadFolderStatuses reader() const {
+        return [answer = answer, lock = lock, runs = runs](const fs::path&, const std::vector<std::string>& folders) {
+            std::lock_guard guard(*lock);
+            runs->push_back(folders);
+            std::map<std::string, Status> answers;
+            for (const auto& folder : folders) answers[folder] = answer;
+            return answers;
+        };
+    }
+    std::vector<std::vector<std::string>> asked() const {
+        std::lock_guard guard(*lock);
+        return *runs;
+    }
+};
+
 std::vector<std::string> gitArguments(const fs::path& repository, std::vector<std::string> command) {
     std::vector<std::string> arguments{
         "-C", repository.string(),       "--no-optional-locks", "-c", "core.fsmonitor=false",
@@ -40,12 +65,13 @@ const std::vector<std::string> filterCommand{"config", "--show-scope", "--includ
 
 }  // namespace
 
-TEST(GitStatusChecker, AnyFolderOfADirtyRepositoryIsDirtyButRebuildableOnesStayClean) {
+TEST(GitStatusChecker, AnyFolderOfADirtyRepositoryIsDirtyAndRebuildableOnesAreAskedOnlyOfWhatTheyHold) {
     fixtures::TempHome home;
     home.makeFolder("repo/.git");
     home.makeFolder("repo/sub/assets");
     CountingReader git;
-    GitStatusChecker checker(git.reader());
+    CountingFolderReader folders;
+    GitStatusChecker checker(git.reader(), folders.reader());
     const auto statuses =
         checker.cleanupStatuses({home.path("repo/node_modules"), home.path("repo/assets"), home.path("repo/sub/assets"),
                                  home.path("repo/sub/target"), "/vantorel-nowhere/assets"});
@@ -57,11 +83,15 @@ TEST(GitStatusChecker, AnyFolderOfADirtyRepositoryIsDirtyButRebuildableOnesStayC
                             {"/vantorel-nowhere/assets", Status::clean},
                         }));
     EXPECT_EQ(*git.runs, 1) << "one repository, one run";
-    checker.cleanupStatuses({home.path("repo/other")});
+    EXPECT_EQ(folders.asked(), (std::vector<std::vector<std::string>>{{"node_modules", "sub/target"}}))
+        << "both rebuildable folders in one run, not the repository's other changes";
+    checker.cleanupStatuses({home.path("repo/other"), home.path("repo/node_modules")});
     EXPECT_EQ(*git.runs, 1) << "asked once per session";
+    EXPECT_EQ(folders.asked().size(), 1u);
     checker.clearSessionCache();
-    checker.cleanupStatuses({home.path("repo/other")});
+    checker.cleanupStatuses({home.path("repo/other"), home.path("repo/node_modules")});
     EXPECT_EQ(*git.runs, 2);
+    EXPECT_EQ(folders.asked().size(), 2u);
 }
 
 TEST(GitStatusChecker, ARepositoryAtTheHomeFolderIsNeverAsked) {
@@ -152,6 +182,11 @@ TEST(GitStatusChecker, RepositoriesGitCannotBeTrustedWithAreUnknown) {
          Status::clean, 2},
         {"status fails", configThen + "exit 1;; esac\nexit 128", false, true, Status::unknown, 2},
         {"clean", configThen + "exit 1;; esac\nprintf '\\n  \\n'", false, true, Status::clean, 2},
+        // A name in Latin-1 (quotePath off) is not UTF-8, and no less a change or a filter.
+        {"change named in Latin-1", configThen + "exit 1;; esac\nprintf ' M caf\\351\\n'", false, true, Status::dirty,
+         2},
+        {"filter valued in Latin-1", configThen + "printf 'local\\tfilter.x.clean caf\\351\\n'; exit 0;; esac", false,
+         true, Status::unknown, 1},
     };
     for (const auto& c : cases) {
         const auto repository = home.makeFolder(std::string("repos/") + c.name);
@@ -187,4 +222,210 @@ TEST(GitStatusChecker, RealGitTellsCleanFromDirtyAndIgnoresNothingItMustNotRun) 
     EXPECT_EQ(ask("repo/node_modules"), Status::clean);
     run({"config", "filter.show.clean", "cat"});
     EXPECT_EQ(ask("repo/assets"), Status::unknown);
+}
+
+namespace {
+
+// Real git over folders of a fixture home.
+struct FixtureGit {
+    const fixtures::TempHome& home;
+
+    void operator()(const std::string& folder, std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(), {"-C", home.path(folder).string(), "-c", "user.name=t", "-c",
+                                             "user.email=t@example.com", "-c", "init.defaultBranch=main"});
+        const auto output = ProcessRunner::run("/usr/bin/git", arguments, 30);
+        ASSERT_TRUE(output && output->succeeded()) << (output ? output->stderrText() : "git did not start");
+    }
+    // A new repository at `folder` holding everything in it, committed.
+    void commitEverything(const std::string& folder) const {
+        (*this)(folder, {"init", "-q"});
+        (*this)(folder, {"add", "-A"});
+        (*this)(folder, {"commit", "-q", "-m", "first"});
+    }
+};
+
+Status answerFor(const std::map<std::string, Status>& answers, const std::string& folder) {
+    const auto found = answers.find(folder);
+    return found == answers.end() ? Status::unknown : found->second;
+}
+
+}  // namespace
+
+TEST(GitStatusChecker, RebuildableFoldersHoldingUncommittedWorkAreDirty) {
+    fixtures::TempHome home;
+    const FixtureGit git{home};
+    struct Case {
+        const char* name;
+        const char* folder;  // asked, below the case's project
+        std::function<void(const std::string& project)> make;
+        std::function<void(const std::string& project)> change;
+        Status afterChange;
+    };
+    const Case cases[] = {
+        {"CMake toolchain kept in build", "build",
+         [&](const std::string& p) {
+             home.writeFile(p + "/CMakeLists.txt", "project(x)\n");
+             home.writeFile(p + "/.gitignore", "build/*\n!build/toolchain.cmake\n");
+             home.writeFile(p + "/build/toolchain.cmake", "set(CMAKE_C_COMPILER clang)\n");
+             git.commitEverything(p);
+             home.writeFile(p + "/build/CMakeCache.txt", "output");
+         },
+         [&](const std::string& p) { home.writeFile(p + "/build/toolchain.cmake", "set(CMAKE_C_COMPILER gcc)\n"); },
+         Status::dirty},
+        {"CMake toolchain deleted", "build",
+         [&](const std::string& p) {
+             home.writeFile(p + "/build/toolchain.cmake", "set(X 1)\n");
+             git.commitEverything(p);
+         },
+         [&](const std::string& p) { fs::remove(home.path(p + "/build/toolchain.cmake")); }, Status::dirty},
+        {"new file beside a tracked one", "build",
+         [&](const std::string& p) {
+             home.writeFile(p + "/build/toolchain.cmake", "set(X 1)\n");
+             git.commitEverything(p);
+         },
+         [&](const std::string& p) { home.writeFile(p + "/build/arm-toolchain.cmake", "set(X 2)\n"); }, Status::dirty},
+        {"committed node_modules package", "node_modules",
+         [&](const std::string& p) {
+             home.writeFile(p + "/package.json", "{}");
+             home.writeFile(p + "/node_modules/left-pad/index.js", "module.exports = 1;\n");
+             git.commitEverything(p);
+         },
+         [&](const std::string& p) { home.writeFile(p + "/node_modules/left-pad/index.js", "patched\n"); },
+         Status::dirty},
+        {"target that is a repository", "target",
+         [&](const std::string& p) {
+             home.writeFile(p + "/Cargo.toml", "[package]\n");
+             home.writeFile(p + "/.gitignore", "/target\n");
+             git.commitEverything(p);
+             home.writeFile(p + "/target/notes.md", "plan\n");
+             git.commitEverything(p + "/target");
+         },
+         [&](const std::string& p) { home.writeFile(p + "/target/notes.md", "new plan\n"); }, Status::dirty},
+        {"package cloned into node_modules", "node_modules",
+         [&](const std::string& p) {
+             home.writeFile(p + "/package.json", "{}");
+             home.writeFile(p + "/.gitignore", "node_modules/\n");
+             git.commitEverything(p);
+             home.writeFile(p + "/node_modules/@acme/widget/index.js", "v1\n");
+             git.commitEverything(p + "/node_modules/@acme/widget");
+         },
+         [&](const std::string& p) { home.writeFile(p + "/node_modules/@acme/widget/index.js", "fix\n"); },
+         Status::dirty},
+        // Work elsewhere in the repository is not the build output's.
+        {"ignored output beside other work", "dist",
+         [&](const std::string& p) {
+             home.writeFile(p + "/.gitignore", "dist/\n");
+             home.writeFile(p + "/main.js", "1\n");
+             git.commitEverything(p);
+             home.writeFile(p + "/dist/main.js", "1\n");
+         },
+         [&](const std::string& p) { home.writeFile(p + "/main.js", "2\n"); }, Status::clean},
+    };
+    GitStatusChecker checker;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const auto project = "repos/" + std::to_string(i);
+        c.make(project);
+        const auto folder = home.path(project + "/" + c.folder);
+        const auto ask = [&] {
+            checker.clearSessionCache();
+            return checker.cleanupStatuses({folder}).at(folder.string());
+        };
+        EXPECT_EQ(ask(), Status::clean) << c.name << ", as committed";
+        c.change(project);
+        EXPECT_EQ(ask(), c.afterChange) << c.name;
+    }
+}
+
+TEST(GitStatusChecker, FoldersGitDoesNotTrackCostOneListingForTheirRepository) {
+    fixtures::TempHome home;
+    const FixtureGit git{home};
+    home.writeFile("web/.gitignore", "node_modules/\ndist/\nout/\n.next/\n");
+    home.writeFile("web/package.json", "{}");
+    git.commitEverything("web");
+    for (const char* folder : {"node_modules/a", "dist", "out", ".next"})
+        home.writeFile(std::string("web/") + folder + "/f");
+    home.writeFile("web/package.json", "{\"name\": \"changed\"}");
+
+    fixtures::FakeTool counted("git", "exec /usr/bin/git \"$@\"");
+    GitStatusChecker checker;
+    std::vector<fs::path> folders;
+    for (const char* folder : {"node_modules", "dist", "out", ".next"}) folders.push_back(home.path("web") / folder);
+    const auto statuses = checker.cleanupStatuses(folders);
+    for (const auto& folder : folders) EXPECT_EQ(statuses.at(folder.string()), Status::clean) << folder;
+    EXPECT_EQ(counted.invocations(), (std::vector<std::vector<std::string>>{gitArguments(
+                                         home.path("web"), {"--literal-pathspecs", "ls-files", "-z", "--stage", "--",
+                                                            ".next", "dist", "node_modules", "out"})}));
+}
+
+TEST(GitStatusChecker, WithoutAnAnswerFromGitATrackedRebuildableFolderIsUnknown) {
+    fixtures::TempHome home;
+    const auto repository = home.makeFolder("repo");
+    const std::string tracked = "printf '100644 e69de29bb2d1d6434b8b29ae775ad8c2e48c5391 0\\tbuild/toolchain.cmake\\0'";
+    struct Case {
+        const char* name;
+        std::string script;
+        bool gitUsable;
+        Status expected;
+    };
+    const Case cases[] = {
+        {"no git", "exit 0", false, Status::unknown},
+        {"listing hangs", "sleep 30", true, Status::unknown},
+        {"listing fails", "exit 128", true, Status::unknown},
+        {"nothing tracked", "exit 0", true, Status::clean},
+        {"a repository recorded inside", "printf '160000 e69de29bb2d1d6434b8b29ae775ad8c2e48c5391 0\\tbuild/dep\\0'",
+         true, Status::unknown},
+        {"filter in the repository",
+         "case \"$*\" in *ls-files*) " + tracked + ";; *config*) printf 'local\\tfilter.a.clean x\\n';; esac", true,
+         Status::unknown},
+        {"status hangs", "case \"$*\" in *ls-files*) " + tracked + ";; *config*) exit 1;; *) sleep 30;; esac", true,
+         Status::unknown},
+        {"status fails", "case \"$*\" in *ls-files*) " + tracked + ";; *config*) exit 1;; *) exit 128;; esac", true,
+         Status::unknown},
+        {"tracked and unchanged", "case \"$*\" in *ls-files*) " + tracked + ";; *config*) exit 1;; esac", true,
+         Status::clean},
+        {"renamed out of the folder",
+         "case \"$*\" in *ls-files*) " + tracked +
+             ";; *config*) exit 1;; *) printf 'R  cmake/t.cmake\\0build/toolchain.cmake\\0';; esac",
+         true, Status::dirty},
+    };
+    for (const auto& c : cases) {
+        fixtures::FakeTool git("git", c.script);
+        const auto started = std::chrono::steady_clock::now();
+        const auto answers =
+            GitStatusChecker::invokeGitForFolders(repository, {"build"}, [&] { return c.gitUsable; }, {1, 1});
+        EXPECT_EQ(answerFor(answers, "build"), c.expected) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << c.name;
+    }
+}
+
+TEST(GitStatusChecker, WithoutGitNoRebuildableFolderOfARepositoryIsClean) {
+    fixtures::TempHome home;
+    const FixtureGit git{home};
+    home.writeFile("repo/.gitignore", "node_modules/\n");
+    git.commitEverything("repo");
+    home.writeFile("repo/node_modules/a/index.js");
+    home.writeFile("loose/node_modules/a/index.js");
+    const auto table = ToolPaths::snapshot();
+    ToolPaths::set("git", home.path("no-such-git").string());
+    GitStatusChecker checker;
+    const auto statuses = checker.cleanupStatuses({home.path("repo/node_modules"), home.path("loose/node_modules")});
+    ToolPaths::restore(table);
+    EXPECT_EQ(statuses.at(home.path("repo/node_modules").string()), Status::unknown);
+    EXPECT_EQ(statuses.at(home.path("loose/node_modules").string()), Status::clean) << "no repository, nothing to ask";
+}
+
+TEST(GitStatusChecker, ARepositoryAtTheHomeFolderIsAskedOnlyWhatItTracksInARebuildableFolder) {
+    fixtures::TempHome home;
+    const FixtureGit git{home};
+    home.writeFile(".gitignore", "*\n!.gitignore\n!node_modules/\n!node_modules/**\n");
+    home.writeFile("node_modules/tool/index.js", "1\n");
+    git.commitEverything("");
+    home.writeFile("node_modules/tool/index.js", "2\n");
+    home.writeFile("dist/out.js", "1\n");
+    GitStatusChecker checker;
+    const auto statuses = checker.cleanupStatuses({home.path("node_modules"), home.path("dist"), home.path("notes")});
+    EXPECT_EQ(statuses.at(home.path("node_modules").string()), Status::dirty);
+    EXPECT_EQ(statuses.at(home.path("dist").string()), Status::clean);
+    EXPECT_EQ(statuses.at(home.path("notes").string()), Status::unknown) << "the whole home is never asked";
 }
