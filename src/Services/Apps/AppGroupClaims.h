@@ -43,9 +43,20 @@ struct AppGroupClaims {
 namespace AppUninstallScanPolicy {
 
 // The first app of `among` other than `ownerID` (empty: none is skipped)
-// that still claims a leftover: by the match rules, or for a group container
-// by the groups its code declares.
-std::optional<InstalledApp> claimant(const std::string& leftoverName, UninstallCategory category,
+// that still uses the leftover at `leftover`, given as its full path. An app
+// uses a folder that its identifier, name, team or bundle claims, or that
+// holds something they claim:
+// - the match rules name the folder for it, or, for a group container, its
+//   code declares the group;
+// - the folder is named after its vendor or suite: a naming piece of its
+//   identifier or the start of its name, a plural "s" aside ("Google" for
+//   Google Chrome, "com.google.Chrome");
+// - its bundle lies in the folder;
+// - the folder, or an entry up to two levels inside, is named after its
+//   team ("ABCDE12345", "ABCDE12345.Shared");
+// - an entry up to two levels inside is named by its identifier.
+// Links are not followed; a name without a folder is judged by its name.
+std::optional<InstalledApp> claimant(const std::filesystem::path& leftover, UninstallCategory category,
                                      const std::string& ownerID, const std::vector<InstalledApp>& among,
                                      const AppGroupClaims& claims, const AppDotFolderCatalog& catalog);
 

@@ -247,7 +247,9 @@ void AppUninstallScanner::runLeftoverScan(const InstalledApp& app, std::optional
         item.category = match.category;
         item.safetyInfo = AppUninstallScanPolicy::safetyInfo(match.reason, match.category, match.url, app.name);
         item.matchReason = match.reason;
-        item.isSelected = match.category != UninstallCategory::homeFolderData;
+        // A match by name, a catalogue or a ledger is the user's to confirm:
+        // only what carries the app's own identity starts ticked.
+        item.isSelected = isHighConfidence(match.reason) && match.category != UninstallCategory::homeFolderData;
         if (!sink.send(std::move(item))) return;
     }
 }

@@ -8,6 +8,7 @@
 #include "Platform/PlatformRoots.h"
 #include "Services/Apps/OrphanLeftoverScanPolicy.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Safety/JunkLocations.h"
 #include "Utilities/AsciiCase.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
@@ -112,7 +113,9 @@ std::optional<MatchReason> matchReason(const std::string& name, UninstallCategor
         return std::nullopt;
     }
 
-    if (id) {
+    // "Google" or "com.adobe" names every app of its vendor: a folder called
+    // so is no more this app's than the others'.
+    if (id && !OrphanLeftoverScanPolicy::isVendorIdentifier(*id)) {
         if (lower == *id || lower == *id + ".plist" || lower == *id + ".savedstate" || lower == *id + ".binarycookies")
             return MatchReason::bundleID;
         if (category == UninstallCategory::launchAgents || category == UninstallCategory::launchDaemons) {
@@ -193,10 +196,21 @@ bool isRealAppBundle(const fs::path& url) {
     return ::stat((url / "Contents/Info.plist").c_str(), &info) == 0;
 }
 
+bool isSystemDataFolder(const fs::path& url, const fs::path& home) {
+    const std::string path = lowercased(standardizedPath(url));
+    for (const auto& library : {home / "Library", PlatformRoots::current().library})
+        for (const auto& folder : CacheDiscoveryPaths::systemDataFolders()) {
+            const auto system = lowercased(standardizedPath(library / folder.libraryFolder / folder.name));
+            if (path == system || PathContainment::isInside(path, system)) return true;
+        }
+    return false;
+}
+
 bool isEligibleForUninstallDeletion(const fs::path& url, const AppFolders::Places& places,
                                     const AppDotFolderCatalog& catalog) {
     const std::string path = standardizedPath(url);
     if (isUnderSystem(path)) return false;
+    if (isSystemDataFolder(path, places.home)) return false;
     const bool isApp = AppBundleReach::hasAppExtension(lastComponent(path));
 
     for (const auto& root : leftoverSearchRoots(places.home)) {

@@ -42,8 +42,9 @@ std::vector<LeftoverRoot> leftoverSearchRoots(const std::filesystem::path& home)
 std::optional<UninstallCategory> leftoverCategory(const std::filesystem::path& url, const std::filesystem::path& home);
 
 // Why a leftover named `name` in `category` belongs to `app`, if it does.
-// Identifier matches past the exact forms ("<id>", "<id>.plist", ...) need
-// an identifier of at least three pieces, and a group container counts
+// An identifier that names a vendor ("Google", "com.adobe") claims nothing
+// by identifier; matches past the exact forms ("<id>", "<id>.plist", ...)
+// need an identifier of at least three pieces, and a group container counts
 // only as "<team>.<id>", "group.<id>" or "<team>.group.<id>", so a short or
 // vendor-wide identifier cannot claim other apps' data.
 std::optional<MatchReason> matchReason(const std::string& name, UninstallCategory category, const InstalledApp& app,
@@ -62,8 +63,12 @@ std::vector<std::filesystem::path> installedAppRoots(const AppFolders::Places& p
 // "Contents/Info.plist" exists inside.
 bool isRealAppBundle(const std::filesystem::path& url);
 
+// One of the folders the system keeps for itself in the user's (or the
+// machine's) Library, or something inside one, letter case ignored.
+bool isSystemDataFolder(const std::filesystem::path& url, const std::filesystem::path& home);
+
 // The guard consulted right before an uninstall or leftover item moves:
-// never the system, never a search root itself; inside a search root
+// never the system nor its data folders, never a search root itself; inside a search root
 // anything but a real app bundle; outside them a catalogued hidden home
 // folder reached without links, or an app bundle the walk reaches under an
 // application root (on a local writable disk for drives and added folders).

@@ -3,15 +3,19 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "Platform/AppBundleReach.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/IsoDate.h"
+#include "Platform/PlatformRoots.h"
+#include "Platform/RunningApps.h"
 #include "Platform/Volumes.h"
 #include "Services/Apps/CodeSignature.h"
 #include "Utilities/StandardizedPath.h"
@@ -69,6 +73,7 @@ nlohmann::json encodedEntry(const Entry& entry) {
     if (entry.signatureStamp) object["signatureStamp"] = *entry.signatureStamp;
     if (entry.version) object["version"] = *entry.version;
     if (entry.volumeID) object["volumeID"] = *entry.volumeID;
+    if (entry.ranOutsideAppFolders) object["ranOutsideAppFolders"] = true;
     return object;
 }
 
@@ -118,6 +123,10 @@ std::optional<Entry> decodedEntry(const nlohmann::json& object) {
         if (!value) return std::nullopt;
         *field = std::move(*value);
     }
+    if (const auto ran = object.find("ranOutsideAppFolders"); ran != object.end()) {
+        if (!ran->is_boolean()) return std::nullopt;
+        entry.ranOutsideAppFolders = ran->get<bool>();
+    }
     return entry;
 }
 
@@ -159,6 +168,25 @@ std::vector<Entry> entries(const fs::path& handoffRoot) {
     return decoded(*bytes).value_or(std::vector<Entry>{});
 }
 
+std::vector<fs::path> runningBundles() {
+    const auto& roots = PlatformRoots::current();
+    const auto system = standardizedPath(roots.system);
+    const auto trash = standardizedPath(roots.homeTrash);
+    std::set<std::string> seen;
+    std::vector<fs::path> bundles;
+    for (const auto& process : RunningApps::shared()->processes()) {
+        if (!process.bundlePath) continue;
+        const auto outermost = InstalledCodeEvidence::outermostCodeBundle(*process.bundlePath);
+        if (!outermost) continue;
+        const auto path = standardizedPath(*outermost);
+        if (path.starts_with("/System/") || path.starts_with(system + "/") || path.starts_with(trash + "/") ||
+            path.find("/.Trash") != std::string::npos || !exists(path))
+            continue;
+        if (seen.insert(path).second) bundles.push_back(path);
+    }
+    return bundles;
+}
+
 std::optional<std::string> volumeID(const fs::path& url) {
     const auto mounts = Volumes::current();
     if (!mounts) return std::nullopt;
@@ -184,6 +212,7 @@ std::optional<std::string> signatureStamp(const fs::path& bundle) {
 
 bool mayStillBeInstalled(const Entry& entry, const VolumeIDReader& reader) {
     if (exists(entry.bundlePath)) return true;
+    if (entry.ranOutsideAppFolders) return false;
     if (!exists(entry.rootPath)) return true;
     if (!entry.volumeID) return false;
     const auto current = readVolume(reader, entry.rootPath);
@@ -254,9 +283,28 @@ void record(const std::vector<fs::path>& bundles, const AppFolders::Places& plac
     for (const auto& root : AppFolders::roots(places))
         if (auto path = standardizedPath(root); !builtIn.contains(path)) roots.push_back(std::move(path));
 
+    // Apps run from a folder no root covers: each counts from the folder that
+    // holds it.
+    std::vector<std::string> everyRoot;
+    for (const auto& root : AppFolders::roots(places)) everyRoot.push_back(standardizedPath(root));
+    std::vector<fs::path> elsewhere;
+    std::vector<std::string> elsewhereFolders;
+    for (const auto& bundle : readers.runningBundles ? readers.runningBundles() : runningBundles()) {
+        const auto path = standardizedPath(bundle);
+        if (std::any_of(everyRoot.begin(), everyRoot.end(),
+                        [&](const std::string& root) { return path.starts_with(root + "/"); }))
+            continue;
+        elsewhere.push_back(path);
+        elsewhereFolders.push_back(fs::path(path).parent_path().string());
+    }
+
     std::lock_guard guard(recordingLock());
     const auto stored = entries(places.handoffRoot);
-    const auto seen = seenEntries(bundles, roots, now, stored, readers);
+    auto seen = seenEntries(bundles, roots, now, stored, readers);
+    for (auto& entry : seenEntries(elsewhere, elsewhereFolders, now, stored, readers)) {
+        entry.ranOutsideAppFolders = true;
+        seen.push_back(std::move(entry));
+    }
     const auto list =
         merged(stored, seen, [&](const Entry& entry) { return mayStillBeInstalled(entry, readers.volumeID); });
     if (list != stored) save(places.handoffRoot, list);

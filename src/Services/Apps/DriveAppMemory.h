@@ -15,7 +15,9 @@
 // identities their code claims, kept in "drive-apps.json" in the handoff
 // root. While a drive is detached its apps cannot be seen, yet their files
 // in the Library are not leftovers: this memory is how the rest of the
-// system knows they still exist.
+// system knows they still exist. Apps seen running from anywhere else (one
+// opened in Downloads) are remembered the same way, for as long as their
+// bundle is there.
 //
 // Stateless; every call reads the file. Recordings from several threads are
 // serialised (read, merge and write under one lock), so none undoes
@@ -34,6 +36,9 @@ struct Entry {
     std::vector<std::string> appGroups;  // ascending
     std::optional<std::string> volumeID;
     std::optional<std::string> signatureStamp;
+    // Seen running outside the application folders; remembered only while
+    // the bundle exists.
+    bool ranOutsideAppFolders = false;
 
     // The bundle path, a NUL, then the volume: one path on two volumes is
     // two entries.
@@ -43,18 +48,20 @@ struct Entry {
 
 using VolumeIDReader = std::function<std::optional<std::string>(const std::filesystem::path&)>;
 using ClaimsReader = std::function<InstalledCodeEvidence(const std::filesystem::path& bundle)>;
+using RunningBundlesReader = std::function<std::vector<std::filesystem::path>()>;
 
-// What the memory reads the world through; tests replace either.
+// What the memory reads the world through; tests replace any.
 struct Readers {
-    VolumeIDReader volumeID;  // none: `volumeID`
-    ClaimsReader claims;      // none: the evidence of the one bundle
+    VolumeIDReader volumeID;              // none: `volumeID`
+    ClaimsReader claims;                  // none: the evidence of the one bundle
+    RunningBundlesReader runningBundles;  // none: `runningBundles()`
 };
 
 std::filesystem::path file(const std::filesystem::path& handoffRoot);
 
 // Remembers the bundles that lie on drive roots (never the two built-in
-// roots) and writes the file when the list changed. Nothing under a test
-// host.
+// roots), and the running apps' bundles that lie in no application folder,
+// and writes the file when the list changed. Nothing under a test host.
 void record(const std::vector<std::filesystem::path>& bundles, const AppFolders::Places& places, Date now,
             bool isTestHost, const Readers& readers = {});
 // The remembered apps that may still be installed, in file order, without
@@ -78,13 +85,18 @@ std::vector<Entry> seenEntries(const std::vector<std::filesystem::path>& bundles
 std::vector<Entry> merged(const std::vector<Entry>& existing, const std::vector<Entry>& seen,
                           const std::function<bool(const Entry&)>& mayStillBeInstalled);
 // The bundle exists, or its drive is detached, or another volume is
-// mounted at its root (or the volume cannot be told).
+// mounted at its root (or the volume cannot be told). An app seen running
+// outside the application folders only while its bundle exists.
 bool mayStillBeInstalled(const Entry& entry, const VolumeIDReader& volumeID = {});
 
 std::vector<Entry> entries(const std::filesystem::path& handoffRoot);
 std::string encoded(const std::vector<Entry>& entries);
 // None when anything does not decode.
 std::optional<std::vector<Entry>> decoded(const std::string& bytes);
+
+// The outermost app bundles the running processes run from, outside the
+// system's folder and the Trash, each once.
+std::vector<std::filesystem::path> runningBundles();
 
 // The UUID of the file system holding the URL, as the system's disk list
 // names it; none when it cannot be told.

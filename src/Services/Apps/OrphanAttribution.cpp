@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "Platform/AppBundles.h"
+#include "Services/Apps/DriveAppMemory.h"
 #include "Services/Apps/OrphanLeftoverScanPolicy.h"
 #include "Utilities/AsciiCase.h"
 #include "Utilities/Formatting.h"
@@ -78,15 +79,17 @@ std::vector<AppUninstallScanPolicy::LeftoverRoot> orphanRoots(const fs::path& ho
 
 // ---- Identifiers from names ------------------------------------------------------
 
-std::optional<std::string> applicationSupportBundleID(const std::string& entryName, const fs::path& url) {
-    if (!looksLikeBundleID(entryName) || !isRealDirectory(url) || AppUninstallScanPolicy::isRealAppBundle(url))
+std::optional<std::string> applicationSupportBundleID(const std::string& entryName, const fs::path& url,
+                                                      const LibraryIdentifierClues& clues) {
+    if (!namesIdentifier(entryName, clues.seenIdentifiers) || !isRealDirectory(url) ||
+        AppUninstallScanPolicy::isRealAppBundle(url))
         return std::nullopt;
     return entryName;
 }
 
-std::optional<std::string> httpStorageBundleID(const std::string& entryName) {
+std::optional<std::string> httpStorageBundleID(const std::string& entryName, const LibraryIdentifierClues& clues) {
     auto name = withoutSuffix(entryName, ".binarycookies").value_or(entryName);
-    if (!looksLikeBundleID(name)) return std::nullopt;
+    if (!namesIdentifier(name, clues.seenIdentifiers)) return std::nullopt;
     return name;
 }
 
@@ -111,29 +114,29 @@ std::optional<LeftoverOwner> groupContainerOwner(const std::string& entryName) {
     return LeftoverOwner::group(entryName, team);
 }
 
-std::optional<std::string> savedStateBundleID(const std::string& entryName) {
+std::optional<std::string> savedStateBundleID(const std::string& entryName, const LibraryIdentifierClues& clues) {
     auto name = withoutSuffix(entryName, ".savedState");
-    if (!name || !looksLikeBundleID(*name)) return std::nullopt;
+    if (!name || !namesIdentifier(*name, clues.seenIdentifiers)) return std::nullopt;
     return name;
 }
 
 std::optional<LeftoverOwner> candidateOwner(const std::string& entryName, UninstallCategory category,
-                                            const fs::path& url) {
+                                            const fs::path& url, const LibraryIdentifierClues& clues) {
     const auto bundle = [](std::optional<std::string> identifier) -> std::optional<LeftoverOwner> {
         if (!identifier) return std::nullopt;
         return LeftoverOwner::bundle(std::move(*identifier));
     };
     switch (category) {
     case UninstallCategory::applicationSupport:
-        return bundle(applicationSupportBundleID(entryName, url));
+        return bundle(applicationSupportBundleID(entryName, url, clues));
     case UninstallCategory::caches:
-        return bundle(httpStorageBundleID(entryName));
+        return bundle(httpStorageBundleID(entryName, clues));
     case UninstallCategory::containers:
         return bundle(owningBundleIDForContainer(url, entryName));
     case UninstallCategory::groupContainers:
         return groupContainerOwner(entryName);
     case UninstallCategory::savedState:
-        return bundle(savedStateBundleID(entryName));
+        return bundle(savedStateBundleID(entryName, clues));
     default:
         return std::nullopt;
     }
@@ -149,10 +152,24 @@ bool isHumanNamedFolder(const std::string& name, const fs::path& url) {
 LibraryIdentifierClues LibraryIdentifierClues::gather(const fs::path& home) {
     LibraryIdentifierClues clues;
     for (const auto& name : entryNames(home / "Library/Preferences"))
-        if (const auto identifier = withoutSuffix(name, ".plist"); identifier && looksLikeBundleID(*identifier))
+        if (const auto identifier = withoutSuffix(name, ".plist"); identifier && looksLikeBundleID(*identifier)) {
             clues.preferenceIDs.insert(*identifier);
+            clues.seenIdentifiers.insert(lowercased(*identifier));
+        }
     for (const auto& name : entryNames(home / "Library/Caches"))
         if (looksLikeBundleID(name)) clues.cacheIDs.insert(name);
+    // The system names a container after the identifier of the app it holds.
+    for (const auto& name : entryNames(home / "Library/Containers"))
+        if (looksLikeBundleID(name)) clues.seenIdentifiers.insert(lowercased(name));
+    return clues;
+}
+
+LibraryIdentifierClues LibraryIdentifierClues::gather(const fs::path& home, const fs::path& handoffRoot) {
+    auto clues = gather(home);
+    for (const auto& entry : DriveAppMemory::entries(handoffRoot)) {
+        if (entry.bundleID) clues.seenIdentifiers.insert(lowercased(*entry.bundleID));
+        for (const auto& code : entry.codeIDs) clues.seenIdentifiers.insert(lowercased(code));
+    }
     return clues;
 }
 
@@ -168,7 +185,7 @@ std::set<std::string> LibraryIdentifierClues::identifiers(const std::string& end
 
 std::optional<std::string> crossEvidenceOwner(const std::string& folderName, const LibraryIdentifierClues& clues,
                                               const InstalledAppIndex& installed) {
-    if (looksLikeBundleID(folderName) || installedAppSharesName(folderName, installed)) return std::nullopt;
+    if (looksLikeBundleID(folderName) || installedAppClaimsName(folderName, installed)) return std::nullopt;
     const auto identifiers = clues.identifiers(folderName);
     if (identifiers.size() != 1) return std::nullopt;
     const auto& identifier = *identifiers.begin();
@@ -179,7 +196,7 @@ std::optional<std::string> crossEvidenceOwner(const std::string& folderName, con
 std::vector<LeftoverOwnerLedger::Entry> ledgerOwners(const fs::path& folder, const fs::path& home,
                                                      const LeftoverOwnerLedger& ledger,
                                                      const InstalledAppIndex& installed) {
-    if (installedAppSharesName(folder.filename().string(), installed)) return {};
+    if (installedAppClaimsName(folder.filename().string(), installed)) return {};
     const auto relative = LeftoverOwnerLedger::relativePath(folder, home);
     if (!relative) return {};
     auto owners = ledger.owners(*relative);
@@ -202,7 +219,7 @@ Attribution::Attribution(LeftoverOwner owner, MatchReason evidence, std::optiona
 std::optional<Attribution> attribution(const std::string& entryName, UninstallCategory category, const fs::path& url,
                                        const fs::path& home, const InstalledAppIndex& installed,
                                        const LeftoverOwnerLedger& ledger, const LibraryIdentifierClues& clues) {
-    if (auto owner = candidateOwner(entryName, category, url))
+    if (auto owner = candidateOwner(entryName, category, url, clues))
         return Attribution(std::move(*owner), MatchReason::bundleID);
     if (category != UninstallCategory::applicationSupport || !isHumanNamedFolder(entryName, url)) return std::nullopt;
     const auto owners = ledgerOwners(url, home, ledger, installed);

@@ -40,6 +40,47 @@ std::vector<std::string> pieces(const std::string& identifier) {
     return found;
 }
 
+// Top-level domains that begin most reverse-domain identifiers; any two
+// letters are a country's.
+constexpr std::string_view orphanTopLevelDomains[] = {
+    "aero",   "app",     "art",     "arpa",  "asia",       "biz",      "blog",      "build", "cat",
+    "cloud",  "club",    "codes",   "com",   "company",    "coop",     "design",    "dev",   "digital",
+    "edu",    "email",   "fun",     "games", "global",     "gmbh",     "gov",       "group", "guru",
+    "info",   "inc",     "int",     "jobs",  "lan",        "life",     "link",      "live",  "llc",
+    "local",  "ltd",     "media",   "mil",   "mobi",       "museum",   "name",      "net",   "network",
+    "ninja",  "one",     "online",  "org",   "page",       "plus",     "post",      "pro",   "rocks",
+    "run",    "science", "shop",    "site",  "social",     "software", "solutions", "space", "store",
+    "studio", "systems", "team",    "tech",  "technology", "tel",      "today",     "tools", "top",
+    "travel", "vip",     "website", "wiki",  "work",       "works",    "world",     "xyz",   "zone",
+};
+
+bool isIdentifierPiece(std::string_view piece) {
+    return !piece.empty() && std::all_of(piece.begin(), piece.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    });
+}
+
+// How many leading pieces the two identifiers share.
+std::size_t sharedLeadingPieces(const std::vector<std::string>& identifier, const std::vector<std::string>& installed) {
+    std::size_t shared = 0;
+    while (shared < identifier.size() && shared < installed.size() && identifier[shared] == installed[shared]) ++shared;
+    return shared;
+}
+
+// Some identifier of `installed` (lower case) extends `parts` or is its
+// sibling of the same vendor.
+bool anyRelatedIdentifier(const std::set<std::string>& installed, const std::vector<std::string>& parts) {
+    const std::string vendor = parts[0] + "." + parts[1] + ".";
+    for (auto it = installed.lower_bound(vendor); it != installed.end() && it->starts_with(vendor); ++it) {
+        const auto other = pieces(*it);
+        const auto shared = sharedLeadingPieces(parts, other);
+        if (shared == parts.size() && other.size() > parts.size()) return true;
+        const auto needed = std::min<std::size_t>(3, std::min(parts.size(), other.size()) - 1);
+        if (needed >= 2 && shared >= needed) return true;
+    }
+    return false;
+}
+
 // Every non-empty string an Info.plist holds under the key, lower case.
 void insertName(std::set<std::string>& names, const nlohmann::json& info, const char* key) {
     const auto found = info.find(key);
@@ -70,6 +111,50 @@ bool isAppleIdentifier(std::string_view identifier) {
     return identifier.starts_with("com.apple.") || identifier.find(".com.apple.") != std::string_view::npos;
 }
 
+bool isReverseDomainStart(std::string_view piece) {
+    if (piece.size() == 2)
+        return std::all_of(piece.begin(), piece.end(),
+                           [](char c) { return asciiLower(c) >= 'a' && asciiLower(c) <= 'z'; });
+    const auto lower = lowercased(piece);
+    return std::find(std::begin(orphanTopLevelDomains), std::end(orphanTopLevelDomains), lower) !=
+           std::end(orphanTopLevelDomains);
+}
+
+bool namesIdentifier(std::string_view name, const std::set<std::string>& seen) {
+    std::size_t count = 0;
+    std::string_view first;
+    std::size_t start = 0;
+    while (true) {
+        const auto end = std::min(name.find('.', start), name.size());
+        const auto piece = name.substr(start, end - start);
+        if (!isIdentifierPiece(piece)) return false;
+        if (count++ == 0) first = piece;
+        if (end == name.size()) break;
+        start = end + 1;
+    }
+    if (count < 2) return false;
+    return isReverseDomainStart(first) || seen.contains(lowercased(name));
+}
+
+bool isVendorIdentifier(std::string_view identifier) {
+    const auto parts = pieces(std::string(identifier));
+    return parts.size() < 2 || (parts.size() == 2 && isReverseDomainStart(parts[0]));
+}
+
+std::vector<std::string> namingPieces(std::string_view identifier) {
+    auto parts = pieces(lowercased(identifier));
+    if (parts.size() > 1 && isReverseDomainStart(parts.front())) parts.erase(parts.begin());
+    return parts;
+}
+
+std::vector<std::string> folderNameForms(std::string_view name) {
+    std::vector<std::string> forms{lowercased(name)};
+    const auto& lower = forms.front();
+    if (lower.size() > 3 && lower.ends_with('s') && !lower.ends_with("ss"))
+        forms.push_back(lower.substr(0, lower.size() - 1));
+    return forms;
+}
+
 // ---- The index ---------------------------------------------------------------
 
 int InstalledAppIndex::appCount() const {
@@ -90,7 +175,10 @@ bool InstalledAppIndex::owns(const std::string& bundleID) const {
             return true;
         parts.pop_back();
     }
-    return false;
+    const auto all = pieces(lowercased(bundleID));
+    if (all.size() < 2) return false;
+    return anyRelatedIdentifier(diskBundleIDs, all) || anyRelatedIdentifier(evidence.bundleIDs, all) ||
+           anyRelatedIdentifier(registryBundleIDs, all);
 }
 
 bool InstalledAppIndex::owns(const std::string& appGroup, const std::string& teamID) const {
@@ -170,6 +258,18 @@ bool installedAppSharesName(const std::string& name, const InstalledAppIndex& in
     return false;
 }
 
+bool installedAppClaimsName(const std::string& name, const InstalledAppIndex& installed) {
+    const auto variants = folderNameForms(name);
+    if (variants.front().empty()) return false;
+    for (const auto& variant : variants)
+        if (installedAppSharesName(variant, installed)) return true;
+    for (const auto* identifiers : {&installed.diskBundleIDs, &installed.registryBundleIDs})
+        for (const auto& identifier : *identifiers)
+            for (const auto& piece : namingPieces(identifier))
+                if (std::find(variants.begin(), variants.end(), piece) != variants.end()) return true;
+    return false;
+}
+
 bool isOwnerPresent(const std::string& bundleID) {
     if (bundleID.empty()) return false;
     return RunningApps::shared()->isAppRunning(bundleID) || AppBundles::urlForBundleIdentifier(bundleID).has_value();
@@ -190,7 +290,7 @@ bool keepsAtConfirm(const std::vector<std::string>& ownerBundleIDs, const std::s
         if (presentOwners.contains(owner) || !isOrphan(LeftoverOwner::bundle(owner), installed)) return true;
     return category == UninstallCategory::applicationSupport &&
            (evidence == MatchReason::ownerLedger || evidence == MatchReason::libraryCrossEvidence) &&
-           installedAppSharesName(folderName, installed);
+           installedAppClaimsName(folderName, installed);
 }
 
 }  // namespace vantorel::OrphanLeftoverScanPolicy

@@ -44,6 +44,28 @@ bool isTeamIdentifier(std::string_view text);
 // lower-case form.
 bool isAppleIdentifier(std::string_view identifier);
 
+// A piece that begins a reverse domain name, letter case ignored: a common
+// top-level domain ("com", "org", "io", "app", ...) or any two letters (a
+// country's).
+bool isReverseDomainStart(std::string_view piece);
+// A folder name that is an identifier, not merely dotted: two or more pieces
+// of letters, digits and hyphens whose first piece begins a reverse domain
+// name, or a name the system has seen used as an identifier (`seen` holds
+// those in lower case). "com.example.app" is one; "backup.2023" and
+// "Notes.archive" are not, unless something was seen under that name.
+bool namesIdentifier(std::string_view name, const std::set<std::string>& seen);
+// An identifier that names a vendor rather than one app: a single piece
+// ("Google"), or two whose first begins a reverse domain ("com.adobe").
+bool isVendorIdentifier(std::string_view identifier);
+// The pieces of an identifier that name its maker and its product, lower
+// case: every piece but a first one that begins a reverse domain
+// ("com.google.Chrome" gives "google" and "chrome").
+std::vector<std::string> namingPieces(std::string_view identifier);
+// A folder name as the name rules compare it: in lower case, and without a
+// plural "s" too, since a folder is often named for what an app keeps
+// ("Backups" is also "backup").
+std::vector<std::string> folderNameForms(std::string_view name);
+
 // ---- Ownership ---------------------------------------------------------------
 
 // What is installed, as the orphan rules see it. Identifiers and names are
@@ -63,8 +85,12 @@ struct InstalledAppIndex {
     // Too few apps, or a folder that could not be read, and the index cannot
     // tell a removed app from one it failed to see.
     bool looksComplete() const;
-    // The identifier, or one of its prefixes of two pieces or more, is
-    // installed: "com.example.editor" owns "com.example.editor.helper".
+    // An identifier of two pieces or more is owned by installed code whose
+    // identifier is the same, one of its prefixes of two pieces or more
+    // ("com.example.editor" owns "com.example.editor.helper"), extends it
+    // ("com.foostudio.editor" owns "com.foostudio"), or shares its first
+    // three pieces, its first two when either has only three ("com.foo.app"
+    // owns "com.foo.sync"): a vendor's apps share their data.
     bool owns(const std::string& bundleID) const;
     // Installed code declares the group, is signed by its team, or owns the
     // identifier after the team prefix. Every group counts as owned while
@@ -104,6 +130,11 @@ bool isOrphan(const LeftoverOwner& owner, const InstalledAppIndex& installed);
 // An installed app is called exactly that, or that followed by a space and
 // more ("Example" is shared by "Example Studio").
 bool installedAppSharesName(const std::string& name, const InstalledAppIndex& installed);
+// A folder named so may be an installed app's: the name, or the name without
+// a plural "s", is shared by an installed app's name or is a naming piece of
+// an installed app's identifier ("Backups" for "Backup Pro", "Google" for
+// "com.google.Chrome").
+bool installedAppClaimsName(const std::string& name, const InstalledAppIndex& installed);
 
 // An app with this identifier runs now, or the system knows where one is
 // installed. The identifier is compared as given; an empty one is never
@@ -180,30 +211,39 @@ const std::set<std::string>& orphanRootNames();
 // Application State of the home folder's Library, in that order.
 std::vector<AppUninstallScanPolicy::LeftoverRoot> orphanRoots(const std::filesystem::path& home);
 
-std::optional<LeftoverOwner> candidateOwner(const std::string& entryName, UninstallCategory category,
-                                            const std::filesystem::path& url);
-std::optional<std::string> applicationSupportBundleID(const std::string& entryName, const std::filesystem::path& url);
-std::optional<std::string> httpStorageBundleID(const std::string& entryName);
-std::optional<std::string> owningBundleIDForContainer(const std::filesystem::path& url,
-                                                      const std::string& directoryName);
-// The identifier in a container's metadata property list.
-std::optional<std::string> containerMetadataIdentifier(const std::filesystem::path& container);
-std::optional<LeftoverOwner> groupContainerOwner(const std::string& entryName);
-std::optional<std::string> savedStateBundleID(const std::string& entryName);
-// A real folder named by a person, not by an identifier or a UUID.
-bool isHumanNamedFolder(const std::string& name, const std::filesystem::path& url);
-
-// Identifiers that other apps' files in Preferences and Caches carry.
+// Identifiers that other apps' files in Preferences and Caches carry, and
+// every identifier the system has seen: those of Preferences, the names of
+// Containers and what the drive memory remembers.
 struct LibraryIdentifierClues {
     std::set<std::string> preferenceIDs;
     std::set<std::string> cacheIDs;
+    std::set<std::string> seenIdentifiers;  // lower case
 
     static LibraryIdentifierClues gather(const std::filesystem::path& home);
+    // With the identifiers the drive memory in `handoffRoot` remembers.
+    static LibraryIdentifierClues gather(const std::filesystem::path& home, const std::filesystem::path& handoffRoot);
     // The identifiers whose last piece is the name, ignoring case; each
     // case-variant counted once.
     std::set<std::string> identifiers(const std::string& endingIn) const;
     bool operator==(const LibraryIdentifierClues&) const = default;
 };
+
+// The identifier an entry's name (or a container's metadata) carries. A
+// dotted name counts as an identifier only by `namesIdentifier` with the
+// identifiers the clues saw.
+std::optional<LeftoverOwner> candidateOwner(const std::string& entryName, UninstallCategory category,
+                                            const std::filesystem::path& url, const LibraryIdentifierClues& clues = {});
+std::optional<std::string> applicationSupportBundleID(const std::string& entryName, const std::filesystem::path& url,
+                                                      const LibraryIdentifierClues& clues = {});
+std::optional<std::string> httpStorageBundleID(const std::string& entryName, const LibraryIdentifierClues& clues = {});
+std::optional<std::string> owningBundleIDForContainer(const std::filesystem::path& url,
+                                                      const std::string& directoryName);
+// The identifier in a container's metadata property list.
+std::optional<std::string> containerMetadataIdentifier(const std::filesystem::path& container);
+std::optional<LeftoverOwner> groupContainerOwner(const std::string& entryName);
+std::optional<std::string> savedStateBundleID(const std::string& entryName, const LibraryIdentifierClues& clues = {});
+// A real folder named by a person, not by an identifier or a UUID.
+bool isHumanNamedFolder(const std::string& name, const std::filesystem::path& url);
 
 // The one orphan identifier that names a human-named folder.
 std::optional<std::string> crossEvidenceOwner(const std::string& folderName, const LibraryIdentifierClues& clues,

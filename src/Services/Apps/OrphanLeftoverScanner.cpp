@@ -77,7 +77,7 @@ void OrphanLeftoverScanner::run(const AppFolders::Places& places, int staleDays,
     if (!installed.looksComplete()) return;
     const auto& home = places.home;
     const Date cutoff = Policy::staleCutoff(staleDays, Clock::shared()->now());
-    const auto clues = Policy::LibraryIdentifierClues::gather(home);
+    const auto clues = Policy::LibraryIdentifierClues::gather(home, places.handoffRoot);
     std::set<std::string> seen;
     std::vector<Candidate> candidates;
     // The guard, the exclusions and the duplicate test come only after an

@@ -13,8 +13,7 @@ std::vector<UninstallItem> reviewItems(const std::vector<UninstallItem>& items, 
     std::vector<UninstallItem> offered;
     for (const auto& item : items) {
         if (item.category == UninstallCategory::bundle) continue;
-        if (AppUninstallScanPolicy::claimant(item.path.filename().string(), item.category, owner.id(), survivors,
-                                             appGroupClaims, catalog))
+        if (AppUninstallScanPolicy::claimant(item.path, item.category, owner.id(), survivors, appGroupClaims, catalog))
             continue;
         auto kept = item;
         const bool strongTie = item.matchReason == MatchReason::appBundle ||

@@ -4,6 +4,7 @@
 
 #include "Platform/PlatformRoots.h"
 #include "Services/Apps/AppFolders.h"
+#include "Services/Apps/AppGroupClaims.h"
 #include "Services/Apps/DriveAppMemory.h"
 #include "Services/RemovedApps/RemovedAppWatchPolicy.h"
 #include "Utilities/AppSupportFolder.h"
@@ -35,6 +36,21 @@ Places Places::live() {
         .rememberedDriveApps =
             [](const std::string& excluding) {
                 return DriveAppMemory::apps(AppSupportFolder::handoffRoot(), excluding);
+            },
+    };
+}
+
+Places Places::forApps(const AppFolders::Places& apps) {
+    return {
+        .handoffRoot = apps.handoffRoot,
+        .home = apps.home,
+        .trash = PlatformRoots::current().homeTrash / "files",
+        .roots = [apps] { return AppFolders::roots(apps); },
+        .otherCopyExists = [](const InstalledApp& app) { return Policy::otherCopyExists(app); },
+        .now = [] { return Clock::shared()->now(); },
+        .rememberedDriveApps =
+            [handoffRoot = apps.handoffRoot](const std::string& excluding) {
+                return DriveAppMemory::apps(handoffRoot, excluding);
             },
     };
 }
@@ -90,6 +106,31 @@ std::set<std::string> returnedApps(const std::vector<InstalledApp>& among,
     for (const auto& app : among)
         if (!isStillRemoved(app, installedBundleIDs, places)) returned.insert(app.id());
     return returned;
+}
+
+std::optional<RemovedAppLeftoverPlan> revalidate(const RemovedAppLeftoverPlan& plan, const Places& places,
+                                                 const AppDotFolderCatalog& catalog) {
+    const auto index = currentIndex(places);
+    if (!isStillRemoved(plan.app, index.bundleIDs(), places)) return std::nullopt;
+    std::vector<InstalledApp> survivors;
+    std::set<std::string> listed;
+    for (const auto& [key, installed] : index.apps) {
+        listed.insert(installed.id());
+        survivors.push_back(installed);
+    }
+    // An app on a drive that is not attached, or lies outside the folders,
+    // still uses its data.
+    if (places.rememberedDriveApps)
+        for (auto& remembered : places.rememberedDriveApps(plan.app.id()))
+            if (!listed.contains(remembered.id()) && remembered.id() != plan.app.id())
+                survivors.push_back(std::move(remembered));
+    const auto claims = AppGroupClaims::gather(survivors, plan.items, places.handoffRoot);
+    auto checked = plan;
+    checked.items.clear();
+    for (const auto& item : plan.items)
+        if (!AppUninstallScanPolicy::claimant(item.path, item.category, plan.app.id(), survivors, claims, catalog))
+            checked.items.push_back(item);
+    return checked;
 }
 
 }  // namespace vantorel::RemovedAppPresence

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "Models/InstalledApps.h"
+#include "Models/UninstallPlans.h"
 #include "Platform/Clock.h"
+#include "Services/Apps/AppDotFolderCatalog.h"
+#include "Services/Apps/AppFolders.h"
 #include "Services/RemovedApps/ApplicationsFolderIndex.h"
 #include "Services/RemovedApps/RemovedAppHandoff.h"
 
@@ -33,6 +36,8 @@ struct Places {
     std::function<std::vector<InstalledApp>(const std::string& excluding)> rememberedDriveApps;
 
     static Places live();
+    // The same world seen from the application folders of `apps`.
+    static Places forApps(const AppFolders::Places& apps);
 };
 
 struct CheckedRecord {
@@ -68,5 +73,14 @@ ReviewContext reviewContext(const InstalledApp& app, std::optional<std::uint64_t
 // The ids of the apps that are back (or no longer worth a review).
 std::set<std::string> returnedApps(const std::vector<InstalledApp>& among,
                                    const std::set<std::string>& installedBundleIDs, const Places& places);
+
+// Checked again right before a confirmed review's leftovers move. None when
+// the review is no longer worth it by the rules of `isStillRemoved` (the app
+// or another copy of it is back, an installed app carries its identifier,
+// or this application removed it); otherwise the plan with only the items
+// that no app of the application folders, nor an app remembered on a drive
+// and not listed there, uses now. Items keep their selection.
+std::optional<RemovedAppLeftoverPlan> revalidate(const RemovedAppLeftoverPlan& plan, const Places& places,
+                                                 const AppDotFolderCatalog& catalog = AppDotFolderCatalog::shared());
 
 }  // namespace vantorel::RemovedAppPresence

@@ -76,9 +76,27 @@ const std::vector<MediaCacheEntry>& adobeMediaCacheEntries() {
     return entries;
 }
 
+const std::vector<SystemDataFolder>& systemDataFolders() {
+    static const std::vector<SystemDataFolder> folders{
+        {"Application Support", "MobileSync"},
+        {"Application Support", "CallHistoryDB"},
+        {"Application Support", "AddressBook"},
+        {"Application Support", "SyncServices"},
+        {"Application Support", "Knowledge"},
+        {"Application Support", "com.apple.TCC"},
+        {"Application Support", "com.apple.sharedfilelist"},
+        {"Logs", "DiagnosticReports"},
+    };
+    return folders;
+}
+
 const NameSet& excludedApplicationSupportRoots() {
-    static const NameSet names{"MobileSync",    "CallHistoryDB",           "AddressBook", "SyncServices", "Knowledge",
-                               "com.apple.TCC", "com.apple.sharedfilelist"};
+    static const NameSet names = [] {
+        NameSet found;
+        for (const auto& folder : systemDataFolders())
+            if (folder.libraryFolder == "Application Support") found.emplace(folder.name);
+        return found;
+    }();
     return names;
 }
 

@@ -36,8 +36,18 @@ struct MediaCacheEntry {
 };
 const std::vector<MediaCacheEntry>& adobeMediaCacheEntries();
 
-// Folders of ~/Library/Application Support that hold the user's own records
-// (devices, calls, contacts, privacy grants); never searched for caches.
+// A folder of the user's Library that the system keeps for itself: device
+// backups, calls, contacts, sync state, privacy grants, crash reports. No
+// app owns it, whatever an app is called, so it is never searched for caches
+// nor offered as anything's leftover.
+struct SystemDataFolder {
+    std::string_view libraryFolder;  // "Application Support", "Logs"
+    std::string_view name;
+};
+const std::vector<SystemDataFolder>& systemDataFolders();
+
+// The system data folders of ~/Library/Application Support, by name; never
+// searched for caches.
 const NameSet& excludedApplicationSupportRoots();
 
 // The Chromium browsers whose bundles are searched for old framework versions.

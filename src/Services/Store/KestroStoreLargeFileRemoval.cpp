@@ -238,6 +238,11 @@ QCoro::Task<> KestroStore::runUserSelectedDeletion(UserSelectedDeletion request)
     auto deleter = cleaningDeleter();
     auto progress = DeletionProgressBuffer::feeding(buffer);
     auto run = CleaningFlow::offMainThread([deleter, request, progress] {
+        // What apps left behind answers to the uninstaller's guard: the rule
+        // of large files would refuse every such folder.
+        if (request.source == CleanupSource::leftovers)
+            return deleter->deleteUninstallItems(request.urls, request.names, request.sizes,
+                                                 request.privilegedEligiblePaths, {}, progress);
         return deleter->deleteUserSelectedFiles(request.urls, request.names, request.sizes, request.aiModelPaths,
                                                 request.privilegedEligiblePaths, progress);
     });

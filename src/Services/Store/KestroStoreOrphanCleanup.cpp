@@ -86,7 +86,9 @@ QCoro::Task<> KestroStore::performLeftoverCleanup(std::vector<UninstallItem> ite
         request.urls.push_back(item.path);
         request.names[path] = item.safetyInfo.headline;
         request.sizes[path] = item.sizeBytes;
-        if (pathNeedsPrivilege(item.path)) request.privilegedEligiblePaths.insert(path);
+        // The helper moves as root: never for a leftover tied by name alone.
+        if (isHighConfidence(item.matchReason) && pathNeedsPrivilege(item.path))
+            request.privilegedEligiblePaths.insert(path);
         request.totalBytes = ByteCount::sum(request.totalBytes, item.sizeBytes);
     }
     state_.leftoverCleanupFailed = false;

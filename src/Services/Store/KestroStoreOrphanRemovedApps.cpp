@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "Services/Apps/AppUninstallScanner.h"
-#include "Services/Apps/RemovedAppPresence.h"
 #include "Services/Apps/RemovedAppReviewFiltering.h"
+#include "Services/RemovedApps/RemovedAppReviewPresence.h"
 #include "Services/Store/KestroStore.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
@@ -47,8 +47,10 @@ QCoro::Task<std::optional<RemovedAppLeftoverPlan>> KestroStore::removedAppLeftov
 
 QCoro::Task<> KestroStore::confirmRemovedAppLeftovers(RemovedAppLeftoverPlan plan) {
     QPointer<KestroStore> self(this);
-    auto checking = QtConcurrent::run([plan, places = appScanner_->places(), catalog = appScanner_->catalog()] {
-        return RemovedAppPresence::revalidate(plan, places, catalog);
+    auto presence = RemovedAppPresence::Places::forApps(appScanner_->places());
+    if (otherCopyExists_) presence.otherCopyExists = otherCopyExists_;
+    auto checking = QtConcurrent::run([plan, presence, catalog = appScanner_->catalog()] {
+        return RemovedAppPresence::revalidate(plan, presence, catalog);
     });
     const auto revalidated = co_await checking;
     if (!self) co_return;

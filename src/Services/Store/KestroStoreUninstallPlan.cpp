@@ -46,8 +46,8 @@ QCoro::Task<KestroStore::InstalledApps> KestroStore::survivorsWithProtectedApps(
 
 std::optional<InstalledApp> KestroStore::appStillUsing(const UninstallItem& leftover, const InstalledApp& owner,
                                                        const InstalledApps& among, const AppGroupClaims& claims) {
-    return AppUninstallScanPolicy::claimant(leftover.path.filename().string(), leftover.category, owner.id(), among,
-                                            claims, AppDotFolderCatalog::shared());
+    return AppUninstallScanPolicy::claimant(leftover.path, leftover.category, owner.id(), among, claims,
+                                            AppDotFolderCatalog::shared());
 }
 
 void KestroStore::markSharedWithSurvivors(std::vector<UninstallAppPlan>& plans, const InstalledApps& survivors,

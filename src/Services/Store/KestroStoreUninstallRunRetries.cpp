@@ -106,8 +106,7 @@ QCoro::Task<bool> KestroStore::leftoverIsClaimedNow(fs::path url) {
     if (!alive) co_return false;
     const auto again = AppUninstallScanPolicy::leftoverCategory(url, appScanner_->places().home);
     if (!again) co_return false;
-    co_return AppUninstallScanPolicy::claimant(url.filename().string(), *again, "", installed, claims,
-                                               AppDotFolderCatalog::shared())
+    co_return AppUninstallScanPolicy::claimant(url, *again, "", installed, claims, AppDotFolderCatalog::shared())
         .has_value();
 }
 

@@ -5,6 +5,7 @@
 #include "Services/Apps/AppGroupClaims.h"
 #include "Services/Apps/AppUninstallScanPolicy.h"
 #include "Services/Apps/AppUninstallScanner.h"
+#include "Services/Safety/JunkLocations.h"
 #include "support/CodeSignatureFixture.h"
 #include "support/FakeSizing.h"
 #include "Utilities/AsciiCase.h"
@@ -77,6 +78,37 @@ TEST_F(LeftoverScanTest, LibraryMatchesComeRootByRootWithTheirCategoriesAndReaso
     EXPECT_EQ(items[1].matchReason, MatchReason::appName);
     EXPECT_EQ(items[4].matchReason, MatchReason::groupID);
     EXPECT_EQ(items[5].category, UninstallCategory::launchAgents);
+    // Only what carries the app's own identity starts ticked; a folder that
+    // merely has its name is the user's to confirm.
+    std::vector<bool> ticked;
+    for (const auto& item : items) ticked.push_back(item.isSelected);
+    EXPECT_EQ(ticked, (std::vector<bool>{true, false, true, true, true, true}));
+}
+
+TEST_F(LeftoverScanTest, TheSystemsOwnDataFoldersAreNoAppsLeftoversWhateverItIsCalled) {
+    for (const auto& folder : CacheDiscoveryPaths::systemDataFolders()) {
+        const std::string name(folder.name);
+        const auto named = installed(name, name);
+        home.makeFolder("Library/" + std::string(folder.libraryFolder) + "/" + name + "/data");
+        EXPECT_EQ(names(collect(scanner().leftoverStream(named))), std::vector<std::string>{name + ".app"}) << name;
+    }
+    // The junk scanner leaves the same folders of Application Support alone,
+    // by the same list.
+    for (const auto& folder : CacheDiscoveryPaths::systemDataFolders())
+        EXPECT_EQ(CacheDiscoveryPaths::excludedApplicationSupportRoots().contains(folder.name),
+                  folder.libraryFolder == "Application Support")
+            << folder.name;
+}
+
+TEST_F(LeftoverScanTest, AVendorIdentifiersFolderIsAtMostANameMatch) {
+    const auto google = installed("Google", "Google");
+    home.makeFolder("Library/Application Support/Google/Chrome/Default");
+    home.writeFile("Library/Preferences/Google.plist");
+    const auto items = collect(scanner().leftoverStream(google));
+    ASSERT_EQ(names(items), (std::vector<std::string>{"Google.app", "Google"}));
+    EXPECT_EQ(items[1].matchReason, MatchReason::appName);
+    EXPECT_FALSE(items[1].isSelected);
+    EXPECT_FALSE(isHighConfidence(items[1].matchReason)) << "a name match never goes through the helper";
 }
 
 TEST_F(LeftoverScanTest, TheGuardsRefusalNeitherYieldsNorClaims) {
@@ -211,6 +243,68 @@ TEST_F(LeftoverScanTest, GroupClaimsComeFromSurvivorsNestedCodeAndRememberedDriv
         AppUninstallScanPolicy::claimant("abcde12345.group.shared", UninstallCategory::caches, "", among, claims, {}),
         std::nullopt)
         << "groups claim only group containers";
+}
+
+// An app that stays uses a folder when its identifier, name, team or bundle
+// claims the folder or something inside it.
+TEST_F(LeftoverScanTest, AnAppThatStaysKeepsTheFoldersItUses) {
+    const auto chrome = installed("Google Chrome", "com.google.Chrome");
+    auto chromium = installed("Chromium", "org.chromium.Chromium");
+    const auto word = installed("Microsoft Word", "com.microsoft.Word");
+    const auto excel = installed("Microsoft Excel", "com.microsoft.Excel");
+    const auto photoshop = installed("Adobe Photoshop 2024", "com.adobe.Photoshop");
+    const auto backup = installed("Backup Pro", "com.example.backuppro");
+    const auto editor = installed("Editor", "com.example.editor");
+    const auto shared = installed("Shared", "com.teamed.shared");
+    fixtures::sign(shared.bundleURL, "com.teamed.shared", "ABCDE12345");
+    InstalledApp helper;
+    helper.name = "Vendor Helper";
+    helper.bundleID = "com.vendor.helper";
+    helper.bundleURL = app(home.path("Library/Application Support/Vendor Tools"), "Vendor Helper", "com.vendor.helper");
+
+    const auto support = [&](const std::string& name) { return home.path("Library/Application Support/" + name); };
+    home.makeFolder("Library/Application Support/Google/Chrome/Default");
+    home.makeFolder("Library/Application Support/Microsoft/Office");
+    home.makeFolder(home.roots().library.string() + "/Application Support/Adobe/Common");
+    home.makeFolder("Library/Application Support/Backups");
+    home.makeFolder("Library/Application Support/Suite Data/com.example.editor");
+    home.makeFolder("Library/Application Support/Tool/Chrome");
+    home.makeFolder("Elsewhere/com.example.editor");
+    home.makeSymlink("Library/Application Support/Linked", home.path("Elsewhere"));
+    home.makeFolder("Library/Group Containers/ABCDE12345.Shared");
+    home.makeFolder("Library/Group Containers/ABCDE12345.com.other.app");
+
+    using C = UninstallCategory;
+    struct Case {
+        fs::path leftover;
+        C category;
+        std::vector<InstalledApp> among;
+        std::optional<std::string> claimant;
+    };
+    const Case cases[] = {
+        {support("Google"), C::applicationSupport, {chromium, chrome}, "Google Chrome"},
+        {home.path("Library/Caches/Google"), C::caches, {chrome}, "Google Chrome"},
+        {support("Microsoft"), C::applicationSupport, {word, excel}, "Microsoft Word"},
+        {home.roots().library / "Application Support/Adobe",
+         C::applicationSupport,
+         {photoshop},
+         "Adobe Photoshop 2024"},
+        {support("Backups"), C::applicationSupport, {backup}, "Backup Pro"},
+        {support("Suite Data"), C::applicationSupport, {chrome, editor}, "Editor"},
+        {support("Vendor Tools"), C::applicationSupport, {helper}, "Vendor Helper"},
+        {home.path("Library/Group Containers/ABCDE12345.Shared"), C::groupContainers, {shared}, "Shared"},
+        {home.path("Library/Group Containers/ABCDE12345.com.other.app"), C::groupContainers, {shared}, std::nullopt},
+        {support("Tool"), C::applicationSupport, {chrome, word, editor}, std::nullopt},
+        {support("Linked"), C::applicationSupport, {editor}, std::nullopt},
+        {support("Google"), C::applicationSupport, {chromium}, std::nullopt},
+    };
+    for (const auto& test : cases) {
+        const auto found = AppUninstallScanPolicy::claimant(test.leftover, test.category, "", test.among, {}, {});
+        EXPECT_EQ(found ? std::optional(found->name) : std::nullopt, test.claimant) << test.leftover;
+    }
+    EXPECT_EQ(AppUninstallScanPolicy::claimant(support("Google"), C::applicationSupport, chrome.id(), {chrome}, {}, {}),
+              std::nullopt)
+        << "the app being removed keeps nothing for itself";
 }
 
 TEST_F(LeftoverScanTest, TheFolderSummaryListsFoldersWithAppsAndEveryAddedFolder) {

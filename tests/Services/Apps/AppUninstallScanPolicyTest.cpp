@@ -50,7 +50,9 @@ TEST(UninstallMatchTest, LeftoversAreTiedToAnAppByItsIdentifierOrNameWhereEachCo
             << test.name << " " << rawValue(test.category);
 }
 
-TEST(UninstallMatchTest, AShortOrVendorIdentifierClaimsNothingBeyondItsExactNames) {
+// "Google" or "com.adobe" names a vendor, whose other apps keep folders of
+// that name: it claims nothing by identifier, not even its exact forms.
+TEST(UninstallMatchTest, AShortOrVendorIdentifierClaimsNothingByIdentifier) {
     struct Case {
         const char* identifier;
         const char* name;
@@ -62,12 +64,22 @@ TEST(UninstallMatchTest, AShortOrVendorIdentifierClaimsNothingBeyondItsExactName
         {"app", "group.app", C::groupContainers, std::nullopt},
         {"com.example", "com.example.otherapp.plist", C::launchDaemons, std::nullopt},
         {"com.example", "ABCDE12345.com.example", C::groupContainers, std::nullopt},
-        {"com.example", "com.example.plist", C::preferences, MatchReason::bundleID},
-        {"app", "app.plist", C::launchAgents, MatchReason::bundleID},
+        {"com.example", "com.example.plist", C::preferences, std::nullopt},
+        {"app", "app.plist", C::launchAgents, std::nullopt},
+        {"Google", "Google", C::applicationSupport, std::nullopt},
+        {"Google", "google.plist", C::preferences, std::nullopt},
+        {"com.adobe", "com.adobe", C::applicationSupport, std::nullopt},
+        {"Acme.Editor", "acme.editor.plist", C::preferences, MatchReason::bundleID},
+        {"com.adobe.Photoshop", "com.adobe.Photoshop", C::applicationSupport, MatchReason::bundleID},
     };
     for (const auto& test : cases)
         EXPECT_EQ(Policy::matchReason(test.name, test.category, exampleApp(test.identifier), catalog), test.reason)
             << test.identifier << " " << test.name;
+
+    // A name match stays one.
+    auto google = exampleApp("Google");
+    google.name = "Google";
+    EXPECT_EQ(Policy::matchReason("Google", C::applicationSupport, google, catalog), MatchReason::appName);
 }
 
 TEST(UninstallMatchTest, AnAppWithoutAnIdentifierMatchesOnlyByName) {
@@ -169,6 +181,16 @@ TEST_F(AppsTest, TheGuardAcceptsOnlyWhatAnUninstallMayMove) {
         {stray, false},
         {onDrive, true},
         {onLockedDrive, false},
+        // The system's own data folders, whoever is named like them.
+        {h / "Library/Application Support/AddressBook", false},
+        {h / "Library/Application Support/addressbook", false},
+        {h / "Library/Application Support/MobileSync/Backup/x", false},
+        {h / "Library/Application Support/com.apple.TCC", false},
+        {home.roots().library / "Application Support/Knowledge", false},
+        {h / "Library/Logs/DiagnosticReports", false},
+        {h / "Library/Logs/DiagnosticReports/Tool.crash", false},
+        {h / "Library/Application Support/AddressBookSync", true},
+        {h / "Library/Logs/Tool", true},
     };
     for (const auto& test : cases)
         EXPECT_EQ(Policy::isEligibleForUninstallDeletion(test.path, places(), tools), test.eligible) << test.path;

@@ -4,6 +4,7 @@
 #include "AppsFixture.h"
 #include "Platform/AtomicFile.h"
 #include "Services/Apps/DriveAppMemory.h"
+#include "Services/Apps/OrphanLeftoverScanPolicy.h"
 #include "support/CodeSignatureFixture.h"
 
 using namespace vantorel;
@@ -19,14 +20,16 @@ protected:
         writeMountTable({{driveFolder}});
         root = (driveFolder / "Applications").string();
     }
-    // Readers that count claim reads and answer the volume the test sets.
+    // Readers that count claim reads, answer the volume the test sets and
+    // see the running bundles the test lists.
     Memory::Readers readers() {
         return {[this](const fs::path&) { return volume; },
                 [this](const fs::path& bundle) {
                     ++claimReads;
                     return InstalledCodeEvidence::gather({bundle}, {}, std::vector<InstalledCodeEvidence::RunningApp>{},
                                                          std::vector<fs::path>{});
-                }};
+                },
+                [this] { return running; }};
     }
     void record(const std::vector<fs::path>& bundles, Date now = Date(std::chrono::seconds(1'700'000'000))) {
         Memory::record(bundles, places(), now, false, readers());
@@ -37,6 +40,7 @@ protected:
     std::string root;
     std::optional<std::string> volume = "VOLUME-1";
     std::atomic<int> claimReads{0};
+    std::vector<fs::path> running;
 };
 
 TEST_F(DriveMemoryTest, OnlyAppsOnDriveRootsAreRememberedWithTheirClaims) {
@@ -123,6 +127,32 @@ TEST_F(DriveMemoryTest, AFileWithoutItsListsOrUnderATestHostGivesNothing) {
     fs::remove(Memory::file(places().handoffRoot));
     Memory::record({app(root, "Editor")}, places(), Date{}, true, readers());
     EXPECT_FALSE(fs::exists(Memory::file(places().handoffRoot)));
+}
+
+// An app opened from Downloads is installed as far as its data is
+// concerned, for as long as it is there.
+TEST_F(DriveMemoryTest, AnAppRunFromOutsideTheFoldersCountsAsInstalledWhileItExists) {
+    const auto downloaded = app(home.path("Downloads"), "Fetched", "com.fetcher.app");
+    const auto inFolder = app(applications(), "Local", "com.example.local");
+    running = {downloaded, inFolder};
+    record({inFolder});
+
+    const auto entries = stored();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].bundlePath, downloaded.string());
+    EXPECT_TRUE(entries[0].ranOutsideAppFolders);
+    EXPECT_EQ(Memory::decoded(Memory::encoded(entries)), entries);
+    const auto index = OrphanLeftoverScanPolicy::makeInstalledAppIndex(places());
+    EXPECT_TRUE(index.owns("com.fetcher.app"));
+    EXPECT_TRUE(index.owns("com.fetcher.app.helper"));
+
+    // Quitting keeps it; deleting it ends it, whatever is left of its folder.
+    running.clear();
+    record({inFolder});
+    EXPECT_EQ(Memory::apps(places().handoffRoot, std::nullopt, readers().volumeID).size(), 1u);
+    fs::remove_all(home.path("Downloads"));
+    EXPECT_TRUE(Memory::apps(places().handoffRoot, std::nullopt, readers().volumeID).empty());
+    EXPECT_FALSE(OrphanLeftoverScanPolicy::makeInstalledAppIndex(places()).owns("com.fetcher.app"));
 }
 
 TEST_F(DriveMemoryTest, OverlappingRecordingsKeepEachOthersApps) {

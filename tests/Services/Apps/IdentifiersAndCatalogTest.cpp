@@ -39,6 +39,44 @@ TEST(IdentifierShapeTest, BundleTeamAndAppleIdentifiersAreKnownByTheirShape) {
     EXPECT_FALSE(OrphanLeftoverScanPolicy::isAppleIdentifier("com.applesauce.app"));
 }
 
+// A dotted folder name is an identifier only when it reads as a reverse
+// domain, or when the system has seen it used as one.
+TEST(IdentifierShapeTest, AFolderNameIsAnIdentifierOnlyAsAReverseDomainOrWhenSeen) {
+    const std::set<std::string> seen{"notion.id", "notes.archive"};
+    struct Case {
+        const char* name;
+        bool identifier;
+    };
+    const Case cases[] = {
+        {"com.example.app", true},     {"COM.Example.App", true}, {"io.github.tool", true},   {"us.zoom.xos", true},
+        {"de.example-shop.app", true}, {"com.example", true},     {"backup.2023", false},     {"Notes.archive", true},
+        {"Archive.notes", false},      {"notion.id", true},       {"Project.v2", false},      {"com", false},
+        {"com.exa mple", false},       {"com..example", false},   {"com.example_app", false}, {"com.example.", false},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(OrphanLeftoverScanPolicy::namesIdentifier(test.name, seen), test.identifier) << test.name;
+    EXPECT_FALSE(OrphanLeftoverScanPolicy::namesIdentifier("Notes.archive", {}));
+}
+
+TEST(IdentifierShapeTest, OnePieceOrAReverseDomainAndOneMoreNamesAVendor) {
+    struct Case {
+        const char* identifier;
+        bool vendor;
+        std::vector<std::string> naming;
+    };
+    const Case cases[] = {
+        {"Google", true, {"google"}},
+        {"com.adobe", true, {"adobe"}},
+        {"Acme.Editor", false, {"acme", "editor"}},
+        {"com.google.Chrome", false, {"google", "chrome"}},
+        {"us.zoom.xos", false, {"zoom", "xos"}},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(OrphanLeftoverScanPolicy::isVendorIdentifier(test.identifier), test.vendor) << test.identifier;
+        EXPECT_EQ(OrphanLeftoverScanPolicy::namingPieces(test.identifier), test.naming) << test.identifier;
+    }
+}
+
 std::string catalogJSON(const std::string& apps) {
     return R"({"apps": [)" + apps + "]}";
 }

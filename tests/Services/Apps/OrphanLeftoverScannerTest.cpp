@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "AppsFixture.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Apps/OrphanLeftoverScanner.h"
@@ -93,6 +95,28 @@ TEST_F(OrphanScannerTest, OnlyWhatNobodyTouchedForTheStalenessPeriodAndTheUserKe
     EXPECT_EQ(fileNames(scan(completeIndex())), std::vector<std::string>{"com.gone.editor"});
     EXPECT_EQ(fileNames(scan(completeIndex(), 90)), std::vector<std::string>{});
     EXPECT_EQ(fileNames(scan(completeIndex(), 0)), std::vector<std::string>{"com.gone.editor"});
+}
+
+// An installed app's vendor folder, its siblings' data, a folder its name
+// claims and dotted names that are no identifiers are never orphans.
+TEST_F(OrphanScannerTest, DataOfAnInstalledAppIsNeverAnOrphan) {
+    for (const char* name :
+         {"com.foostudio", "com.foo.sync", "Backups", "backup.2023", "Notes.archive", "com.gone.editor"})
+        leftover(std::string("Library/Application Support/") + name, fortyDaysAgo);
+    leftover("Library/HTTPStorages/com.foostudio.binarycookies", fortyDaysAgo);
+    leftover("Library/Saved Application State/backup.2023.savedState", fortyDaysAgo);
+    home.writeFile("Library/Preferences/com.gone.backups.plist");
+    auto index = completeIndex();
+    index.diskBundleIDs.insert({"com.foostudio.editor", "com.foo.app"});
+    index.diskAppNames.insert("backup pro");
+    EXPECT_EQ(fileNames(scan(index)), std::vector<std::string>{"com.gone.editor"});
+
+    // Without the apps that use them, the identifiers and the folder named
+    // after a gone app's identifier are orphans; the dotted names never.
+    auto unused = fileNames(scan(completeIndex()));
+    std::sort(unused.begin(), unused.end());
+    EXPECT_EQ(unused, (std::vector<std::string>{"Backups", "com.foo.sync", "com.foostudio",
+                                                "com.foostudio.binarycookies", "com.gone.editor"}));
 }
 
 TEST_F(OrphanScannerTest, AnIndexThatMayHaveMissedAppsOffersNothing) {

@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "AppsFixture.h"
+#include "Platform/AtomicFile.h"
+#include "Services/Apps/DriveAppMemory.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Apps/OrphanLeftoverScanPolicy.h"
 
@@ -26,8 +28,8 @@ Policy::InstalledAppIndex indexWith(std::vector<std::string> identifiers = {}, s
 
 // ---- Ownership ---------------------------------------------------------------
 
-TEST(OrphanOwnershipTest, AnIdentifierIsOwnedByItselfOrAPrefixOfTwoPiecesOrMore) {
-    const auto index = indexWith({"com.example.editor"});
+TEST(OrphanOwnershipTest, AnIdentifierIsOwnedByItselfItsPrefixesItsExtensionsAndItsSiblings) {
+    const auto index = indexWith({"com.example.editor", "io.github.bob.app"});
     struct Case {
         const char* identifier;
         bool orphan;
@@ -36,9 +38,17 @@ TEST(OrphanOwnershipTest, AnIdentifierIsOwnedByItselfOrAPrefixOfTwoPiecesOrMore)
         {"com.example.editor", false},
         {"COM.EXAMPLE.EDITOR", false},
         {"com.example.editor.helper", false},
-        {"com.example", true},
+        {"com.example", false},
         {"editor", true},
-        {"com.example.viewer", true},
+        {"com.example.viewer", false},
+        {"com.example.viewer.helper", false},
+        {"com.examples", true},
+        {"com.exampl", true},
+        {"org.example.editor", true},
+        {"io.github", false},
+        {"io.github.bob", false},
+        {"io.github.alice.tool", true},
+        {"io.github.bob.tool", false},
         {"com.apple.Safari", false},
         {"COM.APPLE.mail", false},
         {"org.example.com.apple.bridge", false},
@@ -451,6 +461,45 @@ TEST_F(AttributionTest, AHumanNamedFolderNeedsAUniqueClueOfAnAppThatIsGone) {
     // Two identifiers ending in the name leave it open.
     home.makeFolder("Library/Caches/com.other.editor");
     EXPECT_FALSE(attribute("Application Support", "Editor", C::applicationSupport));
+}
+
+TEST_F(AttributionTest, ADottedNameIsAnIdentifierAsAReverseDomainOrOnceTheSystemSawIt) {
+    for (const char* name : {"backup.2023", "Notes.archive", "Acme.Tool", "Widget.Kit"})
+        home.makeFolder(std::string("Library/Application Support/") + name);
+    EXPECT_EQ(attribute("Application Support", "backup.2023", C::applicationSupport), std::nullopt);
+    EXPECT_EQ(attribute("Application Support", "Notes.archive", C::applicationSupport), std::nullopt);
+
+    home.writeFile("Library/Preferences/notes.archive.plist");
+    home.makeFolder("Library/Containers/Acme.Tool");
+    EXPECT_EQ(attribute("Application Support", "Notes.archive", C::applicationSupport), byIdentifier("Notes.archive"));
+    EXPECT_EQ(attribute("Application Support", "Acme.Tool", C::applicationSupport), byIdentifier("Acme.Tool"));
+
+    DriveAppMemory::Entry remembered;
+    remembered.bundlePath = "/Drive/Applications/Widget.app";
+    remembered.codeIDs = {"widget.kit"};
+    AtomicFile::write(DriveAppMemory::file(places().handoffRoot), DriveAppMemory::encoded({remembered}));
+    const auto url = home.path("Library/Application Support/Widget.Kit");
+    EXPECT_EQ(attribute("Application Support", "Widget.Kit", C::applicationSupport), std::nullopt);
+    EXPECT_EQ(Policy::attribution("Widget.Kit", C::applicationSupport, url, home.home(), indexWith(), {},
+                                  Policy::LibraryIdentifierClues::gather(home.home(), places().handoffRoot)),
+              byIdentifier("Widget.Kit"));
+}
+
+TEST_F(AttributionTest, AFolderAnInstalledAppsNameOrIdentifierClaimsIsNoOrphan) {
+    home.makeFolder("Library/Application Support/Backups");
+    home.writeFile("Library/Preferences/com.gone.backups.plist");
+    LeftoverOwnerLedger ledger;
+    ledger.record("com.gone.tool", "Tool", {"~/Library/Application Support/Backups"}, Clock::shared()->now());
+    EXPECT_TRUE(attribute("Application Support", "Backups", C::applicationSupport));
+    EXPECT_TRUE(attribute("Application Support", "Backups", C::applicationSupport, indexWith(), ledger));
+    for (const auto& index : {indexWith({}, {"backup pro"}), indexWith({"com.example.backups"})}) {
+        EXPECT_FALSE(attribute("Application Support", "Backups", C::applicationSupport, index));
+        EXPECT_FALSE(attribute("Application Support", "Backups", C::applicationSupport, index, ledger));
+        EXPECT_TRUE(Policy::keepsAtConfirm({"com.gone.tool"}, "Backups", C::applicationSupport,
+                                           MatchReason::ownerLedger, index, {}));
+    }
+    EXPECT_TRUE(Policy::installedAppClaimsName("Google", indexWith({"com.google.chrome"})));
+    EXPECT_FALSE(Policy::installedAppClaimsName("Glass", indexWith({}, {"gla"})));
 }
 
 TEST_F(AttributionTest, TheLedgerNamesAFolderItsAppsUsedWhenAllOfThemAreGone) {

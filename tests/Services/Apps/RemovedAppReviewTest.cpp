@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "AppsFixture.h"
-#include "Services/Apps/RemovedAppPresence.h"
 #include "Services/Apps/RemovedAppReviewFiltering.h"
 
 namespace vantorel::testing {
@@ -51,36 +50,6 @@ TEST_F(RemovedAppReviewTest, TheReviewOffersWhatNoSurvivorClaimsAndTicksOnlyStro
     std::vector<bool> ticked;
     for (const auto& entry : offered) ticked.push_back(entry.isSelected);
     EXPECT_EQ(ticked, (std::vector<bool>{true, false, false, true}));
-}
-
-TEST_F(RemovedAppReviewTest, RevalidationDropsThePlanOfAnAppThatCameBackAndItemsAnAppClaimsNow) {
-    const auto app = removed();
-    RemovedAppLeftoverPlan plan{
-        app,
-        {item(library("Caches/com.example.editor"), C::caches, MatchReason::bundleID),
-         item(library("Application Support/Writer"), C::applicationSupport, MatchReason::appName)},
-        std::nullopt};
-    plan.items[0].isSelected = true;
-    this->app(applications(), "Writer", "com.example.writer");
-
-    const auto checked = RemovedAppPresence::revalidate(plan, places(), {});
-    ASSERT_TRUE(checked);
-    EXPECT_EQ(fileNames(checked->items), std::vector<std::string>{"com.example.editor"});
-    EXPECT_TRUE(checked->items[0].isSelected);
-
-    // Installed again, under another folder name: the identifier decides.
-    this->app(userApplications(), "Editor Copy", "COM.EXAMPLE.EDITOR");
-    EXPECT_FALSE(RemovedAppPresence::revalidate(plan, places(), {}));
-}
-
-TEST(RemovedAppPresenceTest, AnAppWithoutIdentifierIsBackWhenItsBundleIs) {
-    InstalledApp app;
-    app.bundleURL = std::filesystem::temp_directory_path();
-    EXPECT_FALSE(RemovedAppPresence::isStillRemoved(app, {}));
-    app.bundleURL = "/nonexistent/Tool.app";
-    EXPECT_TRUE(RemovedAppPresence::isStillRemoved(app, {"com.example.tool"}));
-    app.bundleID = "com.example.Tool";
-    EXPECT_FALSE(RemovedAppPresence::isStillRemoved(app, {"com.example.tool"}));
 }
 
 }  // namespace

@@ -159,13 +159,13 @@ TEST_F(OrphanStoreTest, RowsWhoseOwnersAreBackAreKeptAndNamed) {
     };
     const Case cases[] = {
         {"one owner runs again",
-         {"com.gone.a"},
-         {"com.gone.b", "com.gone.c"},
-         "com.gone.a is open or back on this Mac, so its files were kept."},
+         {"com.gonea.app"},
+         {"com.goneb.app", "com.gonec.app"},
+         "com.gonea.app is open or back on this Mac, so its files were kept."},
         {"two owners are back",
-         {"com.gone.a", "com.gone.c"},
-         {"com.gone.b"},
-         "These apps are open or back on this Mac, so their files were kept: com.gone.a, com.gone.c."},
+         {"com.gonea.app", "com.gonec.app"},
+         {"com.goneb.app"},
+         "These apps are open or back on this Mac, so their files were kept: com.gonea.app, com.gonec.app."},
     };
     for (const auto& test : cases) {
         auto store = makeOrphanStore();
@@ -173,8 +173,9 @@ TEST_F(OrphanStoreTest, RowsWhoseOwnersAreBackAreKeptAndNamed) {
         setInstalled([&](auto& index) {
             for (std::size_t i = 1; i < test.back.size(); ++i) index.diskBundleIDs.insert(test.back[i]);
         });
-        const std::vector<UninstallItem> rows{row("com.gone.a", "com.gone.a", 10), row("com.gone.b", "com.gone.b", 20),
-                                              row("com.gone.c", "com.gone.c", 30)};
+        const std::vector<UninstallItem> rows{row("com.gonea.app", "com.gonea.app", 10),
+                                              row("com.goneb.app", "com.goneb.app", 20),
+                                              row("com.gonec.app", "com.gonec.app", 30)};
         const auto before = deleter->recorded().size();
         confirmAll(*store, rows);
 
