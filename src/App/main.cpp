@@ -75,7 +75,8 @@ std::optional<vantorel::IntentInvocation> resolvedInvocation(const vantorel::Lau
     vantorel::InstalledAppQuery query(index);
     const auto choice = vantorel::IntentCommand::resolveApp(*intent.app, query, QDir::currentPath().toStdString());
     if (!choice.app) {
-        std::fprintf(stderr, "%s\n", choice.refusal.answer.text.c_str());
+        // App names come from bundles anyone may have placed.
+        std::fprintf(stderr, "%s\n", vantorel::IntentCommand::printableAnswer(choice.refusal.answer).c_str());
         return std::nullopt;
     }
     invocation.appID = choice.app->id;
@@ -84,14 +85,17 @@ std::optional<vantorel::IntentInvocation> resolvedInvocation(const vantorel::Lau
 }
 
 // Prints an action's answer: the dialog text, its figure in bold on a
-// terminal. Answers the exit status.
+// terminal. The text may come from another process, so it reaches the
+// terminal without control characters of its own. Answers the exit status.
 int printReply(const vantorel::IntentReply& reply) {
     if (reply.exitStatus != 0) {
-        std::fprintf(stderr, "%s\n", reply.answer.text.c_str());
+        std::fprintf(stderr, "%s\n", vantorel::IntentCommand::printableAnswer(reply.answer).c_str());
         return reply.exitStatus;
     }
     if (reply.answer.text.empty()) return 0;
-    const std::string text = ::isatty(STDOUT_FILENO) ? reply.answer.marked("\033[1m", "\033[0m") : reply.answer.text;
+    const std::string text = ::isatty(STDOUT_FILENO)
+                                 ? vantorel::IntentCommand::printableAnswer(reply.answer, "\033[1m", "\033[0m")
+                                 : vantorel::IntentCommand::printableAnswer(reply.answer);
     std::fprintf(stdout, "%s\n", text.c_str());
     std::fflush(stdout);
     return 0;
@@ -127,11 +131,7 @@ int main(int argc, char* argv[]) {
     if (const auto* asked = std::get_if<vantorel::LaunchRequest::Intent>(&parsed.request)) {
         intent = resolvedInvocation(*asked);
         if (!intent) return vantorel::IntentCommand::usageStatus;
-        if (const auto reply = instance.forwardIntent(*intent)) {
-            if (const auto decoded = vantorel::IntentCommand::decodeReply(*reply)) return printReply(*decoded);
-            std::fputs("Brisklet stopped before it answered.\n", stderr);
-            return 1;
-        }
+        if (const auto reply = instance.forwardIntent(*intent)) return printReply(*reply);
     } else if (const auto* apps = std::get_if<vantorel::LaunchRequest::Uninstall>(&parsed.request)) {
         uninstall = vantorel::SingleInstance::acceptedEntries(absolutePaths(apps->paths));
         if (instance.forwardUninstall(*uninstall)) return 0;

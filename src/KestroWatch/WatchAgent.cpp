@@ -7,6 +7,9 @@
 #include <algorithm>
 
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QDBusVariant>
 #include <QProcess>
 
 #include "Platform/PlatformRoots.h"
@@ -62,6 +65,29 @@ bool codeIsValid(const fs::path& app) {
     return exists(Handoff::applicationExecutable(app).string()) && exists(Handoff::agentExecutable(app).string());
 }
 
+// The user and process behind a unique name, in one round trip with a
+// short limit: the caller waits on the main thread.
+std::optional<BusSenderIdentity> watchSenderCredentials(const QDBusConnection& bus, const std::string& uniqueName) {
+    if (!bus.isConnected()) return std::nullopt;
+    auto call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionCredentials"));
+    call << QString::fromStdString(uniqueName);
+    const auto reply = bus.call(call, QDBus::Block, 1000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    const auto credentials = qdbus_cast<QVariantMap>(reply.arguments().first());
+    const auto number = [&](const char* key) -> std::optional<std::uint32_t> {
+        auto value = credentials.value(QLatin1String(key));
+        if (value.canConvert<QDBusVariant>()) value = value.value<QDBusVariant>().variant();
+        if (value.typeId() != QMetaType::UInt) return std::nullopt;
+        return value.toUInt();
+    };
+    const auto uid = number("UnixUserID");
+    const auto pid = number("ProcessID");
+    if (!uid || !pid) return std::nullopt;
+    return BusSenderIdentity{*uid, *pid};
+}
+
 }  // namespace
 
 void raiseOpenFileLimit() {
@@ -100,10 +126,28 @@ WatchAgent::Environment WatchAgent::live() {
     return environment;
 }
 
+namespace {
+
+// What the caller left out, filled with the live pieces.
+WatchAgent::Environment completedWatchEnvironment(WatchAgent::Environment environment) {
+    if (!environment.clock) environment.clock = WatchClock::live();
+    environment.watcherOptions.clock = environment.clock;
+    if (!environment.lookUpSender && environment.bus)
+        environment.lookUpSender = WatchAgent::busSenderLookUp(*environment.bus);
+    return environment;
+}
+
+}  // namespace
+
+BusSenderGate::LookUp WatchAgent::busSenderLookUp(QDBusConnection bus) {
+    return [bus = std::move(bus)](const std::string& name) { return watchSenderCredentials(bus, name); };
+}
+
 WatchAgent::WatchAgent(Environment environment, QObject* parent)
-    : QObject(parent), environment_(std::move(environment)) {
-    if (!environment_.clock) environment_.clock = WatchClock::live();
-    environment_.watcherOptions.clock = environment_.clock;
+    : QObject(parent),
+      environment_(completedWatchEnvironment(std::move(environment))),
+      senders_(
+          environment_.lookUpSender, [clock = environment_.clock] { return clock->now(); }, environment_.senderLimits) {
 }
 
 WatchAgent::~WatchAgent() = default;
@@ -123,6 +167,9 @@ void WatchAgent::listenForOwner() {
     const auto interface = text(Handoff::interfaceName);
     bus.connect({}, path, interface, text(Handoff::ownerMember), this, SLOT(ownerSignal(QDBusMessage)));
     bus.connect({}, path, interface, text(Handoff::pingMember), this, SLOT(pingSignal(QDBusMessage)));
+    bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+                SLOT(nameOwnerChangedSignal(QString, QString, QString)));
 }
 
 void WatchAgent::listenForAppFolderChanges() {
@@ -135,33 +182,40 @@ void WatchAgent::listenForAppFolderChanges() {
                               SLOT(appFoldersChangedSignal(QDBusMessage)));
 }
 
-bool WatchAgent::senderIsSameUser(const QDBusMessage& message) const {
-    return environment_.bus && WatchBusPeers::senderIsSameUser(*environment_.bus, message);
+// Every signal passes the gate before it is read; what it costs past that is
+// paid only for the few a sender may send.
+std::optional<BusSenderIdentity> WatchAgent::admittedSender(const QDBusMessage& message) {
+    return senders_.admit(message.service().toStdString());
+}
+
+void WatchAgent::nameOwnerChangedSignal(const QString& name, const QString&, const QString& newOwner) {
+    if (name.startsWith(QLatin1Char(':')) && newOwner.isEmpty()) senders_.forget(name.toStdString());
 }
 
 // Anyone on the bus can send the owner notice, and obeying it ends the
 // agent. Only the application of the bundle that holds the announced agent,
 // running as this user, may.
-bool WatchAgent::senderRunsApplicationOf(const QDBusMessage& message, const std::string& announcedAgent) const {
-    const auto bundle = bundleOfExecutable(Policy::resolvedPath(announcedAgent));
-    if (!environment_.bus || !bundle) return false;
-    return WatchBusPeers::senderRuns(*environment_.bus, message, Handoff::applicationExecutable(*bundle).string());
-}
-
 void WatchAgent::ownerSignal(const QDBusMessage& message) {
+    const auto sender = admittedSender(message);
+    if (!sender || sender->uid != ::getuid()) return;
     const auto arguments = message.arguments();
     if (arguments.isEmpty() || arguments.first().typeId() != QMetaType::QString) return;
     const auto announced = arguments.first().toString().toStdString();
-    if (!senderRunsApplicationOf(message, announced)) return;
+    const auto bundle = bundleOfExecutable(Policy::resolvedPath(announced));
+    if (!bundle) return;
+    const auto senderExecutable = WatchBusPeers::executableOfProcess(sender->pid);
+    if (!senderExecutable ||
+        *senderExecutable != Policy::resolvedPath(Handoff::applicationExecutable(*bundle).string()))
+        return;
     ownerAnnounced(announced);
 }
 
 void WatchAgent::pingSignal(const QDBusMessage& message) {
-    if (senderIsSameUser(message)) answerPing();
+    if (const auto sender = admittedSender(message); sender && sender->uid == ::getuid()) answerPing();
 }
 
 void WatchAgent::appFoldersChangedSignal(const QDBusMessage& message) {
-    if (senderIsSameUser(message)) appFoldersMayHaveChanged();
+    if (const auto sender = admittedSender(message); sender && sender->uid == ::getuid()) appFoldersMayHaveChanged();
 }
 
 void WatchAgent::ownerAnnounced(const std::optional<std::string>& announcedPath) {

@@ -12,6 +12,7 @@
 #include <QDBusMessage>
 #include <QObject>
 
+#include "KestroWatch/BusSenderGate.h"
 #include "Platform/Clock.h"
 #include "Services/RemovedApps/State/ApplicationsFolderWatcher.h"
 #include "Services/RemovedApps/State/WatchClock.h"
@@ -47,9 +48,14 @@ public:
         std::shared_ptr<WatchClock> clock;
         ApplicationsFolderWatcher::Options watcherOptions;
         std::optional<QDBusConnection> bus;  // none without a session bus
-        std::filesystem::path mountTable;    // empty: drive changes are not watched
+        // Who a connection on the bus is; none: the bus is asked.
+        BusSenderGate::LookUp lookUpSender;
+        BusSenderGate::Limits senderLimits;
+        std::filesystem::path mountTable;  // empty: drive changes are not watched
     };
     static Environment live();
+    // Asks the bus who a unique name is, in one round trip with a short limit.
+    static BusSenderGate::LookUp busSenderLookUp(QDBusConnection bus);
 
     static constexpr auto selfCheckInterval = std::chrono::seconds(10);
     static constexpr auto followingRetryDelay = std::chrono::seconds(30);
@@ -73,11 +79,13 @@ public:
     std::optional<std::filesystem::path> containingApp() const;
 
     const ApplicationsFolderWatcher* watcher() const { return watcher_.get(); }
+    const BusSenderGate& senders() const { return senders_; }
 
 private Q_SLOTS:
     void ownerSignal(const QDBusMessage& message);
     void pingSignal(const QDBusMessage& message);
     void appFoldersChangedSignal(const QDBusMessage& message);
+    void nameOwnerChangedSignal(const QString& name, const QString& oldOwner, const QString& newOwner);
 
 private:
     void listenForOwner();
@@ -86,10 +94,10 @@ private:
     void watchOwnExecutable();
     void scheduleSelfCheck();
     void listenForAppFolderChanges();
-    bool senderIsSameUser(const QDBusMessage& message) const;
-    bool senderRunsApplicationOf(const QDBusMessage& message, const std::string& announcedAgent) const;
+    std::optional<BusSenderIdentity> admittedSender(const QDBusMessage& message);
 
     Environment environment_;
+    BusSenderGate senders_;
     std::unique_ptr<ApplicationsFolderWatcher> watcher_;
     std::unique_ptr<MountTableWatcher> mountWatcher_;
     std::optional<std::uint64_t> launchedFileNumber_;

@@ -31,4 +31,12 @@ std::optional<std::string> desktopExecArgument(std::string_view argument) {
     return quoted + "\"";
 }
 
+std::optional<std::string> desktopExecProgram(std::string_view program) {
+    auto quoted = desktopExecArgument(program);
+    if (!quoted || program.find('%') == std::string_view::npos) return quoted;
+    // The shell receives the program as $0 and the entry's other arguments
+    // (and whatever the field codes expand to) as "$@", each unchanged.
+    return "/bin/sh -c " + *desktopExecArgument(R"(exec "$0" "$@")") + " " + *quoted;
+}
+
 }  // namespace vantorel

@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QElapsedTimer>
 
 #include "KestroWatch/WatchAgent.h"
 #include "Services/RemovedApps/RemovedAppHandoff.h"
@@ -13,6 +18,15 @@ using namespace vantorel;
 namespace fs = std::filesystem;
 namespace Handoff = vantorel::RemovedAppHandoff;
 using namespace std::chrono_literals;
+
+// Counts the pongs the agent sends.
+class PongCounter : public QObject {
+    Q_OBJECT
+public:
+    int pongs = 0;
+public Q_SLOTS:
+    void pong(const QString&) { ++pongs; }
+};
 
 namespace {
 
@@ -222,3 +236,65 @@ TEST_F(AgentTest, ChangedAppFoldersRestartTheWatcherOnceNoFollowRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+QDBusMessage watchSignal(const char* member, const QString& argument) {
+    auto signal = QDBusMessage::createSignal(QStringLiteral("/local/vantorel/watch"),
+                                             QStringLiteral("local.vantorel.watch"), QString::fromLatin1(member));
+    signal << argument;
+    return signal;
+}
+
+TEST_F(AgentTest, AFloodOfSignalsCostsOneLookupPerSenderAndAPingIsStillAnsweredPromptly) {
+    fixtures::PrivateSessionBus bus;
+    if (!bus.isRunning()) GTEST_SKIP() << "dbus-daemon is not available";
+    auto agentEnvironment = environment();
+    agentEnvironment.bus = bus.connect(QStringLiteral("agent"));
+    std::map<std::string, int> lookups;
+    agentEnvironment.lookUpSender =
+        [&, live = WatchAgent::busSenderLookUp(*agentEnvironment.bus)](const std::string& name) {
+            ++lookups[name];
+            return live(name);
+        };
+    WatchAgent agent(agentEnvironment);
+    startAndWaitForIndex(agent);
+
+    auto listener = bus.connect(QStringLiteral("listener"));
+    PongCounter counter;
+    ASSERT_TRUE(listener.connect({}, QStringLiteral("/local/vantorel/watch"), QStringLiteral("local.vantorel.watch"),
+                                 QStringLiteral("pong"), &counter, SLOT(pong(QString))));
+    std::optional<QDBusConnection> flood = bus.connect(QStringLiteral("flood"));
+    auto probe = bus.connect(QStringLiteral("probe"));
+    const auto floodName = flood->baseService().toStdString();
+    const auto probeName = probe.baseService().toStdString();
+
+    // Signals that each cost the agent a question to the bus when it asks at
+    // every one; none of them asks for a pong.
+    const auto owner = QString::fromStdString(home.path("Other.app/Contents/MacOS/local.vantorel.watch").string());
+    for (int index = 0; index < 10'000; ++index) {
+        ASSERT_TRUE(flood->send(watchSignal("appFoldersChanged", QString())));
+        ASSERT_TRUE(flood->send(watchSignal("owner", owner)));
+    }
+    QElapsedTimer answered;
+    answered.start();
+    ASSERT_TRUE(probe.send(watchSignal("ping", QString())));
+    const auto run = fixtures::runEventLoopUntil([&] { return counter.pongs > 0; }, 60s);
+    ASSERT_TRUE(run.finished) << "no pong";
+    EXPECT_LT(answered.elapsed(), 5000) << "the agent was deaf while it read the flood";
+    EXPECT_EQ(lookups, (std::map<std::string, int>{{floodName, 1}, {probeName, 1}}));
+    EXPECT_TRUE(exits.empty());
+
+    // Once the flooding connection is gone, nothing of it is kept.
+    ASSERT_EQ(agent.senders().knownSenders(), 2u);
+    flood.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("flood"));
+    EXPECT_TRUE(waitUntil([&] { return agent.senders().knownSenders() == 1; }));
+    ASSERT_TRUE(probe.send(watchSignal("ping", QString())));
+    EXPECT_TRUE(waitUntil([&] { return counter.pongs == 2; }));
+    EXPECT_EQ(lookups[probeName], 1);
+}
+
+}  // namespace
+
+#include "WatchAgentTest.moc"

@@ -62,6 +62,26 @@ QJsonObject failure(const QString& error) {
     return {{"ok", false}, {"error", error}};
 }
 
+// Why a folder above the socket's lets another user replace what lies
+// below it, or none. Links are judged by the folders that hold them (their
+// own mode means nothing) and by where they lead, which the caller checks
+// as a second path.
+std::optional<std::string> automationAncestorRefusal(const std::filesystem::path& folder) {
+    for (auto above = folder.parent_path();; above = above.parent_path()) {
+        struct stat status {};
+        if (::lstat(above.c_str(), &status) != 0)
+            return "a folder on its path cannot be read: " + above.string() + ": " + std::strerror(errno);
+        if (!S_ISLNK(status.st_mode)) {
+            if (!S_ISDIR(status.st_mode)) return "a folder on its path is not a directory: " + above.string();
+            if (status.st_uid != 0 && status.st_uid != ::geteuid())
+                return "a folder on its path belongs to another user: " + above.string();
+            if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0)
+                return "a folder on its path is writable by other users: " + above.string();
+        }
+        if (above == above.root_path()) return std::nullopt;
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> AutomationServer::refusalForSocketPath(const std::string& socketPath) {
@@ -73,6 +93,11 @@ std::optional<std::string> AutomationServer::refusalForSocketPath(const std::str
     if (!S_ISDIR(status.st_mode)) return "its folder is not a directory";
     if (status.st_uid != ::geteuid()) return "its folder belongs to another user";
     if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) return "its folder is open to other users";
+    if (auto refusal = automationAncestorRefusal(folder)) return refusal;
+    std::error_code error;
+    const auto resolved = std::filesystem::canonical(folder, error);
+    if (error) return "its folder cannot be resolved: " + error.message();
+    if (resolved != folder.lexically_normal()) return automationAncestorRefusal(resolved);
     return std::nullopt;
 }
 
@@ -102,20 +127,35 @@ void AutomationServer::accept() {
             socket->deleteLater();
             continue;
         }
+        if (openConnections_ >= maximumConnections) {
+            log("dropped a connection past the limit");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++openConnections_;
+        connect(socket, &QObject::destroyed, this, [this] { --openConnections_; });
+        // Never more than one request line is buffered.
+        socket->setReadBufferSize(maximumLineBytes + 1);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     }
 }
 
 void AutomationServer::readFrom(QLocalSocket* socket) {
+    if (socket->state() != QLocalSocket::ConnectedState) return;
+    const auto answer = [socket](const QJsonObject& reply) {
+        socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
+        socket->flush();
+    };
     while (socket->canReadLine()) {
         const auto line = socket->readLine();
-        QJsonParseError error{};
-        const auto document = QJsonDocument::fromJson(line, &error);
-        const auto answer =
-            document.isObject() ? handle(document.object()) : failure(QStringLiteral("not a JSON object"));
-        socket->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
-        socket->flush();
+        const auto document = QJsonDocument::fromJson(line);
+        answer(document.isObject() ? handle(document.object()) : failure(QStringLiteral("not a JSON object")));
+    }
+    if (socket->bytesAvailable() > maximumLineBytes) {
+        answer(failure(QStringLiteral("request line too long")));
+        socket->disconnectFromServer();
     }
 }
 

@@ -18,8 +18,10 @@ namespace vantorel {
 // Lets an end-to-end test drive the window by input alone: it clicks the
 // centre of an item found by its object name, presses keys and saves
 // screenshots. Only test builds compile it in, and it listens only when
-// the environment names a socket inside a private folder of this user;
-// a peer of another user is dropped before it is read.
+// the environment names a socket inside a private folder of this user that
+// no other user can swap (see `refusalForSocketPath`); a peer of another
+// user is dropped before it is read, and a request line past its bound
+// ends the connection.
 //
 // One JSON object per line in, one per line out:
 //   {"op":"find","name":N}           -> found, visible, enabled, text, checked
@@ -33,6 +35,10 @@ class AutomationServer : public QObject {
 
 public:
     static constexpr const char* environmentKey = "VANTOREL_AUTOMATION_SOCKET";
+    // Requests are a name and a few words; a test driver holds one
+    // connection, a few at most.
+    static constexpr qint64 maximumLineBytes = 64 * 1024;
+    static constexpr int maximumConnections = 8;
 
     using QObject::QObject;
 
@@ -42,7 +48,10 @@ public:
 
     // Why the folder of `socketPath` may not hold the socket, or none: it
     // must be a real directory owned by this user that nobody else can
-    // enter, read or write.
+    // enter, read or write, and every folder above it, as written and with
+    // links resolved, must belong to this user or to root and be writable
+    // by nobody else unless it is sticky (as /tmp is), so that no other user
+    // can put a folder of theirs in its place.
     static std::optional<std::string> refusalForSocketPath(const std::string& socketPath);
 
     // The answer to one request line.
@@ -55,6 +64,7 @@ private:
     static QQuickItem* findItem(const QString& name, bool visibleOnly);
 
     QLocalServer server_;
+    int openConnections_ = 0;
 };
 
 }  // namespace vantorel

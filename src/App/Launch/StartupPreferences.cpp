@@ -71,7 +71,7 @@ void AutostartLoginItem::unregisterItem() {
 std::optional<std::string> AutostartLoginItem::entryText() const {
     std::string exec;
     for (const auto& argument : command_) {
-        auto quoted = desktopExecArgument(argument);
+        auto quoted = exec.empty() ? desktopExecProgram(argument) : desktopExecArgument(argument);
         if (!quoted) return std::nullopt;
         exec += *quoted + " ";
     }

@@ -7,6 +7,7 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,8 +30,8 @@ bool peerIsSameUser(qintptr descriptor) {
 
 }  // namespace
 
-SingleInstance::SingleInstance(QString socketPath, QObject* parent)
-    : QObject(parent), socketPath_(std::move(socketPath)) {
+SingleInstance::SingleInstance(QString socketPath, QObject* parent, std::chrono::milliseconds lineTimeout)
+    : QObject(parent), socketPath_(std::move(socketPath)), lineTimeout_(lineTimeout) {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     server_.setMaxPendingConnections(8);
     connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
@@ -67,18 +68,30 @@ bool SingleInstance::forwardUninstall(const QStringList& paths, int timeoutMs) c
     return send(QJsonDocument(message).toJson(QJsonDocument::Compact), timeoutMs);
 }
 
-std::optional<QJsonObject> SingleInstance::forwardIntent(const IntentInvocation& invocation, int timeoutMs) const {
+std::optional<IntentReply> SingleInstance::forwardIntent(const IntentInvocation& invocation, int timeoutMs) const {
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
     if (!socket.waitForConnected(timeoutMs)) return std::nullopt;
+    // The socket's own buffer holds no more than a reply may be.
+    socket.setReadBufferSize(maximumMessageBytes + 1);
     socket.write(QJsonDocument(IntentCommand::encode(invocation)).toJson(QJsonDocument::Compact) + '\n');
     socket.flush();
     // A clean may take minutes: the reply is awaited until it comes or the
-    // instance goes.
-    while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(-1)) break;
-    const auto document = QJsonDocument::fromJson(socket.readLine(maximumMessageBytes));
-    return document.isObject() ? document.object() : QJsonObject{};
+    // instance goes, but never read past the bound.
+    QByteArray line;
+    for (;;) {
+        line += socket.read(maximumMessageBytes + 1 - line.size());
+        if (const auto end = line.indexOf('\n'); end >= 0) {
+            line.truncate(end);
+            break;
+        }
+        if (line.size() > maximumMessageBytes) return IntentCommand::oversizedReply(maximumMessageBytes);
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(-1) && socket.bytesAvailable() == 0)
+            return IntentCommand::vanishedReply();
+    }
+    const auto document = QJsonDocument::fromJson(line);
+    if (!document.isObject()) return IntentCommand::unreadableReply();
+    return IntentCommand::decodeReply(document.object()).value_or(IntentCommand::unreadableReply());
 }
 
 bool SingleInstance::listen() {
@@ -103,45 +116,69 @@ void SingleInstance::acceptConnection() {
             socket->deleteLater();
             continue;
         }
+        if (openConnections_ >= maximumConnections) {
+            logf("instance", "dropped a connection: {} are open", openConnections_);
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++openConnections_;
+        connect(socket, &QObject::destroyed, this, [this] { --openConnections_; });
+        socket->setReadBufferSize(maximumMessageBytes + 1);
         QPointer<QLocalSocket> guarded(socket);
         auto handled = std::make_shared<bool>(false);
+        const auto drop = [guarded, handled] {
+            *handled = true;
+            if (!guarded) return;
+            guarded->abort();
+            guarded->deleteLater();
+        };
         // Reads the one line a start sends; a message past the bound, or a
         // sender that goes away without a line, is dropped.
-        auto readMessage = [this, guarded, handled] {
+        auto readMessage = [this, guarded, handled, drop] {
             if (!guarded || *handled) return;
-            if (guarded->bytesAvailable() > maximumMessageBytes) {
+            if (guarded->canReadLine()) {
                 *handled = true;
-                guarded->abort();
-                return;
+                handleMessage(guarded->readLine(maximumMessageBytes + 1), guarded);
+            } else if (guarded->bytesAvailable() > maximumMessageBytes) {
+                drop();
             }
-            if (!guarded->canReadLine()) return;
-            *handled = true;
-            handleMessage(guarded->readLine(maximumMessageBytes), guarded);
         };
         connect(socket, &QLocalSocket::readyRead, this, readMessage);
         connect(socket, &QLocalSocket::disconnected, this, [guarded, readMessage] {
             readMessage();
             if (guarded) guarded->deleteLater();
         });
+        // Counted from the connection, not from its last byte: a trickle of
+        // bytes does not keep it open.
+        QTimer::singleShot(lineTimeout_, socket, [handled, drop] {
+            if (!*handled) drop();
+        });
         QMetaObject::invokeMethod(this, readMessage, Qt::QueuedConnection);
     }
 }
 
 void SingleInstance::handleMessage(const QByteArray& line, QLocalSocket* socket) {
+    QPointer<QLocalSocket> guarded(socket);
+    // Only an action is answered; any other start has said all it has to.
+    const auto close = [guarded] {
+        if (guarded) guarded->disconnectFromServer();
+    };
     const auto document = QJsonDocument::fromJson(line.trimmed());
     if (!document.isObject()) {
+        close();
         emit activated(acceptedEntries(line));
         return;
     }
     const QJsonObject message = document.object();
     if (message.contains(QStringLiteral("uninstall"))) {
+        close();
         QStringList paths;
         for (const auto& value : message.value(QStringLiteral("uninstall")).toArray())
             if (value.isString() && QDir::isAbsolutePath(value.toString())) paths << value.toString();
         emit uninstallRequested(acceptedEntries(paths));
         return;
     }
-    QPointer<QLocalSocket> guarded(socket);
     auto reply = [guarded](const IntentReply& answer) {
         if (!guarded || guarded->state() != QLocalSocket::ConnectedState) return;
         guarded->write(QJsonDocument(IntentCommand::encode(answer)).toJson(QJsonDocument::Compact) + '\n');

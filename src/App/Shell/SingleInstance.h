@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -18,15 +19,23 @@ namespace vantorel {
 // in the user's runtime folder; a later start hands it its URLs and paths,
 // its apps to uninstall or its action, and exits (after printing an
 // action's answer). Only the same user may talk to the socket, messages are
-// bounded, and only the removed-apps URL, existing absolute paths and known
-// actions pass.
+// bounded both ways, and only the removed-apps URL, existing absolute paths
+// and known actions pass. A start that holds a connection without sending
+// its line is dropped after a while, and only so many connections are held
+// at once, so idle peers cannot pile up.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 maximumMessageBytes = 64 * 1024;
     static constexpr int maximumEntries = 64;
+    // A start sends its line at once; one that has not within this time is
+    // not a start.
+    static constexpr std::chrono::milliseconds defaultLineTimeout{5000};
+    // Starts come one at a time; a few at once is a burst, more is a flood.
+    static constexpr int maximumConnections = 16;
 
-    explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
+    explicit SingleInstance(QString socketPath, QObject* parent = nullptr,
+                            std::chrono::milliseconds lineTimeout = defaultLineTimeout);
     ~SingleInstance() override;
 
     // "$XDG_RUNTIME_DIR/local.vantorel.app.socket"; a per-run folder under a
@@ -38,11 +47,15 @@ public:
     // Hands apps to uninstall to a running instance; false when none answers.
     bool forwardUninstall(const QStringList& paths, int timeoutMs = 1000) const;
     // Runs an action in the running instance and waits, without a time
-    // limit, for its reply. None when no instance answers; an empty object
-    // when it went away before replying.
-    std::optional<QJsonObject> forwardIntent(const IntentInvocation& invocation, int timeoutMs = 1000) const;
+    // limit, for its reply. None when no instance answers. A reply that
+    // cannot be read (the instance went away first, or sent something
+    // malformed or longer than `maximumMessageBytes`) becomes a failure
+    // reply that says so; no more than the bound is ever held.
+    std::optional<IntentReply> forwardIntent(const IntentInvocation& invocation, int timeoutMs = 1000) const;
     // Starts listening; false when the socket cannot be made.
     bool listen();
+    // The connections held now, from their acceptance until they close.
+    int openConnections() const { return openConnections_; }
 
     // What a message may carry on: the exact removed-apps URL and absolute
     // paths that exist; everything else is dropped.
@@ -67,6 +80,9 @@ private:
     bool send(const QByteArray& message, int timeoutMs) const;
 
     QString socketPath_;
+    std::chrono::milliseconds lineTimeout_;
+    // Before the server: its sockets, deleted with it, still count down.
+    int openConnections_ = 0;
     QLocalServer server_;
     IntentHandler intentHandler_;
 };

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalSocket>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <unistd.h>
 
 #include "App/Automation/AutomationServer.h"
@@ -31,12 +37,26 @@ TEST(AutomationServer, ListensOnlyInAPrivateFolderOfThisUser) {
     ASSERT_EQ(::chown((root / "others").c_str(), 65534, 65534), 0);
     fs::create_directory_symlink(root / "private", root / "link");
     std::ofstream(root / "file") << "x";
+    // Folders above a private one: whoever may write in them may swap it.
+    const auto below = [&](const char* name, fs::perms perms) {
+        fs::create_directory(root / name);
+        fs::permissions(root / name, perms);
+        fs::create_directories(root / name / "deeper/private");
+        fs::permissions(root / name / "deeper/private", fs::perms::owner_all);
+        return (root / name / "deeper/private/automation.socket").string();
+    };
+    const auto underOpen = below("open", fs::perms::all);
+    const auto underGroupWritable = below("team", fs::perms::owner_all | fs::perms::group_all);
+    const auto underSticky = below("sticky", fs::perms::all | fs::perms::sticky_bit);
+    const auto underForeign = below("foreign", fs::perms(0755));
+    ASSERT_EQ(::chown((root / "foreign").c_str(), 65534, 65534), 0);
+    fs::create_directory_symlink(root / "open", root / "toOpen");
 
     const struct {
         std::string path;
-        const char* refusal;  // nullptr: accepted
+        std::optional<std::string> refusal;  // none: accepted
     } cases[] = {
-        {privateFolder, nullptr},
+        {privateFolder, std::nullopt},
         {groupReadable, "its folder is open to other users"},
         {worldWritable, "its folder is open to other users"},
         {othersFolder, "its folder belongs to another user"},
@@ -44,14 +64,70 @@ TEST(AutomationServer, ListensOnlyInAPrivateFolderOfThisUser) {
         {(root / "file/automation.socket").string(), "its folder is not a directory"},
         {(root / "missing/automation.socket").string(), "its folder cannot be read: No such file or directory"},
         {"relative/automation.socket", "the socket path is not an absolute file path"},
+        {underSticky, std::nullopt},
+        {underOpen, "a folder on its path is writable by other users: " + (root / "open").string()},
+        {underGroupWritable, "a folder on its path is writable by other users: " + (root / "team").string()},
+        {underForeign, "a folder on its path belongs to another user: " + (root / "foreign").string()},
+        {(root / "toOpen/deeper/private/automation.socket").string(),
+         "a folder on its path is writable by other users: " + (root / "open").string()},
     };
     for (const auto& c : cases) {
-        const auto refusal = AutomationServer::refusalForSocketPath(c.path);
-        if (c.refusal)
-            EXPECT_EQ(refusal, std::optional<std::string>(c.refusal)) << c.path;
-        else
-            EXPECT_EQ(refusal, std::nullopt) << c.path;
+        EXPECT_EQ(AutomationServer::refusalForSocketPath(c.path), c.refusal) << c.path;
     }
+}
+
+TEST(AutomationServer, ALineLongerThanARequestEndsTheConnectionAndNoMoreThanAFewAreHeld) {
+    QTemporaryDir base;
+    const fs::path folder = fs::path(base.path().toStdString()) / "private";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    const auto socketPath = (folder / "automation.socket").string();
+    ::setenv(AutomationServer::environmentKey, socketPath.c_str(), 1);
+    AutomationServer server;
+    server.startFromEnvironment();
+    ::unsetenv(AutomationServer::environmentKey);
+
+    const auto connectToServer = [&] {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(QString::fromStdString(socketPath));
+        EXPECT_TRUE(socket->waitForConnected(2000));
+        return socket;
+    };
+    const auto until = [](const std::function<bool()>& done) {
+        for (int turn = 0; turn < 300 && !done(); ++turn) fixtures::QmlHarness::process(10);
+        return done();
+    };
+
+    // A request of ordinary length is answered (there is no window to act on).
+    auto ordinary = connectToServer();
+    ordinary->write("{\"op\":\"list\",\"prefix\":\"" + QByteArray(1000, 'a') + "\"}\n");
+    ASSERT_TRUE(until([&] { return ordinary->canReadLine(); }));
+    EXPECT_EQ(QJsonDocument::fromJson(ordinary->readLine()).object().value("error").toString(), "no window");
+
+    // A line that never ends: refused once the bound is passed, then closed.
+    auto endless = connectToServer();
+    const QByteArray chunk(64 * 1024, 'x');
+    qint64 written = 0;
+    while (endless->state() == QLocalSocket::ConnectedState && written < 16 * 1024 * 1024 && !endless->canReadLine()) {
+        written += endless->write(chunk);
+        endless->waitForBytesWritten(10);
+        fixtures::QmlHarness::process(1);
+    }
+    ASSERT_TRUE(until([&] { return endless->canReadLine() || endless->state() != QLocalSocket::ConnectedState; }));
+    EXPECT_EQ(QJsonDocument::fromJson(endless->readLine()).object().value("error").toString(), "request line too long");
+    EXPECT_TRUE(until([&] { return endless->state() == QLocalSocket::UnconnectedState; }));
+    fixtures::QmlHarness::process(20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The ordinary connection is still served, and beside it only so many.
+    std::vector<std::unique_ptr<QLocalSocket>> more;
+    for (int index = 0; index < AutomationServer::maximumConnections; ++index) more.push_back(connectToServer());
+    EXPECT_TRUE(until([&] { return more.back()->state() == QLocalSocket::UnconnectedState; }))
+        << "the connection past the limit is dropped";
+    EXPECT_EQ(more.front()->state(), QLocalSocket::ConnectedState);
+    ordinary->write("{\"op\":\"key\",\"key\":\"Return\"}\n");
+    ASSERT_TRUE(until([&] { return ordinary->canReadLine(); }));
+    EXPECT_EQ(QJsonDocument::fromJson(ordinary->readLine()).object().value("error").toString(), "no window");
 }
 
 class AutomationRequests : public ::testing::Test {

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "App/Launch/LaunchContext.h"
 #include "App/Launch/StartupPreferences.h"
 #include "Utilities/DesktopEntry.h"
 #include "Platform/AtomicFile.h"
+#include "Utilities/ProcessRunner.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
@@ -34,6 +39,32 @@ TEST(AutostartLoginItem, RegistersAnEntryThatStartsTheApplicationAsALoginItem) {
 
     item.unregisterItem();
     EXPECT_FALSE(item.isRegistered());
+}
+
+TEST(AutostartLoginItem, AnInstallPathWithAPercentSignIsWrittenSoTheDesktopStartsIt) {
+    namespace fs = std::filesystem;
+    fixtures::TempHome home;
+    const auto executable = home.makeFolder(R"(Opt/100% "sure" %u/bin)") / "Vantorel";
+    const auto log = home.path("started.log");
+    AtomicFile::write(executable, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + log.string() + "'\n");
+    fs::permissions(executable, fs::perms::owner_all);
+    const auto entry = home.path(".config/autostart/local.vantorel.app.desktop");
+    AutostartLoginItem item(entry, {executable.string()});
+    ASSERT_TRUE(item.registerItem());
+    const auto text = AtomicFile::read(entry);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find(R"(/Opt/100%% \\"sure\\" %%u/bin/Vantorel" --login-item)"), std::string::npos) << *text;
+
+    // The desktop's own loader: it skips an entry whose program it cannot
+    // find, and expands the line as a session start does.
+    if (!fs::is_regular_file("/usr/bin/gio")) GTEST_SKIP() << "gio is not installed";
+    const auto launched = ProcessRunner::run("/usr/bin/gio", {"launch", entry.string()}, 20);
+    ASSERT_TRUE(launched && launched->succeeded()) << (launched ? launched->stderr : "could not start") << *text;
+    // The program runs on its own, its own path and its one argument intact.
+    const std::string expected = executable.string() + "\n--login-item\n";
+    for (int waited = 0; waited < 200 && AtomicFile::read(log) != expected; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(AtomicFile::read(log), expected);
 }
 
 TEST(AutostartLoginItem, ACommandThatCannotBeWrittenIsNotRegistered) {

@@ -2,8 +2,17 @@
 
 #include <QSignalSpy>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "App/Shell/SingleInstance.h"
 #include "ShellFixture.h"
@@ -11,6 +20,86 @@
 
 using namespace vantorel;
 using namespace vantorel::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+sockaddr_un socketAddress(const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = path.toLocal8Bit();
+    std::memcpy(address.sun_path, bytes.constData(), std::min<std::size_t>(bytes.size(), sizeof address.sun_path - 1));
+    return address;
+}
+
+// A plain connection to `path`, as a process that is not a start could open.
+int connectTo(const QString& path) {
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto address = socketAddress(path);
+    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// The other end has closed the connection (or reset it).
+bool closedByPeer(int descriptor) {
+    char byte = 0;
+    const auto received = ::recv(descriptor, &byte, 1, MSG_DONTWAIT);
+    return received == 0 || (received < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+bool processFor(std::chrono::milliseconds limit, const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limit.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// A running instance as a hostile or broken one answers: it reads the
+// action's line, then `serve` writes whatever it writes and the connection
+// closes. `sent` counts what the client let it write.
+class RawInstance {
+public:
+    RawInstance(const QString& path, std::function<void(int descriptor, std::atomic<qint64>& sent)> serve) {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const auto address = socketAddress(path);
+        ready_ = ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                 ::listen(listener_, 4) == 0;
+        if (!ready_) return;
+        thread_ = std::thread([this, serve = std::move(serve)] {
+            const int peer = ::accept(listener_, nullptr, nullptr);
+            if (peer < 0) return;
+            for (char byte = 0; ::recv(peer, &byte, 1, 0) == 1 && byte != '\n';) {
+            }
+            serve(peer, sent);
+            ::close(peer);
+        });
+    }
+    ~RawInstance() {
+        if (thread_.joinable()) thread_.join();
+        ::close(listener_);
+    }
+    bool ready() const { return ready_; }
+    std::atomic<qint64> sent = 0;
+
+private:
+    int listener_ = -1;
+    bool ready_ = false;
+    std::thread thread_;
+};
+
+void sendAll(int descriptor, const QByteArray& bytes, std::atomic<qint64>& sent) {
+    for (qsizetype at = 0; at < bytes.size();) {
+        const auto written = ::send(descriptor, bytes.constData() + at, bytes.size() - at, MSG_NOSIGNAL);
+        if (written <= 0) return;
+        at += written;
+        sent += written;
+    }
+}
+
+}  // namespace
 
 TEST(SingleInstance, PassesOnlyTheRemovedAppsURLAndExistingAbsolutePaths) {
     fixtures::TempHome home;
@@ -74,7 +163,7 @@ TEST(SingleInstance, AnActionRunsInTheRunningInstanceAndItsReplyGoesBack) {
 
     // The later start blocks on its reply, so it runs beside this loop.
     const auto ask = [&](IntentInvocation invocation) {
-        std::optional<QJsonObject> answer;
+        std::optional<IntentReply> answer;
         std::atomic<bool> finished = false;
         std::thread later([&] {
             answer = SingleInstance(socket).forwardIntent(invocation);
@@ -83,7 +172,7 @@ TEST(SingleInstance, AnActionRunsInTheRunningInstanceAndItsReplyGoesBack) {
         const bool answered = processUntil([&] { return finished.load(); });
         later.join();
         EXPECT_TRUE(answered);
-        return answer ? IntentCommand::decodeReply(*answer) : std::nullopt;
+        return answer;
     };
     const IntentInvocation scan{"scan-for-junk", std::nullopt, std::nullopt};
     EXPECT_EQ(ask(scan), (IntentReply{{"Finish setting up Brisklet first.", std::nullopt}, 0}));
@@ -91,4 +180,82 @@ TEST(SingleInstance, AnActionRunsInTheRunningInstanceAndItsReplyGoesBack) {
     EXPECT_EQ(ran, std::vector<IntentInvocation>{scan});
     EXPECT_FALSE(
         SingleInstance(QString::fromStdString(home.path("run/other.socket").string())).forwardIntent(scan, 100));
+}
+
+TEST(SingleInstance, AnActionsReplyThatCannotBeReadIsSaidSoAndNeverHeldPastItsBound) {
+    const qint64 flood = 64LL * 1024 * 1024;
+    const struct {
+        const char* name;
+        std::function<void(int, std::atomic<qint64>&)> serve;
+        IntentReply expected;
+    } cases[] = {
+        {"endless line",
+         [&](int descriptor, std::atomic<qint64>& sent) {
+             const QByteArray chunk(64 * 1024, 'a');
+             while (sent < flood) {
+                 const auto before = sent.load();
+                 sendAll(descriptor, chunk, sent);
+                 if (sent - before < chunk.size()) return;  // the client has gone
+             }
+         },
+         IntentCommand::oversizedReply(SingleInstance::maximumMessageBytes)},
+        {"closed without a reply", [](int, std::atomic<qint64>&) {}, IntentCommand::vanishedReply()},
+        {"half a reply", [](int descriptor, std::atomic<qint64>& sent) { sendAll(descriptor, "{\"text\":", sent); },
+         IntentCommand::vanishedReply()},
+        {"not JSON", [](int descriptor, std::atomic<qint64>& sent) { sendAll(descriptor, "not json\n", sent); },
+         IntentCommand::unreadableReply()},
+        {"no status",
+         [](int descriptor, std::atomic<qint64>& sent) { sendAll(descriptor, "{\"text\":\"x\"}\n", sent); },
+         IntentCommand::unreadableReply()},
+    };
+    const IntentInvocation scan{"scan-for-junk", std::nullopt, std::nullopt};
+    for (const auto& c : cases) {
+        fixtures::TempHome home;
+        const QString socket = QString::fromStdString(home.path("instance.socket").string());
+        RawInstance instance(socket, c.serve);
+        ASSERT_TRUE(instance.ready()) << c.name;
+        EXPECT_EQ(SingleInstance(socket).forwardIntent(scan), c.expected) << c.name;
+        // What the kernel buffers between the two ends comes on top of the
+        // bound; the flood itself is never taken in.
+        EXPECT_LT(instance.sent.load(), 8LL * 1024 * 1024) << c.name;
+    }
+    EXPECT_NE(IntentCommand::oversizedReply(SingleInstance::maximumMessageBytes).answer.text.find("longer than"),
+              std::string::npos);
+}
+
+TEST(SingleInstance, HoldsNoMoreThanItsShareOfConnectionsAndDropsThoseThatSendNoLine) {
+    fixtures::TempHome home;
+    const QString socket = QString::fromStdString(home.path("run/instance.socket").string());
+    SingleInstance running(socket, nullptr, 1000ms);
+    ASSERT_TRUE(running.listen());
+    QSignalSpy activated(&running, &SingleInstance::activated);
+
+    std::vector<int> held;
+    for (int index = 0; index < SingleInstance::maximumConnections; ++index) held.push_back(connectTo(socket));
+    ASSERT_TRUE(processFor(2s, [&] { return running.openConnections() == SingleInstance::maximumConnections; }));
+    // One of them trickles a line it never finishes: still idle.
+    ASSERT_EQ(::send(held.front(), "[", 1, MSG_NOSIGNAL), 1);
+    std::vector<int> extra;
+    for (int index = 0; index < 4; ++index) extra.push_back(connectTo(socket));
+    ASSERT_TRUE(processFor(2s, [&] { return std::all_of(extra.begin(), extra.end(), closedByPeer); }))
+        << "connections past the cap are dropped at once";
+    EXPECT_EQ(running.openConnections(), SingleInstance::maximumConnections);
+    EXPECT_TRUE(std::none_of(held.begin(), held.end(), closedByPeer)) << "before their time-out";
+
+    ASSERT_TRUE(processFor(5s, [&] { return std::all_of(held.begin(), held.end(), closedByPeer); }))
+        << "silent connections are closed after the time-out";
+    EXPECT_TRUE(processFor(1s, [&] { return running.openConnections() == 0; }));
+    EXPECT_EQ(activated.count(), 0);
+
+    // A start that comes afterwards is heard again.
+    ASSERT_TRUE(SingleInstance(socket).forwardToRunningInstance({"vantorel://removed-apps"}));
+    ASSERT_TRUE(processFor(2s, [&] { return activated.count() == 1; }));
+    // One that sends its line and stays is heard and closed, not held.
+    const int stays = connectTo(socket);
+    const QByteArray line = "[\"vantorel://removed-apps\"]\n";
+    ASSERT_EQ(::send(stays, line.constData(), line.size(), MSG_NOSIGNAL), line.size());
+    EXPECT_TRUE(processFor(500ms, [&] { return activated.count() == 2 && closedByPeer(stays); }));
+    ::close(stays);
+    for (const int descriptor : held) ::close(descriptor);
+    for (const int descriptor : extra) ::close(descriptor);
 }

@@ -34,9 +34,10 @@ struct FakeApplication {
     fs::path executable;
     fs::path log;
 
-    explicit FakeApplication(const fixtures::TempHome& home) {
-        // The application's own path needs quoting too.
-        executable = home.makeFolder(R"(Opt/Bris "klet" $HOME 's/bin)") / "Vantorel";
+    // The application's own path needs quoting too.
+    explicit FakeApplication(const fixtures::TempHome& home,
+                             std::string_view folder = R"(Opt/Bris "klet" $HOME 's/bin)") {
+        executable = home.makeFolder(folder) / "Vantorel";
         log = home.path("arguments.log");
         AtomicFile::write(executable, "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + log.string() + "'\n");
         fs::permissions(executable, fs::perms::owner_all);
@@ -60,8 +61,12 @@ struct FakeApplication {
 
 // The Exec line of a service menu's action, split into arguments the way a
 // file manager does: the file's escapes first, then the quoting of the
-// command line, with %F giving each file as an argument of its own.
-std::vector<std::string> execArguments(const std::string& menuText, const std::vector<std::string>& files) {
+// command line, with %% a percent sign (inside quotes too) and %F giving
+// each file as an argument of its own. Without
+// `expandFieldCodes` the codes stay as written, as a loader sees the line
+// when it checks that the program exists.
+std::vector<std::string> execArguments(const std::string& menuText, const std::vector<std::string>& files,
+                                       bool expandFieldCodes = true) {
     std::istringstream lines(menuText);
     std::string line;
     std::string exec;
@@ -83,6 +88,8 @@ std::vector<std::string> execArguments(const std::string& menuText, const std::v
                 quoted = false;
             else if (c == '\\' && i + 1 < value.size())
                 word += value[++i];
+            else if (c == '%' && i + 1 < value.size() && value[i + 1] == '%' && expandFieldCodes)
+                word += value[++i];
             else
                 word += c;
         } else if (c == '"') {
@@ -91,7 +98,7 @@ std::vector<std::string> execArguments(const std::string& menuText, const std::v
             if (inWord) arguments.push_back(word);
             word.clear();
             inWord = false;
-        } else if (c == '%' && i + 1 < value.size()) {
+        } else if (c == '%' && i + 1 < value.size() && expandFieldCodes) {
             const char code = value[++i];
             if (code == 'F')
                 arguments.insert(arguments.end(), files.begin(), files.end());
@@ -163,6 +170,22 @@ TEST_F(FileManagerActionTest, OnWritesBothExecutableFilesAndOffRemovesThem) {
     EXPECT_FALSE(fs::exists(places.serviceMenu));
     EXPECT_FALSE(fs::exists(places.nautilusScript));
     EXPECT_TRUE(FileManagerAction::apply(places, false)) << "already removed";
+}
+
+TEST(FileManagerActionText, AnExecutableInAFolderWithAPercentSignIsFoundAndGetsEachPath) {
+    fixtures::TempHome home;
+    const FakeApplication application(home, "Opt/100% sure/%F %%u/bin");
+    const auto awkward = home.makeFolder("Applications/50% Off \"Deal\".app");
+    const auto menu = FileManagerAction::serviceMenuText(application.executable);
+    ASSERT_TRUE(menu);
+
+    // A loader looks the program up before it expands anything.
+    const auto unexpanded = execArguments(*menu, {}, false);
+    ASSERT_FALSE(unexpanded.empty());
+    EXPECT_TRUE(fs::is_regular_file(unexpanded.front())) << *menu;
+
+    run(execArguments(*menu, {awkward.string()}));
+    EXPECT_EQ(application.arguments(), (std::vector<std::string>{"--uninstall", "--", awkward.string()}));
 }
 
 TEST(FileManagerActionText, AnExecutableThatNoExecLineCanHoldWritesNoServiceMenu) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include "FakeIntentStore.h"
 #include "Services/EntryPoints/State/IntentCommand.h"
@@ -175,6 +177,69 @@ TEST(IntentMessages, ARepliesBoldRangeMustLieInItsText) {
     message.insert("bold", QJsonArray({4, 400}));
     EXPECT_EQ(IntentCommand::decodeReply(message)->answer, (StyledAnswer{reply.answer.text, std::nullopt}));
     EXPECT_FALSE(IntentCommand::decodeReply({{"text", "x"}}));
+}
+
+TEST(IntentMessages, ABoldRangeOutsideTheTextIsDroppedWhateverItsNumbers) {
+    const std::string text = "Found 7 KB of junk.";  // 19 bytes
+    const qint64 huge = qint64{1} << 62;             // exact as a JSON number; two of them overflow
+    const struct {
+        QJsonArray bold;
+        std::optional<std::pair<std::size_t, std::size_t>> kept;
+    } cases[] = {
+        {{6, 4}, {{6, 4}}},           {{18, 1}, {{18, 1}}},       {{0, 19}, {{0, 19}}},      {{19, 1}, std::nullopt},
+        {{0, 20}, std::nullopt},      {{-1, 3}, std::nullopt},    {{3, -2}, std::nullopt},   {{3, 0}, std::nullopt},
+        {{huge, huge}, std::nullopt}, {{1, huge}, std::nullopt},  {{huge, 1}, std::nullopt}, {{1e300, 1}, std::nullopt},
+        {{2.5, 1}, std::nullopt},     {{"6", "4"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto reply =
+            IntentCommand::decodeReply({{"text", QString::fromStdString(text)}, {"status", 0}, {"bold", c.bold}});
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->answer.bold, c.kept) << QJsonDocument(c.bold).toJson().toStdString();
+    }
+
+    // A range made elsewhere is checked again where it is used.
+    for (const auto& bold : {std::pair<std::size_t, std::size_t>{19, 1}, {2, SIZE_MAX}, {SIZE_MAX, 2}}) {
+        const StyledAnswer answer{text, bold};
+        EXPECT_EQ(answer.marked("<", ">"), text);
+        EXPECT_EQ(IntentCommand::printableAnswer(answer, "<", ">"), text);
+    }
+}
+
+TEST(IntentMessages, APrintedReplyCarriesNoControlCharactersOfItsSender) {
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"Found \x1b[1;31m5 GB\x1b[0m of junk.", "Found 5 GB of junk."},
+        {"title\x1b]0;owned\x07 rest", "title rest"},
+        {"a\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\b", "alinkb"},
+        {"open\x1b]2;never closed", "open"},
+        {"\x1b"
+         "c reset, \x1b(B charset",
+         " reset,  charset"},
+        {"bell\x07 back\bspace\r\x7f", "bell backspace"},
+        {"C1 \xc2\x9b"
+         "31m csi \xc2\x9d"
+         "0;t\xc2\x9c end \xc2\x85",
+         "C1  csi  end "},
+        {"raw \x9b"
+         "31m byte",
+         "raw \uFFFD"
+         "31m byte"},
+        {"bad \xff\xfe\xc0\xaf bytes", "bad \uFFFD\uFFFD\uFFFD\uFFFD bytes"},
+        {"tab\tand\nline", "tab\tand\nline"},
+        {"fine \u00FCn\u00EFcode \u201Cquoted\u201D \U0001F642",
+         "fine \u00FCn\u00EFcode \u201Cquoted\u201D \U0001F642"},
+        {"ends in ESC\x1b", "ends in ESC"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IntentCommand::terminalText(c.text), c.shown) << c.text;
+
+    // The bold markers are the printer's own; the figure is cleaned like the rest.
+    const std::string text = "Moved \x1b[2J5\x1b[8m GB of junk.";
+    const StyledAnswer answer{text, {{text.find('5'), text.find(" GB") + 3 - text.find('5')}}};
+    EXPECT_EQ(IntentCommand::printableAnswer(answer, "\x1b[1m", "\x1b[0m"), "Moved \x1b[1m5 GB\x1b[0m of junk.");
+    EXPECT_EQ(IntentCommand::printableAnswer(answer), "Moved 5 GB of junk.");
 }
 
 }  // namespace

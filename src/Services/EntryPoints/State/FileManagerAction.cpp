@@ -63,7 +63,7 @@ Places Places::live() {
 }
 
 std::optional<std::string> serviceMenuText(const fs::path& executable) {
-    const auto program = desktopExecArgument(executable.string());
+    const auto program = desktopExecProgram(executable.string());
     if (!program) return std::nullopt;
     // KIO hands every selected item to %F as one argument each.
     return std::string(

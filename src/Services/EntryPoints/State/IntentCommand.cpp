@@ -21,6 +21,101 @@ IntentReply refused(std::string text) {
     return {{std::move(text), std::nullopt}, usageStatus};
 }
 
+constexpr std::string_view terminalReplacementCharacter = "\xEF\xBF\xBD";
+
+bool terminalIsContinuationByte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xc0) == 0x80;
+}
+
+// The length of the well-formed UTF-8 sequence that starts `text`, or 0 when
+// none does (no overlong forms, no surrogates, nothing past U+10FFFF).
+std::size_t terminalSequenceLength(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text.front());
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf;  // the range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    const auto second = static_cast<unsigned char>(text[1]);
+    if (second < low || second > high) return 0;
+    for (std::size_t index = 2; index < length; ++index)
+        if (!terminalIsContinuationByte(text[index])) return 0;
+    return length;
+}
+
+bool terminalByteIn(std::string_view text, std::size_t at, unsigned char low, unsigned char high) {
+    return at < text.size() && static_cast<unsigned char>(text[at]) >= low &&
+           static_cast<unsigned char>(text[at]) <= high;
+}
+
+// Past the parameters, intermediates and final byte of a control sequence
+// (what follows ESC [).
+std::size_t terminalSkipControlSequence(std::string_view text, std::size_t at) {
+    while (terminalByteIn(text, at, 0x20, 0x3f)) ++at;
+    if (terminalByteIn(text, at, 0x40, 0x7e)) ++at;
+    return at;
+}
+
+// Past a control string (what follows ESC ], ESC P and the like) and its
+// terminator: BEL, ESC \ or U+009C. One left open runs to the end, as a
+// terminal would swallow it.
+std::size_t terminalSkipControlString(std::string_view text, std::size_t at) {
+    for (; at < text.size(); ++at) {
+        if (text[at] == '\a') return at + 1;
+        if (text[at] == '\x1b' && at + 1 < text.size() && text[at + 1] == '\\') return at + 2;
+        if (text.substr(at, 2) == "\xC2\x9C") return at + 2;
+    }
+    return at;
+}
+
+// Past what follows an ESC at `at`: a control sequence, a control string, or
+// intermediates and one final character.
+std::size_t terminalSkipEscape(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return at;
+    switch (text[at]) {
+    case '[':
+        return terminalSkipControlSequence(text, at + 1);
+    case ']':
+    case 'P':
+    case 'X':
+    case '^':
+    case '_':
+        return terminalSkipControlString(text, at + 1);
+    default:
+        while (terminalByteIn(text, at, 0x20, 0x2f)) ++at;
+        if (terminalByteIn(text, at, 0x30, 0x7e)) ++at;
+        return at;
+    }
+}
+
+// Past what follows the C1 control `control` (its second UTF-8 byte).
+std::size_t terminalSkipC1(std::string_view text, std::size_t at, unsigned char control) {
+    switch (control) {
+    case 0x9b:
+        return terminalSkipControlSequence(text, at);
+    case 0x90:
+    case 0x98:
+    case 0x9d:
+    case 0x9e:
+    case 0x9f:
+        return terminalSkipControlString(text, at);
+    default:
+        return at;
+    }
+}
+
 }  // namespace
 
 bool isKnownIntent(std::string_view name) {
@@ -103,13 +198,73 @@ std::optional<IntentReply> decodeReply(const QJsonObject& message) {
     IntentReply reply{{replyText.toString().toStdString(), std::nullopt}, status.toInt()};
     const auto bold = message.value(QStringLiteral("bold")).toArray();
     if (bold.size() == 2) {
-        const auto at = bold[0].toInteger(-1);
-        const auto length = bold[1].toInteger(-1);
-        // A range outside the text is dropped, never trusted.
-        if (at >= 0 && length > 0 && static_cast<std::size_t>(at + length) <= reply.answer.text.size())
+        const qint64 at = bold[0].toInteger(-1);
+        const qint64 length = bold[1].toInteger(-1);
+        const auto size = static_cast<qint64>(reply.answer.text.size());
+        // A range outside the text is dropped, never trusted; the sender
+        // chooses both numbers, so their sum is never formed.
+        if (at >= 0 && length > 0 && at <= size && length <= size - at)
             reply.answer.bold = {{static_cast<std::size_t>(at), static_cast<std::size_t>(length)}};
     }
     return reply;
+}
+
+IntentReply vanishedReply() {
+    return {{localized("Brisklet stopped before it answered."), std::nullopt}, 1};
+}
+
+IntentReply unreadableReply() {
+    return {{localized("Brisklet's answer could not be read."), std::nullopt}, 1};
+}
+
+IntentReply oversizedReply(std::int64_t limitBytes) {
+    return {{formatLocalized("Brisklet's answer was longer than %@, so it was not read.", {formatBytes(limitBytes)}),
+             std::nullopt},
+            1};
+}
+
+std::string terminalText(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte == 0x1b) {
+            at = terminalSkipEscape(text, at + 1);
+            continue;
+        }
+        // U+0080 to U+009F: a terminal may read U+009B as ESC [, U+009D as
+        // ESC ] and so on.
+        if (byte == 0xc2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0xa0 &&
+            terminalIsContinuationByte(text[at + 1])) {
+            at = terminalSkipC1(text, at + 2, static_cast<unsigned char>(text[at + 1]));
+            continue;
+        }
+        if (byte < 0x20 || byte == 0x7f) {
+            if (byte == '\n' || byte == '\t') shown += text[at];
+            ++at;
+            continue;
+        }
+        const std::size_t length = terminalSequenceLength(text.substr(at));
+        if (length == 0) {
+            shown += terminalReplacementCharacter;
+            ++at;
+            continue;
+        }
+        shown.append(text.substr(at, length));
+        at += length;
+    }
+    return shown;
+}
+
+std::string printableAnswer(const StyledAnswer& answer, std::string_view open, std::string_view close) {
+    const std::string_view text = answer.text;
+    if (!answer.bold || (open.empty() && close.empty())) return terminalText(text);
+    const auto [at, length] = *answer.bold;
+    if (at > text.size() || length > text.size() - at) return terminalText(text);
+    // Each part is cleaned on its own, so the markers stay where the range
+    // says even when characters before it are left out.
+    return terminalText(text.substr(0, at)) + std::string(open) + terminalText(text.substr(at, length)) +
+           std::string(close) + terminalText(text.substr(at + length));
 }
 
 }  // namespace vantorel::IntentCommand

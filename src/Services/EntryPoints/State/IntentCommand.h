@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -57,11 +58,27 @@ IntentReply unknownRequest();
 QCoro::Task<IntentReply> run(IntentRouter& router, IntentInvocation invocation, bool reduceMotion, Date now);
 
 // The forms that travel over the instance's socket. A message that is not
-// a known intent with well-formed values decodes to none.
+// a known intent with well-formed values decodes to none; a reply's bold
+// range that does not lie inside its text is dropped.
 QJsonObject encode(const IntentInvocation& invocation);
 std::optional<IntentInvocation> decodeInvocation(const QJsonObject& message);
 QJsonObject encode(const IntentReply& reply);
 std::optional<IntentReply> decodeReply(const QJsonObject& message);
+
+// The replies a start prints when the running instance's answer cannot be
+// read: it went away first, sent no reply, or sent more than a reply can be.
+IntentReply vanishedReply();
+IntentReply unreadableReply();
+IntentReply oversizedReply(std::int64_t limitBytes);
+
+// Text from another process made safe for a terminal: escape sequences
+// (ESC or a C1 introducer with what they carry) and every other control
+// character except line feed and tab are left out, and a byte that is not
+// UTF-8 is shown as U+FFFD.
+std::string terminalText(std::string_view text);
+// The answer as a terminal shows it: terminal-safe, its bold range (when it
+// lies in the text) between `open` and `close`.
+std::string printableAnswer(const StyledAnswer& answer, std::string_view open = {}, std::string_view close = {});
 
 }  // namespace IntentCommand
 }  // namespace vantorel

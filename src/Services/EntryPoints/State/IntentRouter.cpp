@@ -33,6 +33,8 @@ StyledAnswer StyledAnswer::bolding(int64_t bytes, std::string text) {
 std::string StyledAnswer::marked(std::string_view open, std::string_view close) const {
     if (!bold) return text;
     const auto [at, length] = *bold;
+    // A range that does not lie in the text marks nothing.
+    if (at > text.size() || length > text.size() - at) return text;
     return text.substr(0, at) + std::string(open) + text.substr(at, length) + std::string(close) +
            text.substr(at + length);
 }
