@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Platform/ToolPaths.h"
+#include "Services/DevPolicies/GitRepositoryFinder.h"
 #include "Services/GitStatus/GitStatusChecker.h"
 #include "support/FakeTools.h"
 #include "support/TempHome.h"
@@ -412,7 +413,11 @@ TEST(GitStatusChecker, WithoutGitNoRebuildableFolderOfARepositoryIsClean) {
     const auto statuses = checker.cleanupStatuses({home.path("repo/node_modules"), home.path("loose/node_modules")});
     ToolPaths::restore(table);
     EXPECT_EQ(statuses.at(home.path("repo/node_modules").string()), Status::unknown);
-    EXPECT_EQ(statuses.at(home.path("loose/node_modules").string()), Status::clean) << "no repository, nothing to ask";
+    // The temporary home may itself lie in a checkout (the build tree's): then
+    // that repository is the one nobody could ask.
+    const auto outer = GitRepositoryFinder::enclosingRepository(home.path("loose"));
+    EXPECT_EQ(statuses.at(home.path("loose/node_modules").string()), outer ? Status::unknown : Status::clean)
+        << "no repository, nothing to ask";
 }
 
 TEST(GitStatusChecker, ARepositoryAtTheHomeFolderIsAskedOnlyWhatItTracksInARebuildableFolder) {
