@@ -248,7 +248,7 @@ QDBusMessage watchSignal(const char* member, const QString& argument) {
 
 TEST_F(AgentTest, AFloodOfSignalsCostsOneLookupPerSenderAndAPingIsStillAnsweredPromptly) {
     fixtures::PrivateSessionBus bus;
-    if (!bus.isRunning()) GTEST_SKIP() << "dbus-daemon is not available";
+    ASSERT_TRUE(bus.isRunning()) << "no private session bus: scripts/bootstrap installs dbus-daemon";
     auto agentEnvironment = environment();
     agentEnvironment.bus = bus.connect(QStringLiteral("agent"));
     std::map<std::string, int> lookups;

@@ -57,7 +57,7 @@ TEST(AutostartLoginItem, AnInstallPathWithAPercentSignIsWrittenSoTheDesktopStart
 
     // The desktop's own loader: it skips an entry whose program it cannot
     // find, and expands the line as a session start does.
-    if (!fs::is_regular_file("/usr/bin/gio")) GTEST_SKIP() << "gio is not installed";
+    ASSERT_TRUE(fs::is_regular_file("/usr/bin/gio")) << "gio is missing: scripts/bootstrap installs libglib2.0-bin";
     const auto launched = ProcessRunner::run("/usr/bin/gio", {"launch", entry.string()}, 20);
     ASSERT_TRUE(launched && launched->succeeded()) << (launched ? launched->stderr : "could not start") << *text;
     // The program runs on its own, its own path and its one argument intact.
