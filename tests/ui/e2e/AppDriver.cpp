@@ -1,6 +1,8 @@
 #include "AppDriver.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonObject>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -49,6 +51,16 @@ QProcessEnvironment AppDriver::environment(const fs::path& home) const {
     // The application's own leaks are not this test's subject.
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     return environment;
+}
+
+void AppDriver::makeReturningUser(const fs::path& home) {
+    const auto folder = home / ".config/local.vantorel.app";
+    fs::create_directories(folder);
+    QFile file(QString::fromStdString((folder / "defaults.json").string()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    const QJsonObject defaults{{QStringLiteral("hasCompletedOnboarding"), true},
+                               {QStringLiteral("startup.showMenuBarIcon"), false}};
+    file.write(QJsonDocument(defaults).toJson());
 }
 
 bool AppDriver::start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,

@@ -29,6 +29,10 @@ public:
     // the socket, with every test-host marker removed.
     QProcessEnvironment environment(const std::filesystem::path& home) const;
 
+    // Stores, in `home`'s defaults, a user who has finished onboarding and
+    // keeps the menu-bar icon off: the window opens straight on its content.
+    static void makeReturningUser(const std::filesystem::path& home);
+
     // Starts `program` with `arguments` and waits until its socket answers.
     bool start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
                std::chrono::seconds patience = std::chrono::seconds(60));

@@ -128,11 +128,12 @@ TEST_F(EndToEnd, TwoSafeCacheFoldersGoFromTheScanToTheTrashThroughTheWindow) {
     const auto checkFirstBefore = contentsOf(checkFirst);
     const auto notSureBefore = contentsOf(notSure);
 
+    AppDriver::makeReturningUser(home);
     AppDriver app(runFolder);
     const auto environment = app.environment(home);
     ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
     ASSERT_TRUE(app.screenshot(QStringLiteral("00-launched.png")));
-    if (!hasSidebar(app)) GTEST_SKIP() << "this build's window has no sidebar yet; the road needs it";
+    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
 
     // 1. The launch scan ends with a size on the App Caches row.
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(QStringLiteral("navAccessory.appCaches")).contains(aSize); },
@@ -141,8 +142,8 @@ TEST_F(EndToEnd, TwoSafeCacheFoldersGoFromTheScanToTheTrashThroughTheWindow) {
 
     // 2. App Caches lists the two safe folders and the check-first one, never the unidentified one.
     ASSERT_TRUE(app.click(QStringLiteral("nav.appCaches")));
-    if (!AppDriver::waitFor([&] { return app.isShown(QStringLiteral("appCachesView")); }, std::chrono::seconds(10)))
-        GTEST_SKIP() << "this build's App Caches page has no result list yet; the road needs it";
+    ASSERT_TRUE(
+        AppDriver::waitFor([&] { return app.isShown(QStringLiteral("appCachesView")); }, std::chrono::seconds(10)));
     ASSERT_TRUE(app.click(QStringLiteral("safetyChip.all")));
     const auto rowNames = [&] {
         QStringList rows;
@@ -271,10 +272,11 @@ TEST_F(EndToEnd, ABrowsersCacheIsCleanedFromItsPageWithAReceiptAndOneHistoryEntr
     tree.writePatternedFile("Library/Application Support/Firefox/Profiles/abc.default/places.sqlite", 4'096, 8);
     const auto profileBefore = contentsOf(home / "Library/Application Support/Firefox");
 
+    AppDriver::makeReturningUser(home);
     AppDriver app(runFolder);
     const auto environment = app.environment(home);
     ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
-    if (!hasSidebar(app)) GTEST_SKIP() << "this build's window has no sidebar yet";
+    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
     ASSERT_TRUE(app.click(QStringLiteral("nav.browserCaches")));
     const QString row = QStringLiteral("browserRow.org.mozilla.firefox");
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(row); }, std::chrono::seconds(30)));
@@ -339,7 +341,7 @@ TEST_F(EndToEnd, TheDemoShowsTheSamplesCachesWithSizesWithoutInput) {
         << app.output().toStdString();
     EXPECT_TRUE(fs::exists(runFolder / "demo-home/Users/demo/Library/Caches"));
     ASSERT_TRUE(app.screenshot(QStringLiteral("00-demo-launched.png")));
-    if (!hasSidebar(app)) GTEST_SKIP() << "this build's window has no sidebar yet; the demo's sizes need it";
+    ASSERT_TRUE(hasSidebar(app)) << "the demo opened without its sidebar";
 
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(QStringLiteral("navAccessory.appCaches")).contains(aSize); },
                                    std::chrono::seconds(60)));
