@@ -14,101 +14,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppDriver.h"
+#include "EndToEndSupport.h"
 #include "support/FixtureTree.h"
 
 namespace vantorel::e2e {
 namespace {
-
-namespace fs = std::filesystem;
-
-// Every file below `root` with its bytes, by path relative to `root`.
-std::map<std::string, std::string> contentsOf(const fs::path& root) {
-    std::map<std::string, std::string> contents;
-    if (!fs::exists(root)) return contents;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream file(entry.path(), std::ios::binary);
-        std::stringstream bytes;
-        bytes << file.rdbuf();
-        contents[fs::relative(entry.path(), root).string()] = bytes.str();
-    }
-    return contents;
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// The "Path=" of a .trashinfo file, percent-decoded.
-std::string trashInfoPath(const fs::path& info) {
-    std::istringstream lines(readText(info));
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("Path=", 0) == 0)
-            return QUrl::fromPercentEncoding(QByteArray::fromStdString(line.substr(5))).toStdString();
-    return {};
-}
-
-// The cleanup history the application keeps for the home.
-nlohmann::json historyOf(const fs::path& home) {
-    return nlohmann::json::parse(readText(home / ".local/share/local.vantorel.app/cleanup_history.json"), nullptr,
-                                 false);
-}
-
-bool isWithin(const fs::path& path, const fs::path& folder) {
-    const auto relative = path.lexically_relative(folder);
-    return !relative.empty() && *relative.begin() != "..";
-}
-
-struct Finished {
-    int exitCode = -1;
-    QString output;
-};
-
-Finished run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
-             const QByteArray& input = {}) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    process.waitForStarted();
-    if (!input.isEmpty()) process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(60'000);
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
-}
-
-const QRegularExpression aSize(QStringLiteral("\\d+(\\.\\d+)? (bytes?|KB|MB|GB)"));
-
-class EndToEnd : public ::testing::Test {
-protected:
-    // Each case keeps its last run (home, Trash, screenshots) in the build
-    // folder for a person to look at.
-    fs::path freshRunFolder(const std::string& name) {
-        const auto folder = fs::path(VANTOREL_E2E_DIR) / "last-run" / name;
-        std::error_code error;
-        fs::remove_all(folder, error);
-        fs::create_directories(folder);
-        // The build folder lies inside a source checkout whose uncommitted
-        // edits would count as unsaved code beside the fixture's caches; a
-        // repository of its own, ignoring everything, keeps the run apart.
-        const auto made = run(QStringLiteral("git"),
-                              {QStringLiteral("init"), QStringLiteral("-q"), QString::fromStdString(folder.string())},
-                              QProcessEnvironment::systemEnvironment());
-        EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
-        std::ofstream(folder / ".gitignore") << "*\n";
-        return folder;
-    }
-
-    // The window has its sidebar: the steps that need it can run.
-    static bool hasSidebar(AppDriver& app) {
-        return AppDriver::waitFor([&] { return app.find(QStringLiteral("nav.appCaches")).has_value(); },
-                                  std::chrono::seconds(10));
-    }
-};
 
 TEST_F(EndToEnd, TwoSafeCacheFoldersGoFromTheScanToTheTrashThroughTheWindow) {
     const auto runFolder = freshRunFolder("road");
