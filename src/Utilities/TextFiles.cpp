@@ -6,12 +6,9 @@
 
 namespace vantorel {
 
-namespace {
-
-// The length of the valid UTF-8 sequence at `i`, or 0 when the bytes there do
-// not start one.
-std::size_t validSequenceLength(std::string_view bytes, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
+std::size_t utf8SequenceLength(std::string_view bytes) {
+    if (bytes.empty()) return 0;
+    const auto lead = static_cast<unsigned char>(bytes[0]);
     if (lead < 0x80) return 1;
     std::size_t length;
     std::uint32_t codePoint;
@@ -26,9 +23,9 @@ std::size_t validSequenceLength(std::string_view bytes, std::size_t i) {
         codePoint = lead & 0x07;
     } else
         return 0;
-    if (i + length > bytes.size()) return 0;
+    if (length > bytes.size()) return 0;
     for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(bytes[i + k]);
+        const auto next = static_cast<unsigned char>(bytes[k]);
         if ((next & 0xC0) != 0x80) return 0;
         codePoint = (codePoint << 6) | (next & 0x3F);
     }
@@ -38,11 +35,9 @@ std::size_t validSequenceLength(std::string_view bytes, std::size_t i) {
     return length;
 }
 
-}  // namespace
-
 bool isValidUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
-        const auto length = validSequenceLength(bytes, i);
+        const auto length = utf8SequenceLength(bytes.substr(i));
         if (length == 0) return false;
         i += length;
     }
@@ -53,7 +48,7 @@ std::string withInvalidUtf8Replaced(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
-        if (const auto length = validSequenceLength(bytes, i); length > 0) {
+        if (const auto length = utf8SequenceLength(bytes.substr(i)); length > 0) {
             text.append(bytes.substr(i, length));
             i += length;
         } else {

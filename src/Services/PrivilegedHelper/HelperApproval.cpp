@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "Utilities/ProcessRunner.h"
+#include "Utilities/TextFiles.h"
 
 namespace vantorel::HelperApproval {
 
@@ -19,35 +20,6 @@ constexpr double longestDialog = 2100;
 // system's limit on one argument.
 constexpr std::size_t mostShownPaths = 20;
 constexpr std::size_t longestShownPath = 512;
-
-// The length of the UTF-8 character at the start of `bytes` when it is a
-// well-formed one (no overlong form, no surrogate, at most U+10FFFF); 0
-// otherwise.
-std::size_t approvalCharacterLength(std::string_view bytes) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xbf;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        if (lead == 0xe0) low = 0xa0;
-        if (lead == 0xed) high = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        if (lead == 0xf0) low = 0x90;
-        if (lead == 0xf4) high = 0x8f;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length) return 0;
-    if (byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
-    return length;
-}
 
 // Characters that change how the text around them reads: C1 controls,
 // line and paragraph separators, and marks that reorder text, with which a
@@ -71,7 +43,7 @@ std::string shownPath(std::string_view path) {
             break;
         }
         const auto byte = static_cast<unsigned char>(path[at]);
-        const std::size_t length = approvalCharacterLength(path.substr(at));
+        const std::size_t length = utf8SequenceLength(path.substr(at));
         if (length == 0 || byte < 0x20 || byte == 0x7f || byte == '\\') {
             shown += fmt::format("\\x{:02X}", byte);
             ++at;

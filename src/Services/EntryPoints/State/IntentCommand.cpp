@@ -6,6 +6,7 @@
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 #include "Utilities/StandardizedPath.h"
+#include "Utilities/TextFiles.h"
 
 namespace vantorel::IntentCommand {
 
@@ -25,34 +26,6 @@ constexpr std::string_view terminalReplacementCharacter = "\xEF\xBF\xBD";
 
 bool terminalIsContinuationByte(char byte) {
     return (static_cast<unsigned char>(byte) & 0xc0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence that starts `text`, or 0 when
-// none does (no overlong forms, no surrogates, nothing past U+10FFFF).
-std::size_t terminalSequenceLength(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text.front());
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xbf;  // the range of the second byte
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        if (lead == 0xe0) low = 0xa0;
-        if (lead == 0xed) high = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        if (lead == 0xf0) low = 0x90;
-        if (lead == 0xf4) high = 0x8f;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    const auto second = static_cast<unsigned char>(text[1]);
-    if (second < low || second > high) return 0;
-    for (std::size_t index = 2; index < length; ++index)
-        if (!terminalIsContinuationByte(text[index])) return 0;
-    return length;
 }
 
 bool terminalByteIn(std::string_view text, std::size_t at, unsigned char low, unsigned char high) {
@@ -244,7 +217,7 @@ std::string terminalText(std::string_view text) {
             ++at;
             continue;
         }
-        const std::size_t length = terminalSequenceLength(text.substr(at));
+        const std::size_t length = utf8SequenceLength(text.substr(at));
         if (length == 0) {
             shown += terminalReplacementCharacter;
             ++at;
