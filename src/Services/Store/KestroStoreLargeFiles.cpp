@@ -1,5 +1,8 @@
 #include "Services/Store/KestroStore.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QPointer>
 #include <QtConcurrent/QtConcurrent>
 #include <qcoro/qcorofuture.h>
@@ -27,7 +30,16 @@ bool covers(const std::set<std::string>& keys, const std::string& path) {
     return false;
 }
 
-constexpr std::size_t publishEvery = 25;
+// Rows are published every 25 arrivals, or every eighth of what is already
+// shown once that is more: each publication costs the whole list (the models
+// and the category figures see it all), so a fixed step would make a long
+// scan's work grow with the square of its rows.
+constexpr std::size_t largeFilePublishStep = 25;
+constexpr std::size_t largeFilePublishFraction = 8;
+
+bool largerFileFirst(const LargeFile& a, const LargeFile& b) {
+    return a.sizeBytes > b.sizeBytes;
+}
 
 }  // namespace
 
@@ -58,7 +70,10 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
     const auto filter = currentLargeFileFilter(*defaults_);
     const auto minBytes = minimumBytes(filter);
     const int staleDays = filter.ageDays;
-    std::vector<LargeFile> pending;
+    // `shown` is sorted, largest first, arrival order among equals; `arrived`
+    // holds the rows since the last publication, merged in when it comes.
+    std::vector<LargeFile> shown;
+    std::vector<LargeFile> arrived;
     int seenRevision = state_.exclusionRevision;
     std::optional<std::set<std::string>> exclusions;
     std::optional<LargeFileScanSummary> summary;
@@ -68,14 +83,21 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
         if (state_.exclusionRevision == seenRevision) return;
         seenRevision = state_.exclusionRevision;
         exclusions = excludedPaths();
-        std::erase_if(pending, [&](const LargeFile& file) { return covers(*exclusions, file.id); });
+        const auto excluded = [&](const LargeFile& file) { return covers(*exclusions, file.id); };
+        std::erase_if(shown, excluded);
+        std::erase_if(arrived, excluded);
     };
     const auto publish = [&] {
         syncExclusions();
-        auto sorted = pending;
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const LargeFile& a, const LargeFile& b) { return a.sizeBytes > b.sizeBytes; });
-        setLargeFiles(std::move(sorted));
+        std::stable_sort(arrived.begin(), arrived.end(), largerFileFirst);
+        const auto middle = static_cast<std::ptrdiff_t>(shown.size());
+        shown.insert(shown.end(), std::make_move_iterator(arrived.begin()), std::make_move_iterator(arrived.end()));
+        arrived.clear();
+        std::inplace_merge(shown.begin(), shown.begin() + middle, shown.end(), largerFileFirst);
+        setLargeFiles(shown);
+    };
+    const auto dueForPublication = [&] {
+        return arrived.size() >= std::max(largeFilePublishStep, shown.size() / largeFilePublishFraction);
     };
     const auto endEarly = [&] {
         if (self && state_.largeFileScanGeneration == generation) setIsScanningLargeFiles(false);
@@ -92,7 +114,7 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
             if (rows.empty()) co_return live();
             for (auto& row : rows) {
                 if (!live()) co_return false;
-                if (!ExcludedPathsStore::isExcluded(row.path)) pending.push_back(std::move(row));
+                if (!ExcludedPathsStore::isExcluded(row.path)) arrived.push_back(std::move(row));
             }
         }
     };
@@ -115,8 +137,8 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
             auto& row = std::get<LargeFileScanEvents::File>(event).file;
             syncExclusions();
             if (exclusions && covers(*exclusions, row.id)) continue;
-            pending.push_back(std::move(row));
-            if (pending.size() % publishEvery == 0) publish();
+            arrived.push_back(std::move(row));
+            if (dueForPublication()) publish();
         }
     }
     if (!live()) co_return endEarly();

@@ -38,6 +38,42 @@ TEST_F(LargeFileScanTest, EveryTwentyFifthRowOfTheWalkPublishes) {
     EXPECT_EQ(store->largeFiles().size(), 50u);
 }
 
+TEST_F(LargeFileScanTest, ALongWalkPublishesLessOftenAsTheListGrowsAndKeepsAStableLargestFirstOrder) {
+    auto store = makeScanStore();
+    auto walk = walks.add();
+    auto scan = store->scanLargeFiles();
+    ASSERT_TRUE(pump([&] { return store->isScanningLargeFiles() && walk->sent() == 0; }));
+    settle();
+    const auto start = store->largeFilesRevision();
+
+    // Thirteen sizes over 4,000 rows: many ties, which keep their arrival order.
+    std::vector<std::pair<std::string, int64_t>> expected;
+    for (int batch = 0; batch < 40; ++batch) {
+        std::vector<LargeFileScanEvent> events;
+        for (int i = batch * 100; i < (batch + 1) * 100; ++i) {
+            const auto name = "Movies/f" + std::to_string(i);
+            const int64_t bytes = 1000 + (i * 7919 % 13) * 100;
+            events.push_back(row(home.path(name), bytes));
+            expected.emplace_back(home.path(name).string(), bytes);
+        }
+        walk->push(std::move(events));
+        ASSERT_TRUE(deliver(*timers, *walk));
+        const auto& shown = store->largeFiles();
+        for (std::size_t k = 1; k < shown.size(); ++k)
+            ASSERT_GE(shown[k - 1].sizeBytes, shown[k].sizeBytes) << "at row " << k;
+    }
+    walk->close();
+    ASSERT_TRUE(pump([&] { return !store->isScanningLargeFiles(); }));
+
+    // A step of 25 rows would have published 160 times.
+    EXPECT_LE(store->largeFilesRevision() - start, 40);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<std::pair<std::string, int64_t>> shown;
+    for (const auto& file : store->largeFiles()) shown.emplace_back(file.path.string(), file.sizeBytes);
+    EXPECT_EQ(shown, expected);
+}
+
 TEST_F(LargeFileScanTest, AFolderExcludedDuringTheRunDropsItsRowsButNotItsSibling) {
     auto store = makeScanStore();
     auto walk = walks.add();
