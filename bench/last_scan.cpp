@@ -110,36 +110,6 @@ Rows makeRows(const fs::path& home) {
     return rows;
 }
 
-// The longest gap between the ticks of a 1 ms timer on the main thread: the
-// longest stretch the main thread could not answer.
-class MainThreadWatch {
-public:
-    MainThreadWatch() {
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    }
-    void start() {
-        last_ = SteadyClock::now();
-        longest_ = 0;
-        timer_.start();
-    }
-    double stopMilliseconds() {
-        tick();
-        timer_.stop();
-        return longest_;
-    }
-
-private:
-    void tick() {
-        const auto now = SteadyClock::now();
-        longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
-        last_ = now;
-    }
-    QTimer timer_;
-    SteadyClock::time_point last_;
-    double longest_ = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,7 +152,7 @@ int main(int argc, char** argv) {
         auto dependencies = bench::storeDependencies();
         dependencies.lastScanStore = std::make_shared<LastScanStore>(file, build, home);
         KestroStore store(std::move(dependencies));
-        MainThreadWatch watch;
+        bench::MainThreadWatch watch;
         watch.start();
         const auto start = SteadyClock::now();
         QCoro::waitFor(store.loadLastScan());

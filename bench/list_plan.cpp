@@ -1,7 +1,7 @@
-// The application-caches list plan over 10,000 live and 10,000 saved rows:
-// the plan with its chip counts for every filter and sort order, and one
-// ticked box (the list model's update only), beside GNU sort ordering the
-// same 20,000 rows written as text, in the same run.
+// The application-caches list plan over 10,000 live and 10,000 saved rows,
+// and over 50,000 of each: the plan with its chip counts for every filter
+// and sort order, and one ticked box (the list model's update only), beside
+// GNU sort ordering the same 20,000 rows written as text, in the same run.
 #include <QCoreApplication>
 #include <cstdio>
 #include <filesystem>
@@ -34,6 +34,31 @@ std::vector<CacheItem> rows(const std::string& prefix, int count, std::mt19937_6
     return items;
 }
 
+struct PlanFigures {
+    std::vector<double> times;  // per filter and order, in their order
+    double longest = 0;
+    double firstByName = 0;  // the first sort by name, which makes the names' keys
+};
+
+// The median of five plans for every filter and order.
+PlanFigures planFigures(const std::vector<CacheItem>& live, const std::vector<CacheItem>& saved) {
+    PlanFigures figures;
+    for (const auto filter : SafetyFilters::allCases)
+        for (const auto sort : SortOptions::allCases) {
+            std::vector<double> times;
+            for (int run = 0; run < 5; ++run)
+                times.push_back(secondsFor([&] { (void)AppCaches::makeListPlan({live, saved, filter, sort, {}}); }));
+            const double ms = median(times) * 1e3;
+            if (sort == SortOption::nameAZ) figures.firstByName = std::max(figures.firstByName, times.front() * 1e3);
+            figures.times.push_back(ms);
+            figures.longest = std::max(figures.longest, ms);
+            std::printf("plan %zu rows %-10s %-10s %7.2f ms\n", live.size() + saved.size(),
+                        std::string(SafetyFilters::rawValue(filter)).c_str(),
+                        std::string(SortOptions::rawValue(sort)).c_str(), ms);
+        }
+    return figures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,19 +68,18 @@ int main(int argc, char** argv) {
     auto saved = rows("saved", 10'000, random);
 
     // The plan alone, for every filter and sort order.
-    double longestPlan = 0;
-    std::vector<double> planTimes;
-    for (const auto filter : SafetyFilters::allCases)
-        for (const auto sort : SortOptions::allCases) {
-            std::vector<double> times;
-            for (int run = 0; run < 5; ++run)
-                times.push_back(secondsFor([&] { (void)AppCaches::makeListPlan({live, saved, filter, sort, {}}); }));
-            const double ms = median(times) * 1e3;
-            planTimes.push_back(ms);
-            longestPlan = std::max(longestPlan, ms);
-            std::printf("plan %-10s %-10s %7.2f ms\n", std::string(SafetyFilters::rawValue(filter)).c_str(),
-                        std::string(SortOptions::rawValue(sort)).c_str(), ms);
-        }
+    const auto plans = planFigures(live, saved);
+    std::vector<double> planTimes = plans.times;
+    const double longestPlan = plans.longest;
+    double longestLarge = 0;
+    double firstByNameLarge = 0;
+    {
+        auto largeLive = rows("biglive", 50'000, random);
+        auto largeSaved = rows("bigsaved", 50'000, random);
+        const auto large = planFigures(largeLive, largeSaved);
+        longestLarge = large.longest;
+        firstByNameLarge = large.firstByName;
+    }
     const double medianPlan = median(planTimes);
 
     // One ticked box through the store and the list model.
@@ -95,6 +119,11 @@ int main(int argc, char** argv) {
                 longestPlan);
     std::printf("tick one box: median %.3f ms, longest %.3f ms (target under 1 ms)\n", medianTick, longestTick);
     std::printf("GNU sort -t$'\\t' -k2,2nr of the same 20,000 rows: %.2f ms\n", sortMs);
+    std::printf("longest plan at 100,000 rows: %.2f ms (target under 40 ms)\n", longestLarge);
+    std::printf("first sort by name, keys made: %.2f ms at 20,000 rows, %.2f ms at 100,000\n", plans.firstByName,
+                firstByNameLarge);
     std::printf("ratio plan (largest first, all) / sort: %.2f (target at most 0.5)\n", planTimes[0] / sortMs);
+    std::printf("list_plan longest_ms=%.2f longest_100k_ms=%.2f tick_ms=%.3f sort_ms=%.2f ratio_sort=%.2f\n",
+                longestPlan, longestLarge, longestTick, sortMs, planTimes[0] / sortMs);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "Utilities/Localization.h"
@@ -30,6 +31,35 @@ void countOnChips(const CacheItem& item, ChipCounts& counts) {
         if (SafetyFilters::matches(SafetyFilters::allCases[k], item.safetyInfo)) ++counts[k];
 }
 
+// Collation keys of applications' names, each made once and kept: a
+// re-sort of the list then compares keys only. Names are folded first, so
+// letter case never decides, even where the locale's collation does not
+// know it. The list changes on the main thread; a thread of its own (a
+// test's) keeps its own keys.
+class AppCachesNameKeys {
+public:
+    static AppCachesNameKeys& forThisThread() {
+        thread_local AppCachesNameKeys keys;
+        return keys;
+    }
+
+    // Names come and go with scans; a bound keeps a long session's keys
+    // few. Called before a sort takes keys, never while it holds them.
+    void trim() {
+        if (keys_.size() >= 400'000) keys_.clear();
+    }
+
+    const QCollatorSortKey& of(const std::string& name) {
+        if (const auto it = keys_.find(name); it != keys_.end()) return it->second;
+        return keys_.emplace(name, collator_.sortKey(QString::fromStdString(name).toCaseFolded())).first->second;
+    }
+
+private:
+    AppCachesNameKeys() { collator_.setCaseSensitivity(Qt::CaseInsensitive); }
+    QCollator collator_;
+    std::unordered_map<std::string, QCollatorSortKey> keys_;
+};
+
 void sortEntries(std::vector<Keyed>& keyed, SortOption sort) {
     switch (sort) {
     case SortOption::sizeDesc:
@@ -45,18 +75,14 @@ void sortEntries(std::vector<Keyed>& keyed, SortOption sort) {
         std::ranges::stable_sort(keyed, std::less{}, &Keyed::modified);
         return;
     case SortOption::nameAZ: {
-        // Collation keys are built once per row; comparing them is a plain
-        // byte comparison. Names are folded first, so letter case never
-        // decides, even where the locale's collation does not know it.
-        QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::vector<QCollatorSortKey> keys;
+        auto& names = AppCachesNameKeys::forThisThread();
+        names.trim();
+        std::vector<const QCollatorSortKey*> keys;
         keys.reserve(keyed.size());
-        for (const auto& row : keyed)
-            keys.push_back(collator.sortKey(QString::fromStdString(row.item->appName).toCaseFolded()));
+        for (const auto& row : keyed) keys.push_back(&names.of(row.item->appName));
         std::vector<std::size_t> order(keyed.size());
         for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-        std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
+        std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return keys[a]->compare(*keys[b]) < 0; });
         std::vector<Keyed> sorted;
         sorted.reserve(keyed.size());
         for (const auto k : order) sorted.push_back(keyed[k]);
