@@ -242,14 +242,29 @@ QCoro::Task<> RemovedAppReviewMonitor::reconcileAgentRegistration() {
     auto registering = QtConcurrent::run([service] { return service->registerAgent(); });
     const auto failure = co_await registering;
     if (!self) co_return;
+    auto reading = readAgentStatus();
+    const auto status = co_await reading;
+    if (!self) co_return;
     if (!failure) {
         lastRegistrationFailed_ = false;
-    } else if (service->status() != WatchAgentStatus::enabled) {
+    } else if (status != WatchAgentStatus::enabled) {
         // Approval pending is no failure: the notice asks for it instead.
-        lastRegistrationFailed_ = service->status() != WatchAgentStatus::requiresApproval;
+        lastRegistrationFailed_ = status != WatchAgentStatus::requiresApproval;
     }
     announceAgentOwner();
-    refreshAgentStatus();
+    applyAgentStatus();
+}
+
+// The service manager is asked on a worker thread: `systemctl` may take
+// seconds to answer, and the window must not wait for it. What it said is
+// kept for the health figures until the next reading.
+QCoro::Task<WatchAgentStatus> RemovedAppReviewMonitor::readAgentStatus() {
+    QPointer<RemovedAppReviewMonitor> self(this);
+    auto service = dependencies_.agentService;
+    auto reading = QtConcurrent::run([service] { return service->status(); });
+    const auto status = co_await reading;
+    if (self) self->knownAgentStatus_ = status;
+    co_return status;
 }
 
 QCoro::Task<std::optional<std::string>> RemovedAppReviewMonitor::unregisterOffMain() {
@@ -276,7 +291,9 @@ void RemovedAppReviewMonitor::stopWatchingWhileOff() {
     QPointer<RemovedAppReviewMonitor> self(this);
     runAgentWork([self]() -> QCoro::Task<> {
         if (!self || self->isEnabled_) co_return;
-        const auto status = self->agentStatus();
+        auto reading = self->readAgentStatus();
+        const auto status = co_await reading;
+        if (!self || self->isEnabled_) co_return;
         if (status != WatchAgentStatus::enabled && status != WatchAgentStatus::requiresApproval) co_return;
         auto unregistering = self->unregisterOffMain();
         co_await unregistering;
@@ -326,33 +343,47 @@ void RemovedAppReviewMonitor::openLoginItemsSettings() {
     if (dependencies_.openLoginItemsSettings) dependencies_.openLoginItemsSettings();
 }
 
-bool RemovedAppReviewMonitor::isAgentRegistered() {
-    if (!dependencies_.managesLiveAgent) return false;
-    const auto status = agentStatus();
-    return status != WatchAgentStatus::notRegistered && status != WatchAgentStatus::notFound;
+QCoro::Task<bool> RemovedAppReviewMonitor::isAgentRegistered() {
+    if (!dependencies_.managesLiveAgent) co_return false;
+    auto reading = readAgentStatus();
+    const auto status = co_await reading;
+    co_return status != WatchAgentStatus::notRegistered&& status != WatchAgentStatus::notFound;
 }
 
 QCoro::Task<> RemovedAppReviewMonitor::turnOffForUninstall() {
     QPointer<RemovedAppReviewMonitor> self(this);
-    if (isEnabled_)
+    if (isEnabled_) {
         setEnabled(false);
-    else if (isAgentRegistered())
-        unregisterAgent();
+    } else {
+        auto asking = isAgentRegistered();
+        const bool registered = co_await asking;
+        if (!self) co_return;
+        if (registered && !isEnabled_) unregisterAgent();
+    }
     if (self && self->isAgentWorkRunning_)
         co_await nextEmission(self.data(), &RemovedAppReviewMonitor::agentWorkFinished);
-}
-
-WatchAgentStatus RemovedAppReviewMonitor::agentStatus() const {
-    return dependencies_.agentService->status();
 }
 
 // ---- Probing --------------------------------------------------------------------------
 
 void RemovedAppReviewMonitor::refreshAgentStatus() {
+    if (!isEnabled_ || !dependencies_.managesLiveAgent) {
+        updateHealth();
+        return;
+    }
+    QPointer<RemovedAppReviewMonitor> self(this);
+    runAgentWork([self]() -> QCoro::Task<> {
+        if (!self) co_return;
+        auto reading = self->readAgentStatus();
+        co_await reading;
+        if (self) self->applyAgentStatus();
+    });
+}
+
+void RemovedAppReviewMonitor::applyAgentStatus() {
     if (isEnabled_ && dependencies_.managesLiveAgent) {
-        const auto status = agentStatus();
-        if (status == WatchAgentStatus::requiresApproval) agentAnswered_.reset();
-        if (status == WatchAgentStatus::enabled) lastRegistrationFailed_ = false;
+        if (knownAgentStatus_ == WatchAgentStatus::requiresApproval) agentAnswered_.reset();
+        if (knownAgentStatus_ == WatchAgentStatus::enabled) lastRegistrationFailed_ = false;
         updateHealth();
         probeAgent();
         return;
@@ -425,7 +456,7 @@ QCoro::Task<bool> RemovedAppReviewMonitor::ownAgentAnswers(double seconds) {
 
 void RemovedAppReviewMonitor::updateHealth() {
     const bool live = isEnabled_ && dependencies_.managesLiveAgent;
-    const auto status = live ? agentStatus() : WatchAgentStatus::notRegistered;
+    const auto status = live ? knownAgentStatus_ : WatchAgentStatus::notRegistered;
     setWatcherHealth(WatcherHealthTexts::derive(live, status, lastRegistrationFailed_, agentAnswered_));
 }
 

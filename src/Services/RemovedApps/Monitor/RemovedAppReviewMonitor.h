@@ -99,7 +99,7 @@ public:
     void restartWatcher();
     void fixWatcher();
     void openLoginItemsSettings();
-    bool isAgentRegistered();
+    QCoro::Task<bool> isAgentRegistered();
     // Pings once and waits up to `seconds` for this bundle's agent to answer.
     QCoro::Task<bool> ownAgentAnswers(double seconds);
     // Turns reviews off and returns once the agent is unregistered.
@@ -151,7 +151,8 @@ private:
     void updateHealth();
     void setWatcherHealth(WatcherHealth health);
     void setIsRestartingWatcher(bool restarting);
-    WatchAgentStatus agentStatus() const;
+    QCoro::Task<WatchAgentStatus> readAgentStatus();
+    void applyAgentStatus();
 
     // Reviews.
     static QCoro::Task<> drain(QPointer<RemovedAppReviewMonitor> self);
@@ -189,6 +190,8 @@ private:
     WatcherHealth watcherHealth_ = WatcherHealth::off;
     bool isRestartingWatcher_ = false;
     bool lastRegistrationFailed_ = false;
+    // What the service manager last said of the agent (read off the main thread).
+    WatchAgentStatus knownAgentStatus_ = WatchAgentStatus::notRegistered;
     std::optional<bool> agentAnswered_;
     bool answeredDuringProbe_ = false;
     std::optional<std::stop_source> probeStop_;

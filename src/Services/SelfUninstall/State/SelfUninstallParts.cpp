@@ -33,7 +33,8 @@ QCoro::Task<> pauseFor(AppTimers& timers, std::chrono::milliseconds delay) {
 
 QCoro::Task<bool> DeletedAppsWatcherPart::isOn(bool thorough) {
     if (owner_.isEnabled()) co_return true;
-    if (owner_.isAgentRegistered()) co_return true;
+    auto asking = owner_.isAgentRegistered();
+    if (co_await asking) co_return true;
     // An agent of this bundle that still answers is on, registered or not.
     if (thorough) co_return co_await owner_.ownAgentAnswers(agentAnswerSeconds);
     co_return false;

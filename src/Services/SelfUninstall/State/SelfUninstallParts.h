@@ -25,7 +25,7 @@ public:
 
     struct Owner {
         std::function<bool()> isEnabled;
-        std::function<bool()> isAgentRegistered;
+        std::function<QCoro::Task<bool>()> isAgentRegistered;
         std::function<QCoro::Task<bool>(double seconds)> ownAgentAnswers;
         std::function<QCoro::Task<>()> turnOffForUninstall;
     };

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include <qcoro/qcorotask.h>
 
@@ -216,6 +217,34 @@ TEST_F(Supervision, AttachingWhileOffStopsEverythingAndPublishesOff) {
     EXPECT_EQ(channel->pings, 0);
 }
 
+TEST_F(Supervision, TheServiceManagerIsAskedOffTheMainThreadAndASlowAnswerHoldsNothing) {
+    auto monitor = makeMonitor();
+    monitor->attach(host);
+    ASSERT_TRUE(settle([&] { return channel->pings == 1; }));
+    const auto reads = [&] {
+        std::lock_guard guard(service->lock);
+        return service->statusReads;
+    };
+    const int readsBefore = reads();
+    EXPECT_GT(readsBefore, 0);
+    EXPECT_NE(service->lastStatusReadThread, std::this_thread::get_id());
+
+    // The window becomes active while the manager takes seconds to answer.
+    service->holdStatusReads = true;
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        service->holdStatusReads = false;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    monitor->refreshAgentStatus();
+    channel->answer(agent.string());
+    const auto held = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(held, std::chrono::seconds(1));
+    EXPECT_EQ(monitor->watcherHealth(), WatcherHealth::running);
+    release.join();
+    EXPECT_TRUE(settle([&] { return reads() > readsBefore; }));
+}
+
 TEST_F(Supervision, UnderATestHostNothingIsRegisteredOrProbed) {
     auto made = dependencies();
     made.managesLiveAgent = false;
@@ -225,7 +254,7 @@ TEST_F(Supervision, UnderATestHostNothingIsRegisteredOrProbed) {
     EXPECT_EQ(monitor.watcherHealth(), WatcherHealth::off);
     EXPECT_EQ(service->registerCount(), 0);
     EXPECT_EQ(channel->pings, 0);
-    EXPECT_FALSE(monitor.isAgentRegistered());
+    EXPECT_FALSE(QCoro::waitFor(monitor.isAgentRegistered()));
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "Platform/UserDefaults.h"
 #include "Services/RemovedApps/Monitor/RemovedAppReviewMonitor.h"
@@ -17,8 +19,11 @@ namespace vantorel::testing {
 class FakeAgentService final : public WatchAgentService {
 public:
     WatchAgentStatus status() override {
+        // A service manager that is slow to answer, while a test holds it.
+        while (holdStatusReads) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::lock_guard guard(lock);
         ++statusReads;
+        lastStatusReadThread = std::this_thread::get_id();
         return currentStatus;
     }
     std::optional<std::string> registerAgent() override {
@@ -53,6 +58,8 @@ public:
     int registrations = 0;
     int unregistrations = 0;
     int statusReads = 0;
+    std::thread::id lastStatusReadThread;
+    std::atomic<bool> holdStatusReads = false;
 };
 
 class FakeChannel final : public WatchChannel {

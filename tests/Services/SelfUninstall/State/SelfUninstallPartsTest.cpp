@@ -39,7 +39,7 @@ TEST(SelfUninstallParts, TheWatcherIsOnWhileAnythingOfItStillRuns) {
         int turnOffs = 0;
         DeletedAppsWatcherPart part({
             .isEnabled = [&] { return c.enabled; },
-            .isAgentRegistered = [&] { return c.registered; },
+            .isAgentRegistered = [&] { return answer(c.registered); },
             .ownAgentAnswers =
                 [&](double seconds) {
                     askedWithin = seconds;
