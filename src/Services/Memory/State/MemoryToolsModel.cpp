@@ -19,8 +19,8 @@ namespace {
 
 constexpr auto applicationInterface = "org.freedesktop.Application";
 constexpr auto fileManagerName = "org.freedesktop.FileManager1";
-// A name that does not answer at once is passed over: the list is read on
-// the main thread.
+// A name that does not answer at once is passed over, so that one silent
+// program cannot keep the list from appearing.
 constexpr int introspectionTimeoutMs = 250;
 
 QuittableApps::Session liveSession() {
@@ -111,9 +111,17 @@ QString MemoryToolsModel::byteText(std::uint64_t bytes) {
 
 void MemoryToolsModel::refresh() {
     figures_ = environment_.readFigures();
-    apps_ = QuittableApps::list(environment_.userProcesses(), environment_.session());
-    followExits();
     emit changed();
+    const int read = ++listReads_;
+    std::thread([relay = relay_, processes = environment_.userProcesses, session = environment_.session, read] {
+        auto apps = QuittableApps::list(processes(), session());
+        relay->post([read, apps = std::move(apps)](MemoryToolsModel& model) mutable {
+            if (read != model.listReads_) return;
+            model.apps_ = std::move(apps);
+            model.followExits();
+            emit model.changed();
+        });
+    }).detach();
 }
 
 void MemoryToolsModel::followExits() {

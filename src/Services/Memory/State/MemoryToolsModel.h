@@ -58,7 +58,10 @@ public:
     // show as that value.
     static QString byteText(std::uint64_t bytes);
 
-    // Reads the figures and the app list again; the message stays.
+    // Reads the figures again, and the app list on a worker thread (asking
+    // the session bus who is an application may take a while); the list
+    // changes when that read ends, unless a later one has begun. The
+    // message stays.
     Q_INVOKABLE void refresh();
     // Opens the quit confirmation for a listed app.
     Q_INVOKABLE void askToQuit(int pid);
@@ -83,6 +86,7 @@ private:
     std::optional<QString> message_;
     std::map<std::int32_t, std::unique_ptr<QObject>> exitWatches_;
     std::shared_ptr<MainThreadRelay<MemoryToolsModel>> relay_;
+    int listReads_ = 0;
 };
 
 }  // namespace vantorel

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <future>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "support/EventPump.h"
@@ -75,6 +77,7 @@ TEST(MemoryToolsModel, AQuitRequestSaysWhetherItWasDeliveredAndTheRowGoesWhenThe
     MemoryToolsModel model(desktop.environment());
     EXPECT_TRUE(model.apps().empty());
     model.refresh();
+    ASSERT_TRUE(pumpEventsUntil([&] { return model.apps().size() == 2; }));
     EXPECT_EQ(names(model), (std::vector<std::string>{"Mail", "Notes"}));
 
     model.askToQuit(40);
@@ -117,7 +120,38 @@ TEST(MemoryToolsModel, ClearingTheCacheSaysSoAndReadsEverythingAgain) {
     }
     EXPECT_EQ(desktop.clears, 2);
     EXPECT_EQ(model.figures().figures().size(), 3u);
+    ASSERT_TRUE(pumpEventsUntil([&] { return !model.apps().empty(); }));
     EXPECT_EQ(names(model), std::vector<std::string>{"Late"});
+}
+
+TEST(MemoryToolsModel, TheAppListIsReadOffTheMainThreadAndOnlyTheLatestReadIsShown) {
+    FakeDesktop desktop;
+    desktop.app(40, "Notes");
+    std::atomic<int> sessions = 0;
+    std::atomic<bool> onMainThread = false;
+    const auto mainThread = std::this_thread::get_id();
+    auto environment = desktop.environment();
+    environment.session = [&] {
+        onMainThread = onMainThread || std::this_thread::get_id() == mainThread;
+        // The first read meets a program that is slow to answer the bus.
+        if (++sessions == 1) std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        return QuittableApps::Session{{}, std::nullopt, 1};
+    };
+    MemoryToolsModel model(std::move(environment));
+
+    const auto start = std::chrono::steady_clock::now();
+    model.refresh();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+    desktop.app(41, "Mail");
+    model.refresh();
+    ASSERT_TRUE(pumpEventsUntil([&] { return model.apps().size() == 2; }));
+    // The slow first read ends later and must not bring back its shorter list.
+    ASSERT_TRUE(pumpEventsUntil([&] { return sessions == 2; }));
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+         std::chrono::steady_clock::now() < until;)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(names(model), (std::vector<std::string>{"Mail", "Notes"}));
+    EXPECT_FALSE(onMainThread);
 }
 
 TEST(MemoryToolsModel, ByteCountsPastTheSignedRangeShowAsItsLargestValue) {
