@@ -65,29 +65,6 @@ bool codeIsValid(const fs::path& app) {
     return exists(Handoff::applicationExecutable(app).string()) && exists(Handoff::agentExecutable(app).string());
 }
 
-// The user and process behind a unique name, in one round trip with a
-// short limit: the caller waits on the main thread.
-std::optional<BusSenderIdentity> watchSenderCredentials(const QDBusConnection& bus, const std::string& uniqueName) {
-    if (!bus.isConnected()) return std::nullopt;
-    auto call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionCredentials"));
-    call << QString::fromStdString(uniqueName);
-    const auto reply = bus.call(call, QDBus::Block, 1000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-    const auto credentials = qdbus_cast<QVariantMap>(reply.arguments().first());
-    const auto number = [&](const char* key) -> std::optional<std::uint32_t> {
-        auto value = credentials.value(QLatin1String(key));
-        if (value.canConvert<QDBusVariant>()) value = value.value<QDBusVariant>().variant();
-        if (value.typeId() != QMetaType::UInt) return std::nullopt;
-        return value.toUInt();
-    };
-    const auto uid = number("UnixUserID");
-    const auto pid = number("ProcessID");
-    if (!uid || !pid) return std::nullopt;
-    return BusSenderIdentity{*uid, *pid};
-}
-
 }  // namespace
 
 void raiseOpenFileLimit() {
@@ -140,7 +117,7 @@ WatchAgent::Environment completedWatchEnvironment(WatchAgent::Environment enviro
 }  // namespace
 
 BusSenderGate::LookUp WatchAgent::busSenderLookUp(QDBusConnection bus) {
-    return [bus = std::move(bus)](const std::string& name) { return watchSenderCredentials(bus, name); };
+    return [bus = std::move(bus)](const std::string& name) { return WatchBusPeers::senderCredentials(bus, name); };
 }
 
 WatchAgent::WatchAgent(Environment environment, QObject* parent)

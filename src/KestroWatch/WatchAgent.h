@@ -12,7 +12,7 @@
 #include <QDBusMessage>
 #include <QObject>
 
-#include "KestroWatch/BusSenderGate.h"
+#include "Services/RemovedApps/State/BusSenderGate.h"
 #include "Platform/Clock.h"
 #include "Services/RemovedApps/State/ApplicationsFolderWatcher.h"
 #include "Services/RemovedApps/State/WatchClock.h"

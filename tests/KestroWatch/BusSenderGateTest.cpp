@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "KestroWatch/BusSenderGate.h"
+#include "Services/RemovedApps/State/BusSenderGate.h"
 
 using namespace vantorel;
 using namespace std::chrono_literals;

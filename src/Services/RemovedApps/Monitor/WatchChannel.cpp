@@ -13,13 +13,26 @@ QString text(std::string_view view) {
     return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
 }
 
+BusSenderGate::LookUp watchChannelSenderLookUp(const std::optional<QDBusConnection>& bus) {
+    if (!bus) return [](const std::string&) -> std::optional<BusSenderIdentity> { return std::nullopt; };
+    return [bus = *bus](const std::string& name) { return WatchBusPeers::senderCredentials(bus, name); };
+}
+
 }  // namespace
 
-BusWatchChannel::BusWatchChannel(std::optional<QDBusConnection> bus, std::string ownAgentExecutable, QObject* parent)
-    : WatchChannel(parent), bus_(std::move(bus)), ownAgentExecutable_(std::move(ownAgentExecutable)) {
+BusWatchChannel::BusWatchChannel(std::optional<QDBusConnection> bus, std::string ownAgentExecutable, QObject* parent,
+                                 BusSenderGate::LookUp lookUpSender)
+    : WatchChannel(parent),
+      bus_(std::move(bus)),
+      ownAgentExecutable_(std::move(ownAgentExecutable)),
+      senders_(lookUpSender ? std::move(lookUpSender) : watchChannelSenderLookUp(bus_),
+               [] { return std::chrono::steady_clock::now().time_since_epoch(); }) {
     if (!bus_ || !bus_->isConnected()) return;
     bus_->connect({}, text(Handoff::objectPath), text(Handoff::interfaceName), text(Handoff::pongMember), this,
                   SLOT(pongSignal(QDBusMessage)));
+    bus_->connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+                  SLOT(nameOwnerChangedSignal(QString, QString, QString)));
 }
 
 void BusWatchChannel::send(const char* member, const QString& argument) {
@@ -41,8 +54,13 @@ void BusWatchChannel::ping() {
 void BusWatchChannel::pongSignal(const QDBusMessage& message) {
     const auto arguments = message.arguments();
     if (arguments.isEmpty() || arguments.first().typeId() != QMetaType::QString) return;
-    if (!bus_ || !WatchBusPeers::senderRuns(*bus_, message, ownAgentExecutable_)) return;
+    const auto sender = senders_.admit(message.service().toStdString());
+    if (!sender || !WatchBusPeers::senderRuns(*sender, ownAgentExecutable_)) return;
     emit pong(arguments.first().toString());
+}
+
+void BusWatchChannel::nameOwnerChangedSignal(const QString& name, const QString&, const QString& newOwner) {
+    if (name.startsWith(QLatin1Char(':')) && newOwner.isEmpty()) senders_.forget(name.toStdString());
 }
 
 }  // namespace vantorel

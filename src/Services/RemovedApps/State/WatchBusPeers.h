@@ -7,6 +7,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 
+#include "Services/RemovedApps/State/BusSenderGate.h"
+
 // Who sent a watch signal. Any process on the session bus can send one, so
 // the application and the agent act only on senders they can vouch for: a
 // process of this user, and where a signal's effect depends on who sent it,
@@ -17,11 +19,12 @@ namespace vantorel::WatchBusPeers {
 // when it cannot be read.
 std::optional<std::string> executableOfProcess(std::uint32_t pid);
 
-// The sender of the message runs as the user of this process.
-bool senderIsSameUser(const QDBusConnection& bus, const QDBusMessage& message);
+// The user and process behind a unique name, in one round trip with a
+// short limit: the caller waits, so it asks through a `BusSenderGate`.
+std::optional<BusSenderIdentity> senderCredentials(const QDBusConnection& bus, const std::string& uniqueName);
 
-// The sender runs as this user and its executable, resolved, is `executable`
-// resolved.
-bool senderRuns(const QDBusConnection& bus, const QDBusMessage& message, const std::string& executable);
+// The sender, as the gate names it, runs as this user and its executable,
+// resolved, is `executable` resolved.
+bool senderRuns(const BusSenderIdentity& sender, const std::string& executable);
 
 }  // namespace vantorel::WatchBusPeers

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -84,6 +86,30 @@ TEST_F(PongSenders, APongFromOurAgentCountsAndOneNamingItFromAnyOtherProgramDoes
     sendAsAgentCopy(agent, link.string());
     ASSERT_TRUE(fixtures::runEventLoopUntil([&] { return !pongs.isEmpty(); }, 20s).finished);
     EXPECT_EQ(pongs, QStringList{QString::fromStdString(link.string())});
+}
+
+TEST_F(PongSenders, AFloodOfPongsFromOneConnectionAsksWhoSentItOnce) {
+    int lookUps = 0;
+    // The flooding connection belongs to this test's process, which is a user
+    // process but not our agent: no pong counts, and it is named only once.
+    BusWatchChannel gated(bus.connect(QStringLiteral("gated")), agent.string(), nullptr, [&](const std::string&) {
+        ++lookUps;
+        return std::optional<BusSenderIdentity>{
+            {static_cast<std::uint32_t>(::getuid()), static_cast<std::uint32_t>(::getpid())}};
+    });
+    QStringList heard;
+    QObject::connect(&gated, &WatchChannel::pong, [&](const QString& path) { heard << path; });
+    auto flooder = bus.connect(QStringLiteral("flooder"));
+    for (int k = 0; k < 500; ++k) {
+        auto signal = QDBusMessage::createSignal(QStringLiteral("/local/vantorel/watch"),
+                                                 QStringLiteral("local.vantorel.watch"), QStringLiteral("pong"));
+        signal << QString::fromStdString(agent.string());
+        ASSERT_TRUE(flooder.send(signal));
+    }
+    fixtures::runEventLoopUntil([] { return false; }, 2s);
+    EXPECT_EQ(lookUps, 1);
+    EXPECT_EQ(gated.senders().knownSenders(), 1u);
+    EXPECT_TRUE(heard.isEmpty());
 }
 
 }  // namespace

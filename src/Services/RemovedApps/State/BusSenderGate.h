@@ -18,9 +18,10 @@ struct BusSenderIdentity {
     bool operator==(const BusSenderIdentity&) const = default;
 };
 
-// Decides which of the signals arriving on the bus the agent reads, and
-// who sent them, without asking the bus at every signal: asking blocks the
-// one thread that also answers pings, and anyone on the bus can send
+// Decides which of the signals arriving on the bus a watch peer (the agent,
+// or the application hearing its answers) reads, and who sent them, without
+// asking the bus at every signal: asking blocks the one thread that also
+// answers pings or draws the window, and anyone on the bus can send
 // thousands of signals a second.
 //
 // A connection keeps its unique name, its user and its process for as long

@@ -1,4 +1,4 @@
-#include "KestroWatch/BusSenderGate.h"
+#include "Services/RemovedApps/State/BusSenderGate.h"
 
 #include <algorithm>
 
