@@ -333,9 +333,8 @@ void ContentViewModel::refreshAccessories() {
     if (store_) {
         for (int index = 0; index <= static_cast<int>(Tab::settings); ++index) {
             const auto tab = static_cast<Tab>(index);
-            const auto accessory =
-                navAccessory(tab, *store_, diskStore_ ? diskStore_->totalDiskBytes() : 0,
-                             diskStore_ ? diskStore_->freeDiskBytes() : 0, protection_->isScanning());
+            const auto accessory = navAccessory(tab, *store_, diskStore_ ? diskStore_->totalDiskBytes() : 0,
+                                                diskStore_ ? diskStore_->freeDiskBytes() : 0, *protection_);
             accessories[tabKey(tab)] = QVariantMap{{QStringLiteral("kind"), accessory.kindName()},
                                                    {QStringLiteral("text"), accessory.text},
                                                    {QStringLiteral("dimmed"), accessory.isDimmed}};

@@ -121,6 +121,11 @@ TEST_F(ProtectionViewTest, StartScanClicksThroughTheDecorationsAndTheRadarTurnsO
     EXPECT_FALSE(radar->animating());
     EXPECT_TRUE(background->animating());
     EXPECT_LE(background->frameInterval(), 1000 / 24 + 1);
+    // At most 24 redraws a second, and it does move.
+    const int paintedBefore = background->paintCount();
+    QmlHarness::process(1000);
+    EXPECT_GT(background->paintCount(), paintedBefore);
+    EXPECT_LE(background->paintCount() - paintedBefore, 25);
     // The background lies under the whole page, "Start Scan" included.
     auto* start = shown(QStringLiteral("protection.startScan"));
     ASSERT_TRUE(start);
