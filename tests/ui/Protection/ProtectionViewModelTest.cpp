@@ -391,3 +391,21 @@ TEST_F(ProtectionAccessoryTest, TheProtectionRowSpinsExactlyWhileTheWindowsModel
 
 }  // namespace
 }  // namespace vantorel::protection
+
+namespace vantorel::protection {
+namespace {
+
+TEST(ProtectionWindowEngine, TheInstalledScannerReadsTheSignatureFolderTheTestBuildNames) {
+    window::ContentViewModel::setScannerDatabase(std::filesystem::path("/run/signatures"));
+    const auto named = window::ContentViewModel::protectionEngine().installed();
+    window::ContentViewModel::setScannerDatabase(std::nullopt);
+    const auto plain = window::ContentViewModel::protectionEngine().installed();
+    // The bootstrap installs ClamAV; without it there is nothing to point anywhere.
+    ASSERT_TRUE(named && plain) << "clamscan is not installed";
+    EXPECT_EQ(named->database, std::filesystem::path("/run/signatures"));
+    EXPECT_EQ(named->executable, plain->executable);
+    EXPECT_EQ(plain->database, std::nullopt);
+}
+
+}  // namespace
+}  // namespace vantorel::protection
