@@ -21,6 +21,7 @@
 #include "Services/EntryPoints/State/IntentCommand.h"
 #include "Utilities/AppSupportFolder.h"
 #include "Utilities/State/DesktopBridge.h"
+#include "Views/Window/ContentViewModel.h"
 
 Q_IMPORT_QML_PLUGIN(VantorelPlugin)
 
@@ -158,6 +159,10 @@ int main(int argc, char* argv[]) {
     QObject::connect(&app, &QCoreApplication::aboutToQuit, shell.get(), &vantorel::KestroApp::applicationWillTerminate);
     shell->applicationWillFinishLaunching(argumentList(arguments));
 
+#ifdef VANTOREL_AUTOMATION
+    if (auto database = vantorel::AutomationServer::clamavDatabaseFromEnvironment())
+        vantorel::window::ContentViewModel::setScannerDatabase(std::filesystem::path(*database));
+#endif
     QQmlApplicationEngine engine;
     // The module's QML lives under qrc:/Vantorel; files in its subfolders
     // find the module's other QML types only through this import path.

@@ -40,6 +40,8 @@ constexpr std::array kPalette = std::to_array<NamedColor>({
     // The tint of native-looking controls (check boxes); the same colour as
     // the primary action.
     {"controlAccent", {0x571CC0, 0xD99DFF}},
+    // The desktop's standard pink: the protection page's wash and crawler.
+    {"protectionPink", {0xFF2D55, 0xFF375F}},
 });
 
 constexpr std::array kChart = std::to_array<NamedColor>({

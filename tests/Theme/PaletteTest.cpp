@@ -24,6 +24,7 @@ TEST(Palette, KeepsTheColoursEveryScreenReliesOn) {
         {paletteColor, "onActionPrimary", 0xFFFFFF, 0x171615},
         {paletteColor, "accentCelebrate", 0xD18F00, 0xFFC70D},
         {paletteColor, "controlAccent", 0x571CC0, 0xD99DFF},
+        {paletteColor, "protectionPink", 0xFF2D55, 0xFF375F},
         // Bucket labels stay near-black; only the macOS label turns light in dark.
         {chartColor, "bucketLabel", 0x171615, 0x171615},
         {chartColor, "managedByMacOSLabel", 0x171615, 0xF4F2EE},

@@ -101,6 +101,23 @@ std::optional<std::string> AutomationServer::refusalForSocketPath(const std::str
     return std::nullopt;
 }
 
+std::optional<std::string> AutomationServer::refusalForClamavDatabase(const std::string& folder) {
+    const std::filesystem::path path(folder);
+    if (!path.is_absolute()) return "the signature folder is not an absolute path";
+    // The folder is judged as a socket's folder would be: a file inside it.
+    return refusalForSocketPath((path.lexically_normal() / "signatures").string());
+}
+
+std::optional<std::string> AutomationServer::clamavDatabaseFromEnvironment() {
+    const char* named = std::getenv(clamavDatabaseKey);
+    if (!named || !*named) return std::nullopt;
+    if (auto refusal = refusalForClamavDatabase(named)) {
+        log(std::string("not using the signatures in ") + named + ": " + *refusal);
+        return std::nullopt;
+    }
+    return std::string(named);
+}
+
 void AutomationServer::startFromEnvironment() {
     const char* named = std::getenv(environmentKey);
     if (!named || !*named) return;

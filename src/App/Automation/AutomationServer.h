@@ -54,6 +54,14 @@ public:
     // can put a folder of theirs in its place.
     static std::optional<std::string> refusalForSocketPath(const std::string& socketPath);
 
+    // A ClamAV signature folder for the installed scanner, so a test needs
+    // neither a download nor the machine's database. It is held to the
+    // socket folder's rules: nobody else may put signatures of theirs there.
+    static constexpr const char* clamavDatabaseKey = "VANTOREL_AUTOMATION_CLAMAV_DATABASE";
+    static std::optional<std::string> refusalForClamavDatabase(const std::string& folder);
+    // The folder the environment names when it passes; a refusal is logged.
+    static std::optional<std::string> clamavDatabaseFromEnvironment();
+
     // The answer to one request line.
     QJsonObject handle(const QJsonObject& request);
 

@@ -83,6 +83,19 @@ public:
         if (rowCount() != before) emit countChanged();
     }
 
+    // Replaces every row at once: for a list that starts over rather than
+    // changes, such as a new scan's report.
+    void resetRows(const std::vector<Row>& rows) {
+        const int before = rowCount();
+        beginResetModel();
+        rows_ = rows;
+        ids_.clear();
+        ids_.reserve(rows.size());
+        for (const auto& row : rows) ids_.emplace_back(idOf(row));
+        endResetModel();
+        if (rowCount() != before) emit countChanged();
+    }
+
     // The same result as `setRows` for a change whose effect is known,
     // without comparing every row.
     void applyChanges(const std::vector<Row>& rows, const RowChanges& changes) {

@@ -101,6 +101,7 @@ class AppColors : public QObject {
     VANTOREL_PALETTE_COLOR(statusUnsureFill)
     VANTOREL_PALETTE_COLOR(accentCelebrate)
     VANTOREL_PALETTE_COLOR(controlAccent)
+    VANTOREL_PALETTE_COLOR(protectionPink)
     VANTOREL_PALETTE_GRADIENT(activityGradient)
     VANTOREL_PALETTE_GRADIENT(vizUvodBackdrop)
     VANTOREL_PALETTE_GRADIENT(vizUvodWindowGradient)

@@ -80,6 +80,8 @@ T.AbstractButton {
                 active: row.accessory === "progress"
                 anchors.fill: parent
                 sourceComponent: ScanningRing {
+                    // Found by the row's accessory name: "navAccessory.protection.progress".
+                    objectName: row.accessoryName + ".progress"
                     symbol: "magnifyingglass"
                     compact: true
                     Accessible.ignored: false

@@ -62,10 +62,38 @@ QVariantMap tabRow(Tab tab) {
     return row;
 }
 
+std::optional<std::filesystem::path>& scannerDatabaseSetting() {
+    static std::optional<std::filesystem::path> database;
+    return database;
+}
+
 }  // namespace
 
-ContentViewModel::ContentViewModel(QObject* parent)
-    : QObject(parent), accessoryRefresh_([this] { refreshAccessories(); }) {}
+ProtectionModel::Engine ContentViewModel::protectionEngine() {
+    auto engine = ProtectionModel::liveEngine();
+    if (const auto database = scannerDatabaseSetting()) {
+        engine.installed = [database]() -> std::optional<VirusScanner> {
+            auto scanner = VirusScanner::installed();
+            if (scanner) scanner->database = database;
+            return scanner;
+        };
+    }
+    return engine;
+}
+
+void ContentViewModel::setScannerDatabase(std::optional<std::filesystem::path> database) {
+    scannerDatabaseSetting() = std::move(database);
+}
+
+ContentViewModel::ContentViewModel(QObject* parent) : ContentViewModel(protectionEngine(), parent) {}
+
+ContentViewModel::ContentViewModel(ProtectionModel::Engine protectionEngine, QObject* parent)
+    : QObject(parent),
+      protection_(new ProtectionModel(std::move(protectionEngine), this)),
+      accessoryRefresh_([this] { refreshAccessories(); }) {
+    // The Protection row spins exactly while the model scans.
+    connect(protection_, &ProtectionModel::changed, this, &ContentViewModel::refreshAccessories);
+}
 
 void ContentViewModel::setStore(KestroStore* store) {
     if (store_ == store) return;
@@ -128,12 +156,6 @@ void ContentViewModel::setLargeFilesSearchQuery(const QString& query) {
     if (largeFilesSearchQuery_ == query) return;
     largeFilesSearchQuery_ = query;
     emit largeFilesSearchQueryChanged();
-}
-
-void ContentViewModel::setProtectionIsScanning(bool scanning) {
-    if (protectionIsScanning_ == scanning) return;
-    protectionIsScanning_ = scanning;
-    refreshAccessories();
 }
 
 QString ContentViewModel::selectedTabKey() const {
@@ -312,7 +334,7 @@ void ContentViewModel::refreshAccessories() {
         for (int index = 0; index <= static_cast<int>(Tab::settings); ++index) {
             const auto tab = static_cast<Tab>(index);
             const auto accessory = navAccessory(tab, *store_, diskStore_ ? diskStore_->totalDiskBytes() : 0,
-                                                diskStore_ ? diskStore_->freeDiskBytes() : 0, protectionIsScanning_);
+                                                diskStore_ ? diskStore_->freeDiskBytes() : 0, *protection_);
             accessories[tabKey(tab)] = QVariantMap{{QStringLiteral("kind"), accessory.kindName()},
                                                    {QStringLiteral("text"), accessory.text},
                                                    {QStringLiteral("dimmed"), accessory.isDimmed}};

@@ -6,12 +6,14 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
 #include "App/Shell/KestroApp.h"
+#include "Services/Protection/State/ProtectionModel.h"
 #include "Services/DiskSummary/State/DiskSummaryStore.h"
 #include "Views/Window/Navigation.h"
 #include "Views/Kit/PublicationFollower.h"
@@ -38,9 +40,8 @@ class ContentViewModel : public QObject {
     Q_PROPERTY(bool showsRAMTools READ showsRAMTools WRITE setShowsRAMTools NOTIFY navigationChanged)
     Q_PROPERTY(QString largeFilesSearchQuery READ largeFilesSearchQuery WRITE setLargeFilesSearchQuery NOTIFY
                    largeFilesSearchQueryChanged)
-    // Whether the protection scan runs; the protection screen sets it.
-    Q_PROPERTY(
-        bool protectionIsScanning READ protectionIsScanning WRITE setProtectionIsScanning NOTIFY accessoriesChanged)
+    // The window's one protection model: its scan goes on whatever tab shows.
+    Q_PROPERTY(QObject* protection READ protectionObject CONSTANT)
     Q_PROPERTY(QString selectedTab READ selectedTabKey NOTIFY navigationChanged)
     Q_PROPERTY(bool hasFullDiskAccess READ hasFullDiskAccess NOTIFY navigationChanged)
     Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY navigationChanged)
@@ -63,6 +64,15 @@ public:
     using Startup = KestroApp::WindowStartup;
 
     explicit ContentViewModel(QObject* parent = nullptr);
+    // Tests give the protection model the engine it runs.
+    explicit ContentViewModel(ProtectionModel::Engine protectionEngine, QObject* parent = nullptr);
+
+    // The engine of the window's protection model: the installed ClamAV,
+    // reading its signatures from `database` when one is given.
+    static ProtectionModel::Engine protectionEngine();
+    // Test builds point the installed scanner at a signature folder of their
+    // own; set before any window is made.
+    static void setScannerDatabase(std::optional<std::filesystem::path> database);
 
     KestroStore* store() const { return store_; }
     void setStore(KestroStore* store);
@@ -81,8 +91,8 @@ public:
     void setShowsRAMTools(bool shows);
     QString largeFilesSearchQuery() const { return largeFilesSearchQuery_; }
     void setLargeFilesSearchQuery(const QString& query);
-    bool protectionIsScanning() const { return protectionIsScanning_; }
-    void setProtectionIsScanning(bool scanning);
+    ProtectionModel& protection() { return *protection_; }
+    QObject* protectionObject() { return protection_; }
 
     QString selectedTabKey() const;
     bool hasFullDiskAccess() const { return store_ && store_->hasFullDiskAccess(); }
@@ -140,7 +150,7 @@ private:
     std::optional<ToolShortcut> toolShortcut_;
     bool showsRAMTools_ = false;
     QString largeFilesSearchQuery_;
-    bool protectionIsScanning_ = false;
+    ProtectionModel* protection_ = nullptr;
     bool knownAccess_ = false;
     bool largeFilesShown_ = false;
     QVariantMap accessories_;

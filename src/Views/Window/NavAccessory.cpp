@@ -40,9 +40,9 @@ QString NavAccessory::kindName() const {
 }
 
 NavAccessory navAccessory(Tab tab, KestroStore& store, int64_t totalDiskBytes, int64_t freeDiskBytes,
-                          bool protectionIsScanning) {
+                          const ProtectionModel& protection) {
     using Phase = KestroStore::OverviewCategoryPhase;
-    if (tab == Tab::protection) return protectionIsScanning ? NavAccessory::progress() : NavAccessory{};
+    if (tab == Tab::protection) return protection.isScanning() ? NavAccessory::progress() : NavAccessory{};
     const auto categories = categoriesBehind(tab);
     if (categories.empty()) return {};
 

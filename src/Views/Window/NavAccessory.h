@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "Services/Protection/State/ProtectionModel.h"
 #include "Views/Window/Navigation.h"
 
 namespace vantorel::window {
@@ -26,7 +27,8 @@ struct NavAccessory {
 
 // The figures come from the store's overview breakdown of the home folder's
 // volume, so a path two tabs both list counts once.
+// The Protection row spins while the window's protection model scans.
 NavAccessory navAccessory(Tab tab, KestroStore& store, int64_t totalDiskBytes, int64_t freeDiskBytes,
-                          bool protectionIsScanning);
+                          const ProtectionModel& protection);
 
 }  // namespace vantorel::window

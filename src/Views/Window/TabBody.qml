@@ -22,7 +22,7 @@ Item {
         "everythingElse": notBuilt,
         "appCaches": appCaches,
         "browserCaches": browserCaches,
-        "protection": notBuilt,
+        "protection": protection,
         "devTools": notBuilt,
         "largeFiles": notBuilt,
         "uninstaller": notBuilt,
@@ -83,6 +83,12 @@ Item {
             store: body.store
             offersAppCachesReview: body.viewModel.toolShortcut === "privacy"
             onReviewAppCaches: body.viewModel.chooseTab("appCaches")
+        }
+    }
+    Component {
+        id: protection
+        ProtectionView {
+            protection: body.viewModel.protection
         }
     }
     Component {

@@ -76,6 +76,47 @@ TEST(AutomationServer, ListensOnlyInAPrivateFolderOfThisUser) {
     }
 }
 
+TEST(AutomationServer, TakesAScannerSignatureFolderOnlyWhereNobodyElseCanPutOne) {
+    QTemporaryDir base;
+    const fs::path root = base.path().toStdString();
+    const auto folder = [&](const char* name, fs::perms perms) {
+        fs::create_directory(root / name);
+        fs::permissions(root / name, perms);
+        return root / name;
+    };
+    const auto privateFolder = folder("signatures", fs::perms::owner_all);
+    const auto readable = folder("readable", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const auto foreign = folder("foreign", fs::perms::owner_all);
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    const auto open = folder("open", fs::perms::all);
+    fs::create_directory(open / "inner");
+    fs::permissions(open / "inner", fs::perms::owner_all);
+    std::ofstream(root / "plain") << "x";
+
+    const struct {
+        std::string folder;
+        std::optional<std::string> refusal;  // none: taken
+    } cases[] = {
+        {privateFolder.string(), std::nullopt},
+        {privateFolder.string() + "/", std::nullopt},
+        {readable.string(), "its folder is open to other users"},
+        {foreign.string(), "its folder belongs to another user"},
+        {(open / "inner").string(), "a folder on its path is writable by other users: " + open.string()},
+        {(root / "plain").string(), "its folder is not a directory"},
+        {(root / "missing").string(), "its folder cannot be read: No such file or directory"},
+        {"signatures", "the signature folder is not an absolute path"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AutomationServer::refusalForClamavDatabase(c.folder), c.refusal) << c.folder;
+
+    // Only a folder that passes reaches the scanner.
+    ::setenv(AutomationServer::clamavDatabaseKey, readable.c_str(), 1);
+    EXPECT_EQ(AutomationServer::clamavDatabaseFromEnvironment(), std::nullopt);
+    ::setenv(AutomationServer::clamavDatabaseKey, privateFolder.c_str(), 1);
+    EXPECT_EQ(AutomationServer::clamavDatabaseFromEnvironment(), privateFolder.string());
+    ::unsetenv(AutomationServer::clamavDatabaseKey);
+    EXPECT_EQ(AutomationServer::clamavDatabaseFromEnvironment(), std::nullopt);
+}
+
 TEST(AutomationServer, ALineLongerThanARequestEndsTheConnectionAndNoMoreThanAFewAreHeld) {
     QTemporaryDir base;
     const fs::path folder = fs::path(base.path().toStdString()) / "private";

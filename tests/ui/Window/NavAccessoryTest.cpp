@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "Services/Store/StoreFixture.h"
+#include "support/EventPump.h"
 #include "Views/Window/NavAccessory.h"
 
 namespace vantorel::window {
@@ -20,7 +24,21 @@ protected:
     // App caches with live rows of the given size.
     void liveCaches(int64_t bytes) { store->setCacheItems({cacheItem("a", {home.path("Library/Caches/a")}, bytes)}); }
     NavAccessory accessory(Tab tab, bool protectionScanning = false) {
-        return navAccessory(tab, *store, 1'000'000'000'000, 400'000'000'000, protectionScanning);
+        // A scan that runs until it is stopped.
+        ProtectionModel::Engine engine;
+        engine.installed = [] { return std::optional(VirusScanner{"/usr/bin/clamscan", std::nullopt}); };
+        engine.scan = [](const VirusScanner&, const std::filesystem::path&, const VirusScanner::Cancellation& stop,
+                         const VirusScanner::Activity&) -> VirusScanner::Result<VirusScanner::Report> {
+            while (!stop.isStopped()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return VirusScanner::Report{{}, true, true};
+        };
+        engine.play = [](ScanSound::Cue) {};
+        ProtectionModel protection(engine);
+        if (protectionScanning) protection.scan("/home/tester");
+        const auto shown = navAccessory(tab, *store, 1'000'000'000'000, 400'000'000'000, protection);
+        protection.stopScan();
+        EXPECT_TRUE(fixtures::pumpEventsUntil([&] { return !protection.isScanning(); }));
+        return shown;
     }
 
     std::unique_ptr<KestroStore> store;
@@ -121,7 +139,8 @@ TEST_F(NavAccessoryTest, RecordedFiguresFillOnlyTheUsedSpaceLiveRowsLeft) {
     store->setHasSessionCacheScan(true);
     record(OverviewCategory::apps, 3'000'000'000);
     queue(std::nullopt, {ScanStep::apps, ScanStep::leftovers});
-    EXPECT_EQ(navAccessory(Tab::uninstaller, *store, 10'000'000'000, 4'000'000'000, false),
+    const ProtectionModel idle(ProtectionModel::Engine{});
+    EXPECT_EQ(navAccessory(Tab::uninstaller, *store, 10'000'000'000, 4'000'000'000, idle),
               (NavAccessory{Kind::value, "1 GB", true}));
 }
 

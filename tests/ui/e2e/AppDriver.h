@@ -55,6 +55,8 @@ public:
     const std::filesystem::path& socketPath() const { return socketPath_; }
     const std::filesystem::path& screenshots() const { return screenshots_; }
     QString output() const;
+    // The application's process id while it runs, else 0.
+    qint64 processId() const { return process_.processId(); }
 
 private:
     bool connectSocket();
