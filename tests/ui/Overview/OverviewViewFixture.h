@@ -64,6 +64,9 @@ class OverviewViewFixture : public OverviewFixture {
 protected:
     void TearDown() override {
         window_.reset();  // before the stores it binds to
+        // Sections the page replaced while it showed go now, while the
+        // application that draws their text still exists.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         OverviewFixture::TearDown();
     }
 
