@@ -14,7 +14,8 @@ Column {
     signal review(string category)
 
     objectName: "safeCleanConfirmation.content"
-    width: 400 - 48
+    // Wide enough for both categories' names beside their figures.
+    width: 400
     spacing: 16
 
     Column {

@@ -196,7 +196,7 @@ Window {
     required property QtObject store
     required property QtObject diskStore
     visible: true
-    width: 440
+    width: 448
     height: 300
     color: AppColors.surfaceRaised
     OverviewCleanSafeConfirmation {
