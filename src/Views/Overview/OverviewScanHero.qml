@@ -64,7 +64,7 @@ Item {
                         ctx.fillRect(0, 0, width, height);
                     }
                 }
-                ScanRadar {
+                OverviewScanRadar {
                     objectName: "overview.radar"
                     anchors.centerIn: parent
                     width: 166
