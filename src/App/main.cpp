@@ -19,8 +19,11 @@
 #include "Platform/UserDefaults.h"
 #include "Services/Apps/AppUninstallScanner.h"
 #include "Services/EntryPoints/State/IntentCommand.h"
+#include "Services/ShellServices/ShellServices.h"
+#include "Services/Store/AppEnvironment.h"
 #include "Utilities/AppSupportFolder.h"
 #include "Utilities/State/DesktopBridge.h"
+#include "Views/Overview/OverviewViewModel.h"
 #include "Views/Window/ContentViewModel.h"
 
 Q_IMPORT_QML_PLUGIN(VantorelPlugin)
@@ -147,6 +150,11 @@ int main(int argc, char* argv[]) {
     vantorel::DesktopBridge::install();
 
     auto shell = vantorel::KestroApp::live();
+    // The overview's footnote names the next scheduled clean.
+    vantorel::overview::OverviewViewModel::setSharedDueDate(
+        [registrar = vantorel::AppEnvironment::shellServices().scheduledCleaning](vantorel::Date referenceDate) {
+            return registrar->nextScheduledDueDate(referenceDate);
+        });
     QObject::connect(&instance, &vantorel::SingleInstance::activated, shell.get(), &vantorel::KestroApp::activate);
     QObject::connect(&instance, &vantorel::SingleInstance::uninstallRequested, shell.get(),
                      &vantorel::KestroApp::requestUninstall);

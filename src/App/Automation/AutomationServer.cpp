@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLocalSocket>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPointingDevice>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -242,6 +243,21 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
                               QPointingDevice::primaryPointingDevice());
             QCoreApplication::sendEvent(shown, &event);
         }
+        return {{"ok", true}};
+    }
+    if (op == QLatin1String("scroll")) {
+        // A wheel turned over the named item: reaches what a click cannot,
+        // items below the visible part of a scrolling page.
+        const auto name = request.value(QStringLiteral("name")).toString();
+        QQuickItem* item = findItem(name, true);
+        if (!item) return failure(QStringLiteral("no visible item named ") + name);
+        const int notches = request.value(QStringLiteral("notches")).toInt();
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        const QPointF global = shown->mapToGlobal(centre.toPoint());
+        QWheelEvent event(centre, global, QPoint(0, -notches * 15), QPoint(0, -notches * 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized,
+                          QPointingDevice::primaryPointingDevice());
+        QCoreApplication::sendEvent(shown, &event);
         return {{"ok", true}};
     }
     if (op == QLatin1String("key")) {

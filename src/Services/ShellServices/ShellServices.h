@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,13 @@ public:
     // Runs a scheduled cleanup that is past due to its end before the
     // window's own start-up goes on; the base returns at once.
     virtual QCoro::Task<> runGracefulActivationSweepIfPastDue(std::chrono::system_clock::time_point referenceDate);
+    // When the next scheduled clean falls due, while scheduled cleaning is
+    // on; the base schedules nothing.
+    virtual std::optional<std::chrono::system_clock::time_point> nextScheduledDueDate(
+        std::chrono::system_clock::time_point referenceDate) {
+        (void)referenceDate;
+        return std::nullopt;
+    }
     // Never under a test host.
     static bool cleansOnActivation(const TestHost::Environment& environment);
 };

@@ -74,6 +74,8 @@ Item {
                 anchors.fill: parent
                 viewModel: contentModel
                 store: content.store
+                diskStore: content.diskStore
+                trashStore: content.trashStore
             }
             PageHeader {
                 id: header

@@ -23,5 +23,6 @@ AppSectionPageHeader {
         id: bar
         store: header.store
         tab: header.viewModel.selectedTab
+        diskStore: header.viewModel.diskStore
     }
 }

@@ -12,6 +12,8 @@ Row {
 
     required property QtObject store
     required property string tab
+    // The disk figures the confirmation sets the Safe bytes against.
+    property QtObject diskStore: null
 
     readonly property alias model: barModel
     // The two actions as plain values (title, isDisabled, help, ...).
@@ -84,8 +86,9 @@ Row {
             objectName: "safeCleanConfirmation"
             y: primaryButton.height + 6
             x: primaryButton.width - width
-            padding: 16
             visible: barModel.isConfirmingSafeClean
+            // Escape reaches the popup only while it holds the focus.
+            focus: true
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
             onClosed: barModel.cancelSafeClean()
             background: Rectangle {
@@ -93,32 +96,19 @@ Row {
                 color: AppColors.surfaceRaised
                 border.color: AppColors.borderSubtle
             }
-            contentItem: Column {
-                spacing: 12
-                Text {
-                    width: 280
-                    text: Strings.localized("Move every Safe item in App Caches and Developer Tools to the Trash?")
-                    font: AppStyle.callout
-                    color: AppColors.textPrimary
-                    wrapMode: Text.WordWrap
+            // The popup stays inside the window.
+            margins: 8
+            padding: 24
+            contentItem: OverviewCleanSafeConfirmation {
+                // qmllint disable
+                model: OverviewCleanSafeConfirmationModel {
+                    store: bar.store
+                    diskStore: bar.diskStore
                 }
-                Row {
-                    spacing: 8
-                    anchors.right: parent.right
-                    AppButton {
-                        objectName: "safeCleanConfirmation.cancel"
-                        text: Strings.localized("Cancel")
-                        size: ButtonSize.Small
-                        onClicked: barModel.cancelSafeClean()
-                    }
-                    AppButton {
-                        objectName: "safeCleanConfirmation.confirm"
-                        role: ButtonRole.Primary
-                        size: ButtonSize.Small
-                        text: Strings.localized("Clean Safe Items")
-                        onClicked: barModel.confirmSafeClean(Motion.reduced)
-                    }
-                }
+                // qmllint enable
+                onCancel: barModel.cancelSafeClean()
+                onConfirm: barModel.confirmSafeClean(Motion.reduced)
+                onReview: category => barModel.reviewCategory(category)
             }
         }
     }

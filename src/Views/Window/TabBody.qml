@@ -10,6 +10,8 @@ Item {
 
     required property ContentViewModel viewModel
     required property QtObject store
+    required property QtObject diskStore
+    required property QtObject trashStore
 
     Rectangle {
         anchors.fill: parent
@@ -18,7 +20,7 @@ Item {
 
     // Which screen each body shows.
     readonly property var screens: ({
-        "overview": notBuilt,
+        "overview": overview,
         "everythingElse": notBuilt,
         "appCaches": appCaches,
         "browserCaches": browserCaches,
@@ -67,6 +69,32 @@ Item {
                     wrapMode: Text.WordWrap
                 }
             }
+        }
+    }
+    Component {
+        id: overview
+        // Made anew when the order changes: the page's hover and selection
+        // belong to one order.
+        Loader {
+            readonly property bool storageFirst: body.viewModel.toolShortcut === "storage"
+            sourceComponent: storageFirst ? overviewStorageFirst : overviewScanFirst
+        }
+    }
+    Component {
+        id: overviewScanFirst
+        OverviewView {
+            store: body.store
+            diskStore: body.diskStore
+            trashStore: body.trashStore
+        }
+    }
+    Component {
+        id: overviewStorageFirst
+        OverviewView {
+            store: body.store
+            diskStore: body.diskStore
+            trashStore: body.trashStore
+            storageFirst: true
         }
     }
     Component {

@@ -115,6 +115,11 @@ bool AppDriver::key(const QString& name) {
     return answer && answer->value("ok").toBool();
 }
 
+bool AppDriver::scroll(const QString& name, int notches) {
+    const auto answer = request({{"op", "scroll"}, {"name", name}, {"notches", notches}});
+    return answer && answer->value("ok").toBool();
+}
+
 bool AppDriver::screenshot(const QString& fileName) {
     const auto path = screenshots_ / fileName.toStdString();
     const auto answer = request({{"op", "screenshot"}, {"path", QString::fromStdString(path.string())}});

@@ -41,6 +41,8 @@ public:
     std::optional<QJsonObject> request(const QJsonObject& message);
     bool click(const QString& name);
     bool key(const QString& name);
+    // Turns the wheel over the named item, `notches` steps down (negative: up).
+    bool scroll(const QString& name, int notches);
     bool screenshot(const QString& fileName);
     // The item as the window shows it; none when no such item exists.
     std::optional<QJsonObject> find(const QString& name);

@@ -134,6 +134,11 @@ Date ScheduleRegistrar::dueDate(Date referenceDate) {
     return std::max(candidate, addSeconds(*failed, retryAfterFailureSeconds));
 }
 
+std::optional<Date> ScheduleRegistrar::nextScheduledDueDate(Date referenceDate) {
+    if (!parts_.prefs || !parts_.prefs->isEnabled()) return std::nullopt;
+    return dueDate(referenceDate);
+}
+
 Date ScheduleRegistrar::nextCleanDate(Date referenceDate) {
     return std::max(dueDate(referenceDate), referenceDate);
 }

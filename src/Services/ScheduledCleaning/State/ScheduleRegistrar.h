@@ -99,6 +99,7 @@ public:
 
     Date scheduleAnchor(Date referenceDate);
     Date dueDate(Date referenceDate);
+    std::optional<Date> nextScheduledDueDate(Date referenceDate) override;
     Date nextCleanDate(Date referenceDate);
 
     static QString dueNoticeTitle();

@@ -25,6 +25,9 @@ void StorageSegmentSelection::selectStorageSegment(const QString& id) {
 }
 
 OverviewLinkedRowState StorageSegmentSelection::linkedRowState(const QString& rowID) const {
+    // A row no segment stands for (the snapshots) never lights up, whatever
+    // was reported.
+    if (!segmentIDs().contains(rowID)) return OverviewLinkedRowState::normal;
     const auto active = highlightedID_ ? highlightedID_ : selectedStorageID_;
     return active && *active == rowID ? OverviewLinkedRowState::emphasized : OverviewLinkedRowState::normal;
 }

@@ -106,6 +106,16 @@ TEST_F(ScheduleRegistrarTest, ANotYetDueScheduleIsAnnouncedForItsDateAndCleansNo
     EXPECT_EQ(cleans, 0);
 }
 
+TEST_F(ScheduleRegistrarTest, TheShellAsksForTheDueDateOnlyWhileTheScheduleIsOn) {
+    sweptAgo(ScheduledCleaningFrequency::monthly, 10 * day);
+    auto registrar = makeRegistrar();
+    ScheduledCleaningRegistrar& shell = *registrar;
+    EXPECT_EQ(shell.nextScheduledDueDate(clock->now()), clock->now() + 20 * day);
+    prefs.setIsEnabled(false);
+    EXPECT_EQ(shell.nextScheduledDueDate(clock->now()), std::nullopt);
+    EXPECT_EQ(ScheduledCleaningRegistrar().nextScheduledDueDate(clock->now()), std::nullopt);
+}
+
 TEST_F(ScheduleRegistrarTest, AFailureHoldsTheNextAttemptOffForAnHour) {
     sweptAgo(ScheduledCleaningFrequency::weekly, 100 * day);
     auto registrar = makeRegistrar();

@@ -1,0 +1,145 @@
+import QtQuick
+import Vantorel
+
+// The storage analyzer on top of the storage-first page: the start-up
+// disk's segments as a list beside the storage map, or above it when the
+// two do not fit side by side.
+Item {
+    id: analyzer
+
+    required property OverviewViewModel viewModel
+
+    readonly property bool sideBySide: width >= 205 + 14 + 310
+    readonly property var backdrop: AppColors.vizUvodBackdrop
+
+    objectName: "overview.storageAnalyzer"
+    implicitHeight: sideBySide ? Math.max(list.height, map.height) : list.height + 14 + map.height
+
+    Item {
+        id: list
+        objectName: "overview.storageList"
+        width: analyzer.sideBySide ? 205 : analyzer.width
+        height: listColumn.implicitHeight + 30
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 16
+            gradient: Gradient {
+                GradientStop { position: 0; color: analyzer.backdrop.stops[0].color }
+                GradientStop { position: 0.5; color: analyzer.backdrop.stops[1].color }
+                GradientStop { position: 1; color: analyzer.backdrop.stops[2].color }
+            }
+        }
+        Column {
+            id: listColumn
+            x: 15
+            y: 15
+            width: parent.width - 30
+            spacing: 12
+
+            Row {
+                spacing: 6
+                Symbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    systemImage: "internaldrive"
+                    size: 13
+                    color: "white"
+                }
+                Text {
+                    text: Strings.localized("Startup Disk")
+                    font: AppStyle.headline
+                    color: "white"
+                }
+            }
+            Text {
+                objectName: "overview.storageList.usedOfTotal"
+                visible: analyzer.viewModel.hasDiskFigures
+                width: parent.width
+                text: analyzer.viewModel.usedOfTotal
+                font: AppStyle.metadata
+                color: "white"
+                wrapMode: Text.WordWrap
+            }
+            OverviewDiskBar {
+                objectName: "overview.storageList.bar"
+                visible: analyzer.viewModel.hasDiskFigures
+                width: parent.width
+                height: 14
+                viewModel: analyzer.viewModel
+            }
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: Qt.rgba(1, 1, 1, 0.2)
+            }
+            Repeater {
+                model: analyzer.viewModel.visibleSegments
+                Item {
+                    id: entry
+                    required property string segmentID
+                    required property string label
+                    required property string color
+                    required property string sizeText
+                    readonly property bool selected: analyzer.viewModel.selection.selectedStorageID === segmentID
+                    objectName: "storageList." + segmentID
+                    width: listColumn.width
+                    height: Math.max(30, entryLabel.implicitHeight + 10)
+                    Accessible.role: Accessible.Button
+                    Accessible.name: label + ", " + sizeText
+                    Accessible.selected: selected
+                    Accessible.onPressAction: analyzer.viewModel.selection.selectStorageSegment(segmentID)
+
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 7
+                        color: Qt.rgba(1, 1, 1, entry.selected ? 0.23 : 0.07)
+                    }
+                    Rectangle {
+                        id: dot
+                        x: 7
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 7
+                        height: 7
+                        radius: 3.5
+                        color: AppColors.chart[entry.color] || "gray"
+                    }
+                    Text {
+                        id: entryLabel
+                        objectName: entry.objectName + ".label"
+                        anchors.left: dot.right
+                        anchors.leftMargin: 7
+                        anchors.right: entrySize.left
+                        anchors.rightMargin: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: entry.label
+                        font: AppStyle.metadataEmphasis
+                        color: "white"
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
+                    }
+                    Text {
+                        id: entrySize
+                        objectName: entry.objectName + ".size"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 7
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: entry.sizeText
+                        font: AppStyle.metadataEmphasis
+                        color: "white"
+                    }
+                    TapHandler {
+                        onTapped: analyzer.viewModel.selection.selectStorageSegment(entry.segmentID)
+                    }
+                }
+            }
+        }
+    }
+
+    OverviewStorageMap {
+        id: map
+        x: analyzer.sideBySide ? list.width + 14 : 0
+        y: analyzer.sideBySide ? 0 : list.height + 14
+        width: analyzer.sideBySide ? analyzer.width - list.width - 14 : analyzer.width
+        viewModel: analyzer.viewModel
+    }
+}
