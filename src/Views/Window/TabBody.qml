@@ -25,7 +25,7 @@ Item {
         "protection": notBuilt,
         "devTools": notBuilt,
         "largeFiles": notBuilt,
-        "uninstaller": notBuilt,
+        "uninstaller": uninstaller,
         "lockedLargeFiles": lockedLargeFiles,
         "lockedUninstaller": lockedUninstaller,
         "settings": notBuilt
@@ -83,6 +83,12 @@ Item {
             store: body.store
             offersAppCachesReview: body.viewModel.toolShortcut === "privacy"
             onReviewAppCaches: body.viewModel.chooseTab("appCaches")
+        }
+    }
+    Component {
+        id: uninstaller
+        UninstallView {
+            store: body.store
         }
     }
     Component {
