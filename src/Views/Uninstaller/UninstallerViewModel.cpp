@@ -1,6 +1,5 @@
 #include "UninstallerViewModel.h"
 
-#include <QDir>
 #include <QVariantMap>
 
 #include "Platform/UserDefaults.h"
@@ -21,7 +20,7 @@ QString uninstallerLocalized(std::string_view key) {
 constexpr const char* uninstallerLastScanHelp = "From the last scan. Brisklet is checking it again.";
 
 std::string uninstallerFolderOf(const InstalledApp& app) {
-    return abbreviatingHome(app.bundleURL.parent_path().string(), QDir::homePath().toStdString());
+    return displayDirectoryPath(app.bundleURL.parent_path());
 }
 
 std::string uninstallerSizeText(const AppRowSize& size) {
@@ -366,8 +365,9 @@ std::vector<AppListModel::Row> UninstallerViewModel::rowsOf(bool grid) const {
         row.isSelected = state == GroupSelection::all;
         int ticked = 0;
         for (const auto& id : live) ticked += selected && selected->contains(id) ? 1 : 0;
-        row.detail = QString::fromStdString(uninstallerFolderOf(entry.apps.front()) + " · " +
-                                            groupCountLine(static_cast<int>(entry.apps.size()), ticked));
+        // Where the suite lives: the folder holding the suite's folder.
+        const auto home = displayDirectoryPath(std::filesystem::path(entry.group->id).parent_path());
+        row.detail = QString::fromStdString(home + " · " + groupCountLine(static_cast<int>(entry.apps.size()), ticked));
         const auto activity = activityLabel(plan_.sort, entry.apps, now);
         row.activity = activity ? QString::fromStdString(*activity) : QString();
         row.isExpanded = store_ && store_->expandedListAppGroupIDs().contains(entry.group->id);

@@ -35,7 +35,8 @@ std::vector<std::string> namesOf(const std::vector<InstalledApp>& apps) {
     return names;
 }
 
-const Date listNow = Date{} + listDay * 20'000;
+// Noon, so an hour or a minute before is still the same day.
+const Date listNow = Date{} + listDay * 20'000 + listHour * 12;
 
 TEST(AppListRulesTest, SavedAppsFillTheListUntilTheScanFindsThemAgainAndAreNeverDoubled) {
     AppListInputs inputs;

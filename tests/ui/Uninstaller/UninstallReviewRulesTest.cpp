@@ -108,7 +108,9 @@ TEST(UninstallReviewRulesTest, TheSheetHandsItsOwnTicksBackAndKeepsThemUntilTheP
     EXPECT_TRUE(handed.apps[0].removesThroughHomebrew);
 
     // Nothing ticked: nothing to confirm.
-    sheet.toggleHeader(0);
+    sheet.toggleHeader(0);  // all: clears
+    sheet.toggleHeader(1);  // mixed: ticks all
+    EXPECT_EQ(sheet.selectedCount(), 2);
     sheet.toggleHeader(1);
     EXPECT_EQ(sheet.selectedCount(), 0);
     EXPECT_EQ(sheet.primaryTitle(), "Move 0 to Trash");

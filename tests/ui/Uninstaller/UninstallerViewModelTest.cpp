@@ -71,7 +71,7 @@ TEST_F(UninstallerViewModelTest, ATickChangesItsRowAndNothingElse) {
 }
 
 TEST_F(UninstallerViewModelTest, NarrowingASearchRemovesRowsWideningInsertsThemOnlyANewOrderResets) {
-    install({app("Sketchpad"), app("Tally"), app("Sketchbook"), app("Notes")});
+    install({app("Sketchpad", 4), app("Tally", 3), app("Sketchbook", 2), app("Notes", 1)});
     QSignalSpy reset(model.listRows(), &QAbstractItemModel::modelReset);
     QSignalSpy removed(model.listRows(), &QAbstractItemModel::rowsRemoved);
     QSignalSpy inserted(model.listRows(), &QAbstractItemModel::rowsInserted);
@@ -87,7 +87,7 @@ TEST_F(UninstallerViewModelTest, NarrowingASearchRemovesRowsWideningInsertsThemO
 
     model.setQuery({});
     model.selectSort(QStringLiteral("smallest"));
-    EXPECT_EQ(listed(model.listRows()), (std::vector<QString>{"Notes", "Sketchbook", "Sketchpad", "Tally"}));
+    EXPECT_EQ(listed(model.listRows()), (std::vector<QString>{"Notes", "Sketchbook", "Tally", "Sketchpad"}));
 }
 
 TEST_F(UninstallerViewModelTest, SavedAppsAreListedDimmedAndCannotBeTicked) {
