@@ -62,6 +62,8 @@ QVariant AppListModel::data(const QModelIndex& index, int role) const {
         return row.isSelectable;
     case AccessibleValueRole:
         return row.accessibleValue;
+    case CountLineRole:
+        return row.countLine;
     }
     return {};
 }
@@ -82,6 +84,7 @@ QHash<int, QByteArray> AppListModel::roleNames() const {
         {IsExpandedRole, "isExpanded"},
         {IsSelectableRole, "isSelectable"},
         {AccessibleValueRole, "accessibleValue"},
+        {CountLineRole, "countLine"},
     };
 }
 

@@ -33,6 +33,7 @@ public:
         IsExpandedRole,
         IsSelectableRole,
         AccessibleValueRole,
+        CountLineRole,
     };
     Q_ENUM(Role)
 
@@ -51,6 +52,7 @@ public:
         bool isExpanded = false;
         bool isSelectable = true;
         QString accessibleValue;
+        QString countLine;  // a suite's: "4 apps · 1 selected"
         bool operator==(const Row&) const = default;
     };
 

@@ -18,6 +18,7 @@ Rectangle {
     property bool isSelected: false
     property int groupState: 0
     property string detail
+    property string countLine
     property string activity
     property bool isSelectable: true
     property string accessibleValue
@@ -85,7 +86,7 @@ Rectangle {
         Text {
             width: parent.width
             visible: tile.activity !== "" || tile.isGroup
-            text: tile.isGroup ? tile.detail : tile.activity
+            text: tile.isGroup ? tile.countLine : tile.activity
             font: AppStyle.metadata
             color: AppColors.textSecondary
             horizontalAlignment: Text.AlignHCenter

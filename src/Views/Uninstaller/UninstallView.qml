@@ -235,6 +235,7 @@ Rectangle {
                         required property bool isSelected
                         required property int groupState
                         required property string detail
+                        required property string countLine
                         required property string activity
                         required property bool isSelectable
                         required property string accessibleValue
@@ -256,6 +257,7 @@ Rectangle {
                             isSelected: cell.isSelected
                             groupState: cell.groupState
                             detail: cell.detail
+                            countLine: cell.countLine
                             activity: cell.activity
                             isSelectable: cell.isSelectable
                             accessibleValue: cell.accessibleValue
@@ -283,13 +285,46 @@ Rectangle {
                     model: apps.listRows
                     boundsBehavior: Flickable.StopAtBounds
                     Basic.ScrollBar.vertical: Basic.ScrollBar {}
-                    delegate: AppListRow {
-                        id: listRow
+                    delegate: Item {
+                        id: line
                         required property int index
-                        objectName: (kind === "member" ? "appMember." : "appRow.") + name
+                        required property string rowID
+                        required property string kind
+                        required property string name
+                        required property string bundlePath
+                        required property string sizeText
+                        required property bool isSizePending
+                        required property bool isFromLastScan
+                        required property bool isSelected
+                        required property int groupState
+                        required property string detail
+                        required property string activity
+                        required property bool isExpanded
+                        required property bool isSelectable
+                        required property string accessibleValue
                         width: ListView.view.width
-                        onToggled: apps.toggleRow(listRow.index, false)
-                        onGroupToggled: apps.toggleGroupSelection(listRow.index, false)
+                        height: listRow.implicitHeight
+                        AppListRow {
+                            id: listRow
+                            objectName: (line.kind === "member" ? "appMember." : "appRow.") + line.name
+                            width: line.width
+                            rowID: line.rowID
+                            kind: line.kind
+                            name: line.name
+                            bundlePath: line.bundlePath
+                            sizeText: line.sizeText
+                            isSizePending: line.isSizePending
+                            isFromLastScan: line.isFromLastScan
+                            isSelected: line.isSelected
+                            groupState: line.groupState
+                            detail: line.detail
+                            activity: line.activity
+                            isExpanded: line.isExpanded
+                            isSelectable: line.isSelectable
+                            accessibleValue: line.accessibleValue
+                            onToggled: apps.toggleRow(line.index, false)
+                            onGroupToggled: apps.toggleGroupSelection(line.index, false)
+                        }
                     }
                     footer: Item { height: 24 }
                     displaced: Transition {

@@ -367,7 +367,8 @@ std::vector<AppListModel::Row> UninstallerViewModel::rowsOf(bool grid) const {
         for (const auto& id : live) ticked += selected && selected->contains(id) ? 1 : 0;
         // Where the suite lives: the folder holding the suite's folder.
         const auto home = displayDirectoryPath(std::filesystem::path(entry.group->id).parent_path());
-        row.detail = QString::fromStdString(home + " · " + groupCountLine(static_cast<int>(entry.apps.size()), ticked));
+        row.countLine = QString::fromStdString(groupCountLine(static_cast<int>(entry.apps.size()), ticked));
+        row.detail = QString::fromStdString(home) + QStringLiteral(" · ") + row.countLine;
         const auto activity = activityLabel(plan_.sort, entry.apps, now);
         row.activity = activity ? QString::fromStdString(*activity) : QString();
         row.isExpanded = store_ && store_->expandedListAppGroupIDs().contains(entry.group->id);
