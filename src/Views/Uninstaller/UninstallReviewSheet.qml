@@ -34,7 +34,8 @@ WindowSheet {
 
     Item {
         implicitWidth: 600
-        implicitHeight: Math.max(540, column.implicitHeight + 48)
+        // The list scrolls; the sheet keeps its size whatever the plan holds.
+        implicitHeight: 560
 
         ColumnLayout {
             id: column
@@ -111,6 +112,7 @@ WindowSheet {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.minimumHeight: 280
+                Layout.preferredHeight: 280
                 clip: true
                 contentWidth: availableWidth
 
