@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as Basic
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Vantorel
 
@@ -365,6 +366,16 @@ Rectangle {
                         Layout.fillWidth: true
                     }
                     AppButton {
+                        objectName: "uninstallEmptyState.addFolder"
+                        visible: apps.contentState === UninstallerViewModel.NoMatch
+                        text: Strings.localized("Add folder…")
+                        systemImage: "folder.badge.plus"
+                        role: ButtonRole.Secondary
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.topMargin: 8
+                        onClicked: folderPicker.open()
+                    }
+                    AppButton {
                         objectName: "uninstallEmptyState.selfUninstall"
                         visible: apps.contentState === UninstallerViewModel.SelfSearch
                         text: Strings.localized("Uninstall Brisklet…")
@@ -386,6 +397,58 @@ Rectangle {
                     font: AppStyle.callout
                     color: AppColors.textSecondary
                 }
+            }
+        }
+    }
+
+    FolderDialog {
+        id: folderPicker
+        title: Strings.localized("Choose a folder that holds apps. Brisklet lists every app inside it in the App Uninstaller.")
+        acceptLabel: Strings.localized("Add")
+        currentFolder: apps.folderPickerStart
+        onAccepted: apps.addFolder(selectedFolder)
+    }
+
+    // A folder the store refused: its reason, until the user dismisses it.
+    WindowSheet {
+        objectName: "uninstallFolderAlert"
+        shown: apps.folderMessage !== ""
+        onKeyPressed: event => {
+            if (event.key === Qt.Key_Escape || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                apps.dismissFolderMessage()
+                event.accepted = true
+            }
+        }
+        ColumnLayout {
+            implicitWidth: 380
+            spacing: 12
+            Text {
+                text: apps.folderAlertTitle
+                font: AppStyle.headline
+                color: AppColors.textPrimary
+                wrapMode: Text.WordWrap
+                Layout.fillWidth: true
+                Layout.topMargin: 20
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+            }
+            Text {
+                objectName: "uninstallFolderAlert.message"
+                text: apps.folderMessage
+                font: AppStyle.body
+                color: AppColors.textSecondary
+                wrapMode: Text.WordWrap
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+            }
+            AppButton {
+                objectName: "uninstallFolderAlert.ok"
+                text: Strings.localized("OK")
+                role: ButtonRole.Primary
+                Layout.alignment: Qt.AlignRight
+                Layout.margins: 20
+                onClicked: apps.dismissFolderMessage()
             }
         }
     }

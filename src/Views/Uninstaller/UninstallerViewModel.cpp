@@ -2,7 +2,10 @@
 
 #include <QVariantMap>
 
+#include "Platform/PlatformRoots.h"
 #include "Platform/UserDefaults.h"
+#include "Services/Store/AppFolderAdding.h"
+#include "Services/Store/ScanFlows.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 
@@ -311,6 +314,29 @@ void UninstallerViewModel::setFolderMessage(const QString& message) {
     if (folderMessage_ == message) return;
     folderMessage_ = message;
     emit folderMessageChanged();
+}
+
+void UninstallerViewModel::addFolder(const QUrl& folder) {
+    if (!store_ || !folder.isLocalFile()) return;
+    QPointer<UninstallerViewModel> self(this);
+    QPointer<KestroStore> store(store_);
+    const std::filesystem::path path = folder.toLocalFile().toStdString();
+    startFlow([self, store, path](RunningFlow&) -> QCoro::Task<> {
+        if (!store) co_return;
+        const auto refusal = co_await AppFolderAdding::add(path, *store);
+        if (self) self->setFolderMessage(refusal ? QString::fromStdString(*refusal) : QString());
+    });
+}
+
+QString UninstallerViewModel::folderAlertTitle() const {
+    return QString::fromStdString(AppFolderAdding::refusalTitle());
+}
+
+QUrl UninstallerViewModel::folderPickerStart() const {
+    const auto& roots = PlatformRoots::current();
+    std::error_code error;
+    const auto start = std::filesystem::is_directory(roots.volumes, error) ? roots.volumes : roots.home;
+    return QUrl::fromLocalFile(QString::fromStdString(start.string()));
 }
 
 AppListModel::Row UninstallerViewModel::appRow(const InstalledApp& app, const QString& kind) const {

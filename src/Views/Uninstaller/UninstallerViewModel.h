@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -44,6 +45,8 @@ class UninstallerViewModel : public QObject {
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY planChanged)
     Q_PROPERTY(QString emptyDetail READ emptyDetail NOTIFY planChanged)
     Q_PROPERTY(QString folderMessage READ folderMessage NOTIFY folderMessageChanged)
+    Q_PROPERTY(QString folderAlertTitle READ folderAlertTitle CONSTANT)
+    Q_PROPERTY(QUrl folderPickerStart READ folderPickerStart CONSTANT)
 
 public:
     // What fills the apps area.
@@ -81,6 +84,8 @@ public:
     QString emptyTitle() const;
     QString emptyDetail() const;
     QString folderMessage() const { return folderMessage_; }
+    // Where the folder picker opens: the drives folder, else home.
+    QUrl folderPickerStart() const;
 
     const AppListPlan& plan() const { return plan_; }
     AppListState state() const;
@@ -97,6 +102,10 @@ public:
     Q_INVOKABLE void toggleGroupExpanded(int row);
     Q_INVOKABLE void presentSelfUninstall();
     Q_INVOKABLE void setFolderMessage(const QString& message);
+    // A folder the user picked to list apps from; a refusal lands in
+    // `folderMessage`, which the screen's alert shows.
+    Q_INVOKABLE void addFolder(const QUrl& folder);
+    QString folderAlertTitle() const;
     Q_INVOKABLE void dismissFolderMessage() { setFolderMessage({}); }
 
 signals:

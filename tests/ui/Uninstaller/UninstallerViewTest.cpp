@@ -161,6 +161,27 @@ TEST_F(UninstallerViewTest, TheListSwitcherShowsRowsAndASuiteRowOpensOnAPress) {
     EXPECT_TRUE(store->selectedAppIDs().empty());
 }
 
+TEST_F(UninstallerViewTest, ARefusedFolderShowsItsReasonUntilOKAndNoMatchOffersToAddOne) {
+    install({app("Alpha", 1'000)});
+    show();
+    viewModel()->setQuery(QStringLiteral("xyz"));
+    QmlHarness::process(100);
+    EXPECT_TRUE(shown(QStringLiteral("uninstallEmptyState.addFolder")));
+    EXPECT_FALSE(shown(QStringLiteral("uninstallEmptyState.selfUninstall")));
+
+    // A file is no folder of apps.
+    const auto file = home.tree().writeFile("Documents/notes.txt", "text");
+    viewModel()->addFolder(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewModel()->folderMessage().isEmpty(); }, 5000));
+    QmlHarness::process(200);
+    ASSERT_TRUE(shown(QStringLiteral("uninstallFolderAlert.ok")));
+    EXPECT_EQ(viewModel()->folderAlertTitle(), "Brisklet can’t add that folder");
+    click(shown(QStringLiteral("uninstallFolderAlert.ok")));
+    EXPECT_TRUE(viewModel()->folderMessage().isEmpty());
+    QmlHarness::process(200);
+    EXPECT_FALSE(shown(QStringLiteral("uninstallFolderAlert.ok")));
+}
+
 class UninstallerScreenshots : public UninstallerViewTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(UninstallerScreenshots, RenderGridListSuiteNoMatchAndSelfSearch) {
