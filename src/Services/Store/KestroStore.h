@@ -637,6 +637,8 @@ public:
     Q_INVOKABLE void dismissRemoveDownloadResult();
     Q_INVOKABLE void dismissDuplicateCleanup();
     Q_INVOKABLE void dismissUninstallPlan();
+    // Closes the uninstall review and starts a suite's own uninstaller.
+    void openSuiteUninstaller(const std::filesystem::path& url);
     Q_INVOKABLE void cancelOrphanCleanup();
     Q_INVOKABLE void closeCommandLineToolRemoval();
     Q_INVOKABLE void cancelRemovedAppLeftovers();

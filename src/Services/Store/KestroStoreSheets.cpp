@@ -29,6 +29,12 @@ void KestroStore::dismissUninstallPlan() {
     setUninstallPlan(std::nullopt);
 }
 
+void KestroStore::openSuiteUninstaller(const std::filesystem::path& url) {
+    // The plan goes first: the suite's own uninstaller takes over from it.
+    setUninstallPlan(std::nullopt);
+    if (appLauncher_) appLauncher_(url);
+}
+
 void KestroStore::cancelOrphanCleanup() {
     setOrphanCleanupPlan(std::nullopt);
 }

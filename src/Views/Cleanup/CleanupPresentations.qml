@@ -82,10 +82,14 @@ Item {
         store: root.store
         shown: presenter.activeSheet === "selfUninstall"
     }
+    UninstallReviewSheet {
+        store: root.store
+        shown: presenter.activeSheet === "uninstallReview"
+    }
     StandInSheet {
         readonly property string name: presenter.activeSheet
         shown: name !== "" && name !== "deletion" && name !== "receipt" && name !== "lookDeeper"
-               && name !== "selfUninstall"
+               && name !== "selfUninstall" && name !== "uninstallReview"
         sheetName: name
         title: presenter.activeSheetTitle
         onCloseRequested: presenter.dismissActiveSheet()

@@ -107,12 +107,31 @@ std::string largeFilesPageSubtitle(const KestroStore& store) {
 }
 
 std::optional<std::string> uninstallerPageSubtitle(const KestroStore& store) {
-    // The app and leftover counts come with the uninstaller screen; until
-    // then only the wait for the first app scan has a line.
+    // The leftover and tool counts come with their sections.
     if (store.uninstallSection() != UninstallSection::installedApps) return std::nullopt;
     if (store.installedApps().empty() && !store.hasCompletedInstalledAppsScan())
         return subtitle(scanWaitStatus(store, ScanStep::apps, store.isScanningInstalledApps()), ScanWaitCopy::apps());
-    return std::nullopt;
+    const auto parts = installedAppsSubtitleParts(store);
+    if (!parts) return std::nullopt;
+    return parts->lead + " · " + parts->tail;
+}
+
+std::optional<InstalledAppsSubtitleParts> installedAppsSubtitleParts(const KestroStore& store) {
+    const auto& apps = store.installedApps();
+    if (apps.empty()) return std::nullopt;
+    InstalledAppsSubtitleParts parts;
+    parts.lead = formatLocalized("%lld apps", {static_cast<long long>(apps.size())});
+    if (!store.selectedAppIDs().empty()) {
+        parts.tail = formatLocalized("%lld selected · %@", {static_cast<long long>(store.selectedAppIDs().size()),
+                                                            formatBytes(store.selectedAppsRemovableBytes())});
+    } else if (store.hasMeasuredAllRemovableTotals()) {
+        int64_t total = 0;
+        for (const auto& app : apps) total += store.removableBytes(app);
+        parts.tail = formatBytes(total);
+    } else {
+        parts.tail = localized("Measuring space…");
+    }
+    return parts;
 }
 
 std::optional<std::string> selectedPageSubtitle(const KestroStore& store, Date now) {

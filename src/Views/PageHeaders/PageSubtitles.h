@@ -30,6 +30,14 @@ std::optional<std::string> lastScanSubtitle(const KestroStore& store, const std:
 std::optional<std::string> overviewPageSubtitle(const KestroStore& store, Date now);
 std::string largeFilesPageSubtitle(const KestroStore& store);
 std::optional<std::string> uninstallerPageSubtitle(const KestroStore& store);
+// The installed apps' line in two parts: "12 apps", and the selection or
+// the total ("2 selected · 1.3 GB", "40 GB", "Measuring space…"); none
+// while no app is listed.
+struct InstalledAppsSubtitleParts {
+    std::string lead;
+    std::string tail;
+};
+std::optional<InstalledAppsSubtitleParts> installedAppsSubtitleParts(const KestroStore& store);
 
 // The subtitle of the store's selected tab; none for pages without one.
 std::optional<std::string> selectedPageSubtitle(const KestroStore& store, Date now);

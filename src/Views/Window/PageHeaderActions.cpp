@@ -2,9 +2,48 @@
 
 #include <algorithm>
 
+#include <QPointer>
+
+#include "Services/Store/KestroStore.h"
+#include "Services/Store/ScanFlows.h"
 #include "Views/Kit/ActionLabels.h"
 
 namespace vantorel::window {
+
+int UninstallerSelection::selectedAppCount(const KestroStore& store) const {
+    return static_cast<int>(store.selectedApps().size());
+}
+
+int UninstallerSelection::selectedOrphanCount(const KestroStore& store) const {
+    return store.selectedOrphanCount();
+}
+
+qint64 UninstallerSelection::selectedOrphanBytes(const KestroStore& store) const {
+    return store.selectedOrphanBytes();
+}
+
+int UninstallerSelection::selectedCommandLineToolCount(const KestroStore& store) const {
+    return static_cast<int>(store.selectedCommandLineTools().size() + store.selectedPackageManagerTools().size());
+}
+
+qint64 UninstallerSelection::selectedCommandLineToolBytes(const KestroStore& store) const {
+    return store.selectedCommandLineToolBytes();
+}
+
+void UninstallerSelection::requestUninstallSelectedApps(KestroStore& store) {
+    QPointer<KestroStore> held(&store);
+    startFlow([held](RunningFlow&) -> QCoro::Task<> {
+        if (held) co_await held->requestUninstallSelectedApps();
+    });
+}
+
+void UninstallerSelection::requestOrphanCleanup(KestroStore& store) {
+    store.requestOrphanCleanup();
+}
+
+void UninstallerSelection::requestCommandLineToolRemoval(KestroStore& store) {
+    store.requestCommandLineToolRemoval();
+}
 
 namespace {
 

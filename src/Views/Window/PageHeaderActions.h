@@ -8,19 +8,19 @@
 namespace vantorel::window {
 
 // The uninstaller's selections and requests as the header's buttons need
-// them. The stand-in has nothing selected and requests nothing, until the
-// uninstaller's store flows provide them.
+// them, read from the store; tests give their own.
 class UninstallerSelection {
 public:
     virtual ~UninstallerSelection() = default;
-    virtual int selectedAppCount(const KestroStore&) const { return 0; }
-    virtual int selectedOrphanCount(const KestroStore&) const { return 0; }
-    virtual qint64 selectedOrphanBytes(const KestroStore&) const { return 0; }
-    virtual int selectedCommandLineToolCount(const KestroStore&) const { return 0; }
-    virtual qint64 selectedCommandLineToolBytes(const KestroStore&) const { return 0; }
-    virtual void requestUninstallSelectedApps(KestroStore&) {}
-    virtual void requestOrphanCleanup(KestroStore&) {}
-    virtual void requestCommandLineToolRemoval(KestroStore&) {}
+    virtual int selectedAppCount(const KestroStore& store) const;
+    virtual int selectedOrphanCount(const KestroStore& store) const;
+    virtual qint64 selectedOrphanBytes(const KestroStore& store) const;
+    virtual int selectedCommandLineToolCount(const KestroStore& store) const;
+    virtual qint64 selectedCommandLineToolBytes(const KestroStore& store) const;
+    // Starts the plan's building; the review sheet follows the store.
+    virtual void requestUninstallSelectedApps(KestroStore& store);
+    virtual void requestOrphanCleanup(KestroStore& store);
+    virtual void requestCommandLineToolRemoval(KestroStore& store);
 };
 
 // One button of a page header.

@@ -27,7 +27,7 @@ Item {
         "protection": protection,
         "devTools": notBuilt,
         "largeFiles": notBuilt,
-        "uninstaller": notBuilt,
+        "uninstaller": uninstaller,
         "lockedLargeFiles": lockedLargeFiles,
         "lockedUninstaller": lockedUninstaller,
         "settings": notBuilt
@@ -117,6 +117,12 @@ Item {
         id: protection
         ProtectionView {
             protection: body.viewModel.protection
+        }
+    }
+    Component {
+        id: uninstaller
+        UninstallView {
+            store: body.store
         }
     }
     Component {

@@ -157,13 +157,13 @@ TEST_F(CleanupPresentationsTest, AlertsAndStandInSheetsCloseThroughTheirButtons)
     QTest::mouseClick(quickWindow, Qt::LeftButton, {}, ok->mapToScene({ok->width() / 2, ok->height() / 2}).toPoint());
     EXPECT_FALSE(store->errorMessage());
 
-    store->setUninstallPlan(UninstallPlan{});
+    store->setOrphanCleanupPlan(OrphanCleanupPlan{});
     QmlHarness::process(300);
     auto* close = shown(QStringLiteral("standInSheet.close"));
     ASSERT_TRUE(close);
     QTest::mouseClick(quickWindow, Qt::LeftButton, {},
                       close->mapToScene({close->width() / 2, close->height() / 2}).toPoint());
-    EXPECT_FALSE(store->uninstallPlan());
+    EXPECT_FALSE(store->orphanCleanupPlan());
 }
 
 TEST_F(CleanupPresentationsTest, TheBadgeShowsWhileARemovalRunsWithoutAnOverlay) {

@@ -110,6 +110,34 @@ TEST_F(PageSubtitlesTest, TabsWithoutResultsSayWhereTheirScanStands) {
     EXPECT_EQ(subtitleOf(Tab::settings), std::nullopt);
 }
 
+TEST_F(PageSubtitlesTest, InstalledAppsCountTheAppsThenTheSelectionOrTheTotal) {
+    store->setHasFullDiskAccess(true);
+    std::vector<InstalledApp> apps;
+    for (const char* name : {"Sketchpad", "Tally", "Notes"}) {
+        InstalledApp app;
+        app.name = name;
+        app.bundleURL = home.path(std::string("Applications/") + name + ".app");
+        app.bundleSizeBytes = 100'000'000;
+        apps.push_back(app);
+    }
+    store->setInstalledApps(apps);
+    store->setHasCompletedInstalledAppsScan(true);
+    EXPECT_EQ(subtitleOf(Tab::uninstaller), "3 apps · Measuring space…");
+    store->setRemovableBytesByAppID(
+        {{apps[0].id(), 1'000'000'000}, {apps[1].id(), 200'000'000}, {apps[2].id(), 100'000'000}});
+    EXPECT_EQ(subtitleOf(Tab::uninstaller), "3 apps · 1.3 GB");
+    store->setSelectedAppIDs({apps[0].id(), apps[2].id()});
+    EXPECT_EQ(subtitleOf(Tab::uninstaller), "3 apps · 2 selected · 1.1 GB");
+    const auto parts = installedAppsSubtitleParts(*store);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->lead, "3 apps");
+    EXPECT_EQ(parts->tail, "2 selected · 1.1 GB");
+
+    store->setInstalledApps({});
+    EXPECT_FALSE(installedAppsSubtitleParts(*store));
+    EXPECT_EQ(subtitleOf(Tab::uninstaller), std::nullopt);
+}
+
 TEST_F(PageSubtitlesTest, TimingStandsForTheSelectedStep) {
     store->setSelectedTab(Tab::settings);
     EXPECT_EQ(scanTimingInputs(*store), std::nullopt);

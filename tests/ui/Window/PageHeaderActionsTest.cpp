@@ -223,6 +223,40 @@ TEST_F(PageHeaderActionsTest, UninstallCountsAppsAndNeverShowsASize) {
     EXPECT_TRUE(preparing.isDisabled);
 }
 
+TEST_F(PageHeaderActionsTest, TheUninstallerButtonReadsTheStoresSelectionOfEachSection) {
+    InstalledApp sketchpad;
+    sketchpad.name = "Sketchpad";
+    sketchpad.bundleURL = home.path("Applications/Sketchpad.app");
+    InstalledApp tally = sketchpad;
+    tally.name = "Tally";
+    tally.bundleURL = home.path("Applications/Tally.app");
+    store->setInstalledApps({sketchpad, tally});
+    store->setUninstallSection(UninstallSection::installedApps);
+    EXPECT_TRUE(on(Tab::uninstaller).primary->isDisabled);
+    store->setSelectedAppIDs({sketchpad.id()});
+    auto uninstall = *on(Tab::uninstaller).primary;
+    EXPECT_EQ(uninstall.selectedCount, 1);
+    EXPECT_FALSE(uninstall.isDisabled);
+    store->setIsDeleting(true);
+    EXPECT_TRUE(on(Tab::uninstaller).primary->isDisabled);
+    store->setIsDeleting(false);
+
+    UninstallItem leftover;
+    leftover.path = home.path("Library/Caches/com.example.gone");
+    leftover.sizeBytes = 5'000;
+    store->setOrphanLeftovers({leftover});
+    store->setOrphanSelectedIDs({leftover.id()});
+    store->setUninstallSection(UninstallSection::leftovers);
+    const auto remove = *on(Tab::uninstaller).primary;
+    EXPECT_EQ(remove.title, "Remove");
+    EXPECT_EQ(remove.selectedCount, 1);
+    EXPECT_EQ(remove.suffixBytes, 5'000);
+
+    store->setUninstallSection(UninstallSection::commandLineTools);
+    EXPECT_EQ(on(Tab::uninstaller).primary->selectedCount, 0);
+    EXPECT_TRUE(on(Tab::uninstaller).primary->isDisabled);
+}
+
 TEST_F(PageHeaderActionsTest, TheShortcutPressesAnEnabledSecondaryButtonOnly) {
     queue(ScanStep::largeFiles, {});
     bar.setTab(Tab::overview);

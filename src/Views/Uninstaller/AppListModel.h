@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <string>
+#include <vector>
+
+namespace vantorel::Uninstaller {
+
+// The rows of the uninstaller's app list or grid: single apps, suite
+// groups and, in the list, the members of an expanded group. A new set of
+// rows changes what it can in place (changed rows, rows taken out, rows put
+// in, in order) and resets only when the order itself changed.
+class AppListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the uninstaller's view model")
+
+public:
+    enum Role {
+        RowIDRole = Qt::UserRole + 1,
+        KindRole,
+        NameRole,
+        BundlePathRole,
+        SizeTextRole,
+        IsSizePendingRole,
+        IsFromLastScanRole,
+        IsSelectedRole,
+        GroupStateRole,
+        DetailRole,
+        ActivityRole,
+        IsExpandedRole,
+        IsSelectableRole,
+        AccessibleValueRole,
+        CountLineRole,
+    };
+    Q_ENUM(Role)
+
+    struct Row {
+        std::string id;
+        QString kind;  // "app", "group" or "member"
+        QString name;
+        QString bundlePath;
+        QString sizeText;
+        bool isSizePending = false;
+        bool isFromLastScan = false;
+        bool isSelected = false;
+        int groupState = 0;  // none, mixed, all
+        QString detail;
+        QString activity;
+        bool isExpanded = false;
+        bool isSelectable = true;
+        QString accessibleValue;
+        QString countLine;  // a suite's: "4 apps · 1 selected"
+        bool operator==(const Row&) const = default;
+    };
+
+    explicit AppListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const std::vector<Row>& rows() const { return rows_; }
+    int rowOf(const std::string& id) const;
+    void apply(std::vector<Row> rows);
+
+private:
+    bool applyInPlace(const std::vector<Row>& rows);
+    bool applyAsRemovals(const std::vector<Row>& rows);
+    bool applyAsInsertions(const std::vector<Row>& rows);
+
+    std::vector<Row> rows_;
+};
+
+}  // namespace vantorel::Uninstaller

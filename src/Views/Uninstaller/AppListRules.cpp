@@ -1,0 +1,321 @@
+#include "AppListRules.h"
+
+#include <QCollator>
+#include <QString>
+
+#include <algorithm>
+
+#include "Models/AppSuiteGrouping.h"
+#include "Utilities/Formatting.h"
+
+namespace vantorel::Uninstaller {
+
+namespace {
+
+QString appListLowered(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower();
+}
+
+bool appListIsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+const QCollator& appListCollator() {
+    static const QCollator collator = [] {
+        QCollator made;
+        made.setCaseSensitivity(Qt::CaseInsensitive);
+        return made;
+    }();
+    return collator;
+}
+
+int64_t appListSum(const AppListInputs& inputs, const std::vector<InstalledApp>& apps) {
+    int64_t total = 0;
+    for (const auto& app : apps) total += removableBytes(inputs, app);
+    return total;
+}
+
+std::optional<Date> appListNewest(const std::vector<InstalledApp>& apps) {
+    std::optional<Date> newest;
+    for (const auto& app : apps)
+        if (app.lastOpened && (!newest || *app.lastOpened > *newest)) newest = app.lastOpened;
+    return newest;
+}
+
+std::string appListSortName(const AppListEntry& entry) {
+    if (entry.group) return entry.group->name;
+    return entry.apps.empty() ? std::string() : entry.apps.front().name;
+}
+
+}  // namespace
+
+const std::vector<AppSortOption>& allAppSortOptions() {
+    static const std::vector<AppSortOption> all{AppSortOption::largest, AppSortOption::smallest, AppSortOption::nameAZ,
+                                                AppSortOption::recentlyUsed};
+    return all;
+}
+
+std::string_view rawValue(AppSortOption option) {
+    switch (option) {
+    case AppSortOption::largest:
+        return "largest";
+    case AppSortOption::smallest:
+        return "smallest";
+    case AppSortOption::nameAZ:
+        return "nameAZ";
+    case AppSortOption::recentlyUsed:
+        return "recentlyUsed";
+    }
+    return "nameAZ";
+}
+
+std::optional<AppSortOption> appSortOption(std::string_view raw) {
+    for (const auto option : allAppSortOptions())
+        if (rawValue(option) == raw) return option;
+    return std::nullopt;
+}
+
+std::string displayName(AppSortOption option) {
+    switch (option) {
+    case AppSortOption::largest:
+        return "Size (largest first)";
+    case AppSortOption::smallest:
+        return "Size (smallest first)";
+    case AppSortOption::nameAZ:
+        return "Name (A to Z)";
+    case AppSortOption::recentlyUsed:
+        return "Recently used";
+    }
+    return {};
+}
+
+std::string shortDisplayName(AppSortOption option) {
+    switch (option) {
+    case AppSortOption::largest:
+        return "Largest";
+    case AppSortOption::smallest:
+        return "Smallest";
+    case AppSortOption::nameAZ:
+        return "Name";
+    case AppSortOption::recentlyUsed:
+        return "Used";
+    }
+    return {};
+}
+
+bool needsFullMeasurement(AppSortOption option) {
+    return option == AppSortOption::largest || option == AppSortOption::smallest;
+}
+
+int64_t removableBytes(const AppListInputs& inputs, const InstalledApp& app) {
+    const auto found = inputs.removableBytesByAppID.find(app.id());
+    return found == inputs.removableBytesByAppID.end() ? app.bundleSizeBytes : found->second;
+}
+
+std::vector<InstalledApp> lastScanApps(const AppListInputs& inputs) {
+    if (inputs.savedApps.empty()) return {};
+    std::set<std::string> live;
+    for (const auto& app : inputs.installedApps) live.insert(app.bundleURL.string());
+    std::vector<InstalledApp> saved;
+    for (const auto& app : inputs.savedApps)
+        if (!live.contains(app.bundleURL.string())) saved.push_back(app);
+    return saved;
+}
+
+AppSortOption currentSort(const AppListInputs& inputs, const AppListState& state) {
+    if (needsFullMeasurement(state.selectedSort) && !inputs.hasMeasuredAllTotals) return AppSortOption::nameAZ;
+    return state.selectedSort;
+}
+
+std::string trimmedQuery(std::string_view query) {
+    std::size_t first = 0;
+    std::size_t last = query.size();
+    while (first < last && appListIsBlank(query[first])) ++first;
+    while (last > first && appListIsBlank(query[last - 1])) --last;
+    return std::string(query.substr(first, last - first));
+}
+
+bool isSearching(const AppListState& state) {
+    return state.focus || !trimmedQuery(state.query).empty();
+}
+
+std::vector<InstalledApp> matchingApps(const std::vector<InstalledApp>& apps, std::string_view query,
+                                       const std::optional<UninstallerFocus>& focus,
+                                       const std::vector<AppSuiteGroup>& groups) {
+    if (focus && query == focus->name) {
+        std::vector<InstalledApp> focused;
+        for (const auto& app : apps)
+            if (app.id() == focus->appID) focused.push_back(app);
+        return focused;
+    }
+    const auto q = appListLowered(trimmedQuery(query));
+    if (q.isEmpty()) return apps;
+    std::set<std::string> members;
+    for (const auto& group : groups)
+        if (appListLowered(group.name).contains(q)) members.insert(group.appIDs.begin(), group.appIDs.end());
+    std::vector<InstalledApp> matching;
+    for (const auto& app : apps) {
+        if (appListLowered(app.name).contains(q) || (app.bundleID && appListLowered(*app.bundleID).contains(q)) ||
+            members.contains(app.id()))
+            matching.push_back(app);
+    }
+    return matching;
+}
+
+bool comesBeforeByName(const std::string& first, const std::string& second) {
+    return appListCollator().compare(QString::fromStdString(first), QString::fromStdString(second)) < 0;
+}
+
+bool newerUse(const InstalledApp& first, const InstalledApp& second) {
+    if (first.lastOpened && !second.lastOpened) return true;
+    if (!first.lastOpened && second.lastOpened) return false;
+    if (first.lastOpened && second.lastOpened && *first.lastOpened != *second.lastOpened)
+        return *first.lastOpened > *second.lastOpened;
+    return comesBeforeByName(first.name, second.name);
+}
+
+std::vector<InstalledApp> sortedApps(std::vector<InstalledApp> apps, AppSortOption sort, const AppListInputs& inputs) {
+    switch (sort) {
+    case AppSortOption::largest:
+        std::ranges::stable_sort(apps, [&](const InstalledApp& a, const InstalledApp& b) {
+            return removableBytes(inputs, a) > removableBytes(inputs, b);
+        });
+        break;
+    case AppSortOption::smallest:
+        std::ranges::stable_sort(apps, [&](const InstalledApp& a, const InstalledApp& b) {
+            return removableBytes(inputs, a) < removableBytes(inputs, b);
+        });
+        break;
+    case AppSortOption::nameAZ:
+        std::ranges::stable_sort(
+            apps, [](const InstalledApp& a, const InstalledApp& b) { return comesBeforeByName(a.name, b.name); });
+        break;
+    case AppSortOption::recentlyUsed:
+        std::ranges::stable_sort(apps, newerUse);
+        break;
+    }
+    return apps;
+}
+
+std::vector<AppListEntry> sortedEntries(std::vector<AppListEntry> entries, AppSortOption sort,
+                                        const AppListInputs& inputs) {
+    for (auto& entry : entries)
+        if (entry.group) entry.apps = sortedApps(std::move(entry.apps), sort, inputs);
+    const auto byName = [](const AppListEntry& a, const AppListEntry& b) {
+        return comesBeforeByName(appListSortName(a), appListSortName(b));
+    };
+    const bool measured = inputs.hasMeasuredAllTotals;
+    switch (sort) {
+    case AppSortOption::largest:
+    case AppSortOption::smallest:
+        if (!measured) {
+            std::ranges::stable_sort(entries, byName);
+            break;
+        }
+        std::ranges::stable_sort(entries, [&](const AppListEntry& a, const AppListEntry& b) {
+            const auto first = appListSum(inputs, a.apps);
+            const auto second = appListSum(inputs, b.apps);
+            return sort == AppSortOption::largest ? first > second : first < second;
+        });
+        break;
+    case AppSortOption::nameAZ:
+        std::ranges::stable_sort(entries, byName);
+        break;
+    case AppSortOption::recentlyUsed:
+        std::ranges::stable_sort(entries, [&](const AppListEntry& a, const AppListEntry& b) {
+            const auto first = appListNewest(a.apps);
+            const auto second = appListNewest(b.apps);
+            if (first && !second) return true;
+            if (!first && second) return false;
+            if (first && second && *first != *second) return *first > *second;
+            return byName(a, b);
+        });
+        break;
+    }
+    return entries;
+}
+
+AppRowSize displayedSize(const AppListInputs& inputs, const InstalledApp& app, bool isFromLastScan) {
+    const auto saved = inputs.savedBytesByAppPath.find(app.bundleURL.string());
+    if (saved != inputs.savedBytesByAppPath.end()) {
+        if (isFromLastScan || !inputs.removableBytesByAppID.contains(app.id())) return {saved->second, false, true};
+    } else if (isFromLastScan) {
+        return {app.bundleSizeBytes, false, true};
+    }
+    const auto bytes = removableBytes(inputs, app);
+    if (bytes != 0) return {bytes, false, false};
+    return {0, !inputs.hasMeasuredAllTotals, false};
+}
+
+AppRowSize displayedSize(const AppListInputs& inputs, const std::vector<InstalledApp>& apps,
+                         const std::set<std::string>& savedPaths) {
+    AppRowSize total;
+    for (const auto& app : apps) {
+        const auto size = displayedSize(inputs, app, savedPaths.contains(app.bundleURL.string()));
+        total.bytes += size.bytes;
+        total.isPending = total.isPending || size.isPending;
+        total.isFromLastScan = total.isFromLastScan || size.isFromLastScan;
+    }
+    return total;
+}
+
+std::string lowercasedLead(const std::string& text) {
+    if (text.empty()) return text;
+    auto converted = QString::fromStdString(text);
+    converted[0] = converted[0].toLower();
+    return converted.toStdString();
+}
+
+std::optional<std::string> activityLabel(AppSortOption sort, const InstalledApp& app, Date now) {
+    if (sort != AppSortOption::recentlyUsed) return std::nullopt;
+    if (!app.lastOpened) return formatLocalized("Not opened", {});
+    return formatLocalized("Opened %@", {lowercasedLead(relativeDateText(*app.lastOpened, now))});
+}
+
+std::optional<std::string> activityLabel(AppSortOption sort, const std::vector<InstalledApp>& apps, Date now) {
+    if (apps.empty()) return std::nullopt;
+    const InstalledApp* latest = &apps.front();
+    for (const auto& app : apps) {
+        const auto mine = app.lastOpened.value_or(distantPast());
+        if (mine > latest->lastOpened.value_or(distantPast())) latest = &app;
+    }
+    return activityLabel(sort, *latest, now);
+}
+
+bool searchesForKestro(std::string_view query) {
+    auto q = QString::fromUtf8(query.data(), static_cast<qsizetype>(query.size())).trimmed().toLower();
+    if (q.size() < 2) return false;
+    return QStringLiteral("vantorel").startsWith(q) || QStringLiteral("brisklet").startsWith(q);
+}
+
+AppListPlan makeAppListPlan(const AppListInputs& inputs, const AppListState& state) {
+    AppListPlan plan;
+    plan.sort = currentSort(inputs, state);
+    plan.isSearching = isSearching(state);
+    const auto saved = lastScanApps(inputs);
+    for (const auto& app : saved) plan.savedPaths.insert(app.bundleURL.string());
+    auto all = inputs.installedApps;
+    all.insert(all.end(), saved.begin(), saved.end());
+    if (plan.isSearching) {
+        for (auto& app : sortedApps(matchingApps(all, state.query, state.focus, inputs.groups), plan.sort, inputs))
+            plan.entries.push_back(AppListEntry{std::nullopt, {std::move(app)}});
+        return plan;
+    }
+    plan.entries = sortedEntries(AppSuiteGrouping::entries(all, inputs.groups), plan.sort, inputs);
+    return plan;
+}
+
+std::string groupCountLine(int apps, int selected) {
+    auto line = formatLocalized(apps == 1 ? "%lld app" : "%lld apps", {static_cast<long long>(apps)});
+    if (selected > 0) line += " · " + formatLocalized("%lld selected", {static_cast<long long>(selected)});
+    return line;
+}
+
+GroupSelection groupSelection(const std::vector<std::string>& liveMemberIDs, const std::set<std::string>& selected) {
+    int ticked = 0;
+    for (const auto& id : liveMemberIDs) ticked += selected.contains(id) ? 1 : 0;
+    if (ticked == 0) return GroupSelection::none;
+    return ticked == static_cast<int>(liveMemberIDs.size()) ? GroupSelection::all : GroupSelection::mixed;
+}
+
+}  // namespace vantorel::Uninstaller

@@ -1,0 +1,455 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Vantorel
+
+// The App Uninstaller tab: the section tabs once more than the installed
+// apps have something to show, the apps toolbar (sort, search, list or
+// grid) and the installed apps as tiles or rows, or the message that
+// stands in for them. Everything it shows comes from its view model.
+Rectangle {
+    id: view
+
+    // The application's KestroStore.
+    property QtObject store
+    readonly property UninstallerViewModel viewModel: apps
+
+    objectName: "uninstallView"
+    color: AppColors.fileCleanupSurface
+
+    UninstallerViewModel {
+        id: apps
+        // The store's type comes from the application's libraries, not
+        // from this module, so qmllint cannot know it.
+        // qmllint disable type
+        store: view.store
+        // qmllint enable type
+    }
+    Component.onCompleted: apps.appear()
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.topMargin: 8
+        spacing: 8
+
+        ColumnLayout {
+            objectName: "uninstallControls"
+            visible: apps.showsSectionTabs
+            spacing: 12
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+
+            // The section tabs: a capsule of one pill per shown section.
+            Rectangle {
+                objectName: "uninstallSectionTabs"
+                visible: apps.showsTabBar
+                implicitWidth: tabRow.implicitWidth + 8
+                implicitHeight: tabRow.implicitHeight + 8
+                radius: height / 2
+                color: AppColors.surfaceCard
+                border.width: 1
+                border.color: AppColors.borderSubtle
+
+                Row {
+                    id: tabRow
+                    x: 4
+                    y: 4
+                    spacing: 2
+                    Repeater {
+                        model: [
+                            { key: "installedApps", label: "Installed Apps", symbol: "square.grid.2x2",
+                              count: apps.appsCount > 0 ? apps.appsCount : -1, shown: true },
+                            { key: "leftovers", label: "Leftovers", symbol: "clock.badge.xmark",
+                              count: apps.leftoversCount, shown: apps.showsLeftoversTab },
+                            { key: "commandLineTools", label: "Command-Line Tools", symbol: "terminal",
+                              count: apps.toolsCount, shown: apps.showsToolsTab }
+                        ]
+                        delegate: Rectangle {
+                            id: tab
+                            required property var modelData
+                            readonly property bool isOn: apps.section === modelData.key
+                            objectName: "uninstallTab." + modelData.key
+                            visible: modelData.shown
+                            implicitWidth: tabLabel.implicitWidth + 24
+                            implicitHeight: tabLabel.implicitHeight + 12
+                            radius: height / 2
+                            color: isOn ? AppColors.fillSecondaryPressed : "transparent"
+                            border.width: isOn ? 1 : 0
+                            border.color: AppColors.borderStrong
+                            Accessible.role: Accessible.PageTab
+                            Accessible.name: modelData.count < 0 ? Strings.localized(modelData.label)
+                                             : Strings.localized(modelData.label) + ", " + modelData.count + " "
+                                               + Strings.localized("items")
+                            Accessible.selected: isOn
+                            Row {
+                                id: tabLabel
+                                anchors.centerIn: parent
+                                spacing: 6
+                                Symbol {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    systemImage: tab.modelData.symbol
+                                    size: 13
+                                    color: tab.isOn ? AppColors.textPrimary : AppColors.textSecondary
+                                }
+                                Text {
+                                    text: Strings.localized(tab.modelData.label)
+                                    font: AppStyle.weight(AppStyle.body, Font.Medium)
+                                    color: tab.isOn ? AppColors.textPrimary : AppColors.textSecondary
+                                }
+                                Text {
+                                    visible: tab.modelData.count >= 0
+                                    text: tab.modelData.count
+                                    font: AppStyle.numbers(AppStyle.metadata)
+                                    color: tab.isOn ? AppColors.textSecondary : AppColors.textTertiary
+                                }
+                            }
+                            TapHandler { onTapped: apps.selectSection(tab.modelData.key) }
+                        }
+                    }
+                }
+            }
+
+            RowLayout {
+                objectName: "uninstallAppsToolbar"
+                visible: apps.showsAppsToolbar
+                spacing: 12
+                Layout.fillWidth: true
+
+                AppDropdown {
+                    id: sortMenu
+                    objectName: "uninstallSortMenu"
+                    options: apps.sortOptions.map(o => o.value)
+                    selection: apps.sort
+                    optionLabel: function (option) {
+                        const found = apps.sortOptions.find(o => o.value === option)
+                        return found ? found.label : option
+                    }
+                    isOptionEnabled: function (option) {
+                        const found = apps.sortOptions.find(o => o.value === option)
+                        return found ? found.enabled : false
+                    }
+                    onSelected: option => apps.selectSort(option)
+                    Accessible.role: Accessible.ComboBox
+                    Accessible.name: Strings.localized("Sort apps")
+                    Accessible.description: apps.sortDisplayName
+                    trigger: FilterChip {
+                        style: FilterChipStyle.Dropdown
+                        label: apps.sortShortName
+                        leadingSystemImage: "arrow.up.arrow.down"
+                        Accessible.ignored: true
+                    }
+                }
+                Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
+                CapsuleSearchField {
+                    objectName: "uninstallSearch"
+                    Layout.preferredWidth: 180
+                    query: apps.query
+                    prompt: Strings.localized("Search apps")
+                    accessibilityLabel: Strings.localized("Search apps by name")
+                    onQueryChanged: apps.query = query
+                }
+                // List or grid.
+                Rectangle {
+                    objectName: "uninstallViewMode"
+                    implicitWidth: modeRow.implicitWidth + 4
+                    implicitHeight: modeRow.implicitHeight + 4
+                    radius: height / 2
+                    color: AppColors.fillSecondary
+                    border.width: 1
+                    border.color: AppColors.borderSubtle
+                    Accessible.name: Strings.localized("App view")
+                    Row {
+                        id: modeRow
+                        x: 2
+                        y: 2
+                        Repeater {
+                            model: [
+                                { key: "list", label: "List", symbol: "list.bullet" },
+                                { key: "grid", label: "Grid", symbol: "square.grid.2x2" }
+                            ]
+                            delegate: Rectangle {
+                                id: segment
+                                required property var modelData
+                                readonly property bool isOn: apps.viewMode === modelData.key
+                                objectName: "uninstallViewMode." + modelData.key
+                                width: 30
+                                height: 24
+                                radius: height / 2
+                                color: isOn ? AppColors.surfaceRaised : "transparent"
+                                Accessible.role: Accessible.Button
+                                Accessible.name: Strings.localized(modelData.label)
+                                Accessible.selected: isOn
+                                Symbol {
+                                    anchors.centerIn: parent
+                                    systemImage: segment.modelData.symbol
+                                    size: 12
+                                    color: segment.isOn ? AppColors.textPrimary : AppColors.textSecondary
+                                }
+                                HoverHandler { id: segmentHover }
+                                Basic.ToolTip.visible: segmentHover.hovered
+                                Basic.ToolTip.delay: 800
+                                Basic.ToolTip.text: Strings.localized(segment.modelData.label)
+                                TapHandler { onTapped: apps.viewMode = segment.modelData.key }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Item {
+            objectName: "uninstallSectionContent"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Item {
+                objectName: "installedAppsSection"
+                anchors.fill: parent
+                visible: apps.section === "installedApps"
+
+                GridView {
+                    id: grid
+                    objectName: "appGrid"
+                    anchors.fill: parent
+                    anchors.leftMargin: 24
+                    anchors.rightMargin: 24
+                    visible: apps.viewMode === "grid" && apps.contentState === UninstallerViewModel.Apps
+                    clip: true
+                    model: apps.gridRows
+                    cellWidth: Math.floor(width / 4)
+                    cellHeight: 160
+                    boundsBehavior: Flickable.StopAtBounds
+                    Basic.ScrollBar.vertical: Basic.ScrollBar {}
+                    delegate: Item {
+                        id: cell
+                        required property int index
+                        required property string rowID
+                        required property string kind
+                        required property string name
+                        required property string bundlePath
+                        required property string sizeText
+                        required property bool isSizePending
+                        required property bool isFromLastScan
+                        required property bool isSelected
+                        required property int groupState
+                        required property string detail
+                        required property string countLine
+                        required property string activity
+                        required property bool isSelectable
+                        required property string accessibleValue
+                        width: grid.cellWidth
+                        height: grid.cellHeight
+                        AppTile {
+                            objectName: "appTile." + cell.name
+                            x: 6
+                            y: 6
+                            width: cell.width - 12
+                            height: cell.height - 12
+                            rowID: cell.rowID
+                            kind: cell.kind
+                            name: cell.name
+                            bundlePath: cell.bundlePath
+                            sizeText: cell.sizeText
+                            isSizePending: cell.isSizePending
+                            isFromLastScan: cell.isFromLastScan
+                            isSelected: cell.isSelected
+                            groupState: cell.groupState
+                            detail: cell.detail
+                            countLine: cell.countLine
+                            activity: cell.activity
+                            isSelectable: cell.isSelectable
+                            accessibleValue: cell.accessibleValue
+                            onToggled: apps.toggleRow(cell.index, true)
+                            onGroupToggled: apps.toggleGroupSelection(cell.index, true)
+                        }
+                    }
+                    move: Transition {
+                        NumberAnimation { properties: "x,y"; duration: Motion.reduced ? 0 : 280; easing.type: Easing.OutQuad }
+                    }
+                    displaced: Transition {
+                        NumberAnimation { properties: "x,y"; duration: Motion.reduced ? 0 : 280; easing.type: Easing.OutQuad }
+                    }
+                }
+
+                ListView {
+                    id: list
+                    objectName: "appList"
+                    anchors.fill: parent
+                    anchors.leftMargin: 24
+                    anchors.rightMargin: 24
+                    visible: apps.viewMode === "list" && apps.contentState === UninstallerViewModel.Apps
+                    clip: true
+                    spacing: 6
+                    model: apps.listRows
+                    boundsBehavior: Flickable.StopAtBounds
+                    Basic.ScrollBar.vertical: Basic.ScrollBar {}
+                    delegate: Item {
+                        id: line
+                        required property int index
+                        required property string rowID
+                        required property string kind
+                        required property string name
+                        required property string bundlePath
+                        required property string sizeText
+                        required property bool isSizePending
+                        required property bool isFromLastScan
+                        required property bool isSelected
+                        required property int groupState
+                        required property string detail
+                        required property string activity
+                        required property bool isExpanded
+                        required property bool isSelectable
+                        required property string accessibleValue
+                        width: ListView.view.width
+                        height: listRow.implicitHeight
+                        AppListRow {
+                            id: listRow
+                            objectName: (line.kind === "member" ? "appMember." : "appRow.") + line.name
+                            width: line.width
+                            rowID: line.rowID
+                            kind: line.kind
+                            name: line.name
+                            bundlePath: line.bundlePath
+                            sizeText: line.sizeText
+                            isSizePending: line.isSizePending
+                            isFromLastScan: line.isFromLastScan
+                            isSelected: line.isSelected
+                            groupState: line.groupState
+                            detail: line.detail
+                            activity: line.activity
+                            isExpanded: line.isExpanded
+                            isSelectable: line.isSelectable
+                            accessibleValue: line.accessibleValue
+                            onToggled: apps.toggleRow(line.index, false)
+                            onGroupToggled: apps.toggleGroupSelection(line.index, false)
+                        }
+                    }
+                    footer: Item { height: 24 }
+                    displaced: Transition {
+                        NumberAnimation { properties: "x,y"; duration: Motion.reduced ? 0 : 280; easing.type: Easing.OutQuad }
+                    }
+                }
+
+                ColumnLayout {
+                    objectName: "uninstallEmptyState"
+                    anchors.centerIn: parent
+                    width: Math.min(440, parent.width - 48)
+                    visible: apps.contentState !== UninstallerViewModel.Apps
+                    spacing: 12
+                    Symbol {
+                        systemImage: apps.contentState === UninstallerViewModel.NoMatch ? "magnifyingglass"
+                                     : apps.contentState === UninstallerViewModel.SelfSearch ? "trash" : "app.badge"
+                        size: 32
+                        color: AppColors.textSecondary
+                        Layout.alignment: Qt.AlignHCenter
+                    }
+                    Text {
+                        objectName: "uninstallEmptyState.title"
+                        text: apps.emptyTitle
+                        font: AppStyle.weight(AppStyle.sectionTitle, Font.Normal)
+                        color: AppColors.textPrimary
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                        Layout.fillWidth: true
+                    }
+                    Text {
+                        objectName: "uninstallEmptyState.detail"
+                        visible: text !== ""
+                        text: apps.emptyDetail
+                        font: AppStyle.body
+                        color: AppColors.textSecondary
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                        Layout.fillWidth: true
+                    }
+                    AppButton {
+                        objectName: "uninstallEmptyState.addFolder"
+                        visible: apps.contentState === UninstallerViewModel.NoMatch
+                        text: Strings.localized("Add folder…")
+                        systemImage: "folder.badge.plus"
+                        role: ButtonRole.Secondary
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.topMargin: 8
+                        onClicked: folderPicker.open()
+                    }
+                    AppButton {
+                        objectName: "uninstallEmptyState.selfUninstall"
+                        visible: apps.contentState === UninstallerViewModel.SelfSearch
+                        text: Strings.localized("Uninstall Brisklet…")
+                        role: ButtonRole.Secondary
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.topMargin: 8
+                        onClicked: apps.presentSelfUninstall()
+                    }
+                }
+            }
+
+            Item {
+                objectName: "uninstallOtherSection"
+                anchors.fill: parent
+                visible: apps.section !== "installedApps"
+                Text {
+                    anchors.centerIn: parent
+                    text: Strings.localized("This screen is not built yet.")
+                    font: AppStyle.callout
+                    color: AppColors.textSecondary
+                }
+            }
+        }
+    }
+
+    FolderDialog {
+        id: folderPicker
+        title: Strings.localized("Choose a folder that holds apps. Brisklet lists every app inside it in the App Uninstaller.")
+        acceptLabel: Strings.localized("Add")
+        currentFolder: apps.folderPickerStart
+        onAccepted: apps.addFolder(selectedFolder)
+    }
+
+    // A folder the store refused: its reason, until the user dismisses it.
+    WindowSheet {
+        objectName: "uninstallFolderAlert"
+        shown: apps.folderMessage !== ""
+        onKeyPressed: event => {
+            if (event.key === Qt.Key_Escape || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                apps.dismissFolderMessage()
+                event.accepted = true
+            }
+        }
+        ColumnLayout {
+            implicitWidth: 380
+            spacing: 12
+            Text {
+                text: apps.folderAlertTitle
+                font: AppStyle.headline
+                color: AppColors.textPrimary
+                wrapMode: Text.WordWrap
+                Layout.fillWidth: true
+                Layout.topMargin: 20
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+            }
+            Text {
+                objectName: "uninstallFolderAlert.message"
+                text: apps.folderMessage
+                font: AppStyle.body
+                color: AppColors.textSecondary
+                wrapMode: Text.WordWrap
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+            }
+            AppButton {
+                objectName: "uninstallFolderAlert.ok"
+                text: Strings.localized("OK")
+                role: ButtonRole.Primary
+                Layout.alignment: Qt.AlignRight
+                Layout.margins: 20
+                onClicked: apps.dismissFolderMessage()
+            }
+        }
+    }
+}

@@ -1,0 +1,432 @@
+#include "UninstallerViewModel.h"
+
+#include <QVariantMap>
+
+#include "Platform/PlatformRoots.h"
+#include "Platform/UserDefaults.h"
+#include "Services/Store/AppFolderAdding.h"
+#include "Services/Store/ScanFlows.h"
+#include "Utilities/Formatting.h"
+#include "Utilities/Localization.h"
+
+namespace vantorel::Uninstaller {
+
+namespace {
+
+QString uninstallerText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+QString uninstallerLocalized(std::string_view key) {
+    return QString::fromStdString(localized(key));
+}
+
+constexpr const char* uninstallerLastScanHelp = "From the last scan. Brisklet is checking it again.";
+
+std::string uninstallerFolderOf(const InstalledApp& app) {
+    return displayDirectoryPath(app.bundleURL.parent_path());
+}
+
+std::string uninstallerSizeText(const AppRowSize& size) {
+    return size.isPending ? std::string("—") : formatBytes(size.bytes);
+}
+
+}  // namespace
+
+UninstallerViewModel::UninstallerViewModel(QObject* parent) : QObject(parent) {}
+
+void UninstallerViewModel::setStore(KestroStore* store) {
+    if (store_ == store) return;
+    for (const auto& connection : connections_) disconnect(connection);
+    connections_.clear();
+    store_ = store;
+    if (store_) {
+        for (auto signal :
+             {&KestroStore::installedAppsChanged, &KestroStore::removableBytesByAppIDChanged,
+              &KestroStore::lastScanRowsChanged, &KestroStore::appSuiteGroupsChanged,
+              &KestroStore::selectedAppIDsChanged, &KestroStore::expandedListAppGroupIDsChanged,
+              &KestroStore::isScanningInstalledAppsChanged, &KestroStore::hasCompletedInstalledAppsScanChanged})
+            connections_.push_back(connect(store_, signal, this, [this] { rebuild(); }));
+        for (auto signal : {&KestroStore::uninstallSectionChanged, &KestroStore::orphanLeftoversChanged,
+                            &KestroStore::commandLineToolsChanged, &KestroStore::isScanningOrphansChanged,
+                            &KestroStore::isScanningCommandLineToolsChanged, &KestroStore::scanQueueChanged})
+            connections_.push_back(connect(store_, signal, this, [this] { refreshFrame(); }));
+        connections_.push_back(connect(store_, &KestroStore::uninstallerFocusChanged, this, [this] { applyFocus(); }));
+    }
+    emit storeChanged();
+    emit viewModeChanged();
+    rebuild();
+    refreshFrame();
+}
+
+void UninstallerViewModel::setQuery(const QString& query) {
+    if (query_ == query) return;
+    query_ = query;
+    // Editing the text turns a requested app back into an ordinary search.
+    if (focus_ && query_.toStdString() != focus_->name) focus_.reset();
+    emit queryChanged();
+    rebuild();
+}
+
+AppListState UninstallerViewModel::state() const {
+    return {query_.toStdString(), focus_, selectedSort_};
+}
+
+AppListInputs UninstallerViewModel::inputs() const {
+    AppListInputs inputs;
+    if (!store_) return inputs;
+    inputs.installedApps = store_->installedApps();
+    inputs.savedApps = store_->lastScanRows().installedApps;
+    inputs.removableBytesByAppID = store_->removableBytesByAppID();
+    inputs.savedBytesByAppPath = store_->lastScanRows().removableBytesByAppPath;
+    inputs.groups = store_->appSuiteGroups();
+    inputs.hasMeasuredAllTotals = store_->hasMeasuredAllRemovableTotals();
+    return inputs;
+}
+
+QString UninstallerViewModel::sort() const {
+    return uninstallerText(std::string(rawValue(plan_.sort)));
+}
+QString UninstallerViewModel::sortShortName() const {
+    return uninstallerLocalized(shortDisplayName(plan_.sort));
+}
+QString UninstallerViewModel::sortDisplayName() const {
+    return uninstallerLocalized(displayName(plan_.sort));
+}
+
+QVariantList UninstallerViewModel::sortOptions() const {
+    QVariantList options;
+    for (const auto option : allAppSortOptions()) {
+        options.push_back(QVariantMap{
+            {QStringLiteral("value"), uninstallerText(std::string(rawValue(option)))},
+            {QStringLiteral("label"), uninstallerLocalized(displayName(option))},
+            {QStringLiteral("enabled"), !needsFullMeasurement(option) || inputs_.hasMeasuredAllTotals},
+        });
+    }
+    return options;
+}
+
+QString UninstallerViewModel::viewMode() const {
+    if (store_ && store_->defaults()) {
+        const auto value = store_->defaults()->object(viewModeKey);
+        if (value && value->is_string() && value->get<std::string>() == "list") return QStringLiteral("list");
+    }
+    return QStringLiteral("grid");
+}
+
+void UninstallerViewModel::setViewMode(const QString& mode) {
+    if (!store_ || !store_->defaults() || mode == viewMode()) return;
+    store_->defaults()->set(viewModeKey, mode == QLatin1String("list") ? std::string("list") : std::string("grid"));
+    emit viewModeChanged();
+}
+
+QString UninstallerViewModel::section() const {
+    if (!store_) return QStringLiteral("installedApps");
+    switch (store_->uninstallSection()) {
+    case UninstallSection::installedApps:
+        return QStringLiteral("installedApps");
+    case UninstallSection::leftovers:
+        return QStringLiteral("leftovers");
+    case UninstallSection::commandLineTools:
+        return QStringLiteral("commandLineTools");
+    }
+    return QStringLiteral("installedApps");
+}
+
+bool UninstallerViewModel::showsLeftoversTab() const {
+    if (!store_) return false;
+    return !store_->orphanLeftovers().empty() || !store_->lastScanRows().orphanLeftovers.empty() ||
+           (store_->uninstallSection() == UninstallSection::leftovers && store_->isLeftoversScanPending());
+}
+
+bool UninstallerViewModel::showsToolsTab() const {
+    if (!store_) return false;
+    return !store_->commandLineTools().isEmpty() || (store_->uninstallSection() == UninstallSection::commandLineTools &&
+                                                     store_->isCommandLineToolsScanPending());
+}
+
+bool UninstallerViewModel::isAwaitingFirstAppsScan() const {
+    if (!store_) return true;
+    return store_->uninstallSection() == UninstallSection::installedApps && store_->installedApps().empty() &&
+           store_->lastScanRows().installedApps.empty() && !store_->hasCompletedInstalledAppsScan();
+}
+
+bool UninstallerViewModel::showsSectionTabs() const {
+    return showsTabBar() || !isAwaitingFirstAppsScan();
+}
+
+bool UninstallerViewModel::showsAppsToolbar() const {
+    return store_ && store_->uninstallSection() == UninstallSection::installedApps && !isAwaitingFirstAppsScan();
+}
+
+int UninstallerViewModel::appsCount() const {
+    return store_ ? static_cast<int>(store_->installedApps().size()) : 0;
+}
+
+int UninstallerViewModel::leftoversCount() const {
+    if (!store_) return 0;
+    std::set<std::string> live;
+    for (const auto& item : store_->orphanLeftovers()) live.insert(item.id());
+    int count = static_cast<int>(live.size());
+    for (const auto& item : store_->lastScanRows().orphanLeftovers) count += live.contains(item.id()) ? 0 : 1;
+    return count;
+}
+
+int UninstallerViewModel::toolsCount() const {
+    if (!store_) return 0;
+    return static_cast<int>(store_->commandLineTools().standalone.size() + store_->commandLineTools().managed.size());
+}
+
+UninstallerViewModel::ContentState UninstallerViewModel::contentState() const {
+    if (!store_) return ContentState::Waiting;
+    if (inputs_.installedApps.empty() && inputs_.savedApps.empty()) {
+        if (store_->isScanningInstalledApps()) return ContentState::Loading;
+        return store_->hasCompletedInstalledAppsScan() ? ContentState::NoApps : ContentState::Waiting;
+    }
+    if (!plan_.entries.empty()) return ContentState::Apps;
+    return searchesForKestro(query_.toStdString()) ? ContentState::SelfSearch : ContentState::NoMatch;
+}
+
+QString UninstallerViewModel::emptyTitle() const {
+    switch (contentState()) {
+    case ContentState::NoApps:
+        return uninstallerLocalized("No apps found");
+    case ContentState::NoMatch:
+        return uninstallerText(formatLocalized("No app matches “%@”", {query_.toStdString()}));
+    case ContentState::SelfSearch:
+        return uninstallerLocalized("Brisklet isn’t listed here");
+    case ContentState::Waiting:
+    case ContentState::Loading:
+        return uninstallerLocalized("Looking for apps…");
+    case ContentState::Apps:
+        break;
+    }
+    return {};
+}
+
+QString UninstallerViewModel::emptyDetail() const {
+    switch (contentState()) {
+    case ContentState::NoApps:
+        return uninstallerLocalized(
+            "Brisklet looks in Applications, your home Applications folder, the Applications "
+            "folder on each drive, and folders you add in Settings.");
+    case ContentState::NoMatch:
+        return uninstallerLocalized("If it’s on a drive or in another folder, add that folder and Brisklet lists it.");
+    default:
+        break;
+    }
+    return {};
+}
+
+void UninstallerViewModel::appear() {
+    if (!store_) return;
+    store_->requestScanIfNeeded({ScanStep::apps, ScanStep::leftovers, ScanStep::commandLineTools});
+    applyFocus();
+}
+
+void UninstallerViewModel::applyFocus() {
+    if (!store_ || !store_->uninstallerFocus()) return;
+    const auto focus = *store_->uninstallerFocus();
+    store_->setUninstallerFocus(std::nullopt);
+    focus_ = focus;
+    query_ = QString::fromStdString(focus.name);
+    emit queryChanged();
+    rebuild();
+}
+
+void UninstallerViewModel::selectSection(const QString& rawValue) {
+    if (!store_) return;
+    if (rawValue == QLatin1String("leftovers"))
+        store_->setUninstallSection(UninstallSection::leftovers);
+    else if (rawValue == QLatin1String("commandLineTools"))
+        store_->setUninstallSection(UninstallSection::commandLineTools);
+    else
+        store_->setUninstallSection(UninstallSection::installedApps);
+}
+
+void UninstallerViewModel::selectSort(const QString& raw) {
+    const auto option = appSortOption(raw.toStdString());
+    if (!option || *option == selectedSort_) return;
+    selectedSort_ = *option;
+    rebuild();
+}
+
+const AppListEntry* UninstallerViewModel::entryOf(int row, bool grid) const {
+    const auto& rows = grid ? gridRows_.rows() : listRows_.rows();
+    if (row < 0 || row >= static_cast<int>(rows.size())) return nullptr;
+    const auto& id = rows[static_cast<std::size_t>(row)].id;
+    for (const auto& entry : plan_.entries) {
+        if (entry.id() == id) return &entry;
+        if (entry.group)
+            for (const auto& app : entry.apps)
+                if ("member:" + app.id() == id) return &entry;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> UninstallerViewModel::liveMemberIDs(const AppListEntry& entry) const {
+    std::vector<std::string> ids;
+    for (const auto& app : entry.apps)
+        if (!plan_.savedPaths.contains(app.bundleURL.string())) ids.push_back(app.id());
+    return ids;
+}
+
+void UninstallerViewModel::toggleRow(int row, bool grid) {
+    if (!store_) return;
+    const auto& rows = grid ? gridRows_.rows() : listRows_.rows();
+    if (row < 0 || row >= static_cast<int>(rows.size())) return;
+    const auto& shown = rows[static_cast<std::size_t>(row)];
+    if (!shown.isSelectable) return;
+    if (shown.kind == QLatin1String("group")) {
+        if (grid)
+            toggleGroupSelection(row, grid);
+        else
+            toggleGroupExpanded(row);
+        return;
+    }
+    const auto id = shown.kind == QLatin1String("member") ? shown.id.substr(7) : shown.id;
+    store_->toggleAppSelected(id);
+}
+
+void UninstallerViewModel::toggleGroupSelection(int row, bool grid) {
+    if (!store_) return;
+    const auto* entry = entryOf(row, grid);
+    if (!entry || !entry->group) return;
+    const auto live = liveMemberIDs(*entry);
+    if (live.empty()) return;
+    const bool all = groupSelection(live, store_->selectedAppIDs()) == GroupSelection::all;
+    store_->setAppsSelected(live, !all);
+}
+
+void UninstallerViewModel::toggleGroupExpanded(int row) {
+    if (!store_) return;
+    const auto* entry = entryOf(row, false);
+    if (!entry || !entry->group) return;
+    auto expanded = store_->expandedListAppGroupIDs();
+    if (!expanded.erase(entry->group->id)) expanded.insert(entry->group->id);
+    store_->setExpandedListAppGroupIDs(std::move(expanded));
+}
+
+void UninstallerViewModel::presentSelfUninstall() {
+    if (store_) store_->presentSelfUninstall();
+}
+
+void UninstallerViewModel::setFolderMessage(const QString& message) {
+    if (folderMessage_ == message) return;
+    folderMessage_ = message;
+    emit folderMessageChanged();
+}
+
+void UninstallerViewModel::addFolder(const QUrl& folder) {
+    if (!store_ || !folder.isLocalFile()) return;
+    QPointer<UninstallerViewModel> self(this);
+    QPointer<KestroStore> store(store_);
+    const std::filesystem::path path = folder.toLocalFile().toStdString();
+    startFlow([self, store, path](RunningFlow&) -> QCoro::Task<> {
+        if (!store) co_return;
+        const auto refusal = co_await AppFolderAdding::add(path, *store);
+        if (self) self->setFolderMessage(refusal ? QString::fromStdString(*refusal) : QString());
+    });
+}
+
+QString UninstallerViewModel::folderAlertTitle() const {
+    return QString::fromStdString(AppFolderAdding::refusalTitle());
+}
+
+QUrl UninstallerViewModel::folderPickerStart() const {
+    const auto& roots = PlatformRoots::current();
+    std::error_code error;
+    const auto start = std::filesystem::is_directory(roots.volumes, error) ? roots.volumes : roots.home;
+    return QUrl::fromLocalFile(QString::fromStdString(start.string()));
+}
+
+AppListModel::Row UninstallerViewModel::appRow(const InstalledApp& app, const QString& kind) const {
+    AppListModel::Row row;
+    const bool saved = plan_.savedPaths.contains(app.bundleURL.string());
+    row.id = kind == QLatin1String("member") ? "member:" + app.id() : app.id();
+    row.kind = kind;
+    row.name = QString::fromStdString(app.name);
+    row.bundlePath = QString::fromStdString(app.bundleURL.string());
+    const auto size = displayedSize(inputs_, app, saved);
+    row.sizeText = QString::fromStdString(uninstallerSizeText(size));
+    row.isSizePending = size.isPending;
+    row.isFromLastScan = saved;
+    row.isSelectable = !saved;
+    row.isSelected = !saved && store_ && store_->selectedAppIDs().contains(app.id());
+    auto location = uninstallerFolderOf(app);
+    if (app.homebrewCask)
+        location = formatLocalized("%@ · Installed by Homebrew", {location});
+    else if (app.volumeName)
+        location = formatLocalized("%@ · On %@", {location, *app.volumeName});
+    row.detail = QString::fromStdString(location);
+    const auto activity = activityLabel(plan_.sort, app, std::chrono::system_clock::now());
+    row.activity = activity ? QString::fromStdString(*activity) : QString();
+    row.accessibleValue = saved ? uninstallerLocalized(uninstallerLastScanHelp)
+                                : uninstallerLocalized(row.isSelected ? "Selected" : "Not selected");
+    return row;
+}
+
+std::vector<AppListModel::Row> UninstallerViewModel::rowsOf(bool grid) const {
+    std::vector<AppListModel::Row> rows;
+    const auto now = std::chrono::system_clock::now();
+    const auto* selected = store_ ? &store_->selectedAppIDs() : nullptr;
+    for (const auto& entry : plan_.entries) {
+        if (!entry.group) {
+            rows.push_back(appRow(entry.apps.front(), QStringLiteral("app")));
+            continue;
+        }
+        AppListModel::Row row;
+        row.id = entry.id();
+        row.kind = QStringLiteral("group");
+        row.name = QString::fromStdString(entry.group->name);
+        row.bundlePath = QString::fromStdString(entry.apps.front().bundleURL.string());
+        const auto size = displayedSize(inputs_, entry.apps, plan_.savedPaths);
+        row.sizeText = QString::fromStdString(uninstallerSizeText(size));
+        row.isSizePending = size.isPending;
+        row.isFromLastScan = size.isFromLastScan;
+        const auto live = liveMemberIDs(entry);
+        row.isSelectable = !live.empty();
+        static const std::set<std::string> noSelection;
+        const auto state = groupSelection(live, selected ? *selected : noSelection);
+        row.groupState = static_cast<int>(state);
+        row.isSelected = state == GroupSelection::all;
+        int ticked = 0;
+        for (const auto& id : live) ticked += selected && selected->contains(id) ? 1 : 0;
+        // Where the suite lives: the folder holding the suite's folder.
+        const auto home = displayDirectoryPath(std::filesystem::path(entry.group->id).parent_path());
+        row.countLine = QString::fromStdString(groupCountLine(static_cast<int>(entry.apps.size()), ticked));
+        row.detail = QString::fromStdString(home) + QStringLiteral(" · ") + row.countLine;
+        const auto activity = activityLabel(plan_.sort, entry.apps, now);
+        row.activity = activity ? QString::fromStdString(*activity) : QString();
+        row.isExpanded = store_ && store_->expandedListAppGroupIDs().contains(entry.group->id);
+        row.accessibleValue = uninstallerLocalized(row.isSelected ? "Selected" : "Not selected");
+        rows.push_back(row);
+        if (!grid && row.isExpanded)
+            for (const auto& app : entry.apps) rows.push_back(appRow(app, QStringLiteral("member")));
+    }
+    return rows;
+}
+
+void UninstallerViewModel::rebuild() {
+    inputs_ = inputs();
+    // A new measurement replaces a chosen size order; it stays replaced.
+    const bool measured = inputs_.hasMeasuredAllTotals;
+    if (wasMeasured_ && !measured && needsFullMeasurement(selectedSort_)) selectedSort_ = AppSortOption::nameAZ;
+    wasMeasured_ = measured;
+    plan_ = makeAppListPlan(inputs_, state());
+    listRows_.apply(rowsOf(false));
+    gridRows_.apply(rowsOf(true));
+    emit planChanged();
+    refreshFrame();
+}
+
+void UninstallerViewModel::refreshFrame() {
+    // A section with nothing left to show gives way to the installed apps.
+    if (store_ && !store_->isDeleting()) {
+        if ((store_->uninstallSection() == UninstallSection::leftovers && !showsLeftoversTab()) ||
+            (store_->uninstallSection() == UninstallSection::commandLineTools && !showsToolsTab()))
+            store_->setUninstallSection(UninstallSection::installedApps);
+    }
+    emit frameChanged();
+}
+
+}  // namespace vantorel::Uninstaller

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+#include <vector>
+
+#include "AppListModel.h"
+#include "AppListRules.h"
+#include "Services/Store/KestroStore.h"
+
+namespace vantorel::Uninstaller {
+
+// The App Uninstaller tab: its sections and their counts, the apps
+// toolbar (sort, search, list or grid), the list and grid rows over the
+// app list rules, focus requests from outside, and what fills the apps
+// area when nothing is listed. The QML only lays these out.
+class UninstallerViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vantorel::KestroStore* store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    Q_PROPERTY(QString sort READ sort NOTIFY planChanged)
+    Q_PROPERTY(QString sortShortName READ sortShortName NOTIFY planChanged)
+    Q_PROPERTY(QString sortDisplayName READ sortDisplayName NOTIFY planChanged)
+    Q_PROPERTY(QVariantList sortOptions READ sortOptions NOTIFY planChanged)
+    Q_PROPERTY(QString viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
+    Q_PROPERTY(vantorel::Uninstaller::AppListModel* listRows READ listRows CONSTANT)
+    Q_PROPERTY(vantorel::Uninstaller::AppListModel* gridRows READ gridRows CONSTANT)
+    Q_PROPERTY(QString section READ section NOTIFY frameChanged)
+    Q_PROPERTY(bool showsSectionTabs READ showsSectionTabs NOTIFY frameChanged)
+    Q_PROPERTY(bool showsTabBar READ showsTabBar NOTIFY frameChanged)
+    Q_PROPERTY(bool showsLeftoversTab READ showsLeftoversTab NOTIFY frameChanged)
+    Q_PROPERTY(bool showsToolsTab READ showsToolsTab NOTIFY frameChanged)
+    Q_PROPERTY(bool showsAppsToolbar READ showsAppsToolbar NOTIFY frameChanged)
+    Q_PROPERTY(int appsCount READ appsCount NOTIFY frameChanged)
+    Q_PROPERTY(int leftoversCount READ leftoversCount NOTIFY frameChanged)
+    Q_PROPERTY(int toolsCount READ toolsCount NOTIFY frameChanged)
+    Q_PROPERTY(ContentState contentState READ contentState NOTIFY planChanged)
+    Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY planChanged)
+    Q_PROPERTY(QString emptyDetail READ emptyDetail NOTIFY planChanged)
+    Q_PROPERTY(QString folderMessage READ folderMessage NOTIFY folderMessageChanged)
+    Q_PROPERTY(QString folderAlertTitle READ folderAlertTitle CONSTANT)
+    Q_PROPERTY(QUrl folderPickerStart READ folderPickerStart CONSTANT)
+
+public:
+    // What fills the apps area.
+    enum class ContentState { Apps, Waiting, Loading, NoApps, NoMatch, SelfSearch };
+    Q_ENUM(ContentState)
+
+    static constexpr const char* viewModeKey = "view.uninstaller.mode";
+
+    explicit UninstallerViewModel(QObject* parent = nullptr);
+
+    KestroStore* store() const { return store_; }
+    void setStore(KestroStore* store);
+    QString query() const { return query_; }
+    void setQuery(const QString& query);
+    QString sort() const;
+    QString sortShortName() const;
+    QString sortDisplayName() const;
+    QVariantList sortOptions() const;
+    QString viewMode() const;
+    void setViewMode(const QString& mode);
+    AppListModel* listRows() { return &listRows_; }
+    AppListModel* gridRows() { return &gridRows_; }
+
+    QString section() const;
+    bool showsLeftoversTab() const;
+    bool showsToolsTab() const;
+    bool isAwaitingFirstAppsScan() const;
+    bool showsSectionTabs() const;
+    bool showsTabBar() const { return showsLeftoversTab() || showsToolsTab(); }
+    bool showsAppsToolbar() const;
+    int appsCount() const;
+    int leftoversCount() const;
+    int toolsCount() const;
+    ContentState contentState() const;
+    QString emptyTitle() const;
+    QString emptyDetail() const;
+    QString folderMessage() const { return folderMessage_; }
+    // Where the folder picker opens: the drives folder, else home.
+    QUrl folderPickerStart() const;
+
+    const AppListPlan& plan() const { return plan_; }
+    AppListState state() const;
+    AppListInputs inputs() const;
+
+    // Each time the screen shows: its scans and a waiting focus request.
+    Q_INVOKABLE void appear();
+    Q_INVOKABLE void selectSection(const QString& rawValue);
+    Q_INVOKABLE void selectSort(const QString& rawValue);
+    // A row or tile of `listRows` (grid false) or `gridRows` (grid true).
+    Q_INVOKABLE void toggleRow(int row, bool grid);
+    // A group's box: ticks every live member, or clears them from all.
+    Q_INVOKABLE void toggleGroupSelection(int row, bool grid);
+    Q_INVOKABLE void toggleGroupExpanded(int row);
+    Q_INVOKABLE void presentSelfUninstall();
+    Q_INVOKABLE void setFolderMessage(const QString& message);
+    // A folder the user picked to list apps from; a refusal lands in
+    // `folderMessage`, which the screen's alert shows.
+    Q_INVOKABLE void addFolder(const QUrl& folder);
+    QString folderAlertTitle() const;
+    Q_INVOKABLE void dismissFolderMessage() { setFolderMessage({}); }
+
+signals:
+    void storeChanged();
+    void queryChanged();
+    void planChanged();
+    void frameChanged();
+    void viewModeChanged();
+    void folderMessageChanged();
+
+private:
+    void rebuild();
+    void refreshFrame();
+    void applyFocus();
+    std::vector<AppListModel::Row> rowsOf(bool grid) const;
+    AppListModel::Row appRow(const InstalledApp& app, const QString& kind) const;
+    const AppListEntry* entryOf(int row, bool grid) const;
+    std::vector<std::string> liveMemberIDs(const AppListEntry& entry) const;
+
+    QPointer<KestroStore> store_;
+    std::vector<QMetaObject::Connection> connections_;
+    QString query_;
+    std::optional<UninstallerFocus> focus_;
+    AppSortOption selectedSort_ = AppSortOption::nameAZ;
+    bool wasMeasured_ = false;
+    AppListPlan plan_;
+    AppListInputs inputs_;
+    AppListModel listRows_;
+    AppListModel gridRows_;
+    QString folderMessage_;
+};
+
+}  // namespace vantorel::Uninstaller

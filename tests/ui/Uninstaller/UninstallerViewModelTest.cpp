@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <memory>
+
+#include "Platform/UserDefaults.h"
+#include "Services/Store/StoreFixture.h"
+#include "Views/Uninstaller/UninstallerViewModel.h"
+
+namespace vantorel::Uninstaller {
+namespace {
+
+using vantorel::testing::StoreTest;
+
+class UninstallerViewModelTest : public StoreTest {
+protected:
+    void SetUp() override {
+        store = makeStore();
+        model.setStore(store.get());
+        listTester = std::make_unique<QAbstractItemModelTester>(model.listRows(),
+                                                                QAbstractItemModelTester::FailureReportingMode::Fatal);
+        gridTester = std::make_unique<QAbstractItemModelTester>(model.gridRows(),
+                                                                QAbstractItemModelTester::FailureReportingMode::Fatal);
+    }
+
+    InstalledApp app(const std::string& name, int64_t bytes = 1'000'000, const std::string& folder = "Applications") {
+        InstalledApp made;
+        made.name = name;
+        made.bundleURL = home.path(folder + "/" + name + ".app");
+        made.bundleID = "com.example." + name;
+        made.bundleSizeBytes = bytes;
+        return made;
+    }
+
+    void install(const std::vector<InstalledApp>& apps) {
+        store->setInstalledApps(apps);
+        KestroStore::BytesByID bytes;
+        for (const auto& installed : apps) bytes[installed.id()] = installed.bundleSizeBytes;
+        store->setRemovableBytesByAppID(bytes);
+        store->setHasCompletedInstalledAppsScan(true);
+    }
+
+    std::vector<QString> listed(AppListModel* rows) const {
+        std::vector<QString> names;
+        for (const auto& row : rows->rows()) names.push_back(row.name);
+        return names;
+    }
+
+    std::unique_ptr<KestroStore> store;
+    UninstallerViewModel model;
+    std::unique_ptr<QAbstractItemModelTester> listTester;
+    std::unique_ptr<QAbstractItemModelTester> gridTester;
+};
+
+TEST_F(UninstallerViewModelTest, ATickChangesItsRowAndNothingElse) {
+    install({app("Alpha"), app("Bravo"), app("Cobalt")});
+    ASSERT_EQ(listed(model.gridRows()), (std::vector<QString>{"Alpha", "Bravo", "Cobalt"}));
+    QSignalSpy changed(model.gridRows(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(model.gridRows(), &QAbstractItemModel::modelReset);
+    QSignalSpy removed(model.gridRows(), &QAbstractItemModel::rowsRemoved);
+
+    model.toggleRow(1, true);
+    EXPECT_EQ(store->selectedAppIDs(), (KestroStore::IDSet{app("Bravo").id()}));
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.front().at(0).toModelIndex().row(), 1);
+    EXPECT_TRUE(model.gridRows()->rows()[1].isSelected);
+    EXPECT_EQ(model.gridRows()->rows()[1].accessibleValue, "Selected");
+    EXPECT_EQ(reset.size(), 0);
+    EXPECT_EQ(removed.size(), 0);
+}
+
+TEST_F(UninstallerViewModelTest, NarrowingASearchRemovesRowsWideningInsertsThemOnlyANewOrderResets) {
+    install({app("Sketchpad", 4), app("Tally", 3), app("Sketchbook", 2), app("Notes", 1)});
+    QSignalSpy reset(model.listRows(), &QAbstractItemModel::modelReset);
+    QSignalSpy removed(model.listRows(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(model.listRows(), &QAbstractItemModel::rowsInserted);
+
+    model.setQuery(QStringLiteral("sketch"));
+    EXPECT_EQ(listed(model.listRows()), (std::vector<QString>{"Sketchbook", "Sketchpad"}));
+    EXPECT_GT(removed.size(), 0);
+    model.setQuery(QStringLiteral("sketchp"));
+    EXPECT_EQ(listed(model.listRows()), (std::vector<QString>{"Sketchpad"}));
+    model.setQuery(QStringLiteral("sketch"));
+    EXPECT_GT(inserted.size(), 0);
+    EXPECT_EQ(reset.size(), 0);
+
+    model.setQuery({});
+    model.selectSort(QStringLiteral("smallest"));
+    EXPECT_EQ(listed(model.listRows()), (std::vector<QString>{"Notes", "Sketchbook", "Tally", "Sketchpad"}));
+}
+
+TEST_F(UninstallerViewModelTest, SavedAppsAreListedDimmedAndCannotBeTicked) {
+    LastScanRows saved;
+    saved.installedApps = {app("Alpha"), app("Bravo"), app("Cobalt")};
+    store->setLastScanRows(saved);
+    ASSERT_EQ(listed(model.gridRows()).size(), 3u);
+    for (const auto& row : model.gridRows()->rows()) {
+        EXPECT_TRUE(row.isFromLastScan);
+        EXPECT_FALSE(row.isSelectable);
+        EXPECT_EQ(row.accessibleValue, "From the last scan. Brisklet is checking it again.");
+    }
+    model.toggleRow(0, true);
+    EXPECT_TRUE(store->selectedAppIDs().empty());
+
+    store->setInstalledApps({app("Bravo")});
+    ASSERT_EQ(listed(model.gridRows()), (std::vector<QString>{"Alpha", "Bravo", "Cobalt"}));
+    EXPECT_FALSE(model.gridRows()->rows()[1].isFromLastScan);
+    model.toggleRow(1, true);
+    EXPECT_EQ(store->selectedAppIDs(), (KestroStore::IDSet{app("Bravo").id()}));
+}
+
+TEST_F(UninstallerViewModelTest, ASuiteIsOneRowWhoseBoxTicksItsLiveMembersAndWhoseExpansionListsThem) {
+    const auto studio = app("Studio", 100, "Applications/Studio");
+    const auto pro = app("Studio Pro", 200, "Applications/Studio");
+    const auto helper = app("Studio Helper", 50, "Applications/Studio");
+    install({studio, pro, helper, app("Tally")});
+    store->setAppSuiteGroups({AppSuiteGroup{
+        home.path("Applications/Studio").string(), "Studio", {studio.id(), pro.id(), helper.id()}, std::nullopt}});
+    ASSERT_EQ(listed(model.listRows()), (std::vector<QString>{"Studio", "Tally"}));
+    const auto& group = model.listRows()->rows().front();
+    EXPECT_EQ(group.kind, "group");
+    EXPECT_EQ(group.detail, "~/Applications · 3 apps");
+
+    store->setSelectedAppIDs({studio.id(), pro.id()});
+    EXPECT_EQ(model.listRows()->rows().front().groupState, static_cast<int>(GroupSelection::mixed));
+    EXPECT_EQ(model.listRows()->rows().front().detail, "~/Applications · 3 apps · 2 selected");
+    model.toggleGroupSelection(0, false);
+    EXPECT_EQ(store->selectedAppIDs(), (KestroStore::IDSet{studio.id(), pro.id(), helper.id()}));
+    model.toggleGroupSelection(0, false);
+    EXPECT_TRUE(store->selectedAppIDs().empty());
+
+    model.toggleGroupExpanded(0);
+    EXPECT_EQ(listed(model.listRows()),
+              (std::vector<QString>{"Studio", "Studio", "Studio Helper", "Studio Pro", "Tally"}));
+    EXPECT_EQ(model.listRows()->rows()[1].kind, "member");
+    EXPECT_EQ(listed(model.gridRows()), (std::vector<QString>{"Studio", "Tally"}));
+    model.toggleRow(3, false);
+    EXPECT_EQ(store->selectedAppIDs(), (KestroStore::IDSet{pro.id()}));
+}
+
+TEST_F(UninstallerViewModelTest, TheFrameShowsTabsOnlyForLeftoversOrToolsAndCountsThem) {
+    EXPECT_FALSE(model.showsSectionTabs());  // first run: nothing known yet
+    EXPECT_FALSE(model.showsAppsToolbar());
+    install({app("Alpha")});
+    EXPECT_TRUE(model.showsSectionTabs());
+    EXPECT_FALSE(model.showsTabBar());
+    EXPECT_TRUE(model.showsAppsToolbar());
+    EXPECT_EQ(model.appsCount(), 1);
+
+    UninstallItem leftover;
+    leftover.path = home.path("Library/Caches/com.example.gone");
+    store->setOrphanLeftovers({leftover});
+    EXPECT_TRUE(model.showsTabBar());
+    EXPECT_EQ(model.leftoversCount(), 1);
+    EXPECT_EQ(model.toolsCount(), 0);
+
+    model.selectSection(QStringLiteral("leftovers"));
+    EXPECT_EQ(model.section(), "leftovers");
+    EXPECT_FALSE(model.showsAppsToolbar());
+    store->setOrphanLeftovers({});
+    EXPECT_EQ(model.section(), "installedApps");
+}
+
+TEST_F(UninstallerViewModelTest, AFocusFillsTheSearchNarrowsToItsAppAndIsTakenAtOnce) {
+    install({app("Sketch"), app("Sketchpad")});
+    store->setUninstallerFocus(UninstallerFocus{app("Sketch").id(), "Sketch"});
+    EXPECT_EQ(model.query(), "Sketch");
+    EXPECT_FALSE(store->uninstallerFocus());
+    EXPECT_EQ(listed(model.listRows()), (std::vector<QString>{"Sketch"}));
+    model.setQuery(QStringLiteral("Sketchp"));
+    EXPECT_EQ(listed(model.listRows()), (std::vector<QString>{"Sketchpad"}));
+    model.setQuery(QStringLiteral("Sketch"));
+    EXPECT_EQ(listed(model.listRows()), (std::vector<QString>{"Sketch", "Sketchpad"}));
+    // The same request again applies again.
+    store->setUninstallerFocus(UninstallerFocus{app("Sketch").id(), "Sketch"});
+    EXPECT_EQ(listed(model.listRows()), (std::vector<QString>{"Sketch"}));
+}
+
+TEST_F(UninstallerViewModelTest, NoMatchOffersAFolderAndASearchForThisApplicationOffersItsRemoval) {
+    EXPECT_EQ(model.contentState(), UninstallerViewModel::ContentState::Waiting);
+    store->setHasCompletedInstalledAppsScan(true);
+    EXPECT_EQ(model.contentState(), UninstallerViewModel::ContentState::NoApps);
+    EXPECT_EQ(model.emptyTitle(), "No apps found");
+    install({app("Alpha")});
+    model.setQuery(QStringLiteral("xyz"));
+    EXPECT_EQ(model.contentState(), UninstallerViewModel::ContentState::NoMatch);
+    EXPECT_EQ(model.emptyTitle(), "No app matches “xyz”");
+    EXPECT_EQ(model.emptyDetail(), "If it’s on a drive or in another folder, add that folder and Brisklet lists it.");
+    model.setQuery(QStringLiteral("Brisklet"));
+    EXPECT_EQ(model.contentState(), UninstallerViewModel::ContentState::SelfSearch);
+    EXPECT_EQ(model.emptyTitle(), "Brisklet isn’t listed here");
+}
+
+TEST_F(UninstallerViewModelTest, TheViewModeIsSavedAndAnythingButListReadsGrid) {
+    EXPECT_EQ(model.viewMode(), "grid");
+    model.setViewMode(QStringLiteral("list"));
+    EXPECT_EQ(store->defaults()->object(UninstallerViewModel::viewModeKey), UserDefaults::Value("list"));
+    EXPECT_EQ(model.viewMode(), "list");
+    store->defaults()->set(UninstallerViewModel::viewModeKey, std::string("tiles"));
+    EXPECT_EQ(model.viewMode(), "grid");
+}
+
+TEST_F(UninstallerViewModelTest, ASizeOrderGivesWayToNamesWhileMeasuringAndStaysReplaced) {
+    install({app("Small", 10), app("Big", 300)});
+    model.selectSort(QStringLiteral("largest"));
+    EXPECT_EQ(model.sort(), "largest");
+    EXPECT_EQ(listed(model.listRows()), (std::vector<QString>{"Big", "Small"}));
+    store->setRemovableBytesByAppID({});
+    EXPECT_EQ(model.sort(), "nameAZ");
+    EXPECT_FALSE(model.sortOptions().front().toMap().value(QStringLiteral("enabled")).toBool());
+    install({app("Small", 10), app("Big", 300)});
+    EXPECT_EQ(model.sort(), "nameAZ");
+    EXPECT_EQ(model.sortShortName(), "Name");
+}
+
+}  // namespace
+}  // namespace vantorel::Uninstaller

@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "Services/Store/StoreFixture.h"
+#include "Views/Uninstaller/UninstallerViewModel.h"
+#include "support/PresentationsWindow.h"
+#include "support/QmlHarness.h"
+#include "ui/KitFixtures.h"
+
+namespace vantorel::Uninstaller {
+namespace {
+
+using fixtures::AppearanceOverride;
+using fixtures::QmlHarness;
+
+QString uninstallerShotFolder() {
+    QDir folder(QStringLiteral(VANTOREL_SCREENSHOTS_DIR));
+    folder.mkpath(QStringLiteral("."));
+    return folder.absolutePath();
+}
+
+QQuickItem* uninstallerShownBelow(QQuickItem* item, const QString& name) {
+    if (!item || !item->isVisible() || item->opacity() <= 0) return nullptr;
+    if (item->objectName() == name && item->width() > 0) return item;
+    for (auto* child : item->childItems())
+        if (auto* found = uninstallerShownBelow(child, name)) return found;
+    return nullptr;
+}
+
+// The uninstaller tab in a window of the main window's size, over a store
+// of a temporary home.
+class UninstallerViewTest : public vantorel::testing::StoreTest {
+protected:
+    void SetUp() override { store = makeStore(); }
+    void TearDown() override {
+        window_.reset();
+        store.reset();
+    }
+
+    InstalledApp app(const std::string& name, int64_t bytes, const std::string& folder = "Applications") const {
+        InstalledApp made;
+        made.name = name;
+        made.bundleURL = home.path(folder + "/" + name + ".app");
+        made.bundleID = "com.example." + name;
+        made.bundleSizeBytes = bytes;
+        return made;
+    }
+
+    void install(const std::vector<InstalledApp>& apps) {
+        store->setInstalledApps(apps);
+        KestroStore::BytesByID bytes;
+        for (const auto& installed : apps) bytes[installed.id()] = installed.bundleSizeBytes;
+        store->setRemovableBytesByAppID(bytes);
+        store->setHasCompletedInstalledAppsScan(true);
+    }
+
+    // The store regroups suites a moment after its apps change, from code
+    // signatures this home has none of; the test's suite comes after that.
+    void setSuite(const std::string& name, const std::vector<InstalledApp>& members) {
+        QmlHarness::process(600);
+        std::vector<std::string> ids;
+        for (const auto& member : members) ids.push_back(member.id());
+        store->setAppSuiteGroups({AppSuiteGroup{home.path("Applications/" + name).string(), name, ids, std::nullopt}});
+    }
+
+    void show() {
+        QQmlEngine::setObjectOwnership(store.get(), QQmlEngine::CppOwnership);
+        window_ = harness_.create(
+            QStringLiteral(R"(import QtQuick
+import QtQuick.Window
+import Vantorel
+Window {
+    id: window
+    required property QtObject store
+    visible: true
+    color: AppColors.surfaceBase
+    UninstallView {
+        anchors.fill: parent
+        store: window.store
+    }
+})"),
+            {{"store", QVariant::fromValue(static_cast<QObject*>(store.get()))}, {"width", 980}, {"height", 640}});
+        ASSERT_TRUE(window_);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+        QmlHarness::process(100);
+    }
+
+    QQuickWindow* window() { return qobject_cast<QQuickWindow*>(window_.get()); }
+    QQuickItem* shown(const QString& name) { return uninstallerShownBelow(window()->contentItem(), name); }
+    UninstallerViewModel* viewModel() {
+        return shown(QStringLiteral("uninstallView"))->property("viewModel").value<UninstallerViewModel*>();
+    }
+    void click(QQuickItem* item) {
+        ASSERT_TRUE(item);
+        QTest::mouseClick(window(), Qt::LeftButton, {},
+                          item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+        QmlHarness::process(50);
+    }
+    void save(const QString& name) {
+        const QImage image = window()->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(QStringLiteral("%1/%2.png").arg(uninstallerShotFolder(), name)));
+    }
+
+    std::unique_ptr<KestroStore> store;
+
+private:
+    QmlHarness harness_;
+    std::unique_ptr<QObject> window_;
+};
+
+TEST_F(UninstallerViewTest, NineAppsFillTwoRowsOfFourAndOneMoreAndAClickTicksOnlyLiveApps) {
+    std::vector<InstalledApp> apps;
+    for (const char* name : {"Alpha", "Bravo", "Cobalt", "Delta", "Echo", "Foxtrot", "Golf", "Hotel"})
+        apps.push_back(app(name, 1'000'000));
+    install(apps);
+    LastScanRows saved;
+    saved.installedApps = {app("Saved", 5'000'000)};
+    store->setLastScanRows(saved);
+    show();
+    // Tiles in a four-column grid: rows of 4, 4 and 1.
+    std::map<int, int> perRow;
+    for (const auto& name : {"Alpha", "Bravo", "Cobalt", "Delta", "Echo", "Foxtrot", "Golf", "Hotel", "Saved"}) {
+        auto* tile = shown(QStringLiteral("appTile.") + QString::fromLatin1(name));
+        ASSERT_TRUE(tile) << name;
+        ++perRow[static_cast<int>(tile->mapToScene({0, 0}).y())];
+    }
+    std::vector<int> counts;
+    for (const auto& [y, count] : perRow) counts.push_back(count);
+    EXPECT_EQ(counts, (std::vector<int>{4, 4, 1}));
+
+    click(shown(QStringLiteral("appTile.Saved")));
+    EXPECT_TRUE(store->selectedAppIDs().empty());
+    EXPECT_NEAR(shown(QStringLiteral("appTile.Saved"))->opacity(), 0.55, 0.01);
+    click(shown(QStringLiteral("appTile.Bravo")));
+    EXPECT_EQ(store->selectedAppIDs(), (KestroStore::IDSet{app("Bravo", 0).id()}));
+    EXPECT_EQ(shown(QStringLiteral("appTile.Bravo"))->property("border").value<QObject*>()->property("width"), 2);
+}
+
+TEST_F(UninstallerViewTest, TheListSwitcherShowsRowsAndASuiteRowOpensOnAPress) {
+    const auto studio = app("Studio", 100'000'000, "Applications/Studio");
+    const auto pro = app("Studio Pro", 300'000'000, "Applications/Studio");
+    install({studio, pro, app("Tally", 2'000'000)});
+    setSuite("Studio", {studio, pro});
+    show();
+    click(shown(QStringLiteral("uninstallViewMode.list")));
+    EXPECT_EQ(viewModel()->viewMode(), "list");
+    ASSERT_TRUE(shown(QStringLiteral("appRow.Studio")));
+    EXPECT_FALSE(shown(QStringLiteral("appMember.Studio Pro")));
+    click(shown(QStringLiteral("appRow.Studio")));
+    QmlHarness::process(300);
+    EXPECT_TRUE(shown(QStringLiteral("appMember.Studio Pro")));
+    EXPECT_TRUE(store->selectedAppIDs().empty());
+}
+
+TEST_F(UninstallerViewTest, ARefusedFolderShowsItsReasonUntilOKAndNoMatchOffersToAddOne) {
+    install({app("Alpha", 1'000)});
+    show();
+    viewModel()->setQuery(QStringLiteral("xyz"));
+    QmlHarness::process(100);
+    EXPECT_TRUE(shown(QStringLiteral("uninstallEmptyState.addFolder")));
+    EXPECT_FALSE(shown(QStringLiteral("uninstallEmptyState.selfUninstall")));
+
+    // A file is no folder of apps.
+    const auto file = home.tree().writeFile("Documents/notes.txt", "text");
+    viewModel()->addFolder(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewModel()->folderMessage().isEmpty(); }, 5000));
+    QmlHarness::process(200);
+    ASSERT_TRUE(shown(QStringLiteral("uninstallFolderAlert.ok")));
+    EXPECT_EQ(viewModel()->folderAlertTitle(), "Brisklet can’t add that folder");
+    click(shown(QStringLiteral("uninstallFolderAlert.ok")));
+    EXPECT_TRUE(viewModel()->folderMessage().isEmpty());
+    QmlHarness::process(200);
+    EXPECT_FALSE(shown(QStringLiteral("uninstallFolderAlert.ok")));
+}
+
+class UninstallerScreenshots : public UninstallerViewTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UninstallerScreenshots, RenderGridListSuiteNoMatchAndSelfSearch) {
+    const QString mode = QString::fromLatin1(GetParam());
+    AppearanceOverride appearance(mode, true);
+    const auto fill = [this] {
+        const auto studio = app("Studio", 420'000'000, "Applications/Studio");
+        const auto pro = app("Studio Pro", 1'300'000'000, "Applications/Studio");
+        auto sketchpad = app("Sketchpad", 120'000'000);
+        sketchpad.homebrewCask = HomebrewCask{"sketchpad", "/home/linuxbrew/.linuxbrew"};
+        auto backup = app("Archive", 64'000'000);
+        backup.volumeName = "Backup";
+        install({studio, pro, sketchpad, backup, app("Tally", 8'000'000), app("Notes", 2'400'000)});
+        LastScanRows saved;
+        saved.installedApps = {app("Old Game", 3'100'000'000)};
+        store->setLastScanRows(saved);
+        setSuite("Studio", {studio, pro});
+        store->setSelectedAppIDs({sketchpad.id(), studio.id()});
+    };
+    struct Sample {
+        const char* name;
+        std::function<void(UninstallerViewModel&)> adjust;
+    };
+    const Sample samples[] = {
+        {"uninstaller-grid", [](UninstallerViewModel&) {}},
+        {"uninstaller-list",
+         [this](UninstallerViewModel& model) {
+             model.setViewMode(QStringLiteral("list"));
+             store->setExpandedListAppGroupIDs({home.path("Applications/Studio").string()});
+         }},
+        {"uninstaller-no-match", [](UninstallerViewModel& model) { model.setQuery(QStringLiteral("xyz")); }},
+        {"uninstaller-self-search", [](UninstallerViewModel& model) { model.setQuery(QStringLiteral("brisk")); }},
+    };
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(sample.name);
+        TearDown();
+        SetUp();
+        fill();
+        show();
+        sample.adjust(*viewModel());
+        QmlHarness::process(400);
+        save(QStringLiteral("%1-%2").arg(QString::fromLatin1(sample.name), mode));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, UninstallerScreenshots, ::testing::Values("light", "dark"));
+
+// The review sheet in the window's presentations, over a plan in the store.
+class UninstallReviewSheetTest : public vantorel::testing::StoreTest,
+                                 public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        store = makeStore();
+        window = fixtures::createPresentationsWindow(harness, store.get());
+        ASSERT_TRUE(window);
+        quickWindow = qobject_cast<QQuickWindow*>(window.get());
+        quickWindow->requestActivate();
+        QmlHarness::process(50);
+    }
+    void TearDown() override {
+        window.reset();
+        store.reset();
+    }
+
+    UninstallAppPlan planned(const std::string& name, bool cask) {
+        InstalledApp made;
+        made.name = name;
+        made.bundleURL = home.path("Applications/" + name + ".app");
+        if (cask) made.homebrewCask = HomebrewCask{name, "/home/linuxbrew/.linuxbrew"};
+        UninstallItem bundle;
+        bundle.path = made.bundleURL;
+        bundle.category = UninstallCategory::bundle;
+        bundle.sizeBytes = 40'000'000;
+        bundle.isSelected = true;
+        bundle.safetyInfo.headline = name;
+        UninstallItem support = bundle;
+        support.path = home.path("Library/Application Support/com.example." + name);
+        support.category = UninstallCategory::applicationSupport;
+        support.sizeBytes = 2'000'000;
+        support.safetyInfo.headline = name + " Application Support";
+        UninstallItem kept = support;
+        kept.path = home.path("Library/Application Support/com.example.shared");
+        kept.isSelected = false;
+        kept.keptForApp = "Tally";
+        kept.safetyInfo.headline = "Shared Support";
+        return UninstallAppPlan::make(made, {bundle, support, kept});
+    }
+    void present(std::vector<UninstallAppPlan> apps) {
+        UninstallPlan plan;
+        for (const auto& one : apps) plan.id += one.id() + "|";
+        plan.apps = std::move(apps);
+        store->setUninstallPlan(plan);
+        QmlHarness::process(300);
+    }
+    QQuickItem* shown(const QString& name) { return uninstallerShownBelow(quickWindow->contentItem(), name); }
+    QString textOf(const QString& name) {
+        auto* item = shown(name);
+        return item ? item->property("text").toString() : QString();
+    }
+
+    std::unique_ptr<KestroStore> store;
+    QmlHarness harness;
+    std::unique_ptr<QObject> window;
+    QQuickWindow* quickWindow = nullptr;
+};
+
+TEST_P(UninstallReviewSheetTest, BothFootersShowTheirChoicesAndEscapeCancels) {
+    AppearanceOverride appearance(QString::fromLatin1(GetParam()), true);
+    present({planned("Sketchpad", false)});
+    ASSERT_TRUE(shown(QStringLiteral("uninstallReview")));
+    EXPECT_EQ(textOf(QStringLiteral("uninstallReview.title")), "Uninstall Sketchpad?");
+    EXPECT_EQ(textOf(QStringLiteral("uninstallReview.confirm")), "Move 2 to Trash");
+    EXPECT_EQ(textOf(QStringLiteral("uninstallReview.sizeLine")), "Moving 42 MB to Trash");
+    EXPECT_EQ(textOf(QStringLiteral("uninstallReview.item.0.2.kept")), "Kept, still used by Tally");
+    EXPECT_FALSE(shown(QStringLiteral("uninstallReview.item.0.2.check"))->isEnabled());
+    const QImage plain = quickWindow->grabWindow();
+    EXPECT_TRUE(plain.save(QStringLiteral("%1/uninstall-review-plain-%2.png")
+                               .arg(uninstallerShotFolder(), QString::fromLatin1(GetParam()))));
+    store->setSelectedAppIDs({"kept"});
+    QTest::keyClick(quickWindow, Qt::Key_Escape);
+    QmlHarness::process(100);
+    EXPECT_FALSE(store->uninstallPlan());
+    EXPECT_EQ(store->selectedAppIDs(), (KestroStore::IDSet{"kept"}));
+
+    present({planned("Sketchpad", true), planned("Tally", false)});
+    EXPECT_EQ(textOf(QStringLiteral("uninstallReview.title")), "Uninstall 2 apps?");
+    EXPECT_EQ(textOf(QStringLiteral("uninstallReview.moveAllToTrash")), "Move All to Trash");
+    EXPECT_EQ(textOf(QStringLiteral("uninstallReview.removeWithHomebrew")), "Remove with Homebrew");
+    EXPECT_FALSE(shown(QStringLiteral("uninstallReview.confirm")));
+    const QImage homebrew = quickWindow->grabWindow();
+    EXPECT_TRUE(homebrew.save(QStringLiteral("%1/uninstall-review-homebrew-%2.png")
+                                  .arg(uninstallerShotFolder(), QString::fromLatin1(GetParam()))));
+    QTest::keyClick(quickWindow, Qt::Key_Escape);
+    QmlHarness::process(100);
+    EXPECT_FALSE(store->uninstallPlan());
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, UninstallReviewSheetTest, ::testing::Values("light", "dark"));
+
+}  // namespace
+}  // namespace vantorel::Uninstaller
