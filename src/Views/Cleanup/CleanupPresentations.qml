@@ -67,6 +67,12 @@ Item {
         onCancelRequested: presenter.cancelDeletion()
         onConfirmRequested: presenter.confirmDeletion()
     }
+    LargeFileDeletionConfirmSheet {
+        model: presenter.largeFileDeletionSheet
+        shown: presenter.activeSheet === "largeFileDeletion"
+        onCancelRequested: presenter.cancelLargeFileDeletion()
+        onConfirmRequested: presenter.confirmLargeFileDeletion()
+    }
     CleanupReceiptSheet {
         shown: presenter.activeSheet === "receipt"
         heading: presenter.receiptHeading
@@ -85,7 +91,7 @@ Item {
     StandInSheet {
         readonly property string name: presenter.activeSheet
         shown: name !== "" && name !== "deletion" && name !== "receipt" && name !== "lookDeeper"
-               && name !== "selfUninstall"
+               && name !== "selfUninstall" && name !== "largeFileDeletion"
         sheetName: name
         title: presenter.activeSheetTitle
         onCloseRequested: presenter.dismissActiveSheet()

@@ -24,7 +24,7 @@ Item {
         "browserCaches": browserCaches,
         "protection": notBuilt,
         "devTools": notBuilt,
-        "largeFiles": notBuilt,
+        "largeFiles": largeFiles,
         "uninstaller": notBuilt,
         "lockedLargeFiles": lockedLargeFiles,
         "lockedUninstaller": lockedUninstaller,
@@ -83,6 +83,16 @@ Item {
             store: body.store
             offersAppCachesReview: body.viewModel.toolShortcut === "privacy"
             onReviewAppCaches: body.viewModel.chooseTab("appCaches")
+        }
+    }
+    Component {
+        id: largeFiles
+        LargeFilesView {
+            store: body.store
+            isLoading: body.store.isScanningLargeFiles
+            searchQuery: body.viewModel.largeFilesSearchQuery
+            onSearchQueryChanged: body.viewModel.largeFilesSearchQuery = searchQuery
+            duplicatesOnly: body.viewModel.toolShortcut === "duplicates"
         }
     }
     Component {
