@@ -14,8 +14,6 @@ QVariant fileRowValue(const FileRow& row, int role) {
     switch (role) {
     case RowIDRole:
         return qtText(row.key);
-    case StoreIndexRole:
-        return row.storeIndex;
     case NameRole:
         return qtText(file.displayName());
     case LocationRole:
@@ -62,7 +60,6 @@ QVariant fileRowValue(const FileRow& row, int role) {
 QHash<int, QByteArray> fileRowRoleNames() {
     return {
         {RowIDRole, "rowID"},
-        {StoreIndexRole, "storeIndex"},
         {NameRole, "name"},
         {LocationRole, "location"},
         {FolderPathRole, "folderPath"},

@@ -16,6 +16,8 @@ namespace vantorel::LargeFiles {
 // it is ticked, and the "last used" phrase of this drawing.
 struct FileRow {
     std::string key;  // the file's id
+    // Where the file stood in the store's list when drawn. Not part of what
+    // the row shows: a row moving up after a removal above it is no change.
     int storeIndex = -1;
     LargeFile file;
     std::optional<int> copyCount;
@@ -23,7 +25,10 @@ struct FileRow {
     bool isSelected = false;
     std::string lastUsedText;
 
-    bool operator==(const FileRow&) const = default;
+    bool operator==(const FileRow& other) const {
+        return key == other.key && file == other.file && copyCount == other.copyCount && isNested == other.isNested &&
+               isSelected == other.isSelected && lastUsedText == other.lastUsedText;
+    }
 };
 
 // One duplicate set as its card shows it: the copies listed, in order.
@@ -37,7 +42,6 @@ struct CardRow {
 // The roles of a file row, shared by the flat list and a card's members.
 enum LargeFileRowRole {
     RowIDRole = Qt::UserRole + 1,
-    StoreIndexRole,
     NameRole,
     LocationRole,
     FolderPathRole,
