@@ -253,7 +253,8 @@ Item {
                     color: AppColors.textSecondary
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    Layout.fillWidth: true
+                    // The first to give up room when the line runs short.
+                    Layout.preferredWidth: implicitWidth
                     Layout.minimumWidth: 0
                 }
                 AppBadge {
@@ -276,6 +277,7 @@ Item {
                     Basic.ToolTip.visible: copiesHover.hovered
                     Basic.ToolTip.text: row.copiesHelp
                 }
+                Item { Layout.fillWidth: true }
             }
         }
 

@@ -210,6 +210,13 @@ std::string extensionLabel(const LargeFile& file) {
 std::optional<CopiesBadge> copiesBadge(std::optional<int> duplicateCopyCount) {
     if (!duplicateCopyCount || *duplicateCopyCount < 2) return std::nullopt;
     const long long others = *duplicateCopyCount - 1;
+    if (others == 1)
+        return CopiesBadge{
+            localized("1 other copy"),
+            formatLocalized("%lld files in this scan have identical contents, including this one.",
+                            {static_cast<long long>(*duplicateCopyCount)}),
+            localized("1 other identical copy found"),
+        };
     return CopiesBadge{
         formatLocalized("%lld other copies", {others}),
         formatLocalized("%lld files in this scan have identical contents, including this one.",

@@ -190,6 +190,8 @@ TEST(LargeFileRows, ExtensionLabelsAndCopiesBadges) {
     EXPECT_EQ(badge->text, "2 other copies");
     EXPECT_EQ(badge->help.rfind("3 files in this scan have identical contents", 0), 0u) << badge->help;
     EXPECT_EQ(badge->accessibilityLabel, "2 other identical copies found");
+    EXPECT_EQ(copiesBadge(2)->text, "1 other copy");
+    EXPECT_EQ(copiesBadge(2)->accessibilityLabel, "1 other identical copy found");
     EXPECT_FALSE(copiesBadge(1));
     EXPECT_FALSE(copiesBadge(std::nullopt));
 }
