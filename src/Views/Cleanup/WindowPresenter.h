@@ -53,8 +53,8 @@ class WindowPresenter : public QObject {
     Q_PROPERTY(QString alertCancelTitle READ alertCancelTitle NOTIFY presentationChanged)
     Q_PROPERTY(QString alertConfirmTitle READ alertConfirmTitle NOTIFY presentationChanged)
     Q_PROPERTY(vantorel::Cleanup::DeletionSheetModel* deletionSheet READ deletionSheet CONSTANT)
-    Q_PROPERTY(vantorel::LargeFiles::LargeFileDeletionSheetModel* largeFileDeletionSheet READ largeFileDeletionSheet
-                   CONSTANT)
+    Q_PROPERTY(
+        vantorel::LargeFiles::LargeFileDeletionSheetModel* largeFileDeletionSheet READ largeFileDeletionSheet CONSTANT)
 
     // ---- Receipt ----
     Q_PROPERTY(QString receiptID READ receiptID NOTIFY presentationChanged)

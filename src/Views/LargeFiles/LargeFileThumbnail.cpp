@@ -6,7 +6,6 @@
 #include <QPainterPath>
 #include <QQuickWindow>
 
-
 namespace vantorel::LargeFiles {
 
 namespace {
@@ -103,7 +102,8 @@ void LargeFileThumbnail::reload() {
         update();
         return;
     }
-    const double scale = window() && window()->effectiveDevicePixelRatio() > 0 ? window()->effectiveDevicePixelRatio() : 2;
+    const double scale =
+        window() && window()->effectiveDevicePixelRatio() > 0 ? window()->effectiveDevicePixelRatio() : 2;
     if (!isImage_) {
         typeIcon_ = largeFileTypeIconLookup()(path_, LargeFileThumbnailService::pixelSide(pointSize_, scale));
         emit imageChanged();

@@ -70,8 +70,7 @@ void LargeFileThumbnailService::watchMemoryPressure() {
 }
 
 std::string LargeFileThumbnailService::cacheKey(const std::string& path, Date modified) {
-    const double seconds =
-        std::chrono::duration<double>(modified.time_since_epoch()).count() - thumbnailKeyEpochOffset;
+    const double seconds = std::chrono::duration<double>(modified.time_since_epoch()).count() - thumbnailKeyEpochOffset;
     // The shortest text that reads back as the same double.
     return path + "|" + QString::number(seconds, 'g', QLocale::FloatingPointShortest).toStdString();
 }
@@ -93,7 +92,7 @@ QImage LargeFileThumbnailService::readThumbnail(const std::filesystem::path& pat
     // refuses it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return {};
-    struct stat status{};
+    struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         return {};

@@ -37,7 +37,7 @@ QVariant fileRowValue(const FileRow& row, int role) {
     case CopiesAccessibilityRole: {
         const auto badge = row.isNested ? std::nullopt : copiesBadge(row.copyCount);
         if (!badge) return QString();
-        return qtText(role == CopiesTextRole ? badge->text
+        return qtText(role == CopiesTextRole   ? badge->text
                       : role == CopiesHelpRole ? badge->help
                                                : badge->accessibilityLabel);
     }
@@ -118,7 +118,7 @@ QVariant LargeFileDuplicatesModel::data(const QModelIndex& index, int role) cons
 
 QHash<int, QByteArray> LargeFileDuplicatesModel::roleNames() const {
     return {
-        {GroupIDRole, "groupID"}, {TitleRole, "title"},     {CopiesRole, "copies"},
+        {GroupIDRole, "groupID"},       {TitleRole, "title"},     {CopiesRole, "copies"},
         {CardHeightRole, "cardHeight"}, {MembersRole, "members"},
     };
 }

@@ -134,14 +134,14 @@ std::vector<int> visibleIndices(const TabInputs& inputs,
             indices.insert(indices.end(), section.memberIndices.begin(), section.memberIndices.end());
         return indices;
     }
-    auto indices = LargeFileCategoryFilter::visibleIndices(inputs.files, activeChip(inputs), inputs.query,
-                                                           inputs.duplicates);
+    auto indices =
+        LargeFileCategoryFilter::visibleIndices(inputs.files, activeChip(inputs), inputs.query, inputs.duplicates);
     if (isDuplicatesFilterActive(inputs)) return indices;
     const auto& files = inputs.files;
     std::erase_if(indices, [&](int i) { return i < 0 || i >= static_cast<int>(files.size()); });
     largeFileStableSortBy<int>(
-        indices, inputs.sort, [&](int i) { return files[i].sizeBytes; }, [&](const int& i) { return files[i].lastUsed; },
-        [&](const int& i) { return files[i].displayName(); });
+        indices, inputs.sort, [&](int i) { return files[i].sizeBytes; },
+        [&](const int& i) { return files[i].lastUsed; }, [&](const int& i) { return files[i].displayName(); });
     return indices;
 }
 

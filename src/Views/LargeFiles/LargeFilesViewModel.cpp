@@ -66,11 +66,11 @@ void LargeFilesViewModel::setStore(KestroStore* store) {
         rebuildOn(store_.data(), &KestroStore::scanRecordsChanged);
         rebuildOn(store_.data(), &KestroStore::scanQueueChanged);
         rebuildOn(&store_->largeFileDuplicates(), &LargeFileDuplicateIndex::isCheckingChanged);
-        connections_.push_back(connect(&store_->largeFileDuplicates(), &LargeFileDuplicateIndex::indexChanged, this,
-                                       [this] {
-                                           duplicateIndex_ = store_->largeFileDuplicates().index();
-                                           rebuild();
-                                       }));
+        connections_.push_back(
+            connect(&store_->largeFileDuplicates(), &LargeFileDuplicateIndex::indexChanged, this, [this] {
+                duplicateIndex_ = store_->largeFileDuplicates().index();
+                rebuild();
+            }));
         connections_.push_back(connect(&store_->largeFileSelection(), &LargeFileSelection::idsChanged, this,
                                        [this] { refreshSelection(); }));
         duplicateIndex_ = store_->largeFileDuplicates().index();
@@ -172,8 +172,8 @@ void LargeFilesViewModel::rebuild() {
     // A new chip, sort, search or list kind brings a new order: the list
     // starts over. Anything else arrives as insertions and removals.
     const bool grouped = isDuplicatesFilterActive(in);
-    const auto orderKey = activeChip().toStdString() + "\n" + std::string(SortOptions::rawValue(currentSort())) +
-                          "\n" + query + "\n" + (grouped ? "grouped" : "flat");
+    const auto orderKey = activeChip().toStdString() + "\n" + std::string(SortOptions::rawValue(currentSort())) + "\n" +
+                          query + "\n" + (grouped ? "grouped" : "flat");
     const bool reset = orderKey != orderKey_;
     orderKey_ = orderKey;
 
@@ -275,8 +275,9 @@ LargeFilesViewModel::ContentState LargeFilesViewModel::contentState() const {
 }
 
 QString LargeFilesViewModel::listIdentity() const {
-    return QStringLiteral("%1-%2").arg(scanGeneration_).arg(showsGroupedList() ? QStringLiteral("grouped")
-                                                                               : QStringLiteral("flat"));
+    return QStringLiteral("%1-%2")
+        .arg(scanGeneration_)
+        .arg(showsGroupedList() ? QStringLiteral("grouped") : QStringLiteral("flat"));
 }
 
 bool LargeFilesViewModel::showsCleaningOverlay() const {
@@ -337,8 +338,7 @@ QVariantList LargeFilesViewModel::emptyCardCloudRows() const {
     if (!store_ || !store_->largeFileScanSummary()) return rows;
     for (const auto& group : store_->largeFileScanSummary()->cloudOnly)
         rows.push_back(QVariantMap{
-            {QStringLiteral("label"),
-             qtText(formatLocalized("%@, not downloaded", {group.provider.displayName()}))},
+            {QStringLiteral("label"), qtText(formatLocalized("%@, not downloaded", {group.provider.displayName()}))},
             {QStringLiteral("value"), qtText(countText(group.count, group.bytes))}});
     return rows;
 }

@@ -49,7 +49,8 @@ void PageHeaderModel::refresh() {
     QString subtitle;
     std::optional<ScanTimingInputs> timing;
     if (store_) {
-        if (auto text = selectedPageSubtitle(*store_, clock_->now(), largeFilesList_)) subtitle = QString::fromStdString(*text);
+        if (auto text = selectedPageSubtitle(*store_, clock_->now(), largeFilesList_))
+            subtitle = QString::fromStdString(*text);
         timing = scanTimingInputs(*store_);
     }
     if (subtitle == subtitle_ && timing == timing_) return;

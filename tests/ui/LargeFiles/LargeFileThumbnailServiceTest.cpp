@@ -156,7 +156,7 @@ TEST(LargeFileThumbnailReading, ReadingAPictureKeepsItsAccessTimeAndRefusesWhatI
     const auto image = LargeFileThumbnailService::readThumbnail(picture, 56);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(56, 56));
-    struct stat status{};
+    struct stat status {};
     ASSERT_EQ(::stat(picture.c_str(), &status), 0);
     EXPECT_EQ(status.st_atim.tv_sec, longAgo.tv_sec);
 

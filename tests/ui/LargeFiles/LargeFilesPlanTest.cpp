@@ -99,7 +99,8 @@ TEST(LargeFilesTab, DuplicateSetsSortByReclaimableBytesOrByTheirNewestCopy) {
         planFile("/h/new2.mov", 40, LargeFileCategory::video, planNow - 24h * 500),
         planFile("/h/new3.mov", 40, LargeFileCategory::video, planNow - 24h * 500),
     };
-    const DuplicateIndex index({{"aaa", {"/h/old1.mov", "/h/old2.mov"}, 100}, {"bbb", {"/h/new1.mov", "/h/new2.mov", "/h/new3.mov"}, 40}});
+    const DuplicateIndex index(
+        {{"aaa", {"/h/old1.mov", "/h/old2.mov"}, 100}, {"bbb", {"/h/new1.mov", "/h/new2.mov", "/h/new3.mov"}, 40}});
     const auto groupOrder = [&](SortOption sort) {
         const TabInputs inputs{files, index, "duplicates", "", false, sort};
         std::vector<std::string> ids;
@@ -115,9 +116,13 @@ TEST(LargeFilesTab, DuplicateSetsSortByReclaimableBytesOrByTheirNewestCopy) {
 
 TEST(LargeFilesTab, ChipsComeInOrderWithCountsThatFollowTheSearch) {
     std::vector<LargeFile> files{
-        planFile("/h/a1.mov", 10), planFile("/h/a2.mov", 10), planFile("/h/a3.mov", 10),
-        planFile("/h/b1.mov", 20), planFile("/h/b2.mov", 20),
-        planFile("/h/c1.zip", 30, LargeFileCategory::archive), planFile("/h/c2.zip", 30, LargeFileCategory::archive),
+        planFile("/h/a1.mov", 10),
+        planFile("/h/a2.mov", 10),
+        planFile("/h/a3.mov", 10),
+        planFile("/h/b1.mov", 20),
+        planFile("/h/b2.mov", 20),
+        planFile("/h/c1.zip", 30, LargeFileCategory::archive),
+        planFile("/h/c2.zip", 30, LargeFileCategory::archive),
         planFile("/h/song.mp3", 5, LargeFileCategory::audio),
     };
     const DuplicateIndex index({{"a", {"/h/a1.mov", "/h/a2.mov", "/h/a3.mov"}, 10},
@@ -268,9 +273,8 @@ TEST(LargeFilesTrashSheet, OrderWarningsAndFooterTexts) {
     EXPECT_EQ(sorted[1].id, "/h/second.mov");
     EXPECT_EQ(sorted[2].id, "/h/small.iso");
 
-    const std::vector<DuplicateGroup> three{{"1", {"/h/first.mov", "x"}, 9},
-                                            {"2", {"/h/unlisted.mov", "y"}, 9},
-                                            {"3", {}, 9}};
+    const std::vector<DuplicateGroup> three{
+        {"1", {"/h/first.mov", "x"}, 9}, {"2", {"/h/unlisted.mov", "y"}, 9}, {"3", {}, 9}};
     const auto lines = consumedGroupLines(three, files);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "You're deleting all 2 copies of first.mov. No copy will remain.");

@@ -49,7 +49,8 @@ public:
             file("Music/Live at the Hall.flac", 820'000'000, LargeFileCategory::audio, 30),
         });
         const auto& rows = store->largeFiles();
-        store->largeFileDuplicates().finish(DuplicateIndex({{std::string(64, 'a'), {rows[0].id, rows[3].id}, 9'400'000'000}}));
+        store->largeFileDuplicates().finish(
+            DuplicateIndex({{std::string(64, 'a'), {rows[0].id, rows[3].id}, 9'400'000'000}}));
         store->setLargeFileSelected(rows[1].id, true);
     }
     void finishScan(LargeFileScanSummary summary) {
@@ -99,7 +100,8 @@ Window {
         QmlHarness::process(400);
         const QImage image = qobject_cast<QQuickWindow*>(window_.get())->grabWindow();
         ASSERT_FALSE(image.isNull());
-        const QString path = QStringLiteral("%1/%2-%3.png").arg(largeFilesShotsFolder(), QString::fromLatin1(name), mode);
+        const QString path =
+            QStringLiteral("%1/%2-%3.png").arg(largeFilesShotsFolder(), QString::fromLatin1(name), mode);
         EXPECT_TRUE(image.save(path)) << path.toStdString();
     }
     void TearDown() override {
@@ -146,14 +148,16 @@ TEST_P(LargeFilesScreenshots, RenderEachStateOfTheTab) {
              for (const auto& row : t.store->largeFiles()) t.store->setLargeFileSelected(row.id, true);
              t.store->setShowLargeFileDeletionSheet(true);
          },
-         {}, {}},
+         {},
+         {}},
     };
     for (const auto& sample : samples) {
         SCOPED_TRACE(sample.name);
         store = makeScanStore();
         sample.fill(*this);
         show(sample.search);
-        if (!sample.chip.isEmpty()) QMetaObject::invokeMethod(viewModel(), "selectCategory", Q_ARG(QString, sample.chip));
+        if (!sample.chip.isEmpty())
+            QMetaObject::invokeMethod(viewModel(), "selectCategory", Q_ARG(QString, sample.chip));
         shoot(sample.name, mode);
         closeWindow();
     }

@@ -182,10 +182,9 @@ TEST_F(LargeFilesViewModelTest, TheListIdentityCountsScansThatEndUnderTheListAnd
 
 TEST_F(LargeFilesViewModelTest, TheKeepOnlyInICloudButtonShowsTheSelectedTotalUnderItsChip) {
     constexpr int64_t gigabyte = 1'000'000'000;
-    store->setLargeFiles({file("Library/Mobile Documents/com~apple~CloudDocs/a.mov", gigabyte, LargeFileCategory::video,
-                               true),
-                          file("Library/Mobile Documents/com~apple~CloudDocs/b.mov", gigabyte / 2,
-                               LargeFileCategory::video, true)});
+    store->setLargeFiles(
+        {file("Library/Mobile Documents/com~apple~CloudDocs/a.mov", gigabyte, LargeFileCategory::video, true),
+         file("Library/Mobile Documents/com~apple~CloudDocs/b.mov", gigabyte / 2, LargeFileCategory::video, true)});
     EXPECT_FALSE(model.showsKeepOnlyInICloud());
     model.selectCategory("icloud");
     EXPECT_TRUE(model.showsKeepOnlyInICloud());
@@ -254,8 +253,7 @@ TEST_F(LargeFilesViewModelTest, IndicesFollowTheRowsInThePublishingTurnAndNeverP
     bool checked = false;
     QObject::connect(store.get(), &KestroStore::largeFilesChanged, &model, [&] {
         // Connected after the view model: it has already followed.
-        for (const int index : model.visibleIndices())
-            EXPECT_LT(index, static_cast<int>(store->largeFiles().size()));
+        for (const int index : model.visibleIndices()) EXPECT_LT(index, static_cast<int>(store->largeFiles().size()));
         checked = true;
     });
     store->setLargeFiles({file("Movies/a.mov", 30)});

@@ -96,7 +96,7 @@ struct FileFacts {
 
 // Times and identity first: reading the bytes afterwards cannot disturb them.
 FileFacts statOf(const fs::path& path) {
-    struct stat status{};
+    struct stat status {};
     EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
     return {{}, status.st_ino, status.st_mtim, status.st_atim};
 }
@@ -158,9 +158,11 @@ TEST_F(LargeFilesEndToEnd, TwoLargeFilesGoToTheTrashAfterLoweringTheSizeThreshol
     ASSERT_TRUE(app.screenshot(QStringLiteral("01-nothing-at-50-mb.png")));
     ASSERT_TRUE(app.click(tryLower));
 
-    const auto row = [](const std::string& path) { return QStringLiteral("largeFileRow.") + QString::fromStdString(path); };
-    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(row(movie)) && app.isShown(row(png)); },
-                                   std::chrono::seconds(90)));
+    const auto row = [](const std::string& path) {
+        return QStringLiteral("largeFileRow.") + QString::fromStdString(path);
+    };
+    ASSERT_TRUE(
+        AppDriver::waitFor([&] { return app.isShown(row(movie)) && app.isShown(row(png)); }, std::chrono::seconds(90)));
     EXPECT_FALSE(app.isShown(row((home / "Music/short.mp3").string())));
     // Largest first: the rows stand top to bottom by size.
     std::vector<std::string> order{movie, iso, (home / "Documents/Report.pdf").string(), png};
@@ -185,7 +187,8 @@ TEST_F(LargeFilesEndToEnd, TwoLargeFilesGoToTheTrashAfterLoweringTheSizeThreshol
     EXPECT_TRUE(AppDriver::waitFor([&] {
         return app.text(primary).contains(QLatin1String("Delete Selected")) &&
                app.text(QStringLiteral("actionSuffix")).contains(QLatin1String("17.8 MB"));
-    })) << app.text(primary).toStdString() << app.text(QStringLiteral("actionSuffix")).toStdString();
+    })) << app.text(primary).toStdString()
+        << app.text(QStringLiteral("actionSuffix")).toStdString();
     ASSERT_TRUE(app.screenshot(QStringLiteral("03-two-ticked.png")));
     ASSERT_TRUE(app.click(primary));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("largeFileDeletionSheet")); }));
