@@ -352,7 +352,8 @@ int LargeFilesViewModel::selectAllState() const {
 }
 
 bool LargeFilesViewModel::showsDeleteExtraCopies() const {
-    return showsGroupedList();
+    // Only while sets are listed: the duplicate finder without sets has none to thin out.
+    return showsGroupedList() && !sections_.empty();
 }
 
 bool LargeFilesViewModel::showsKeepOnlyInICloud() const {

@@ -93,6 +93,7 @@ TEST_F(LargeFilesViewModelTest, AChosenChipWithoutRowsReadsAsAllWhileTheStoreKee
     EXPECT_EQ(model.contentState(), LargeFilesViewModel::ContentState::FilteredEmpty);
     EXPECT_EQ(model.filteredEmptyMessage(), "No files match this filter.");
     EXPECT_FALSE(model.showsClearSearch());
+    EXPECT_FALSE(model.showsDeleteExtraCopies()) << "no set is listed";
 }
 
 TEST_F(LargeFilesViewModelTest, SelectAllAddsTheVisibleRowsInOnePublicationAndLeavesHiddenOnesAlone) {

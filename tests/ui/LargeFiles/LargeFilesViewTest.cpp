@@ -47,7 +47,8 @@ protected:
     }
     void show() {
         QQmlEngine::setObjectOwnership(store.get(), QQmlEngine::CppOwnership);
-        window_ = harness_.create(QStringLiteral(R"(import QtQuick
+        window_ = harness_.create(
+            QStringLiteral(R"(import QtQuick
 import QtQuick.Window
 import Vantorel
 Window {
@@ -59,9 +60,7 @@ Window {
         store: window.store
     }
 })"),
-                                  {{"store", QVariant::fromValue(static_cast<QObject*>(store.get()))},
-                                   {"width", 900},
-                                   {"height", 600}});
+            {{"store", QVariant::fromValue(static_cast<QObject*>(store.get()))}, {"width", 900}, {"height", 600}});
         ASSERT_TRUE(window_);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
         QmlHarness::process(100);

@@ -206,6 +206,18 @@ TEST_F(LargeFilesEndToEnd, TwoLargeFilesGoToTheTrashAfterLoweringTheSizeThreshol
     EXPECT_TRUE(app.isShown(row(png)));
     EXPECT_TRUE(app.isShown(row((home / "Documents/Report.pdf").string())));
     ASSERT_TRUE(app.screenshot(QStringLiteral("06-two-rows-left.png")));
+
+    // The sidebar's Duplicate File Finder opens the same tab on duplicate sets only: none here.
+    ASSERT_TRUE(app.click(QStringLiteral("shortcut.duplicates")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("largeFiles.filteredEmpty")); }));
+    EXPECT_EQ(app.text(QStringLiteral("largeFiles.filteredEmptyMessage")), "No files match this filter.");
+    const auto allChip = app.find(QStringLiteral("largeFilesChip.all"));
+    ASSERT_TRUE(allChip.has_value());
+    EXPECT_FALSE(allChip->value("enabled").toBool()) << "every chip waits while only duplicates show";
+    EXPECT_FALSE(app.isShown(QStringLiteral("largeFiles.deleteExtraCopies")));
+    EXPECT_TRUE(AppDriver::waitFor([&] { return app.text(QStringLiteral("subtitle")).startsWith("0 files"); }))
+        << app.text(QStringLiteral("subtitle")).toStdString();
+    ASSERT_TRUE(app.screenshot(QStringLiteral("07-duplicate-finder.png")));
     app.stop();
 
     // 3. The picture's access time stands although its thumbnail was drawn.
