@@ -108,8 +108,10 @@ WindowSheet {
                                 color: AppColors.textSecondary
                                 elide: Text.ElideMiddle
                                 Layout.fillWidth: true
+                                Layout.maximumWidth: implicitWidth
                             }
                             LargeFileICloudMark { visible: card.modelData.syncsWithICloud }
+                            Item { Layout.fillWidth: true }
                         }
                         Text {
                             visible: card.modelData.explanation !== ""

@@ -254,7 +254,8 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     // The first to give up room when the line runs short.
-                    Layout.preferredWidth: implicitWidth
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
                     Layout.minimumWidth: 0
                 }
                 AppBadge {
