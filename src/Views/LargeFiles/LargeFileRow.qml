@@ -209,7 +209,10 @@ Item {
             }
             RowLayout {
                 spacing: 6
-                Layout.fillWidth: true
+                // As wide as its items, at most the column: the badges stay
+                // beside the text instead of at the far end.
+                Layout.fillWidth: false
+                Layout.maximumWidth: parent.width
 
                 Text {
                     id: locationText
@@ -254,8 +257,7 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     // The first to give up room when the line runs short.
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    Layout.preferredWidth: implicitWidth
                     Layout.minimumWidth: 0
                 }
                 AppBadge {
@@ -278,7 +280,6 @@ Item {
                     Basic.ToolTip.visible: copiesHover.hovered
                     Basic.ToolTip.text: row.copiesHelp
                 }
-                Item { Layout.fillWidth: true }
             }
         }
 
