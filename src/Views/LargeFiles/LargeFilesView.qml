@@ -229,6 +229,10 @@ Rectangle {
             ListView {
                 id: list
                 objectName: "largeFiles.list." + files.listIdentity
+                // A new identity (a scan ended, flat and grouped switched)
+                // starts the list again from the top.
+                readonly property string identity: files.listIdentity
+                onIdentityChanged: positionViewAtBeginning()
                 anchors.fill: parent
                 visible: files.contentState === LargeFilesViewModel.List && !files.showsGroupedList
                 clip: true
@@ -306,6 +310,8 @@ Rectangle {
             ListView {
                 id: cards
                 objectName: "largeFiles.cards." + files.listIdentity
+                readonly property string identity: files.listIdentity
+                onIdentityChanged: positionViewAtBeginning()
                 anchors.fill: parent
                 visible: files.contentState === LargeFilesViewModel.List && files.showsGroupedList
                 clip: true
