@@ -41,6 +41,7 @@ constexpr std::array kEntries = std::to_array<Entry>({
     {"bolt.horizontal", 0xec1c},                          // electric_bolt
     {"bubble.left.and.bubble.right", 0xe0bf},             // forum
     {"bubble.left.and.bubble.right.fill", 0xe0bf},        // forum
+    {"calendar", 0xe935},                                 // calendar_today
     {"camera.viewfinder", 0xe412},                        // photo_camera
     {"chart.pie", 0xe6c4},                                // pie_chart
     {"checkmark", 0xe5ca},                                // check

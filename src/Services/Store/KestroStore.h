@@ -687,6 +687,8 @@ public:
     bool hasRemovableDownloads() const;
     std::vector<DuplicateGroup> duplicateGroupsFullyConsumedBySelection() const;
     void setLargeFileSelected(const std::string& id, bool isSelected);
+    // Ticks or unticks every id at once: one publication of the selection.
+    void setAllLargeFilesSelected(bool isSelected, const std::vector<std::string>& ids);
     void requestRemoveDownloads(const std::optional<LargeFile>& file);
     QCoro::Task<> confirmRemoveDownloads();
     void requestDuplicateCleanup(const std::string& searchQuery);

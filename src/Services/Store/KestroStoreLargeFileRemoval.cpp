@@ -80,6 +80,17 @@ void KestroStore::setLargeFileSelected(const std::string& id, bool isSelected) {
     largeFileSelection_->setIds(std::move(ids));
 }
 
+void KestroStore::setAllLargeFilesSelected(bool isSelected, const std::vector<std::string>& ids) {
+    auto selected = largeFileSelection_->ids();
+    for (const auto& id : ids) {
+        if (isSelected)
+            selected.insert(id);
+        else
+            selected.erase(id);
+    }
+    largeFileSelection_->setIds(std::move(selected));
+}
+
 // ---- Cloud downloads ------------------------------------------------------------
 
 void KestroStore::requestRemoveDownloads(const std::optional<LargeFile>& file) {

@@ -67,6 +67,12 @@ Item {
         onCancelRequested: presenter.cancelDeletion()
         onConfirmRequested: presenter.confirmDeletion()
     }
+    LargeFileDeletionConfirmSheet {
+        model: presenter.largeFileDeletionSheet
+        shown: presenter.activeSheet === "largeFileDeletion"
+        onCancelRequested: presenter.cancelLargeFileDeletion()
+        onConfirmRequested: presenter.confirmLargeFileDeletion()
+    }
     CleanupReceiptSheet {
         shown: presenter.activeSheet === "receipt"
         heading: presenter.receiptHeading
@@ -90,6 +96,7 @@ Item {
         readonly property string name: presenter.activeSheet
         shown: name !== "" && name !== "deletion" && name !== "receipt" && name !== "lookDeeper"
                && name !== "selfUninstall" && name !== "uninstallReview"
+               && name !== "largeFileDeletion"
         sheetName: name
         title: presenter.activeSheetTitle
         onCloseRequested: presenter.dismissActiveSheet()

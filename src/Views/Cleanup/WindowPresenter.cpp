@@ -114,6 +114,7 @@ WindowPresenter::~WindowPresenter() {
 void WindowPresenter::setStore(KestroStore* store) {
     if (store_ == store) return;
     store_ = store;
+    largeFileDeletionSheet_.setStore(store);
     connectStore();
     emit storeChanged();
     refreshPresentation();
@@ -249,6 +250,14 @@ void WindowPresenter::confirmDeletion() {
 
 void WindowPresenter::cancelDeletion() {
     if (store_) store_->dismissDeletionSheet();
+}
+
+void WindowPresenter::confirmLargeFileDeletion() {
+    if (activeSheet() == QLatin1String("largeFileDeletion")) largeFileDeletionSheet_.confirm();
+}
+
+void WindowPresenter::cancelLargeFileDeletion() {
+    largeFileDeletionSheet_.cancel();
 }
 
 void WindowPresenter::confirmAlert() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DeletionSheetModel.h"
+#include "Views/LargeFiles/LargeFileDeletionSheetModel.h"
 #include "Services/Cleaning/CleanupReceipt.h"
 #include "Services/Cleaning/CompletionOverlays.h"
 #include "Views/Celebration/CelebrationController.h"
@@ -52,6 +53,8 @@ class WindowPresenter : public QObject {
     Q_PROPERTY(QString alertCancelTitle READ alertCancelTitle NOTIFY presentationChanged)
     Q_PROPERTY(QString alertConfirmTitle READ alertConfirmTitle NOTIFY presentationChanged)
     Q_PROPERTY(vantorel::Cleanup::DeletionSheetModel* deletionSheet READ deletionSheet CONSTANT)
+    Q_PROPERTY(
+        vantorel::LargeFiles::LargeFileDeletionSheetModel* largeFileDeletionSheet READ largeFileDeletionSheet CONSTANT)
 
     // ---- Receipt ----
     Q_PROPERTY(QString receiptID READ receiptID NOTIFY presentationChanged)
@@ -102,6 +105,7 @@ public:
     QString alertCancelTitle() const;
     QString alertConfirmTitle() const;
     DeletionSheetModel* deletionSheet() { return &deletionSheet_; }
+    LargeFiles::LargeFileDeletionSheetModel* largeFileDeletionSheet() { return &largeFileDeletionSheet_; }
 
     const std::optional<CleanupReceipt>& receipt() const { return receipt_; }
     QString receiptID() const;
@@ -123,6 +127,8 @@ public:
     // ---- Buttons ----
     Q_INVOKABLE void confirmDeletion();
     Q_INVOKABLE void cancelDeletion();
+    Q_INVOKABLE void confirmLargeFileDeletion();
+    Q_INVOKABLE void cancelLargeFileDeletion();
     // The alert's destructive (or, for the error, only) button and its cancel.
     Q_INVOKABLE void confirmAlert();
     Q_INVOKABLE void cancelAlert();
@@ -156,6 +162,7 @@ private:
     bool showsRAMTools_ = false;
     QString shownSheet_;
     DeletionSheetModel deletionSheet_;
+    LargeFiles::LargeFileDeletionSheetModel largeFileDeletionSheet_;
     std::optional<CleanupReceipt> receipt_;
     std::optional<std::string> lastReportID_;
     std::shared_ptr<DeletionSession> safeCleanupSession_;

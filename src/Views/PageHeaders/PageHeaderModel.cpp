@@ -14,9 +14,26 @@ PageHeaderModel::PageHeaderModel(QObject* parent)
 void PageHeaderModel::setStore(KestroStore* store) {
     if (store_ == store) return;
     store_ = store;
-    changes_.follow({store});
+    if (store)
+        changes_.follow({store, &store->largeFileDuplicates()});
+    else
+        changes_.follow({});
     refresh();
     emit storeChanged();
+}
+
+void PageHeaderModel::setLargeFilesSearchQuery(const QString& query) {
+    if (largeFilesSearchQuery() == query) return;
+    largeFilesList_.searchQuery = query.toStdString();
+    emit largeFilesListChanged();
+    refresh();
+}
+
+void PageHeaderModel::setDuplicatesOnly(bool only) {
+    if (largeFilesList_.duplicatesOnly == only) return;
+    largeFilesList_.duplicatesOnly = only;
+    emit largeFilesListChanged();
+    refresh();
 }
 
 void PageHeaderModel::setClock(std::shared_ptr<const Clock> clock) {
@@ -32,7 +49,8 @@ void PageHeaderModel::refresh() {
     QString subtitle;
     std::optional<ScanTimingInputs> timing;
     if (store_) {
-        if (auto text = selectedPageSubtitle(*store_, clock_->now())) subtitle = QString::fromStdString(*text);
+        if (auto text = selectedPageSubtitle(*store_, clock_->now(), largeFilesList_))
+            subtitle = QString::fromStdString(*text);
         timing = scanTimingInputs(*store_);
     }
     if (subtitle == subtitle_ && timing == timing_) return;

@@ -24,6 +24,11 @@ class PageHeaderModel : public QObject {
     Q_PROPERTY(QObject* store READ store WRITE setStoreObject NOTIFY storeChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY headerChanged)
     Q_PROPERTY(bool hasSubtitle READ hasSubtitle NOTIFY headerChanged)
+    // The Large Files list's search text and whether it is the duplicate
+    // finder: its subtitle counts what the list shows.
+    Q_PROPERTY(QString largeFilesSearchQuery READ largeFilesSearchQuery WRITE setLargeFilesSearchQuery NOTIFY
+                   largeFilesListChanged)
+    Q_PROPERTY(bool duplicatesOnly READ duplicatesOnly WRITE setDuplicatesOnly NOTIFY largeFilesListChanged)
     Q_PROPERTY(bool hasTiming READ hasTiming NOTIFY headerChanged)
     Q_PROPERTY(QString timingIdentity READ timingIdentity NOTIFY headerChanged)
     Q_PROPERTY(bool timingIsScanning READ timingIsScanning NOTIFY headerChanged)
@@ -41,6 +46,11 @@ public:
     // Tests give a manual clock; the shared clock otherwise.
     void setClock(std::shared_ptr<const Clock> clock);
 
+    QString largeFilesSearchQuery() const { return QString::fromStdString(largeFilesList_.searchQuery); }
+    void setLargeFilesSearchQuery(const QString& query);
+    bool duplicatesOnly() const { return largeFilesList_.duplicatesOnly; }
+    void setDuplicatesOnly(bool only);
+
     QString subtitle() const { return subtitle_; }
     bool hasSubtitle() const { return !subtitle_.isEmpty(); }
     bool hasTiming() const { return timing_.has_value(); }
@@ -54,6 +64,7 @@ public:
 signals:
     void storeChanged();
     void headerChanged();
+    void largeFilesListChanged();
 
 private:
     QPointer<KestroStore> store_;
@@ -61,6 +72,7 @@ private:
     kit::PublicationFollower changes_;
     QTimer redraw_;
     QString subtitle_;
+    LargeFilesListView largeFilesList_;
     std::optional<ScanTimingInputs> timing_;
 };
 

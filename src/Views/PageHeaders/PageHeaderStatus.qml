@@ -9,6 +9,8 @@ ScanTimingLabel {
     id: status
 
     required property QtObject store
+    property string largeFilesSearchQuery
+    property bool duplicatesOnly: false
     readonly property alias subtitle: header.subtitle
 
     identity: header.timingIdentity
@@ -19,5 +21,7 @@ ScanTimingLabel {
     PageHeaderModel {
         id: header
         store: status.store
+        largeFilesSearchQuery: status.largeFilesSearchQuery
+        duplicatesOnly: status.duplicatesOnly
     }
 }

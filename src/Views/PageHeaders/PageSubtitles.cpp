@@ -39,11 +39,11 @@ std::optional<std::string> devToolsSubtitle(const KestroStore& store, Date now) 
     return pageSubtitle(figures.count, figures.bytes);
 }
 
-std::optional<std::string> largeFilesSubtitle(const KestroStore& store) {
+std::optional<std::string> largeFilesSubtitle(const KestroStore& store, const LargeFilesListView& list) {
     if (!store.hasFullDiskAccess()) return std::nullopt;
     // The saved large-file scan is not restored yet, so no "From the last
     // scan" line can apply here.
-    return largeFilesPageSubtitle(store);
+    return largeFilesPageSubtitle(store, list);
 }
 
 std::optional<std::string> uninstallerSubtitle(const KestroStore& store, Date now) {
@@ -90,13 +90,13 @@ std::optional<std::string> overviewPageSubtitle(const KestroStore& store, Date n
     return formatLocalized("Scanned %@", {compactAgoText(*latest, now)});
 }
 
-std::string largeFilesPageSubtitle(const KestroStore& store) {
+std::string largeFilesPageSubtitle(const KestroStore& store, const LargeFilesListView& list) {
     if (isAwaitingFirstLargeFileScan(store))
         return subtitle(scanWaitStatus(store, ScanStep::largeFiles, store.isScanningLargeFiles()),
                         ScanWaitCopy::largeFiles());
     const auto& summary = store.largeFileScanSummary();
     if (!store.largeFiles().empty() || store.isScanningLargeFiles() || !summary) {
-        const auto visible = largeFilesVisibleForSubtitle(store);
+        const auto visible = largeFilesVisibleForSubtitle(store, list);
         int64_t bytes = 0;
         for (const auto& file : visible) bytes += file.sizeBytes;
         return formatLocalized("%lld files · %@ to review",
@@ -134,7 +134,7 @@ std::optional<InstalledAppsSubtitleParts> installedAppsSubtitleParts(const Kestr
     return parts;
 }
 
-std::optional<std::string> selectedPageSubtitle(const KestroStore& store, Date now) {
+std::optional<std::string> selectedPageSubtitle(const KestroStore& store, Date now, const LargeFilesListView& list) {
     switch (store.selectedTab()) {
     case Tab::overview:
         return overviewPageSubtitle(store, now);
@@ -143,7 +143,7 @@ std::optional<std::string> selectedPageSubtitle(const KestroStore& store, Date n
     case Tab::devTools:
         return devToolsSubtitle(store, now);
     case Tab::largeFiles:
-        return largeFilesSubtitle(store);
+        return largeFilesSubtitle(store, list);
     case Tab::uninstaller:
         return uninstallerSubtitle(store, now);
     case Tab::browserCaches:

@@ -7,6 +7,7 @@
 #include "Models/LastScanRows.h"
 #include "Models/ScanQueue.h"
 #include "Platform/Clock.h"
+#include "SubtitleCounts.h"
 
 namespace vantorel {
 class KestroStore;
@@ -28,7 +29,7 @@ std::optional<std::string> lastScanSubtitle(const KestroStore& store, const std:
                                             ScanStep step, bool isScanning, Date now);
 
 std::optional<std::string> overviewPageSubtitle(const KestroStore& store, Date now);
-std::string largeFilesPageSubtitle(const KestroStore& store);
+std::string largeFilesPageSubtitle(const KestroStore& store, const LargeFilesListView& list = {});
 std::optional<std::string> uninstallerPageSubtitle(const KestroStore& store);
 // The installed apps' line in two parts: "12 apps", and the selection or
 // the total ("2 selected · 1.3 GB", "40 GB", "Measuring space…"); none
@@ -40,7 +41,8 @@ struct InstalledAppsSubtitleParts {
 std::optional<InstalledAppsSubtitleParts> installedAppsSubtitleParts(const KestroStore& store);
 
 // The subtitle of the store's selected tab; none for pages without one.
-std::optional<std::string> selectedPageSubtitle(const KestroStore& store, Date now);
+std::optional<std::string> selectedPageSubtitle(const KestroStore& store, Date now,
+                                                const LargeFilesListView& list = {});
 
 // The step whose timing the selected page's header shows.
 std::optional<ScanStep> selectedTimingStep(const KestroStore& store);

@@ -1,5 +1,7 @@
 #include "SubtitleCounts.h"
 
+#include "Models/LargeFileCategoryFilter.h"
+
 #include "Services/Store/KestroStore.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/StandardizedPath.h"
@@ -93,8 +95,25 @@ SubtitleFigures devToolsSubtitleFigures(const KestroStore& store) {
     return figures;
 }
 
-std::vector<LargeFile> largeFilesVisibleForSubtitle(const KestroStore& store) {
-    return store.largeFiles();
+std::vector<LargeFile> largeFilesVisibleForSubtitle(const KestroStore& store, const LargeFilesListView& list) {
+    const auto& files = store.largeFiles();
+    // The index object through the store's published property, which a
+    // reader of a const store may use.
+    const auto* duplicates = store.property("largeFileDuplicates").value<LargeFileDuplicateIndex*>();
+    const auto index = duplicates ? duplicates->index() : DuplicateIndex::empty();
+    std::vector<int> indices;
+    if (list.duplicatesOnly) {
+        for (const auto& section : LargeFileCategoryFilter::duplicateSections(files, list.searchQuery, index))
+            indices.insert(indices.end(), section.memberIndices.begin(), section.memberIndices.end());
+    } else {
+        const auto chip = LargeFileCategoryFilter::activeRawValue(store.largeFileCategoryFilter(), files, index);
+        indices = LargeFileCategoryFilter::visibleIndices(files, chip, list.searchQuery, index);
+    }
+    std::vector<LargeFile> visible;
+    visible.reserve(indices.size());
+    for (const int i : indices)
+        if (i >= 0 && i < static_cast<int>(files.size())) visible.push_back(files[i]);
+    return visible;
 }
 
 }  // namespace vantorel::PageHeaders

@@ -44,8 +44,16 @@ std::vector<CacheItem> appCachesVisibleItems(const KestroStore& store, SafetyFil
 SubtitleFigures appCachesSubtitleFigures(const KestroStore& store);
 SubtitleFigures devToolsSubtitleFigures(const KestroStore& store);
 
-// The large files the Large Files list shows. The list's category filter,
-// search and duplicate view are not part of the store yet: every file.
-std::vector<LargeFile> largeFilesVisibleForSubtitle(const KestroStore& store);
+// What the Large Files list shows besides the store's values: its search
+// text, and whether it opened as the duplicate finder.
+struct LargeFilesListView {
+    std::string searchQuery;
+    bool duplicatesOnly = false;
+};
+
+// The large files the Large Files list shows: the chip in force and the
+// search decide, and the duplicate finder shows only the files of matching
+// sets.
+std::vector<LargeFile> largeFilesVisibleForSubtitle(const KestroStore& store, const LargeFilesListView& list = {});
 
 }  // namespace vantorel::PageHeaders

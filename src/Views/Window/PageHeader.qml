@@ -18,6 +18,8 @@ AppSectionPageHeader {
     PageHeaderStatus {
         id: status
         store: header.store
+        largeFilesSearchQuery: header.viewModel.largeFilesSearchQuery
+        duplicatesOnly: header.viewModel.toolShortcut === "duplicates"
     }
     PageHeaderActionBar {
         id: bar

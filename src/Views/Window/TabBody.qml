@@ -26,7 +26,7 @@ Item {
         "browserCaches": browserCaches,
         "protection": protection,
         "devTools": notBuilt,
-        "largeFiles": notBuilt,
+        "largeFiles": largeFiles,
         "uninstaller": uninstaller,
         "lockedLargeFiles": lockedLargeFiles,
         "lockedUninstaller": lockedUninstaller,
@@ -123,6 +123,16 @@ Item {
         id: uninstaller
         UninstallView {
             store: body.store
+        }
+    }
+    Component {
+        id: largeFiles
+        LargeFilesView {
+            store: body.store
+            isLoading: body.store.isScanningLargeFiles
+            searchQuery: body.viewModel.largeFilesSearchQuery
+            onSearchQueryChanged: body.viewModel.largeFilesSearchQuery = searchQuery
+            duplicatesOnly: body.viewModel.toolShortcut === "duplicates"
         }
     }
     Component {

@@ -270,5 +270,25 @@ TEST_F(PageSubtitlesTest, ARedrawMovesTheRelativeTimeOnAPageLeftOpen) {
     EXPECT_EQ(changed.count(), 1) << "an unchanged header does not notify";
 }
 
+TEST_F(PageSubtitlesTest, TheLargeFilesCountFollowsTheListsChipSearchAndDuplicateFinder) {
+    store->setLargeFiles({largeFile(home.path("Movies/trip.mov"), 100), largeFile(home.path("Backup/trip.mov"), 100),
+                          largeFile(home.path("Movies/other.mov"), 100), largeFile(home.path("Movies/alone.iso"), 7)});
+    const auto& files = store->largeFiles();
+    store->largeFileDuplicates().finish(
+        DuplicateIndex({{"aaa", {files[0].id, files[1].id}, 100},
+                        {"bbb", {files[2].id, home.path("Elsewhere/other.mov").string()}, 100}}));
+    const auto count = [&](const LargeFilesListView& list) {
+        return largeFilesVisibleForSubtitle(*store, list).size();
+    };
+    EXPECT_EQ(count({}), 4u);
+    EXPECT_EQ(count({"trip", false}), 2u);
+    // The duplicate finder counts only files of sets that match.
+    EXPECT_EQ(count({"", true}), 2u);
+    EXPECT_EQ(count({"backup", true}), 2u);
+    EXPECT_EQ(count({"alone", true}), 0u);
+    store->setLargeFileCategoryFilter("archive");
+    EXPECT_EQ(count({}), 1u);
+}
+
 }  // namespace
 }  // namespace vantorel::PageHeaders

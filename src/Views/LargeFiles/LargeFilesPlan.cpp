@@ -1,0 +1,361 @@
+#include "LargeFilesPlan.h"
+
+#include <QCollator>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+
+#include "Services/Cleaning/RemovalSizeLine.h"
+#include "Utilities/Formatting.h"
+#include "Utilities/Localization.h"
+
+namespace vantorel::LargeFiles {
+
+namespace {
+
+// Collation keys built once per name, so a name sort compares plain keys and
+// letter case never decides.
+std::vector<QCollatorSortKey> largeFileNameKeys(const std::vector<std::string>& names) {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(names.size());
+    for (const auto& name : names) keys.push_back(collator.sortKey(QString::fromStdString(name).toCaseFolded()));
+    return keys;
+}
+
+template <typename T, typename Key>
+void largeFileStableSortBy(std::vector<T>& items, SortOption sort, Key key, std::function<Date(const T&)> date,
+                           std::function<std::string(const T&)> name) {
+    switch (sort) {
+    case SortOption::sizeDesc:
+        std::ranges::stable_sort(items, [&](const T& a, const T& b) { return key(a) > key(b); });
+        return;
+    case SortOption::sizeAsc:
+        std::ranges::stable_sort(items, [&](const T& a, const T& b) { return key(a) < key(b); });
+        return;
+    case SortOption::dateNewest:
+        std::ranges::stable_sort(items, [&](const T& a, const T& b) { return date(a) > date(b); });
+        return;
+    case SortOption::dateOldest:
+        std::ranges::stable_sort(items, [&](const T& a, const T& b) { return date(a) < date(b); });
+        return;
+    case SortOption::nameAZ: {
+        std::vector<std::string> names;
+        names.reserve(items.size());
+        for (const auto& item : items) names.push_back(name(item));
+        const auto keys = largeFileNameKeys(names);
+        std::vector<std::size_t> order(items.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
+        std::vector<T> sorted;
+        sorted.reserve(items.size());
+        for (const auto k : order) sorted.push_back(std::move(items[k]));
+        items = std::move(sorted);
+        return;
+    }
+    }
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+}  // namespace
+
+// ---- Settings ---------------------------------------------------------------------
+
+SortOption storedSort(const std::optional<std::string>& raw) {
+    if (!raw) return SortOption::sizeDesc;
+    return SortOptions::fromRawValue(*raw).value_or(SortOption::sizeDesc);
+}
+
+LargeFileSizeThreshold storedSize(std::optional<long long> megabytes) {
+    if (!megabytes) return LargeFileSizeThreshold::mb100;
+    return largeFileSizeThreshold(*megabytes).value_or(LargeFileSizeThreshold::mb100);
+}
+
+LargeFileAgeThreshold storedAge(std::optional<long long> days) {
+    if (!days) return LargeFileAgeThreshold::anyTime;
+    return largeFileAgeThreshold(*days).value_or(LargeFileAgeThreshold::anyTime);
+}
+
+std::optional<LargeFileSizeThreshold> lowerSizeThreshold(LargeFileSizeThreshold size) {
+    for (auto it = allLargeFileSizeThresholds.rbegin(); it != allLargeFileSizeThresholds.rend(); ++it)
+        if (static_cast<int>(*it) < static_cast<int>(size)) return *it;
+    return std::nullopt;
+}
+
+// ---- The tab ----------------------------------------------------------------------
+
+std::string activeChip(const TabInputs& inputs) {
+    if (inputs.duplicatesOnly) return std::string(LargeFileCategoryFilter::duplicates);
+    return LargeFileCategoryFilter::activeRawValue(inputs.storedChip, inputs.files, inputs.duplicates);
+}
+
+bool isDuplicatesFilterActive(const TabInputs& inputs) {
+    if (inputs.duplicatesOnly) return true;
+    return activeChip(inputs) == LargeFileCategoryFilter::duplicates && !inputs.duplicates.isEmpty();
+}
+
+bool isICloudFilterActive(const TabInputs& inputs) {
+    return LargeFileCategoryFilter::isICloudActive(activeChip(inputs), inputs.files);
+}
+
+bool hasActiveQuery(std::string_view query) {
+    return std::ranges::any_of(query, [](char c) { return !isBlank(c); });
+}
+
+std::vector<LargeFileCategoryFilter::Section> sortedSections(const TabInputs& inputs) {
+    using Section = LargeFileCategoryFilter::Section;
+    auto sections = LargeFileCategoryFilter::duplicateSections(inputs.files, inputs.query, inputs.duplicates);
+    const auto& files = inputs.files;
+    largeFileStableSortBy<Section>(
+        sections, inputs.sort, [](const Section& s) { return s.displayedReclaimableBytes(); },
+        [&](const Section& s) {
+            Date latest = distantPast();
+            for (const int i : s.memberIndices)
+                if (i >= 0 && i < static_cast<int>(files.size())) latest = std::max(latest, files[i].lastUsed);
+            return latest;
+        },
+        [&](const Section& s) {
+            if (s.memberIndices.empty()) return std::string();
+            const int i = s.memberIndices.front();
+            return i >= 0 && i < static_cast<int>(files.size()) ? files[i].displayName() : std::string();
+        });
+    return sections;
+}
+
+std::vector<int> visibleIndices(const TabInputs& inputs,
+                                const std::vector<LargeFileCategoryFilter::Section>& sortedSections) {
+    if (inputs.duplicatesOnly) {
+        std::vector<int> indices;
+        for (const auto& section : sortedSections)
+            indices.insert(indices.end(), section.memberIndices.begin(), section.memberIndices.end());
+        return indices;
+    }
+    auto indices =
+        LargeFileCategoryFilter::visibleIndices(inputs.files, activeChip(inputs), inputs.query, inputs.duplicates);
+    if (isDuplicatesFilterActive(inputs)) return indices;
+    const auto& files = inputs.files;
+    std::erase_if(indices, [&](int i) { return i < 0 || i >= static_cast<int>(files.size()); });
+    largeFileStableSortBy<int>(
+        indices, inputs.sort, [&](int i) { return files[i].sizeBytes; },
+        [&](const int& i) { return files[i].lastUsed; }, [&](const int& i) { return files[i].displayName(); });
+    return indices;
+}
+
+ChipRow chipRow(const TabInputs& inputs, const std::vector<LargeFileCategoryFilter::Section>& sortedSections,
+                bool hasRemovableDownloads) {
+    ChipRow row;
+    int matching = 0;
+    int iCloudMatching = 0;
+    std::array<int, allLargeFileCategories.size()> byCategory{};
+    std::array<bool, allLargeFileCategories.size()> present{};
+    for (const auto& file : inputs.files) {
+        const auto k = static_cast<std::size_t>(file.category);
+        present[k] = true;
+        if (!file.matches(inputs.query)) continue;
+        ++matching;
+        ++byCategory[k];
+        if (file.canRemoveDownload) ++iCloudMatching;
+    }
+    row.chips.push_back({"all", localized("All"), "square.grid.2x2", matching, false});
+    if (!inputs.duplicates.isEmpty()) {
+        int reclaimable = 0;
+        for (const auto& section : sortedSections) reclaimable += section.displayedReclaimableCount();
+        row.chips.push_back({"duplicates", localized("Duplicates"), "square.on.square", reclaimable, true});
+    }
+    if (hasRemovableDownloads) row.chips.push_back({"icloud", localized("iCloud"), "icloud", iCloudMatching, false});
+    row.statusPosition = static_cast<int>(row.chips.size());
+    for (const auto category : allLargeFileCategories) {
+        const auto k = static_cast<std::size_t>(category);
+        if (!present[k]) continue;
+        row.chips.push_back({std::string(rawValue(category)), displayName(category), std::string(symbolName(category)),
+                             byCategory[k], false});
+    }
+    return row;
+}
+
+SelectAllState selectAllState(const std::vector<std::string>& visibleIDs, const std::set<std::string>& selected) {
+    if (visibleIDs.empty()) return SelectAllState::none;
+    const auto count = std::ranges::count_if(visibleIDs, [&](const std::string& id) { return selected.contains(id); });
+    if (count == 0) return SelectAllState::none;
+    return count == static_cast<long>(visibleIDs.size()) ? SelectAllState::all : SelectAllState::mixed;
+}
+
+std::pair<bool, std::vector<std::string>> selectAllChange(const std::vector<std::string>& visibleIDs,
+                                                          const std::set<std::string>& selected) {
+    const bool everySelected =
+        std::ranges::all_of(visibleIDs, [&](const std::string& id) { return selected.contains(id); });
+    return {!everySelected, visibleIDs};
+}
+
+// ---- Rows -------------------------------------------------------------------------
+
+std::string fileExtension(const LargeFile& file) {
+    if (file.displayNameOverride) return {};
+    auto extension = file.path.extension().string();
+    if (!extension.empty() && extension.front() == '.') extension.erase(0, 1);
+    return QString::fromStdString(extension).toLower().toStdString();
+}
+
+std::string extensionLabel(const LargeFile& file) {
+    const auto extension = QString::fromStdString(fileExtension(file));
+    if (extension.isEmpty()) return {};
+    if (extension.size() < 5) return "." + extension.toStdString();
+    return "." + extension.left(3).toStdString() + "\u2026";
+}
+
+std::optional<CopiesBadge> copiesBadge(std::optional<int> duplicateCopyCount) {
+    if (!duplicateCopyCount || *duplicateCopyCount < 2) return std::nullopt;
+    const long long others = *duplicateCopyCount - 1;
+    if (others == 1)
+        return CopiesBadge{
+            localized("1 other copy"),
+            formatLocalized("%lld files in this scan have identical contents, including this one.",
+                            {static_cast<long long>(*duplicateCopyCount)}),
+            localized("1 other identical copy found"),
+        };
+    return CopiesBadge{
+        formatLocalized("%lld other copies", {others}),
+        formatLocalized("%lld files in this scan have identical contents, including this one.",
+                        {static_cast<long long>(*duplicateCopyCount)}),
+        formatLocalized("%lld other identical copies found", {others}),
+    };
+}
+
+std::string folderName(const LargeFile& file) {
+    return file.path.parent_path().filename().string();
+}
+
+std::string parentFolderPath(const LargeFile& file) {
+    return file.path.parent_path().string();
+}
+
+std::vector<ScanRowMenuEntry> rowMenuEntries(const LargeFile& file, bool isNested, const RowActions& actions) {
+    std::vector<ScanRowMenuEntry> entries;
+    if (!isNested && file.canRemoveDownload && actions.removeDownload) {
+        entries.push_back(ScanRowMenuEntry::action(localized("Keep Only in iCloud\u2026"), actions.removeDownload));
+        entries.push_back(ScanRowMenuEntry::separator());
+    }
+    entries.push_back(ScanRowMenuEntry::action(localized("Exclude from scans"), actions.exclude));
+    if (!file.sourceLabel)
+        entries.push_back(ScanRowMenuEntry::action(
+            formatLocalized("Exclude folder \u201c%@\u201d from scans", {folderName(file)}), actions.excludeFolder));
+    entries.push_back(ScanRowMenuEntry::separator());
+    for (auto& entry : FinderReveal::menuEntries({ScanRowLocation{file.path, std::nullopt}}))
+        entries.push_back(std::move(entry));
+    return entries;
+}
+
+double contentHeight(double headlineOneLine, double metadataOneLine) {
+    return std::max(headlineOneLine + 4 + metadataOneLine, 28.0) + 24;
+}
+
+double duplicateCardHeight(double rowContentHeight, int copies) {
+    return rowContentHeight * copies + 50 + 6 * std::max(copies - 1, 0);
+}
+
+std::string duplicateCardTitle(int copies) {
+    return formatLocalized("%lld identical copies", {static_cast<long long>(copies)});
+}
+
+// ---- Empty views ------------------------------------------------------------------
+
+EmptyState resolveEmptyState(const std::optional<LargeFileScanSummary>& summary) {
+    if (!summary) return EmptyState::nothingLarge;
+    if (!summary->unreadableRoots.empty()) return EmptyState::incomplete;
+    if (summary->cloudOnlyCount() >= 1) return EmptyState::cloudOnly;
+    return EmptyState::nothingLarge;
+}
+
+std::string emptyStateTitle(EmptyState state) {
+    switch (state) {
+    case EmptyState::nothingLarge:
+        return localized("No Large Files Found");
+    case EmptyState::cloudOnly:
+        return localized("No Large Files on This Mac");
+    case EmptyState::incomplete:
+        return localized("Scan Incomplete");
+    }
+    return {};
+}
+
+std::string emptyStateSymbol(EmptyState state) {
+    switch (state) {
+    case EmptyState::nothingLarge:
+        return "tray.full";
+    case EmptyState::cloudOnly:
+        return "icloud";
+    case EmptyState::incomplete:
+        return "exclamationmark.triangle";
+    }
+    return {};
+}
+
+bool summaryCardHasRows(const LargeFileScanSummary& summary) {
+    return !summary.unreadableRoots.empty() || !summary.cloudOnly.empty();
+}
+
+std::string unreadableText(const LargeFileScanSummary::UnreadableRoot& root) {
+    auto text = formatLocalized("%@ couldn't be read.", {LargeFileScanSummary::rootName(root.path)});
+    const auto& reason = root.reason;
+    const auto first = reason.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string::npos) return text;
+    const auto last = reason.find_last_not_of(" \t\r\n\v\f");
+    return text + " " + reason.substr(first, last - first + 1);
+}
+
+std::string countText(int count, int64_t bytes) {
+    if (bytes < 1)
+        return count == 1 ? localized("1 file") : formatLocalized("%lld files", {static_cast<long long>(count)});
+    if (count == 1) return formatLocalized("1 file \u00b7 %@", {formatBytes(bytes)});
+    return formatLocalized("%lld files \u00b7 %@", {static_cast<long long>(count), formatBytes(bytes)});
+}
+
+std::optional<std::string> lastScanLine(int count, int64_t bytes, Date completedAt, Date now) {
+    if (count <= 0) return std::nullopt;
+    const auto size = formatBytes(bytes);
+    const auto ago = compactAgoText(completedAt, now);
+    if (count == 1) return formatLocalized("Last scan found 1 file, %@, %@", {size, ago});
+    return formatLocalized("Last scan found %lld files, %@, %@", {static_cast<long long>(count), size, ago});
+}
+
+std::string noMatchText(std::string_view query) {
+    return formatLocalized("No files match \"%@\".", {std::string(query)});
+}
+
+// ---- Trash sheet ------------------------------------------------------------------
+
+std::vector<LargeFile> trashSheetOrder(std::vector<LargeFile> files) {
+    std::ranges::stable_sort(files, [](const LargeFile& a, const LargeFile& b) { return a.sizeBytes > b.sizeBytes; });
+    return files;
+}
+
+std::vector<std::string> consumedGroupLines(const std::vector<DuplicateGroup>& groups,
+                                            const std::vector<LargeFile>& files) {
+    std::vector<std::string> lines;
+    const auto label = [&](const DuplicateGroup& group) {
+        if (group.fileIDs.empty()) return localized("these files");
+        const auto it = std::ranges::find(files, group.fileIDs.front(), &LargeFile::id);
+        return it == files.end() ? localized("these files") : it->displayName();
+    };
+    for (std::size_t k = 0; k < groups.size() && k < 3; ++k)
+        lines.push_back(formatLocalized("You're deleting all %lld copies of %@. No copy will remain.",
+                                        {static_cast<long long>(groups[k].copyCount()), label(groups[k])}));
+    if (groups.size() > 3)
+        lines.push_back(formatLocalized("\u2026and %lld more sets where every copy is selected.",
+                                        {static_cast<long long>(groups.size() - 3)}));
+    return lines;
+}
+
+std::string trashConfirmTitle(int count) {
+    return formatLocalized("Move %lld to Trash", {static_cast<long long>(count)});
+}
+
+std::string trashSizeLine(int64_t bytes) {
+    return RemovalSizeLine::text(bytes, std::nullopt);
+}
+
+}  // namespace vantorel::LargeFiles

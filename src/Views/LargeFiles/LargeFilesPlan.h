@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Models/LargeFile.h"
+#include "Models/LargeFileCategoryFilter.h"
+#include "Models/LargeFileDuplicates.h"
+#include "Services/Cleaning/SortOption.h"
+#include "Services/Scan/LargeFileFilter.h"
+#include "Utilities/FinderReveal.h"
+
+// The rules of the Large Files tab as plain functions of the store's values
+// and the tab's settings: which chip is in force, which rows show in which
+// order, the duplicate sets and their order, the chips and their counts, the
+// select-all state, and the texts of rows, cards, empty views and the Trash
+// sheet. The view models only hand these to the views.
+namespace vantorel::LargeFiles {
+
+inline constexpr std::string_view sortKey = "sort.largeFiles";
+inline constexpr std::string_view sizeKey = "filter.largeFiles.size";
+inline constexpr std::string_view ageKey = "filter.largeFiles.lastUsed";
+
+// ---- Settings read through their menus ----
+SortOption storedSort(const std::optional<std::string>& raw);
+LargeFileSizeThreshold storedSize(std::optional<long long> megabytes);
+LargeFileAgeThreshold storedAge(std::optional<long long> days);
+// The largest size choice below `size`; none at 5 MB.
+std::optional<LargeFileSizeThreshold> lowerSizeThreshold(LargeFileSizeThreshold size);
+
+// ---- The tab's derived values ----
+struct TabInputs {
+    const std::vector<LargeFile>& files;
+    const DuplicateIndex& duplicates;
+    std::string_view storedChip;
+    std::string_view query;
+    bool duplicatesOnly = false;
+    SortOption sort = SortOption::sizeDesc;
+};
+
+std::string activeChip(const TabInputs& inputs);
+bool isDuplicatesFilterActive(const TabInputs& inputs);
+bool isICloudFilterActive(const TabInputs& inputs);
+// Spaces and tabs around the query do not make it a query.
+bool hasActiveQuery(std::string_view query);
+// The shown duplicate sets in display order (stable).
+std::vector<LargeFileCategoryFilter::Section> sortedSections(const TabInputs& inputs);
+// Indices into `files` of the rows to show, in display order (stable). Under
+// the duplicate view, the sets' copies set after set.
+std::vector<int> visibleIndices(const TabInputs& inputs,
+                                const std::vector<LargeFileCategoryFilter::Section>& sortedSections);
+
+struct Chip {
+    std::string id;  // the value the store keeps
+    std::string title;
+    std::string symbol;
+    int count = 0;
+    bool checkFirstTier = false;
+    bool operator==(const Chip&) const = default;
+};
+// The chips in display order; the duplicate status sits after the iCloud
+// chip (`statusPosition` chips precede it).
+struct ChipRow {
+    std::vector<Chip> chips;
+    int statusPosition = 0;
+    bool operator==(const ChipRow&) const = default;
+};
+ChipRow chipRow(const TabInputs& inputs, const std::vector<LargeFileCategoryFilter::Section>& sortedSections,
+                bool hasRemovableDownloads);
+
+// 0 none, 1 mixed, 2 all: the visible ids that are selected.
+enum class SelectAllState { none = 0, mixed = 1, all = 2 };
+SelectAllState selectAllState(const std::vector<std::string>& visibleIDs, const std::set<std::string>& selected);
+// Select All adds every visible id, or, when all are already selected,
+// removes them; hidden selections are kept.
+std::pair<bool, std::vector<std::string>> selectAllChange(const std::vector<std::string>& visibleIDs,
+                                                          const std::set<std::string>& selected);
+
+// ---- Rows ----
+// ".mp4", ".spa…"; empty for a row named by its store or without extension.
+std::string extensionLabel(const LargeFile& file);
+std::string fileExtension(const LargeFile& file);
+// "2 other copies" and its tooltip and accessibility label; none under 2.
+struct CopiesBadge {
+    std::string text;
+    std::string help;
+    std::string accessibilityLabel;
+};
+std::optional<CopiesBadge> copiesBadge(std::optional<int> duplicateCopyCount);
+std::string folderName(const LargeFile& file);
+std::string parentFolderPath(const LargeFile& file);
+
+struct RowActions {
+    std::function<void()> removeDownload;  // empty: not offered
+    std::function<void()> exclude;
+    std::function<void()> excludeFolder;
+};
+std::vector<ScanRowMenuEntry> rowMenuEntries(const LargeFile& file, bool isNested, const RowActions& actions);
+
+// The row's fixed content height, from the headline and metadata fonts'
+// one-line heights.
+double contentHeight(double headlineOneLine, double metadataOneLine);
+double duplicateCardHeight(double rowContentHeight, int copies);
+std::string duplicateCardTitle(int copies);
+
+// ---- Empty views ----
+enum class EmptyState { nothingLarge, cloudOnly, incomplete };
+EmptyState resolveEmptyState(const std::optional<LargeFileScanSummary>& summary);
+std::string emptyStateTitle(EmptyState state);
+std::string emptyStateSymbol(EmptyState state);
+bool summaryCardHasRows(const LargeFileScanSummary& summary);
+std::string unreadableText(const LargeFileScanSummary::UnreadableRoot& root);
+std::string countText(int count, int64_t bytes);
+// "Last scan found 3 files, 2.1 GB, 3d ago"; none for no record or none found.
+std::optional<std::string> lastScanLine(int count, int64_t bytes, Date completedAt, Date now);
+std::string noMatchText(std::string_view query);
+
+// ---- Trash sheet ----
+std::vector<LargeFile> trashSheetOrder(std::vector<LargeFile> files);
+std::vector<std::string> consumedGroupLines(const std::vector<DuplicateGroup>& groups,
+                                            const std::vector<LargeFile>& files);
+std::string trashConfirmTitle(int count);
+std::string trashSizeLine(int64_t bytes);
+
+}  // namespace vantorel::LargeFiles

@@ -1,0 +1,474 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+import QtQuick.Layouts
+import Vantorel
+
+// The Large Files tab: the size and last-used menus with the search field,
+// the chips, the select-all bar with its bulk buttons and sort menu, and the
+// list of rows or duplicate cards, or what stands in its place (the scan
+// placeholder, the empty view, the filtered-empty view). While a deletion
+// runs the list is veiled. Everything it shows comes from its view model.
+Rectangle {
+    id: view
+
+    // The application's KestroStore.
+    property QtObject store
+    property bool isLoading: false
+    property string searchQuery
+    property bool duplicatesOnly: false
+    readonly property LargeFilesViewModel viewModel: files
+
+    objectName: "largeFilesView"
+    color: AppColors.fileCleanupSurface
+
+    LargeFilesViewModel {
+        id: files
+        // qmllint disable type
+        store: view.store
+        // qmllint enable type
+        isLoading: view.isLoading
+        searchQuery: view.searchQuery
+        duplicatesOnly: view.duplicatesOnly
+        onSearchQueryChanged: view.searchQuery = files.searchQuery
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // ---- Controls ----
+        ColumnLayout {
+            objectName: "largeFilesControls"
+            visible: files.showsControls
+            spacing: 8
+            Layout.fillWidth: true
+
+            RowLayout {
+                spacing: 8
+                Layout.fillWidth: true
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                AppDropdown {
+                    objectName: "largeFiles.sizeMenu"
+                    options: files.sizeOptions.map(option => option.value)
+                    selection: files.sizeValue
+                    optionLabel: function (value) {
+                        return files.sizeOptions.find(option => option.value === value).label
+                    }
+                    onSelected: value => files.chooseSize(value)
+                    Accessible.name: Strings.localized("Size filter")
+                    Accessible.description: files.sizeMenuLabel
+                    trigger: FilterChip {
+                        style: FilterChipStyle.Dropdown
+                        label: files.sizeMenuLabel
+                        leadingSystemImage: "arrow.up.forward.circle"
+                    }
+                }
+                AppDropdown {
+                    objectName: "largeFiles.ageMenu"
+                    options: files.ageOptions.map(option => option.value)
+                    selection: files.ageValue
+                    optionLabel: function (value) {
+                        return files.ageOptions.find(option => option.value === value).label
+                    }
+                    onSelected: value => files.chooseAge(value)
+                    Accessible.name: Strings.localized("Last used filter")
+                    Accessible.description: files.ageMenuLabel
+                    trigger: FilterChip {
+                        style: FilterChipStyle.Dropdown
+                        label: files.ageMenuLabel
+                        leadingSystemImage: "calendar"
+                    }
+                }
+                Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }
+                CapsuleSearchField {
+                    objectName: "largeFiles.search"
+                    query: view.searchQuery
+                    prompt: "Search"
+                    accessibilityLabel: "Search large files by name"
+                    onQueryChanged: view.searchQuery = query
+                    Layout.preferredWidth: 220
+                }
+            }
+
+            Flickable {
+                objectName: "largeFiles.chips"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 34
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                contentWidth: chipRow.implicitWidth
+                contentHeight: height
+                flickableDirection: Flickable.HorizontalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+
+                Row {
+                    id: chipRow
+                    height: parent.height
+                    spacing: 4
+                    Repeater {
+                        model: files.chips
+                        delegate: Item {
+                            id: chipSlot
+                            required property var modelData
+                            required property int index
+                            implicitWidth: (index === files.statusPosition && files.isCheckingDuplicates
+                                            ? status.implicitWidth + 4 : 0) + chip.implicitWidth
+                            height: chipRow.height
+                            // The duplicate check's status sits before the first category.
+                            Row {
+                                id: status
+                                visible: chipSlot.index === files.statusPosition && files.isCheckingDuplicates
+                                anchors.verticalCenter: parent.verticalCenter
+                                leftPadding: 4
+                                spacing: 6
+                                Basic.BusyIndicator {
+                                    implicitWidth: 12
+                                    implicitHeight: 12
+                                    running: parent.visible
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                                Text {
+                                    text: Strings.localized("Checking for duplicates…")
+                                    font: AppStyle.callout
+                                    color: AppColors.textTertiary
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                            }
+                            FilterChip {
+                                id: chip
+                                objectName: "largeFilesChip." + chipSlot.modelData.id
+                                x: status.visible ? status.implicitWidth + 4 : 0
+                                anchors.verticalCenter: parent.verticalCenter
+                                label: chipSlot.modelData.title
+                                leadingSystemImage: chipSlot.modelData.symbol
+                                count: chipSlot.modelData.count
+                                isSelected: files.activeChip === chipSlot.modelData.id
+                                tier: chipSlot.modelData.checkFirst ? FilterChipTier.CheckFirst : FilterChipTier.Neutral
+                                enabled: !view.duplicatesOnly
+                                opacity: enabled ? 1 : 0.55
+                                TapHandler { onTapped: files.selectCategory(chipSlot.modelData.id) }
+                            }
+                        }
+                    }
+                    // With no chip but "All" before it, the status still shows.
+                    Row {
+                        visible: files.isCheckingDuplicates && files.statusPosition >= files.chips.length
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 6
+                        Text {
+                            text: Strings.localized("Checking for duplicates…")
+                            font: AppStyle.callout
+                            color: AppColors.textTertiary
+                        }
+                    }
+                }
+            }
+
+            ScanTabSelectAllRow {
+                id: selectAllRow
+                Layout.fillWidth: true
+
+                ResultCheckBox {
+                    id: selectAll
+                    objectName: "largeFiles.selectAll"
+                    anchors.verticalCenter: parent.verticalCenter
+                    tristate: true
+                    text: Strings.localized("Select All")
+                    enabled: files.selectAllEnabled
+                    checkState: files.selectAllState === 2 ? Qt.Checked
+                              : files.selectAllState === 1 ? Qt.PartiallyChecked : Qt.Unchecked
+                    onClicked: files.toggleSelectAll()
+                }
+                Item {
+                    width: Math.max(0, selectAllRow.width - selectAllRow.insets.leading - selectAllRow.insets.trailing
+                                    - selectAll.width - sortMenu.width - bulkButtons.width - 24)
+                    height: 1
+                }
+                Row {
+                    id: bulkButtons
+                    spacing: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    AppButton {
+                        objectName: "largeFiles.keepOnlyInICloud"
+                        visible: files.showsKeepOnlyInICloud
+                        systemImage: "icloud"
+                        text: files.keepOnlyInICloudTitle
+                        enabled: files.keepOnlyInICloudEnabled
+                        onClicked: files.removeSelectedDownloads()
+                        Basic.ToolTip.visible: hovered
+                        Basic.ToolTip.text: Strings.localized("Free the space on this Mac and keep the selected files in iCloud Drive")
+                    }
+                    AppButton {
+                        objectName: "largeFiles.deleteExtraCopies"
+                        visible: files.showsDeleteExtraCopies
+                        systemImage: "trash"
+                        text: Strings.localized("Delete extra copies")
+                        onClicked: files.keepOneOfEach()
+                        Basic.ToolTip.visible: hovered
+                        Basic.ToolTip.text: Strings.localized("Keep one copy of each set and review the rest before deleting")
+                    }
+                }
+                AppSortMenu {
+                    id: sortMenu
+                    objectName: "largeFiles.sortMenu"
+                    selection: files.sort
+                    onSelected: option => files.selectSort(option)
+                }
+            }
+        }
+
+        // ---- The list stack ----
+        Item {
+            objectName: "largeFilesListStack"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ListView {
+                id: list
+                objectName: "largeFiles.list." + files.listIdentity
+                // A new identity (a scan ended, flat and grouped switched)
+                // starts the list again from the top.
+                readonly property string identity: files.listIdentity
+                onIdentityChanged: positionViewAtBeginning()
+                anchors.fill: parent
+                visible: files.contentState === LargeFilesViewModel.List && !files.showsGroupedList
+                clip: true
+                model: files.showsGroupedList ? null : files.rows
+                reuseItems: true
+                spacing: 0
+                boundsBehavior: Flickable.StopAtBounds
+                Basic.ScrollBar.vertical: Basic.ScrollBar {}
+
+                delegate: Item {
+                    id: slot
+                    required property string rowID
+                    required property string name
+                    required property string location
+                    required property string folderPath
+                    required property string lastUsed
+                    required property string sizeText
+                    required property bool isSelected
+                    required property string kindBadge
+                    required property string kindHelp
+                    required property string copiesText
+                    required property string copiesHelp
+                    required property string copiesAccessibility
+                    required property bool syncsWithICloud
+                    required property string extensionLabel
+                    required property string categorySymbol
+                    required property string thumbnailKey
+                    required property string path
+                    required property bool isImage
+
+                    width: ListView.view.width
+                    implicitHeight: LargeFileRowMetrics.contentHeight + 8
+
+                    LargeFileRow {
+                        objectName: "largeFileRow." + slot.rowID
+                        x: 16
+                        y: 4
+                        width: slot.width - 32
+                        height: LargeFileRowMetrics.contentHeight
+                        rowID: slot.rowID
+                        name: slot.name
+                        location: slot.location
+                        folderPath: slot.folderPath
+                        lastUsed: slot.lastUsed
+                        sizeText: slot.sizeText
+                        isSelected: slot.isSelected
+                        kindBadge: slot.kindBadge
+                        kindHelp: slot.kindHelp
+                        copiesText: slot.copiesText
+                        copiesHelp: slot.copiesHelp
+                        copiesAccessibility: slot.copiesAccessibility
+                        syncsWithICloud: slot.syncsWithICloud
+                        extensionLabel: slot.extensionLabel
+                        categorySymbol: slot.categorySymbol
+                        thumbnailKey: slot.thumbnailKey
+                        path: slot.path
+                        isImage: slot.isImage
+                        menuEntries: function () { return files.menuEntries(slot.rowID, false) }
+                        onToggled: files.toggleRow(slot.rowID)
+                        onQuickLookRequested: files.quickLook(slot.rowID)
+                        onRevealRequested: files.reveal(slot.rowID)
+                        onMenuEntryChosen: entry => files.triggerMenuEntry(slot.rowID, false, entry)
+                    }
+                }
+                footer: listFooter
+                add: ScanRowInsertion {}
+                remove: Transition {
+                    NumberAnimation { property: "opacity"; to: 0; duration: Motion.reduced ? 0 : 220; easing.type: Easing.InOutQuad }
+                }
+                displaced: Transition {
+                    NumberAnimation { properties: "x,y"; duration: Motion.reduced ? 0 : 220; easing.type: Easing.InOutQuad }
+                }
+            }
+
+            ListView {
+                id: cards
+                objectName: "largeFiles.cards." + files.listIdentity
+                readonly property string identity: files.listIdentity
+                onIdentityChanged: positionViewAtBeginning()
+                anchors.fill: parent
+                visible: files.contentState === LargeFilesViewModel.List && files.showsGroupedList
+                clip: true
+                model: files.showsGroupedList ? files.cards : null
+                boundsBehavior: Flickable.StopAtBounds
+                Basic.ScrollBar.vertical: Basic.ScrollBar {}
+                delegate: Item {
+                    id: cardSlot
+                    required property string groupID
+                    required property string title
+                    required property int copies
+                    required property real cardHeight
+                    required property var members
+                    width: ListView.view.width
+                    implicitHeight: cardHeight + 8
+                    DuplicateGroupCard {
+                        objectName: "duplicateCard." + cardSlot.groupID
+                        x: 16
+                        y: 4
+                        width: cardSlot.width - 32
+                        height: cardSlot.cardHeight
+                        groupID: cardSlot.groupID
+                        title: cardSlot.title
+                        copies: cardSlot.copies
+                        cardHeight: cardSlot.cardHeight
+                        members: cardSlot.members
+                        viewModel: files
+                    }
+                }
+                footer: listFooter
+            }
+
+            Component {
+                id: listFooter
+                Column {
+                    width: ListView.view ? ListView.view.width : 0
+                    topPadding: 8
+                    LargeFileScanSummaryCard {
+                        objectName: "largeFiles.listSummaryCard"
+                        visible: files.listCardUnreadable.length > 0
+                        x: 16
+                        width: parent.width - 32
+                        unreadable: files.listCardUnreadable
+                    }
+                    ScanListBottomSpacer {}
+                }
+            }
+
+            ScanStatusPlaceholder {
+                objectName: "largeFiles.placeholder"
+                anchors.fill: parent
+                visible: files.contentState === LargeFilesViewModel.Placeholder
+                // qmllint disable type
+                store: view.store
+                // qmllint enable type
+                copy: "largeFiles"
+                isScanning: view.isLoading
+                lastScanLine: files.lastScanLine
+            }
+
+            // After a scan that listed nothing: why, and what to try.
+            Flickable {
+                objectName: "largeFiles.emptyState"
+                anchors.fill: parent
+                visible: files.contentState === LargeFilesViewModel.Empty
+                contentHeight: Math.max(height, emptyColumn.implicitHeight + 48)
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                ColumnLayout {
+                    id: emptyColumn
+                    width: parent.width
+                    y: Math.max(24, (parent.height - implicitHeight) / 2)
+                    spacing: 16
+                    ColumnLayout {
+                        spacing: 12
+                        Layout.alignment: Qt.AlignHCenter
+                        Symbol {
+                            systemImage: files.emptySymbol
+                            size: 38
+                            color: files.emptyIsIncomplete ? AppColors.statusCheckText : AppColors.textSecondary
+                            Layout.alignment: Qt.AlignHCenter
+                        }
+                        Text {
+                            objectName: "largeFiles.emptyTitle"
+                            text: files.emptyTitle
+                            font: AppStyle.weight(AppStyle.sectionTitle, Font.Normal)
+                            color: AppColors.textPrimary
+                            Layout.alignment: Qt.AlignHCenter
+                        }
+                        Text {
+                            objectName: "largeFiles.emptyHint"
+                            visible: files.emptyHint !== ""
+                            text: files.emptyHint
+                            font: AppStyle.body
+                            color: AppColors.textSecondary
+                            Layout.alignment: Qt.AlignHCenter
+                        }
+                        AppButton {
+                            objectName: "largeFiles.tryLower"
+                            visible: files.tryLowerTitle !== ""
+                            text: files.tryLowerTitle
+                            size: ButtonSize.Small
+                            onClicked: files.tryLowerThreshold()
+                            Layout.alignment: Qt.AlignHCenter
+                        }
+                    }
+                    LargeFileScanSummaryCard {
+                        objectName: "largeFiles.emptySummaryCard"
+                        visible: files.emptyCardUnreadable.length > 0 || files.emptyCardCloudRows.length > 0
+                        unreadable: files.emptyCardUnreadable
+                        cloudRows: files.emptyCardCloudRows
+                        Layout.preferredWidth: Math.min(540, emptyColumn.width - 48)
+                        Layout.alignment: Qt.AlignHCenter
+                    }
+                }
+            }
+
+            ColumnLayout {
+                objectName: "largeFiles.filteredEmpty"
+                anchors.centerIn: parent
+                width: parent.width - 48
+                visible: files.contentState === LargeFilesViewModel.FilteredEmpty
+                spacing: 4
+                Text {
+                    text: Strings.localized("Nothing here.")
+                    font: AppStyle.headline
+                    color: AppColors.textPrimary
+                    Layout.alignment: Qt.AlignHCenter
+                }
+                Text {
+                    objectName: "largeFiles.filteredEmptyMessage"
+                    text: files.filteredEmptyMessage
+                    font: AppStyle.body
+                    color: AppColors.textSecondary
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideMiddle
+                    Layout.fillWidth: true
+                }
+                AppButton {
+                    objectName: "largeFiles.clearSearch"
+                    visible: files.showsClearSearch
+                    text: Strings.localized("Clear Search")
+                    size: ButtonSize.Small
+                    onClicked: files.clearSearch()
+                    Layout.topMargin: 4
+                    Layout.alignment: Qt.AlignHCenter
+                }
+            }
+
+            CleaningOverlay {
+                objectName: "largeFiles.cleaningOverlay"
+                anchors.fill: parent
+                visible: files.showsCleaningOverlay
+                message: Strings.localized("Cleaning…")
+            }
+        }
+    }
+}

@@ -1,0 +1,490 @@
+#include "LargeFilesViewModel.h"
+
+#include <algorithm>
+
+#include "Platform/UserDefaults.h"
+#include "Utilities/Formatting.h"
+#include "Utilities/Localization.h"
+#include "Utilities/State/QtText.h"
+#include "Utilities/State/QuickLookPreview.h"
+#include "Views/PageHeaders/ScanStatus.h"
+
+namespace vantorel::LargeFiles {
+
+namespace {
+
+QVariantList largeFileMenuAsVariants(const std::vector<ScanRowMenuEntry>& entries, const QString& prefix) {
+    QVariantList list;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const auto& entry = entries[k];
+        const QString path = prefix.isEmpty() ? QString::number(k) : prefix + QLatin1Char('/') + QString::number(k);
+        QVariantMap map;
+        map[QStringLiteral("title")] = qtText(entry.title);
+        map[QStringLiteral("path")] = path;
+        switch (entry.kind) {
+        case ScanRowMenuEntry::Kind::action:
+            map[QStringLiteral("kind")] = QStringLiteral("action");
+            break;
+        case ScanRowMenuEntry::Kind::submenu:
+            map[QStringLiteral("kind")] = QStringLiteral("submenu");
+            map[QStringLiteral("entries")] = largeFileMenuAsVariants(entry.entries, path);
+            break;
+        case ScanRowMenuEntry::Kind::separator:
+            map[QStringLiteral("kind")] = QStringLiteral("separator");
+            break;
+        }
+        list.push_back(map);
+    }
+    return list;
+}
+
+const std::vector<LargeFile>& largeFilesOf(const KestroStore* store) {
+    static const std::vector<LargeFile> none;
+    return store ? store->largeFiles() : none;
+}
+
+}  // namespace
+
+LargeFilesViewModel::LargeFilesViewModel(QObject* parent) : QObject(parent), clock_(Clock::shared()) {}
+
+void LargeFilesViewModel::setStore(KestroStore* store) {
+    if (store_ == store) return;
+    for (const auto& connection : connections_) disconnect(connection);
+    connections_.clear();
+    store_ = store;
+    if (store_) {
+        // Direct connections: the indices follow the rows in the turn the
+        // store publishes them, so no index outlives its list.
+        auto rebuildOn = [&](auto* sender, auto signal) {
+            connections_.push_back(connect(sender, signal, this, [this] { rebuild(); }));
+        };
+        rebuildOn(store_.data(), &KestroStore::largeFilesChanged);
+        rebuildOn(store_.data(), &KestroStore::largeFileCategoryFilterChanged);
+        rebuildOn(store_.data(), &KestroStore::largeFileScanSummaryChanged);
+        rebuildOn(store_.data(), &KestroStore::isDeletingChanged);
+        rebuildOn(store_.data(), &KestroStore::isScanningLargeFilesChanged);
+        rebuildOn(store_.data(), &KestroStore::scanRecordsChanged);
+        rebuildOn(store_.data(), &KestroStore::scanQueueChanged);
+        rebuildOn(&store_->largeFileDuplicates(), &LargeFileDuplicateIndex::isCheckingChanged);
+        connections_.push_back(
+            connect(&store_->largeFileDuplicates(), &LargeFileDuplicateIndex::indexChanged, this, [this] {
+                duplicateIndex_ = store_->largeFileDuplicates().index();
+                rebuild();
+            }));
+        connections_.push_back(connect(&store_->largeFileSelection(), &LargeFileSelection::idsChanged, this,
+                                       [this] { refreshSelection(); }));
+        duplicateIndex_ = store_->largeFileDuplicates().index();
+        selected_ = store_->largeFileSelection().ids();
+    }
+    rebuild();
+    emit storeChanged();
+}
+
+void LargeFilesViewModel::setIsLoading(bool loading) {
+    if (isLoading_ == loading) return;
+    // A scan that ends under the list rebuilds it from the top.
+    if (isLoading_ && !loading && contentState() == ContentState::List) ++scanGeneration_;
+    isLoading_ = loading;
+    emit isLoadingChanged();
+    rebuild();
+}
+
+void LargeFilesViewModel::setSearchQuery(const QString& query) {
+    if (searchQuery_ == query) return;
+    searchQuery_ = query;
+    emit searchQueryChanged();
+    rebuild();
+}
+
+void LargeFilesViewModel::setDuplicatesOnly(bool only) {
+    if (duplicatesOnly_ == only) return;
+    duplicatesOnly_ = only;
+    emit duplicatesOnlyChanged();
+    rebuild();
+}
+
+void LargeFilesViewModel::setClock(std::shared_ptr<const Clock> clock) {
+    clock_ = std::move(clock);
+    rebuild();
+}
+
+// ---- Settings ------------------------------------------------------------------
+
+SortOption LargeFilesViewModel::currentSort() const {
+    if (!store_ || !store_->defaults()) return SortOption::sizeDesc;
+    return storedSort(store_->defaults()->stringValue(std::string(sortKey)));
+}
+
+LargeFileSizeThreshold LargeFilesViewModel::sizeThreshold() const {
+    if (!store_ || !store_->defaults()) return LargeFileSizeThreshold::mb100;
+    return storedSize(store_->defaults()->integerValue(std::string(sizeKey)));
+}
+
+LargeFileAgeThreshold LargeFilesViewModel::ageThreshold() const {
+    if (!store_ || !store_->defaults()) return LargeFileAgeThreshold::anyTime;
+    return storedAge(store_->defaults()->integerValue(std::string(ageKey)));
+}
+
+QString LargeFilesViewModel::sort() const {
+    return qtText(std::string(SortOptions::rawValue(currentSort())));
+}
+
+QString LargeFilesViewModel::sizeMenuLabel() const {
+    return qtText(menuButtonLabel(sizeThreshold()));
+}
+
+QString LargeFilesViewModel::ageMenuLabel() const {
+    return qtText(menuButtonLabel(ageThreshold()));
+}
+
+QVariantList LargeFilesViewModel::sizeOptions() const {
+    QVariantList options;
+    for (const auto size : allLargeFileSizeThresholds)
+        options.push_back(QVariantMap{{QStringLiteral("value"), static_cast<int>(size)},
+                                      {QStringLiteral("label"), qtText(label(size))}});
+    return options;
+}
+
+QVariantList LargeFilesViewModel::ageOptions() const {
+    QVariantList options;
+    for (const auto age : allLargeFileAgeThresholds)
+        options.push_back(QVariantMap{{QStringLiteral("value"), static_cast<int>(age)},
+                                      {QStringLiteral("label"), qtText(label(age))}});
+    return options;
+}
+
+// ---- The plan ------------------------------------------------------------------
+
+TabInputs LargeFilesViewModel::inputs() const {
+    return {largeFilesOf(store_), duplicateIndex_, chipStored_, std::string_view(), duplicatesOnly_, currentSort()};
+}
+
+void LargeFilesViewModel::rebuild() {
+    const auto query = searchQuery_.toStdString();
+    chipStored_ = store_ ? store_->largeFileCategoryFilter() : std::string();
+    auto in = inputs();
+    in.query = query;
+    sections_ = sortedSections(in);
+    visibleIndices_ = LargeFiles::visibleIndices(in, sections_);
+    chipRow_ = LargeFiles::chipRow(in, sections_, store_ && store_->hasRemovableDownloads());
+    selected_ = store_ ? store_->largeFileSelection().ids() : std::set<std::string>{};
+
+    // A new chip, sort, search or list kind brings a new order: the list
+    // starts over. Anything else arrives as insertions and removals.
+    const bool grouped = isDuplicatesFilterActive(in);
+    const auto orderKey = activeChip().toStdString() + "\n" + std::string(SortOptions::rawValue(currentSort())) + "\n" +
+                          query + "\n" + (grouped ? "grouped" : "flat");
+    const bool reset = orderKey != orderKey_;
+    orderKey_ = orderKey;
+
+    std::vector<FileRow> flat;
+    if (!grouped) {
+        flat.reserve(visibleIndices_.size());
+        for (const int index : visibleIndices_) flat.push_back(fileRow(index, false));
+    }
+    rows_.apply(std::move(flat), reset);
+    std::vector<CardRow> cards;
+    if (grouped) {
+        const auto& files = largeFilesOf(store_);
+        for (const auto& section : sections_) {
+            CardRow card{section.groupID, {}};
+            for (const int index : section.memberIndices)
+                if (index >= 0 && index < static_cast<int>(files.size())) card.members.push_back(fileRow(index, true));
+            cards.push_back(std::move(card));
+        }
+    }
+    cards_.apply(std::move(cards), reset);
+    emit planChanged();
+    emit selectionChanged();
+}
+
+FileRow LargeFilesViewModel::fileRow(int index, bool isNested) const {
+    const auto& file = largeFilesOf(store_)[index];
+    FileRow row;
+    row.key = file.id;
+    row.storeIndex = index;
+    row.file = file;
+    row.isNested = isNested;
+    if (!isNested) row.copyCount = duplicateIndex_.copyCount(file.id);
+    row.isSelected = selected_.contains(file.id);
+    row.lastUsedText = relativeDateText(file.lastUsed, clock_->now());
+    return row;
+}
+
+void LargeFilesViewModel::refreshSelection() {
+    const auto now = store_->largeFileSelection().ids();
+    std::set<std::string> changed;
+    std::ranges::set_symmetric_difference(selected_, now, std::inserter(changed, changed.end()));
+    selected_ = now;
+    for (const auto& id : changed) {
+        rows_.changeRow(id, [&](FileRow& row) { row.isSelected = selected_.contains(id); });
+        for (const auto& card : cards_.rows()) {
+            if (std::ranges::none_of(card.members, [&](const FileRow& member) { return member.key == id; })) continue;
+            cards_.changeRow(card.key, [&](CardRow& changedCard) {
+                for (auto& member : changedCard.members) member.isSelected = selected_.contains(member.key);
+            });
+            break;
+        }
+    }
+    emit selectionChanged();
+}
+
+std::vector<std::string> LargeFilesViewModel::visibleIDs() const {
+    std::vector<std::string> ids;
+    const auto& files = largeFilesOf(store_);
+    for (const int index : visibleIndices_)
+        if (index >= 0 && index < static_cast<int>(files.size())) ids.push_back(files[index].id);
+    return ids;
+}
+
+QVariantList LargeFilesViewModel::chips() const {
+    QVariantList list;
+    for (const auto& chip : chipRow_.chips)
+        list.push_back(QVariantMap{{QStringLiteral("id"), qtText(chip.id)},
+                                   {QStringLiteral("title"), qtText(chip.title)},
+                                   {QStringLiteral("symbol"), qtText(chip.symbol)},
+                                   {QStringLiteral("count"), chip.count},
+                                   {QStringLiteral("checkFirst"), chip.checkFirstTier}});
+    return list;
+}
+
+QString LargeFilesViewModel::activeChip() const {
+    return qtText(LargeFiles::activeChip(inputs()));
+}
+
+bool LargeFilesViewModel::isCheckingDuplicates() const {
+    return store_ && store_->largeFileDuplicates().isChecking();
+}
+
+bool LargeFilesViewModel::showsControls() const {
+    return !store_ || !store_->isAwaitingFirstLargeFileScan();
+}
+
+bool LargeFilesViewModel::showsGroupedList() const {
+    return isDuplicatesFilterActive(inputs());
+}
+
+LargeFilesViewModel::ContentState LargeFilesViewModel::contentState() const {
+    const auto& files = largeFilesOf(store_);
+    if (!files.empty()) return visibleIndices_.empty() ? ContentState::FilteredEmpty : ContentState::List;
+    if (!store_) return ContentState::Empty;
+    const auto status = PageHeaders::scanWaitStatus(*store_, ScanStep::largeFiles, isLoading_);
+    if (store_->isAwaitingFirstLargeFileScan() || status.kind == PageHeaders::ScanWaitStatus::Kind::scanning)
+        return ContentState::Placeholder;
+    return ContentState::Empty;
+}
+
+QString LargeFilesViewModel::listIdentity() const {
+    return QStringLiteral("%1-%2")
+        .arg(scanGeneration_)
+        .arg(showsGroupedList() ? QStringLiteral("grouped") : QStringLiteral("flat"));
+}
+
+bool LargeFilesViewModel::showsCleaningOverlay() const {
+    return store_ && store_->isDeleting() && !visibleIndices_.empty();
+}
+
+QString LargeFilesViewModel::filteredEmptyMessage() const {
+    const auto query = searchQuery_.toStdString();
+    if (hasActiveQuery(query)) return qtText(noMatchText(query));
+    return qtText(localized("No files match this filter."));
+}
+
+bool LargeFilesViewModel::showsClearSearch() const {
+    return hasActiveQuery(searchQuery_.toStdString());
+}
+
+QString LargeFilesViewModel::lastScanLine() const {
+    if (!store_) return {};
+    const auto record = store_->applicableRecord(OverviewCategory::largeFiles);
+    if (!record) return {};
+    const auto line =
+        LargeFiles::lastScanLine(static_cast<int>(record->count), record->bytes, record->completedAt, clock_->now());
+    return line ? qtText(*line) : QString();
+}
+
+QString LargeFilesViewModel::emptyTitle() const {
+    return qtText(emptyStateTitle(resolveEmptyState(store_ ? store_->largeFileScanSummary() : std::nullopt)));
+}
+
+QString LargeFilesViewModel::emptySymbol() const {
+    return qtText(emptyStateSymbol(resolveEmptyState(store_ ? store_->largeFileScanSummary() : std::nullopt)));
+}
+
+bool LargeFilesViewModel::emptyIsIncomplete() const {
+    return resolveEmptyState(store_ ? store_->largeFileScanSummary() : std::nullopt) == EmptyState::incomplete;
+}
+
+QString LargeFilesViewModel::emptyHint() const {
+    if (store_ && store_->largeFileScanSummary()) return {};
+    return qtText(localized("Try a lower size threshold or a shorter last-used window."));
+}
+
+QString LargeFilesViewModel::tryLowerTitle() const {
+    if (!store_ || !store_->largeFileScanSummary()) return {};
+    const auto lower = lowerThreshold();
+    return lower ? qtText(formatLocalized("Try %@", {label(*lower)})) : QString();
+}
+
+QStringList LargeFilesViewModel::emptyCardUnreadable() const {
+    QStringList lines;
+    if (!store_ || !store_->largeFileScanSummary()) return lines;
+    for (const auto& root : store_->largeFileScanSummary()->unreadableRoots) lines << qtText(unreadableText(root));
+    return lines;
+}
+
+QVariantList LargeFilesViewModel::emptyCardCloudRows() const {
+    QVariantList rows;
+    if (!store_ || !store_->largeFileScanSummary()) return rows;
+    for (const auto& group : store_->largeFileScanSummary()->cloudOnly)
+        rows.push_back(QVariantMap{
+            {QStringLiteral("label"), qtText(formatLocalized("%@, not downloaded", {group.provider.displayName()}))},
+            {QStringLiteral("value"), qtText(countText(group.count, group.bytes))}});
+    return rows;
+}
+
+QStringList LargeFilesViewModel::listCardUnreadable() const {
+    return emptyCardUnreadable();
+}
+
+int LargeFilesViewModel::selectAllState() const {
+    return static_cast<int>(LargeFiles::selectAllState(visibleIDs(), selected_));
+}
+
+bool LargeFilesViewModel::showsDeleteExtraCopies() const {
+    // Only while sets are listed: the duplicate finder without sets has none to thin out.
+    return showsGroupedList() && !sections_.empty();
+}
+
+bool LargeFilesViewModel::showsKeepOnlyInICloud() const {
+    return isICloudFilterActive(inputs());
+}
+
+QString LargeFilesViewModel::keepOnlyInICloudTitle() const {
+    if (!store_) return {};
+    const auto files = store_->selectedRemovableDownloads();
+    if (files.empty()) return qtText(localized("Keep Only in iCloud"));
+    int64_t bytes = 0;
+    for (const auto& file : files) bytes += file.sizeBytes;
+    return qtText(formatLocalized("Keep Only in iCloud (%@)", {formatBytes(bytes)}));
+}
+
+bool LargeFilesViewModel::keepOnlyInICloudEnabled() const {
+    return store_ && !store_->isDeleting() && !store_->selectedRemovableDownloads().empty();
+}
+
+// ---- Actions -------------------------------------------------------------------
+
+void LargeFilesViewModel::scan() {
+    if (onScan_)
+        onScan_();
+    else if (store_)
+        store_->requestScan({ScanStep::largeFiles});
+}
+
+void LargeFilesViewModel::chooseSize(int megabytes) {
+    const auto size = largeFileSizeThreshold(megabytes);
+    if (!size || !store_) return;
+    store_->defaults()->set(std::string(sizeKey), static_cast<int>(*size));
+    rebuild();
+    scan();
+}
+
+void LargeFilesViewModel::chooseAge(int days) {
+    const auto age = largeFileAgeThreshold(days);
+    if (!age || !store_) return;
+    store_->defaults()->set(std::string(ageKey), static_cast<int>(*age));
+    rebuild();
+    scan();
+}
+
+void LargeFilesViewModel::tryLowerThreshold() {
+    if (const auto lower = lowerThreshold()) chooseSize(static_cast<int>(*lower));
+}
+
+void LargeFilesViewModel::selectCategory(const QString& id) {
+    if (!store_) return;
+    store_->setLargeFileCategoryFilter(id.toStdString());
+}
+
+void LargeFilesViewModel::selectSort(const QString& rawValue) {
+    const auto option = SortOptions::fromRawValue(rawValue.toStdString());
+    if (!option || !store_) return;
+    store_->defaults()->set(std::string(sortKey), std::string(SortOptions::rawValue(*option)));
+    rebuild();
+}
+
+void LargeFilesViewModel::toggleRow(const QString& id) {
+    if (!store_) return;
+    const auto key = id.toStdString();
+    // The selection at the moment of the click, not when it was drawn.
+    store_->setLargeFileSelected(key, !store_->largeFileSelection().ids().contains(key));
+}
+
+void LargeFilesViewModel::toggleSelectAll() {
+    if (!store_) return;
+    const auto ids = visibleIDs();
+    if (ids.empty()) return;
+    const auto [select, changed] = selectAllChange(ids, store_->largeFileSelection().ids());
+    store_->setAllLargeFilesSelected(select, changed);
+}
+
+void LargeFilesViewModel::keepOneOfEach() {
+    if (store_ && showsDeleteExtraCopies()) store_->requestDuplicateCleanup(searchQuery_.toStdString());
+}
+
+void LargeFilesViewModel::removeSelectedDownloads() {
+    if (store_ && showsKeepOnlyInICloud()) store_->requestRemoveDownloads(std::nullopt);
+}
+
+const LargeFile* LargeFilesViewModel::fileWithID(const std::string& id) const {
+    const auto& files = largeFilesOf(store_);
+    const auto it = std::ranges::find(files, id, &LargeFile::id);
+    return it == files.end() ? nullptr : &*it;
+}
+
+std::vector<ScanRowMenuEntry> LargeFilesViewModel::menuOf(const std::string& id, bool isNested) {
+    const auto* file = fileWithID(id);
+    if (!file) return {};
+    QPointer<LargeFilesViewModel> self(this);
+    const auto withFile = [self, id](auto action) {
+        return [self, id, action] {
+            if (!self || !self->store_) return;
+            if (const auto* found = self->fileWithID(id)) action(*self->store_, LargeFile(*found));
+        };
+    };
+    RowActions actions;
+    actions.exclude = withFile([](KestroStore& store, const LargeFile& row) { store.excludeLargeFileFromScans(row); });
+    actions.excludeFolder =
+        withFile([](KestroStore& store, const LargeFile& row) { store.excludeLargeFileFolderFromScans(row); });
+    actions.removeDownload =
+        withFile([](KestroStore& store, const LargeFile& row) { store.requestRemoveDownloads(row); });
+    return rowMenuEntries(*file, isNested, actions);
+}
+
+QVariantList LargeFilesViewModel::menuEntries(const QString& id, bool isNested) {
+    return largeFileMenuAsVariants(menuOf(id.toStdString(), isNested), {});
+}
+
+void LargeFilesViewModel::triggerMenuEntry(const QString& id, bool isNested, const QString& path) {
+    auto entries = menuOf(id.toStdString(), isNested);
+    const ScanRowMenuEntry* entry = nullptr;
+    for (const auto& part : path.split(QLatin1Char('/'))) {
+        bool ok = false;
+        const auto k = part.toULongLong(&ok);
+        const auto& level = entry ? entry->entries : entries;
+        if (!ok || k >= level.size()) return;
+        entry = &level[k];
+    }
+    if (entry && entry->kind == ScanRowMenuEntry::Kind::action && entry->handler) entry->handler();
+}
+
+void LargeFilesViewModel::quickLook(const QString& id) {
+    if (const auto* file = fileWithID(id.toStdString())) QuickLookPreview::show(file->path);
+}
+
+void LargeFilesViewModel::reveal(const QString& id) {
+    if (const auto* file = fileWithID(id.toStdString())) FinderReveal::show(file->path);
+}
+
+}  // namespace vantorel::LargeFiles

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <set>
+
+#include "LargeFilesListModel.h"
+#include "LargeFilesPlan.h"
+#include "Platform/Clock.h"
+#include "Services/Store/KestroStore.h"
+
+namespace vantorel::LargeFiles {
+
+// The Large Files tab: the settings read through their menus, the chip in
+// force, the rows or duplicate cards in display order, the chips with their
+// counts, the select-all bar, what stands in the list's place when nothing
+// is listed, and every action as a store call. The QML only lays these out.
+class LargeFilesViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vantorel::KestroStore* store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(bool isLoading READ isLoading WRITE setIsLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
+    Q_PROPERTY(bool duplicatesOnly READ duplicatesOnly WRITE setDuplicatesOnly NOTIFY duplicatesOnlyChanged)
+    Q_PROPERTY(vantorel::LargeFiles::LargeFilesListModel* rows READ rows CONSTANT)
+    Q_PROPERTY(vantorel::LargeFiles::LargeFileDuplicatesModel* cards READ cards CONSTANT)
+
+    Q_PROPERTY(QString sort READ sort NOTIFY planChanged)
+    Q_PROPERTY(int sizeValue READ sizeValue NOTIFY planChanged)
+    Q_PROPERTY(int ageValue READ ageValue NOTIFY planChanged)
+    Q_PROPERTY(QString sizeMenuLabel READ sizeMenuLabel NOTIFY planChanged)
+    Q_PROPERTY(QString ageMenuLabel READ ageMenuLabel NOTIFY planChanged)
+    Q_PROPERTY(QVariantList sizeOptions READ sizeOptions CONSTANT)
+    Q_PROPERTY(QVariantList ageOptions READ ageOptions CONSTANT)
+
+    Q_PROPERTY(QVariantList chips READ chips NOTIFY planChanged)
+    Q_PROPERTY(int statusPosition READ statusPosition NOTIFY planChanged)
+    Q_PROPERTY(QString activeChip READ activeChip NOTIFY planChanged)
+    Q_PROPERTY(bool isCheckingDuplicates READ isCheckingDuplicates NOTIFY planChanged)
+    Q_PROPERTY(bool showsControls READ showsControls NOTIFY planChanged)
+    Q_PROPERTY(bool showsGroupedList READ showsGroupedList NOTIFY planChanged)
+    Q_PROPERTY(ContentState contentState READ contentState NOTIFY planChanged)
+    Q_PROPERTY(QString listIdentity READ listIdentity NOTIFY planChanged)
+    Q_PROPERTY(bool showsCleaningOverlay READ showsCleaningOverlay NOTIFY planChanged)
+
+    Q_PROPERTY(QString filteredEmptyMessage READ filteredEmptyMessage NOTIFY planChanged)
+    Q_PROPERTY(bool showsClearSearch READ showsClearSearch NOTIFY planChanged)
+    Q_PROPERTY(QString lastScanLine READ lastScanLine NOTIFY planChanged)
+    Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY planChanged)
+    Q_PROPERTY(QString emptySymbol READ emptySymbol NOTIFY planChanged)
+    Q_PROPERTY(bool emptyIsIncomplete READ emptyIsIncomplete NOTIFY planChanged)
+    Q_PROPERTY(QString emptyHint READ emptyHint NOTIFY planChanged)
+    Q_PROPERTY(QString tryLowerTitle READ tryLowerTitle NOTIFY planChanged)
+    Q_PROPERTY(QStringList emptyCardUnreadable READ emptyCardUnreadable NOTIFY planChanged)
+    Q_PROPERTY(QVariantList emptyCardCloudRows READ emptyCardCloudRows NOTIFY planChanged)
+    Q_PROPERTY(QStringList listCardUnreadable READ listCardUnreadable NOTIFY planChanged)
+
+    Q_PROPERTY(int selectAllState READ selectAllState NOTIFY selectionChanged)
+    Q_PROPERTY(bool selectAllEnabled READ selectAllEnabled NOTIFY planChanged)
+    Q_PROPERTY(bool showsDeleteExtraCopies READ showsDeleteExtraCopies NOTIFY planChanged)
+    Q_PROPERTY(bool showsKeepOnlyInICloud READ showsKeepOnlyInICloud NOTIFY planChanged)
+    Q_PROPERTY(QString keepOnlyInICloudTitle READ keepOnlyInICloudTitle NOTIFY selectionChanged)
+    Q_PROPERTY(bool keepOnlyInICloudEnabled READ keepOnlyInICloudEnabled NOTIFY selectionChanged)
+
+public:
+    // What fills the list area. QML reads enumeration members only when
+    // they start with a capital.
+    enum class ContentState { List, FilteredEmpty, Placeholder, Empty };
+    Q_ENUM(ContentState)
+
+    explicit LargeFilesViewModel(QObject* parent = nullptr);
+
+    KestroStore* store() const { return store_; }
+    void setStore(KestroStore* store);
+    bool isLoading() const { return isLoading_; }
+    void setIsLoading(bool loading);
+    QString searchQuery() const { return searchQuery_; }
+    void setSearchQuery(const QString& query);
+    bool duplicatesOnly() const { return duplicatesOnly_; }
+    void setDuplicatesOnly(bool only);
+    // Tests give a manual clock, and see the scans the tab asks for.
+    void setClock(std::shared_ptr<const Clock> clock);
+    void setOnScan(std::function<void()> onScan) { onScan_ = std::move(onScan); }
+    LargeFilesListModel* rows() { return &rows_; }
+    LargeFileDuplicatesModel* cards() { return &cards_; }
+
+    // ---- Derived values ----
+    SortOption currentSort() const;
+    LargeFileSizeThreshold sizeThreshold() const;
+    LargeFileAgeThreshold ageThreshold() const;
+    std::optional<LargeFileSizeThreshold> lowerThreshold() const { return lowerSizeThreshold(sizeThreshold()); }
+    const std::vector<int>& visibleIndices() const { return visibleIndices_; }
+    const std::vector<LargeFileCategoryFilter::Section>& sections() const { return sections_; }
+    std::vector<std::string> visibleIDs() const;
+    const ChipRow& chipRow() const { return chipRow_; }
+    int scanGeneration() const { return scanGeneration_; }
+
+    QString sort() const;
+    int sizeValue() const { return static_cast<int>(sizeThreshold()); }
+    int ageValue() const { return static_cast<int>(ageThreshold()); }
+    QString sizeMenuLabel() const;
+    QString ageMenuLabel() const;
+    QVariantList sizeOptions() const;
+    QVariantList ageOptions() const;
+    QVariantList chips() const;
+    int statusPosition() const { return chipRow_.statusPosition; }
+    QString activeChip() const;
+    bool isCheckingDuplicates() const;
+    bool showsControls() const;
+    bool showsGroupedList() const;
+    ContentState contentState() const;
+    QString listIdentity() const;
+    bool showsCleaningOverlay() const;
+    QString filteredEmptyMessage() const;
+    bool showsClearSearch() const;
+    QString lastScanLine() const;
+    QString emptyTitle() const;
+    QString emptySymbol() const;
+    bool emptyIsIncomplete() const;
+    QString emptyHint() const;
+    QString tryLowerTitle() const;
+    QStringList emptyCardUnreadable() const;
+    QVariantList emptyCardCloudRows() const;
+    QStringList listCardUnreadable() const;
+    int selectAllState() const;
+    bool selectAllEnabled() const { return !visibleIndices_.empty(); }
+    bool showsDeleteExtraCopies() const;
+    bool showsKeepOnlyInICloud() const;
+    QString keepOnlyInICloudTitle() const;
+    bool keepOnlyInICloudEnabled() const;
+
+    // ---- Actions ----
+    Q_INVOKABLE void chooseSize(int megabytes);
+    Q_INVOKABLE void chooseAge(int days);
+    Q_INVOKABLE void tryLowerThreshold();
+    Q_INVOKABLE void selectCategory(const QString& id);
+    Q_INVOKABLE void selectSort(const QString& rawValue);
+    Q_INVOKABLE void toggleRow(const QString& id);
+    Q_INVOKABLE void toggleSelectAll();
+    Q_INVOKABLE void clearSearch() { setSearchQuery({}); }
+    Q_INVOKABLE void keepOneOfEach();
+    Q_INVOKABLE void removeSelectedDownloads();
+    Q_INVOKABLE QVariantList menuEntries(const QString& id, bool isNested);
+    Q_INVOKABLE void triggerMenuEntry(const QString& id, bool isNested, const QString& path);
+    Q_INVOKABLE void quickLook(const QString& id);
+    Q_INVOKABLE void reveal(const QString& id);
+
+signals:
+    void storeChanged();
+    void isLoadingChanged();
+    void searchQueryChanged();
+    void duplicatesOnlyChanged();
+    void planChanged();
+    void selectionChanged();
+
+private:
+    void rebuild();
+    void refreshSelection();
+    TabInputs inputs() const;
+    const LargeFile* fileWithID(const std::string& id) const;
+    std::vector<ScanRowMenuEntry> menuOf(const std::string& id, bool isNested);
+    FileRow fileRow(int index, bool isNested) const;
+    void scan();
+
+    QPointer<KestroStore> store_;
+    std::vector<QMetaObject::Connection> connections_;
+    std::shared_ptr<const Clock> clock_;
+    std::function<void()> onScan_;
+    bool isLoading_ = false;
+    QString searchQuery_;
+    bool duplicatesOnly_ = false;
+    int scanGeneration_ = 0;
+    DuplicateIndex duplicateIndex_;
+    std::string chipStored_;
+    std::vector<LargeFileCategoryFilter::Section> sections_;
+    std::vector<int> visibleIndices_;
+    ChipRow chipRow_;
+    std::set<std::string> selected_;
+    std::string orderKey_;
+    LargeFilesListModel rows_;
+    LargeFileDuplicatesModel cards_;
+};
+
+}  // namespace vantorel::LargeFiles

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTest>
+#include <chrono>
+#include <functional>
+
+#include "Services/Store/ScanFlowFixture.h"
+#include "support/QmlHarness.h"
+#include "ui/KitFixtures.h"
+
+namespace vantorel::LargeFiles {
+namespace {
+
+using namespace std::chrono_literals;
+using fixtures::AppearanceOverride;
+using fixtures::QmlHarness;
+
+QString largeFilesShotsFolder() {
+    QDir folder(QStringLiteral(VANTOREL_SCREENSHOTS_DIR));
+    folder.mkpath(QStringLiteral("."));
+    return folder.absolutePath();
+}
+
+class LargeFilesScreenshots : public vantorel::testing::ScanFlowTest,
+                              public ::testing::WithParamInterface<const char*> {
+public:
+    LargeFile file(const std::string& relative, int64_t size, LargeFileCategory category, int daysAgo,
+                   bool iCloud = false) const {
+        LargeFile::Fields fields;
+        fields.path = home.path(relative);
+        fields.sizeBytes = size;
+        fields.category = category;
+        fields.lastUsed = std::chrono::system_clock::now() - 24h * daysAgo;
+        fields.syncsWithICloud = iCloud;
+        fields.canRemoveDownload = iCloud;
+        return LargeFile::make(fields, home.path(""));
+    }
+    void fillRows() {
+        store->setLargeFiles({
+            file("Movies/Holiday 2023.mov", 9'400'000'000, LargeFileCategory::video, 420),
+            file("Downloads/ubuntu-24.04-desktop-amd64.iso", 6'100'000'000, LargeFileCategory::archive, 200),
+            file("Library/Mobile Documents/com~apple~CloudDocs/Scans/Tax return 2021.pdf", 1'200'000'000,
+                 LargeFileCategory::pdf, 90, true),
+            file("Documents/Old Backup/Holiday 2023.mov", 9'400'000'000, LargeFileCategory::video, 800),
+            file("Music/Live at the Hall.flac", 820'000'000, LargeFileCategory::audio, 30),
+        });
+        const auto& rows = store->largeFiles();
+        store->largeFileDuplicates().finish(
+            DuplicateIndex({{std::string(64, 'a'), {rows[0].id, rows[3].id}, 9'400'000'000}}));
+        store->setLargeFileSelected(rows[1].id, true);
+    }
+    void finishScan(LargeFileScanSummary summary) {
+        auto walk = walks.add();
+        walk->push({LargeFileScanEvents::Finished{std::move(summary)}});
+        walk->close();
+        auto scan = store->scanLargeFiles();
+        ASSERT_TRUE(pump([&] { return !store->isScanningLargeFiles(); }));
+        settle();
+    }
+
+    void show(const QString& search = {}) {
+        QQmlEngine::setObjectOwnership(store.get(), QQmlEngine::CppOwnership);
+        window_ = harness_.create(QStringLiteral(R"(import QtQuick
+import QtQuick.Window
+import Vantorel
+Window {
+    id: window
+    required property QtObject store
+    required property string search
+    visible: true
+    color: AppColors.surfaceBase
+    LargeFilesView {
+        objectName: "view"
+        anchors.fill: parent
+        store: window.store
+        searchQuery: window.search
+    }
+    CleanupPresentations {
+        anchors.fill: parent
+        store: window.store
+    }
+})"),
+                                  {{"store", QVariant::fromValue(static_cast<QObject*>(store.get()))},
+                                   {"search", search},
+                                   {"width", 900},
+                                   {"height", 640}});
+        ASSERT_TRUE(window_);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(qobject_cast<QQuickWindow*>(window_.get())));
+        QmlHarness::process(50);
+    }
+    QObject* viewModel() {
+        auto* view = window_->findChild<QObject*>(QStringLiteral("view"));
+        return view ? view->property("viewModel").value<QObject*>() : nullptr;
+    }
+    void shoot(const char* name, const QString& mode) {
+        QmlHarness::process(400);
+        const QImage image = qobject_cast<QQuickWindow*>(window_.get())->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        const QString path =
+            QStringLiteral("%1/%2-%3.png").arg(largeFilesShotsFolder(), QString::fromLatin1(name), mode);
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+    }
+    void TearDown() override {
+        window_.reset();
+        vantorel::testing::ScanFlowTest::TearDown();
+        store.reset();
+    }
+
+    void closeWindow() { window_.reset(); }
+
+    std::unique_ptr<KestroStore> store;
+
+private:
+    QmlHarness harness_;
+    std::unique_ptr<QObject> window_;
+};
+
+TEST_P(LargeFilesScreenshots, RenderEachStateOfTheTab) {
+    const QString mode = QString::fromLatin1(GetParam());
+    AppearanceOverride appearance(mode, true);
+    struct Sample {
+        const char* name;
+        std::function<void(LargeFilesScreenshots&)> fill;
+        QString search;
+        QString chip;
+    };
+    LargeFileScanSummary incomplete;
+    incomplete.unreadableRoots.push_back({home.path("Documents"), "Permission denied"});
+    LargeFileScanSummary::CloudGroup cloud;
+    cloud.provider.kind = LargeFileScanSummary::CloudProvider::Kind::iCloudDrive;
+    cloud.count = 3;
+    cloud.bytes = 4'200'000'000;
+    incomplete.cloudOnly.push_back(cloud);
+    const Sample samples[] = {
+        {"largefiles-list", [](auto& t) { t.fillRows(); }, {}, {}},
+        {"largefiles-grouped", [](auto& t) { t.fillRows(); }, {}, QStringLiteral("duplicates")},
+        {"largefiles-nothing-large", [](auto& t) { t.finishScan(LargeFileScanSummary{}); }, {}, {}},
+        {"largefiles-incomplete", [incomplete](auto& t) { t.finishScan(incomplete); }, {}, {}},
+        {"largefiles-filtered-empty", [](auto& t) { t.fillRows(); }, QStringLiteral("tax 2021 receipts"), {}},
+        {"largefiles-placeholder", [](auto&) {}, {}, {}},
+        {"largefiles-trash-sheet",
+         [](auto& t) {
+             t.fillRows();
+             for (const auto& row : t.store->largeFiles()) t.store->setLargeFileSelected(row.id, true);
+             t.store->setShowLargeFileDeletionSheet(true);
+         },
+         {},
+         {}},
+    };
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(sample.name);
+        store = makeScanStore();
+        sample.fill(*this);
+        show(sample.search);
+        if (!sample.chip.isEmpty())
+            QMetaObject::invokeMethod(viewModel(), "selectCategory", Q_ARG(QString, sample.chip));
+        shoot(sample.name, mode);
+        closeWindow();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, LargeFilesScreenshots, ::testing::Values("light", "dark"));
+
+}  // namespace
+}  // namespace vantorel::LargeFiles

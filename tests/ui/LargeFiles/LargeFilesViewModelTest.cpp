@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <chrono>
+
+#include "Services/Store/StoreFixture.h"
+#include "Views/LargeFiles/LargeFileDeletionSheetModel.h"
+#include "Views/LargeFiles/LargeFilesViewModel.h"
+#include "support/ManualClock.h"
+
+namespace vantorel::LargeFiles {
+namespace {
+
+using namespace std::chrono_literals;
+
+class LargeFilesViewModelTest : public vantorel::testing::StoreTest {
+protected:
+    void SetUp() override {
+        store = makeStore();
+        model.setOnScan([this] { ++scans; });
+        model.setStore(store.get());
+    }
+    void TearDown() override {
+        model.setStore(nullptr);
+        store.reset();
+    }
+
+    LargeFile file(const std::string& relative, int64_t size, LargeFileCategory category = LargeFileCategory::video,
+                   bool removable = false) const {
+        LargeFile::Fields fields;
+        fields.path = home.path(relative);
+        fields.sizeBytes = size;
+        fields.category = category;
+        fields.canRemoveDownload = removable;
+        fields.syncsWithICloud = removable;
+        return LargeFile::make(fields, home.path(""));
+    }
+    std::vector<std::string> shownIDs() {
+        std::vector<std::string> ids;
+        for (const auto& row : model.rows()->rows()) ids.push_back(row.key);
+        return ids;
+    }
+
+    std::unique_ptr<KestroStore> store;
+    LargeFilesViewModel model;
+    int scans = 0;
+};
+
+TEST_F(LargeFilesViewModelTest, WithNoStoredValuesTheTabSortsLargestFirstAt100MegabytesAndAnyTime) {
+    EXPECT_EQ(model.sort(), "sizeDesc");
+    EXPECT_EQ(model.sizeMenuLabel(), "Larger than 100 MB");
+    EXPECT_EQ(model.ageMenuLabel(), "Last used: Any time");
+    defaults->set("filter.largeFiles.size", 75);
+    defaults->set("filter.largeFiles.lastUsed", 45);
+    defaults->set("sort.largeFiles", "biggest");
+    EXPECT_EQ(model.sizeValue(), 100);
+    EXPECT_EQ(model.lowerThreshold(), LargeFileSizeThreshold::mb50);
+    EXPECT_EQ(model.ageMenuLabel(), "Last used: Any time");
+    EXPECT_EQ(model.currentSort(), SortOption::sizeDesc);
+}
+
+TEST_F(LargeFilesViewModelTest, MenuChoicesStoreTheirNumberAndScanEvenWhenUnchanged) {
+    model.chooseSize(250);
+    EXPECT_EQ(defaults->integerValue("filter.largeFiles.size"), 250);
+    EXPECT_EQ(scans, 1);
+    model.chooseSize(250);
+    EXPECT_EQ(scans, 2);
+    model.chooseAge(180);
+    EXPECT_EQ(defaults->integerValue("filter.largeFiles.lastUsed"), 180);
+    EXPECT_EQ(scans, 3);
+    EXPECT_EQ(model.ageMenuLabel(), "Last used: Over 6 months ago");
+
+    defaults->set("filter.largeFiles.size", 5);
+    model.tryLowerThreshold();
+    EXPECT_EQ(defaults->integerValue("filter.largeFiles.size"), 5);
+    EXPECT_EQ(scans, 3);
+    defaults->set("filter.largeFiles.size", 1024);
+    model.tryLowerThreshold();
+    EXPECT_EQ(defaults->integerValue("filter.largeFiles.size"), 500);
+    EXPECT_EQ(scans, 4);
+}
+
+TEST_F(LargeFilesViewModelTest, AChosenChipWithoutRowsReadsAsAllWhileTheStoreKeepsIt) {
+    store->setLargeFiles({file("Music/a.mp3", 10, LargeFileCategory::audio)});
+    model.selectCategory("video");
+    EXPECT_EQ(store->largeFileCategoryFilter(), "video");
+    EXPECT_EQ(model.activeChip(), "all");
+    EXPECT_EQ(model.visibleIndices().size(), 1u);
+    model.setDuplicatesOnly(true);
+    EXPECT_EQ(model.activeChip(), "duplicates");
+    EXPECT_TRUE(model.visibleIndices().empty());
+    EXPECT_EQ(model.contentState(), LargeFilesViewModel::ContentState::FilteredEmpty);
+    EXPECT_EQ(model.filteredEmptyMessage(), "No files match this filter.");
+    EXPECT_FALSE(model.showsClearSearch());
+    EXPECT_FALSE(model.showsDeleteExtraCopies()) << "no set is listed";
+}
+
+TEST_F(LargeFilesViewModelTest, SelectAllAddsTheVisibleRowsInOnePublicationAndLeavesHiddenOnesAlone) {
+    store->setLargeFiles({file("Movies/a.mov", 30), file("Movies/b.mov", 20), file("Movies/c.mov", 10),
+                          file("Music/hidden.mp3", 5, LargeFileCategory::audio)});
+    model.selectCategory("video");
+    const auto& ids = store->largeFiles();
+    store->setLargeFileSelected(ids[0].id, true);
+    store->setLargeFileSelected(ids[1].id, true);
+    store->setLargeFileSelected(ids[3].id, true);
+    EXPECT_EQ(model.selectAllState(), 1);
+    QSignalSpy publications(&store->largeFileSelection(), &LargeFileSelection::idsChanged);
+    model.toggleSelectAll();
+    EXPECT_EQ(publications.count(), 1);
+    EXPECT_EQ(model.selectAllState(), 2);
+    model.toggleSelectAll();
+    EXPECT_EQ(store->largeFileSelection().ids(), (std::set<std::string>{ids[3].id}));
+    EXPECT_EQ(model.selectAllState(), 0);
+    model.setSearchQuery("nothing matches");
+    EXPECT_FALSE(model.selectAllEnabled());
+}
+
+TEST_F(LargeFilesViewModelTest, SearchWithoutMatchesOffersClearSearch) {
+    store->setLargeFiles({file("Movies/a.mov", 30)});
+    model.setSearchQuery("tax 2021");
+    EXPECT_EQ(model.contentState(), LargeFilesViewModel::ContentState::FilteredEmpty);
+    EXPECT_EQ(model.filteredEmptyMessage(), "No files match \"tax 2021\".");
+    EXPECT_TRUE(model.showsClearSearch());
+    model.clearSearch();
+    EXPECT_EQ(model.searchQuery(), "");
+    EXPECT_EQ(model.contentState(), LargeFilesViewModel::ContentState::List);
+}
+
+TEST_F(LargeFilesViewModelTest, AwaitingTheFirstScanShowsThePlaceholderWithTheRecordedScan) {
+    auto clock = std::make_shared<fixtures::ManualClock>(Date{} + 24h * 20'000);
+    model.setClock(clock);
+    ASSERT_TRUE(store->isAwaitingFirstLargeFileScan());
+    EXPECT_EQ(model.contentState(), LargeFilesViewModel::ContentState::Placeholder);
+    EXPECT_FALSE(model.showsControls());
+    struct Case {
+        int64_t count;
+        std::string expectedStart;
+    };
+    const Case cases[] = {{3, "Last scan found 3 files, "}, {1, "Last scan found 1 file, "}, {0, ""}};
+    for (const auto& c : cases) {
+        ScanRecord record;
+        record.completedAt = clock->now() - 2h;
+        record.count = c.count;
+        record.bytes = 2'000'000'000;
+        record.largeFileFilter = LargeFileFilterSnapshot{100, 0};
+        store->setScanRecords({{OverviewCategory::largeFiles, record}});
+        const auto line = model.lastScanLine().toStdString();
+        EXPECT_EQ(line.substr(0, c.expectedStart.size()), c.expectedStart) << line;
+        EXPECT_EQ(line.empty(), c.count == 0) << line;
+    }
+    // A record made under other thresholds says nothing of these.
+    defaults->set("filter.largeFiles.size", 50);
+    EXPECT_EQ(model.lastScanLine(), "");
+}
+
+TEST_F(LargeFilesViewModelTest, WithoutASummaryTheEmptyViewGivesTheHint) {
+    EXPECT_EQ(model.emptyTitle(), "No Large Files Found");
+    EXPECT_EQ(model.emptyHint(), "Try a lower size threshold or a shorter last-used window.");
+    EXPECT_EQ(model.tryLowerTitle(), "");
+}
+
+TEST_F(LargeFilesViewModelTest, TheListIdentityCountsScansThatEndUnderTheListAndTheGroupedSwitch) {
+    store->setLargeFiles({file("Movies/a.mov", 30), file("Movies/b.mov", 30)});
+    EXPECT_EQ(model.listIdentity(), "0-flat");
+    model.setIsLoading(true);
+    model.setIsLoading(false);
+    model.setIsLoading(true);
+    model.setIsLoading(false);
+    model.setIsLoading(true);
+    model.setIsLoading(false);
+    EXPECT_EQ(model.listIdentity(), "3-flat");
+    const auto& files = store->largeFiles();
+    store->largeFileDuplicates().finish(DuplicateIndex({{"abc", {files[0].id, files[1].id}, 30}}));
+    model.selectCategory("duplicates");
+    EXPECT_EQ(model.listIdentity(), "3-grouped");
+    ASSERT_EQ(model.cards()->rowCount(), 1);
+    EXPECT_EQ(model.cards()->data(model.cards()->index(0), LargeFileDuplicatesModel::TitleRole).toString(),
+              "2 identical copies");
+    EXPECT_TRUE(model.showsDeleteExtraCopies());
+    EXPECT_EQ(model.rows()->rowCount(), 0);
+}
+
+TEST_F(LargeFilesViewModelTest, TheKeepOnlyInICloudButtonShowsTheSelectedTotalUnderItsChip) {
+    constexpr int64_t gigabyte = 1'000'000'000;
+    store->setLargeFiles(
+        {file("Library/Mobile Documents/com~apple~CloudDocs/a.mov", gigabyte, LargeFileCategory::video, true),
+         file("Library/Mobile Documents/com~apple~CloudDocs/b.mov", gigabyte / 2, LargeFileCategory::video, true)});
+    EXPECT_FALSE(model.showsKeepOnlyInICloud());
+    model.selectCategory("icloud");
+    EXPECT_TRUE(model.showsKeepOnlyInICloud());
+    EXPECT_FALSE(model.keepOnlyInICloudEnabled());
+    EXPECT_EQ(model.keepOnlyInICloudTitle(), "Keep Only in iCloud");
+    for (const auto& row : store->largeFiles()) store->setLargeFileSelected(row.id, true);
+    EXPECT_TRUE(model.keepOnlyInICloudEnabled());
+    EXPECT_EQ(model.keepOnlyInICloudTitle(), "Keep Only in iCloud (1.5 GB)");
+    store->setIsDeleting(true);
+    EXPECT_FALSE(model.keepOnlyInICloudEnabled());
+    store->setIsDeleting(false);
+}
+
+// The list models under the tester: a tick is one changed row, a removal a
+// removal, and only a new chip, sort or search resets.
+TEST_F(LargeFilesViewModelTest, ListChangesReachTheModelsAsTheSmallestSignals) {
+    QAbstractItemModelTester rowsTester(model.rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester cardsTester(model.cards(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    store->setLargeFiles({file("Movies/a.mov", 30), file("Movies/b.mov", 20), file("Movies/c.mov", 10)});
+    QSignalSpy resets(model.rows(), &QAbstractItemModel::modelReset);
+    QSignalSpy removals(model.rows(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy insertions(model.rows(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changes(model.rows(), &QAbstractItemModel::dataChanged);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int resets, removals, insertions, changes;
+    };
+    const auto ids = [&] { return store->largeFiles(); };
+    const Step steps[] = {
+        {"a tick", [&] { store->setLargeFileSelected(ids()[1].id, true); }, 0, 0, 0, 1},
+        {"a removal",
+         [&] {
+             auto files = ids();
+             files.erase(files.begin() + 1);
+             store->setLargeFiles(files);
+         },
+         0, 1, 0, 0},
+        {"a published row",
+         [&] {
+             auto files = ids();
+             files.push_back(file("Movies/d.mov", 5));
+             store->setLargeFiles(files);
+         },
+         0, 0, 1, 0},
+        {"a search", [&] { model.setSearchQuery("d"); }, 1, 0, 0, 0},
+        {"a new sort", [&] { model.selectSort("nameAZ"); }, 1, 0, 0, 0},
+        {"a new chip", [&] { model.selectCategory("video"); }, 1, 0, 0, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        resets.clear();
+        removals.clear();
+        insertions.clear();
+        changes.clear();
+        step.act();
+        EXPECT_EQ(resets.count(), step.resets);
+        EXPECT_EQ(removals.count(), step.removals);
+        EXPECT_EQ(insertions.count(), step.insertions);
+        EXPECT_EQ(changes.count(), step.changes);
+    }
+}
+
+TEST_F(LargeFilesViewModelTest, IndicesFollowTheRowsInThePublishingTurnAndNeverPassTheEnd) {
+    store->setLargeFiles({file("Movies/a.mov", 30), file("Movies/b.mov", 20), file("Movies/c.mov", 10)});
+    bool checked = false;
+    QObject::connect(store.get(), &KestroStore::largeFilesChanged, &model, [&] {
+        // Connected after the view model: it has already followed.
+        for (const int index : model.visibleIndices()) EXPECT_LT(index, static_cast<int>(store->largeFiles().size()));
+        checked = true;
+    });
+    store->setLargeFiles({file("Movies/a.mov", 30)});
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(model.visibleIndices(), std::vector<int>{0});
+    EXPECT_EQ(shownIDs(), std::vector<std::string>{store->largeFiles()[0].id});
+    // Sections whose copies left the list are never read past its end.
+    store->largeFileDuplicates().finish(
+        DuplicateIndex({{"abc", {home.path("Movies/a.mov").string(), home.path("Movies/gone.mov").string()}, 30}}));
+    model.setDuplicatesOnly(true);
+    for (const int index : model.visibleIndices()) EXPECT_LT(index, 1);
+}
+
+TEST_F(LargeFilesViewModelTest, TheTrashSheetListsTheSelectionLargestFirstAndCancelKeepsIt) {
+    store->setLargeFiles({file("Downloads/ubuntu.iso", 8), file("Movies/holiday.mov", 9)});
+    for (const auto& row : store->largeFiles()) store->setLargeFileSelected(row.id, true);
+    LargeFileDeletionSheetModel sheet;
+    sheet.setStore(store.get());
+    store->setShowLargeFileDeletionSheet(true);
+    ASSERT_EQ(sheet.sortedFiles().size(), 2u);
+    EXPECT_EQ(sheet.sortedFiles()[0].displayName(), "holiday.mov");
+    EXPECT_EQ(sheet.confirmTitle(), "Move 2 to Trash");
+    EXPECT_EQ(sheet.files()[0].toMap()["folderPath"].toString().toStdString(), home.path("Movies").string());
+    EXPECT_EQ(sheet.iCloudWarning(), "");
+    sheet.cancel();
+    EXPECT_FALSE(store->showLargeFileDeletionSheet());
+    EXPECT_EQ(store->largeFileSelection().ids().size(), 2u);
+
+    store->setShowLargeFileDeletionSheet(true);
+    store->setAllLargeFilesSelected(false, {store->largeFiles()[0].id, store->largeFiles()[1].id});
+    EXPECT_EQ(sheet.itemCount(), 0);
+    EXPECT_EQ(sheet.confirmTitle(), "Move 0 to Trash");
+    EXPECT_EQ(sheet.sizeLine(), "Moving 0 bytes to Trash");
+}
+
+}  // namespace
+}  // namespace vantorel::LargeFiles
