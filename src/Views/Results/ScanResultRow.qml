@@ -236,7 +236,7 @@ Item {
                         tone: row.reinstallBadge === 1 ? "safe" : "warning"
                     }
                     AppBadge {
-                        objectName: "repoChangesBadge"
+                        objectName: row.objectName + ".repoChanges"
                         visible: row.showUncommittedRepoChanges
                         text: "Local changes nearby"
                         tone: "warning"
@@ -296,7 +296,7 @@ Item {
                             color: AppColors.textPrimary
                         }
                         AppBadge {
-                            objectName: "safetyBadge"
+                            objectName: row.objectName + ".badge"
                             anchors.right: parent.right
                             level: row.safetyLevel
                         }

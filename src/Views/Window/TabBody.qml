@@ -23,7 +23,7 @@ Item {
         "appCaches": appCaches,
         "browserCaches": browserCaches,
         "protection": notBuilt,
-        "devTools": notBuilt,
+        "devTools": devTools,
         "largeFiles": notBuilt,
         "uninstaller": notBuilt,
         "lockedLargeFiles": lockedLargeFiles,
@@ -83,6 +83,15 @@ Item {
             store: body.store
             offersAppCachesReview: body.viewModel.toolShortcut === "privacy"
             onReviewAppCaches: body.viewModel.chooseTab("appCaches")
+        }
+    }
+    Component {
+        id: devTools
+        DevToolsView {
+            store: body.store
+            // qmllint disable missing-property
+            isLoading: body.store.isScanningDeveloper || body.store.isScanningAll
+            // qmllint enable missing-property
         }
     }
     Component {
