@@ -41,9 +41,9 @@ bool DevToolsListModel::Row::sameContent(const Row& o) const {
            detailCaption == o.detailCaption && reinstallBadge == o.reinstallBadge &&
            showsUncommittedChanges == o.showsUncommittedChanges && isUserOverride == o.isUserOverride &&
            canReset == o.canReset && isEnabled == o.isEnabled && isExpanded == o.isExpanded &&
-           allowsBulkSelection == o.allowsBulkSelection && summary == o.summary && topMargin == o.topMargin &&
-           placeholderWidth == o.placeholderWidth && showsPermanentNotice == o.showsPermanentNotice &&
-           searchStatus == o.searchStatus && iconLabel == o.iconLabel;
+           allowsBulkSelection == o.allowsBulkSelection && isLastInCard == o.isLastInCard && summary == o.summary &&
+           topMargin == o.topMargin && placeholderWidth == o.placeholderWidth &&
+           showsPermanentNotice == o.showsPermanentNotice && searchStatus == o.searchStatus && iconLabel == o.iconLabel;
 }
 
 DevToolsListModel::DevToolsListModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -108,6 +108,8 @@ QVariant DevToolsListModel::data(const QModelIndex& index, int role) const {
         return QString::fromStdString(row.id);
     case SelectsBulkRole:
         return row.allowsBulkSelection;
+    case IsLastInCardRole:
+        return row.isLastInCard;
     }
     return {};
 }
@@ -140,6 +142,7 @@ QHash<int, QByteArray> DevToolsListModel::roleNames() const {
         {IconLabelRole, "iconLabel"},
         {NameRole, "findingID"},
         {SelectsBulkRole, "allowsBulkSelection"},
+        {IsLastInCardRole, "isLastInCard"},
     };
 }
 

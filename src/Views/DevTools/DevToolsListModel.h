@@ -59,6 +59,7 @@ public:
         IconLabelRole,
         NameRole,
         SelectsBulkRole,
+        IsLastInCardRole,
     };
     Q_ENUM(Role)
 
@@ -89,6 +90,8 @@ public:
         bool isEnabled = true;
         bool isExpanded = false;
         bool allowsBulkSelection = true;
+        // The last artefact row of an expanded card closes the card.
+        bool isLastInCard = false;
         QString summary;
         int topMargin = 16;
         int placeholderWidth = 0;

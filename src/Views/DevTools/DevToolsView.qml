@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import QtQuick.Layouts
@@ -120,12 +118,18 @@ Rectangle {
                     required property string searchStatus
                     required property var iconSource
                     required property string iconLabel
+                    required property bool isLastInCard
+
+                    // How far below its place the row still is while it
+                    // arrives (the list's insertion moves it).
+                    property real arrivalOffset: 0
 
                     readonly property bool isFindingRow: kind === "tool" || kind === "simulator"
                                                          || kind === "runningSimulator" || kind === "runtime"
 
                     width: ListView.view.width
                     implicitHeight: loader.item ? loader.item.implicitHeight : 0
+                    transform: Translate { y: slot.arrivalOffset }
 
                     Loader {
                         id: loader
@@ -226,15 +230,22 @@ Rectangle {
                     Component {
                         id: cardRow
                         Item {
-                            implicitHeight: cardChrome.height + 8
+                            // An expanded card runs on under its artefact rows.
+                            implicitHeight: card.implicitHeight + (slot.isExpanded ? 4 : 8)
                             Rectangle {
-                                id: cardChrome
                                 x: 16
                                 y: 4
                                 width: parent.width - 32
-                                height: card.implicitHeight
+                                height: parent.height - (slot.isExpanded ? 4 : 8)
                                 radius: 14
                                 color: AppColors.fillSecondary
+                                Rectangle {
+                                    visible: slot.isExpanded
+                                    anchors.bottom: parent.bottom
+                                    width: parent.width
+                                    height: parent.radius
+                                    color: parent.color
+                                }
                             }
                             ProjectGroupCard {
                                 id: card
@@ -262,7 +273,20 @@ Rectangle {
                     Component {
                         id: artifactRow
                         Item {
-                            implicitHeight: artifactLine.implicitHeight
+                            implicitHeight: artifactLine.implicitHeight + (slot.isLastInCard ? 12 : 0)
+                            Rectangle {
+                                x: 16
+                                width: parent.width - 32
+                                height: parent.height - (slot.isLastInCard ? 4 : 0)
+                                radius: slot.isLastInCard ? 14 : 0
+                                color: AppColors.fillSecondary
+                                Rectangle {
+                                    visible: slot.isLastInCard
+                                    width: parent.width
+                                    height: parent.radius
+                                    color: parent.color
+                                }
+                            }
                             ScanResultRow {
                                 id: artifactLine
                                 objectName: "artifactRow." + slot.findingID
@@ -316,8 +340,12 @@ Rectangle {
                         NumberAnimation { property: "x"; to: Motion.reduced ? 0 : list.width * 0.3; duration: 220; easing.type: Easing.InOutQuad }
                     }
                 }
+                // A row still arriving when another arrival moves it ends its
+                // arrival here, or it would stay where the interruption left it.
                 displaced: Transition {
                     NumberAnimation { properties: "x,y"; duration: Motion.reduced ? 0 : 280; easing.type: Easing.OutQuad }
+                    NumberAnimation { properties: "opacity,scale"; to: 1; duration: 200 }
+                    NumberAnimation { property: "arrivalOffset"; to: 0; duration: 200 }
                 }
 
                 Connections {

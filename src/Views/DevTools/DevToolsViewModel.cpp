@@ -358,6 +358,7 @@ std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows() const {
             line.canReset = true;
             rows.push_back(std::move(line));
         }
+        if (rows.back().kind == DevKind::artifactRow) rows.back().isLastInCard = true;
     }
     const auto placeholder = [&](int number, int width) {
         auto row = devRow(DevKind::placeholderCard, "placeholder:" + std::to_string(number));

@@ -96,6 +96,7 @@ TEST_F(DeveloperToolsEndToEnd, ProjectFoldersGoToTheTrashFromTheirCardsAndUnsave
     ASSERT_TRUE(
         AppDriver::waitFor([&] { return app.isShown(QStringLiteral("devToolsView")); }, std::chrono::seconds(10)));
     EXPECT_FALSE(app.isShown(QStringLiteral("notBuiltScreen")));
+    ASSERT_TRUE(app.screenshot(QStringLiteral("00-tab-opened.png")));
     const QString cleanCard = QStringLiteral("projectCard.") + QString::fromStdString(cleanApp.string());
     const QString phpCard = QStringLiteral("projectCard.") + QString::fromStdString(phpSite.string());
     const auto cards = [&] {
@@ -113,21 +114,25 @@ TEST_F(DeveloperToolsEndToEnd, ProjectFoldersGoToTheTrashFromTheirCardsAndUnsave
         return chip ? chip->value("count").toInt() : -1;
     };
     EXPECT_TRUE(AppDriver::waitFor([&] { return safeCount() == 3; })) << safeCount();
-    ASSERT_TRUE(app.screenshot(QStringLiteral("00-developer-tools.png")));
+    ASSERT_TRUE(app.screenshot(QStringLiteral("01-developer-tools.png")));
 
     // 2. Expanded, the vendor row carries the local-changes marker once enrichment is done; the others never.
-    ASSERT_TRUE(app.click(cleanCard + QStringLiteral(".expand")));
+    // The lower card first: expanding the upper one moves it.
     ASSERT_TRUE(app.click(phpCard + QStringLiteral(".expand")));
+    ASSERT_TRUE(app.click(cleanCard + QStringLiteral(".expand")));
     const auto artifactRow = [](const fs::path& path) {
         return QStringLiteral("artifactRow.") + QString::fromStdString(path.string());
     };
+    const bool vendorShown = AppDriver::waitFor([&] { return app.isShown(artifactRow(vendor)); });
+    ASSERT_TRUE(app.screenshot(QStringLiteral("02-expanded.png")));
+    ASSERT_TRUE(vendorShown) << app.shownNames(QStringLiteral("artifactRow.")).join(',').toStdString();
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(artifactRow(vendor) + QStringLiteral(".repoChanges")); },
                                    std::chrono::seconds(60)));
     ASSERT_TRUE(app.isShown(artifactRow(nodeModules)));
     ASSERT_TRUE(app.isShown(artifactRow(target)));
     EXPECT_FALSE(app.isShown(artifactRow(nodeModules) + QStringLiteral(".repoChanges")));
     EXPECT_FALSE(app.isShown(artifactRow(target) + QStringLiteral(".repoChanges")));
-    ASSERT_TRUE(app.screenshot(QStringLiteral("01-expanded.png")));
+    ASSERT_TRUE(app.screenshot(QStringLiteral("02-marked.png")));
 
     // 3. Both cards ticked: the store warns of the unsaved work; Pause leaves everything in place.
     ASSERT_TRUE(app.click(cleanCard + QStringLiteral(".check")));
@@ -138,7 +143,7 @@ TEST_F(DeveloperToolsEndToEnd, ProjectFoldersGoToTheTrashFromTheirCardsAndUnsave
     ASSERT_TRUE(app.key(QStringLiteral("Return")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("alert.uncommittedGit")); }));
     EXPECT_EQ(app.text(QStringLiteral("alert.uncommittedGit.title")), "You have unsaved code changes nearby");
-    ASSERT_TRUE(app.screenshot(QStringLiteral("02-unsaved-changes-alert.png")));
+    ASSERT_TRUE(app.screenshot(QStringLiteral("03-unsaved-changes-alert.png")));
     EXPECT_EQ(app.text(QStringLiteral("alert.uncommittedGit.cancel")), "Pause");
     ASSERT_TRUE(app.click(QStringLiteral("alert.uncommittedGit.cancel")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("alert.uncommittedGit")); }));
@@ -149,8 +154,7 @@ TEST_F(DeveloperToolsEndToEnd, ProjectFoldersGoToTheTrashFromTheirCardsAndUnsave
     EXPECT_TRUE(contentsOf(home / ".local/share/Trash/files").empty());
 
     // 4. php-site unticked: its two neighbours go.
-    EXPECT_EQ(app.find(phpCard + QStringLiteral(".check")).value_or(QJsonObject{}).value("checkState").toInt(),
-              int(Qt::Checked));
+    EXPECT_TRUE(app.find(phpCard + QStringLiteral(".check")).value_or(QJsonObject{}).value("checked").toBool());
     ASSERT_TRUE(app.click(phpCard + QStringLiteral(".check")));
     ASSERT_TRUE(app.click(QStringLiteral("header.primaryButton")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("deletionConfirmationSheet")); }));
@@ -158,7 +162,7 @@ TEST_F(DeveloperToolsEndToEnd, ProjectFoldersGoToTheTrashFromTheirCardsAndUnsave
     ASSERT_TRUE(app.key(QStringLiteral("Return")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("cleanupOverlay.done")); },
                                    std::chrono::seconds(60)));
-    ASSERT_TRUE(app.screenshot(QStringLiteral("03-cleaned.png")));
+    ASSERT_TRUE(app.screenshot(QStringLiteral("04-cleaned.png")));
     ASSERT_TRUE(app.click(QStringLiteral("cleanupOverlay.done")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("cleanupOverlay")); }));
 
@@ -170,8 +174,11 @@ TEST_F(DeveloperToolsEndToEnd, ProjectFoldersGoToTheTrashFromTheirCardsAndUnsave
         const fs::path original = trashInfoPath(info.path());
         trashed.insert(original.string());
         const auto stored = trash / "files" / info.path().stem();
-        if (original == nodeModules) EXPECT_EQ(contentsOf(stored), nodeModulesBefore);
-        if (original == target) EXPECT_EQ(contentsOf(stored), targetBefore);
+        if (original == nodeModules) {
+            EXPECT_EQ(contentsOf(stored), nodeModulesBefore);
+        } else if (original == target) {
+            EXPECT_EQ(contentsOf(stored), targetBefore);
+        }
     }
     EXPECT_EQ(trashed, (std::set<std::string>{nodeModules.string(), target.string()}));
     const auto listed = run(QStringLiteral("trash-list"), {}, environment);
@@ -194,7 +201,7 @@ TEST_F(DeveloperToolsEndToEnd, ProjectFoldersGoToTheTrashFromTheirCardsAndUnsave
     EXPECT_TRUE(AppDriver::waitFor([&] { return !app.isShown(cleanCard); })) << cards().join(',').toStdString();
     EXPECT_TRUE(app.isShown(phpCard));
     EXPECT_TRUE(app.isShown(artifactRow(vendor) + QStringLiteral(".repoChanges")));
-    ASSERT_TRUE(app.screenshot(QStringLiteral("04-after-cleanup.png")));
+    ASSERT_TRUE(app.screenshot(QStringLiteral("05-after-cleanup.png")));
 
     const auto history = historyOf(home);
     ASSERT_TRUE(history.contains("entries")) << history.dump();
