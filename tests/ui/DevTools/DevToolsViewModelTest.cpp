@@ -355,5 +355,24 @@ TEST_F(DevToolsViewModelTest, ACompletedScanScrollsTheFirstRowToTheTopOnce) {
     EXPECT_EQ(scrolled.count(), 1);
 }
 
+TEST_F(DevToolsViewModelTest, RowsTheSafeCleanupReportsRemovedLeaveTheListSelectAllAndTheHeaderAlike) {
+    model.selectFilter(QStringLiteral("all"));
+    store->setDevTools({tool("npm", SafetyLevel::safe, 10), tool("yarn", SafetyLevel::safe, 5)});
+    const auto npm = store->devTools()[0];
+    ASSERT_TRUE(store->showsRow(npm, SafetyFilter::all));
+    const std::set<std::string> targets{npm.standardizedPaths.begin(), npm.standardizedPaths.end()};
+    store->setInteractiveSafeCleanupTargetPaths(targets);
+    store->setInteractiveSafeCleanupRemovedPaths(targets);
+    EXPECT_FALSE(store->showsRow(npm, SafetyFilter::all));
+    EXPECT_EQ(rowOf("tool:" + npm.id), -1);
+    EXPECT_NE(rowOf("tool:" + store->devTools()[1].id), -1);
+    ASSERT_EQ(model.selectAllModel().entries().size(), 1u);
+    EXPECT_EQ(model.selectAllModel().entries()[0].key.id, store->devTools()[1].id);
+    // Undetected rows never show.
+    auto undetected = store->devTools()[1];
+    undetected.isDetected = false;
+    EXPECT_FALSE(store->showsRow(undetected, SafetyFilter::all));
+}
+
 }  // namespace
 }  // namespace vantorel::DevTools
