@@ -296,7 +296,7 @@ Item {
                             color: AppColors.textPrimary
                         }
                         AppBadge {
-                            objectName: row.objectName + ".badge"
+                            objectName: "safetyBadge"
                             anchors.right: parent.right
                             level: row.safetyLevel
                         }
