@@ -71,25 +71,25 @@ bool devMatches(SafetyFilter filter, const SafetyInfo& info) {
     return SafetyFilters::matches(filter, info);
 }
 
-Date groupModified(const ProjectGroup& group) {
+Date devGroupModified(const ProjectGroup& group) {
     Date latest = distantPast();
     for (const auto& artifact : group.artifacts) latest = std::max(latest, artifact.lastModified);
     return latest;
 }
 
-SafetyLevel cardLevel(const ProjectGroup& group, const std::vector<int>& shown) {
+SafetyLevel devCardLevel(const ProjectGroup& group, const std::vector<int>& shown) {
     for (const int k : shown)
         if (group.artifacts[k].safetyInfo.level == SafetyLevel::medium) return SafetyLevel::medium;
     return SafetyLevel::safe;
 }
 
-int64_t bytesOf(const ProjectGroup& group, const std::vector<int>& shown) {
+int64_t devBytesOf(const ProjectGroup& group, const std::vector<int>& shown) {
     int64_t total = 0;
     for (const int k : shown) total += group.artifacts[k].sizeBytes;
     return total;
 }
 
-void countChips(const SafetyInfo& info, std::array<int, 3>& counts) {
+void devCountChips(const SafetyInfo& info, std::array<int, 3>& counts) {
     for (std::size_t k = 0; k < SafetyFilters::allCases.size(); ++k)
         if (SafetyFilters::matches(SafetyFilters::allCases[k], info)) ++counts[k];
 }
@@ -198,8 +198,8 @@ struct DevPlanBuilder {
             card.visibleArtifactIndices = sortedShownArtifacts(group);
             if (card.visibleArtifactIndices.empty()) continue;
             card.key = {group.id(), g, false};
-            card.visibleBytes = bytesOf(group, card.visibleArtifactIndices);
-            card.level = cardLevel(group, card.visibleArtifactIndices);
+            card.visibleBytes = devBytesOf(group, card.visibleArtifactIndices);
+            card.level = devCardLevel(group, card.visibleArtifactIndices);
             card.summary = projectSummary(group, card.visibleArtifactIndices);
             int ticked = 0;
             for (int k = 0; k < static_cast<int>(group.artifacts.size()); ++k) {
@@ -225,15 +225,15 @@ struct DevPlanBuilder {
                     if (devMatches(in.filter, group.artifacts[k].safetyInfo)) card.visibleArtifactIndices.push_back(k);
                 if (card.visibleArtifactIndices.empty()) continue;
                 card.key = {group.id(), g, true};
-                card.visibleBytes = bytesOf(group, card.visibleArtifactIndices);
-                card.level = cardLevel(group, card.visibleArtifactIndices);
+                card.visibleBytes = devBytesOf(group, card.visibleArtifactIndices);
+                card.level = devCardLevel(group, card.visibleArtifactIndices);
                 card.summary = projectSummary(group, card.visibleArtifactIndices);
                 plan.projects.push_back(std::move(card));
             }
         }
         devStableSort(plan.projects, in.sort, [&](const ProjectCard& card) {
             const auto& group = card.key.isFromLastScan ? saved[card.key.index] : live[card.key.index];
-            return DevSortKeys{group.totalBytes(), groupModified(group), QString::fromStdString(group.displayName)};
+            return DevSortKeys{group.totalBytes(), devGroupModified(group), QString::fromStdString(group.displayName)};
         });
         const int liveCards = static_cast<int>(
             std::ranges::count(plan.projects, false, [](const ProjectCard& c) { return c.key.isFromLastScan; }));
@@ -279,27 +279,27 @@ struct DevPlanBuilder {
     void buildChips() {
         auto& counts = plan.chipCounts;
         for (const auto& tool : in.tools)
-            if (tool.isDetected) countChips(tool.safetyInfo, counts);
+            if (tool.isDetected) devCountChips(tool.safetyInfo, counts);
         for (const auto& group : in.groups)
-            for (const auto& artifact : group.artifacts) countChips(artifact.safetyInfo, counts);
-        for (const auto& device : in.simulators) countChips(device.safetyInfo, counts);
-        for (const auto& runtime : in.runtimes) countChips(runtime.safetyInfo, counts);
+            for (const auto& artifact : group.artifacts) devCountChips(artifact.safetyInfo, counts);
+        for (const auto& device : in.simulators) devCountChips(device.safetyInfo, counts);
+        for (const auto& runtime : in.runtimes) devCountChips(runtime.safetyInfo, counts);
         // Saved rows no live row replaced, whatever the filter.
         const auto liveToolIDs = idsOf(in.tools);
         for (const auto& tool : in.saved.devTools)
-            if (tool.isDetected && !liveToolIDs.contains(tool.id)) countChips(tool.safetyInfo, counts);
+            if (tool.isDetected && !liveToolIDs.contains(tool.id)) devCountChips(tool.safetyInfo, counts);
         auto liveDeviceIDs = idsOf(in.simulators);
         for (const auto& device : in.runningSimulators) liveDeviceIDs.insert(device.id);
         for (const auto& device : in.saved.simulatorDevices)
-            if (!liveDeviceIDs.contains(device.id)) countChips(device.safetyInfo, counts);
+            if (!liveDeviceIDs.contains(device.id)) devCountChips(device.safetyInfo, counts);
         const auto liveRuntimeIDs = idsOf(in.runtimes);
         for (const auto& runtime : in.saved.simulatorRuntimes)
-            if (!liveRuntimeIDs.contains(runtime.id)) countChips(runtime.safetyInfo, counts);
+            if (!liveRuntimeIDs.contains(runtime.id)) devCountChips(runtime.safetyInfo, counts);
         std::unordered_set<std::string> liveRoots;
         for (const auto& group : in.groups) liveRoots.insert(group.id());
         for (const auto& group : in.saved.projectGroups)
             if (!liveRoots.contains(group.id()))
-                for (const auto& artifact : group.artifacts) countChips(artifact.safetyInfo, counts);
+                for (const auto& artifact : group.artifacts) devCountChips(artifact.safetyInfo, counts);
     }
 
     void buildFirstRow() {

@@ -58,14 +58,14 @@ int devTriState(SelectAllTriState state) {
     return static_cast<int>(state);
 }
 
-void fillFinding(DevRow& row, const SafetyInfo& info, int64_t bytes) {
+void devFillFinding(DevRow& row, const SafetyInfo& info, int64_t bytes) {
     row.title = devText(info.headline.view());
     row.explanation = devText(info.explanation.view());
     row.formattedSize = qtText(formatBytes(bytes));
     row.safetyLevel = devLevel(info.level);
 }
 
-std::vector<ScanRowLocation> toolLocations(const DevTool& tool) {
+std::vector<ScanRowLocation> devToolLocations(const DevTool& tool) {
     std::vector<ScanRowLocation> locations;
     const auto count = std::min(tool.paths.size(), tool.standardizedPaths.size());
     for (std::size_t k = 0; k < count; ++k) {
@@ -254,7 +254,7 @@ std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows() const {
         if (key.index < 0 || key.index >= static_cast<int>(list.size()) || list[key.index].id != key.id) continue;
         const auto& tool = list[key.index];
         auto row = devRow(DevKind::tool, "tool:" + tool.id, tool.id, {}, key.index, -1, key.isFromLastScan);
-        fillFinding(row, tool.safetyInfo, tool.sizeBytes);
+        devFillFinding(row, tool.safetyInfo, tool.sizeBytes);
         row.reinstallBadge = devReinstallBadge(tool.reinstallSafety);
         row.iconSource = QVariant::fromValue(tool);
         row.topMargin = 0;
@@ -281,7 +281,7 @@ std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows() const {
     const auto simulatorRow = [&](const SimulatorDevice& device, DevKind kind, int index, bool fromLastScan) {
         const std::string prefix = kind == DevKind::runningSimulator ? "running:" : "simulator:";
         auto row = devRow(kind, prefix + device.id, device.id, {}, index, -1, fromLastScan);
-        fillFinding(row, device.safetyInfo, device.sizeOnDisk.value_or(0));
+        devFillFinding(row, device.safetyInfo, device.sizeOnDisk.value_or(0));
         if (!device.sizeOnDisk) row.formattedSize = devText("Calculating…");
         row.iconSource = QStringLiteral("ipad.and.iphone");
         row.allowsBulkSelection = kind != DevKind::runningSimulator;
@@ -309,7 +309,7 @@ std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows() const {
             const auto& runtime = list[key.index];
             auto row =
                 devRow(DevKind::runtime, "runtime:" + runtime.id, runtime.id, {}, key.index, -1, key.isFromLastScan);
-            fillFinding(row, runtime.safetyInfo, runtime.sizeBytes);
+            devFillFinding(row, runtime.safetyInfo, runtime.sizeBytes);
             row.detailCaption = qtText(formatLocalized("Build %@", {runtime.build}));
             row.iconSource = QStringLiteral("internaldrive");
             if (!key.isFromLastScan) row.isSelected = selection.simulatorRuntimeIDs().contains(runtime.id);
@@ -348,7 +348,7 @@ std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows() const {
             const auto& artifact = group.artifacts[k];
             auto line = devRow(DevKind::artifactRow, "artifact:" + group.id() + "|" + artifact.id(), artifact.id(),
                                group.id(), card.key.index, k, false);
-            fillFinding(line, artifact.safetyInfo, artifact.sizeBytes);
+            devFillFinding(line, artifact.safetyInfo, artifact.sizeBytes);
             const bool pending = isArtifactMetadataPending(artifact);
             const auto path = standardizedPath(artifact.path);
             line.isSelected = selection.artifactIDs().contains(artifact.id());
@@ -587,7 +587,7 @@ std::vector<ScanRowMenuEntry> DevToolsViewModel::menuOf(int at) {
             exclude = again([this](const DevRow& r) {
                 if (const auto* tool = liveTool(r)) store_->excludeFromScans(DevTool(*tool));
             });
-        return AppCaches::contextMenuEntries(std::move(exclude), toolLocations(list[row.index]));
+        return AppCaches::contextMenuEntries(std::move(exclude), devToolLocations(list[row.index]));
     }
     case DevKind::simulator:
     case DevKind::runningSimulator: {

@@ -73,8 +73,7 @@ SubtitleFigures devToolsSubtitleFigures(const KestroStore& store) {
     const auto matches = [filter](const auto& row) { return SafetyFilters::matches(filter, row.safetyInfo); };
     SubtitleFigures figures;
     addRows(
-        figures, store.devTools(),
-        [&](const DevTool& tool) { return store.showsRow(tool, filter); },
+        figures, store.devTools(), [&](const DevTool& tool) { return store.showsRow(tool, filter); },
         [](const DevTool& tool) { return tool.sizeBytes; });
     // Simulators are removed directly, never hidden by a running safe cleanup.
     addRows(figures, store.simulatorDevices(), matches,
