@@ -128,7 +128,7 @@ Rectangle {
                                                          || kind === "runningSimulator" || kind === "runtime"
 
                     width: ListView.view.width
-                    implicitHeight: loader.item ? loader.item.implicitHeight : 0
+                    implicitHeight: loader.implicitHeight
                     transform: Translate { y: slot.arrivalOffset }
 
                     Loader {
@@ -142,6 +142,9 @@ Rectangle {
                                        : spacerRow
                     }
 
+                    // The row pieces reach the delegate and the view model by
+                    // id: they are made by the Loader, in this delegate's context.
+                    // qmllint disable unqualified
                     Component {
                         id: headerRow
                         Item {
@@ -331,6 +334,7 @@ Rectangle {
                         id: spacerRow
                         ScanListBottomSpacer {}
                     }
+                    // qmllint enable unqualified
                 }
 
                 add: ScanRowInsertion {}

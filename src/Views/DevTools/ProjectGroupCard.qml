@@ -28,8 +28,10 @@ Item {
     signal menuEntryChosen(string path)
 
     function openMenu(x: real, y: real) {
-        if (typeof menuEntries === "function")
-            contextMenu.openWith(menuEntries(), card, x, y)
+        if (typeof menuEntries !== "function")
+            return
+        const entries = menuEntries
+        contextMenu.openWith(entries(), card, x, y)
     }
 
     implicitHeight: Math.max(44, line.implicitHeight + 16)

@@ -89,9 +89,7 @@ Item {
         id: devTools
         DevToolsView {
             store: body.store
-            // qmllint disable missing-property
             isLoading: body.store.isScanningDeveloper || body.store.isScanningAll
-            // qmllint enable missing-property
         }
     }
     Component {
