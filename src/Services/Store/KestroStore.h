@@ -615,6 +615,11 @@ public:
     bool confirmationRemovesSimulators(const Candidates& candidates) const;
     Candidates manualSafeCleanupCandidates(bool includingProjects);
     bool isVisuallyRemovedBySafeCleanup(const std::vector<std::string>& paths) const;
+    // Whether a developer list and its page header show the row under
+    // `filter`: a detected tool, or an artefact, the filter accepts and the
+    // running safe cleanup has not yet shown as removed.
+    bool showsRow(const DevTool& tool, SafetyFilter filter) const;
+    bool showsRow(const ProjectCacheArtifact& artifact, SafetyFilter filter) const;
     int selectedCount() const;
     qint64 selectedTotalBytes() const;
 

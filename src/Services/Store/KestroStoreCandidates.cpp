@@ -79,6 +79,16 @@ bool KestroStore::isVisuallyRemovedBySafeCleanup(const std::vector<std::string>&
                                             interactiveSafeCleanupRemovedPaths());
 }
 
+bool KestroStore::showsRow(const DevTool& tool, SafetyFilter filter) const {
+    return tool.isDetected && SafetyFilters::matches(filter, tool.safetyInfo) &&
+           !isVisuallyRemovedBySafeCleanup(tool.standardizedPaths);
+}
+
+bool KestroStore::showsRow(const ProjectCacheArtifact& artifact, SafetyFilter filter) const {
+    return SafetyFilters::matches(filter, artifact.safetyInfo) &&
+           !isVisuallyRemovedBySafeCleanup({standardizedPath(artifact.path)});
+}
+
 int KestroStore::selectedCount() const {
     return CleaningRules::selectionTotals(selectionSources()).count;
 }

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "Utilities/Localization.h"
+#include "Views/PageHeaders/SubtitleCounts.h"
 
 namespace vantorel::AppCaches {
 
@@ -156,8 +157,8 @@ std::vector<ScanRowMenuEntry> contextMenuEntries(std::function<void()> excludeFr
 }
 
 SafetyFilter storedSafetyFilter(const std::optional<std::string>& stored) {
-    if (!stored) return SafetyFilter::safe;
-    return SafetyFilters::fromRawValue(*stored).value_or(SafetyFilter::all);
+    // The page header reads the same text; one reading keeps chips and subtitle alike.
+    return PageHeaders::parsedSafetyFilter(stored);
 }
 
 SortOption storedSortOption(const std::optional<std::string>& stored) {

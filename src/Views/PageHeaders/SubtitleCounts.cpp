@@ -75,10 +75,7 @@ SubtitleFigures devToolsSubtitleFigures(const KestroStore& store) {
     const auto matches = [filter](const auto& row) { return SafetyFilters::matches(filter, row.safetyInfo); };
     SubtitleFigures figures;
     addRows(
-        figures, store.devTools(),
-        [&](const DevTool& tool) {
-            return tool.isDetected && matches(tool) && !store.isVisuallyRemovedBySafeCleanup(tool.standardizedPaths);
-        },
+        figures, store.devTools(), [&](const DevTool& tool) { return store.showsRow(tool, filter); },
         [](const DevTool& tool) { return tool.sizeBytes; });
     // Simulators are removed directly, never hidden by a running safe cleanup.
     addRows(figures, store.simulatorDevices(), matches,
@@ -88,9 +85,7 @@ SubtitleFigures devToolsSubtitleFigures(const KestroStore& store) {
     for (const auto& group : store.projectGroups())
         addRows(
             figures, group.artifacts,
-            [&](const ProjectCacheArtifact& artifact) {
-                return matches(artifact) && !store.isVisuallyRemovedBySafeCleanup({standardizedPath(artifact.path)});
-            },
+            [&](const ProjectCacheArtifact& artifact) { return store.showsRow(artifact, filter); },
             [](const ProjectCacheArtifact& artifact) { return artifact.sizeBytes; });
     return figures;
 }

@@ -236,7 +236,7 @@ Item {
                         tone: row.reinstallBadge === 1 ? "safe" : "warning"
                     }
                     AppBadge {
-                        objectName: "repoChangesBadge"
+                        objectName: row.objectName + ".repoChanges"
                         visible: row.showUncommittedRepoChanges
                         text: "Local changes nearby"
                         tone: "warning"

@@ -25,7 +25,7 @@ Item {
         "appCaches": appCaches,
         "browserCaches": browserCaches,
         "protection": protection,
-        "devTools": notBuilt,
+        "devTools": devTools,
         "largeFiles": largeFiles,
         "uninstaller": uninstaller,
         "lockedLargeFiles": lockedLargeFiles,
@@ -133,6 +133,13 @@ Item {
             searchQuery: body.viewModel.largeFilesSearchQuery
             onSearchQueryChanged: body.viewModel.largeFilesSearchQuery = searchQuery
             duplicatesOnly: body.viewModel.toolShortcut === "duplicates"
+        }
+    }
+    Component {
+        id: devTools
+        DevToolsView {
+            store: body.store
+            isLoading: body.store.isScanningDeveloper || body.store.isScanningAll
         }
     }
     Component {

@@ -1,0 +1,230 @@
+#include "DevToolsListModel.h"
+
+#include <unordered_set>
+
+namespace vantorel::DevTools {
+
+namespace {
+
+QString devKindName(DevToolsListModel::Kind kind) {
+    using Kind = DevToolsListModel::Kind;
+    switch (kind) {
+    case Kind::sectionHeader:
+        return QStringLiteral("header");
+    case Kind::tool:
+        return QStringLiteral("tool");
+    case Kind::simulator:
+        return QStringLiteral("simulator");
+    case Kind::runningSimulator:
+        return QStringLiteral("runningSimulator");
+    case Kind::runtime:
+        return QStringLiteral("runtime");
+    case Kind::projectCard:
+        return QStringLiteral("projectCard");
+    case Kind::artifactRow:
+        return QStringLiteral("artifact");
+    case Kind::placeholderCard:
+        return QStringLiteral("placeholder");
+    case Kind::bottomSpacer:
+        return QStringLiteral("spacer");
+    }
+    return {};
+}
+
+}  // namespace
+
+bool DevToolsListModel::Row::sameContent(const Row& o) const {
+    return kind == o.kind && key == o.key && id == o.id && groupID == o.groupID && index == o.index &&
+           artifactIndex == o.artifactIndex && isFromLastScan == o.isFromLastScan && title == o.title &&
+           explanation == o.explanation && formattedSize == o.formattedSize && safetyLevel == o.safetyLevel &&
+           isSelected == o.isSelected && selectState == o.selectState && isMetadataPending == o.isMetadataPending &&
+           detailCaption == o.detailCaption && reinstallBadge == o.reinstallBadge &&
+           showsUncommittedChanges == o.showsUncommittedChanges && isUserOverride == o.isUserOverride &&
+           canReset == o.canReset && isEnabled == o.isEnabled && isExpanded == o.isExpanded &&
+           allowsBulkSelection == o.allowsBulkSelection && isLastInCard == o.isLastInCard && summary == o.summary &&
+           topMargin == o.topMargin && placeholderWidth == o.placeholderWidth &&
+           showsPermanentNotice == o.showsPermanentNotice && searchStatus == o.searchStatus && iconLabel == o.iconLabel;
+}
+
+DevToolsListModel::DevToolsListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int DevToolsListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant DevToolsListModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    const Row& row = rows_[index.row()];
+    switch (static_cast<Role>(role)) {
+    case KeyRole:
+        return QString::fromStdString(row.key);
+    case KindRole:
+        return devKindName(row.kind);
+    case TitleRole:
+        return row.title;
+    case ExplanationRole:
+        return row.explanation;
+    case FormattedSizeRole:
+        return row.formattedSize;
+    case SafetyLevelRole:
+        return row.safetyLevel;
+    case IsSelectedRole:
+        return row.isSelected;
+    case SelectStateRole:
+        return row.selectState;
+    case IsFromLastScanRole:
+        return row.isFromLastScan;
+    case IsMetadataPendingRole:
+        return row.isMetadataPending;
+    case DetailCaptionRole:
+        return row.detailCaption;
+    case ReinstallBadgeRole:
+        return row.reinstallBadge;
+    case ShowsUncommittedChangesRole:
+        return row.showsUncommittedChanges;
+    case IsUserOverrideRole:
+        return row.isUserOverride;
+    case CanResetRole:
+        return row.canReset;
+    case IsEnabledRole:
+        return row.isEnabled;
+    case IsExpandedRole:
+        return row.isExpanded;
+    case SummaryRole:
+        return row.summary;
+    case TopMarginRole:
+        return row.topMargin;
+    case PlaceholderWidthRole:
+        return row.placeholderWidth;
+    case ShowsPermanentNoticeRole:
+        return row.showsPermanentNotice;
+    case SearchStatusRole:
+        return row.searchStatus;
+    case IconSourceRole:
+        return row.iconSource;
+    case IconLabelRole:
+        return row.iconLabel;
+    case NameRole:
+        return QString::fromStdString(row.id);
+    case SelectsBulkRole:
+        return row.allowsBulkSelection;
+    case IsLastInCardRole:
+        return row.isLastInCard;
+    }
+    return {};
+}
+
+QHash<int, QByteArray> DevToolsListModel::roleNames() const {
+    return {
+        {KeyRole, "rowKey"},
+        {KindRole, "kind"},
+        {TitleRole, "title"},
+        {ExplanationRole, "explanation"},
+        {FormattedSizeRole, "formattedSize"},
+        {SafetyLevelRole, "safetyLevel"},
+        {IsSelectedRole, "isSelected"},
+        {SelectStateRole, "selectState"},
+        {IsFromLastScanRole, "isFromLastScan"},
+        {IsMetadataPendingRole, "isMetadataPending"},
+        {DetailCaptionRole, "detailCaption"},
+        {ReinstallBadgeRole, "reinstallBadge"},
+        {ShowsUncommittedChangesRole, "showsUncommittedChanges"},
+        {IsUserOverrideRole, "isUserOverride"},
+        {CanResetRole, "canReset"},
+        {IsEnabledRole, "isEnabled"},
+        {IsExpandedRole, "isExpanded"},
+        {SummaryRole, "summary"},
+        {TopMarginRole, "topMargin"},
+        {PlaceholderWidthRole, "placeholderWidth"},
+        {ShowsPermanentNoticeRole, "showsPermanentNotice"},
+        {SearchStatusRole, "searchStatus"},
+        {IconSourceRole, "iconSource"},
+        {IconLabelRole, "iconLabel"},
+        {NameRole, "findingID"},
+        {SelectsBulkRole, "allowsBulkSelection"},
+        {IsLastInCardRole, "isLastInCard"},
+    };
+}
+
+int DevToolsListModel::rowOf(const std::string& key) const {
+    const auto it = rowByKey_.find(key);
+    return it == rowByKey_.end() ? -1 : it->second;
+}
+
+void DevToolsListModel::apply(std::vector<Row> rows) {
+    const bool sameOrder =
+        rows.size() == rows_.size() &&
+        std::equal(rows.begin(), rows.end(), rows_.begin(), [](const Row& a, const Row& b) { return a.key == b.key; });
+    if (sameOrder) {
+        for (std::size_t k = 0; k < rows.size(); ++k) updateRow(static_cast<int>(k), std::move(rows[k]));
+        return;
+    }
+    if (applyAsRemovalsAndInsertions(rows)) return;
+    beginResetModel();
+    rows_ = std::move(rows);
+    reindex();
+    endResetModel();
+}
+
+// Rows that leave are removed and rows that arrive are inserted where they
+// stand, as long as the rows that stay keep their order; a re-sort is not
+// expressed that way and resets instead.
+bool DevToolsListModel::applyAsRemovalsAndInsertions(std::vector<Row>& rows) {
+    std::unordered_set<std::string> incoming;
+    incoming.reserve(rows.size());
+    for (const auto& row : rows) incoming.insert(row.key);
+    const auto stays = [&](const Row& row) { return incoming.contains(row.key); };
+    std::vector<const Row*> staying;
+    for (const auto& row : rows_)
+        if (stays(row)) staying.push_back(&row);
+    std::size_t next = 0;
+    for (const auto& row : rows)
+        if (next < staying.size() && staying[next]->key == row.key) ++next;
+    if (next != staying.size()) return false;
+
+    for (int k = static_cast<int>(rows_.size()) - 1; k >= 0;) {
+        if (stays(rows_[k])) {
+            --k;
+            continue;
+        }
+        int first = k;
+        while (first > 0 && !stays(rows_[first - 1])) --first;
+        beginRemoveRows({}, first, k);
+        rows_.erase(rows_.begin() + first, rows_.begin() + k + 1);
+        endRemoveRows();
+        k = first - 1;
+    }
+    std::unordered_set<std::string> stayingKeys;
+    stayingKeys.reserve(rows_.size());
+    for (const auto& row : rows_) stayingKeys.insert(row.key);
+    const int count = static_cast<int>(rows.size());
+    for (int k = 0; k < count; ++k) {
+        if (stayingKeys.contains(rows[k].key)) {
+            updateRow(k, std::move(rows[k]));
+            continue;
+        }
+        int last = k;
+        while (last + 1 < count && !stayingKeys.contains(rows[last + 1].key)) ++last;
+        beginInsertRows({}, k, last);
+        rows_.insert(rows_.begin() + k, std::make_move_iterator(rows.begin() + k),
+                     std::make_move_iterator(rows.begin() + last + 1));
+        endInsertRows();
+        k = last;
+    }
+    reindex();
+    return true;
+}
+
+void DevToolsListModel::updateRow(int k, Row row) {
+    const bool changed = !row.sameContent(rows_[k]);
+    rows_[k] = std::move(row);
+    if (changed) emit dataChanged(index(k), index(k));
+}
+
+void DevToolsListModel::reindex() {
+    rowByKey_.clear();
+    rowByKey_.reserve(rows_.size());
+    for (int k = 0; k < static_cast<int>(rows_.size()); ++k) rowByKey_.emplace(rows_[k].key, k);
+}
+
+}  // namespace vantorel::DevTools

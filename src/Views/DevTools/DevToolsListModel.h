@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vantorel::DevTools {
+
+// The developer list, flat: section headers, tool, simulator and runtime
+// rows, project cards with the artefact rows of expanded cards after them,
+// placeholder cards and the bottom spacer, in drawing order. A new set of
+// rows is applied as removals, insertions and changed rows where the rows
+// that stay keep their order; only a re-sort resets.
+class DevToolsListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the developer tools view model")
+
+public:
+    enum class Kind {
+        sectionHeader,
+        tool,
+        simulator,
+        runningSimulator,
+        runtime,
+        projectCard,
+        artifactRow,
+        placeholderCard,
+        bottomSpacer,
+    };
+
+    enum Role {
+        KeyRole = Qt::UserRole + 1,
+        KindRole,
+        TitleRole,
+        ExplanationRole,
+        FormattedSizeRole,
+        SafetyLevelRole,
+        IsSelectedRole,
+        SelectStateRole,
+        IsFromLastScanRole,
+        IsMetadataPendingRole,
+        DetailCaptionRole,
+        ReinstallBadgeRole,
+        ShowsUncommittedChangesRole,
+        IsUserOverrideRole,
+        CanResetRole,
+        IsEnabledRole,
+        IsExpandedRole,
+        SummaryRole,
+        TopMarginRole,
+        PlaceholderWidthRole,
+        ShowsPermanentNoticeRole,
+        SearchStatusRole,
+        IconSourceRole,
+        IconLabelRole,
+        NameRole,
+        SelectsBulkRole,
+        IsLastInCardRole,
+    };
+    Q_ENUM(Role)
+
+    struct Row {
+        Kind kind = Kind::bottomSpacer;
+        // Unique in the list; what the rows are matched by between updates.
+        std::string key;
+        // The finding the row stands for: a tool, device or runtime id, a
+        // group's root, an artefact's path; and where the store held it.
+        std::string id;
+        std::string groupID;
+        int index = -1;
+        int artifactIndex = -1;
+        bool isFromLastScan = false;
+
+        QString title;
+        QString explanation;
+        QString formattedSize;
+        QString safetyLevel = QStringLiteral("unknown");
+        bool isSelected = false;
+        int selectState = 0;  // none, mixed, all
+        bool isMetadataPending = false;
+        QString detailCaption;
+        int reinstallBadge = 0;
+        bool showsUncommittedChanges = false;
+        bool isUserOverride = false;
+        bool canReset = false;
+        bool isEnabled = true;
+        bool isExpanded = false;
+        bool allowsBulkSelection = true;
+        // The last artefact row of an expanded card closes the card.
+        bool isLastInCard = false;
+        QString summary;
+        int topMargin = 16;
+        int placeholderWidth = 0;
+        bool showsPermanentNotice = false;
+        QString searchStatus;
+        QString iconLabel;
+        // Not compared: the id and the values above say when it changed.
+        QVariant iconSource;
+
+        bool sameContent(const Row& other) const;
+    };
+
+    explicit DevToolsListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const std::vector<Row>& rows() const { return rows_; }
+    // The row of a key, or -1.
+    int rowOf(const std::string& key) const;
+    void apply(std::vector<Row> rows);
+
+private:
+    void reindex();
+    bool applyAsRemovalsAndInsertions(std::vector<Row>& rows);
+    void updateRow(int k, Row row);
+
+    std::vector<Row> rows_;
+    std::unordered_map<std::string, int> rowByKey_;
+};
+
+}  // namespace vantorel::DevTools

@@ -1,0 +1,367 @@
+#include "DevToolsPlan.h"
+
+#include <QCollator>
+#include <QString>
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "Utilities/Localization.h"
+#include "Utilities/StandardizedPath.h"
+
+namespace vantorel::DevTools {
+
+namespace {
+
+// The sort keys of one listed thing, taken once so the sort compares plain
+// values.
+struct DevSortKeys {
+    int64_t size = 0;
+    Date date = distantPast();
+    QString name;
+};
+
+// One stable sort of `items` by `sort`; `keysOf(item)` gives its keys. Names
+// compare through collation keys built once per item, after case folding,
+// so letter case never decides.
+template <typename T, typename KeysOf>
+void devStableSort(std::vector<T>& items, SortOption sort, KeysOf keysOf) {
+    if (items.size() < 2) return;
+    std::vector<DevSortKeys> keys;
+    keys.reserve(items.size());
+    for (const auto& item : items) keys.push_back(keysOf(item));
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    switch (sort) {
+    case SortOption::sizeDesc:
+        std::ranges::stable_sort(order, [&](auto a, auto b) { return keys[a].size > keys[b].size; });
+        break;
+    case SortOption::sizeAsc:
+        std::ranges::stable_sort(order, [&](auto a, auto b) { return keys[a].size < keys[b].size; });
+        break;
+    case SortOption::dateNewest:
+        std::ranges::stable_sort(order, [&](auto a, auto b) { return keys[a].date > keys[b].date; });
+        break;
+    case SortOption::dateOldest:
+        std::ranges::stable_sort(order, [&](auto a, auto b) { return keys[a].date < keys[b].date; });
+        break;
+    case SortOption::nameAZ: {
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        collator.setNumericMode(true);
+        std::vector<QCollatorSortKey> collation;
+        collation.reserve(keys.size());
+        for (const auto& key : keys) collation.push_back(collator.sortKey(key.name.toCaseFolded()));
+        std::ranges::stable_sort(order, [&](auto a, auto b) { return collation[a].compare(collation[b]) < 0; });
+        break;
+    }
+    }
+    std::vector<T> sorted;
+    sorted.reserve(items.size());
+    for (const auto k : order) sorted.push_back(std::move(items[k]));
+    items = std::move(sorted);
+}
+
+QString devHeadline(const SafetyInfo& info) {
+    return QString::fromStdString(info.headline.str());
+}
+
+bool devMatches(SafetyFilter filter, const SafetyInfo& info) {
+    return SafetyFilters::matches(filter, info);
+}
+
+Date devGroupModified(const ProjectGroup& group) {
+    Date latest = distantPast();
+    for (const auto& artifact : group.artifacts) latest = std::max(latest, artifact.lastModified);
+    return latest;
+}
+
+SafetyLevel devCardLevel(const ProjectGroup& group, const std::vector<int>& shown) {
+    for (const int k : shown)
+        if (group.artifacts[k].safetyInfo.level == SafetyLevel::medium) return SafetyLevel::medium;
+    return SafetyLevel::safe;
+}
+
+int64_t devBytesOf(const ProjectGroup& group, const std::vector<int>& shown) {
+    int64_t total = 0;
+    for (const int k : shown) total += group.artifacts[k].sizeBytes;
+    return total;
+}
+
+void devCountChips(const SafetyInfo& info, std::array<int, 3>& counts) {
+    for (std::size_t k = 0; k < SafetyFilters::allCases.size(); ++k)
+        if (SafetyFilters::matches(SafetyFilters::allCases[k], info)) ++counts[k];
+}
+
+struct DevPlanBuilder {
+    const PlanInputs& in;
+    DevToolsPlan plan;
+    Selections none;
+    const Selections& selected = in.selections ? *in.selections : none;
+
+    bool removed(const std::vector<std::string>& paths) const {
+        return in.isRemovedBySafeCleanup && in.isRemovedBySafeCleanup(paths);
+    }
+    bool showsTool(const DevTool& tool) const {
+        return tool.isDetected && devMatches(in.filter, tool.safetyInfo) && !removed(tool.standardizedPaths);
+    }
+    bool showsArtifact(const ProjectCacheArtifact& artifact) const {
+        return devMatches(in.filter, artifact.safetyInfo) &&
+               !(in.isRemovedBySafeCleanup && removed({standardizedPath(artifact.path)}));
+    }
+
+    template <typename Row>
+    static std::unordered_set<std::string_view> idsOf(const std::vector<Row>& rows) {
+        std::unordered_set<std::string_view> ids;
+        ids.reserve(rows.size());
+        for (const auto& row : rows) ids.insert(row.id);
+        return ids;
+    }
+
+    void buildTools() {
+        const auto& live = in.tools;
+        for (int k = 0; k < static_cast<int>(live.size()); ++k)
+            if (showsTool(live[k])) plan.filteredToolIndices.push_back(k);
+        for (const int k : plan.filteredToolIndices) plan.tools.push_back({live[k].id, k, false});
+        if (!in.saved.devTools.empty()) {
+            const auto liveIDs = idsOf(live);
+            const auto& saved = in.saved.devTools;
+            for (int k = 0; k < static_cast<int>(saved.size()); ++k)
+                if (saved[k].isDetected && !liveIDs.contains(saved[k].id) && devMatches(in.filter, saved[k].safetyInfo))
+                    plan.tools.push_back({saved[k].id, k, true});
+        }
+        devStableSort(plan.tools, in.sort, [&](const RowKey& key) {
+            const auto& tool = key.isFromLastScan ? in.saved.devTools[key.index] : live[key.index];
+            return DevSortKeys{tool.sizeBytes, tool.lastModified, devHeadline(tool.safetyInfo)};
+        });
+    }
+
+    template <typename Row, typename KeysOf>
+    bool buildSection(const std::vector<Row>& live, const std::vector<Row>& saved,
+                      const std::unordered_set<std::string_view>& replacedIDs, std::vector<RowKey>& rows,
+                      KeysOf keysOf) {
+        bool anyLive = false;
+        for (int k = 0; k < static_cast<int>(live.size()); ++k)
+            if (devMatches(in.filter, live[k].safetyInfo)) {
+                rows.push_back({live[k].id, k, false});
+                anyLive = true;
+            }
+        for (int k = 0; k < static_cast<int>(saved.size()); ++k)
+            if (!replacedIDs.contains(saved[k].id) && devMatches(in.filter, saved[k].safetyInfo))
+                rows.push_back({saved[k].id, k, true});
+        devStableSort(rows, in.sort, [&](const RowKey& key) {
+            return keysOf(key.isFromLastScan ? saved[key.index] : live[key.index]);
+        });
+        return anyLive;
+    }
+
+    void buildSimulators() {
+        auto replaced = idsOf(in.simulators);
+        for (const auto& device : in.runningSimulators) replaced.insert(device.id);
+        const bool anyLive =
+            buildSection(in.simulators, in.saved.simulatorDevices, replaced, plan.simulators, [](const auto& device) {
+                return DevSortKeys{device.sizeOnDisk.value_or(0), device.lastBootedAt.value_or(distantPast()),
+                                   devHeadline(device.safetyInfo)};
+            });
+        for (int k = 0; k < static_cast<int>(in.runningSimulators.size()); ++k)
+            if (devMatches(in.filter, in.runningSimulators[k].safetyInfo)) plan.runningSimulatorIndices.push_back(k);
+        const bool anySaved = std::ranges::any_of(plan.simulators, &RowKey::isFromLastScan);
+        plan.simulatorSectionVisible = anyLive || !plan.runningSimulatorIndices.empty() || anySaved;
+    }
+
+    void buildRuntimes() {
+        buildSection(in.runtimes, in.saved.simulatorRuntimes, idsOf(in.runtimes), plan.runtimes,
+                     [](const auto& runtime) {
+                         return DevSortKeys{runtime.sizeBytes, runtime.lastUsedAt.value_or(distantPast()),
+                                            devHeadline(runtime.safetyInfo)};
+                     });
+        plan.runtimeSectionVisible = !plan.runtimes.empty();
+    }
+
+    std::vector<int> sortedShownArtifacts(const ProjectGroup& group) const {
+        std::vector<int> shown;
+        for (int k = 0; k < static_cast<int>(group.artifacts.size()); ++k)
+            if (showsArtifact(group.artifacts[k])) shown.push_back(k);
+        devStableSort(shown, in.sort, [&](int k) {
+            const auto& artifact = group.artifacts[k];
+            return DevSortKeys{artifact.sizeBytes, artifact.lastModified, devHeadline(artifact.safetyInfo)};
+        });
+        return shown;
+    }
+
+    void buildProjects() {
+        const auto& live = in.groups;
+        for (int g = 0; g < static_cast<int>(live.size()); ++g) {
+            const auto& group = live[g];
+            ProjectCard card;
+            card.visibleArtifactIndices = sortedShownArtifacts(group);
+            if (card.visibleArtifactIndices.empty()) continue;
+            card.key = {group.id(), g, false};
+            card.visibleBytes = devBytesOf(group, card.visibleArtifactIndices);
+            card.level = devCardLevel(group, card.visibleArtifactIndices);
+            card.summary = projectSummary(group, card.visibleArtifactIndices);
+            int ticked = 0;
+            for (int k = 0; k < static_cast<int>(group.artifacts.size()); ++k) {
+                if (!devMatches(in.filter, group.artifacts[k].safetyInfo)) continue;
+                card.eligibleArtifactIndices.push_back(k);
+                if (selected.artifactIDs.contains(group.artifacts[k].id())) ++ticked;
+            }
+            const auto eligible = static_cast<int>(card.eligibleArtifactIndices.size());
+            card.boxState = ticked == 0          ? SelectAllTriState::none
+                            : ticked == eligible ? SelectAllTriState::all
+                                                 : SelectAllTriState::mixed;
+            plan.projects.push_back(std::move(card));
+        }
+        const auto& saved = in.saved.projectGroups;
+        if (!saved.empty()) {
+            std::unordered_set<std::string> liveRoots;
+            for (const auto& group : live) liveRoots.insert(group.id());
+            for (int g = 0; g < static_cast<int>(saved.size()); ++g) {
+                const auto& group = saved[g];
+                if (liveRoots.contains(group.id())) continue;
+                ProjectCard card;
+                for (int k = 0; k < static_cast<int>(group.artifacts.size()); ++k)
+                    if (devMatches(in.filter, group.artifacts[k].safetyInfo)) card.visibleArtifactIndices.push_back(k);
+                if (card.visibleArtifactIndices.empty()) continue;
+                card.key = {group.id(), g, true};
+                card.visibleBytes = devBytesOf(group, card.visibleArtifactIndices);
+                card.level = devCardLevel(group, card.visibleArtifactIndices);
+                card.summary = projectSummary(group, card.visibleArtifactIndices);
+                plan.projects.push_back(std::move(card));
+            }
+        }
+        devStableSort(plan.projects, in.sort, [&](const ProjectCard& card) {
+            const auto& group = card.key.isFromLastScan ? saved[card.key.index] : live[card.key.index];
+            return DevSortKeys{group.totalBytes(), devGroupModified(group), QString::fromStdString(group.displayName)};
+        });
+        const int liveCards = static_cast<int>(
+            std::ranges::count(plan.projects, false, [](const ProjectCard& c) { return c.key.isFromLastScan; }));
+        if (!plan.projects.empty()) {
+            plan.projectsSection = ProjectsSection::cards;
+            plan.showsTrailingPlaceholder = in.isScanningProjects;
+        } else if (in.isScanningProjects) {
+            plan.projectsSection = ProjectsSection::searching;
+        }
+        if (in.isScanningProjects) plan.projectSearchFound = liveCards;
+    }
+
+    void buildSelectAll() {
+        auto& entries = plan.selectAllEntries;
+        for (const int k : plan.filteredToolIndices) {
+            const auto& tool = in.tools[k];
+            entries.push_back({{SelectAllKey::Kind::tool, tool.id, {}},
+                               tool.safetyInfo.level == SafetyLevel::safe,
+                               selected.devToolIDs.contains(tool.id),
+                               tool.sizeBytes});
+        }
+        for (const auto& group : in.groups)
+            for (const auto& artifact : group.artifacts)
+                if (showsArtifact(artifact))
+                    entries.push_back({{SelectAllKey::Kind::artifact, group.id(), artifact.id()},
+                                       artifact.safetyInfo.level == SafetyLevel::safe,
+                                       selected.artifactIDs.contains(artifact.id()),
+                                       artifact.sizeBytes});
+        for (const auto& device : in.simulators)
+            if (devMatches(in.filter, device.safetyInfo))
+                entries.push_back({{SelectAllKey::Kind::simulator, device.id, {}},
+                                   device.safetyInfo.level == SafetyLevel::safe,
+                                   selected.simulatorIDs.contains(device.id),
+                                   device.sizeOnDisk.value_or(0)});
+        for (const auto& runtime : in.runtimes)
+            if (devMatches(in.filter, runtime.safetyInfo))
+                entries.push_back({{SelectAllKey::Kind::runtime, runtime.id, {}},
+                                   runtime.safetyInfo.level == SafetyLevel::safe,
+                                   selected.runtimeIDs.contains(runtime.id),
+                                   runtime.sizeBytes});
+    }
+
+    void buildChips() {
+        auto& counts = plan.chipCounts;
+        for (const auto& tool : in.tools)
+            if (tool.isDetected) devCountChips(tool.safetyInfo, counts);
+        for (const auto& group : in.groups)
+            for (const auto& artifact : group.artifacts) devCountChips(artifact.safetyInfo, counts);
+        for (const auto& device : in.simulators) devCountChips(device.safetyInfo, counts);
+        for (const auto& runtime : in.runtimes) devCountChips(runtime.safetyInfo, counts);
+        // Saved rows no live row replaced, whatever the filter.
+        const auto liveToolIDs = idsOf(in.tools);
+        for (const auto& tool : in.saved.devTools)
+            if (tool.isDetected && !liveToolIDs.contains(tool.id)) devCountChips(tool.safetyInfo, counts);
+        auto liveDeviceIDs = idsOf(in.simulators);
+        for (const auto& device : in.runningSimulators) liveDeviceIDs.insert(device.id);
+        for (const auto& device : in.saved.simulatorDevices)
+            if (!liveDeviceIDs.contains(device.id)) devCountChips(device.safetyInfo, counts);
+        const auto liveRuntimeIDs = idsOf(in.runtimes);
+        for (const auto& runtime : in.saved.simulatorRuntimes)
+            if (!liveRuntimeIDs.contains(runtime.id)) devCountChips(runtime.safetyInfo, counts);
+        std::unordered_set<std::string> liveRoots;
+        for (const auto& group : in.groups) liveRoots.insert(group.id());
+        for (const auto& group : in.saved.projectGroups)
+            if (!liveRoots.contains(group.id()))
+                for (const auto& artifact : group.artifacts) devCountChips(artifact.safetyInfo, counts);
+    }
+
+    void buildFirstRow() {
+        if (!plan.tools.empty() && !plan.tools.front().isFromLastScan)
+            plan.firstRowID = "tool:" + plan.tools.front().id;
+        else if (plan.simulatorSectionVisible)
+            plan.firstRowID = "simulators";
+        else if (plan.runtimeSectionVisible)
+            plan.firstRowID = "runtimes";
+        else if (!plan.projects.empty() || in.isScanningProjects)
+            plan.firstRowID = "projects";
+    }
+};
+
+}  // namespace
+
+int DevToolsPlan::chipCount(SafetyFilter filter) const {
+    for (std::size_t k = 0; k < SafetyFilters::allCases.size(); ++k)
+        if (SafetyFilters::allCases[k] == filter) return chipCounts[k];
+    return 0;
+}
+
+DevToolsPlan makePlan(const PlanInputs& inputs) {
+    DevPlanBuilder builder{inputs, {}, {}};
+    auto& plan = builder.plan;
+    plan.hasLastScanRows = !inputs.saved.devTools.empty() || !inputs.saved.simulatorDevices.empty() ||
+                           !inputs.saved.simulatorRuntimes.empty() || !inputs.saved.projectGroups.empty();
+    plan.hasLiveRows =
+        !inputs.tools.empty() || !inputs.simulators.empty() || !inputs.runtimes.empty() || !inputs.groups.empty();
+    builder.buildTools();
+    builder.buildSimulators();
+    builder.buildRuntimes();
+    builder.buildProjects();
+    builder.buildSelectAll();
+    builder.buildChips();
+    builder.buildFirstRow();
+    return std::move(plan);
+}
+
+std::string projectSummary(const ProjectGroup& group, const std::vector<int>& shownIndices) {
+    for (const int k : shownIndices) {
+        const auto& artifact = group.artifacts[k];
+        if (artifact.checkFirstReason && artifact.safetyInfo.level == SafetyLevel::medium)
+            return summary(*artifact.checkFirstReason);
+    }
+    std::string joined;
+    const auto separator = localized(", ");
+    for (const int k : shownIndices) {
+        if (!joined.empty()) joined += separator;
+        joined += localized(group.artifacts[k].safetyInfo.headline.view());
+    }
+    return joined;
+}
+
+std::string projectIconLabel(const ProjectGroup& group) {
+    std::string types;
+    const auto separator = localized(", ");
+    for (const auto type : group.inferredTypes) {
+        if (!types.empty()) types += separator;
+        types += displayName(type);
+    }
+    return types.empty() ? localized("Project") : localized("Project, ") + types;
+}
+
+}  // namespace vantorel::DevTools

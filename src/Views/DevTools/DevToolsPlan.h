@@ -1,0 +1,135 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Models/DeveloperFindings.h"
+#include "Models/LastScanRows.h"
+#include "Services/Cleaning/SafeFirstSelectAll.h"
+#include "Services/Cleaning/SafetyFilter.h"
+#include "Services/Cleaning/SortOption.h"
+
+namespace vantorel::DevTools {
+
+// A row of the tool, simulator or runtime lists: the id it was made for and
+// its position in the live list, or in the saved list of the last scan.
+struct RowKey {
+    std::string id;
+    int index = 0;
+    bool isFromLastScan = false;
+    bool operator==(const RowKey&) const = default;
+};
+
+// One project card: the key, and what the card shows of the group.
+struct ProjectCard {
+    RowKey key;  // id: the group's root path
+    // Shown artefacts in display order (a saved card: stored order).
+    std::vector<int> visibleArtifactIndices;
+    int64_t visibleBytes = 0;
+    SafetyLevel level = SafetyLevel::safe;
+    std::string summary;
+    // What the card's box acts on, in store order (live cards only).
+    std::vector<int> eligibleArtifactIndices;
+    SelectAllTriState boxState = SelectAllTriState::none;
+    bool operator==(const ProjectCard&) const = default;
+};
+
+// One row the header's select-all acts on.
+struct SelectAllKey {
+    enum class Kind { tool, artifact, simulator, runtime };
+    Kind kind = Kind::tool;
+    std::string id;  // the tool, device or runtime id; the group id of an artefact
+    std::string artifactID;
+    bool operator==(const SelectAllKey&) const = default;
+    auto operator<=>(const SelectAllKey&) const = default;
+};
+
+// What the "Developer Projects" section shows.
+enum class ProjectsSection {
+    hidden,
+    // Still looking, nothing found: three placeholder cards.
+    searching,
+    cards,
+};
+
+// The first thing of the list: a live tool row ("tool:" + id), or a
+// section header ("simulators", "runtimes", "projects").
+using FirstRowID = std::optional<std::string>;
+
+inline constexpr int searchingPlaceholderWidths[] = {140, 110, 160};
+inline constexpr int trailingPlaceholderWidth = 130;
+
+// Everything one drawing of the developer screen works from, made once per
+// change of the store's lists, the selection, the filter or the sort.
+struct DevToolsPlan {
+    std::vector<RowKey> tools;
+    std::vector<int> filteredToolIndices;
+    bool simulatorSectionVisible = false;
+    std::vector<RowKey> simulators;
+    std::vector<int> runningSimulatorIndices;
+    bool runtimeSectionVisible = false;
+    std::vector<RowKey> runtimes;
+    std::vector<ProjectCard> projects;
+    ProjectsSection projectsSection = ProjectsSection::hidden;
+    bool showsTrailingPlaceholder = false;
+    // Live cards found so far while the project search runs.
+    std::optional<int> projectSearchFound;
+    std::vector<SafeFirstSelectAll<SelectAllKey>::Entry> selectAllEntries;
+    // all, safe, checkFirst
+    std::array<int, 3> chipCounts{};
+    FirstRowID firstRowID;
+    bool hasLastScanRows = false;
+    bool hasLiveRows = false;
+
+    bool nothingMatchesFilter() const {
+        return tools.empty() && !simulatorSectionVisible && !runtimeSectionVisible && projects.empty();
+    }
+    int chipCount(SafetyFilter filter) const;
+    bool operator==(const DevToolsPlan&) const = default;
+};
+
+struct Selections {
+    std::set<std::string> devToolIDs;
+    std::set<std::string> artifactIDs;
+    std::set<std::string> simulatorIDs;
+    std::set<std::string> runtimeIDs;
+};
+
+struct PlanInputs {
+    const std::vector<DevTool>& tools;
+    const std::vector<SimulatorDevice>& simulators;
+    const std::vector<SimulatorDevice>& runningSimulators;
+    const std::vector<SimulatorRuntime>& runtimes;
+    const std::vector<ProjectGroup>& groups;
+    const LastScanRows& saved;
+    // The filter in effect: the stored one, or "safe" during a visit.
+    SafetyFilter filter = SafetyFilter::safe;
+    SortOption sort = SortOption::sizeDesc;
+    const Selections* selections = nullptr;
+    bool isScanningProjects = false;
+    // Rows the running safe cleanup already shows as removed (by their
+    // standardized paths); none when no such cleanup runs.
+    std::function<bool(const std::vector<std::string>&)> isRemovedBySafeCleanup;
+};
+
+DevToolsPlan makePlan(const PlanInputs& inputs);
+
+// The card summary: the reason of the first shown check-first artefact
+// that has one, else the shown headlines joined with ", ".
+std::string projectSummary(const ProjectGroup& group, const std::vector<int>& shownIndices);
+// "Project, Node, Rust", or "Project" without types.
+std::string projectIconLabel(const ProjectGroup& group);
+
+// The header's select-all change, applied through the store's setters by
+// the caller; kept here so tests see which keys a click names.
+using SelectAll = SafeFirstSelectAll<SelectAllKey>;
+
+inline constexpr std::string_view filterKey = "filter.devTools";
+inline constexpr std::string_view sortKey = "sort.devTools";
+
+}  // namespace vantorel::DevTools

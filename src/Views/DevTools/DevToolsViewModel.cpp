@@ -1,0 +1,674 @@
+#include "DevToolsViewModel.h"
+
+#include <QTimer>
+#include <algorithm>
+
+#include "Platform/UserDefaults.h"
+#include "Utilities/Formatting.h"
+#include "Utilities/Localization.h"
+#include "Utilities/StandardizedPath.h"
+#include "Utilities/State/QtText.h"
+#include "Views/AppCaches/AppCachesListPlan.h"
+#include "Views/Kit/AdaptiveBrandIconImage.h"
+#include "Views/PageHeaders/SubtitleCounts.h"
+
+namespace vantorel::DevTools {
+
+namespace {
+
+using DevRow = DevToolsListModel::Row;
+using DevKind = DevToolsListModel::Kind;
+
+QString devText(std::string_view text) {
+    return qtText(localized(text));
+}
+
+QString devLevel(SafetyLevel level) {
+    const auto raw = rawValue(level);
+    return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
+}
+
+// 0 none, 1 "Can be rebuilt", 2 "Check support files".
+int devReinstallBadge(ReinstallSafetyStatus status) {
+    switch (status) {
+    case ReinstallSafetyStatus::reinstallable:
+        return 1;
+    case ReinstallSafetyStatus::missingLockfile:
+        return 2;
+    case ReinstallSafetyStatus::notApplicable:
+        return 0;
+    }
+    return 0;
+}
+
+DevRow devRow(DevKind kind, std::string key, std::string id = {}, std::string groupID = {}, int index = -1,
+              int artifactIndex = -1, bool isFromLastScan = false) {
+    DevRow row;
+    row.kind = kind;
+    row.key = std::move(key);
+    row.id = std::move(id);
+    row.groupID = std::move(groupID);
+    row.index = index;
+    row.artifactIndex = artifactIndex;
+    row.isFromLastScan = isFromLastScan;
+    return row;
+}
+
+int devTriState(SelectAllTriState state) {
+    return static_cast<int>(state);
+}
+
+void devFillFinding(DevRow& row, const SafetyInfo& info, int64_t bytes) {
+    row.title = devText(info.headline.view());
+    row.explanation = devText(info.explanation.view());
+    row.formattedSize = qtText(formatBytes(bytes));
+    row.safetyLevel = devLevel(info.level);
+}
+
+std::vector<ScanRowLocation> devToolLocations(const DevTool& tool) {
+    std::vector<ScanRowLocation> locations;
+    const auto count = std::min(tool.paths.size(), tool.standardizedPaths.size());
+    for (std::size_t k = 0; k < count; ++k) {
+        std::optional<int64_t> size;
+        if (const auto it = tool.pathSizeBytesByPath.find(tool.standardizedPaths[k]);
+            it != tool.pathSizeBytesByPath.end())
+            size = it->second;
+        else if (tool.paths.size() == 1)
+            size = tool.sizeBytes;
+        locations.push_back({tool.paths[k], size});
+    }
+    return locations;
+}
+
+QVariantList devMenuAsVariants(const std::vector<ScanRowMenuEntry>& entries, const QString& prefix) {
+    QVariantList list;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const auto& entry = entries[k];
+        const QString path = prefix.isEmpty() ? QString::number(k) : prefix + QLatin1Char('/') + QString::number(k);
+        QVariantMap map;
+        map[QStringLiteral("title")] = qtText(entry.title);
+        map[QStringLiteral("path")] = path;
+        switch (entry.kind) {
+        case ScanRowMenuEntry::Kind::action:
+            map[QStringLiteral("kind")] = QStringLiteral("action");
+            break;
+        case ScanRowMenuEntry::Kind::submenu:
+            map[QStringLiteral("kind")] = QStringLiteral("submenu");
+            map[QStringLiteral("entries")] = devMenuAsVariants(entry.entries, path);
+            break;
+        case ScanRowMenuEntry::Kind::separator:
+            map[QStringLiteral("kind")] = QStringLiteral("separator");
+            break;
+        }
+        list.push_back(map);
+    }
+    return list;
+}
+
+}  // namespace
+
+DevToolsViewModel::DevToolsViewModel(QObject* parent) : QObject(parent) {
+    selectAll_.emplace(std::vector<SelectAll::Entry>{}, SafetyFilter::safe);
+}
+
+void DevToolsViewModel::setStore(KestroStore* store) {
+    if (store_ == store) return;
+    for (const auto& connection : connections_) disconnect(connection);
+    connections_.clear();
+    store_ = store;
+    if (store_) {
+        auto rebuildOn = [&](auto* sender, auto signal) {
+            connections_.push_back(connect(sender, signal, this, [this] { rebuild(); }));
+        };
+        auto* s = store_.data();
+        rebuildOn(s, &KestroStore::devToolsChanged);
+        rebuildOn(s, &KestroStore::simulatorDevicesChanged);
+        rebuildOn(s, &KestroStore::runningSimulatorDevicesChanged);
+        rebuildOn(s, &KestroStore::simulatorRuntimesChanged);
+        rebuildOn(s, &KestroStore::projectGroupsChanged);
+        rebuildOn(s, &KestroStore::lastScanRowsChanged);
+        rebuildOn(s, &KestroStore::devToolRepoStatusByPathChanged);
+        rebuildOn(s, &KestroStore::pendingDevToolSizeIDsChanged);
+        rebuildOn(s, &KestroStore::pendingProjectArtifactPathsChanged);
+        rebuildOn(s, &KestroStore::isEnrichingDeveloperChanged);
+        rebuildOn(s, &KestroStore::isScanningProjectsChanged);
+        rebuildOn(s, &KestroStore::userOverridePathsChanged);
+        rebuildOn(s, &KestroStore::safetyFilterVisitTabChanged);
+        rebuildOn(s, &KestroStore::interactiveSafeCleanupRemovedPathsChanged);
+        rebuildOn(s, &KestroStore::interactiveSafeCleanupTargetPathsChanged);
+        rebuildOn(s, &KestroStore::isDeletingChanged);
+        rebuildOn(s, &KestroStore::manualDeletionSessionChanged);
+        rebuildOn(s, &KestroStore::gatesChanged);
+        rebuildOn(s, &KestroStore::hasSessionCacheScanChanged);
+        auto* selection = &store_->scanSelection();
+        rebuildOn(selection, &ScanSelection::devToolIDsChanged);
+        rebuildOn(selection, &ScanSelection::artifactIDsChanged);
+        rebuildOn(selection, &ScanSelection::simulatorIDsChanged);
+        rebuildOn(selection, &ScanSelection::simulatorRuntimeIDsChanged);
+        connections_.push_back(connect(s, &KestroStore::scanPhaseChanged, this, [this] { onScanPhaseChanged(); }));
+        lastPhase_ = store_->scanPhase();
+    }
+    rebuild();
+    emit storeChanged();
+}
+
+void DevToolsViewModel::setIsLoading(bool loading) {
+    if (isLoading_ == loading) return;
+    isLoading_ = loading;
+    emit isLoadingChanged();
+    emit planChanged();
+}
+
+SafetyFilter DevToolsViewModel::storedFilter() const {
+    if (!store_) return SafetyFilter::safe;
+    return PageHeaders::parsedSafetyFilter(PageHeaders::storedFilterText(*store_, filterKey));
+}
+
+SafetyFilter DevToolsViewModel::effectiveFilter() const {
+    // The same reading the page header's subtitle makes.
+    return store_ ? PageHeaders::devToolsSafetyFilter(*store_) : SafetyFilter::safe;
+}
+
+SortOption DevToolsViewModel::sortOption() const {
+    if (!store_) return SortOption::sizeDesc;
+    return AppCaches::storedSortOption(PageHeaders::storedFilterText(*store_, sortKey));
+}
+
+QString DevToolsViewModel::filter() const {
+    const auto raw = SafetyFilters::rawValue(effectiveFilter());
+    return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
+}
+
+QString DevToolsViewModel::sort() const {
+    const auto raw = SortOptions::rawValue(sortOption());
+    return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
+}
+
+void DevToolsViewModel::rebuild() {
+    static const std::vector<DevTool> noTools;
+    static const std::vector<SimulatorDevice> noDevices;
+    static const std::vector<SimulatorRuntime> noRuntimes;
+    static const std::vector<ProjectGroup> noGroups;
+    static const LastScanRows noSaved;
+    Selections selections;
+    if (store_) {
+        const auto& selection = store_->scanSelection();
+        selections = {selection.devToolIDs(), selection.artifactIDs(), selection.simulatorIDs(),
+                      selection.simulatorRuntimeIDs()};
+    }
+    PlanInputs inputs{store_ ? store_->devTools() : noTools,
+                      store_ ? store_->simulatorDevices() : noDevices,
+                      store_ ? store_->runningSimulatorDevices() : noDevices,
+                      store_ ? store_->simulatorRuntimes() : noRuntimes,
+                      store_ ? store_->projectGroups() : noGroups,
+                      store_ ? store_->lastScanRows() : noSaved,
+                      effectiveFilter(),
+                      sortOption(),
+                      &selections,
+                      store_ && store_->isScanningProjects(),
+                      {}};
+    if (store_ && !store_->interactiveSafeCleanupTargetPaths().empty())
+        inputs.isRemovedBySafeCleanup = [this](const std::vector<std::string>& paths) {
+            return store_->isVisuallyRemovedBySafeCleanup(paths);
+        };
+    plan_ = makePlan(inputs);
+    selectAll_.emplace(plan_.selectAllEntries, inputs.filter);
+    rows_.apply(makeRows());
+    emit planChanged();
+}
+
+bool DevToolsViewModel::isDevToolMetadataPending(const DevTool& tool) const {
+    if (!store_) return false;
+    if (store_->pendingDevToolSizeIDs().contains(tool.id)) return true;
+    if (!store_->isEnrichingDeveloper()) return false;
+    const auto& statuses = store_->devToolRepoStatusByPath();
+    for (const auto& path : tool.paths)
+        if (statuses.empty() || !statuses.contains(standardizedPath(path))) return true;
+    return false;
+}
+
+bool DevToolsViewModel::isArtifactMetadataPending(const ProjectCacheArtifact& artifact) const {
+    return store_ && store_->isEnrichingDeveloper() && artifact.gitStatus == GitWorktreeStatus::unknown;
+}
+
+bool DevToolsViewModel::toolShowsUncommitted(const DevTool& tool) const {
+    if (!store_) return false;
+    const auto& statuses = store_->devToolRepoStatusByPath();
+    return std::ranges::any_of(tool.paths, [&](const std::filesystem::path& path) {
+        const auto it = statuses.find(standardizedPath(path));
+        return it != statuses.end() && it->second == GitWorktreeStatus::dirty;
+    });
+}
+
+std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows() const {
+    std::vector<DevRow> rows;
+    if (!store_) return rows;
+    if (contentState() != ContentState::List) return rows;
+    const auto& selection = store_->scanSelection();
+    const auto& overrides = store_->userOverridePaths();
+    const auto& saved = store_->lastScanRows();
+    const bool enriching = store_->isEnrichingDeveloper();
+
+    for (const auto& key : plan_.tools) {
+        const auto& list = key.isFromLastScan ? saved.devTools : store_->devTools();
+        if (key.index < 0 || key.index >= static_cast<int>(list.size()) || list[key.index].id != key.id) continue;
+        const auto& tool = list[key.index];
+        auto row = devRow(DevKind::tool, "tool:" + tool.id, tool.id, {}, key.index, -1, key.isFromLastScan);
+        devFillFinding(row, tool.safetyInfo, tool.sizeBytes);
+        row.reinstallBadge = devReinstallBadge(tool.reinstallSafety);
+        row.iconSource = QVariant::fromValue(tool);
+        row.topMargin = 0;
+        if (!key.isFromLastScan) {
+            const bool pending = isDevToolMetadataPending(tool);
+            row.isSelected = selection.devToolIDs().contains(tool.id);
+            row.isMetadataPending = pending;
+            row.showsUncommittedChanges = !pending && toolShowsUncommitted(tool);
+            row.canReset = !tool.paths.empty();
+            const auto overridePath = tool.primaryOverridePath();
+            row.isUserOverride = overridePath && overrides.contains(standardizedPath(*overridePath));
+            row.isEnabled = tool.isDetected;
+        }
+        rows.push_back(std::move(row));
+    }
+
+    const auto header = [&](const char* id, std::string_view title, bool permanent) {
+        auto row = devRow(DevKind::sectionHeader, std::string("header:") + id, id);
+        row.title = devText(title);
+        row.showsPermanentNotice = permanent;
+        row.topMargin = plan_.firstRowID == std::string(id) ? 0 : 16;
+        return row;
+    };
+    const auto simulatorRow = [&](const SimulatorDevice& device, DevKind kind, int index, bool fromLastScan) {
+        const std::string prefix = kind == DevKind::runningSimulator ? "running:" : "simulator:";
+        auto row = devRow(kind, prefix + device.id, device.id, {}, index, -1, fromLastScan);
+        devFillFinding(row, device.safetyInfo, device.sizeOnDisk.value_or(0));
+        if (!device.sizeOnDisk) row.formattedSize = devText("Calculating…");
+        row.iconSource = QStringLiteral("ipad.and.iphone");
+        row.allowsBulkSelection = kind != DevKind::runningSimulator;
+        if (kind == DevKind::simulator && !fromLastScan) {
+            row.isSelected = selection.simulatorIDs().contains(device.id);
+            row.isMetadataPending = !device.sizeOnDisk && enriching;
+        }
+        return row;
+    };
+    if (plan_.simulatorSectionVisible) {
+        rows.push_back(header("simulators", "iOS Simulators", true));
+        for (const auto& key : plan_.simulators) {
+            const auto& list = key.isFromLastScan ? saved.simulatorDevices : store_->simulatorDevices();
+            if (key.index >= static_cast<int>(list.size()) || list[key.index].id != key.id) continue;
+            rows.push_back(simulatorRow(list[key.index], DevKind::simulator, key.index, key.isFromLastScan));
+        }
+        for (const int k : plan_.runningSimulatorIndices)
+            rows.push_back(simulatorRow(store_->runningSimulatorDevices()[k], DevKind::runningSimulator, k, false));
+    }
+    if (plan_.runtimeSectionVisible) {
+        rows.push_back(header("runtimes", "Simulator Runtimes", true));
+        for (const auto& key : plan_.runtimes) {
+            const auto& list = key.isFromLastScan ? saved.simulatorRuntimes : store_->simulatorRuntimes();
+            if (key.index >= static_cast<int>(list.size()) || list[key.index].id != key.id) continue;
+            const auto& runtime = list[key.index];
+            auto row =
+                devRow(DevKind::runtime, "runtime:" + runtime.id, runtime.id, {}, key.index, -1, key.isFromLastScan);
+            devFillFinding(row, runtime.safetyInfo, runtime.sizeBytes);
+            row.detailCaption = qtText(formatLocalized("Build %@", {runtime.build}));
+            row.iconSource = QStringLiteral("internaldrive");
+            if (!key.isFromLastScan) row.isSelected = selection.simulatorRuntimeIDs().contains(runtime.id);
+            rows.push_back(std::move(row));
+        }
+    }
+
+    if (plan_.projectsSection != ProjectsSection::hidden) {
+        auto projects = header("projects", "Developer Projects", false);
+        if (plan_.projectSearchFound)
+            projects.searchStatus = *plan_.projectSearchFound < 1
+                                        ? devText("Searching…")
+                                        : qtText(formatLocalized("%lld found, still looking…",
+                                                                 {static_cast<long long>(*plan_.projectSearchFound)}));
+        rows.push_back(std::move(projects));
+    }
+    for (const auto& card : plan_.projects) {
+        const auto& list = card.key.isFromLastScan ? saved.projectGroups : store_->projectGroups();
+        if (card.key.index >= static_cast<int>(list.size()) || list[card.key.index].id() != card.key.id) continue;
+        const auto& group = list[card.key.index];
+        auto row = devRow(DevKind::projectCard, "project:" + group.id(), group.id(), group.id(), card.key.index, -1,
+                          card.key.isFromLastScan);
+        row.title = qtText(group.displayName);
+        row.summary = qtText(card.summary);
+        row.formattedSize = qtText(formatBytes(card.visibleBytes));
+        row.safetyLevel = devLevel(card.level);
+        row.iconSource = QVariant::fromValue(group);
+        row.iconLabel = qtText(projectIconLabel(group));
+        const bool expanded = !card.key.isFromLastScan && expanded_.contains(group.id());
+        row.isExpanded = expanded;
+        row.selectState = devTriState(card.boxState);
+        row.isSelected = card.boxState == SelectAllTriState::all;
+        rows.push_back(std::move(row));
+        if (!expanded) continue;
+        for (const int k : card.visibleArtifactIndices) {
+            const auto& artifact = group.artifacts[k];
+            auto line = devRow(DevKind::artifactRow, "artifact:" + group.id() + "|" + artifact.id(), artifact.id(),
+                               group.id(), card.key.index, k, false);
+            devFillFinding(line, artifact.safetyInfo, artifact.sizeBytes);
+            const bool pending = isArtifactMetadataPending(artifact);
+            const auto path = standardizedPath(artifact.path);
+            line.isSelected = selection.artifactIDs().contains(artifact.id());
+            line.isMetadataPending = pending || store_->pendingProjectArtifactPaths().contains(path);
+            line.showsUncommittedChanges = !pending && artifact.gitStatus == GitWorktreeStatus::dirty;
+            line.isUserOverride = overrides.contains(path);
+            line.canReset = true;
+            rows.push_back(std::move(line));
+        }
+        if (rows.back().kind == DevKind::artifactRow) rows.back().isLastInCard = true;
+    }
+    const auto placeholder = [&](int number, int width) {
+        auto row = devRow(DevKind::placeholderCard, "placeholder:" + std::to_string(number));
+        row.placeholderWidth = width;
+        return row;
+    };
+    if (plan_.projectsSection == ProjectsSection::searching)
+        for (int k = 0; k < 3; ++k) rows.push_back(placeholder(k, searchingPlaceholderWidths[k]));
+    if (plan_.showsTrailingPlaceholder) rows.push_back(placeholder(3, trailingPlaceholderWidth));
+    rows.push_back(devRow(DevKind::bottomSpacer, "spacer"));
+    return rows;
+}
+
+bool DevToolsViewModel::isAwaitingFirstScan() const {
+    return !plan_.hasLiveRows && !(store_ && store_->hasSessionCacheScan()) && !plan_.hasLastScanRows;
+}
+
+DevToolsViewModel::ContentState DevToolsViewModel::contentState() const {
+    const bool listEmpty = !plan_.hasLiveRows && !plan_.hasLastScanRows;
+    if (!listEmpty) {
+        if (!plan_.nothingMatchesFilter()) return ContentState::List;
+        return isLoading_ ? ContentState::ScanStatus : ContentState::EmptyFilter;
+    }
+    if (isLoading_ || isAwaitingFirstScan()) return ContentState::ScanStatus;
+    return ContentState::NoData;
+}
+
+QString DevToolsViewModel::emptyTitle() const {
+    if (contentState() == ContentState::EmptyFilter) return devText("Nothing here.");
+    return devText("No dev tool folders surfaced yet.");
+}
+
+QString DevToolsViewModel::emptyMessage() const {
+    if (contentState() == ContentState::EmptyFilter) return devText("No items match this filter.");
+    const bool completed = store_ && store_->scanPhase() == KestroStore::ScanPhase::completed;
+    return devText(completed ? "Your Mac is looking clean. Check back later."
+                             : "Run a scan after adding projects or tool-generated folders.");
+}
+
+bool DevToolsViewModel::showsCleaningOverlay() const {
+    return store_ && store_->isDeleting() && contentState() == ContentState::List &&
+           !store_->isInteractiveSafeCleanupInProgress() && !store_->manualDeletionSession();
+}
+
+QString DevToolsViewModel::selectAllTitle() const {
+    return qtText(selectAll_->title());
+}
+
+int DevToolsViewModel::selectAllState() const {
+    return static_cast<int>(selectAll_->state());
+}
+
+bool DevToolsViewModel::selectAllEnabled() const {
+    return selectAll_->isEnabled();
+}
+
+QString DevToolsViewModel::checkFirstLinkTitle() const {
+    const auto link = selectAll_->checkFirstLink();
+    return link ? qtText(link->first) : QString();
+}
+
+void DevToolsViewModel::selectFilter(const QString& rawValue) {
+    const auto filter = SafetyFilters::fromRawValue(rawValue.toStdString());
+    if (!filter || !store_) return;
+    store_->defaults()->set(std::string(filterKey), std::string(SafetyFilters::rawValue(*filter)));
+    store_->endSafetyFilterVisit();
+    rebuild();
+}
+
+void DevToolsViewModel::selectSort(const QString& rawValue) {
+    const auto option = SortOptions::fromRawValue(rawValue.toStdString());
+    if (!option || !store_) return;
+    store_->defaults()->set(std::string(sortKey), std::string(SortOptions::rawValue(*option)));
+    rebuild();
+}
+
+void DevToolsViewModel::setSelected(const SelectAllKey& key, bool isSelected) {
+    if (!store_) return;
+    switch (key.kind) {
+    case SelectAllKey::Kind::tool:
+        store_->setDevToolSelected(key.id, isSelected);
+        return;
+    case SelectAllKey::Kind::artifact:
+        store_->setProjectArtifactSelected(key.id, key.artifactID, isSelected);
+        return;
+    case SelectAllKey::Kind::simulator:
+        store_->setSimulatorDeviceSelected(key.id, isSelected);
+        return;
+    case SelectAllKey::Kind::runtime:
+        store_->setSimulatorRuntimeSelected(key.id, isSelected);
+        return;
+    }
+}
+
+void DevToolsViewModel::applySelectAll(const SelectAll::Change& change) {
+    for (const auto& key : change.select) setSelected(key, true);
+    for (const auto& key : change.deselect) setSelected(key, false);
+}
+
+void DevToolsViewModel::toggleSelectAll() {
+    if (!selectAll_->isEnabled()) return;
+    // Taken before applying: each store change rebuilds the model.
+    const auto change = selectAll_->toggled();
+    applySelectAll(change);
+}
+
+void DevToolsViewModel::selectCheckFirstItems() {
+    if (auto link = selectAll_->checkFirstLink()) applySelectAll(link->second);
+}
+
+const DevTool* DevToolsViewModel::liveTool(const DevRow& row) const {
+    if (!store_ || row.kind != DevKind::tool || row.isFromLastScan) return nullptr;
+    const auto& tools = store_->devTools();
+    if (row.index < 0 || row.index >= static_cast<int>(tools.size()) || tools[row.index].id != row.id) return nullptr;
+    return &tools[row.index];
+}
+
+const SimulatorDevice* DevToolsViewModel::liveSimulator(const DevRow& row) const {
+    if (!store_ || row.kind != DevKind::simulator || row.isFromLastScan) return nullptr;
+    const auto& devices = store_->simulatorDevices();
+    if (row.index < 0 || row.index >= static_cast<int>(devices.size()) || devices[row.index].id != row.id)
+        return nullptr;
+    return &devices[row.index];
+}
+
+const SimulatorRuntime* DevToolsViewModel::liveRuntime(const DevRow& row) const {
+    if (!store_ || row.kind != DevKind::runtime || row.isFromLastScan) return nullptr;
+    const auto& runtimes = store_->simulatorRuntimes();
+    if (row.index < 0 || row.index >= static_cast<int>(runtimes.size()) || runtimes[row.index].id != row.id)
+        return nullptr;
+    return &runtimes[row.index];
+}
+
+std::optional<int> DevToolsViewModel::liveGroup(const DevRow& row) const {
+    if (!store_ || row.isFromLastScan || row.groupID.empty()) return std::nullopt;
+    const auto& groups = store_->projectGroups();
+    if (row.index < 0 || row.index >= static_cast<int>(groups.size()) || groups[row.index].id() != row.groupID)
+        return std::nullopt;
+    return row.index;
+}
+
+std::optional<std::pair<int, int>> DevToolsViewModel::liveArtifact(const DevRow& row) const {
+    if (row.kind != DevKind::artifactRow) return std::nullopt;
+    const auto group = liveGroup(row);
+    if (!group) return std::nullopt;
+    const auto& artifacts = store_->projectGroups()[*group].artifacts;
+    if (row.artifactIndex < 0 || row.artifactIndex >= static_cast<int>(artifacts.size()) ||
+        artifacts[row.artifactIndex].id() != row.id)
+        return std::nullopt;
+    return std::pair(*group, row.artifactIndex);
+}
+
+void DevToolsViewModel::toggleRow(int at) {
+    if (at < 0 || at >= rows_.rowCount() || !store_) return;
+    const auto row = rows_.rows()[at];
+    // Each reads the selection at the moment of the click.
+    const auto& selection = store_->scanSelection();
+    switch (row.kind) {
+    case DevKind::tool:
+        if (const auto* tool = liveTool(row); tool && tool->isDetected)
+            store_->setDevToolSelected(tool->id, !selection.devToolIDs().contains(tool->id));
+        return;
+    case DevKind::simulator:
+        if (const auto* device = liveSimulator(row))
+            store_->setSimulatorDeviceSelected(device->id, !selection.simulatorIDs().contains(device->id));
+        return;
+    case DevKind::runtime:
+        if (const auto* runtime = liveRuntime(row))
+            store_->setSimulatorRuntimeSelected(runtime->id, !selection.simulatorRuntimeIDs().contains(runtime->id));
+        return;
+    case DevKind::artifactRow:
+        if (const auto found = liveArtifact(row))
+            store_->setProjectArtifactSelected(found->first, found->second, !selection.artifactIDs().contains(row.id));
+        return;
+    case DevKind::projectCard: {
+        const auto group = row.kind == DevKind::projectCard ? liveGroup(row) : std::nullopt;
+        if (!group) return;
+        const auto card = std::ranges::find_if(
+            plan_.projects, [&](const ProjectCard& c) { return !c.key.isFromLastScan && c.key.id == row.groupID; });
+        if (card == plan_.projects.end() || card->eligibleArtifactIndices.empty()) return;
+        const auto indices = card->eligibleArtifactIndices;
+        const auto& artifacts = store_->projectGroups()[*group].artifacts;
+        const bool select =
+            std::ranges::any_of(indices, [&](int k) { return !selection.artifactIDs().contains(artifacts[k].id()); });
+        for (const int k : indices) store_->setProjectArtifactSelected(*group, k, select);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void DevToolsViewModel::toggleExpanded(int at) {
+    if (at < 0 || at >= rows_.rowCount()) return;
+    const auto& row = rows_.rows()[at];
+    if (row.kind != DevKind::projectCard || row.isFromLastScan) return;
+    if (!expanded_.erase(row.groupID)) expanded_.insert(row.groupID);
+    rows_.apply(makeRows());
+}
+
+void DevToolsViewModel::resetRowToAutomatic(int at) {
+    if (at < 0 || at >= rows_.rowCount() || !store_) return;
+    const auto row = rows_.rows()[at];
+    if (const auto* tool = liveTool(row); tool && !tool->paths.empty())
+        store_->resetDevToolToAutomatic(tool->id);
+    else if (const auto found = liveArtifact(row))
+        store_->resetProjectArtifactToAutomatic(found->first, found->second);
+}
+
+std::vector<ScanRowMenuEntry> DevToolsViewModel::menuOf(int at) {
+    if (at < 0 || at >= rows_.rowCount() || !store_) return {};
+    const auto row = rows_.rows()[at];
+    const auto& saved = store_->lastScanRows();
+    // Each action resolves its row again when it runs.
+    const auto again = [this, key = row.key](auto act) {
+        return [this, key, act] {
+            if (const int now = rows_.rowOf(key); now >= 0) act(rows_.rows()[now]);
+        };
+    };
+    switch (row.kind) {
+    case DevKind::tool: {
+        const auto& list = row.isFromLastScan ? saved.devTools : store_->devTools();
+        if (row.index < 0 || row.index >= static_cast<int>(list.size()) || list[row.index].id != row.id) return {};
+        std::function<void()> exclude;
+        if (!row.isFromLastScan)
+            exclude = again([this](const DevRow& r) {
+                if (const auto* tool = liveTool(r)) store_->excludeFromScans(DevTool(*tool));
+            });
+        return AppCaches::contextMenuEntries(std::move(exclude), devToolLocations(list[row.index]));
+    }
+    case DevKind::simulator:
+    case DevKind::runningSimulator: {
+        const auto& list = row.kind == DevKind::runningSimulator ? store_->runningSimulatorDevices()
+                           : row.isFromLastScan                  ? saved.simulatorDevices
+                                                                 : store_->simulatorDevices();
+        if (row.index < 0 || row.index >= static_cast<int>(list.size()) || list[row.index].id != row.id) return {};
+        const auto& device = list[row.index];
+        std::function<void()> exclude;
+        if (row.kind == DevKind::simulator && !row.isFromLastScan)
+            exclude = again([this](const DevRow& r) {
+                if (const auto* found = liveSimulator(r)) store_->excludeFromScans(SimulatorDevice(*found));
+            });
+        return AppCaches::contextMenuEntries(std::move(exclude), {{device.folderURL, device.sizeOnDisk}});
+    }
+    case DevKind::runtime: {
+        const auto& list = row.isFromLastScan ? saved.simulatorRuntimes : store_->simulatorRuntimes();
+        if (row.index < 0 || row.index >= static_cast<int>(list.size()) || list[row.index].id != row.id) return {};
+        const auto& runtime = list[row.index];
+        std::function<void()> exclude;
+        if (!row.isFromLastScan)
+            exclude = again([this](const DevRow& r) {
+                if (const auto* found = liveRuntime(r)) store_->excludeFromScans(SimulatorRuntime(*found));
+            });
+        return AppCaches::contextMenuEntries(std::move(exclude), {{runtime.locationURL, runtime.sizeBytes}});
+    }
+    case DevKind::artifactRow: {
+        const auto found = liveArtifact(row);
+        if (!found) return {};
+        const auto& artifact = store_->projectGroups()[found->first].artifacts[found->second];
+        auto exclude = [this, groupID = row.groupID, artifactID = row.id] {
+            store_->excludeProjectArtifactFromScans(groupID, artifactID);
+        };
+        return AppCaches::contextMenuEntries(exclude, {{artifact.path, artifact.sizeBytes}});
+    }
+    case DevKind::projectCard: {
+        const std::vector<ScanRowLocation> root{{std::filesystem::path(row.groupID), std::nullopt}};
+        if (row.isFromLastScan) return FinderReveal::menuEntries(root);
+        if (!liveGroup(row)) return {};
+        std::vector<ScanRowMenuEntry> entries;
+        entries.push_back(
+            ScanRowMenuEntry::action(localized("Exclude project from scans"),
+                                     [this, groupID = row.groupID] { store_->excludeProjectGroupFromScans(groupID); }));
+        entries.push_back(ScanRowMenuEntry::separator());
+        std::ranges::move(FinderReveal::menuEntries(root), std::back_inserter(entries));
+        return entries;
+    }
+    default:
+        return {};
+    }
+}
+
+QVariantList DevToolsViewModel::menuEntries(int row) {
+    return devMenuAsVariants(menuOf(row), {});
+}
+
+void DevToolsViewModel::triggerMenuEntry(int row, const QString& path) {
+    auto entries = menuOf(row);
+    const ScanRowMenuEntry* entry = nullptr;
+    for (const auto& part : path.split(QLatin1Char('/'))) {
+        bool ok = false;
+        const auto k = part.toULongLong(&ok);
+        const auto& level = entry ? entry->entries : entries;
+        if (!ok || k >= level.size()) return;
+        entry = &level[k];
+    }
+    if (entry && entry->kind == ScanRowMenuEntry::Kind::action && entry->handler) entry->handler();
+}
+
+void DevToolsViewModel::onScanPhaseChanged() {
+    const auto phase = store_->scanPhase();
+    const bool arrived = phase == KestroStore::ScanPhase::completed && lastPhase_ != phase;
+    lastPhase_ = phase;
+    rebuild();
+    if (!arrived || !plan_.firstRowID) return;
+    const auto first = *plan_.firstRowID;
+    const auto key = first.starts_with("tool:") ? first : "header:" + first;
+    // On the next turn, once the completed list has been drawn.
+    QTimer::singleShot(0, this, [this, key] {
+        if (const int row = rows_.rowOf(key); row >= 0) emit scrollToRowRequested(row);
+    });
+}
+
+}  // namespace vantorel::DevTools

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <set>
+
+#include "DevToolsListModel.h"
+#include "DevToolsPlan.h"
+#include "Services/Store/KestroStore.h"
+#include "Utilities/FinderReveal.h"
+
+namespace vantorel::DevTools {
+
+// The developer tools tab: the plan over the store's live and saved
+// developer findings, the chips with their counts, the sort order, the
+// safe-first select-all, the expanded project cards, what fills the list
+// area when nothing is listed, and the rows' actions. The QML only lays
+// these out.
+class DevToolsViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vantorel::KestroStore* store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(bool isLoading READ isLoading WRITE setIsLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(vantorel::DevTools::DevToolsListModel* rows READ rows CONSTANT)
+    Q_PROPERTY(QString filter READ filter NOTIFY planChanged)
+    Q_PROPERTY(QString sort READ sort NOTIFY planChanged)
+    Q_PROPERTY(int allCount READ allCount NOTIFY planChanged)
+    Q_PROPERTY(int safeCount READ safeCount NOTIFY planChanged)
+    Q_PROPERTY(int checkFirstCount READ checkFirstCount NOTIFY planChanged)
+    Q_PROPERTY(ContentState contentState READ contentState NOTIFY planChanged)
+    Q_PROPERTY(bool showsHeaderRows READ showsHeaderRows NOTIFY planChanged)
+    Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY planChanged)
+    Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY planChanged)
+    Q_PROPERTY(bool showsCleaningOverlay READ showsCleaningOverlay NOTIFY planChanged)
+    Q_PROPERTY(QString selectAllTitle READ selectAllTitle NOTIFY planChanged)
+    Q_PROPERTY(int selectAllState READ selectAllState NOTIFY planChanged)
+    Q_PROPERTY(bool selectAllEnabled READ selectAllEnabled NOTIFY planChanged)
+    Q_PROPERTY(QString checkFirstLinkTitle READ checkFirstLinkTitle NOTIFY planChanged)
+
+public:
+    // What fills the list area. QML reads enumeration members only when
+    // they start with a capital.
+    enum class ContentState { List, ScanStatus, NoData, EmptyFilter };
+    Q_ENUM(ContentState)
+
+    explicit DevToolsViewModel(QObject* parent = nullptr);
+
+    KestroStore* store() const { return store_; }
+    void setStore(KestroStore* store);
+    bool isLoading() const { return isLoading_; }
+    void setIsLoading(bool loading);
+    DevToolsListModel* rows() { return &rows_; }
+
+    const DevToolsPlan& plan() const { return plan_; }
+    SafetyFilter storedFilter() const;
+    SafetyFilter effectiveFilter() const;
+    SortOption sortOption() const;
+    QString filter() const;
+    QString sort() const;
+    int allCount() const { return plan_.chipCount(SafetyFilter::all); }
+    int safeCount() const { return plan_.chipCount(SafetyFilter::safe); }
+    int checkFirstCount() const { return plan_.chipCount(SafetyFilter::checkFirst); }
+    ContentState contentState() const;
+    bool isAwaitingFirstScan() const;
+    bool showsHeaderRows() const { return !isAwaitingFirstScan(); }
+    QString emptyTitle() const;
+    QString emptyMessage() const;
+    bool showsCleaningOverlay() const;
+
+    const SelectAll& selectAllModel() const { return *selectAll_; }
+    QString selectAllTitle() const;
+    int selectAllState() const;
+    bool selectAllEnabled() const;
+    QString checkFirstLinkTitle() const;
+    const std::set<std::string>& expandedProjectRoots() const { return expanded_; }
+
+    // The metadata of a row still being worked out.
+    bool isDevToolMetadataPending(const DevTool& tool) const;
+    bool isArtifactMetadataPending(const ProjectCacheArtifact& artifact) const;
+    // A tool any of whose folders lies beside uncommitted changes.
+    bool toolShowsUncommitted(const DevTool& tool) const;
+
+    // One key through the store's setters; a key that no longer resolves
+    // selects nothing.
+    void setSelected(const SelectAllKey& key, bool isSelected);
+    void applySelectAll(const SelectAll::Change& change);
+
+    Q_INVOKABLE void selectFilter(const QString& rawValue);
+    Q_INVOKABLE void selectSort(const QString& rawValue);
+    Q_INVOKABLE void toggleSelectAll();
+    Q_INVOKABLE void selectCheckFirstItems();
+    // A tool, simulator, runtime or artefact row's box, or a card's box.
+    Q_INVOKABLE void toggleRow(int row);
+    Q_INVOKABLE void toggleExpanded(int row);
+    Q_INVOKABLE void resetRowToAutomatic(int row);
+    // The row's context menu: maps with "kind" ("action", "submenu",
+    // "separator"), "title", "path" (what to pass back) and "entries".
+    Q_INVOKABLE QVariantList menuEntries(int row);
+    Q_INVOKABLE void triggerMenuEntry(int row, const QString& path);
+
+signals:
+    void storeChanged();
+    void isLoadingChanged();
+    void planChanged();
+    // A completed scan brings the first row to the top, once.
+    void scrollToRowRequested(int row);
+
+private:
+    void rebuild();
+    std::vector<DevToolsListModel::Row> makeRows() const;
+    void onScanPhaseChanged();
+    // The live finding a row stands for, checked by index and id.
+    const DevTool* liveTool(const DevToolsListModel::Row& row) const;
+    const SimulatorDevice* liveSimulator(const DevToolsListModel::Row& row) const;
+    const SimulatorRuntime* liveRuntime(const DevToolsListModel::Row& row) const;
+    std::optional<std::pair<int, int>> liveArtifact(const DevToolsListModel::Row& row) const;
+    std::optional<int> liveGroup(const DevToolsListModel::Row& row) const;
+    std::vector<ScanRowMenuEntry> menuOf(int row);
+
+    QPointer<KestroStore> store_;
+    std::vector<QMetaObject::Connection> connections_;
+    bool isLoading_ = false;
+    DevToolsPlan plan_;
+    std::optional<SelectAll> selectAll_;
+    DevToolsListModel rows_;
+    std::set<std::string> expanded_;
+    KestroStore::ScanPhase lastPhase_ = KestroStore::ScanPhase::idle;
+};
+
+}  // namespace vantorel::DevTools

@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "Platform/UserDefaults.h"
+#include "Services/Store/StoreFixture.h"
+#include "Views/DevTools/DevToolsViewModel.h"
+
+namespace vantorel::DevTools {
+namespace {
+
+using vantorel::testing::StoreTest;
+using Kind = DevToolsListModel::Kind;
+
+class DevToolsViewModelTest : public StoreTest {
+protected:
+    void SetUp() override {
+        store = makeStore();
+        model.setStore(store.get());
+        tester = std::make_unique<QAbstractItemModelTester>(model.rows(),
+                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
+    }
+    void TearDown() override {
+        tester.reset();
+        model.setStore(nullptr);
+    }
+
+    DevTool tool(const std::string& name, SafetyLevel level, int64_t bytes,
+                 std::vector<std::string> folders = {}) const {
+        std::vector<std::filesystem::path> paths;
+        if (folders.empty()) folders = {".cache/" + name};
+        for (const auto& folder : folders) paths.push_back(home.path(folder));
+        return DevTool::make(name, name, paths, bytes, {}, Date{}, false, true, SafetyInfo{level, name, "", "", {}},
+                             ReinstallSafetyStatus::notApplicable);
+    }
+
+    ProjectGroup group(const std::string& name, std::vector<std::pair<std::string, SafetyLevel>> folders) const {
+        ProjectGroup made;
+        made.displayName = name;
+        made.rootPath = home.path("Projects/" + name);
+        int64_t size = 1000;
+        for (const auto& [folder, level] : folders) {
+            ProjectCacheArtifact artifact;
+            artifact.path = made.rootPath / folder;
+            artifact.projectRoot = made.rootPath;
+            artifact.sizeBytes = size += 1000;
+            artifact.safetyInfo = SafetyInfo{level, folder, "", "", {}};
+            made.artifacts.push_back(artifact);
+        }
+        return made;
+    }
+
+    std::vector<std::string> keys() {
+        std::vector<std::string> all;
+        for (const auto& row : model.rows()->rows()) all.push_back(row.key);
+        return all;
+    }
+    int rowOf(const std::string& key) { return model.rows()->rowOf(key); }
+    const DevToolsListModel::Row& row(const std::string& key) { return model.rows()->rows()[rowOf(key)]; }
+
+    std::unique_ptr<KestroStore> store;
+    DevToolsViewModel model;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+TEST_F(DevToolsViewModelTest, SettingsReadSafeByDefaultAllForUnknownTextAndEndAVisitWhenAChipIsPicked) {
+    EXPECT_EQ(model.effectiveFilter(), SafetyFilter::safe);
+    EXPECT_EQ(model.sortOption(), SortOption::sizeDesc);
+    defaults->set(std::string(filterKey), std::string("junk"));
+    defaults->set(std::string(sortKey), std::string("biggest"));
+    EXPECT_EQ(model.effectiveFilter(), SafetyFilter::all);
+    EXPECT_EQ(model.sortOption(), SortOption::sizeDesc);
+    // Read, never rewritten.
+    EXPECT_EQ(defaults->object(std::string(filterKey))->get<std::string>(), "junk");
+
+    defaults->set(std::string(filterKey), std::string("checkFirst"));
+    store->setSafetyFilterVisitTab(KestroStore::Tab::devTools);
+    EXPECT_EQ(model.filter(), "safe");
+    model.selectFilter(QStringLiteral("all"));
+    EXPECT_EQ(defaults->object(std::string(filterKey))->get<std::string>(), "all");
+    EXPECT_FALSE(store->safetyFilterVisitTab());
+    EXPECT_EQ(model.filter(), "all");
+}
+
+TEST_F(DevToolsViewModelTest, PendingMetadataFollowsSizesAndRepositoryStatuses) {
+    const auto twoFolders = tool("T", SafetyLevel::safe, 1, {"a", "b"});
+    store->setPendingDevToolSizeIDs({twoFolders.id});
+    EXPECT_TRUE(model.isDevToolMetadataPending(twoFolders));
+    store->setPendingDevToolSizeIDs({});
+    EXPECT_FALSE(model.isDevToolMetadataPending(twoFolders));
+
+    store->setIsEnrichingDeveloper(true);
+    store->setDevToolRepoStatusByPath({{twoFolders.standardizedPaths[0], GitWorktreeStatus::clean}});
+    EXPECT_TRUE(model.isDevToolMetadataPending(twoFolders));
+    store->setDevToolRepoStatusByPath({{twoFolders.standardizedPaths[0], GitWorktreeStatus::clean},
+                                       {twoFolders.standardizedPaths[1], GitWorktreeStatus::dirty}});
+    EXPECT_FALSE(model.isDevToolMetadataPending(twoFolders));
+    // The second folder beside uncommitted work marks the row.
+    EXPECT_TRUE(model.toolShowsUncommitted(twoFolders));
+    auto noPaths = twoFolders;
+    noPaths.paths.clear();
+    EXPECT_FALSE(model.isDevToolMetadataPending(noPaths));
+
+    ProjectCacheArtifact artifact;
+    EXPECT_TRUE(model.isArtifactMetadataPending(artifact));
+    artifact.gitStatus = GitWorktreeStatus::dirty;
+    EXPECT_FALSE(model.isArtifactMetadataPending(artifact));
+    store->setIsEnrichingDeveloper(false);
+    artifact.gitStatus = GitWorktreeStatus::unknown;
+    EXPECT_FALSE(model.isArtifactMetadataPending(artifact));
+}
+
+TEST_F(DevToolsViewModelTest, TheListHoldsToolsSectionsCardsAndTheSpacerInOrder) {
+    model.selectFilter(QStringLiteral("all"));
+    SimulatorDevice phone;
+    phone.id = "phone";
+    phone.safetyInfo = SafetyInfo{SafetyLevel::safe, "iPhone 15", "", "", {}};
+    SimulatorRuntime ios;
+    ios.id = "ios17";
+    ios.build = "21A5268";
+    ios.sizeBytes = 5;
+    ios.safetyInfo = SafetyInfo{SafetyLevel::safe, "iOS 17", "", "", {}};
+    store->setDevTools({tool("npm", SafetyLevel::safe, 10)});
+    store->setSimulatorDevices({phone});
+    store->setSimulatorRuntimes({ios});
+    store->setProjectGroups({group("A", {{"node_modules", SafetyLevel::safe}})});
+    const auto root = store->projectGroups()[0].id();
+    EXPECT_EQ(keys(), (std::vector<std::string>{"tool:" + store->devTools()[0].id, "header:simulators",
+                                                "simulator:phone", "header:runtimes", "runtime:ios17",
+                                                "header:projects", "project:" + root, "spacer"}));
+    EXPECT_EQ(row("simulator:phone").formattedSize, "Calculating…");
+    EXPECT_EQ(row("runtime:ios17").detailCaption, "Build 21A5268");
+    EXPECT_EQ(row("header:simulators").topMargin, 16);
+    EXPECT_TRUE(row("header:simulators").showsPermanentNotice);
+    EXPECT_FALSE(row("header:projects").showsPermanentNotice);
+}
+
+TEST_F(DevToolsViewModelTest, ArrivalsTicksAndExpansionChangeOnlyTheRowsTheyTouch) {
+    model.selectFilter(QStringLiteral("all"));
+    store->setIsScanningProjects(true);
+    store->setProjectGroups({group("A", {{"node_modules", SafetyLevel::safe}, {"target", SafetyLevel::safe}})});
+    const auto a = store->projectGroups()[0];
+    ASSERT_EQ(keys(), (std::vector<std::string>{"header:projects", "project:" + a.id(), "placeholder:3", "spacer"}));
+
+    QSignalSpy inserted(model.rows(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model.rows(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(model.rows(), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(model.rows(), &QAbstractItemModel::dataChanged);
+
+    // One group arriving inserts one card; the placeholder stays after the cards.
+    auto groups = store->projectGroups();
+    groups.push_back(group("B", {{"vendor", SafetyLevel::safe}}));
+    const auto b = groups.back();
+    store->setProjectGroups(groups);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(reset.count(), 0);
+    ASSERT_EQ(keys(), (std::vector<std::string>{"header:projects", "project:" + a.id(), "project:" + b.id(),
+                                                "placeholder:3", "spacer"}));
+
+    // Expanding inserts exactly the card's shown artefact rows after it.
+    inserted.clear();
+    changed.clear();
+    model.toggleExpanded(rowOf("project:" + a.id()));
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 2);
+    EXPECT_EQ(inserted[0][2].toInt(), 3);
+    EXPECT_EQ(row("project:" + a.id()).isExpanded, true);
+    EXPECT_EQ(keys()[2], "artifact:" + a.id() + "|" + a.artifacts[1].id());
+
+    // Ticking the card changes that card and its shown rows only.
+    changed.clear();
+    model.toggleRow(rowOf("project:" + a.id()));
+    EXPECT_EQ(store->scanSelection().artifactIDs(), (std::set<std::string>{a.artifacts[0].id(), a.artifacts[1].id()}));
+    std::set<int> touched;
+    for (const auto& signal : changed)
+        for (int k = signal[0].toModelIndex().row(); k <= signal[1].toModelIndex().row(); ++k) touched.insert(k);
+    EXPECT_EQ(touched, (std::set<int>{1, 2, 3}));
+    EXPECT_EQ(row("project:" + a.id()).selectState, 2);
+    // Again: none.
+    model.toggleRow(rowOf("project:" + a.id()));
+    EXPECT_TRUE(store->scanSelection().artifactIDs().empty());
+
+    // Collapsing removes them.
+    removed.clear();
+    model.toggleExpanded(rowOf("project:" + a.id()));
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 2);
+    EXPECT_EQ(removed[0][2].toInt(), 3);
+    EXPECT_EQ(reset.count(), 0);
+
+    // An expanded id survives its group leaving and coming back.
+    model.toggleExpanded(rowOf("project:" + a.id()));
+    store->setProjectGroups({b});
+    store->setProjectGroups({a, b});
+    EXPECT_TRUE(row("project:" + a.id()).isExpanded);
+}
+
+TEST_F(DevToolsViewModelTest, SelectAllTicksTheSafeRowThenTheLinkAddsTheCheckFirstOneAndAStaleKeyDoesNothing) {
+    model.selectFilter(QStringLiteral("all"));
+    store->setDevTools({tool("npm", SafetyLevel::safe, 10)});
+    store->setProjectGroups({group("A", {{"target", SafetyLevel::medium}})});
+    EXPECT_EQ(model.selectAllTitle(), "Select All Safe");
+    model.toggleSelectAll();
+    EXPECT_EQ(store->scanSelection().devToolIDs(), std::set<std::string>{store->devTools()[0].id});
+    EXPECT_TRUE(store->scanSelection().artifactIDs().empty());
+    EXPECT_TRUE(model.checkFirstLinkTitle().startsWith("Also select 1 Check First items"));
+    model.selectCheckFirstItems();
+    EXPECT_EQ(store->scanSelection().artifactIDs().size(), 1u);
+    EXPECT_EQ(model.selectAllTitle(), "Select All");
+    model.toggleSelectAll();
+    EXPECT_TRUE(store->scanSelection().devToolIDs().empty());
+    EXPECT_TRUE(store->scanSelection().artifactIDs().empty());
+
+    // Keys of rows that vanished: selecting does nothing; a tool is deselected anyway.
+    model.setSelected({SelectAllKey::Kind::tool, "dev:gone", {}}, true);
+    EXPECT_TRUE(store->scanSelection().devToolIDs().empty());
+    store->scanSelection().setDevToolIDs({"dev:gone"});
+    model.setSelected({SelectAllKey::Kind::tool, "dev:gone", {}}, false);
+    EXPECT_TRUE(store->scanSelection().devToolIDs().empty());
+    model.setSelected({SelectAllKey::Kind::artifact, "/nowhere", "/nowhere/target"}, true);
+    EXPECT_TRUE(store->scanSelection().artifactIDs().empty());
+}
+
+TEST_F(DevToolsViewModelTest, OnlyCheckFirstRowsLeaveTheControlDisabledUntilSomethingIsSelected) {
+    model.selectFilter(QStringLiteral("all"));
+    store->setProjectGroups({group("A", {{"target", SafetyLevel::medium}, {"build", SafetyLevel::medium}})});
+    EXPECT_FALSE(model.selectAllEnabled());
+    EXPECT_TRUE(model.checkFirstLinkTitle().startsWith("Select 2 Check First items"))
+        << model.checkFirstLinkTitle().toStdString();
+    model.selectCheckFirstItems();
+    EXPECT_TRUE(model.selectAllEnabled());
+}
+
+TEST_F(DevToolsViewModelTest, ARowWhoseKeyWentStaleDoesNothing) {
+    model.selectFilter(QStringLiteral("all"));
+    store->setDevTools({tool("npm", SafetyLevel::safe, 10), tool("yarn", SafetyLevel::safe, 5)});
+    const int npm = rowOf("tool:" + store->devTools()[0].id);
+    // The store's list changes under the drawn rows without the model hearing of it.
+    {
+        const QSignalBlocker quiet(store.get());
+        store->setDevTools({tool("yarn", SafetyLevel::safe, 5)});
+    }
+    model.toggleRow(npm);
+    EXPECT_TRUE(store->scanSelection().devToolIDs().empty());
+    EXPECT_TRUE(model.menuEntries(npm).isEmpty());
+}
+
+TEST_F(DevToolsViewModelTest, ArtefactRowsMarkLocalChangesOnlyOnceTheirStatusIsKnown) {
+    model.selectFilter(QStringLiteral("all"));
+    auto project = group("A", {{"vendor", SafetyLevel::safe}});
+    project.artifacts[0].gitStatus = GitWorktreeStatus::unknown;
+    store->setIsEnrichingDeveloper(true);
+    store->setProjectGroups({project});
+    model.toggleExpanded(rowOf("project:" + project.id()));
+    const auto key = "artifact:" + project.id() + "|" + project.artifacts[0].id();
+    EXPECT_TRUE(row(key).isMetadataPending);
+    EXPECT_FALSE(row(key).showsUncommittedChanges);
+    project.artifacts[0].gitStatus = GitWorktreeStatus::dirty;
+    store->setProjectGroups({project});
+    store->setIsEnrichingDeveloper(false);
+    EXPECT_FALSE(row(key).isMetadataPending);
+    EXPECT_TRUE(row(key).showsUncommittedChanges);
+    // Still being sized: pending even after enrichment.
+    store->setPendingProjectArtifactPaths({project.artifacts[0].path.string()});
+    EXPECT_TRUE(row(key).isMetadataPending);
+
+    const auto menu = model.menuEntries(rowOf(key));
+    ASSERT_GE(menu.size(), 3);
+    EXPECT_EQ(menu[0].toMap()["title"], "Exclude from scans");
+    EXPECT_EQ(menu[1].toMap()["kind"], "separator");
+    EXPECT_EQ(menu[2].toMap()["title"], "Show in Finder");
+}
+
+TEST_F(DevToolsViewModelTest, CardMenusOfferExclusionOnlyOnLiveCards) {
+    model.selectFilter(QStringLiteral("all"));
+    const auto live = group("A", {{"dist", SafetyLevel::safe}});
+    auto savedRows = store->lastScanRows();
+    savedRows.projectGroups = {group("D", {{"dist", SafetyLevel::safe}})};
+    store->setLastScanRows(savedRows);
+    store->setProjectGroups({live});
+    const auto liveMenu = model.menuEntries(rowOf("project:" + live.id()));
+    ASSERT_EQ(liveMenu.size(), 4);
+    EXPECT_EQ(liveMenu[0].toMap()["title"], "Exclude project from scans");
+    EXPECT_EQ(liveMenu[1].toMap()["kind"], "separator");
+    EXPECT_EQ(liveMenu[2].toMap()["title"], "Show in Finder");
+    EXPECT_EQ(liveMenu[3].toMap()["title"], "Copy Path");
+    const auto savedKey = "project:" + savedRows.projectGroups[0].id();
+    EXPECT_TRUE(row(savedKey).isFromLastScan);
+    const auto savedMenu = model.menuEntries(rowOf(savedKey));
+    ASSERT_EQ(savedMenu.size(), 2);
+    EXPECT_EQ(savedMenu[0].toMap()["title"], "Show in Finder");
+    // A saved card never expands.
+    model.toggleExpanded(rowOf(savedKey));
+    EXPECT_FALSE(row(savedKey).isExpanded);
+}
+
+TEST_F(DevToolsViewModelTest, PlaceholdersFollowWhatIsListedAndWhetherAScanRan) {
+    using State = DevToolsViewModel::ContentState;
+    EXPECT_FALSE(model.showsHeaderRows());
+    EXPECT_EQ(model.contentState(), State::ScanStatus);
+
+    store->setHasSessionCacheScan(true);
+    EXPECT_TRUE(model.showsHeaderRows());
+    EXPECT_EQ(model.contentState(), State::NoData);
+    EXPECT_EQ(model.emptyTitle(), "No dev tool folders surfaced yet.");
+    EXPECT_EQ(model.emptyMessage(), "Run a scan after adding projects or tool-generated folders.");
+    store->setScanPhase(KestroStore::ScanPhase::completed);
+    EXPECT_EQ(model.emptyMessage(), "Your Mac is looking clean. Check back later.");
+
+    model.selectFilter(QStringLiteral("checkFirst"));
+    store->setDevTools({tool("npm", SafetyLevel::safe, 10)});
+    model.setIsLoading(true);
+    EXPECT_EQ(model.contentState(), State::ScanStatus);
+    model.setIsLoading(false);
+    EXPECT_EQ(model.contentState(), State::EmptyFilter);
+    EXPECT_EQ(model.emptyTitle(), "Nothing here.");
+    EXPECT_EQ(model.emptyMessage(), "No items match this filter.");
+
+    // Only saved rows: the list and the header.
+    store->setDevTools({});
+    store->setHasSessionCacheScan(false);
+    model.selectFilter(QStringLiteral("all"));
+    auto savedRows = store->lastScanRows();
+    savedRows.devTools = {tool("npm", SafetyLevel::safe, 10)};
+    store->setLastScanRows(savedRows);
+    EXPECT_EQ(model.contentState(), State::List);
+    EXPECT_TRUE(model.showsHeaderRows());
+    EXPECT_FALSE(model.showsCleaningOverlay());
+    store->setIsDeleting(true);
+    EXPECT_TRUE(model.showsCleaningOverlay());
+}
+
+TEST_F(DevToolsViewModelTest, ACompletedScanScrollsTheFirstRowToTheTopOnce) {
+    model.selectFilter(QStringLiteral("all"));
+    SimulatorDevice phone;
+    phone.id = "phone";
+    phone.safetyInfo = SafetyInfo{SafetyLevel::safe, "iPhone", "", "", {}};
+    auto savedRows = store->lastScanRows();
+    savedRows.devTools = {tool("old", SafetyLevel::safe, 100)};
+    store->setLastScanRows(savedRows);
+    store->setSimulatorDevices({phone});
+    QSignalSpy scrolled(&model, &DevToolsViewModel::scrollToRowRequested);
+    store->setScanPhase(KestroStore::ScanPhase::scanning);
+    store->setScanPhase(KestroStore::ScanPhase::completed);
+    ASSERT_TRUE(scrolled.wait(1000));
+    // The saved tool leads the list, yet the simulators header is what scrolls up.
+    EXPECT_EQ(scrolled[0][0].toInt(), rowOf("header:simulators"));
+    EXPECT_EQ(row("header:simulators").topMargin, 0);
+    store->setScanPhase(KestroStore::ScanPhase::completed);
+    QTest::qWait(20);
+    EXPECT_EQ(scrolled.count(), 1);
+}
+
+TEST_F(DevToolsViewModelTest, RowsTheSafeCleanupReportsRemovedLeaveTheListSelectAllAndTheHeaderAlike) {
+    model.selectFilter(QStringLiteral("all"));
+    store->setDevTools({tool("npm", SafetyLevel::safe, 10), tool("yarn", SafetyLevel::safe, 5)});
+    const auto npm = store->devTools()[0];
+    ASSERT_TRUE(store->showsRow(npm, SafetyFilter::all));
+    const std::set<std::string> targets{npm.standardizedPaths.begin(), npm.standardizedPaths.end()};
+    store->setInteractiveSafeCleanupTargetPaths(targets);
+    store->setInteractiveSafeCleanupRemovedPaths(targets);
+    EXPECT_FALSE(store->showsRow(npm, SafetyFilter::all));
+    EXPECT_EQ(rowOf("tool:" + npm.id), -1);
+    EXPECT_NE(rowOf("tool:" + store->devTools()[1].id), -1);
+    ASSERT_EQ(model.selectAllModel().entries().size(), 1u);
+    EXPECT_EQ(model.selectAllModel().entries()[0].key.id, store->devTools()[1].id);
+    // Undetected rows never show.
+    auto undetected = store->devTools()[1];
+    undetected.isDetected = false;
+    EXPECT_FALSE(store->showsRow(undetected, SafetyFilter::all));
+}
+
+}  // namespace
+}  // namespace vantorel::DevTools
