@@ -105,7 +105,7 @@ bool isAllowedLinuxPlace(const std::string& path, const LinuxPolicyPlaces& place
     if (!places.configHome.empty() && isConfigHomeAppCachePath(path, places.configHome)) return true;
     // A Flatpak app's cache home is its own and may go whole; its config
     // home follows the config home's rules.
-    if (const auto parts = linuxPartsInside(path, places.flatpakApps); parts && parts->size() >= 3) {
+    if (const auto parts = linuxPartsInside(path, places.flatpakApps); parts && parts->size() >= 2) {
         const std::string appRoot = places.flatpakApps + "/" + (*parts)[0];
         if ((*parts)[1] == "cache") return true;
         if ((*parts)[1] == "config" && isConfigHomeAppCachePath(path, appRoot + "/config")) return true;
