@@ -277,6 +277,42 @@ std::optional<std::string> browserOfDesktopEntry(std::string_view desktopFileID)
     return std::nullopt;
 }
 
+std::optional<BrowserLocations> browserLocations(std::string_view desktopFileID, const PlatformRoots& roots) {
+    if (desktopFileID.ends_with(".desktop")) desktopFileID.remove_suffix(std::string_view(".desktop").size());
+    // Each Chromium browser's desktop id with its data folder; a Gecko
+    // browser has none and reads the program's cache root instead.
+    static const std::pair<std::string_view, std::string_view> dataFolders[] = {
+        {"google-chrome", "google-chrome"},
+        {"google-chrome-beta", "google-chrome-beta"},
+        {"google-chrome-unstable", "google-chrome-unstable"},
+        {"chromium", "chromium"},
+        {"microsoft-edge", "microsoft-edge"},
+        {"microsoft-edge-beta", "microsoft-edge-beta"},
+        {"microsoft-edge-dev", "microsoft-edge-dev"},
+        {"brave-browser", "BraveSoftware/Brave-Browser"},
+        {"brave-browser-beta", "BraveSoftware/Brave-Browser-Beta"},
+        {"brave-browser-nightly", "BraveSoftware/Brave-Browser-Nightly"},
+        {"vivaldi-stable", "vivaldi"},
+        {"opera", "opera"},
+    };
+    auto program = browserOfDesktopEntry(desktopFileID);
+    if (!program) return std::nullopt;
+    BrowserLocations locations{std::move(*program), {}, {}, {}};
+    const auto configHome = guardedBase(Base::configHome, roots);
+    const auto cacheHome = guardedBase(Base::cacheHome, roots);
+    for (const auto& [id, folder] : dataFolders) {
+        if (id != desktopFileID) continue;
+        for (const auto& row : rows())
+            if (row.kind == chromiumUserData && row.linux == folder) {
+                if (configHome) locations.chromiumUserData.push_back(*configHome / folder);
+                if (cacheHome) locations.chromiumCacheHalf.push_back(*cacheHome / folder);
+            }
+    }
+    for (const auto& place : linuxPlaces(geckoCacheRoot, roots))
+        if (place.program == locations.program) locations.geckoProfileRoots.push_back(place.path);
+    return locations;
+}
+
 fs::path flatpakAppsFolder(const PlatformRoots& roots) {
     return roots.home / ".var/app";
 }

@@ -82,6 +82,18 @@ const std::vector<std::string>& chromiumCrashReportFolders(bool linuxLayout);
 // with the name their caches are explained by.
 std::optional<std::string> browserOfDesktopEntry(std::string_view desktopFileID);
 
+// Where one browser known by its desktop file id keeps its caches here.
+struct BrowserLocations {
+    std::string program;
+    // Chromium "User Data" folders (config half) and the cache-home folders
+    // at the same relative paths (cache half).
+    std::vector<std::filesystem::path> chromiumUserData;
+    std::vector<std::filesystem::path> chromiumCacheHalf;
+    // Folders whose subfolders are Gecko profiles with a "cache2".
+    std::vector<std::filesystem::path> geckoProfileRoots;
+};
+std::optional<BrowserLocations> browserLocations(std::string_view desktopFileID, const PlatformRoots& roots);
+
 // Flatpak: each app's own homes below "~/.var/app/<id>".
 std::filesystem::path flatpakAppsFolder(const PlatformRoots& roots);
 
