@@ -244,7 +244,8 @@ std::optional<Entry> read(const fs::path& file, std::string id) {
         if (!inMainGroup) continue;
         const auto equals = line.find('=');
         if (equals == std::string::npos) continue;
-        values.emplace(trimmedDesktopEntryText(line.substr(0, equals)), trimmedDesktopEntryText(line.substr(equals + 1)));
+        values.emplace(trimmedDesktopEntryText(line.substr(0, equals)),
+                       trimmedDesktopEntryText(line.substr(equals + 1)));
     }
     const auto value = [&values](const std::string& key) {
         const auto found = values.find(key);

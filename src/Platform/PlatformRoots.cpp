@@ -109,7 +109,7 @@ PlatformRoots::UserFolders PlatformRoots::readUserFolders(const std::filesystem:
     UserFolders folders{home / "Desktop", home / "Documents", home / "Downloads",
                         home / "Music",   home / "Pictures",  home / "Videos"};
     const std::pair<const char*, std::filesystem::path*> keys[] = {
-        {"XDG_DESKTOP_DIR", &folders.desktop}, {"XDG_DOCUMENTS_DIR", &folders.documents},
+        {"XDG_DESKTOP_DIR", &folders.desktop},   {"XDG_DOCUMENTS_DIR", &folders.documents},
         {"XDG_DOWNLOAD_DIR", &folders.download}, {"XDG_MUSIC_DIR", &folders.music},
         {"XDG_PICTURES_DIR", &folders.pictures}, {"XDG_VIDEOS_DIR", &folders.videos},
     };

@@ -31,11 +31,11 @@ struct PlatformRoots {
     // that is unset, empty or relative means the default below the home
     // folder. Where they lie is not vetted here: the scanners ask the
     // program table, which refuses homes outside the home folder.
-    std::filesystem::path cacheHome;                // $XDG_CACHE_HOME ("~/.cache")
-    std::filesystem::path configHome;               // $XDG_CONFIG_HOME ("~/.config")
-    std::filesystem::path dataHome;                 // $XDG_DATA_HOME ("~/.local/share")
-    std::filesystem::path stateHome;                // $XDG_STATE_HOME ("~/.local/state")
-    std::vector<std::filesystem::path> dataDirs;    // $XDG_DATA_DIRS ("/usr/local/share", "/usr/share")
+    std::filesystem::path cacheHome;              // $XDG_CACHE_HOME ("~/.cache")
+    std::filesystem::path configHome;             // $XDG_CONFIG_HOME ("~/.config")
+    std::filesystem::path dataHome;               // $XDG_DATA_HOME ("~/.local/share")
+    std::filesystem::path stateHome;              // $XDG_STATE_HOME ("~/.local/state")
+    std::vector<std::filesystem::path> dataDirs;  // $XDG_DATA_DIRS ("/usr/local/share", "/usr/share")
 
     // The user's folders as the desktop names them ("user-dirs.dirs" in the
     // config home; "$HOME/..." and absolute values only), else the English names.

@@ -45,8 +45,7 @@ const std::vector<Row>& programLocationRows() {
          "microsoft-edge"},
         {"microsoft-edge", configHomeAppFolder, "", Base::configHome, "microsoft-edge-beta"},
         {"microsoft-edge", configHomeAppFolder, "", Base::configHome, "microsoft-edge-dev"},
-        {"brave", configHomeAppFolder, "Library/Application Support/BraveSoftware", Base::configHome,
-         "BraveSoftware"},
+        {"brave", configHomeAppFolder, "Library/Application Support/BraveSoftware", Base::configHome, "BraveSoftware"},
         {"vivaldi", configHomeAppFolder, "Library/Application Support/Vivaldi", Base::configHome, "vivaldi"},
         {"opera", configHomeAppFolder, "Library/Application Support/com.operasoftware.Opera", Base::configHome,
          "opera"},
@@ -67,11 +66,10 @@ const std::vector<Row>& programLocationRows() {
          "BraveSoftware/Brave-Browser"},
         {"brave", chromiumUserData, "Library/Application Support/BraveSoftware/Brave-Browser-Beta", Base::configHome,
          "BraveSoftware/Brave-Browser-Beta"},
-        {"brave", chromiumUserData, "Library/Application Support/BraveSoftware/Brave-Browser-Nightly",
-         Base::configHome, "BraveSoftware/Brave-Browser-Nightly"},
+        {"brave", chromiumUserData, "Library/Application Support/BraveSoftware/Brave-Browser-Nightly", Base::configHome,
+         "BraveSoftware/Brave-Browser-Nightly"},
         {"vivaldi", chromiumUserData, "Library/Application Support/Vivaldi", Base::configHome, "vivaldi"},
-        {"opera", chromiumUserData, "Library/Application Support/com.operasoftware.Opera", Base::configHome,
-         "opera"},
+        {"opera", chromiumUserData, "Library/Application Support/com.operasoftware.Opera", Base::configHome, "opera"},
 
         {"firefox", geckoCacheRoot, "Library/Caches/Firefox/Profiles", Base::cacheHome, "mozilla/firefox"},
 
@@ -107,8 +105,7 @@ const std::vector<Row>& programLocationRows() {
         {"deno-cache", developerClaim, "Library/Caches/deno", Base::cacheHome, "deno"},
         {"pnpm-store", developerClaim, "Library/pnpm/store", Base::dataHome, "pnpm/store"},
         {"vscode", developerClaim, "Library/Application Support/Code/Cache", Base::configHome, "Code/Cache"},
-        {"vscode", developerClaim, "Library/Application Support/Code/CachedData", Base::configHome,
-         "Code/CachedData"},
+        {"vscode", developerClaim, "Library/Application Support/Code/CachedData", Base::configHome, "Code/CachedData"},
         {"vscode", developerClaim, "Library/Application Support/Code/CachedExtensionVSIXs", Base::configHome,
          "Code/CachedExtensionVSIXs"},
         {"cursor", developerClaim, "Library/Application Support/Cursor/Cache", Base::configHome, "Cursor/Cache"},
@@ -117,8 +114,7 @@ const std::vector<Row>& programLocationRows() {
         {"electron", developerClaim, "Library/Application Support/Slack/Cache", Base::configHome, "Slack/Cache"},
         {"electron", developerClaim, "Library/Application Support/Slack/Code Cache", Base::configHome,
          "Slack/Code Cache"},
-        {"electron", developerClaim, "Library/Application Support/discord/Cache", Base::configHome,
-         "discord/Cache"},
+        {"electron", developerClaim, "Library/Application Support/discord/Cache", Base::configHome, "discord/Cache"},
         {"electron", developerClaim, "Library/Application Support/discord/Code Cache", Base::configHome,
          "discord/Code Cache"},
         {"jetbrains", developerClaim, "Library/Caches/JetBrains", Base::cacheHome, "JetBrains"},
@@ -191,15 +187,15 @@ const std::vector<Row>& rows() {
 
 const std::vector<std::string_view>& noneHere() {
     static const std::vector<std::string_view> places{
-        "Library/Logs",                        // the system journal holds them
-        "Library/Logs/DiagnosticReports",      // core dumps are the system's
-        "Library/Application Support/Adobe",   // no Linux release
-        "Library/Group Containers",            // Telegram's media; no sandbox containers
-        "Library/Containers",                  // Flatpak apps are read by their own rules
-        "Library/Caches/com.spotify.client",   // offline storage not mapped yet
-        "Applications",                        // installers and bundled frameworks
-        "Library/Application Support/Slack",   // read through the config home rules
-        "Library/Application Support/discord", // read through the config home rules
+        "Library/Logs",                         // the system journal holds them
+        "Library/Logs/DiagnosticReports",       // core dumps are the system's
+        "Library/Application Support/Adobe",    // no Linux release
+        "Library/Group Containers",             // Telegram's media; no sandbox containers
+        "Library/Containers",                   // Flatpak apps are read by their own rules
+        "Library/Caches/com.spotify.client",    // offline storage not mapped yet
+        "Applications",                         // installers and bundled frameworks
+        "Library/Application Support/Slack",    // read through the config home rules
+        "Library/Application Support/discord",  // read through the config home rules
     };
     return places;
 }

@@ -23,7 +23,8 @@ public:
         value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
     }
     ~XdgEnvironment() {
-        for (const auto& [name, value] : saved_) value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+        for (const auto& [name, value] : saved_)
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
     }
 
 private:
@@ -53,12 +54,13 @@ TEST(XdgRoots, UnsetEmptyOrRelativeHomesMeanTheDefaults) {
 
 TEST(XdgRoots, UserFoldersComeFromUserDirsInTheirTwoAcceptedForms) {
     fixtures::TempHome home;
-    home.writeFile(".config/user-dirs.dirs", "# xdg-user-dirs\n"
-                                             "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n"
-                                             "XDG_MUSIC_DIR=\"/srv/music\"\n"
-                                             "XDG_PICTURES_DIR=\"~/Bilder\"\n"
-                                             "XDG_VIDEOS_DIR=\"$HOME\"\n"
-                                             "XDG_DOCUMENTS_DIR=$HOME/Docs\n");
+    home.writeFile(".config/user-dirs.dirs",
+                   "# xdg-user-dirs\n"
+                   "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n"
+                   "XDG_MUSIC_DIR=\"/srv/music\"\n"
+                   "XDG_PICTURES_DIR=\"~/Bilder\"\n"
+                   "XDG_VIDEOS_DIR=\"$HOME\"\n"
+                   "XDG_DOCUMENTS_DIR=$HOME/Docs\n");
     const auto folders = PlatformRoots::readUserFolders(home.home(), home.path(".config"));
     EXPECT_EQ(folders.download, home.path("Téléchargements"));
     EXPECT_EQ(folders.music, "/srv/music");

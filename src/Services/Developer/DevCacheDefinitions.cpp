@@ -156,8 +156,8 @@ std::vector<fs::path> pathsOf(const CatalogRow& row, const fs::path& home) {
         for (const auto relative : row.paths) paths.push_back(home / relative);
         // The same tools' places on Linux, beside the Mac's.
         if (!row.key.empty())
-            for (auto& place : ProgramLocations::linuxPlaces(ProgramLocations::Kind::developerClaim,
-                                                             PlatformRoots::current()))
+            for (auto& place :
+                 ProgramLocations::linuxPlaces(ProgramLocations::Kind::developerClaim, PlatformRoots::current()))
                 if (place.program == row.key && place.program != "jetbrains" &&
                     std::find(paths.begin(), paths.end(), place.path) == paths.end())
                     paths.push_back(std::move(place.path));

@@ -192,8 +192,7 @@ std::vector<BrowserCacheEntry> installedBrowsers() {
     // and https links. Flatpak browsers keep their caches in their own homes.
     for (const auto& entry : DesktopEntries::installed(roots.dataHome, roots.dataDirs)) {
         const bool known = ProgramLocations::browserOfDesktopEntry(entry.id).has_value();
-        if (!known && !(entry.declares("x-scheme-handler/http") && entry.declares("x-scheme-handler/https")))
-            continue;
+        if (!known && !(entry.declares("x-scheme-handler/http") && entry.declares("x-scheme-handler/https"))) continue;
         if (!isValidBundleIdentifier(entry.id) || entry.file.native().find("/flatpak/exports/") != std::string::npos)
             continue;
         byID.insert_or_assign(entry.id, BrowserCacheEntry{entry.id, entry.name, entry.file, folders(entry.id, home)});

@@ -41,7 +41,7 @@ std::vector<std::filesystem::path> nestedChromiumStorageFolders(const std::files
 // The cache folders inside one app's Application Support folder, in
 // discovery order, each once.
 std::vector<std::filesystem::path> applicationSupportCacheURLs(const std::filesystem::path& appRoot, ScanAccess access,
-                                                              bool linuxLayout = false);
+                                                               bool linuxLayout = false);
 
 // Path tests over the components of a candidate below a root. They probe
 // as under full access.

@@ -71,7 +71,8 @@ LinuxPolicyPlaces linuxPolicyPlaces(const PlatformRoots& roots) {
     }
     places.neverDeletePrefixes.push_back(home + "/Videos");
     for (const auto base : {PL::Base::dataHome, PL::Base::stateHome, PL::Base::configHome})
-        if (const auto folder = PL::guardedBase(base, roots)) places.neverDeleteExact.push_back(standardizedPath(*folder));
+        if (const auto folder = PL::guardedBase(base, roots))
+            places.neverDeleteExact.push_back(standardizedPath(*folder));
     places.neverDeleteExact.push_back(home + "/.local");
     places.neverDeleteExact.push_back(places.flatpakApps);
     return places;

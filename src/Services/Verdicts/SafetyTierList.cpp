@@ -129,7 +129,8 @@ bool isConfigHomeChromiumCache(const std::string& path) {
     for (const auto& configHome : configHomes) {
         if (!path.starts_with(configHome + "/")) continue;
         std::vector<std::string> rest;
-        for (const auto& part : std::filesystem::path(path.substr(configHome.size() + 1))) rest.push_back(part.string());
+        for (const auto& part : std::filesystem::path(path.substr(configHome.size() + 1)))
+            rest.push_back(part.string());
         if (rest.size() < 2) return false;
         const auto appRoot = std::filesystem::path(configHome) / rest.front();
         rest.erase(rest.begin());

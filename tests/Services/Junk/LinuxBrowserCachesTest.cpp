@@ -48,9 +48,11 @@ TEST_F(LinuxBrowsers, DesktopEntriesNameTheBrowsersAndTheTableTheirCaches) {
                  "MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;\n"
                  "[Desktop Action new-window]\nName=New Window\n");
     installEntry(systemData(), "firefox-esr", "[Desktop Entry]\nType=Application\nName=Firefox ESR\n");
-    installEntry(systemData(), "viewer", "[Desktop Entry]\nType=Application\nName=Viewer\nMimeType=x-scheme-handler/http;\n");
-    installEntry(systemData(), "surfer",
-                 "[Desktop Entry]\nType=Application\nName=Surfer\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+    installEntry(systemData(), "viewer",
+                 "[Desktop Entry]\nType=Application\nName=Viewer\nMimeType=x-scheme-handler/http;\n");
+    installEntry(
+        systemData(), "surfer",
+        "[Desktop Entry]\nType=Application\nName=Surfer\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
     // The data home's copy of an id hides the system's.
     installEntry(home.roots().dataHome, "surfer", "[Desktop Entry]\nType=Application\nName=Surfer\nHidden=true\n");
 
@@ -94,8 +96,9 @@ TEST_F(LinuxBrowsers, ALinkedCacheIsNeitherListedNorMovedAndTheProfileStays) {
 
 TEST(DesktopEntryFile, OnlyTheMainGroupsKeysAndTheSessionsLanguageCount) {
     fixtures::TempHome home;
-    const auto file = home.writeFile("x.desktop", "[Desktop Action a]\nName=Wrong\nType=Application\n"
-                                                  "[Desktop Entry]\nType=Application\nName=Files\nName[fr]=Fichiers\n");
+    const auto file = home.writeFile("x.desktop",
+                                     "[Desktop Action a]\nName=Wrong\nType=Application\n"
+                                     "[Desktop Entry]\nType=Application\nName=Files\nName[fr]=Fichiers\n");
     const char* previous = std::getenv("LC_ALL");
     const std::string saved = previous ? previous : "";
     ::setenv("LC_ALL", "fr_FR.UTF-8", 1);

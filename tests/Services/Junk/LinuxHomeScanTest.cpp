@@ -64,8 +64,7 @@ protected:
         std::map<std::string, std::pair<std::string, SafetyLevel>> found;
         for (const auto& item : fixtures::foundItems(fixtures::scan(access, clock)))
             for (const auto& location : item.standardizedPaths())
-                found[location] = {item.definitionKey().value_or(item.safetyInfo.headline),
-                                   item.safetyInfo.level};
+                found[location] = {item.definitionKey().value_or(item.safetyInfo.headline), item.safetyInfo.level};
         return found;
     }
 

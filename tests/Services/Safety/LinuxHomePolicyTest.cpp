@@ -23,10 +23,11 @@ class LinuxHomePolicy : public ::testing::Test {
 protected:
     LinuxHomePolicy() {
         home.makeLinuxStyleHome();
-        home.writeFile(".config/user-dirs.dirs", "# written by xdg-user-dirs-update\n"
-                                                 "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
-                                                 "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n"
-                                                 "XDG_TEMPLATES_DIR=\"$HOME/\"\n");
+        home.writeFile(".config/user-dirs.dirs",
+                       "# written by xdg-user-dirs-update\n"
+                       "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+                       "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n"
+                       "XDG_TEMPLATES_DIR=\"$HOME/\"\n");
         home.rereadUserFolders();
         home.makeFolder(".cache/pip/http-v2");
         home.makeFolder(".cache/JetBrains/IdeaIC2024.3/caches");

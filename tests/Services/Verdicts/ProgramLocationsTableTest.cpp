@@ -31,9 +31,15 @@ TEST(ProgramLocationsTable, EveryRowThatFeedsAFindingIsExplainedByTheDatabaseOrT
 
 TEST(ProgramLocationsTable, EveryMacPlaceTheJunkScanReadsHasALinuxRowOrIsListedAsNoneHere) {
     const std::string_view scannedMacPlaces[] = {
-        "Library/Caches",       "Library/Application Support",    "Library/Containers",
-        "Library/Group Containers", "Library/Logs",               "Library/Logs/DiagnosticReports",
-        "Library/Application Support/Adobe", "Library/Caches/com.spotify.client", "Applications",
+        "Library/Caches",
+        "Library/Application Support",
+        "Library/Containers",
+        "Library/Group Containers",
+        "Library/Logs",
+        "Library/Logs/DiagnosticReports",
+        "Library/Application Support/Adobe",
+        "Library/Caches/com.spotify.client",
+        "Applications",
     };
     for (const auto place : scannedMacPlaces) {
         const auto& none = PL::noneHere();

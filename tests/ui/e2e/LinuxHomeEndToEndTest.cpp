@@ -58,10 +58,10 @@ protected:
     // Serves `site` on 127.0.0.1 with Python's HTTP server; the port it chose.
     static int serveLinuxTestSite(QProcess& server, const fs::path& site) {
         server.setProcessChannelMode(QProcess::MergedChannels);
-        server.start(QStringLiteral("python3"), {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
-                                                 QStringLiteral("0"), QStringLiteral("--bind"),
-                                                 QStringLiteral("127.0.0.1"), QStringLiteral("--directory"),
-                                                 QString::fromStdString(site.string())});
+        server.start(QStringLiteral("python3"),
+                     {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"),
+                      QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"),
+                      QString::fromStdString(site.string())});
         if (!server.waitForStarted()) return 0;
         static const QRegularExpression portText(QStringLiteral("port (\\d+)"));
         QString said;
@@ -113,12 +113,12 @@ protected:
         auto pipEnvironment = environment;
         for (const auto& key : pipEnvironment.keys())
             if (key.startsWith(QLatin1String("PIP_"))) pipEnvironment.remove(key);
-        const auto installed = run(QStringLiteral("/usr/bin/python3"),
-                                   {QStringLiteral("-m"), QStringLiteral("pip"), QStringLiteral("install"),
-                                    QStringLiteral("--no-index"), QStringLiteral("--no-build-isolation"),
-                                    QStringLiteral("--target"), QString::fromStdString((work / "target").string()),
-                                    QString::fromStdString(archive.string())},
-                                   pipEnvironment);
+        const auto installed =
+            run(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-m"), QStringLiteral("pip"), QStringLiteral("install"), QStringLiteral("--no-index"),
+                 QStringLiteral("--no-build-isolation"), QStringLiteral("--target"),
+                 QString::fromStdString((work / "target").string()), QString::fromStdString(archive.string())},
+                pipEnvironment);
         ASSERT_EQ(installed.exitCode, 0) << installed.output.toStdString();
     }
 
@@ -136,10 +136,11 @@ protected:
         for (const auto& [folder, size] : {std::pair("normal", 128), std::pair("large", 256)}) {
             const auto target = home / ".cache/thumbnails" / folder;
             fs::create_directories(target);
-            const auto made = run(thumbnailer,
-                                  {QStringLiteral("-s"), QString::number(size), QString::fromStdString(picture.string()),
-                                   QString::fromStdString((target / name.toStdString()).string())},
-                                  environment);
+            const auto made =
+                run(thumbnailer,
+                    {QStringLiteral("-s"), QString::number(size), QString::fromStdString(picture.string()),
+                     QString::fromStdString((target / name.toStdString()).string())},
+                    environment);
             ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
         }
     }
@@ -170,8 +171,9 @@ protected:
 
     // Allocated bytes of a folder, as `du -sk` counts them.
     static int64_t allocatedBytes(const fs::path& folder) {
-        const auto measured = run(QStringLiteral("du"), {QStringLiteral("-sk"), QString::fromStdString(folder.string())},
-                                  QProcessEnvironment::systemEnvironment());
+        const auto measured =
+            run(QStringLiteral("du"), {QStringLiteral("-sk"), QString::fromStdString(folder.string())},
+                QProcessEnvironment::systemEnvironment());
         EXPECT_EQ(measured.exitCode, 0) << measured.output.toStdString();
         return measured.output.section('\t', 0, 0).trimmed().toLongLong() * 1024;
     }
@@ -200,9 +202,9 @@ protected:
         }
         std::vector<fs::path> found;
         for (const auto& folder : dataFolders)
-            for (const char* name : {"Cache", "Code Cache", "GPUCache", "ShaderCache", "GrShaderCache", "DawnCache",
-                                     "DawnWebGPUCache", "DawnGraphiteCache", "GraphiteDawnCache", "CachedData",
-                                     "component_crx_cache"}) {
+            for (const char* name :
+                 {"Cache", "Code Cache", "GPUCache", "ShaderCache", "GrShaderCache", "DawnCache", "DawnWebGPUCache",
+                  "DawnGraphiteCache", "GraphiteDawnCache", "CachedData", "component_crx_cache"}) {
                 const auto cache = folder / name;
                 if (!fs::is_directory(fs::symlink_status(cache))) continue;
                 if (std::string_view(name) == "Cache" && !fs::exists(cache / "Cache_Data") &&
@@ -218,8 +220,9 @@ protected:
     bool buildLinuxHome(const fs::path& runFolder, const fs::path& home, const QProcessEnvironment& environment) {
         const auto chromium = requiredTool(QStringLiteral("chromium"), "chromium");
         const auto thumbnailer = requiredTool(QStringLiteral("gdk-pixbuf-thumbnailer"), "libgdk-pixbuf2.0-bin");
-        const auto pipCheck = run(QStringLiteral("/usr/bin/python3"),
-                                  {QStringLiteral("-m"), QStringLiteral("pip"), QStringLiteral("--version")}, environment);
+        const auto pipCheck =
+            run(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-m"), QStringLiteral("pip"), QStringLiteral("--version")}, environment);
         EXPECT_EQ(pipCheck.exitCode, 0) << "pip is missing: install the Debian package python3-pip (scripts/bootstrap)";
         if (chromium.isEmpty() || thumbnailer.isEmpty() || pipCheck.exitCode != 0) return false;
 
@@ -294,11 +297,13 @@ TEST_F(LinuxHomeEndToEnd, AppCachesFindsWhatLinuxProgramsWroteAndMovesTheSafeRow
         AppDriver::waitFor([&] { return app.isShown(QStringLiteral("appCachesView")); }, std::chrono::seconds(10)));
     ASSERT_TRUE(app.click(QStringLiteral("safetyChip.all")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return shownRows(app) == expectedRows; }, std::chrono::seconds(30)))
-        << "shown: " << [&] {
-               std::string text;
-               for (const auto& [title, size] : shownRows(app)) text += title + " = " + size + "; ";
-               return text;
-           }() << " expected sizes: " << [&] {
+        << "shown: " <<
+        [&] {
+            std::string text;
+            for (const auto& [title, size] : shownRows(app)) text += title + " = " + size + "; ";
+            return text;
+        }()
+        << " expected sizes: " << [&] {
                std::string text;
                for (const auto& [title, size] : expectedRows) text += title + " = " + size + "; ";
                return text;
@@ -344,11 +349,11 @@ TEST_F(LinuxHomeEndToEnd, AppCachesFindsWhatLinuxProgramsWroteAndMovesTheSafeRow
     // settings and records aside).
     for (const auto& [relative, bytes] : before) {
         const auto path = home / relative;
-        if (relative.starts_with(".config/local.vantorel.app/") || relative.starts_with(".local/share/local.vantorel.app/"))
+        if (relative.starts_with(".config/local.vantorel.app/") ||
+            relative.starts_with(".local/share/local.vantorel.app/"))
             continue;
-        const bool wasMoved = std::any_of(moved.begin(), moved.end(), [&](const std::string& folder) {
-            return isWithin(path, folder);
-        });
+        const bool wasMoved =
+            std::any_of(moved.begin(), moved.end(), [&](const std::string& folder) { return isWithin(path, folder); });
         if (wasMoved) {
             EXPECT_FALSE(fs::exists(path)) << relative;
             continue;
@@ -374,7 +379,8 @@ TEST_F(LinuxHomeEndToEnd, BrowserCachesListsChromiumFromItsDesktopEntryAndLeaves
 
     std::vector<fs::path> caches;
     for (const char* profileCache : {"Default/Cache", "Default/Code Cache"})
-        if (fs::exists(home / ".cache/chromium" / profileCache)) caches.push_back(home / ".cache/chromium" / profileCache);
+        if (fs::exists(home / ".cache/chromium" / profileCache))
+            caches.push_back(home / ".cache/chromium" / profileCache);
     for (const char* name : {"Cache", "Code Cache", "GPUCache", "DawnCache", "GrShaderCache", "ShaderCache"}) {
         for (const char* level : {"", "Default/"})
             if (fs::is_directory(home / ".config/chromium" / (std::string(level) + name)))
