@@ -7,6 +7,7 @@
 #include "Services/Junk/CacheScanner.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
 #include "ScanEvents.h"
+#include "Services/Verdicts/StoreFiles.h"
 #include "support/ManualClock.h"
 #include "support/TempHome.h"
 
@@ -132,6 +133,21 @@ TEST_F(LinuxHomeScan, AFlatpakAppsCacheHomeIsFoundUnlessItKeepsSecrets) {
     const auto found = findings();
     EXPECT_TRUE(found.contains(path(".var/app/org.example.Notes/cache")));
     EXPECT_FALSE(found.contains(path(".var/app/com.bitwarden.desktop/cache")));
+}
+
+class LinuxHomeOverride : public fixtures::StoreFilesTest {};
+
+TEST_F(LinuxHomeOverride, ACheckFirstOverrideOnTheCacheHomesPipIsTheRowsVerdict) {
+    fixtures::TempHome home;
+    home.makeLinuxStyleHome();
+    home.writeFile(".cache/pip/wheels/ab/demo.whl", "w");
+    writeSupportFile(UserOverridesStore::fileName,
+                     "{" + fixtures::overrideJSON(home.path(".cache/pip").string(), "medium") + "}");
+    relaunch();
+    const auto items = fixtures::itemsAt(fixtures::scan(ScanAccess::full), home.path(".cache/pip").string());
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items.front().safetyInfo.level, SafetyLevel::medium);
+    EXPECT_EQ(items.front().safetyInfo.explanation, "You marked this as Check First.");
 }
 
 }  // namespace

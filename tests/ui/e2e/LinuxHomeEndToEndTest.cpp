@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
-#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -21,6 +20,27 @@
 
 namespace vantorel::e2e {
 namespace {
+
+// Writes a PNG picture of the given size with Python's standard library
+// (the test links no image code of its own).
+void writeLinuxFixturePicture(const fs::path& file, int width, int height) {
+    fs::create_directories(file.parent_path());
+    const auto script = QStringLiteral(
+        "import struct, sys, zlib\n"
+        "w, h = int(sys.argv[2]), int(sys.argv[3])\n"
+        "raw = b''.join(b'\\x00' + b''.join(bytes(((x * 3 + y) % 256, (x + y * 5) % 256, (x * y) % 256))"
+        " for x in range(w)) for y in range(h))\n"
+        "def chunk(kind, data):\n"
+        "    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))\n"
+        "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, "
+        "0, 0, 0))"
+        " + chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))\n");
+    const auto made = run(QStringLiteral("python3"),
+                          {QStringLiteral("-c"), script, QString::fromStdString(file.string()), QString::number(width),
+                           QString::number(height)},
+                          QProcessEnvironment::systemEnvironment());
+    EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+}
 
 class LinuxHomeEndToEnd : public EndToEnd {
 protected:
@@ -42,9 +62,7 @@ protected:
             script << "function f" << i << "(x) { return x * " << i << " + " << (i % 7) << "; }\n";
         script << "window.loaded = true;\n";
         script.close();
-        QImage picture(320, 200, QImage::Format_RGB32);
-        picture.fill(QColor(40, 120, 200));
-        picture.save(QString::fromStdString((site / "pic.png").string()));
+        writeLinuxFixturePicture(site / "pic.png", 320, 200);
         std::ofstream(site / "index.html")
             << "<!doctype html><html><head><script src=\"big.js\"></script></head><body>"
                "<img src=\"pic.png\"><canvas id=\"c\" width=\"64\" height=\"64\"></canvas><script>"
@@ -127,10 +145,8 @@ protected:
     static void makeThumbnails(const QString& thumbnailer, const QProcessEnvironment& environment,
                                const fs::path& home) {
         const auto picture = home / "Pictures/holiday.png";
-        fs::create_directories(picture.parent_path());
-        QImage image(1024, 768, QImage::Format_RGB32);
-        image.fill(QColor(200, 160, 40));
-        ASSERT_TRUE(image.save(QString::fromStdString(picture.string())));
+        writeLinuxFixturePicture(picture, 800, 600);
+        ASSERT_TRUE(fs::exists(picture));
         const auto uri = QUrl::fromLocalFile(QString::fromStdString(picture.string())).toEncoded();
         const auto name = QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png";
         for (const auto& [folder, size] : {std::pair("normal", 128), std::pair("large", 256)}) {
@@ -308,7 +324,19 @@ TEST_F(LinuxHomeEndToEnd, AppCachesFindsWhatLinuxProgramsWroteAndMovesTheSafeRow
                for (const auto& [title, size] : expectedRows) text += title + " = " + size + "; ";
                return text;
            }();
-    ASSERT_TRUE(app.screenshot(QStringLiteral("00-app-caches-linux.png")));
+    ASSERT_TRUE(app.screenshot(QStringLiteral("00-app-caches-linux-dark.png")));
+    // The same rows in the light appearance, chosen in the settings file the
+    // running window follows.
+    {
+        const auto settings = home / ".config/local.vantorel.app/defaults.json";
+        auto stored = nlohmann::json::parse(readText(settings), nullptr, false);
+        if (stored.is_object()) {
+            stored["appearance.mode"] = "light";
+            std::ofstream(settings) << stored.dump();
+            QTest::qWait(1500);
+            ASSERT_TRUE(app.screenshot(QStringLiteral("00-app-caches-linux-light.png")));
+        }
+    }
 
     ASSERT_TRUE(app.click(QStringLiteral("selectAllSafe")));
     ASSERT_TRUE(app.screenshot(QStringLiteral("01-select-all-safe.png")));
