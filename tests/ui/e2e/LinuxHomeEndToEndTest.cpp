@@ -233,7 +233,11 @@ protected:
     }
 
     // Builds the whole home with the real programs; false once a step failed.
-    bool buildLinuxHome(const fs::path& runFolder, const fs::path& home, const QProcessEnvironment& environment) {
+    bool buildLinuxHome(const fs::path& runFolder, const fs::path& home, const QProcessEnvironment& runEnvironment) {
+        // The fixture's programs run in the application's home but see the
+        // machine's shared data (the MIME database the thumbnailer sniffs with).
+        auto environment = runEnvironment;
+        environment.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/local/share:/usr/share"));
         const auto chromium = requiredTool(QStringLiteral("chromium"), "chromium");
         const auto thumbnailer = requiredTool(QStringLiteral("gdk-pixbuf-thumbnailer"), "libgdk-pixbuf2.0-bin");
         const auto pipCheck =
@@ -342,7 +346,12 @@ TEST_F(LinuxHomeEndToEnd, AppCachesFindsWhatLinuxProgramsWroteAndMovesTheSafeRow
     ASSERT_TRUE(app.screenshot(QStringLiteral("01-select-all-safe.png")));
     ASSERT_TRUE(app.click(QStringLiteral("header.primaryButton")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("deletionConfirmationSheet")); }));
-    EXPECT_EQ(app.text(QStringLiteral("deletionConfirmationSheet.confirm")), "Move 4 to Trash");
+    // The sheet counts the folders it moves: every location of the four safe rows.
+    std::size_t safeLocations = 0;
+    for (const auto& title : {"Chromium Cache", "pip", "Thumbnail Cache", "Chatter Cache"})
+        safeLocations += locations.at(title).size();
+    EXPECT_EQ(app.text(QStringLiteral("deletionConfirmationSheet.confirm")).toStdString(),
+              "Move " + std::to_string(safeLocations) + " to Trash");
     ASSERT_TRUE(app.screenshot(QStringLiteral("02-confirmation-sheet.png")));
     ASSERT_TRUE(app.key(QStringLiteral("Return")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("cleanupOverlay.done")); },
@@ -409,11 +418,20 @@ TEST_F(LinuxHomeEndToEnd, BrowserCachesListsChromiumFromItsDesktopEntryAndLeaves
     for (const char* profileCache : {"Default/Cache", "Default/Code Cache"})
         if (fs::exists(home / ".cache/chromium" / profileCache))
             caches.push_back(home / ".cache/chromium" / profileCache);
-    for (const char* name : {"Cache", "Code Cache", "GPUCache", "DawnCache", "GrShaderCache", "ShaderCache"}) {
-        for (const char* level : {"", "Default/"})
-            if (fs::is_directory(home / ".config/chromium" / (std::string(level) + name)))
-                caches.push_back(home / ".config/chromium" / (std::string(level) + name));
-    }
+    // The six cache names in the data folder and in each of its profiles
+    // (every visible subfolder), "Cache" only with an HTTP cache inside.
+    const fs::path data = home / ".config/chromium";
+    std::vector<fs::path> levels{data};
+    for (const auto& entry : fs::directory_iterator(data))
+        if (!entry.path().filename().string().starts_with(".") && fs::is_directory(entry.symlink_status()))
+            levels.push_back(entry.path());
+    for (const auto& level : levels)
+        for (const char* name : {"Cache", "Code Cache", "GPUCache", "DawnCache", "GrShaderCache", "ShaderCache"}) {
+            const auto cache = level / name;
+            if (!fs::is_directory(fs::symlink_status(cache))) continue;
+            if (std::string_view(name) == "Cache" && !fs::exists(cache / "Cache_Data")) continue;
+            caches.push_back(cache);
+        }
     ASSERT_FALSE(caches.empty());
     std::map<std::string, std::string> profileBefore;
     for (const auto& [relative, bytes] : contentsOf(home / ".config/chromium")) {
