@@ -308,38 +308,37 @@ TEST_F(LinuxHomeEndToEnd, AppCachesFindsWhatLinuxProgramsWroteAndMovesTheSafeRow
     }
     const auto before = contentsOf(home);
 
-    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
-    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
-    ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(QStringLiteral("navAccessory.appCaches")).contains(aSize); },
-                                   std::chrono::seconds(90)));
-    ASSERT_TRUE(app.click(QStringLiteral("nav.appCaches")));
-    ASSERT_TRUE(
-        AppDriver::waitFor([&] { return app.isShown(QStringLiteral("appCachesView")); }, std::chrono::seconds(10)));
-    ASSERT_TRUE(app.click(QStringLiteral("safetyChip.all")));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return shownRows(app) == expectedRows; }, std::chrono::seconds(30)))
-        << "shown: " <<
-        [&] {
-            std::string text;
-            for (const auto& [title, size] : shownRows(app)) text += title + " = " + size + "; ";
-            return text;
-        }()
-        << " expected sizes: " << [&] {
-               std::string text;
-               for (const auto& [title, size] : expectedRows) text += title + " = " + size + "; ";
-               return text;
-           }();
-    ASSERT_TRUE(app.screenshot(QStringLiteral("00-app-caches-linux-dark.png")));
-    // The same rows in the light appearance, chosen in the settings file the
-    // running window follows.
-    {
-        const auto settings = home / ".config/local.vantorel.app/defaults.json";
+    // The rows in each appearance: the window takes the stored mode at launch.
+    const auto settings = home / ".config/local.vantorel.app/defaults.json";
+    for (const char* mode : {"dark", "light"}) {
         auto stored = nlohmann::json::parse(readText(settings), nullptr, false);
-        if (stored.is_object()) {
-            stored["appearance.mode"] = "light";
-            std::ofstream(settings) << stored.dump();
-            QTest::qWait(1500);
-            ASSERT_TRUE(app.screenshot(QStringLiteral("00-app-caches-linux-light.png")));
-        }
+        ASSERT_TRUE(stored.is_object()) << readText(settings);
+        stored["appearance.mode"] = mode;
+        std::ofstream(settings) << stored.dump();
+        app.stop();
+        ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
+        ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+        ASSERT_TRUE(
+            AppDriver::waitFor([&] { return app.text(QStringLiteral("navAccessory.appCaches")).contains(aSize); },
+                               std::chrono::seconds(90)));
+        ASSERT_TRUE(app.click(QStringLiteral("nav.appCaches")));
+        ASSERT_TRUE(
+            AppDriver::waitFor([&] { return app.isShown(QStringLiteral("appCachesView")); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(app.click(QStringLiteral("safetyChip.all")));
+        ASSERT_TRUE(AppDriver::waitFor([&] { return shownRows(app) == expectedRows; }, std::chrono::seconds(30)))
+            << "shown: " <<
+            [&] {
+                std::string text;
+                for (const auto& [title, size] : shownRows(app)) text += title + " = " + size + "; ";
+                return text;
+            }()
+            << " expected sizes: " << [&] {
+                   std::string text;
+                   for (const auto& [title, size] : expectedRows) text += title + " = " + size + "; ";
+                   return text;
+               }();
+        QTest::qWait(1000);  // the arriving rows settle in their places
+        ASSERT_TRUE(app.screenshot(QString::fromLatin1("00-app-caches-linux-%1.png").arg(QLatin1String(mode))));
     }
 
     ASSERT_TRUE(app.click(QStringLiteral("selectAllSafe")));
