@@ -358,6 +358,7 @@ TEST_F(LinuxHomeEndToEnd, AppCachesFindsWhatLinuxProgramsWroteAndMovesTheSafeRow
     ASSERT_TRUE(app.screenshot(QStringLiteral("03-overlay-result.png")));
     ASSERT_TRUE(app.click(QStringLiteral("cleanupOverlay.done")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return rowNames(app).size() == 1; })) << rowNames(app).join(',').toStdString();
+    EXPECT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("cleanupOverlay")); }));
     ASSERT_TRUE(app.screenshot(QStringLiteral("04-after-cleanup.png")));
     app.stop();
 
