@@ -187,15 +187,13 @@ const std::vector<Row>& rows() {
 
 const std::vector<std::string_view>& noneHere() {
     static const std::vector<std::string_view> places{
-        "Library/Logs",                         // the system journal holds them
-        "Library/Logs/DiagnosticReports",       // core dumps are the system's
-        "Library/Application Support/Adobe",    // no Linux release
-        "Library/Group Containers",             // Telegram's media; no sandbox containers
-        "Library/Containers",                   // Flatpak apps are read by their own rules
-        "Library/Caches/com.spotify.client",    // offline storage not mapped yet
-        "Applications",                         // installers and bundled frameworks
-        "Library/Application Support/Slack",    // read through the config home rules
-        "Library/Application Support/discord",  // read through the config home rules
+        "Library/Logs",                       // the system journal holds them
+        "Library/Logs/DiagnosticReports",     // core dumps are the system's
+        "Library/Application Support/Adobe",  // no Linux release
+        "Library/Group Containers",           // Telegram's media
+        "Library/Containers",                 // Flatpak's "~/.var/app" is read by rules of its own, not rows
+        "Library/Caches/com.spotify.client",  // offline music not told apart yet
+        "Applications",                       // installers and bundled frameworks
     };
     return places;
 }
