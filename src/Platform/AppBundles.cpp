@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -193,3 +194,104 @@ std::vector<std::string> declaredURLSchemes(const fs::path& bundle) {
 }
 
 }  // namespace vantorel::AppRegistry
+
+namespace vantorel::DesktopEntries {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The session's language as desktop entries spell their keys: "fr_FR", "fr".
+std::vector<std::string> desktopEntryLocaleKeys() {
+    std::string locale;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* value = std::getenv(variable); value && *value) {
+            locale = value;
+            break;
+        }
+    if (const auto dot = locale.find_first_of(".@"); dot != std::string::npos) locale.erase(dot);
+    std::vector<std::string> keys;
+    if (locale.empty() || locale == "C" || locale == "POSIX") return keys;
+    keys.push_back(locale);
+    if (const auto underscore = locale.find('_'); underscore != std::string::npos)
+        keys.push_back(locale.substr(0, underscore));
+    return keys;
+}
+
+std::string trimmedDesktopEntryText(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\t')) text.pop_back();
+    const auto start = text.find_first_not_of(" \t");
+    return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+}  // namespace
+
+bool Entry::declares(std::string_view mimeType) const {
+    return std::find(mimeTypes.begin(), mimeTypes.end(), mimeType) != mimeTypes.end();
+}
+
+std::optional<Entry> read(const fs::path& file, std::string id) {
+    std::ifstream stream(file);
+    if (!stream) return std::nullopt;
+    std::map<std::string, std::string> values;
+    bool inMainGroup = false;
+    for (std::string line; std::getline(stream, line);) {
+        line = trimmedDesktopEntryText(std::move(line));
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inMainGroup) continue;
+        const auto equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        values.emplace(trimmedDesktopEntryText(line.substr(0, equals)),
+                       trimmedDesktopEntryText(line.substr(equals + 1)));
+    }
+    const auto value = [&values](const std::string& key) {
+        const auto found = values.find(key);
+        return found == values.end() ? std::string() : found->second;
+    };
+    if (value("Type") != "Application" || value("Hidden") == "true" || value("NoDisplay") == "true")
+        return std::nullopt;
+    Entry entry{std::move(id), file, value("Name"), {}};
+    for (const auto& locale : desktopEntryLocaleKeys())
+        if (auto localized = value("Name[" + locale + "]"); !localized.empty()) {
+            entry.name = std::move(localized);
+            break;
+        }
+    const auto mimeTypes = value("MimeType");
+    for (size_t start = 0; start < mimeTypes.size();) {
+        auto end = mimeTypes.find(';', start);
+        if (end == std::string::npos) end = mimeTypes.size();
+        if (end > start) entry.mimeTypes.push_back(mimeTypes.substr(start, end - start));
+        start = end + 1;
+    }
+    if (entry.name.empty()) return std::nullopt;
+    return entry;
+}
+
+std::vector<Entry> installed(const fs::path& dataHome, const std::vector<fs::path>& dataDirs) {
+    std::vector<fs::path> folders{dataHome / "applications"};
+    for (const auto& folder : dataDirs) folders.push_back(folder / "applications");
+    std::set<std::string> seen;
+    std::vector<Entry> entries;
+    for (const auto& folder : folders) {
+        std::error_code error;
+        std::vector<fs::path> files;
+        for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            if (it->path().extension() == ".desktop") files.push_back(it->path());
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files) {
+            // A file id is the path below "applications" with "/" as "-".
+            auto id = file.lexically_relative(folder).replace_extension().string();
+            std::replace(id.begin(), id.end(), '/', '-');
+            // The first folder that has the id decides, even when it hides it.
+            if (!seen.insert(id).second) continue;
+            if (auto entry = read(file, id)) entries.push_back(std::move(*entry));
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    return entries;
+}
+
+}  // namespace vantorel::DesktopEntries

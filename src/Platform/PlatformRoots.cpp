@@ -3,6 +3,8 @@
 #include "Platform/Volumes.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <pwd.h>
@@ -24,6 +26,29 @@ std::filesystem::path temporaryFromEnvironment() {
     return "/tmp";
 }
 
+// A base-folder variable counts only when it holds an absolute path.
+std::filesystem::path xdgHome(const char* variable, const std::filesystem::path& fallback) {
+    if (const char* value = std::getenv(variable); value && value[0] == '/') return value;
+    return fallback;
+}
+
+std::vector<std::filesystem::path> xdgDataDirs() {
+    std::vector<std::filesystem::path> folders;
+    if (const char* value = std::getenv("XDG_DATA_DIRS"); value && *value) {
+        const std::string text(value);
+        size_t start = 0;
+        while (start <= text.size()) {
+            auto end = text.find(':', start);
+            if (end == std::string::npos) end = text.size();
+            const auto folder = text.substr(start, end - start);
+            if (folder.starts_with('/')) folders.emplace_back(folder);
+            start = end + 1;
+        }
+    }
+    if (folders.empty()) folders = {"/usr/local/share", "/usr/share"};
+    return folders;
+}
+
 std::shared_mutex rootsLock;
 std::unique_ptr<PlatformRoots> currentRoots;
 
@@ -39,16 +64,16 @@ PlatformRoots PlatformRoots::live() {
     roots.volumes = Volumes::liveDrivesFolder();
     roots.users = "/Users";
     roots.varFolders = "/var/folders";
+    roots.cacheHome = xdgHome("XDG_CACHE_HOME", roots.home / ".cache");
+    roots.configHome = xdgHome("XDG_CONFIG_HOME", roots.home / ".config");
+    roots.dataHome = xdgHome("XDG_DATA_HOME", roots.home / ".local/share");
+    roots.stateHome = xdgHome("XDG_STATE_HOME", roots.home / ".local/state");
+    roots.dataDirs = xdgDataDirs();
+    roots.userFolders = readUserFolders(roots.home, roots.configHome);
     // Linux has no per-user Darwin cache folder; the cache home stands in.
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache)
-        roots.darwinUserCacheDir = cache;
-    else
-        roots.darwinUserCacheDir = roots.home / ".cache";
+    roots.darwinUserCacheDir = roots.cacheHome;
     roots.temporaryDirectory = temporaryFromEnvironment();
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data && data[0] == '/')
-        roots.homeTrash = std::filesystem::path(data) / "Trash";
-    else
-        roots.homeTrash = roots.home / ".local/share/Trash";
+    roots.homeTrash = roots.dataHome / "Trash";
     roots.mountInfo = "/proc/self/mountinfo";
     roots.homebrewPrefixes = {"/opt/homebrew", "/usr/local", "/home/linuxbrew/.linuxbrew"};
     return roots;
@@ -70,7 +95,42 @@ PlatformRoots PlatformRoots::underFolder(const std::filesystem::path& base, cons
     // No mount table: the whole fixture is one volume unless a test writes one.
     roots.mountInfo = base / "proc/self/mountinfo";
     roots.homebrewPrefixes = {base / "opt/homebrew", base / "usr/local", base / "home/linuxbrew/.linuxbrew"};
+    roots.cacheHome = home / ".cache";
+    roots.configHome = home / ".config";
+    roots.dataHome = home / ".local/share";
+    roots.stateHome = home / ".local/state";
+    roots.dataDirs = {base / "usr/local/share", base / "usr/share"};
+    roots.userFolders = readUserFolders(home, roots.configHome);
     return roots;
+}
+
+PlatformRoots::UserFolders PlatformRoots::readUserFolders(const std::filesystem::path& home,
+                                                          const std::filesystem::path& configHome) {
+    UserFolders folders{home / "Desktop", home / "Documents", home / "Downloads",
+                        home / "Music",   home / "Pictures",  home / "Videos"};
+    const std::pair<const char*, std::filesystem::path*> keys[] = {
+        {"XDG_DESKTOP_DIR", &folders.desktop},   {"XDG_DOCUMENTS_DIR", &folders.documents},
+        {"XDG_DOWNLOAD_DIR", &folders.download}, {"XDG_MUSIC_DIR", &folders.music},
+        {"XDG_PICTURES_DIR", &folders.pictures}, {"XDG_VIDEOS_DIR", &folders.videos},
+    };
+    std::ifstream file(configHome / "user-dirs.dirs");
+    for (std::string line; std::getline(file, line);) {
+        // XDG_DOWNLOAD_DIR="$HOME/Téléchargements"
+        const auto equals = line.find("=\"");
+        if (equals == std::string::npos || !line.ends_with('"') || line.size() < equals + 3) continue;
+        const auto key = line.substr(0, equals);
+        const auto value = line.substr(equals + 2, line.size() - equals - 3);
+        std::filesystem::path folder;
+        if (value.starts_with("$HOME/") && value.size() > 6)
+            folder = home / value.substr(6);
+        else if (value.starts_with('/'))
+            folder = value;
+        else
+            continue;  // "$HOME" alone disables the folder; other forms are not ours to guess
+        for (const auto& [name, target] : keys)
+            if (key == name) *target = folder;
+    }
+    return folders;
 }
 
 const PlatformRoots& PlatformRoots::current() {

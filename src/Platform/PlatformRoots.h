@@ -27,6 +27,36 @@ struct PlatformRoots {
     // "/usr/local"), then Linux's ("/home/linuxbrew/.linuxbrew").
     std::vector<std::filesystem::path> homebrewPrefixes;
 
+    // The freedesktop.org base folders, read once by their rules: a variable
+    // that is unset, empty or relative means the default below the home
+    // folder. Where they lie is not vetted here: the scanners ask the
+    // program table, which refuses homes outside the home folder.
+    std::filesystem::path cacheHome;              // $XDG_CACHE_HOME ("~/.cache")
+    std::filesystem::path configHome;             // $XDG_CONFIG_HOME ("~/.config")
+    std::filesystem::path dataHome;               // $XDG_DATA_HOME ("~/.local/share")
+    std::filesystem::path stateHome;              // $XDG_STATE_HOME ("~/.local/state")
+    std::vector<std::filesystem::path> dataDirs;  // $XDG_DATA_DIRS ("/usr/local/share", "/usr/share")
+
+    // The user's folders as the desktop names them ("user-dirs.dirs" in the
+    // config home; "$HOME/..." and absolute values only), else the English names.
+    struct UserFolders {
+        std::filesystem::path desktop;
+        std::filesystem::path documents;
+        std::filesystem::path download;
+        std::filesystem::path music;
+        std::filesystem::path pictures;
+        std::filesystem::path videos;
+
+        std::vector<std::filesystem::path> all() const {
+            return {desktop, documents, download, music, pictures, videos};
+        }
+        bool operator==(const UserFolders&) const = default;
+    };
+    UserFolders userFolders;
+
+    // The user folders of `home` as "user-dirs.dirs" in `configHome` names them.
+    static UserFolders readUserFolders(const std::filesystem::path& home, const std::filesystem::path& configHome);
+
     // The roots of this machine: the home folder from $HOME, the rest literal.
     static PlatformRoots live();
     // Fixture roots: every absolute root placed below `base`, the home at `home`.

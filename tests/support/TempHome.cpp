@@ -74,6 +74,23 @@ void TempHome::setAccessTime(std::string_view relative, Date date) const {
     tree_.setAccessTime(relative, date);
 }
 
+void TempHome::setRoots(PlatformRoots roots) {
+    roots_ = std::move(roots);
+    PlatformRoots::setCurrent(roots_);
+}
+
+void TempHome::rereadUserFolders() {
+    auto roots = roots_;
+    roots.userFolders = PlatformRoots::readUserFolders(roots.home, roots.configHome);
+    setRoots(std::move(roots));
+}
+
+void TempHome::makeLinuxStyleHome() const {
+    for (const auto& folder : {roots_.cacheHome, roots_.configHome, roots_.dataHome, roots_.stateHome})
+        std::filesystem::create_directories(folder);
+    for (const auto& folder : roots_.userFolders.all()) std::filesystem::create_directories(folder);
+}
+
 void TempHome::makeMacStyleHome() const {
     makeMacStyleFolders(tree_, roots_);
 }

@@ -26,6 +26,14 @@ public:
     // The home folder as the standardized path string the rules compare.
     std::string homePath() const { return home_.string(); }
     const PlatformRoots& roots() const { return roots_; }
+    // Replaces the fixture's roots (say, XDG homes moved or user folders
+    // renamed) for the rest of the test.
+    void setRoots(PlatformRoots roots);
+    // Reads the fixture's "user-dirs.dirs" again, as a new session would.
+    void rereadUserFolders();
+    // The usual Linux layout: the cache, config, data and state homes and
+    // the user folders, all empty.
+    void makeLinuxStyleHome() const;
 
     // A path below the home folder ("Library/Caches/com.example").
     std::filesystem::path path(std::string_view relative) const;

@@ -215,7 +215,7 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
         answer.insert(QStringLiteral("width"), scene.width());
         answer.insert(QStringLiteral("height"), scene.height());
         answer.insert(QStringLiteral("opacity"), opacity);
-        for (const char* property : {"text", "checked", "checkState", "count"}) {
+        for (const char* property : {"text", "checked", "checkState", "count", "primaryLabel", "formattedSize"}) {
             const auto value = item->property(property);
             if (value.isValid()) answer.insert(QLatin1String(property), QJsonValue::fromVariant(value));
         }

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "Platform/PlatformRoots.h"
+#include "Platform/ProgramLocations.h"
 #include "Services/DevPolicies/PlaywrightBuildScanPolicy.h"
 #include "Services/Developer/DevScanner.h"
 #include "Services/Safety/CacheDiscoveryPaths.h"
@@ -153,6 +154,13 @@ std::vector<fs::path> pathsOf(const CatalogRow& row, const fs::path& home) {
     case Source::home: {
         std::vector<fs::path> paths;
         for (const auto relative : row.paths) paths.push_back(home / relative);
+        // The same tools' places on Linux, beside the Mac's.
+        if (!row.key.empty())
+            for (auto& place :
+                 ProgramLocations::linuxPlaces(ProgramLocations::Kind::developerClaim, PlatformRoots::current()))
+                if (place.program == row.key && place.program != "jetbrains" &&
+                    std::find(paths.begin(), paths.end(), place.path) == paths.end())
+                    paths.push_back(std::move(place.path));
         return paths;
     }
     case Source::clangModuleCache: {
@@ -211,17 +219,28 @@ std::vector<fs::path> DevScanner::gradleLeftoverPaths(const fs::path& home) {
 }
 
 std::vector<fs::path> DevScanner::jetBrainsCachePaths(const fs::path& home) {
-    const auto root = home / "Library/Caches/JetBrains";
-    if (!isReadable(root, home)) return {};
     std::vector<fs::path> paths;
-    // A product's folder stays; only what it holds is offered, apart from the
-    // local history, which is the user's own record of their edits.
-    for (const auto& product : sortedVisibleEntries(root)) {
-        if (!FileChecks::isRealFolder(product)) continue;
-        for (auto& child : sortedVisibleEntries(product))
-            if (child.filename() != "LocalHistory") paths.push_back(std::move(child));
+    for (const auto& root : jetBrainsCacheRoots(home)) {
+        if (!isReadable(root, home)) continue;
+        // A product's folder stays; only what it holds is offered, apart from
+        // the local history, which is the user's own record of their edits.
+        for (const auto& product : sortedVisibleEntries(root)) {
+            if (!FileChecks::isRealFolder(product)) continue;
+            for (auto& child : sortedVisibleEntries(product))
+                if (child.filename() != "LocalHistory") paths.push_back(std::move(child));
+        }
     }
     return paths;
+}
+
+std::vector<fs::path> DevScanner::jetBrainsCacheRoots(const fs::path& home) {
+    std::vector<fs::path> roots{home / "Library/Caches/JetBrains"};
+    // Only when the home the table reads is this home's (tests pass others).
+    if (standardizedPath(home) == standardizedPath(PlatformRoots::current().home))
+        for (auto& place :
+             ProgramLocations::linuxPlaces(ProgramLocations::Kind::developerClaim, PlatformRoots::current()))
+            if (place.program == "jetbrains") roots.push_back(std::move(place.path));
+    return roots;
 }
 
 std::vector<fs::path> DevScanner::gemDownloadCachePaths(const fs::path& home) {
@@ -233,7 +252,7 @@ std::vector<fs::path> DevScanner::gemDownloadCachePaths(const fs::path& home) {
 }
 
 std::vector<fs::path> DevScanner::claimedRoots(const fs::path& home) {
-    std::vector<fs::path> roots{home / "Library/Caches/JetBrains"};
+    auto roots = jetBrainsCacheRoots(home);
     for (const auto* root : PlaywrightBuildScanPolicy::roots) roots.push_back(home / root);
     return roots;
 }

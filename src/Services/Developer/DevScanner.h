@@ -208,6 +208,8 @@ public:
     // product caches, Ruby gem download caches.
     static std::vector<std::filesystem::path> gradleLeftoverPaths(const std::filesystem::path& home);
     static std::vector<std::filesystem::path> jetBrainsCachePaths(const std::filesystem::path& home);
+    // The JetBrains cache folders: the Mac's, and the cache home's on Linux.
+    static std::vector<std::filesystem::path> jetBrainsCacheRoots(const std::filesystem::path& home);
     static std::vector<std::filesystem::path> gemDownloadCachePaths(const std::filesystem::path& home);
 
     // Folders the developer scan owns as a whole although no row lists them.

@@ -35,16 +35,10 @@ std::optional<fs::path> desktopEntry(const std::string& bundleID, const std::vec
 }
 
 std::vector<fs::path> dataFolders() {
-    std::vector<fs::path> folders;
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    folders.push_back(dataHome && *dataHome == '/' ? fs::path(dataHome)
-                                                   : PlatformRoots::current().home / ".local/share");
-    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    std::string list = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
-    list += ":/var/lib/flatpak/exports/share";
-    std::stringstream stream(list);
-    for (std::string folder; std::getline(stream, folder, ':');)
-        if (folder.starts_with('/')) folders.emplace_back(folder);
+    const auto& roots = PlatformRoots::current();
+    std::vector<fs::path> folders{roots.dataHome};
+    folders.insert(folders.end(), roots.dataDirs.begin(), roots.dataDirs.end());
+    folders.emplace_back("/var/lib/flatpak/exports/share");
     return folders;
 }
 

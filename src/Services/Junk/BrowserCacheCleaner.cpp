@@ -5,6 +5,7 @@
 
 #include "Platform/AppBundles.h"
 #include "Platform/PlatformRoots.h"
+#include "Platform/ProgramLocations.h"
 #include "Platform/Trash.h"
 #include "Services/Safety/CacheDiscoveryPaths.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
@@ -43,6 +44,29 @@ bool passesSafetyFilter(const fs::path& candidate, const std::string& root) {
     return path.starts_with(root + "/") && resolvedPath(path) == path && FileChecks::isRealFolder(path);
 }
 
+// The same browser's caches where Linux keeps them, for a desktop file id
+// the program table knows.
+void appendLinuxCandidates(const std::string& desktopID, std::vector<fs::path>& result) {
+    const auto locations = ProgramLocations::browserLocations(desktopID, PlatformRoots::current());
+    if (!locations) return;
+    const auto& names = chromiumCacheNames();
+    for (const auto& userData : locations->chromiumUserData)
+        for (auto& cache : CacheDiscoveryPaths::chromiumUserDataCacheURLs(userData, ScanAccess::full))
+            if (std::find(names.begin(), names.end(), cache.filename().string()) != names.end())
+                result.push_back(std::move(cache));
+    // Chromium moves each profile's HTTP and script caches to the cache home.
+    for (const auto& cacheHalf : locations->chromiumCacheHalf)
+        for (const auto& profile : FileChecks::listNames(cacheHalf).value_or(std::vector<std::string>{})) {
+            if (profile.starts_with(".")) continue;
+            if (CacheDiscoveryPaths::hasChromiumHTTPCacheLayout(cacheHalf / profile / "Cache"))
+                result.push_back(cacheHalf / profile / "Cache");
+            result.push_back(cacheHalf / profile / "Code Cache");
+        }
+    for (const auto& profiles : locations->geckoProfileRoots)
+        for (const auto& profile : FileChecks::listNames(profiles).value_or(std::vector<std::string>{}))
+            result.push_back(profiles / profile / "cache2");
+}
+
 std::vector<fs::path> candidates(const std::string& bundleID, const fs::path& root) {
     const auto library = root / "Library";
     const auto caches = library / "Caches";
@@ -60,6 +84,7 @@ std::vector<fs::path> candidates(const std::string& bundleID, const fs::path& ro
         for (const auto& profile : FileChecks::listNames(profiles).value_or(std::vector<std::string>{}))
             result.push_back(profiles / profile / "cache2");
     }
+    appendLinuxCandidates(bundleID, result);
     return result;
 }
 
@@ -160,8 +185,18 @@ std::vector<BrowserCacheEntry> installedBrowsers() {
             applications.push_back(std::move(application));
     for (auto& handler : registry.applicationsToOpen("https")) applications.push_back(std::move(handler));
 
-    const auto home = PlatformRoots::current().home;
+    const auto& roots = PlatformRoots::current();
+    const auto home = roots.home;
     std::map<std::string, BrowserCacheEntry> byID;
+    // Linux: a desktop entry the table knows, or one that opens both http
+    // and https links. Flatpak browsers keep their caches in their own homes.
+    for (const auto& entry : DesktopEntries::installed(roots.dataHome, roots.dataDirs)) {
+        const bool known = ProgramLocations::browserOfDesktopEntry(entry.id).has_value();
+        if (!known && !(entry.declares("x-scheme-handler/http") && entry.declares("x-scheme-handler/https"))) continue;
+        if (!isValidBundleIdentifier(entry.id) || entry.file.native().find("/flatpak/exports/") != std::string::npos)
+            continue;
+        byID.insert_or_assign(entry.id, BrowserCacheEntry{entry.id, entry.name, entry.file, folders(entry.id, home)});
+    }
     for (const auto& application : applications) {
         const auto id = AppBundles::bundleIdentifier(application);
         if (!id || !isValidBundleIdentifier(*id)) continue;

@@ -1,6 +1,7 @@
 #include "Services/Junk/CacheScanner.h"
 
 #include "Platform/PlatformRoots.h"
+#include "Platform/ProgramLocations.h"
 #include "Services/Developer/DevScanner.h"
 #include "Services/Junk/JunkScan.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
@@ -48,7 +49,9 @@ Date JunkScan::now() const {
 
 void JunkScan::run() {
     if (!userCachesPhase()) return;
+    if (!cacheHomePhase()) return;
     if (!announceAll(applicationSupportCacheItems())) return;
+    if (!announceAll(configHomeCacheItems())) return;
     if (!announceAll(knownCacheItems())) return;
     if (!announceAll(adobeMediaCacheItems())) return;
     // Downloads, group containers and containers are protected places: only
@@ -57,6 +60,7 @@ void JunkScan::run() {
         unfinishedDownloadsPhase();
         if (!announceAll(telegramMediaCacheItems())) return;
         if (!announceAll(allContainerCacheItems())) return;
+        if (!announceAll(flatpakCacheItems())) return;
     }
     if (!announceAll(staleChromiumFrameworkItems())) return;
     if (!announceAll(applicationLogItems())) return;
@@ -91,12 +95,35 @@ bool JunkScan::userCachesPhase() {
     return !isCancelled();
 }
 
+bool JunkScan::cacheHomePhase() {
+    // Only what the table names is read: a folder whose name matches a
+    // definition may hold something else entirely.
+    const auto cacheHome = ProgramLocations::guardedBase(ProgramLocations::Base::cacheHome, PlatformRoots::current());
+    if (!cacheHome) return !isCancelled();
+    const auto entries = CacheDiscoveryPaths::visibleEntries(*cacheHome);
+    if (!entries) return !isCancelled();
+    for (const auto& entry : *entries) {
+        if (isCancelled()) return false;
+        auto explanationName = ProgramLocations::cacheHomeExplanation(entry.filename().string());
+        if (!explanationName && ProgramLocations::isElectronUpdaterEntry(entry))
+            explanationName = "Electron Updater Downloads";
+        if (!explanationName) continue;
+        if (auto item = cacheHomeItem(entry, *explanationName)) announce(*item);
+    }
+    return !isCancelled();
+}
+
 void JunkScan::unfinishedDownloadsPhase() {
     const std::string folderName = "Unfinished Downloads";
-    for (const auto& url : CacheDiscoveryPaths::unfinishedDownloadURLs(home_, now())) {
-        if (auto item = cacheItemAtDiscoveredPath(url, url.filename().string(), folderName, std::nullopt))
-            announce(*item);
-    }
+    std::vector<fs::path> folders{home_ / "Downloads"};
+    if (const auto download = ProgramLocations::guardedDownloadFolder(PlatformRoots::current());
+        download && standardizedPath(*download) != standardizedPath(folders.front()))
+        folders.push_back(*download);
+    for (const auto& folder : folders)
+        for (const auto& url : CacheDiscoveryPaths::unfinishedDownloadURLsIn(folder, now())) {
+            if (auto item = cacheItemAtDiscoveredPath(url, url.filename().string(), folderName, std::nullopt))
+                announce(*item);
+        }
 }
 
 bool JunkScan::crashReportsPhase() {

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "Platform/PlatformRoots.h"
+#include "Platform/ProgramLocations.h"
 #include "Services/Junk/JunkScan.h"
 #include "Services/PrivilegedHelper/MacOSInstallLeftovers.h"
 #include "Services/Safety/FileChecks.h"
@@ -39,11 +40,42 @@ std::vector<std::pair<std::string, fs::path>> systemJunkLocations(const fs::path
 }
 
 std::vector<CacheItem> JunkScan::applicationSupportCacheItems() {
+    return appFolderCacheItems(home_ / "Library/Application Support", false);
+}
+
+std::vector<CacheItem> JunkScan::configHomeCacheItems() {
+    const auto configHome = ProgramLocations::guardedBase(ProgramLocations::Base::configHome, PlatformRoots::current());
+    if (!configHome) return {};
+    return appFolderCacheItems(*configHome, true);
+}
+
+std::vector<CacheItem> JunkScan::flatpakCacheItems() {
     std::vector<CacheItem> items;
-    const auto folders = Paths::visibleEntries(home_ / "Library/Application Support");
+    auto apps = Paths::visibleEntries(ProgramLocations::flatpakAppsFolder(PlatformRoots::current()));
+    if (!apps) return items;
+    std::sort(apps->begin(), apps->end());
+    for (const auto& app : *apps) {
+        if (!isReadable(app) || !FileChecks::isRealFolder(app)) continue;
+        const auto appID = app.filename().string();
+        const auto cache = app / "cache";
+        if (FileChecks::isRealFolder(cache))
+            if (auto item = cacheItemAtDiscoveredPath(cache, appID + " Cache", appID, std::nullopt))
+                items.push_back(std::move(*item));
+        if (FileChecks::isRealFolder(app / "config"))
+            for (auto& item : appFolderCacheItems(app / "config", true)) items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::vector<CacheItem> JunkScan::appFolderCacheItems(const fs::path& root, bool linuxLayout) {
+    std::vector<CacheItem> items;
+    const auto folders = Paths::visibleEntries(root);
     if (!folders) return items;
     for (const auto& folder : *folders) {
-        const auto name = folder.filename().string();
+        // On Linux the folder is named by the program's own spelling
+        // ("google-chrome"); the table gives the name it is explained by.
+        const auto name = linuxLayout ? ProgramLocations::configHomeExplanation(folder.filename().string())
+                                      : folder.filename().string();
         if (!isReadable(folder) || !FileChecks::isRealFolder(folder) ||
             Paths::excludedApplicationSupportRoots().contains(name))
             continue;
@@ -53,7 +85,7 @@ std::vector<CacheItem> JunkScan::applicationSupportCacheItems() {
                                   ? std::nullopt
                                   : std::optional(Paths::applicationSupportGroupKey(name));
         const auto headline = applicationSupportHeadline(name);
-        for (const auto& url : Paths::applicationSupportCacheURLs(folder, access_))
+        for (const auto& url : Paths::applicationSupportCacheURLs(folder, access_, linuxLayout))
             if (auto item = cacheItemAtDiscoveredPath(url, headline, name, groupKey)) items.push_back(std::move(*item));
     }
     return items;

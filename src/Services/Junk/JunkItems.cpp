@@ -97,6 +97,19 @@ std::optional<CacheItem> JunkScan::cacheItem(const fs::path& entry) {
                     CacheLocation{entry, 0, lastModified, folderName}, std::move(safetyInfo));
 }
 
+std::optional<CacheItem> JunkScan::cacheHomeItem(const fs::path& entry, const std::string& explanationName) {
+    if (!isReadable(entry)) return std::nullopt;
+    // A link is never an entry, nor is a plain file.
+    struct stat status {};
+    if (::lstat(entry.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+    if (!claim(entry)) return std::nullopt;
+    const auto folderName = entry.filename().string();
+    const Date lastModified = FolderSizing::contentModificationDate(entry);
+    auto safetyInfo = ExplanationResolver::initialSafetyForCacheFolder(explanationName, folderName, entry);
+    return junkItem(ExplanationDatabase::definitionKey(explanationName),
+                    CacheLocation{entry, 0, lastModified, folderName}, std::move(safetyInfo));
+}
+
 std::optional<CacheItem> JunkScan::crashReportItem(const std::string& displayName, const fs::path& url) {
     if (!isReadable(url)) return std::nullopt;
     const fs::path standardized = standardizedPath(url);

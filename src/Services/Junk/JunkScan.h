@@ -39,6 +39,8 @@ private:
     // Announces a collector's items in order; false once cancelled.
     bool announceAll(const std::vector<CacheItem>& items);
     bool userCachesPhase();
+    // The entries of the XDG cache home that the program table names.
+    bool cacheHomePhase();
     void unfinishedDownloadsPhase();
     bool crashReportsPhase();
 
@@ -54,6 +56,8 @@ private:
     std::optional<std::string> appDisplayName(const std::string& bundleID);
     // An entry directly inside ~/Library/Caches.
     std::optional<CacheItem> cacheItem(const std::filesystem::path& entry);
+    // An entry directly inside the cache home, explained by the table's name for it.
+    std::optional<CacheItem> cacheHomeItem(const std::filesystem::path& entry, const std::string& explanationName);
     // Any other location, named by its finder.
     std::optional<CacheItem> cacheItemAtDiscoveredPath(const std::filesystem::path& url, const std::string& headline,
                                                        const std::string& folderName,
@@ -61,6 +65,11 @@ private:
 
     // ---- Collectors, one per family of locations (JunkCollectors.cpp)
     std::vector<CacheItem> applicationSupportCacheItems();
+    // The same rules over the app folders of the XDG config home.
+    std::vector<CacheItem> configHomeCacheItems();
+    std::vector<CacheItem> appFolderCacheItems(const std::filesystem::path& root, bool linuxLayout);
+    // Each Flatpak app's cache home, as a sandboxed app's caches.
+    std::vector<CacheItem> flatpakCacheItems();
     std::vector<CacheItem> knownCacheItems();
     std::vector<CacheItem> mediaCacheItems(const std::vector<CacheDiscoveryPaths::MediaCacheURL>& caches);
     std::vector<CacheItem> adobeMediaCacheItems();

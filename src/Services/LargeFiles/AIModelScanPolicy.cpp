@@ -1,5 +1,8 @@
 #include "Services/LargeFiles/AIModelScanPolicy.h"
 
+#include "Platform/PlatformRoots.h"
+#include "Platform/ProgramLocations.h"
+
 #include <algorithm>
 #include <cctype>
 #include <dirent.h>
@@ -298,7 +301,12 @@ bool isEligibleForDeletion(const fs::path& location, const fs::path& home, const
 }
 
 bool isAppModelCachePath(const std::string& path, const std::string& home) {
-    return PathContainment::isSameOrInside(lowercased(path), lowercased(home + "/Library/Caches/huggingface"));
+    if (PathContainment::isSameOrInside(lowercased(path), lowercased(home + "/Library/Caches/huggingface")))
+        return true;
+    for (const auto& place :
+         ProgramLocations::linuxPlaces(ProgramLocations::Kind::protectedPlace, PlatformRoots::current()))
+        if (place.program == "huggingface" && PathContainment::isSameOrInside(path, place.path.string())) return true;
+    return false;
 }
 
 }  // namespace vantorel::AIModelScanPolicy

@@ -247,7 +247,12 @@ const std::set<std::string, std::less<>>& unfinishedDownloadFolderExtensions() {
 }
 
 bool isWhitelistedUnfinishedDownloadPath(const std::string& path, const std::string& home) {
-    const std::string prefix = home + "/Downloads/";
+    return isUnfinishedDownloadPathIn(path, home + "/Downloads");
+}
+
+bool isUnfinishedDownloadPathIn(const std::string& path, const std::string& folder) {
+    if (folder.empty()) return false;
+    const std::string prefix = folder + "/";
     if (!path.starts_with(prefix)) return false;
     const auto parts = pathParts(std::string_view(path).substr(prefix.size()));
     if (parts.empty()) return false;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "Platform/PlatformRoots.h"
+#include "Platform/ProgramLocations.h"
 #include "Services/Safety/FileChecks.h"
 #include "Services/Safety/ProtectedLocations.h"
 #include "Utilities/StandardizedPath.h"
@@ -88,9 +89,8 @@ const NameSet& chromiumProfileCacheNames() {
     return names;
 }
 
-const std::vector<std::string>& applicationSupportRelativeCachePaths() {
-    static const std::vector<std::string> paths{"Crashpad/completed"};
-    return paths;
+const std::vector<std::string>& applicationSupportRelativeCachePaths(bool linuxLayout) {
+    return ProgramLocations::chromiumCrashReportFolders(linuxLayout);
 }
 
 bool isChromiumDataFolder(const fs::path& folder, ScanAccess access) {
@@ -138,11 +138,11 @@ std::vector<fs::path> nestedChromiumStorageFolders(const fs::path& root, ScanAcc
     return result;
 }
 
-std::vector<fs::path> applicationSupportCacheURLs(const fs::path& appRoot, ScanAccess access) {
+std::vector<fs::path> applicationSupportCacheURLs(const fs::path& appRoot, ScanAccess access, bool linuxLayout) {
     if (!isReadable(appRoot, access) || !FileChecks::exists(appRoot)) return {};
     Collector collector(access);
     if (isChromiumDataFolder(appRoot, access)) appendDirectCaches(appRoot, collector);
-    for (const auto& relative : applicationSupportRelativeCachePaths())
+    for (const auto& relative : applicationSupportRelativeCachePaths(linuxLayout))
         collector.appendIfExists(appRoot / relative, nullptr);
     for (const auto& cache : chromiumUserDataCacheURLs(appRoot / "User Data", access))
         collector.appendIfExists(cache, nullptr);
@@ -169,10 +169,11 @@ bool isNestedChromiumStorageCachePath(const std::vector<std::string>& components
     return qualifiesAsCacheFolder(base / components.back(), applicationSupportDirectCacheNames());
 }
 
-bool isApplicationSupportCachePath(const std::vector<std::string>& components, const fs::path& appRoot) {
+bool isApplicationSupportCachePath(const std::vector<std::string>& components, const fs::path& appRoot,
+                                   bool linuxLayout) {
     std::string joinedPath;
     for (const auto& component : components) joinedPath += (joinedPath.empty() ? "" : "/") + component;
-    const auto& relative = applicationSupportRelativeCachePaths();
+    const auto& relative = applicationSupportRelativeCachePaths(linuxLayout);
     if (std::find(relative.begin(), relative.end(), joinedPath) != relative.end()) return true;
     if (components.empty()) return false;
     if (components.size() == 1) {

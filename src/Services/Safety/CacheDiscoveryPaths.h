@@ -22,8 +22,9 @@ const std::vector<std::string>& chromiumDataFolderMarkers();
 const NameSet& applicationSupportDirectCacheNames();
 // Caches inside a profile folder of a Chromium data folder.
 const NameSet& chromiumProfileCacheNames();
-// Cache folders of any app folder, relative to it.
-const std::vector<std::string>& applicationSupportRelativeCachePaths();
+// Cache folders of any app folder, relative to it: the Mac's, or those of
+// the same programs in a Linux config home.
+const std::vector<std::string>& applicationSupportRelativeCachePaths(bool linuxLayout = false);
 
 // A folder holding "Local State" or "Network Persistent State", each
 // counted only when readable under `access`.
@@ -39,12 +40,14 @@ std::vector<std::filesystem::path> chromiumUserDataCacheURLs(const std::filesyst
 std::vector<std::filesystem::path> nestedChromiumStorageFolders(const std::filesystem::path& root, ScanAccess access);
 // The cache folders inside one app's Application Support folder, in
 // discovery order, each once.
-std::vector<std::filesystem::path> applicationSupportCacheURLs(const std::filesystem::path& appRoot, ScanAccess access);
+std::vector<std::filesystem::path> applicationSupportCacheURLs(const std::filesystem::path& appRoot, ScanAccess access,
+                                                               bool linuxLayout = false);
 
 // Path tests over the components of a candidate below a root. They probe
 // as under full access.
 bool isChromiumUserDataCachePath(const std::vector<std::string>& components, const std::filesystem::path& userData);
 bool isNestedChromiumStorageCachePath(const std::vector<std::string>& components, const std::filesystem::path& appRoot);
-bool isApplicationSupportCachePath(const std::vector<std::string>& components, const std::filesystem::path& appRoot);
+bool isApplicationSupportCachePath(const std::vector<std::string>& components, const std::filesystem::path& appRoot,
+                                   bool linuxLayout = false);
 
 }  // namespace vantorel::CacheDiscoveryPaths

@@ -194,10 +194,13 @@ DeletionSafetyDecision evaluate(const fs::path& url) {
         return DeletionSafetyDecision::protected_;
     if (isProtectedJetBrainsCachePath(path, home)) return DeletionSafetyDecision::protected_;
     if (AIModelScanPolicy::isAppModelCachePath(path, home)) return DeletionSafetyDecision::protected_;
+    if (isProtectedLinuxPlace(path, context->linux)) return DeletionSafetyDecision::protected_;
 
     if (isSameOrInsideAny(path, context->whitelistedPrefixes)) return DeletionSafetyDecision::allowed;
     if (isAllowedByNamedPlace(path, *context)) return DeletionSafetyDecision::allowed;
+    if (isAllowedLinuxPlace(path, context->linux)) return DeletionSafetyDecision::allowed;
 
+    if (isNeverDeleteLinuxPlace(path, context->linux)) return DeletionSafetyDecision::protected_;
     if (isSameOrInsideAny(path, neverDeletePrefixes(home))) return DeletionSafetyDecision::protected_;
     const auto exact = neverDeleteExactPaths(home);
     if (std::find(exact.begin(), exact.end(), path) != exact.end()) return DeletionSafetyDecision::protected_;

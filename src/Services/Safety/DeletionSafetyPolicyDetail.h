@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/Clock.h"
+#include "Platform/PlatformRoots.h"
 #include "Services/DevPolicies/ProjectArtifactCatalog.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
 
@@ -74,8 +75,23 @@ bool isWhitelistedClangModuleCachePath(const std::string& path, const std::vecto
 const std::set<std::string, std::less<>>& unfinishedDownloadExtensions();
 const std::set<std::string, std::less<>>& unfinishedDownloadFolderExtensions();
 bool isWhitelistedUnfinishedDownloadPath(const std::string& path, const std::string& home);
+// The same rule for any download folder (a standardized path).
+bool isUnfinishedDownloadPathIn(const std::string& path, const std::string& folder);
 
 bool isWhitelistedGemDownloadCachePath(const std::string& path, const std::string& home);
+
+// ---- The same programs' places on Linux ---------------------------------
+
+struct LinuxPolicyPlaces;
+LinuxPolicyPlaces linuxPolicyPlaces(const PlatformRoots& roots);
+// Refused before any allow rule: the cache home itself, protected names
+// and the JetBrains roots in it, the table's protected places, Flatpak
+// apps that keep secrets.
+bool isProtectedLinuxPlace(const std::string& path, const LinuxPolicyPlaces& places);
+// The table's caches, the config home's app caches under the Chromium and
+// Electron rules, Flatpak caches, unfinished downloads of the download folder.
+bool isAllowedLinuxPlace(const std::string& path, const LinuxPolicyPlaces& places);
+bool isNeverDeleteLinuxPlace(const std::string& path, const LinuxPolicyPlaces& places);
 
 // ---- Command-line tool version stores ---------------------------------
 

@@ -176,8 +176,12 @@ std::vector<fs::path> containerCacheURLs(const fs::path& home) {
 }
 
 std::vector<fs::path> unfinishedDownloadURLs(const fs::path& home, Date now) {
+    return unfinishedDownloadURLsIn(home / "Downloads", now);
+}
+
+std::vector<fs::path> unfinishedDownloadURLsIn(const fs::path& folder, Date now) {
     std::vector<fs::path> result;
-    for (const auto& entry : visibleEntries(home / "Downloads").value_or(std::vector<fs::path>{})) {
+    for (const auto& entry : visibleEntries(folder).value_or(std::vector<fs::path>{})) {
         const auto extension = lowercased(pathExtension(entry.filename().string()));
         if (!DeletionSafetyPolicy::unfinishedDownloadExtensions().contains(extension)) continue;
         // A folder counts only for the extensions that name bundle-like

@@ -80,6 +80,8 @@ std::vector<std::filesystem::path> containerCacheURLs(const std::filesystem::pat
 // Partial downloads in ~/Downloads untouched for at least seven days,
 // sorted by path. An unreadable date counts as old.
 std::vector<std::filesystem::path> unfinishedDownloadURLs(const std::filesystem::path& home, Date now);
+// The same in any download folder (the desktop's own, when renamed).
+std::vector<std::filesystem::path> unfinishedDownloadURLsIn(const std::filesystem::path& folder, Date now);
 // "Install macOS <name>.app" bundles that really are system installers, sorted.
 std::vector<std::filesystem::path> macOSInstallerURLs(const std::filesystem::path& applications);
 

@@ -20,6 +20,7 @@ std::shared_ptr<const PolicyContext> build(const PlatformRoots& roots, uint64_t 
     context->home = standardizedPath(roots.home);
     context->whitelistedPrefixes = whitelistedAbsolutePrefixes(context->home);
     context->clangModuleCachePaths = clangModuleCachePaths();
+    context->linux = linuxPolicyPlaces(roots);
     context->generation = generation;
     return context;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/PlatformRoots.h"
+#include "Platform/ProgramLocations.h"
 #include "Services/DevPolicies/AgentWorktreeScanPolicy.h"
 #include "Services/Safety/CacheDiscoveryPaths.h"
 #include "Utilities/AsciiCase.h"
@@ -114,6 +115,30 @@ bool contains(const std::string& text, std::string_view fragment) {
     return text.find(fragment) != std::string::npos;
 }
 
+// The same rule in a Linux config home: the user's, or a Flatpak app's.
+bool isConfigHomeChromiumCache(const std::string& path) {
+    const auto& roots = PlatformRoots::current();
+    std::vector<std::string> configHomes;
+    if (const auto configHome = ProgramLocations::guardedBase(ProgramLocations::Base::configHome, roots))
+        configHomes.push_back(standardizedPath(*configHome));
+    const auto flatpakApps = standardizedPath(ProgramLocations::flatpakAppsFolder(roots)) + "/";
+    if (path.starts_with(flatpakApps)) {
+        const auto app = path.find('/', flatpakApps.size());
+        if (app != std::string::npos) configHomes.push_back(path.substr(0, app) + "/config");
+    }
+    for (const auto& configHome : configHomes) {
+        if (!path.starts_with(configHome + "/")) continue;
+        std::vector<std::string> rest;
+        for (const auto& part : std::filesystem::path(path.substr(configHome.size() + 1)))
+            rest.push_back(part.string());
+        if (rest.size() < 2) return false;
+        const auto appRoot = std::filesystem::path(configHome) / rest.front();
+        rest.erase(rest.begin());
+        return CacheDiscoveryPaths::isApplicationSupportCachePath(rest, appRoot, true);
+    }
+    return false;
+}
+
 // A Chromium-style cache inside an app's own folder of
 // ~/Library/Application Support (any Library on the path).
 bool isApplicationSupportChromiumCache(const std::filesystem::path& url) {
@@ -127,7 +152,7 @@ bool isApplicationSupportChromiumCache(const std::filesystem::path& url) {
         const std::vector<std::string> rest(components.begin() + static_cast<std::ptrdiff_t>(i + 3), components.end());
         return CacheDiscoveryPaths::isApplicationSupportCachePath(rest, appRoot);
     }
-    return false;
+    return isConfigHomeChromiumCache(standardizedPath(url));
 }
 
 // The path rules after the service-worker exclusion; `p` is the lower-cased

@@ -72,3 +72,16 @@ TEST(SafetyTierList, ChromiumCachesInsideAnAppFolderNeedTheAppToBeAChromiumDataF
 }
 
 }  // namespace
+
+TEST(SafetyTierList, ChromiumCachesOfAConfigHomeAppFolderAreRatedLikeTheMacs) {
+    fixtures::TempHome home;
+    home.writeFile(".config/Chatter/Local State", "{}");
+    home.makeFolder(".config/Chatter/Cache/Cache_Data");
+    home.makeFolder(".config/notes/Cache/Cache_Data");  // no markers: not an app's cache
+    home.writeFile(".var/app/org.example.Chat/config/Chat/Local State", "{}");
+    home.makeFolder(".var/app/org.example.Chat/config/Chat/Cache/Cache_Data");
+    EXPECT_EQ(SafetyTierList::evaluate("Cache", home.path(".config/Chatter/Cache")), SafetyLevel::safe);
+    EXPECT_EQ(SafetyTierList::evaluate("Cache", home.path(".var/app/org.example.Chat/config/Chat/Cache")),
+              SafetyLevel::safe);
+    EXPECT_EQ(SafetyTierList::evaluate("Cache", home.path(".config/notes/Cache")), std::nullopt);
+}

@@ -42,6 +42,10 @@ QProcessEnvironment AppDriver::environment(const fs::path& home) const {
     set("XDG_DATA_HOME", home / ".local/share");
     set("XDG_CONFIG_HOME", home / ".config");
     set("XDG_CACHE_HOME", home / ".cache");
+    set("XDG_STATE_HOME", home / ".local/state");
+    // The machine's installed applications stay out of the run: its desktop
+    // entries are the ones a case writes here.
+    set("XDG_DATA_DIRS", runFolder_ / "share");
     const auto runtime = runFolder_ / "runtime";
     set("XDG_RUNTIME_DIR", runtime);
     fs::permissions(runtime, fs::perms::owner_all);

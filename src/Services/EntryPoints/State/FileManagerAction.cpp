@@ -14,8 +14,7 @@ namespace vantorel::FileManagerAction {
 namespace {
 
 fs::path dataHome() {
-    if (const char* value = std::getenv("XDG_DATA_HOME"); value && *value == '/') return value;
-    return PlatformRoots::current().home / ".local/share";
+    return PlatformRoots::current().dataHome;
 }
 
 fs::path currentExecutable() {
