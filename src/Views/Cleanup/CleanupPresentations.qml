@@ -53,8 +53,8 @@ Item {
         anchors.fill: parent
         z: 100
         active: presenter.showsOnboardingCelebration
-        sourceComponent: OnboardingCelebrationLayer {
-            bytes: presenter.onboardingCelebrationBytes
+        sourceComponent: OnboardingCelebrationView {
+            bytesMovedToTrash: presenter.onboardingCelebrationBytes
             onContinueRequested: presenter.completeOnboardingCelebration()
         }
     }
