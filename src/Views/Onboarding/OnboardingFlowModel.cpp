@@ -172,7 +172,6 @@ void OnboardingFlowModel::firstScanAppeared() {
     if (scanStarted_ || step_ != Step::firstScan) return;
     scanStarted_ = true;
     scanBeganAt_ = timers_->now();
-    runFirstScan();  // runs on by itself
     QPointer<OnboardingFlowModel> self(this);
     reveal_.startReveal(
         [self]() -> std::vector<OnboardingScanFinding> {
@@ -183,6 +182,9 @@ void OnboardingFlowModel::firstScanAppeared() {
         [self] {
             if (self) self->finishOnboardingScan();
         });
+    // After the reveal's start, which clears the finished flag: a scan that
+    // ends at once must still count.
+    runFirstScan();  // runs on by itself
 }
 
 void OnboardingFlowModel::firstScanDisappeared() {

@@ -42,6 +42,12 @@ protected:
         flow->setStore(store.get());
     }
 
+    // Full Disk Access refused, as the store's own probes answer too.
+    void withoutAccess() {
+        access.granted->store(false);
+        store->setHasFullDiskAccess(false);
+    }
+
     CacheItem safeCache(const std::string& name, int64_t bytes) const {
         auto item = pathItem(caches(name), bytes);
         item.gitStatus = GitWorktreeStatus::clean;
@@ -154,7 +160,7 @@ TEST_F(OnboardingFlowTest, TheFooterTitleFollowsTheTotalAndContinueBelowOneByteM
 }
 
 TEST_F(OnboardingFlowTest, NoCandidatesWithoutAccessLeadsToLookDeeperWithTheHomeExit) {
-    store->setHasFullDiskAccess(false);
+    withoutAccess();
     reachResults();
     flow->startResultsCleanup();
     EXPECT_EQ(flow->step(), Step::lookDeeper);
@@ -196,7 +202,7 @@ TEST_F(OnboardingFlowTest, TheResultsCleanupFreezesItsFiguresShowsTheOverlayAndD
 }
 
 TEST_F(OnboardingFlowTest, WithoutAccessTheOverlaysContinueLeadsToLookDeeperRememberingTheCleanup) {
-    store->setHasFullDiskAccess(false);
+    withoutAccess();
     store->setCacheItems({safeCache("a", 3'400'000)});
     reachResults();
     flow->startResultsCleanup();
@@ -248,7 +254,7 @@ TEST_F(OnboardingFlowTest, TheReviewExitWithAccessPendsTheCelebrationOnAppCaches
 }
 
 TEST_F(OnboardingFlowTest, TheReviewExitWithoutAccessGoesThroughLookDeeperAndNotNowDoesTheSame) {
-    store->setHasFullDiskAccess(false);
+    withoutAccess();
     reachResults();
     flow->exitToReviewPath();
     EXPECT_EQ(flow->step(), Step::lookDeeper);
