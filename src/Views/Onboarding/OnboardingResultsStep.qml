@@ -60,6 +60,7 @@ Item {
         ColumnLayout {
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: Math.min(300, column.width)
+            Layout.maximumWidth: 300
             spacing: 8
             Repeater {
                 model: step.flow.resultsCategories

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "StoreFixture.h"
+#include "Utilities/Formatting.h"
 
 namespace vantorel {
 namespace {
@@ -74,7 +75,8 @@ TEST_F(OnboardingResultsTest, EachCacheItemIsJudgedByItsKeyAndItsFolderName) {
 TEST_F(OnboardingResultsTest, APathClaimedTwiceBelongsToTheFirstItem) {
     const auto shared = home.path("Library/Caches/com.google.Chrome");
     auto browser = pathItem(shared);
-    auto other = CacheItem(std::string("applogs"), {CacheLocation{shared, 10, Date{}, "logs"}}, "Logs", false, safety());
+    const auto other = CacheItem(std::optional<std::string>("applogs"), CacheLocation{shared, 10, Date{}, "logs"}, "Logs",
+                                 false, safety());
     store->setCacheItems({browser, other});
     EXPECT_EQ(store->resultsCategories({candidate(shared, 5)}),
               (std::vector<OnboardingResultsCategory>{{Kind::browserCaches, 5}}));
