@@ -18,7 +18,9 @@ Rectangle {
     objectName: "onboardingCelebration"
     color: AppColors.surfaceBase
 
+    // The amount rolls up once it is known, from "0 bytes" to all of it.
     Component.onCompleted: if (showsAmount) animatedMovedBytes = bytesMovedToTrash
+    onBytesMovedToTrashChanged: if (showsAmount) animatedMovedBytes = bytesMovedToTrash
 
     // Nothing behind the celebration takes input.
     MouseArea {

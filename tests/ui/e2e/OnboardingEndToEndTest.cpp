@@ -183,20 +183,30 @@ TEST_F(OnboardingEndToEnd, TheReviewExitEndsTheFirstCleanupInTheWindowWithTheOnb
     ASSERT_TRUE(app.screenshot(QStringLiteral("00-review.png")));
 
     // Select All Safe, Clean Selected, Return: the onboarding celebration.
+    // The launch scans have run once the window took over.
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(QStringLiteral("navAccessory.appCaches")).contains(aSize); },
+                                   90s));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("selectAllSafe")); }, 30s));
     ASSERT_TRUE(app.click(QStringLiteral("selectAllSafe")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("selectAllSafe.checkFirstLink")); }));
     ASSERT_TRUE(app.click(QStringLiteral("header.primaryButton")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("deletionConfirmationSheet")); }));
+    EXPECT_EQ(app.text(QStringLiteral("deletionConfirmationSheet.confirm")), "Move 2 to Trash");
+    ASSERT_TRUE(app.screenshot(QStringLiteral("01-confirmation.png")));
     ASSERT_TRUE(app.key(QStringLiteral("Return")));
-    ASSERT_TRUE(
-        AppDriver::waitFor([&] { return app.isShown(QStringLiteral("onboardingCelebration.continue")); }, 60s));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("deletionConfirmationSheet")); }, 10s));
+    ASSERT_TRUE(app.screenshot(QStringLiteral("02-confirmed.png")));
+    const bool celebrated =
+        AppDriver::waitFor([&] { return app.isShown(QStringLiteral("onboardingCelebration.continue")); }, 60s);
+    ASSERT_TRUE(app.screenshot(QStringLiteral("03-after-cleanup.png")));
+    ASSERT_TRUE(celebrated) << app.output().toStdString();
     ASSERT_TRUE(AppDriver::waitFor(
         [&] { return app.text(QStringLiteral("onboardingCelebration.figure")) == "5.4 MB"; }, 5s))
         << app.text(QStringLiteral("onboardingCelebration.figure")).toStdString();
     EXPECT_EQ(app.text(QStringLiteral("onboardingCelebration.caption")), "moved to trash, not yet reclaimed");
     EXPECT_FALSE(app.isShown(QStringLiteral("cleanupOverlay")));
     EXPECT_FALSE(app.isShown(QStringLiteral("receiptSheet")));
-    ASSERT_TRUE(app.screenshot(QStringLiteral("01-onboarding-celebration.png")));
+    ASSERT_TRUE(app.screenshot(QStringLiteral("04-onboarding-celebration.png")));
 
     // "Continue" stores false; the folders are in the Trash.
     ASSERT_TRUE(app.click(QStringLiteral("onboardingCelebration.continue")));
