@@ -238,12 +238,13 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
         shown->requestActivate();
         // Through the window system's path, shortcut map included, as a
         // person's key press arrives.
-        const QString text = *key == Qt::Key_Return ? QStringLiteral("\r")
+        const QString text = *key == Qt::Key_Return   ? QStringLiteral("\r")
                              : *key == Qt::Key_Escape ? QStringLiteral("\x1b")
                              : *key == Qt::Key_Space  ? QStringLiteral(" ")
                              : *key == Qt::Key_Tab    ? QStringLiteral("\t")
                                                       : QString();
-        for (auto type : {QEvent::KeyPress, QEvent::KeyRelease}) qt_handleKeyEvent(shown, type, *key, Qt::NoModifier, text);
+        for (auto type : {QEvent::KeyPress, QEvent::KeyRelease})
+            qt_handleKeyEvent(shown, type, *key, Qt::NoModifier, text);
         return {{"ok", true}};
     }
     if (op == QLatin1String("screenshot")) {

@@ -122,11 +122,13 @@ std::vector<OnboardingScanFinding> findings(const std::vector<DeletionCandidate>
     // Later writes win: a cache item over a tool over a project.
     std::unordered_map<std::string, OnboardingFindingIcon> iconByPath;
     for (const auto& group : projectGroups)
-        for (const auto& artifact : group.artifacts) iconByPath.insert_or_assign(standardizedPath(artifact.path), group);
+        for (const auto& artifact : group.artifacts)
+            iconByPath.insert_or_assign(standardizedPath(artifact.path), group);
     for (const auto& tool : devTools)
         for (const auto& path : tool.paths) iconByPath.insert_or_assign(standardizedPath(path), tool);
     for (const auto& item : cacheItems)
-        for (const auto& location : item.locations()) iconByPath.insert_or_assign(standardizedPath(location.path), item);
+        for (const auto& location : item.locations())
+            iconByPath.insert_or_assign(standardizedPath(location.path), item);
 
     result.reserve(candidates.size());
     for (const auto& candidate : candidates) {

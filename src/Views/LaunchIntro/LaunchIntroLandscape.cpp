@@ -30,7 +30,8 @@ QPolygonF LaunchIntroLandscape::hillOutline(int hill, QSizeF size) {
     outline << QPointF(0, height);
     for (int k = 0; k <= hillSegments; ++k) {
         const double t = static_cast<double>(k) / hillSegments;
-        const double y = base + height * (0.065 * std::sin(1.8 * hill + 8 * t) - 0.055 * std::abs(std::sin(14 * t + hill)));
+        const double y =
+            base + height * (0.065 * std::sin(1.8 * hill + 8 * t) - 0.055 * std::abs(std::sin(14 * t + hill)));
         outline << QPointF(width * t, y);
     }
     outline << QPointF(width, height);

@@ -80,9 +80,9 @@ void OnboardingFlowModel::setStore(KestroStore* store) {
         for (auto signal : {&KestroStore::isScanningAllChanged, &KestroStore::isEnrichingGeneralChanged,
                             &KestroStore::isEnrichingDeveloperChanged})
             connections_.push_back(connect(store_, signal, this, &OnboardingFlowModel::progressChanged));
-        for (auto signal : {&KestroStore::cacheItemsChanged, &KestroStore::cacheItemsRevisionChanged,
-                            &KestroStore::devToolsChanged, &KestroStore::projectGroupsChanged,
-                            &KestroStore::interactiveSafeCleanupRemovedPathsChanged})
+        for (auto signal :
+             {&KestroStore::cacheItemsChanged, &KestroStore::cacheItemsRevisionChanged, &KestroStore::devToolsChanged,
+              &KestroStore::projectGroupsChanged, &KestroStore::interactiveSafeCleanupRemovedPathsChanged})
             connections_.push_back(connect(store_, signal, this, &OnboardingFlowModel::resultsChanged));
         connections_.push_back(connect(store_, &KestroStore::interactiveSafeCleanupSessionChanged, this,
                                        &OnboardingFlowModel::followSession));
@@ -251,10 +251,11 @@ QVariantList OnboardingFlowModel::resultsComparisonItems() const {
 QVariantList OnboardingFlowModel::resultsCategories() const {
     QVariantList list;
     for (const auto& category : shownSnapshot().categories)
-        list.append(QVariantMap{{QStringLiteral("kind"), QString::fromLatin1(onboardingCategoryKindName(category.kind))},
-                                {QStringLiteral("symbol"), qtText(std::string(category.symbol()))},
-                                {QStringLiteral("title"), qtText(category.title())},
-                                {QStringLiteral("size"), qtText(formatBytes(category.bytes))}});
+        list.append(
+            QVariantMap{{QStringLiteral("kind"), QString::fromLatin1(onboardingCategoryKindName(category.kind))},
+                        {QStringLiteral("symbol"), qtText(std::string(category.symbol()))},
+                        {QStringLiteral("title"), qtText(category.title())},
+                        {QStringLiteral("size"), qtText(formatBytes(category.bytes))}});
     return list;
 }
 

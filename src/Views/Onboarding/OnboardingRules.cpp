@@ -58,7 +58,8 @@ std::string celebrationContextLine(std::int64_t bytesMovedToTrash) {
 }
 
 std::string celebrationAmountAccessibleName(std::int64_t bytesMovedToTrash) {
-    return vantorel::formatBytes(std::max<std::int64_t>(0, bytesMovedToTrash)) + localized(" moved to trash, not yet reclaimed");
+    return vantorel::formatBytes(std::max<std::int64_t>(0, bytesMovedToTrash)) +
+           localized(" moved to trash, not yet reclaimed");
 }
 
 }  // namespace OnboardingComponentRules
@@ -77,7 +78,8 @@ QString OnboardingRules::progressPercentText(double progress) const {
 
 QString OnboardingRules::comparisonAccessibleName(const QVariantList& items) const {
     std::vector<std::string> labels;
-    for (const auto& item : items) labels.push_back(item.toMap().value(QStringLiteral("displayLabel")).toString().toStdString());
+    for (const auto& item : items)
+        labels.push_back(item.toMap().value(QStringLiteral("displayLabel")).toString().toStdString());
     return qtText(OnboardingComponentRules::comparisonAccessibleName(labels));
 }
 

@@ -47,7 +47,8 @@ QVariant OnboardingFindingsModel::data(const QModelIndex& index, int role) const
 }
 
 QHash<int, QByteArray> OnboardingFindingsModel::roleNames() const {
-    return {{FindingIdRole, "findingId"}, {IconRole, "icon"}, {TitleRole, "title"}, {FormattedSizeRole, "formattedSize"}};
+    return {
+        {FindingIdRole, "findingId"}, {IconRole, "icon"}, {TitleRole, "title"}, {FormattedSizeRole, "formattedSize"}};
 }
 
 void OnboardingFindingsModel::append(OnboardingScanFinding finding) {

@@ -39,9 +39,9 @@ TEST_F(OnboardingResultsTest, TheCategoriesAddUpToTheTotalLargestFirstTiesInKind
     const auto plain = home.path("Library/Caches/com.example.app");
     const auto safari = home.path("Library/Caches/com.apple.Safari");
     store->setCacheItems({pathItem(plain), pathItem(safari)});
-    const auto snapshot = store->onboardingResultsSnapshot(
-        {candidate(plain, 20), candidate(safari, 20), candidate(home.path("Code/app/node_modules"), 20),
-         candidate(home.path(".cargo/registry"), 15)});
+    const auto snapshot = store->onboardingResultsSnapshot({candidate(plain, 20), candidate(safari, 20),
+                                                            candidate(home.path("Code/app/node_modules"), 20),
+                                                            candidate(home.path(".cargo/registry"), 15)});
     EXPECT_EQ(snapshot.totalBytes, 75);
     EXPECT_EQ(snapshot.categories, (std::vector<OnboardingResultsCategory>{
                                        {Kind::devArtifacts, 35}, {Kind::appCaches, 20}, {Kind::browserCaches, 20}}));
@@ -75,8 +75,8 @@ TEST_F(OnboardingResultsTest, EachCacheItemIsJudgedByItsKeyAndItsFolderName) {
 TEST_F(OnboardingResultsTest, APathClaimedTwiceBelongsToTheFirstItem) {
     const auto shared = home.path("Library/Caches/com.google.Chrome");
     auto browser = pathItem(shared);
-    const auto other = CacheItem(std::optional<std::string>("applogs"), CacheLocation{shared, 10, Date{}, "logs"}, "Logs",
-                                 false, safety());
+    const auto other = CacheItem(std::optional<std::string>("applogs"), CacheLocation{shared, 10, Date{}, "logs"},
+                                 "Logs", false, safety());
     store->setCacheItems({browser, other});
     EXPECT_EQ(store->resultsCategories({candidate(shared, 5)}),
               (std::vector<OnboardingResultsCategory>{{Kind::browserCaches, 5}}));
@@ -96,8 +96,8 @@ TEST_F(OnboardingResultsTest, FindingsTakeTheIconOfWhatListsTheirPath) {
     store->setDevTools({tool});
     store->setProjectGroups({group});
     const auto findings =
-        store->onboardingFindings({candidate(both, 2048), candidate(toolOnly, 0), candidate(projectRoot / "node_modules", 1),
-                                   candidate(home.path("unknown"), 5)});
+        store->onboardingFindings({candidate(both, 2048), candidate(toolOnly, 0),
+                                   candidate(projectRoot / "node_modules", 1), candidate(home.path("unknown"), 5)});
     ASSERT_EQ(findings.size(), 4u);
     EXPECT_EQ(findings[0].icon, OnboardingFindingIcon{item}) << "a cache item over a tool";
     EXPECT_EQ(findings[0].id, standardizedPath(both));

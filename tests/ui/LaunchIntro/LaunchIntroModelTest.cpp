@@ -134,7 +134,8 @@ TEST(LaunchIntroLandscapeRule, TheHillsAndDotsFollowTheirFormulas) {
     struct Case {
         int index;
         double x, y, width, height, opacity;
-    } const dots[] = {{1, 0.1374, 0.667, 4, 2, 0.21}, {10, 0.3741, 0.881, 2, 1, 0.16}, {179, 0.5968, 0.923, 10, 5, 0.36}};
+    } const dots[] = {
+        {1, 0.1374, 0.667, 4, 2, 0.21}, {10, 0.3741, 0.881, 2, 1, 0.16}, {179, 0.5968, 0.923, 10, 5, 0.36}};
     for (const auto& [index, x, y, width, height, opacity] : dots) {
         const auto dot = LaunchIntroLandscape::dot(index, size);
         EXPECT_NEAR(dot.rect.x() / 1000, x, 0.00005) << index;

@@ -19,7 +19,8 @@ TEST(OnboardingComponentRules, TheLoadingTitleCountsOneTwoThreeOneAndRestsAtOneW
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"Running your first scan.", "Running your first scan..",
                                                "Running your first scan...", "Running your first scan."}));
-    for (int count : {1, 2, 3}) EXPECT_EQ(rules::loadingTitleText("Running your first scan", count, true), "Running your first scan.");
+    for (int count : {1, 2, 3})
+        EXPECT_EQ(rules::loadingTitleText("Running your first scan", count, true), "Running your first scan.");
 }
 
 TEST(OnboardingComponentRules, TheProgressBarDrawsTheClampedFractionAndReadsWholePercents) {

@@ -88,7 +88,8 @@ TEST_F(OnboardingFlowTest, CombinedProgressJoinsTheStoresBusyStateWithTheReveal)
         double simulated;
         bool busy;
         double expected;
-    } const cases[] = {{0, true, 0.2275}, {0, false, 0.35}, {0.108, false, 0.4202}, {1.0, true, 1.0}, {1.0, false, 1.0}};
+    } const cases[] = {
+        {0, true, 0.2275}, {0, false, 0.35}, {0.108, false, 0.4202}, {1.0, true, 1.0}, {1.0, false, 1.0}};
     for (const auto& [simulated, busy, expected] : cases)
         EXPECT_NEAR(OnboardingFlowModel::combinedProgress(simulated, busy), expected, 1e-9) << simulated << busy;
     EXPECT_NEAR(OnboardingFlowModel::combinedProgress(0.3, false) - OnboardingFlowModel::combinedProgress(0.3, true),

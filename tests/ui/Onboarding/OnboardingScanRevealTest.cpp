@@ -23,7 +23,8 @@ protected:
     void SetUp() override { reveal.setTimers(timers); }
 
     void start() {
-        reveal.startReveal([this] { return provided; }, [this] { return finished; }, [this] { readyAt.push_back(timers->now() - t0); });
+        reveal.startReveal([this] { return provided; }, [this] { return finished; },
+                           [this] { readyAt.push_back(timers->now() - t0); });
     }
 
     std::shared_ptr<testing::ManualFlowTimers> timers = std::make_shared<testing::ManualFlowTimers>();

@@ -135,7 +135,8 @@ TEST_F(OnboardingViews, TheFirstScanListsEachRevealedFindingInARowFiftySixHigh) 
     auto* list = shown(QStringLiteral("onboarding.firstScan.findings"));
     ASSERT_TRUE(list);
     EXPECT_EQ(flow.itemsFoundLabel(), "Items found, 5");
-    auto* row = shown(QStringLiteral("onboarding.finding.") + QString::fromStdString(standardizedPath(caches("com.spotify.client"))));
+    auto* row = shown(QStringLiteral("onboarding.finding.") +
+                      QString::fromStdString(standardizedPath(caches("com.spotify.client"))));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->height(), 56);
 }
@@ -172,7 +173,8 @@ class OnboardingScreenshots : public OnboardingViews, public ::testing::WithPara
 TEST_P(OnboardingScreenshots, RenderEachStep) {
     const QString mode = QString::fromLatin1(GetParam());
     AppearanceOverride appearance(mode, true);
-    store->setCacheItems({safeCache("com.spotify.client", 3'400'000'000), safeCache("com.tinyspeck.slackmacgap", 2'000'000'000),
+    store->setCacheItems({safeCache("com.spotify.client", 3'400'000'000),
+                          safeCache("com.tinyspeck.slackmacgap", 2'000'000'000),
                           safeCache("com.apple.Music", 900'000'000), safeCache("org.videolan.vlc", 120'000'000)});
     store->setDevTools({devTool("cargo", {home.path(".cargo/registry")}, 700'000'000)});
     show();
@@ -200,7 +202,8 @@ TEST_P(OnboardingScreenshots, RenderEachStep) {
 
     ASSERT_TRUE(testing::pumpUntil(*timers, [&] { return flow.celebration() != nullptr; }));
     // The overlay plays its completion on the system clock.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("onboarding.celebration.done")) != nullptr; }, 10'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown(QStringLiteral("onboarding.celebration.done")) != nullptr; }, 10'000));
     QmlHarness::process(800);
     EXPECT_EQ(textOf(QStringLiteral("onboarding.celebration.done")), "Done");
     EXPECT_EQ(textOf(QStringLiteral("onboarding.results.total")), totalBefore) << "frozen while the rows leave";

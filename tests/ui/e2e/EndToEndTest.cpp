@@ -249,8 +249,7 @@ TEST_F(EndToEnd, TheDemoShowsTheSamplesCachesWithSizesWithoutInput) {
                           // A returning user for this run only: nothing is stored.
                           {QStringLiteral(VANTOREL_SOURCE_DIR "/scripts/run"), QStringLiteral("--demo"),
                            QStringLiteral("-hasCompletedOnboarding"), QStringLiteral("YES")},
-                          environment,
-                          std::chrono::seconds(90)))
+                          environment, std::chrono::seconds(90)))
         << app.output().toStdString();
     EXPECT_TRUE(fs::exists(runFolder / "demo-home/Users/demo/Library/Caches"));
     ASSERT_TRUE(app.screenshot(QStringLiteral("00-demo-launched.png")));

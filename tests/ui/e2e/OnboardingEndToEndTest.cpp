@@ -184,8 +184,8 @@ TEST_F(OnboardingEndToEnd, TheReviewExitEndsTheFirstCleanupInTheWindowWithTheOnb
 
     // Select All Safe, Clean Selected, Return: the onboarding celebration.
     // The launch scans have run once the window took over.
-    ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(QStringLiteral("navAccessory.appCaches")).contains(aSize); },
-                                   90s));
+    ASSERT_TRUE(
+        AppDriver::waitFor([&] { return app.text(QStringLiteral("navAccessory.appCaches")).contains(aSize); }, 90s));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("selectAllSafe")); }, 30s));
     ASSERT_TRUE(app.click(QStringLiteral("selectAllSafe")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("selectAllSafe.checkFirstLink")); }));
@@ -200,8 +200,8 @@ TEST_F(OnboardingEndToEnd, TheReviewExitEndsTheFirstCleanupInTheWindowWithTheOnb
         AppDriver::waitFor([&] { return app.isShown(QStringLiteral("onboardingCelebration.continue")); }, 60s);
     ASSERT_TRUE(app.screenshot(QStringLiteral("03-after-cleanup.png")));
     ASSERT_TRUE(celebrated) << app.output().toStdString();
-    ASSERT_TRUE(AppDriver::waitFor(
-        [&] { return app.text(QStringLiteral("onboardingCelebration.figure")) == "5.4 MB"; }, 5s))
+    ASSERT_TRUE(
+        AppDriver::waitFor([&] { return app.text(QStringLiteral("onboardingCelebration.figure")) == "5.4 MB"; }, 5s))
         << app.text(QStringLiteral("onboardingCelebration.figure")).toStdString();
     EXPECT_EQ(app.text(QStringLiteral("onboardingCelebration.caption")), "moved to trash, not yet reclaimed");
     EXPECT_FALSE(app.isShown(QStringLiteral("cleanupOverlay")));
