@@ -43,20 +43,64 @@ ApplicationWindow {
         }
     }
 
-    // The root view: the content view, live from the first frame. Until
-    // onboarding exists it is shown whatever "hasCompletedOnboarding" says.
-    ContentView {
-        id: content
-        objectName: "contentView"
-        anchors.fill: parent
+    // The launch intro covers the window once per process; then the root:
+    // onboarding for a new user, the content for a returning one, and the
+    // hand-over between them (the content mounted unseen behind the
+    // leaving flow, then faded in).
+    OnboardingHandOver {
+        id: root
         store: Shell.app.store
-        diskStore: Shell.app.diskStore
-        trashStore: Shell.app.trashStore
-        shell: Shell.app
-        isLifecycleActive: true
+        reduceMotion: Motion.reduced
     }
 
-    CleanupPresentations { anchors.fill: parent; z: 10; store: Shell.app.store; diskStore: Shell.app.diskStore; isLifecycleActive: content.isLifecycleActive }
+    Loader {
+        id: contentLoader
+        anchors.fill: parent
+        active: !Shell.app.showsLaunchIntro && root.showsMainAppContent
+        opacity: root.showsMainApp ? 1 : 0
+        enabled: root.showsMainApp
+        Accessible.ignored: !root.showsMainApp
+        Behavior on opacity {
+            enabled: !Motion.reduced
+            NumberAnimation { duration: 450; easing.type: Easing.InOutQuad }
+        }
+        sourceComponent: ContentView {
+            objectName: "contentView"
+            store: Shell.app.store
+            diskStore: Shell.app.diskStore
+            trashStore: Shell.app.trashStore
+            shell: Shell.app
+            isLifecycleActive: root.hasCompletedOnboarding
+            // Mounted during the hand-over, the content starts its work
+            // once onboarding is over.
+            onIsLifecycleActiveChanged: if (isLifecycleActive) viewModel.contentAppeared()
+        }
+    }
+
+    Loader {
+        id: onboardingLoader
+        anchors.fill: parent
+        active: !Shell.app.showsLaunchIntro && !root.hasCompletedOnboarding
+        sourceComponent: OnboardingFlowView {
+            flow: OnboardingFlowModel {
+                store: Shell.app.store
+                diskStore: Shell.app.diskStore
+                handOver: root
+                reduceMotion: Motion.reduced
+            }
+        }
+    }
+
+    Loader {
+        anchors.fill: parent
+        z: 20
+        active: Shell.app.showsLaunchIntro
+        sourceComponent: LaunchIntroView {
+            onFinished: Shell.app.finishLaunchIntro()
+        }
+    }
+
+    CleanupPresentations { anchors.fill: parent; z: 10; store: Shell.app.store; diskStore: Shell.app.diskStore; isLifecycleActive: root.hasCompletedOnboarding }
 
     QuitQuestionDialog {
         id: quitQuestion
@@ -100,9 +144,5 @@ ApplicationWindow {
         onActivated: Shell.app.revealWindow()
     }
 
-    Component.onCompleted: {
-        Shell.app.windowAppeared();
-        // No launch intro exists yet: the window goes straight to its body.
-        Shell.app.finishLaunchIntro();
-    }
+    Component.onCompleted: Shell.app.windowAppeared()
 }

@@ -23,6 +23,11 @@
 
 #include "Platform/Log.h"
 
+// QtGui's own entry for synthesised key input (what Qt Test uses): the
+// shortcut map first, then the focus item.
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
+                                    const QString& text = QString(), bool autorepeat = false, ushort count = 1);
+
 namespace vantorel {
 
 namespace {
@@ -264,10 +269,15 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
         const auto key = keyNamed(request.value(QStringLiteral("key")).toString());
         if (!key) return failure(QStringLiteral("unknown key"));
         shown->requestActivate();
-        for (auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            QKeyEvent event(type, *key, Qt::NoModifier);
-            QCoreApplication::sendEvent(shown, &event);
-        }
+        // Through the window system's path, shortcut map included, as a
+        // person's key press arrives.
+        const QString text = *key == Qt::Key_Return   ? QStringLiteral("\r")
+                             : *key == Qt::Key_Escape ? QStringLiteral("\x1b")
+                             : *key == Qt::Key_Space  ? QStringLiteral(" ")
+                             : *key == Qt::Key_Tab    ? QStringLiteral("\t")
+                                                      : QString();
+        for (auto type : {QEvent::KeyPress, QEvent::KeyRelease})
+            qt_handleKeyEvent(shown, type, *key, Qt::NoModifier, text);
         return {{"ok", true}};
     }
     if (op == QLatin1String("screenshot")) {

@@ -678,6 +678,12 @@ public:
                                                                     std::shared_ptr<DeletionProgressBuffer> buffer);
     QCoro::Task<bool> rescanBeforeSafeCleanup();
     std::optional<QCoro::Task<ScheduledCleaningSummary>> cleanSafeItemsFromOverview(bool reduceMotion);
+    // The interactive safe cleanup of `candidates`, pinned (no rescan):
+    // begun, run, and ended in its celebration session or its error. None
+    // when the store refuses to begin it. With `presentsLiveSession` the
+    // session follows the run live; without, it appears finished.
+    std::optional<QCoro::Task<ScheduledCleaningSummary>> cleanSafeItems(Candidates candidates, bool reduceMotion,
+                                                                        bool presentsLiveSession);
     bool beginInteractiveSafeCleanup(const Candidates& candidates, bool reduceMotion, bool presentsLiveSession);
     void completeInteractiveSafeCleanup(const ScheduledCleaningSummary& summary);
     Q_INVOKABLE void cancelInteractiveSafeCleanup();
@@ -714,6 +720,13 @@ public:
     // ---- Findings behind Full Disk Access ----
     // The candidates grouped as onboarding shows them, largest first.
     std::vector<OnboardingResultsCategory> resultsCategories(const Candidates& candidates) const;
+    OnboardingResultsSnapshot onboardingResultsSnapshot(const Candidates& candidates) const;
+    // The snapshot of every current safe-cleanup candidate, projects included.
+    OnboardingResultsSnapshot onboardingResultsSnapshot();
+    std::vector<OnboardingScanFinding> onboardingFindings(const Candidates& candidates) const;
+    // The findings of the first `limit` safe-cleanup candidates, in the
+    // store's order: one poll of the first scan's reveal.
+    std::vector<OnboardingScanFinding> onboardingScanFindings(std::size_t limit);
     // What the current safe-cleanup candidates, projects included, hold in
     // the privacy-protected places; starts no scan.
     LockedPlacesFindings lockedPlacesFindings();

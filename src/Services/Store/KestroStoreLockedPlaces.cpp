@@ -10,6 +10,24 @@ std::vector<OnboardingResultsCategory> KestroStore::resultsCategories(const Cand
     return OnboardingResults::categories(candidates, cacheItems());
 }
 
+OnboardingResultsSnapshot KestroStore::onboardingResultsSnapshot(const Candidates& candidates) const {
+    return OnboardingResults::snapshot(candidates, cacheItems());
+}
+
+OnboardingResultsSnapshot KestroStore::onboardingResultsSnapshot() {
+    return onboardingResultsSnapshot(manualSafeCleanupCandidates(true));
+}
+
+std::vector<OnboardingScanFinding> KestroStore::onboardingFindings(const Candidates& candidates) const {
+    return OnboardingResults::findings(candidates, cacheItems(), devTools(), projectGroups());
+}
+
+std::vector<OnboardingScanFinding> KestroStore::onboardingScanFindings(std::size_t limit) {
+    auto candidates = manualSafeCleanupCandidates(true);
+    if (candidates.size() > limit) candidates.resize(limit);
+    return onboardingFindings(candidates);
+}
+
 LockedPlacesFindings KestroStore::lockedPlacesFindings() {
     return LockedPlacesFindings::from(
         manualSafeCleanupCandidates(true), [this](const Candidates& locked) { return resultsCategories(locked); },

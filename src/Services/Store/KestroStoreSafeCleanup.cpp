@@ -222,8 +222,13 @@ QCoro::Task<ScheduledCleaningSummary> KestroStore::performSafeCleanup(CleanupTri
 // ---- The interactive run from the overview -----------------------------------------
 
 std::optional<QCoro::Task<ScheduledCleaningSummary>> KestroStore::cleanSafeItemsFromOverview(bool reduceMotion) {
-    auto candidates = manualSafeCleanupCandidates(true);
-    if (!beginInteractiveSafeCleanup(candidates, reduceMotion, !pendingOnboardingCelebration())) return std::nullopt;
+    return cleanSafeItems(manualSafeCleanupCandidates(true), reduceMotion, !pendingOnboardingCelebration());
+}
+
+std::optional<QCoro::Task<ScheduledCleaningSummary>> KestroStore::cleanSafeItems(Candidates candidates,
+                                                                                 bool reduceMotion,
+                                                                                 bool presentsLiveSession) {
+    if (!beginInteractiveSafeCleanup(candidates, reduceMotion, presentsLiveSession)) return std::nullopt;
     return runInteractiveSafeCleanup(this, std::move(candidates));
 }
 

@@ -8,6 +8,7 @@
 #include "Models/CacheItem.h"
 #include "Services/Verdicts/ExplanationDatabase.h"
 #include "Utilities/AsciiCase.h"
+#include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 #include "Utilities/StandardizedPath.h"
 
@@ -101,6 +102,41 @@ std::vector<OnboardingResultsCategory> categories(const std::vector<DeletionCand
     for (std::size_t index = 0; index < totals.size(); ++index)
         if (totals[index] >= 1) result.push_back({static_cast<Kind>(index), totals[index]});
     std::stable_sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.bytes > b.bytes; });
+    return result;
+}
+
+OnboardingResultsSnapshot snapshot(const std::vector<DeletionCandidate>& candidates,
+                                   const std::vector<CacheItem>& cacheItems) {
+    OnboardingResultsSnapshot result;
+    for (const auto& candidate : candidates) result.totalBytes += candidate.sizeBytes;
+    result.categories = categories(candidates, cacheItems);
+    return result;
+}
+
+std::vector<OnboardingScanFinding> findings(const std::vector<DeletionCandidate>& candidates,
+                                            const std::vector<CacheItem>& cacheItems,
+                                            const std::vector<DevTool>& devTools,
+                                            const std::vector<ProjectGroup>& projectGroups) {
+    std::vector<OnboardingScanFinding> result;
+    if (candidates.empty()) return result;
+    // Later writes win: a cache item over a tool over a project.
+    std::unordered_map<std::string, OnboardingFindingIcon> iconByPath;
+    for (const auto& group : projectGroups)
+        for (const auto& artifact : group.artifacts)
+            iconByPath.insert_or_assign(standardizedPath(artifact.path), group);
+    for (const auto& tool : devTools)
+        for (const auto& path : tool.paths) iconByPath.insert_or_assign(standardizedPath(path), tool);
+    for (const auto& item : cacheItems)
+        for (const auto& location : item.locations())
+            iconByPath.insert_or_assign(standardizedPath(location.path), item);
+
+    result.reserve(candidates.size());
+    for (const auto& candidate : candidates) {
+        auto path = standardizedPath(candidate.path);
+        const auto icon = iconByPath.find(path);
+        result.push_back({std::move(path), candidate.title, formatBytes(std::max<std::int64_t>(0, candidate.sizeBytes)),
+                          icon == iconByPath.end() ? OnboardingFindingIcon{std::string("folder.fill")} : icon->second});
+    }
     return result;
 }
 

@@ -56,6 +56,8 @@ std::string_view ScanSound::resourceName(Cue cue) {
         return "after scanning clear";
     case Cue::virusCleared:
         return "after virus cleared";
+    case Cue::launchIntro:
+        return "launch-intro";
     }
     return {};
 }
@@ -87,6 +89,11 @@ void ScanSound::play(Cue cue) {
     player_ = std::move(player);
     currentCue_ = cue;
     player_->start();
+}
+
+void ScanSound::stop(Cue cue) {
+    if (!player_ || currentCue_ != cue) return;
+    player_->stop();
 }
 
 }  // namespace vantorel

@@ -18,6 +18,7 @@ public:
         scanDone,      // a scan run finished (or a malware scan found something)
         scanClear,     // a malware scan found nothing
         virusCleared,  // a confirmed detection went to the Trash
+        launchIntro,   // the launch intro's title card
     };
 
     // A started cue that can be cut off.
@@ -45,6 +46,8 @@ public:
     ScanSound& operator=(const ScanSound&) = delete;
 
     void play(Cue cue);
+    // Cuts off `cue` if it is the one sounding.
+    void stop(Cue cue);
     // The cue of the current player, if any cue was started.
     std::optional<Cue> currentCue() const { return currentCue_; }
 

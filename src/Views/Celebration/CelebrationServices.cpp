@@ -1,5 +1,7 @@
 #include "Views/Celebration/CelebrationServices.h"
 
+#include "Views/Onboarding/FullDiskAccessSettings.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -65,7 +67,7 @@ public:
 
     void openLink(const QUrl& url) override { DesktopLauncher::shared()->openUrl(url); }
 
-    void openFullDiskAccessSettings() override {}
+    void openFullDiskAccessSettings() override { vantorel::openFullDiskAccessSettings(); }
 
 private:
     QPointer<KestroStore> store_;

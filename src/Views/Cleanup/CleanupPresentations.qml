@@ -49,14 +49,28 @@ Item {
         controller: presenter.cleanupSummary
         fadeMilliseconds: presenter.sessionChangeMilliseconds
     }
+    // Loaded by address with its amount, so it rolls up from the start: an
+    // inline component here would be bound to this file's context, which
+    // the loader does not create it in.
     Loader {
+        id: onboardingCelebration
+        readonly property bool shows: presenter.showsOnboardingCelebration
         anchors.fill: parent
         z: 100
-        active: presenter.showsOnboardingCelebration
-        sourceComponent: OnboardingCelebrationLayer {
-            bytes: presenter.onboardingCelebrationBytes
-            onContinueRequested: presenter.completeOnboardingCelebration()
+        function follow() {
+            if (shows)
+                setSource("qrc:/Vantorel/Onboarding/OnboardingCelebrationView.qml",
+                          { "bytesMovedToTrash": presenter.onboardingCelebrationBytes })
+            else
+                source = ""
         }
+        onShowsChanged: follow()
+        Component.onCompleted: follow()
+    }
+    Connections {
+        target: onboardingCelebration.item
+        ignoreUnknownSignals: true
+        function onContinueRequested() { presenter.completeOnboardingCelebration() }
     }
 
     // ---- Sheets ----

@@ -3,6 +3,7 @@ import Vantorel
 
 // Keeps its target transparent until it appears, then fades it in over
 // 0.45 s, starting 0.08 s per index later; at once when motion is reduced.
+// A target fades in once.
 SequentialAnimation {
     id: fade
 
@@ -11,7 +12,7 @@ SequentialAnimation {
 
     running: true
     PropertyAction { target: fade.target; property: "opacity"; value: Motion.reduced ? 1 : 0 }
-    PauseAnimation { duration: Motion.reduced ? 0 : 80 * fade.index }
+    PauseAnimation { duration: OnboardingRules.fadeInDelay(fade.index, Motion.reduced) }
     NumberAnimation {
         target: fade.target
         property: "opacity"

@@ -1,25 +1,31 @@
 import QtQuick
 import Vantorel
 
-// An onboarding step title followed by dots that count up while the step
-// works; the dots rest at three when motion is reduced.
+// An onboarding step title whose full stops count one, two, three, one
+// while the step works, a second apart, starting again at one each time it
+// is shown. With reduced motion it keeps a single full stop; it is always
+// read with one.
 Text {
     id: title
 
     property string baseText
-    property int dots: 3
+    property int dotCount: 1
 
     horizontalAlignment: Text.AlignHCenter
-    font: AppStyle.weight(AppStyle.title, Font.Bold)
+    wrapMode: Text.Wrap
+    font: AppStyle.title
     color: AppColors.textPrimary
-    text: baseText + ".".repeat(dots)
+    text: OnboardingRules.loadingTitleText(baseText, dotCount, Motion.reduced)
     Accessible.role: Accessible.Heading
-    Accessible.name: baseText
+    Accessible.name: OnboardingRules.loadingTitleText(baseText, 1, true)
+
+    onVisibleChanged: if (visible) dotCount = 1
+    Component.onCompleted: dotCount = 1
 
     Timer {
         running: title.visible && !Motion.reduced
         repeat: true
-        interval: 450
-        onTriggered: title.dots = (title.dots + 1) % 4
+        interval: 1000
+        onTriggered: title.dotCount = OnboardingRules.nextDotCount(title.dotCount)
     }
 }

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Vantorel
 
-// One result category in a list: its symbol, title and size.
+// One result category: its symbol, title and size across the full width,
+// read as "App caches, 5.4 MB". It has no action.
 RowLayout {
     id: row
 
@@ -10,27 +11,36 @@ RowLayout {
     property string title
     property string formattedSize
 
-    spacing: 10
+    spacing: 8
     Accessible.role: Accessible.StaticText
     Accessible.name: title + ", " + formattedSize
 
     Symbol {
-        Layout.preferredWidth: 22
+        Layout.preferredWidth: 18
+        Layout.alignment: Qt.AlignVCenter
         systemImage: row.symbol
-        size: 15
-        color: AppColors.textSecondary
-    }
-    Text {
-        Layout.fillWidth: true
-        text: row.title
-        font: AppStyle.body
-        color: AppColors.textPrimary
+        size: 12
+        color: AppColors.textTertiary
         Accessible.ignored: true
     }
     Text {
+        objectName: "categoryTitle"
+        text: row.title
+        font: AppStyle.callout
+        color: AppColors.textSecondary
+        Accessible.ignored: true
+    }
+    Item {
+        Layout.fillWidth: true
+        Layout.minimumWidth: 4
+    }
+    Text {
+        objectName: "categorySize"
+        Layout.preferredWidth: 72
+        horizontalAlignment: Text.AlignRight
         text: row.formattedSize
-        font: AppStyle.monospaced(AppStyle.body)
-        color: AppColors.textPrimary
+        font: AppStyle.numbers(AppStyle.callout)
+        color: AppColors.textSecondary
         Accessible.ignored: true
     }
 }

@@ -1,9 +1,11 @@
 import QtQuick
 import Vantorel
 
-// The secondary button of onboarding screens.
+// The secondary button of onboarding screens, 240 points wide.
 AppButton {
-    role: ButtonRole.Quiet
+    role: ButtonRole.Secondary
     size: ButtonSize.Large
-    widthRule: ButtonWidthRule.Fit
+    widthRule: ButtonWidthRule.Fixed
+    fixedWidth: 240
+    Accessible.name: text
 }

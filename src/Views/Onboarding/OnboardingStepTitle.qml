@@ -1,11 +1,11 @@
 import QtQuick
 import Vantorel
 
-// The title of an onboarding step, centred.
+// The title of an onboarding step, centred across the full width.
 Text {
     horizontalAlignment: Text.AlignHCenter
     wrapMode: Text.Wrap
-    font: AppStyle.weight(AppStyle.title, Font.Bold)
+    font: AppStyle.title
     color: AppColors.textPrimary
     Accessible.role: Accessible.Heading
     Accessible.name: text

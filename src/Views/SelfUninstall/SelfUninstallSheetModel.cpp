@@ -1,5 +1,7 @@
 #include "SelfUninstallSheetModel.h"
 
+#include "Views/Onboarding/FullDiskAccessSettings.h"
+
 #include <QCoreApplication>
 #include <QMetaEnum>
 #include <QUrl>
@@ -164,7 +166,7 @@ public:
     // This desktop has no Login Items or privacy settings to open: the
     // buttons stay, and the user removes the entries as the detail says.
     void openLoginItems() override {}
-    void openFullDiskAccessSettings() override {}
+    void openFullDiskAccessSettings() override { vantorel::openFullDiskAccessSettings(); }
 
     // An executable outside a bundle (a build run in place) is shown itself.
     std::filesystem::path runningBundle() override {

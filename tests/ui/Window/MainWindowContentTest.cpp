@@ -47,6 +47,9 @@ protected:
         demoRoots = PlatformRoots::underFolder(home.base(), fixtures::DemoHome::homeFolder(home.base()));
         PlatformRoots::setCurrent(demoRoots);
 
+        // A returning user: the window opens on its content after the intro.
+        defaults->set("hasCompletedOnboarding", true);
+        defaults->set("startup.showMenuBarIcon", false);
         KestroStore::Dependencies dependencies;
         dependencies.defaults = defaults;
         auto sources = ScanSources::live();
@@ -77,6 +80,10 @@ protected:
         auto* quickWindow = qobject_cast<QQuickWindow*>(window.get());
         return quickWindow ? findItem(quickWindow->contentItem(), name) : nullptr;
     }
+    // Not a test host: the launch intro plays first, then the content shows.
+    bool waitForContent() {
+        return pumpUntil([this] { return item(QStringLiteral("nav.appCaches")) != nullptr; }, 10'000);
+    }
     void click(const QString& name) {
         auto* target = item(name);
         ASSERT_TRUE(target) << name.toStdString();
@@ -98,6 +105,9 @@ protected:
 TEST_F(MainWindowContentTest, TheLaunchScanPutsASizeOnTheAppCachesRow) {
     window = harness->createType(QStringLiteral("Main"));
     ASSERT_TRUE(window);
+    EXPECT_TRUE(item(QStringLiteral("launchIntro")));
+    ASSERT_TRUE(waitForContent());
+    EXPECT_FALSE(item(QStringLiteral("onboarding")));
     for (const auto* name : {"nav.overview", "nav.appCaches", "nav.largeFiles", "nav.settings", "nav.ramTools",
                              "header.secondaryButton", "header.primaryButton", "trashCard"})
         EXPECT_TRUE(item(name)) << name;
@@ -132,6 +142,7 @@ TEST_F(MainWindowContentTest, CtrlRPressesTheScanButtonOfThePage) {
     window = harness->createType(QStringLiteral("Main"));
     ASSERT_TRUE(window);
     auto* quickWindow = qobject_cast<QQuickWindow*>(window.get());
+    ASSERT_TRUE(waitForContent());
     ASSERT_TRUE(
         pumpUntil([this] { return store->scanQueue() == ScanQueueState{} && !store->isScanningAll(); }, 60'000));
     quickWindow->requestActivate();

@@ -246,8 +246,10 @@ TEST_F(EndToEnd, TheDemoShowsTheSamplesCachesWithSizesWithoutInput) {
     environment.insert(QStringLiteral("VANTOREL_DEMO_HOME"),
                        QString::fromStdString((runFolder / "demo-home").string()));
     ASSERT_TRUE(app.start(QStringLiteral("bash"),
-                          {QStringLiteral(VANTOREL_SOURCE_DIR "/scripts/run"), QStringLiteral("--demo")}, environment,
-                          std::chrono::seconds(90)))
+                          // A returning user for this run only: nothing is stored.
+                          {QStringLiteral(VANTOREL_SOURCE_DIR "/scripts/run"), QStringLiteral("--demo"),
+                           QStringLiteral("-hasCompletedOnboarding"), QStringLiteral("YES")},
+                          environment, std::chrono::seconds(90)))
         << app.output().toStdString();
     EXPECT_TRUE(fs::exists(runFolder / "demo-home/Users/demo/Library/Caches"));
     ASSERT_TRUE(app.screenshot(QStringLiteral("00-demo-launched.png")));

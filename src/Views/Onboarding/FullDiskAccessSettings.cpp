@@ -1,0 +1,7 @@
+#include "Views/Onboarding/FullDiskAccessSettings.h"
+
+namespace vantorel {
+
+void openFullDiskAccessSettings() {}
+
+}  // namespace vantorel

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "Services/Store/CleaningFixture.h"
+#include "Services/Store/ScanTestSupport.h"
+#include "Views/Onboarding/OnboardingFlowModel.h"
+#include "support/QmlHarness.h"
+#include "ui/KitFixtures.h"
+
+namespace vantorel::Onboarding {
+namespace {
+
+using fixtures::AppearanceOverride;
+using fixtures::QmlHarness;
+using Step = OnboardingFlowModel::Step;
+
+QString onboardingScreenshotFolder() {
+    QDir folder(QStringLiteral(VANTOREL_SCREENSHOTS_DIR));
+    folder.mkpath(QStringLiteral("."));
+    return folder.absolutePath();
+}
+
+// The onboarding flow in a window of the main window's size, over a store
+// whose cleanups go to a scripted deleter, on hand-moved time.
+class OnboardingViews : public testing::CleaningTest {
+protected:
+    void SetUp() override {
+        auto made = cleaningDependencies();
+        made.gitChecker = std::make_shared<testing::FixedGitChecker>(GitWorktreeStatus::clean);
+        store = makeStore(std::move(made));
+        store->setHasFullDiskAccess(true);
+        handOver.setTimers(timers);
+        handOver.setStore(store.get());
+        flow.setTimers(timers);
+        flow.setScanAll([]() -> QCoro::Task<> { co_return; });
+        flow.setHandOver(&handOver);
+        flow.setStore(store.get());
+    }
+    void TearDown() override {
+        window.reset();
+        QmlHarness::process(50);
+    }
+
+    void show() {
+        QQmlEngine::setObjectOwnership(&flow, QQmlEngine::CppOwnership);
+        window = harness.create(QStringLiteral(R"(import QtQuick
+import QtQuick.Window
+import Vantorel
+Window {
+    id: window
+    required property OnboardingFlowModel flow
+    visible: true
+    width: 980
+    height: 640
+    color: AppColors.surfaceBase
+    OnboardingFlowView {
+        anchors.fill: parent
+        flow: window.flow
+    }
+})"),
+                                {{"flow", QVariant::fromValue(&flow)}});
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(quickWindow()));
+        QmlHarness::process(50);
+    }
+
+    QQuickWindow* quickWindow() { return qobject_cast<QQuickWindow*>(window.get()); }
+    QQuickItem* shown(const QString& name) { return QmlHarness::shownItem(quickWindow()->contentItem(), name); }
+    QString textOf(const QString& name) {
+        auto* item = shown(name);
+        return item ? item->property("text").toString() : QString();
+    }
+    void screenshot(const QString& name, const QString& mode) {
+        QmlHarness::process(100);
+        QmlHarness::saveScreenshot(*quickWindow(), onboardingScreenshotFolder(),
+                                   QStringLiteral("onboarding-%1-%2").arg(name, mode));
+    }
+    CacheItem safeCache(const std::string& name, int64_t bytes) const {
+        auto item = pathItem(caches(name), bytes);
+        item.gitStatus = GitWorktreeStatus::clean;
+        return item;
+    }
+    void runFirstScan() {
+        flow.getStarted();
+        QmlHarness::process(50);
+        ASSERT_TRUE(testing::pumpUntil(*timers, [&] { return flow.reveal()->sourceScanFinished(); }));
+    }
+    void reachResults() {
+        runFirstScan();
+        for (int i = 0; i < 40 && flow.step() != Step::results; ++i) timers->advance(0.55);
+        ASSERT_EQ(flow.step(), Step::results);
+        QmlHarness::process(50);
+    }
+
+    std::shared_ptr<testing::ManualFlowTimers> timers = std::make_shared<testing::ManualFlowTimers>();
+    std::unique_ptr<KestroStore> store;
+    OnboardingHandOver handOver;
+    OnboardingFlowModel flow;
+    QmlHarness harness;
+    std::unique_ptr<QObject> window;
+};
+
+TEST_F(OnboardingViews, TheWelcomeShowsTheIconAndTheNameReadAsOneLine) {
+    AppearanceOverride appearance(QStringLiteral("light"), true);
+    show();
+    auto* icon = shown(QStringLiteral("onboarding.welcome.icon"));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->width(), 148);
+    EXPECT_EQ(textOf(QStringLiteral("onboarding.welcome.name")), "Brisklet");
+    EXPECT_EQ(textOf(QStringLiteral("onboarding.getStarted")), "Get started");
+    auto* button = shown(QStringLiteral("onboarding.getStarted"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->width(), 240);
+    // Return is "Get started".
+    quickWindow()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(quickWindow()));
+    QTest::keyClick(quickWindow(), Qt::Key_Return);
+    QmlHarness::process(20);
+    EXPECT_EQ(flow.step(), Step::firstScan);
+}
+
+TEST_F(OnboardingViews, TheFirstScanListsEachRevealedFindingInARowFiftySixHigh) {
+    AppearanceOverride appearance(QStringLiteral("light"), true);
+    store->setCacheItems({safeCache("com.spotify.client", 3'400'000), safeCache("com.tinyspeck.slackmacgap", 2'000'000),
+                          safeCache("com.apple.Music", 900'000), safeCache("org.videolan.vlc", 120'000),
+                          safeCache("com.figma.Desktop", 64'000)});
+    show();
+    runFirstScan();
+    timers->advance(0.55 * 4);
+    QmlHarness::process(50);
+    auto* list = shown(QStringLiteral("onboarding.firstScan.findings"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(flow.itemsFoundLabel(), "Items found, 5");
+    auto* row = shown(QStringLiteral("onboarding.finding.") +
+                      QString::fromStdString(standardizedPath(caches("com.spotify.client"))));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->height(), 56);
+}
+
+TEST_F(OnboardingViews, ResultsWithNothingFoundReadZeroBytesWithoutComparisonOrRows) {
+    AppearanceOverride appearance(QStringLiteral("light"), true);
+    show();
+    reachResults();
+    EXPECT_EQ(textOf(QStringLiteral("onboarding.results.total")), "0 bytes");
+    EXPECT_EQ(textOf(QStringLiteral("onboarding.results.subtitle")), "ready to clean on your Mac");
+    EXPECT_FALSE(shown(QStringLiteral("onboarding.results.comparison")));
+    EXPECT_FALSE(shown(QStringLiteral("onboarding.results.category.appCaches")));
+    EXPECT_EQ(textOf(QStringLiteral("onboarding.clean.title")), "Continue");
+}
+
+TEST_F(OnboardingViews, ResultsBelowFiveMebibytesHaveNoComparisonAndOnlyBrowserCachesShowOneRow) {
+    AppearanceOverride appearance(QStringLiteral("light"), true);
+    store->setCacheItems({safeCache("com.google.Chrome", 3'000'000)});
+    show();
+    reachResults();
+    EXPECT_EQ(textOf(QStringLiteral("onboarding.results.total")), "3 MB");
+    EXPECT_FALSE(shown(QStringLiteral("onboarding.results.comparison")));
+    EXPECT_TRUE(shown(QStringLiteral("onboarding.results.category.browserCaches")));
+    EXPECT_FALSE(shown(QStringLiteral("onboarding.results.category.appCaches")));
+    // Without a snapshot the figures follow the store.
+    store->setCacheItems({safeCache("com.google.Chrome", 4'000'000)});
+    QmlHarness::process(20);
+    EXPECT_EQ(textOf(QStringLiteral("onboarding.results.total")), "4 MB");
+}
+
+// Every screen of the flow in both appearances, for people to look at.
+class OnboardingScreenshots : public OnboardingViews, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OnboardingScreenshots, RenderEachStep) {
+    const QString mode = QString::fromLatin1(GetParam());
+    AppearanceOverride appearance(mode, true);
+    store->setCacheItems({safeCache("com.spotify.client", 3'400'000'000),
+                          safeCache("com.tinyspeck.slackmacgap", 2'000'000'000),
+                          safeCache("com.apple.Music", 900'000'000), safeCache("org.videolan.vlc", 120'000'000)});
+    store->setDevTools({devTool("cargo", {home.path(".cargo/registry")}, 700'000'000)});
+    show();
+    screenshot(QStringLiteral("welcome"), mode);
+
+    runFirstScan();
+    timers->advance(0.55 * 2);
+    QmlHarness::process(50);
+    screenshot(QStringLiteral("first-scan"), mode);
+
+    for (int i = 0; i < 40 && flow.step() != Step::results; ++i) timers->advance(0.55);
+    ASSERT_EQ(flow.step(), Step::results);
+    QmlHarness::process(50);
+    EXPECT_TRUE(shown(QStringLiteral("onboarding.results.comparison")));
+    const auto totalBefore = textOf(QStringLiteral("onboarding.results.total"));
+    screenshot(QStringLiteral("results"), mode);
+
+    flow.startResultsCleanup();
+    QmlHarness::process(30);
+    EXPECT_EQ(textOf(QStringLiteral("onboarding.clean.title")), "Moving to Trash...");
+    auto* review = shown(QStringLiteral("onboarding.review"));
+    ASSERT_TRUE(review);
+    EXPECT_FALSE(review->isEnabled());
+    screenshot(QStringLiteral("cleaning"), mode);
+
+    ASSERT_TRUE(testing::pumpUntil(*timers, [&] { return flow.celebration() != nullptr; }));
+    // The overlay plays its completion on the system clock.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown(QStringLiteral("onboarding.celebration.done")) != nullptr; }, 10'000));
+    QmlHarness::process(800);
+    EXPECT_EQ(textOf(QStringLiteral("onboarding.celebration.done")), "Done");
+    EXPECT_EQ(textOf(QStringLiteral("onboarding.results.total")), totalBefore) << "frozen while the rows leave";
+    EXPECT_TRUE(store->cacheItems().empty() || store->onboardingResultsSnapshot().totalBytes == 0);
+    screenshot(QStringLiteral("overlay"), mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, OnboardingScreenshots, ::testing::Values("light", "dark"));
+
+// The onboarding celebration on its own, in both appearances.
+class OnboardingCelebrationScreens : public ::testing::TestWithParam<const char*> {
+protected:
+    std::unique_ptr<QObject> showCelebration(double bytes) {
+        auto made = harness.create(QStringLiteral(R"(import QtQuick
+import QtQuick.Window
+import Vantorel
+Window {
+    id: window
+    required property real bytes
+    property int continued: 0
+    visible: true
+    width: 980
+    height: 640
+    OnboardingCelebrationView {
+        anchors.fill: parent
+        bytesMovedToTrash: window.bytes
+        onContinueRequested: window.continued += 1
+    }
+})"),
+                                   {{"bytes", bytes}});
+        if (made) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(qobject_cast<QQuickWindow*>(made.get())));
+        }
+        return made;
+    }
+    static QQuickItem* item(QObject* window, const QString& name) {
+        return QmlHarness::shownItem(qobject_cast<QQuickWindow*>(window)->contentItem(), name);
+    }
+    static QString text(QObject* window, const QString& name) {
+        auto* found = item(window, name);
+        return found ? found->property("text").toString() : QString();
+    }
+    QmlHarness harness;
+};
+
+TEST_P(OnboardingCelebrationScreens, NothingMovedSaysAllSetAndAnAmountRollsUpWithItsReminder) {
+    const QString mode = QString::fromLatin1(GetParam());
+    AppearanceOverride appearance(mode, false);
+    {
+        auto window = showCelebration(0);
+        ASSERT_TRUE(window);
+        QmlHarness::process(100);
+        EXPECT_EQ(text(window.get(), QStringLiteral("onboardingCelebration.title")), "You're all set");
+        EXPECT_EQ(text(window.get(), QStringLiteral("onboardingCelebration.context")),
+                  "Your Mac has a little more breathing room.");
+        EXPECT_FALSE(item(window.get(), QStringLiteral("onboardingCelebration.figure")));
+        EXPECT_FALSE(item(window.get(), QStringLiteral("onboardingCelebration.caption")));
+        EXPECT_FALSE(item(window.get(), QStringLiteral("onboardingCelebration.reminder")));
+        EXPECT_EQ(text(window.get(), QStringLiteral("onboardingCelebration.continue")), "Continue");
+        QmlHarness::saveScreenshot(*qobject_cast<QQuickWindow*>(window.get()), onboardingScreenshotFolder(),
+                                   QStringLiteral("onboarding-celebration-zero-%1").arg(mode));
+        QmlHarness::click(*qobject_cast<QQuickWindow*>(window.get()),
+                          *item(window.get(), QStringLiteral("onboardingCelebration.continue")));
+        EXPECT_EQ(window->property("continued").toInt(), 1);
+    }
+    auto window = showCelebration(6'400'000'000);
+    ASSERT_TRUE(window);
+    auto* figure = item(window.get(), QStringLiteral("onboardingCelebration.figure"));
+    ASSERT_TRUE(figure);
+    QmlHarness::process(1000);
+    EXPECT_EQ(text(window.get(), QStringLiteral("onboardingCelebration.figure")), "6.4 GB");
+    EXPECT_EQ(text(window.get(), QStringLiteral("onboardingCelebration.caption")), "moved to trash, not yet reclaimed");
+    EXPECT_EQ(text(window.get(), QStringLiteral("onboardingCelebration.reminder")),
+              "Empty your Trash to reclaim this space.");
+    EXPECT_TRUE(text(window.get(), QStringLiteral("onboardingCelebration.context")).startsWith("That's room for "));
+    QmlHarness::saveScreenshot(*qobject_cast<QQuickWindow*>(window.get()), onboardingScreenshotFolder(),
+                               QStringLiteral("onboarding-celebration-comparison-%1").arg(mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, OnboardingCelebrationScreens, ::testing::Values("light", "dark"));
+
+}  // namespace
+}  // namespace vantorel::Onboarding
