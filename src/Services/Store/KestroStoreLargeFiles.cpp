@@ -70,9 +70,10 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
     const auto filter = currentLargeFileFilter(*defaults_);
     const auto minBytes = minimumBytes(filter);
     const int staleDays = filter.ageDays;
-    // `shown` is sorted, largest first, arrival order among equals; `arrived`
-    // holds the rows since the last publication, merged in when it comes.
-    std::vector<LargeFile> shown;
+    // The published list stays sorted, largest first, arrival order among
+    // equals; `arrived` holds the rows since the last publication, merged
+    // into it where it stands when that comes, so no publication copies the
+    // rows already shown.
     std::vector<LargeFile> arrived;
     int seenRevision = state_.exclusionRevision;
     std::optional<std::set<std::string>> exclusions;
@@ -84,20 +85,22 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
         seenRevision = state_.exclusionRevision;
         exclusions = excludedPaths();
         const auto excluded = [&](const LargeFile& file) { return covers(*exclusions, file.id); };
-        std::erase_if(shown, excluded);
         std::erase_if(arrived, excluded);
+        setLargeFilesInPlace([&](LargeFiles& files) { return std::erase_if(files, excluded) > 0; });
     };
     const auto publish = [&] {
         syncExclusions();
         std::stable_sort(arrived.begin(), arrived.end(), largerFileFirst);
-        const auto middle = static_cast<std::ptrdiff_t>(shown.size());
-        shown.insert(shown.end(), std::make_move_iterator(arrived.begin()), std::make_move_iterator(arrived.end()));
+        setLargeFilesInPlace([&](LargeFiles& files) {
+            const auto middle = static_cast<std::ptrdiff_t>(files.size());
+            files.insert(files.end(), std::make_move_iterator(arrived.begin()), std::make_move_iterator(arrived.end()));
+            std::inplace_merge(files.begin(), files.begin() + middle, files.end(), largerFileFirst);
+            return true;
+        });
         arrived.clear();
-        std::inplace_merge(shown.begin(), shown.begin() + middle, shown.end(), largerFileFirst);
-        setLargeFiles(shown);
     };
     const auto dueForPublication = [&] {
-        return arrived.size() >= std::max(largeFilePublishStep, shown.size() / largeFilePublishFraction);
+        return arrived.size() >= std::max(largeFilePublishStep, largeFiles().size() / largeFilePublishFraction);
     };
     const auto endEarly = [&] {
         if (self && state_.largeFileScanGeneration == generation) setIsScanningLargeFiles(false);

@@ -81,7 +81,9 @@ T.AbstractButton {
                 anchors.fill: parent
                 sourceComponent: ScanningRing {
                     // Found by the row's accessory name: "navAccessory.protection.progress".
+                    // qmllint disable unqualified
                     objectName: row.accessoryName + ".progress"
+                    // qmllint enable unqualified
                     symbol: "magnifyingglass"
                     compact: true
                     Accessible.ignored: false

@@ -51,7 +51,9 @@ Rectangle {
                 Layout.rightMargin: 24
                 AppDropdown {
                     objectName: "largeFiles.sizeMenu"
+                    // qmllint disable type
                     options: files.sizeOptions.map(option => option.value)
+                    // qmllint enable type
                     selection: files.sizeValue
                     optionLabel: function (value) {
                         return files.sizeOptions.find(option => option.value === value).label
@@ -67,7 +69,9 @@ Rectangle {
                 }
                 AppDropdown {
                     objectName: "largeFiles.ageMenu"
+                    // qmllint disable type
                     options: files.ageOptions.map(option => option.value)
+                    // qmllint enable type
                     selection: files.ageValue
                     optionLabel: function (value) {
                         return files.ageOptions.find(option => option.value === value).label

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Vantorel
 
 // The title card the main window shows once per launch: the landscape comes

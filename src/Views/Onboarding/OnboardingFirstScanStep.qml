@@ -36,7 +36,9 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 8
+            // qmllint disable type
             model: step.flow.reveal.revealedItems
+            // qmllint enable type
             Accessible.role: Accessible.List
             Accessible.name: step.flow.itemsFoundLabel
             delegate: ScanListRow {

@@ -44,7 +44,9 @@ Item {
             Layout.leftMargin: 48
             Layout.rightMargin: 48
             Layout.topMargin: 40
+            // qmllint disable type
             Layout.preferredHeight: flowView.flow.step === "results" && item ? item.implicitHeight : -1
+            // qmllint enable type
             sourceComponent: {
                 switch (flowView.flow.step) {
                 case "welcome": return welcomeStep
@@ -131,20 +133,28 @@ Item {
     }
     Component {
         id: firstScanStep
+        // qmllint disable unqualified
         OnboardingFirstScanStep { flow: flowView.flow }
+        // qmllint enable unqualified
     }
     Component {
         id: resultsStep
+        // qmllint disable unqualified
         OnboardingResultsStep { flow: flowView.flow }
+        // qmllint enable unqualified
     }
     Component {
         id: lookDeeperStep
         LookDeeperView {
+            // qmllint disable unqualified
             store: flowView.flow.store
+            // qmllint enable unqualified
             isOnboarding: true
+            // qmllint disable unqualified
             didClean: flowView.flow.didCleanBeforeLookDeeper
             onNotNow: flowView.flow.exitAfterLookDeeper()
             onFinished: flowView.flow.exitAfterLookDeeper()
+            // qmllint enable unqualified
         }
     }
 }

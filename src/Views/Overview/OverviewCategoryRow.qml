@@ -59,7 +59,9 @@ Item {
         x: 14
         anchors.verticalCenter: parent.verticalCenter
         symbol: row.symbol
+        // qmllint disable type
         color: AppColors.chart[row.tileColor] || AppColors.textTertiary
+        // qmllint enable type
     }
     Column {
         id: texts

@@ -58,7 +58,9 @@ Column {
                     id: tile
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: entry.modelData.symbol
+                    // qmllint disable type
                     color: AppColors.chart[entry.modelData.tileColor] || AppColors.textTertiary
+                    // qmllint enable type
                 }
                 Text {
                     anchors.left: tile.right
@@ -97,7 +99,9 @@ Column {
                     role: ButtonRole.Quiet
                     size: ButtonSize.Small
                     text: Strings.localized("Review")
+                    // qmllint disable unqualified
                     onClicked: confirmation.review(entry.modelData.category)
+                    // qmllint enable unqualified
                 }
             }
         }

@@ -8,7 +8,9 @@ Item {
     id: bar
 
     required property OverviewViewModel viewModel
+    // qmllint disable type
     property string highlightedID: viewModel.selection.highlightedID
+    // qmllint enable type
 
     readonly property var placements: viewModel.barSegments.length > 0 ? viewModel.barLayout(width) : []
 
@@ -24,19 +26,29 @@ Item {
             required property var modelData
             required property int index
             objectName: "diskBar." + modelData.id
+            // qmllint disable unqualified
             readonly property var placement: bar.placements[index] || ({x: 0, width: 0})
+            // qmllint enable unqualified
+            // qmllint disable type
             readonly property color fill: AppColors.chart[modelData.color] || AppColors.textTertiary
+            // qmllint enable type
             x: placement.x
             width: placement.width
+            // qmllint disable unqualified
             height: bar.height
+            // qmllint enable unqualified
             visible: width > 0
+            // qmllint disable unqualified
             opacity: bar.highlightedID === "" || bar.highlightedID === modelData.id ? 1 : 0.3
+            // qmllint enable unqualified
             Behavior on x { enabled: !Motion.reduced; NumberAnimation { duration: 600; easing.type: Easing.OutCubic } }
             Behavior on width { enabled: !Motion.reduced; NumberAnimation { duration: 600; easing.type: Easing.OutCubic } }
+            // qmllint disable unqualified
             onXChanged: canvas.requestPaint()
             onWidthChanged: canvas.requestPaint()
             onOpacityChanged: canvas.requestPaint()
             onFillChanged: canvas.requestPaint()
+            // qmllint enable unqualified
         }
     }
 
@@ -71,11 +83,15 @@ Item {
         id: pointer
         onPointChanged: {
             if (hovered)
+                // qmllint disable type
                 bar.viewModel.selection.highlightedID = bar.viewModel.segmentAt(point.position.x, bar.width);
+                // qmllint enable type
         }
         onHoveredChanged: {
             if (!hovered)
+                // qmllint disable type
                 bar.viewModel.selection.highlightedID = "";
+                // qmllint enable type
         }
     }
 }

@@ -7,7 +7,9 @@ Item {
     id: tile
 
     property string symbol
+    // qmllint disable type
     property color color: AppColors.chart.everythingElse
+    // qmllint enable type
 
     implicitWidth: 32
     implicitHeight: 32

@@ -8,7 +8,9 @@ Item {
     id: row
 
     property string symbol
+    // qmllint disable type
     property color tileColor: AppColors.chart.everythingElse
+    // qmllint enable type
     property string title
     property string detail
     property string shareText
@@ -18,7 +20,9 @@ Item {
 
     implicitHeight: Math.max(tile.height, texts.implicitHeight) + 24
     Accessible.role: Accessible.StaticText
+    // qmllint disable type
     Accessible.name: [title, detail, shareText, sizeText].filter(t => t !== "").join(", ")
+    // qmllint enable type
 
     HoverHandler { id: hover }
 

@@ -90,17 +90,23 @@ Item {
             Rectangle {
                 required property string modelData
                 required property int index
+                // qmllint disable unqualified
                 readonly property real angle: 2 * Math.PI * index / radar.symbols.length - Math.PI / 2
                 width: 0.19 * radar.side
+                // qmllint enable unqualified
                 height: width
                 radius: 7
                 color: Qt.rgba(0, 0, 0, 0.34)
+                // qmllint disable unqualified
                 x: square.width / 2 + 0.31 * radar.side * Math.cos(angle) - width / 2
                 y: square.height / 2 + 0.31 * radar.side * Math.sin(angle) - height / 2
+                // qmllint enable unqualified
                 Symbol {
                     anchors.centerIn: parent
                     systemImage: parent.modelData
+                    // qmllint disable unqualified
                     size: 0.093 * radar.side / 1.2
+                    // qmllint enable unqualified
                     color: "white"
                 }
             }

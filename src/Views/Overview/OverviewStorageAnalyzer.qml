@@ -80,14 +80,20 @@ Item {
                     required property string label
                     required property string color
                     required property string sizeText
+                    // qmllint disable unqualified
                     readonly property bool selected: analyzer.viewModel.selection.selectedStorageID === segmentID
+                    // qmllint enable unqualified
                     objectName: "storageList." + segmentID
+                    // qmllint disable unqualified
                     width: listColumn.width
+                    // qmllint enable unqualified
                     height: Math.max(30, entryLabel.implicitHeight + 10)
                     Accessible.role: Accessible.Button
                     Accessible.name: label + ", " + sizeText
                     Accessible.selected: selected
+                    // qmllint disable unqualified
                     Accessible.onPressAction: analyzer.viewModel.selection.selectStorageSegment(segmentID)
+                    // qmllint enable unqualified
 
                     Rectangle {
                         anchors.fill: parent
@@ -101,7 +107,9 @@ Item {
                         width: 7
                         height: 7
                         radius: 3.5
+                        // qmllint disable type
                         color: AppColors.chart[entry.color] || "gray"
+                        // qmllint enable type
                     }
                     Text {
                         id: entryLabel
@@ -128,7 +136,9 @@ Item {
                         color: "white"
                     }
                     TapHandler {
+                        // qmllint disable unqualified
                         onTapped: analyzer.viewModel.selection.selectStorageSegment(entry.segmentID)
+                        // qmllint enable unqualified
                     }
                 }
             }

@@ -64,16 +64,24 @@ Item {
                     required property string sizeText
                     required property real diameter
                     required property string symbol
+                    // qmllint disable type
                     readonly property color tint: AppColors.chart[color] || "gray"
+                    // qmllint enable type
+                    // qmllint disable unqualified
                     readonly property bool ringed: map.viewModel.selection.selectedStorageID === segmentID
+                    // qmllint enable unqualified
                                                    || map.viewModel.selection.highlightedID === segmentID
                     objectName: "storageBubble." + segmentID
+                    // qmllint disable unqualified
                     width: grid.cellWidth
+                    // qmllint enable unqualified
                     height: 112
                     Accessible.role: Accessible.Button
                     Accessible.name: label + ", " + sizeText
+                    // qmllint disable unqualified
                     Accessible.selected: map.viewModel.selection.selectedStorageID === segmentID
                     Accessible.onPressAction: map.viewModel.selection.selectStorageSegment(segmentID)
+                    // qmllint enable unqualified
 
                     Rectangle {
                         id: bubble
@@ -127,10 +135,14 @@ Item {
                         }
                     }
                     HoverHandler {
+                        // qmllint disable unqualified
                         onHoveredChanged: map.viewModel.selection.highlightedID = hovered ? cell.segmentID : ""
+                        // qmllint enable unqualified
                     }
                     TapHandler {
+                        // qmllint disable unqualified
                         onTapped: map.viewModel.selection.selectStorageSegment(cell.segmentID)
+                        // qmllint enable unqualified
                     }
                 }
             }

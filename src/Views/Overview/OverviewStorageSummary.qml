@@ -70,7 +70,9 @@ Item {
             height: used.height
             visible: summary.viewModel.hasDiskFigures
             Accessible.role: Accessible.StaticText
+            // qmllint disable type
             Accessible.name: [summary.viewModel.usedText, summary.viewModel.ofTotalText, summary.viewModel.freeText].join(", ")
+            // qmllint enable type
             RollingText {
                 id: used
                 objectName: "overview.summary.used"

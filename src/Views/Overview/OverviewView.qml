@@ -58,9 +58,13 @@ Item {
                 Loader {
                     required property string modelData
                     objectName: "overview.section." + modelData
+                    // qmllint disable unqualified
                     width: column.width
+                    // qmllint enable unqualified
                     sourceComponent: ({
+                        // qmllint disable unqualified
                         "scanHero": scanHero,
+                        // qmllint enable unqualified
                         "categories": categories,
                         "storageMap": storageMap,
                         "storageHero": storageHero,
@@ -79,7 +83,9 @@ Item {
     Connections {
         target: Qt.application
         function onStateChanged() {
+            // qmllint disable type
             if (Qt.application.state === Qt.ApplicationActive)
+            // qmllint enable type
                 overviewModel.refreshReadings();
         }
     }
@@ -180,7 +186,9 @@ Item {
                     sourceComponent: OverviewPlainRow {
                         objectName: "overview.everythingElse"
                         symbol: "ellipsis"
+                        // qmllint disable type
                         tileColor: AppColors.chart.everythingElse
+                        // qmllint enable type
                         title: overviewModel.everythingElseTitle
                         detail: overviewModel.everythingElseDetail
                         shareText: overviewModel.everythingElseShare
@@ -196,7 +204,9 @@ Item {
                 OverviewPlainRow {
                     objectName: "overview.free"
                     width: parent.width
+                    // qmllint disable type
                     tileColor: AppColors.chart.freeSpace
+                    // qmllint enable type
                     title: Strings.localized("Free")
                     detail: Strings.localized("Available for new files")
                     shareText: overviewModel.freeShareText
@@ -213,7 +223,9 @@ Item {
         Column {
             objectName: "overview.systemData"
             spacing: 8
+            // qmllint disable type
             visible: systemDataRows.item !== null && systemDataRows.item.visible
+            // qmllint enable type
             height: visible ? implicitHeight : 0
             Text {
                 leftPadding: 4

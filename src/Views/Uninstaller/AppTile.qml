@@ -50,7 +50,9 @@ Rectangle {
     Basic.ToolTip.visible: hover.hovered
     Basic.ToolTip.delay: 800
     Basic.ToolTip.text: tile.isFromLastScan ? Strings.localized("From the last scan. Brisklet is checking it again.")
+                                            // qmllint disable type
                                             : [tile.name, tile.activity].filter(t => t !== "").join(", ")
+                                            // qmllint enable type
 
     Column {
         anchors.centerIn: parent

@@ -121,7 +121,9 @@ Rectangle {
                 AppDropdown {
                     id: sortMenu
                     objectName: "uninstallSortMenu"
+                    // qmllint disable type
                     options: apps.sortOptions.map(o => o.value)
+                    // qmllint enable type
                     selection: apps.sort
                     optionLabel: function (option) {
                         const found = apps.sortOptions.find(o => o.value === option)

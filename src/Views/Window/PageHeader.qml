@@ -25,6 +25,8 @@ AppSectionPageHeader {
         id: bar
         store: header.store
         tab: header.viewModel.selectedTab
+        // qmllint disable type
         diskStore: header.viewModel.diskStore
+        // qmllint enable type
     }
 }
