@@ -271,8 +271,12 @@ TEST_F(PageSubtitlesTest, ARedrawMovesTheRelativeTimeOnAPageLeftOpen) {
 }
 
 TEST_F(PageSubtitlesTest, TheLargeFilesCountFollowsTheListsChipSearchAndDuplicateFinder) {
+    LargeFile::Fields archive;
+    archive.path = home.path("Movies/alone.iso");
+    archive.sizeBytes = 7;
+    archive.category = LargeFileCategory::archive;
     store->setLargeFiles({largeFile(home.path("Movies/trip.mov"), 100), largeFile(home.path("Backup/trip.mov"), 100),
-                          largeFile(home.path("Movies/other.mov"), 100), largeFile(home.path("Movies/alone.iso"), 7)});
+                          largeFile(home.path("Movies/other.mov"), 100), LargeFile::make(std::move(archive))});
     const auto& files = store->largeFiles();
     store->largeFileDuplicates().finish(
         DuplicateIndex({{"aaa", {files[0].id, files[1].id}, 100},
