@@ -7,6 +7,7 @@
 #include "Utilities/FinderReveal.h"
 #include "Utilities/Localization.h"
 #include "Utilities/State/QtText.h"
+#include "Views/Results/ScanRowMenus.h"
 
 namespace vantorel::AppCaches {
 
@@ -24,31 +25,6 @@ std::vector<ScanRowLocation> locationsOf(const CacheItem& item) {
     std::vector<ScanRowLocation> locations;
     for (const auto& location : item.locations()) locations.push_back({location.path, location.sizeBytes});
     return locations;
-}
-
-QVariantList menuAsVariants(const std::vector<ScanRowMenuEntry>& entries, const QString& prefix) {
-    QVariantList list;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        const auto& entry = entries[k];
-        const QString path = prefix.isEmpty() ? QString::number(k) : prefix + QLatin1Char('/') + QString::number(k);
-        QVariantMap map;
-        map[QStringLiteral("title")] = qtText(entry.title);
-        map[QStringLiteral("path")] = path;
-        switch (entry.kind) {
-        case ScanRowMenuEntry::Kind::action:
-            map[QStringLiteral("kind")] = QStringLiteral("action");
-            break;
-        case ScanRowMenuEntry::Kind::submenu:
-            map[QStringLiteral("kind")] = QStringLiteral("submenu");
-            map[QStringLiteral("entries")] = menuAsVariants(entry.entries, path);
-            break;
-        case ScanRowMenuEntry::Kind::separator:
-            map[QStringLiteral("kind")] = QStringLiteral("separator");
-            break;
-        }
-        list.push_back(map);
-    }
-    return list;
 }
 
 }  // namespace
@@ -310,20 +286,11 @@ std::vector<ScanRowMenuEntry> AppCachesViewModel::menuOf(int row) {
 }
 
 QVariantList AppCachesViewModel::menuEntries(int row) {
-    return menuAsVariants(menuOf(row), {});
+    return scanRowMenuAsVariants(menuOf(row), {});
 }
 
 void AppCachesViewModel::triggerMenuEntry(int row, const QString& path) {
-    auto entries = menuOf(row);
-    const ScanRowMenuEntry* entry = nullptr;
-    for (const auto& part : path.split(QLatin1Char('/'))) {
-        bool ok = false;
-        const auto k = part.toULongLong(&ok);
-        const auto& level = entry ? entry->entries : entries;
-        if (!ok || k >= level.size()) return;
-        entry = &level[k];
-    }
-    if (entry && entry->kind == ScanRowMenuEntry::Kind::action && entry->handler) entry->handler();
+    triggerScanRowMenuEntry(menuOf(row), path);
 }
 
 void AppCachesViewModel::revealLargestLocation(int row) {

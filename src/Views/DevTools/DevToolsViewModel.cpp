@@ -11,6 +11,7 @@
 #include "Views/AppCaches/AppCachesListPlan.h"
 #include "Views/Kit/AdaptiveBrandIconImage.h"
 #include "Views/PageHeaders/SubtitleCounts.h"
+#include "Views/Results/ScanRowMenus.h"
 
 namespace vantorel::DevTools {
 
@@ -78,31 +79,6 @@ std::vector<ScanRowLocation> devToolLocations(const DevTool& tool) {
         locations.push_back({tool.paths[k], size});
     }
     return locations;
-}
-
-QVariantList devMenuAsVariants(const std::vector<ScanRowMenuEntry>& entries, const QString& prefix) {
-    QVariantList list;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        const auto& entry = entries[k];
-        const QString path = prefix.isEmpty() ? QString::number(k) : prefix + QLatin1Char('/') + QString::number(k);
-        QVariantMap map;
-        map[QStringLiteral("title")] = qtText(entry.title);
-        map[QStringLiteral("path")] = path;
-        switch (entry.kind) {
-        case ScanRowMenuEntry::Kind::action:
-            map[QStringLiteral("kind")] = QStringLiteral("action");
-            break;
-        case ScanRowMenuEntry::Kind::submenu:
-            map[QStringLiteral("kind")] = QStringLiteral("submenu");
-            map[QStringLiteral("entries")] = devMenuAsVariants(entry.entries, path);
-            break;
-        case ScanRowMenuEntry::Kind::separator:
-            map[QStringLiteral("kind")] = QStringLiteral("separator");
-            break;
-        }
-        list.push_back(map);
-    }
-    return list;
 }
 
 }  // namespace
@@ -641,20 +617,11 @@ std::vector<ScanRowMenuEntry> DevToolsViewModel::menuOf(int at) {
 }
 
 QVariantList DevToolsViewModel::menuEntries(int row) {
-    return devMenuAsVariants(menuOf(row), {});
+    return scanRowMenuAsVariants(menuOf(row), {});
 }
 
 void DevToolsViewModel::triggerMenuEntry(int row, const QString& path) {
-    auto entries = menuOf(row);
-    const ScanRowMenuEntry* entry = nullptr;
-    for (const auto& part : path.split(QLatin1Char('/'))) {
-        bool ok = false;
-        const auto k = part.toULongLong(&ok);
-        const auto& level = entry ? entry->entries : entries;
-        if (!ok || k >= level.size()) return;
-        entry = &level[k];
-    }
-    if (entry && entry->kind == ScanRowMenuEntry::Kind::action && entry->handler) entry->handler();
+    triggerScanRowMenuEntry(menuOf(row), path);
 }
 
 void DevToolsViewModel::onScanPhaseChanged() {

@@ -8,35 +8,11 @@
 #include "Utilities/State/QtText.h"
 #include "Utilities/State/QuickLookPreview.h"
 #include "Views/PageHeaders/ScanStatus.h"
+#include "Views/Results/ScanRowMenus.h"
 
 namespace vantorel::LargeFiles {
 
 namespace {
-
-QVariantList largeFileMenuAsVariants(const std::vector<ScanRowMenuEntry>& entries, const QString& prefix) {
-    QVariantList list;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        const auto& entry = entries[k];
-        const QString path = prefix.isEmpty() ? QString::number(k) : prefix + QLatin1Char('/') + QString::number(k);
-        QVariantMap map;
-        map[QStringLiteral("title")] = qtText(entry.title);
-        map[QStringLiteral("path")] = path;
-        switch (entry.kind) {
-        case ScanRowMenuEntry::Kind::action:
-            map[QStringLiteral("kind")] = QStringLiteral("action");
-            break;
-        case ScanRowMenuEntry::Kind::submenu:
-            map[QStringLiteral("kind")] = QStringLiteral("submenu");
-            map[QStringLiteral("entries")] = largeFileMenuAsVariants(entry.entries, path);
-            break;
-        case ScanRowMenuEntry::Kind::separator:
-            map[QStringLiteral("kind")] = QStringLiteral("separator");
-            break;
-        }
-        list.push_back(map);
-    }
-    return list;
-}
 
 const std::vector<LargeFile>& largeFilesOf(const KestroStore* store) {
     static const std::vector<LargeFile> none;
@@ -463,20 +439,11 @@ std::vector<ScanRowMenuEntry> LargeFilesViewModel::menuOf(const std::string& id,
 }
 
 QVariantList LargeFilesViewModel::menuEntries(const QString& id, bool isNested) {
-    return largeFileMenuAsVariants(menuOf(id.toStdString(), isNested), {});
+    return scanRowMenuAsVariants(menuOf(id.toStdString(), isNested), {});
 }
 
 void LargeFilesViewModel::triggerMenuEntry(const QString& id, bool isNested, const QString& path) {
-    auto entries = menuOf(id.toStdString(), isNested);
-    const ScanRowMenuEntry* entry = nullptr;
-    for (const auto& part : path.split(QLatin1Char('/'))) {
-        bool ok = false;
-        const auto k = part.toULongLong(&ok);
-        const auto& level = entry ? entry->entries : entries;
-        if (!ok || k >= level.size()) return;
-        entry = &level[k];
-    }
-    if (entry && entry->kind == ScanRowMenuEntry::Kind::action && entry->handler) entry->handler();
+    triggerScanRowMenuEntry(menuOf(id.toStdString(), isNested), path);
 }
 
 void LargeFilesViewModel::quickLook(const QString& id) {
