@@ -82,9 +82,12 @@ TEST_F(OnboardingEndToEnd, AFreshHomeGoesFromTheIntroThroughOnboardingToTheWindo
     // 2. Return is "Get started": the findings arrive one by one.
     ASSERT_TRUE(app.key(QStringLiteral("Return")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("onboarding.firstScan")); }, 5s));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return shownFindings(app) == 1; }, 60s)) << shownFindings(app);
+    // A loaded machine may read the list less often than a finding is
+    // revealed, so the count is watched as it grows, not at every step (the
+    // pacing itself is the reveal controller's test).
+    ASSERT_TRUE(AppDriver::waitFor([&] { return shownFindings(app) >= 1; }, 150s)) << shownFindings(app);
     ASSERT_TRUE(app.screenshot(QStringLiteral("02-first-scan.png")));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return shownFindings(app) == 2; }, 10s)) << shownFindings(app);
+    ASSERT_TRUE(AppDriver::waitFor([&] { return shownFindings(app) >= 2; }, 10s)) << shownFindings(app);
 
     // 3. The results.
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("onboarding.results")); }, 60s));
