@@ -30,6 +30,7 @@ struct FakeDesktop {
     bool deliverQuit = true;
     std::vector<std::int32_t> quitRequests;
     std::map<std::int32_t, std::function<void()>> exits;
+    std::atomic<int> processReads = 0;
 
     void app(std::int32_t pid, const std::string& name) {
         const auto folder = temp.makeFolder(temp.base().string() + "/proc/" + std::to_string(pid));
@@ -47,7 +48,13 @@ struct FakeDesktop {
             ++figureReads;
             return figures.value_or(MemoryFigures{8 << 20, std::nullopt});
         };
-        environment.userProcesses = [this] { return processes; };
+        // Read on the model's worker thread: the count tells a test when no
+        // read touches this desktop any more.
+        environment.userProcesses = [this] {
+            auto copy = processes;
+            ++processReads;
+            return copy;
+        };
         environment.session = [] { return QuittableApps::Session{{}, std::nullopt, 1}; };
         environment.requestQuit = [this](std::int32_t pid) {
             quitRequests.push_back(pid);
@@ -120,7 +127,7 @@ TEST(MemoryToolsModel, ClearingTheCacheSaysSoAndReadsEverythingAgain) {
     }
     EXPECT_EQ(desktop.clears, 2);
     EXPECT_EQ(model.figures().figures().size(), 3u);
-    ASSERT_TRUE(pumpEventsUntil([&] { return !model.apps().empty(); }));
+    ASSERT_TRUE(pumpEventsUntil([&] { return desktop.processReads == 2 && !model.apps().empty(); }));
     EXPECT_EQ(names(model), std::vector<std::string>{"Late"});
 }
 
