@@ -14,6 +14,7 @@
 #include "App/Shell/KestroApp.h"
 #ifdef VANTOREL_AUTOMATION
 #include "App/Automation/AutomationServer.h"
+#include "App/Automation/MainThreadWatchdog.h"
 #endif
 #include "App/Shell/SingleInstance.h"
 #include "Platform/UserDefaults.h"
@@ -112,7 +113,12 @@ QCoro::Task<> runAndPrint(vantorel::IntentInvocation invocation) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef VANTOREL_AUTOMATION
+    // Test builds watch the main thread for handlers that wait.
+    vantorel::WatchedApplication app(argc, argv);
+#else
     QApplication app(argc, argv);
+#endif
     QApplication::setApplicationName(QStringLiteral("Brisklet"));
     QApplication::setOrganizationDomain(QStringLiteral("local.vantorel.app"));
     QApplication::setDesktopFileName(QStringLiteral("local.vantorel.app"));

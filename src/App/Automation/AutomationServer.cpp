@@ -203,6 +203,16 @@ QQuickItem* AutomationServer::findItem(const QString& name, bool visibleOnly) {
 
 QJsonObject AutomationServer::handle(const QJsonObject& request) {
     const auto op = request.value(QStringLiteral("op")).toString();
+    if (op == QLatin1String("stalls")) {
+        // Asked with no window too: a test reads them before it quits.
+        QJsonArray stalls;
+        if (auto* application = WatchedApplication::current())
+            for (const auto& stall : application->watchdog().stalls())
+                stalls.append(QJsonObject{{"during", QString::fromStdString(stall.during)},
+                                          {"waitedMs", static_cast<qint64>(stall.waited.count())},
+                                          {"lastedMs", static_cast<qint64>(stall.lasted.count())}});
+        return {{"ok", true}, {"stalls", stalls}};
+    }
     QQuickWindow* shown = window();
     if (!shown) return failure(QStringLiteral("no window"));
 

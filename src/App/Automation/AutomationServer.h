@@ -29,6 +29,7 @@ namespace vantorel {
 //   {"op":"click","name":N}          -> clicks the centre of the visible item N
 //   {"op":"key","key":"Return"}      -> presses and releases the key
 //   {"op":"screenshot","path":F}     -> saves the window's image as F
+//   {"op":"stalls"}                  -> events in which the main thread waited
 // Every answer carries "ok" and, when false, "error".
 class AutomationServer : public QObject {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "AppDriver.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonObject>
@@ -8,6 +10,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -78,6 +81,7 @@ bool AppDriver::start(const QString& program, const QStringList& arguments, cons
 }
 
 void AppDriver::stop() {
+    if (process_.state() != QProcess::NotRunning) expectNoStalls();
     socket_.abort();
     if (process_.state() == QProcess::NotRunning) return;
     process_.terminate();
@@ -85,6 +89,19 @@ void AppDriver::stop() {
         process_.kill();
         process_.waitForFinished(5'000);
     }
+}
+
+void AppDriver::expectNoStalls() {
+    const auto answer = request({{"op", "stalls"}});
+    if (!answer) return;  // gone already: its exit is the case's to judge
+    const auto stalls = answer->value(QStringLiteral("stalls")).toArray();
+    for (const auto stall : stalls) {
+        const auto found = stall.toObject();
+        ADD_FAILURE() << "the application's main thread waited " << found.value(QStringLiteral("waitedMs")).toInteger()
+                      << " ms handling " << found.value(QStringLiteral("during")).toString().toStdString();
+    }
+    // Its output holds the stack of each wait.
+    if (!stalls.isEmpty()) std::fprintf(stderr, "%s\n", output().toLocal8Bit().constData());
 }
 
 QString AppDriver::output() const {

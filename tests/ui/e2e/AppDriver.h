@@ -36,6 +36,8 @@ public:
     // Starts `program` with `arguments` and waits until its socket answers.
     bool start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
                std::chrono::seconds patience = std::chrono::seconds(60));
+    // Quits the application; a running one is first asked whether its main
+    // thread ever waited inside an event, and each time fails the case.
     void stop();
 
     std::optional<QJsonObject> request(const QJsonObject& message);
@@ -62,6 +64,7 @@ public:
 
 private:
     bool connectSocket();
+    void expectNoStalls();
 
     std::filesystem::path runFolder_;
     std::filesystem::path socketFolder_;

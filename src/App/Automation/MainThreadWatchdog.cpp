@@ -1,0 +1,304 @@
+#include "MainThreadWatchdog.h"
+
+#include <QAbstractEventDispatcher>
+#include <QEvent>
+#include <QMetaEnum>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <execinfo.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace vantorel {
+
+namespace {
+
+int currentThreadId() {
+    return static_cast<int>(::syscall(SYS_gettid));
+}
+
+// The scheduler state of one of this process's threads: 'R' running or
+// runnable, 'S' asleep, 'D' in an uninterruptible wait; '?' when unknown.
+char watchedThreadState(int threadId) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", threadId);
+    std::ifstream file(path);
+    const std::string line{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    // The command name may hold spaces and parentheses; the state follows
+    // the last closing one.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return '?';
+    return line[close + 2];
+}
+
+// The system call the thread is blocked in, or -1.
+long watchedThreadSyscallNumber(int threadId) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/syscall", threadId);
+    std::ifstream file(path);
+    long number = -1;
+    if (!(file >> number)) return -1;
+    return number;
+}
+
+// The watchdogs' own samplers, which are never the work a thread waits for.
+std::mutex samplersLock;
+std::vector<int> samplerThreads;
+
+bool isSamplerThread(int thread) {
+    std::lock_guard lock(samplersLock);
+    return std::find(samplerThreads.begin(), samplerThreads.end(), thread) != samplerThreads.end();
+}
+
+// Whether a thread of this process other than `mainThread` and the samplers
+// is running or waiting for a processor: a main thread waiting on a lock
+// while one does is waiting for work, not for the outside world.
+bool anotherThreadComputes(int mainThread) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        const int thread = std::atoi(entry.path().filename().c_str());
+        if (thread == mainThread || thread <= 0 || isSamplerThread(thread)) continue;
+        if (watchedThreadState(thread) == 'R') return true;
+    }
+    return false;
+}
+
+// What the thread is blocked in: the call's name for the few a handler
+// blocks in, else its number.
+std::string watchedThreadSyscall(int threadId) {
+    const long number = watchedThreadSyscallNumber(threadId);
+    if (number < 0) return {};
+    switch (number) {
+    case SYS_read:
+        return "read";
+    case SYS_write:
+        return "write";
+    case SYS_poll:
+        return "poll";
+    case SYS_ppoll:
+        return "ppoll";
+    case SYS_select:
+        return "select";
+    case SYS_pselect6:
+        return "pselect6";
+    case SYS_epoll_wait:
+        return "epoll_wait";
+    case SYS_wait4:
+        return "wait4";
+    case SYS_waitid:
+        return "waitid";
+    case SYS_futex:
+        return "futex";
+    case SYS_nanosleep:
+        return "nanosleep";
+    case SYS_clock_nanosleep:
+        return "clock_nanosleep";
+    case SYS_fsync:
+        return "fsync";
+    case SYS_fdatasync:
+        return "fdatasync";
+    case SYS_openat:
+        return "openat";
+    case SYS_connect:
+        return "connect";
+    case SYS_recvmsg:
+        return "recvmsg";
+    case SYS_sendmsg:
+        return "sendmsg";
+    case SYS_getdents64:
+        return "getdents64";
+    case SYS_statx:
+        return "statx";
+    case SYS_newfstatat:
+        return "newfstatat";
+    case SYS_rename:
+        return "rename";
+    case SYS_renameat2:
+        return "renameat2";
+    default:
+        return "system call " + std::to_string(number);
+    }
+}
+
+// The main thread's stack, printed from inside it when it first waits past
+// the limit in one event, so a failing test says where it waited.
+extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
+
+void printWatchedStack(int) {
+    const int saved = errno;
+    if (__sanitizer_print_stack_trace) {
+        __sanitizer_print_stack_trace();
+    } else {
+        void* frames[64];
+        ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
+    }
+    errno = saved;
+}
+
+std::chrono::milliseconds wholeMilliseconds(std::chrono::steady_clock::duration span) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(span);
+}
+
+WatchedApplication* runningWatchedApplication = nullptr;
+
+int stackSignal() {
+    return SIGRTMIN + 3;
+}
+
+}  // namespace
+
+MainThreadWatchdog::MainThreadWatchdog(std::chrono::milliseconds limit, std::chrono::milliseconds sampleEvery)
+    : limit_(limit), sampleEvery_(sampleEvery), mainThreadId_(currentThreadId()) {
+    struct sigaction action {};
+    action.sa_handler = printWatchedStack;
+    action.sa_flags = SA_RESTART;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(stackSignal(), &action, nullptr);
+    sampler_ = std::thread([this] {
+        const int samplerThreadId = currentThreadId();
+        {
+            std::lock_guard registry(samplersLock);
+            samplerThreads.push_back(samplerThreadId);
+        }
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            stopping_.wait_for(lock, sampleEvery_);
+            if (stop_ || !stretchOpen_) continue;
+            const auto serial = stretchSerial_;
+            lock.unlock();
+            // Asleep or in an uninterruptible wait, and not merely waiting on
+            // a lock for another thread's work: waiting.
+            const char state = watchedThreadState(mainThreadId_);
+            const long call = state == 'S' || state == 'D' ? watchedThreadSyscallNumber(mainThreadId_) : -1;
+            const bool syncing = call == SYS_fsync || call == SYS_fdatasync;
+            // A thread in no system call is faulting pages in, not waiting.
+            const bool waiting = call >= 0 && !syncing && (call != SYS_futex || !anotherThreadComputes(mainThreadId_));
+            lock.lock();
+            // The stretch may have ended while the state was read.
+            if (!stretchOpen_ || serial != stretchSerial_) continue;
+            const auto now = std::chrono::steady_clock::now();
+            if (waiting) waited_ += now - lastSample_;
+            if (syncing) synced_ += now - lastSample_;
+            lastSample_ = now;
+            if (waited_ >= limit_ && blockedIn_.empty()) {
+                blockedIn_ = watchedThreadSyscall(mainThreadId_);
+                if (blockedIn_.empty()) blockedIn_ = "?";
+                ::syscall(SYS_tgkill, ::getpid(), mainThreadId_, stackSignal());
+            }
+        }
+        std::lock_guard registry(samplersLock);
+        samplerThreads.erase(std::find(samplerThreads.begin(), samplerThreads.end(), samplerThreadId));
+    });
+}
+
+MainThreadWatchdog::~MainThreadWatchdog() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    stopping_.notify_all();
+    sampler_.join();
+}
+
+void MainThreadWatchdog::eventBegins(const char* receiverClass, int eventType) {
+    if (depth_++ == 0 || idle_) beginStretch(receiverClass, eventType);
+    idle_ = false;
+}
+
+void MainThreadWatchdog::eventEnds() {
+    if (depth_ > 0 && --depth_ == 0) endStretch();
+}
+
+void MainThreadWatchdog::dispatcherWillBlock() {
+    if (depth_ == 0) return;
+    endStretch();
+    idle_ = true;
+}
+
+void MainThreadWatchdog::dispatcherWoke() {
+    if (depth_ == 0 || !idle_) return;
+    idle_ = false;
+    beginStretch("a nested event loop", 0);
+}
+
+void MainThreadWatchdog::beginStretch(const char* receiverClass, int eventType) {
+    std::lock_guard lock(mutex_);
+    std::strncpy(receiverClass_, receiverClass ? receiverClass : "", sizeof receiverClass_ - 1);
+    eventType_ = eventType;
+    stretchOpen_ = true;
+    ++stretchSerial_;
+    stretchStart_ = lastSample_ = std::chrono::steady_clock::now();
+    waited_ = {};
+    synced_ = {};
+    blockedIn_.clear();
+}
+
+void MainThreadWatchdog::endStretch() {
+    std::lock_guard lock(mutex_);
+    if (!stretchOpen_) return;
+    stretchOpen_ = false;
+    if (synced_ >= limit_)
+        std::fprintf(stderr, "main thread synced files to disk for %lld ms in one event (%s)\n",
+                     static_cast<long long>(wholeMilliseconds(synced_).count()), receiverClass_);
+    if (waited_ < limit_) return;
+    const char* eventName = eventType_ == 0 ? nullptr : QMetaEnum::fromType<QEvent::Type>().valueToKey(eventType_);
+    std::string during = eventName ? std::string(eventName) + " to " + receiverClass_ : std::string(receiverClass_);
+    if (!blockedIn_.empty() && blockedIn_ != "?") during += ", blocked in " + blockedIn_;
+    stalls_.push_back({std::move(during), wholeMilliseconds(waited_),
+                       wholeMilliseconds(std::chrono::steady_clock::now() - stretchStart_)});
+    std::fprintf(stderr, "main thread waited %lld ms in one event (%s)\n",
+                 static_cast<long long>(stalls_.back().waited.count()), stalls_.back().during.c_str());
+}
+
+std::vector<MainThreadWatchdog::Stall> MainThreadWatchdog::stalls() const {
+    std::lock_guard lock(mutex_);
+    return stalls_;
+}
+
+std::vector<MainThreadWatchdog::Stall> MainThreadWatchdog::takeStalls() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(stalls_, {});
+}
+
+WatchedApplication::WatchedApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    runningWatchedApplication = this;
+    if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
+        QObject::connect(
+            dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { watchdog_.dispatcherWillBlock(); },
+            Qt::DirectConnection);
+        QObject::connect(
+            dispatcher, &QAbstractEventDispatcher::awake, this, [this] { watchdog_.dispatcherWoke(); },
+            Qt::DirectConnection);
+    }
+}
+
+WatchedApplication::~WatchedApplication() {
+    runningWatchedApplication = nullptr;
+}
+
+bool WatchedApplication::notify(QObject* receiver, QEvent* event) {
+    // Events sent on other threads are theirs to wait in.
+    if (QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
+    watchdog_.eventBegins(receiver ? receiver->metaObject()->className() : nullptr, static_cast<int>(event->type()));
+    struct Ends {
+        MainThreadWatchdog& watchdog;
+        ~Ends() { watchdog.eventEnds(); }
+    } ends{watchdog_};
+    return QApplication::notify(receiver, event);
+}
+
+WatchedApplication* WatchedApplication::current() {
+    return runningWatchedApplication;
+}
+
+}  // namespace vantorel

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QApplication>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <array>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace vantorel {
+
+// Catches the main thread waiting while it handles an event: a blocking
+// read, a child process waited for, a reply from the bus. A second thread
+// samples the main thread's scheduler state while an event is being handled
+// and adds up the time it spent asleep or in an uninterruptible wait; a
+// handler that waits `limit` or longer is recorded as a stall, and the main
+// thread's stack is printed at that moment.
+//
+// Time spent runnable counts as work, not waiting, and so does a page
+// fault (a sanitizer build's code is read in as it runs) and a wait on a
+// lock while another thread of the process computes (work handed to a
+// thread, as the QML engine's loader does): a machine loaded by other
+// processes or a sanitizer's slowness is never taken for a blocking call. A
+// nested event loop idling between events is not waiting either: its
+// handler's stretch ends when the loop is about to block, and a new one
+// starts with its next event.
+//
+// Waits for the disk to take a file (fsync) are printed, not recorded: the
+// settings and the cleanup history still write through to the disk from the
+// main thread, and a loaded disk holds that for seconds.
+//
+// Only test builds use it: the window and end-to-end tests fail on any
+// stall it records.
+class MainThreadWatchdog {
+public:
+    struct Stall {
+        std::string during;  // the event and its receiver's class
+        std::chrono::milliseconds waited{};
+        std::chrono::milliseconds lasted{};
+    };
+
+    explicit MainThreadWatchdog(std::chrono::milliseconds limit = std::chrono::milliseconds(250),
+                                std::chrono::milliseconds sampleEvery = std::chrono::milliseconds(5));
+    ~MainThreadWatchdog();
+    MainThreadWatchdog(const MainThreadWatchdog&) = delete;
+    MainThreadWatchdog& operator=(const MainThreadWatchdog&) = delete;
+
+    // Called on the main thread around each event's delivery, and by its
+    // event dispatcher before it sleeps and when it wakes.
+    void eventBegins(const char* receiverClass, int eventType);
+    void eventEnds();
+    void dispatcherWillBlock();
+    void dispatcherWoke();
+
+    // Stalls recorded so far; `takeStalls` also forgets them.
+    std::vector<Stall> stalls() const;
+    std::vector<Stall> takeStalls();
+
+private:
+    void beginStretch(const char* receiverClass, int eventType);
+    void endStretch();
+    void sample();
+
+    const std::chrono::milliseconds limit_;
+    const std::chrono::milliseconds sampleEvery_;
+    const int mainThreadId_;
+
+    // Main thread only.
+    int depth_ = 0;
+    bool idle_ = false;
+
+    mutable std::mutex mutex_;
+    std::condition_variable stopping_;
+    bool stop_ = false;
+    bool stretchOpen_ = false;
+    std::uint64_t stretchSerial_ = 0;
+    // Copied, not pointed at: a QML type's class name dies with its object.
+    char receiverClass_[96] = {};
+    int eventType_ = 0;
+    std::chrono::steady_clock::time_point stretchStart_;
+    std::chrono::steady_clock::time_point lastSample_;
+    std::chrono::steady_clock::duration waited_{};
+    std::chrono::steady_clock::duration synced_{};
+    std::string blockedIn_;
+    std::vector<Stall> stalls_;
+    std::thread sampler_;
+};
+
+// The application of test builds: it reports every event it delivers to
+// its watchdog.
+class WatchedApplication : public QApplication {
+public:
+    WatchedApplication(int& argc, char** argv);
+    ~WatchedApplication() override;
+    WatchedApplication(const WatchedApplication&) = delete;
+    WatchedApplication& operator=(const WatchedApplication&) = delete;
+
+    bool notify(QObject* receiver, QEvent* event) override;
+    MainThreadWatchdog& watchdog() { return watchdog_; }
+
+    // The running one, if the application is watched.
+    static WatchedApplication* current();
+
+private:
+    MainThreadWatchdog watchdog_;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "App/Automation/MainThreadWatchdog.h"
+
+namespace vantorel {
+namespace {
+
+using namespace std::chrono_literals;
+
+void spinFor(std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    volatile unsigned sum = 0;
+    while (std::chrono::steady_clock::now() < end) sum = sum + 1;
+}
+
+struct WatchdogCase {
+    const char* name;
+    std::function<void(MainThreadWatchdog&)> act;
+    bool stalls;
+};
+
+class MainThreadWatchdogCases : public ::testing::TestWithParam<WatchdogCase> {};
+
+TEST_P(MainThreadWatchdogCases, OnlyWaitingInsideAnEventIsAStall) {
+    MainThreadWatchdog watchdog(250ms, 5ms);
+    GetParam().act(watchdog);
+    const auto stalls = watchdog.stalls();
+    ASSERT_EQ(stalls.size(), GetParam().stalls ? 1U : 0U);
+    if (GetParam().stalls) {
+        EXPECT_GE(stalls[0].waited, 200ms);
+        EXPECT_GE(stalls[0].lasted, stalls[0].waited);
+        EXPECT_EQ(stalls[0].during.rfind("Timer to QTimer, blocked in ", 0), 0U) << stalls[0].during;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainThreadWatchdogCases,
+                         ::testing::Values(WatchdogCase{"SleepInAHandler",
+                                                        [](MainThreadWatchdog& watchdog) {
+                                                            watchdog.eventBegins("QTimer", QEvent::Timer);
+                                                            std::this_thread::sleep_for(320ms);
+                                                            watchdog.eventEnds();
+                                                        },
+                                                        true},
+                                           WatchdogCase{"SleepInANestedHandler",
+                                                        [](MainThreadWatchdog& watchdog) {
+                                                            watchdog.eventBegins("QTimer", QEvent::Timer);
+                                                            watchdog.eventBegins("QObject", QEvent::MetaCall);
+                                                            std::this_thread::sleep_for(320ms);
+                                                            watchdog.eventEnds();
+                                                            watchdog.eventEnds();
+                                                        },
+                                                        true},
+                                           WatchdogCase{"WorkInAHandler",
+                                                        [](MainThreadWatchdog& watchdog) {
+                                                            watchdog.eventBegins("QTimer", QEvent::Timer);
+                                                            spinFor(400ms);
+                                                            watchdog.eventEnds();
+                                                        },
+                                                        false},
+                                           WatchdogCase{"ANestedLoopIdling",
+                                                        [](MainThreadWatchdog& watchdog) {
+                                                            watchdog.eventBegins("QTimer", QEvent::Timer);
+                                                            watchdog.dispatcherWillBlock();
+                                                            std::this_thread::sleep_for(320ms);
+                                                            watchdog.dispatcherWoke();
+                                                            watchdog.eventEnds();
+                                                        },
+                                                        false},
+                                           WatchdogCase{"SleepOutsideAnyEvent",
+                                                        [](MainThreadWatchdog& watchdog) {
+                                                            std::this_thread::sleep_for(320ms);
+                                                            watchdog.eventBegins("QTimer", QEvent::Timer);
+                                                            watchdog.eventEnds();
+                                                        },
+                                                        false},
+                                           WatchdogCase{"JoinAThreadThatSleeps",
+                                                        [](MainThreadWatchdog& watchdog) {
+                                                            watchdog.eventBegins("QTimer", QEvent::Timer);
+                                                            std::thread([] {
+                                                                std::this_thread::sleep_for(320ms);
+                                                            }).join();
+                                                            watchdog.eventEnds();
+                                                        },
+                                                        true},
+                                           WatchdogCase{"JoinAThreadThatWorks",
+                                                        [](MainThreadWatchdog& watchdog) {
+                                                            watchdog.eventBegins("QTimer", QEvent::Timer);
+                                                            std::thread([] { spinFor(400ms); }).join();
+                                                            watchdog.eventEnds();
+                                                        },
+                                                        false},
+                                           WatchdogCase{"ShortWaitsInManyEvents",
+                                                        [](MainThreadWatchdog& watchdog) {
+                                                            for (int i = 0; i < 8; ++i) {
+                                                                watchdog.eventBegins("QTimer", QEvent::Timer);
+                                                                std::this_thread::sleep_for(60ms);
+                                                                watchdog.eventEnds();
+                                                            }
+                                                        },
+                                                        false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The test program's own application is watched: a timer's handler that
+// sleeps is seen, named and, once taken here, fails no test.
+TEST(MainThreadWatchdog, TheWatchedApplicationSeesAHandlerThatSleeps) {
+    auto* application = WatchedApplication::current();
+    ASSERT_NE(application, nullptr);
+    application->watchdog().takeStalls();
+    QTimer::singleShot(0, [] { std::this_thread::sleep_for(320ms); });
+    QEventLoop settle;
+    QTimer::singleShot(450, &settle, &QEventLoop::quit);
+    settle.exec();
+    const auto stalls = application->watchdog().takeStalls();
+    ASSERT_EQ(stalls.size(), 1U);
+    EXPECT_GE(stalls[0].waited, 200ms);
+}
+
+}  // namespace
+}  // namespace vantorel
