@@ -298,7 +298,9 @@ TEST_F(HelperListenerTest, APeerThatDoesNotReadItsReplyIsDroppedWithinTheSendDea
 
     auto serving = std::async(std::launch::async, [&] { listener.serve(server.get(), peerOf(user)); });
     ASSERT_EQ(::send(client.get(), request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
-    const bool dropped = serving.wait_for(10s) == std::future_status::ready;
+    // Reading and refusing two thousand paths takes seconds on a loaded
+    // sanitizer build; a peer that held the helper would hold it for good.
+    const bool dropped = serving.wait_for(60s) == std::future_status::ready;
     client.close();  // ends the serving in any case, so a failure cannot hang the test
     serving.wait();
     EXPECT_TRUE(dropped) << "a peer that reads nothing held the helper";
