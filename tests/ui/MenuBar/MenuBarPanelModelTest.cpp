@@ -311,6 +311,7 @@ TEST_P(MenuBarPanelScreenshots, RenderEachStateHoverAndTheDisabledRows) {
     };
     for (const auto& sample : samples) {
         SCOPED_TRACE(sample.name);
+        window_.reset();
         start();
         sample.reach(*this);
         showPanel();
@@ -327,6 +328,9 @@ TEST_P(MenuBarPanelScreenshots, RenderEachStateHoverAndTheDisabledRows) {
         }
         if (sample.hovered) {
             auto* row = item(QString::fromLatin1(sample.hovered));
+            // From outside the row, so the pointer is seen to arrive.
+            QTest::mouseMove(window(), QPoint(1, 1));
+            fixtures::QmlHarness::process(20);
             QTest::mouseMove(window(), row->mapToScene({row->width() / 2, row->height() / 2}).toPoint());
             fixtures::QmlHarness::process(50);
             EXPECT_TRUE(row->property("hovering").toBool());

@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QFile>
 #include <QJsonArray>
@@ -101,7 +102,9 @@ TEST_F(MemoryToolsEndToEnd, TheSheetShowsTheMachinesMemoryQuitsAnAppAndClearsOnl
     EXPECT_TRUE(aSize.match(app.text(QStringLiteral("memoryTools.figure.1.value"))).hasMatch())
         << app.text(QStringLiteral("memoryTools.figure.1.value")).toStdString();
     EXPECT_EQ(app.isShown(QStringLiteral("memoryTools.figure.2.label")), memoryTableValue("Zswap").has_value());
-    if (memoryTableValue("Zswap")) EXPECT_EQ(app.text(QStringLiteral("memoryTools.figure.2.label")), "Compressed");
+    if (memoryTableValue("Zswap")) {
+        EXPECT_EQ(app.text(QStringLiteral("memoryTools.figure.2.label")), "Compressed");
+    }
 
     // 2. The fixture application is listed under its command name, and quits when asked.
     const auto row = QStringLiteral("memoryTools.app.%1").arg(fixturePid);
@@ -428,8 +431,7 @@ TEST_F(MemoryToolsEndToEnd, TheTrayPanelScansCleansOpensTheWindowAndQuits) {
         << "process " << pid << " still runs";
     EXPECT_EQ(app.exitCode(), 0) << app.output().toStdString();
     std::set<std::string> afterQuit;
-    for (const auto& info : fs::directory_iterator(trash / "info"))
-        afterQuit.insert(trashInfoPath(info.path()).string());
+    for (const auto& info : fs::directory_iterator(trash / "info")) afterQuit.insert(trashInfoPath(info.path()));
     EXPECT_EQ(afterQuit, trashed);
 }
 
