@@ -192,7 +192,9 @@ WindowSheet {
                         objectName: "memoryTools.done"
                         text: Strings.localized("Done")
                         role: ButtonRole.Primary
+                        // qmllint disable unqualified
                         onClicked: sheet.doneRequested()
+                        // qmllint enable unqualified
                     }
                 }
             }
@@ -201,8 +203,10 @@ WindowSheet {
             Connections {
                 target: body.tools
                 function onChanged() {
+                    // qmllint disable unqualified
                     if (!body.tools.hasPendingQuit && sheet.opened)
                         sheet.contentItem.forceActiveFocus()
+                    // qmllint enable unqualified
                 }
             }
 

@@ -50,8 +50,7 @@ Item {
         id: tray
         objectName: "trayIcon"
         visible: Shell.app.showsMenuBarIcon
-        icon.source: "qrc:/Vantorel/Shell/brisklet-tray.svg"
-        icon.name: "edit-clear-all"
+        icon.source: panelModel.trayIconSource
         tooltip: qsTr("Brisklet")
         menu: Platform.Menu {
             Platform.MenuItem {

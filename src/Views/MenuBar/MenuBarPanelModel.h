@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
 #include <functional>
@@ -52,6 +53,9 @@ class MenuBarPanelModel : public QObject {
     Q_PROPERTY(bool canClean READ canClean NOTIFY statusChanged)
     Q_PROPERTY(bool canScan READ canScan NOTIFY statusChanged)
     Q_PROPERTY(bool animatesStateChange READ animatesStateChange NOTIFY statusChanged)
+    // The tray icon: the application's tray image where it can be read,
+    // else the paintbrush symbol drawn from the symbol font.
+    Q_PROPERTY(QUrl trayIconSource READ trayIconSource CONSTANT)
 
 public:
     struct Parts {
@@ -82,6 +86,9 @@ public:
     QString title() const;
     QString figure() const;
     static QString figureSuffix();
+    static QUrl trayIconSource();
+    // The paintbrush symbol as a PNG image in a data URL.
+    static QUrl symbolIconSource();
     QString progressText() const;
     double barFraction() const;
     // cleaned ÷ total within 0...1; an empty total draws an empty bar.

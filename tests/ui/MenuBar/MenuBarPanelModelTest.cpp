@@ -236,6 +236,17 @@ TEST_F(MenuBarPanelModelTest, TheRowsActOnTheModelAndTheShell) {
     EXPECT_EQ(hides.count(), 2);
 }
 
+TEST(MenuBarPanelIcon, WithoutTheTrayImageThePaintbrushSymbolIsDrawn) {
+    const auto source = MenuBarPanelModel::symbolIconSource();
+    ASSERT_TRUE(source.toString().startsWith("data:image/png;base64,"));
+    const QImage icon = QImage::fromData(QByteArray::fromBase64(source.toString().section(',', 1).toLatin1()), "PNG");
+    ASSERT_FALSE(icon.isNull());
+    int drawn = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x) drawn += qAlpha(icon.pixel(x, y)) > 0 ? 1 : 0;
+    EXPECT_GT(drawn, 100) << "the symbol is drawn";
+}
+
 TEST(MenuBarPanelPlacement, ThePanelOpensAtTheIconOrThePointerInsideTheScreen) {
     const QRectF screen(0, 0, 1000, 800);
     const QSizeF size(240, 200);

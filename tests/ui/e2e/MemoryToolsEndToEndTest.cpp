@@ -192,6 +192,13 @@ private:
                 return {};
             }
             if (call.member() == QLatin1String("Get")) return {QVariant::fromValue(QDBusVariant(true))};
+            if (call.member() == QLatin1String("Introspect"))
+                return {QStringLiteral(
+                    "<node><interface name=\"org.kde.StatusNotifierWatcher\">"
+                    "<method name=\"RegisterStatusNotifierItem\"><arg type=\"s\" direction=\"in\"/></method>"
+                    "<property name=\"IsStatusNotifierHostRegistered\" type=\"b\" access=\"read\"/>"
+                    "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
+                    "</interface></node>")};
             return {};
         });
         notificationsBus_ = std::make_unique<QDBusConnection>(bus_.connect(QStringLiteral("tray-notifications")));
