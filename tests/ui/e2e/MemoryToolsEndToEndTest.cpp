@@ -421,8 +421,8 @@ TEST_F(MemoryToolsEndToEnd, TheTrayPanelScansCleansOpensTheWindowAndQuits) {
     EXPECT_EQ(listedPaths, trashed);
     EXPECT_EQ(contentsOf(checkFirst), checkFirstBefore);
     const auto history = historyOf(home);
-    ASSERT_TRUE(history.is_array()) << history.dump();
-    EXPECT_EQ(history.size(), 1u);
+    ASSERT_TRUE(history.contains("entries")) << history.dump();
+    EXPECT_EQ(history["entries"].size(), 1u) << history.dump();
 
     // 4. "Open Brisklet" brings the window and hides the panel.
     ASSERT_TRUE(panelClick(QStringLiteral("menuBar.open")));
