@@ -184,6 +184,9 @@ int main(int argc, char* argv[]) {
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
+    // The tray and its panel live once per process, whatever becomes of the
+    // main window, which is loaded again when none exists.
+    engine.load(QUrl(QStringLiteral("qrc:/Vantorel/MenuBar/MenuBarExtra.qml")));
     engine.load(QUrl(QStringLiteral("qrc:/Vantorel/Main.qml")));
     // A main window closed for good is built again when something must show it.
     vantorel::AppWindowPresenter::registerOpenWindowAction(

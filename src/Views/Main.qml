@@ -1,14 +1,13 @@
 import QtQuick
 import QtQuick.Controls
-import Qt.labs.platform as Platform
 import Vantorel
 // The application object comes from the executable, not from this module,
 // so qmllint cannot know its type.
 // qmllint disable
 
 // The main window: fixed at 980 points wide and at least 600 tall, with the
-// menus of the command table, the tray icon while the menu-bar icon is on,
-// and the quit question. Sheets and overlays of the window go after the
+// menus of the command table and the quit question (the tray icon is the
+// process's, not the window's). Sheets and overlays of the window go after the
 // content view, each hosted by one item of its own.
 ApplicationWindow {
     id: window
@@ -100,7 +99,14 @@ ApplicationWindow {
         }
     }
 
-    CleanupPresentations { anchors.fill: parent; z: 10; store: Shell.app.store; diskStore: Shell.app.diskStore; isLifecycleActive: root.hasCompletedOnboarding }
+    CleanupPresentations {
+        anchors.fill: parent
+        z: 10
+        store: Shell.app.store
+        diskStore: Shell.app.diskStore
+        contentModel: contentLoader.item ? contentLoader.item.viewModel : null
+        isLifecycleActive: root.hasCompletedOnboarding
+    }
 
     QuitQuestionDialog {
         id: quitQuestion
@@ -127,21 +133,6 @@ ApplicationWindow {
             else
                 quitQuestion.close();
         }
-    }
-
-    Platform.SystemTrayIcon {
-        objectName: "trayIcon"
-        visible: Shell.app.showsMenuBarIcon
-        icon.name: "edit-clear-all"
-        icon.source: "qrc:/Vantorel/Shell/brisklet-tray.svg"
-        tooltip: qsTr("Brisklet")
-        menu: Platform.Menu {
-            Platform.MenuItem {
-                text: qsTr("Open Brisklet")
-                onTriggered: Shell.app.revealWindow()
-            }
-        }
-        onActivated: Shell.app.revealWindow()
     }
 
     Component.onCompleted: Shell.app.windowAppeared()

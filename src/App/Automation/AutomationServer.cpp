@@ -182,14 +182,20 @@ void AutomationServer::readFrom(QLocalSocket* socket) {
     }
 }
 
-QQuickWindow* AutomationServer::window() {
-    for (QWindow* candidate : QGuiApplication::topLevelWindows())
-        if (auto* quick = qobject_cast<QQuickWindow*>(candidate); quick && quick->isVisible()) return quick;
+QQuickWindow* AutomationServer::window(const QString& name) {
+    // Without a name, the main window by the name the shell gives it ("kestro.main-1"):
+    // never the tray's panel or a dropdown that happens to be listed first.
+    for (QWindow* candidate : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(candidate);
+        if (!quick || !quick->isVisible()) continue;
+        if (name.isEmpty() ? quick->objectName().startsWith(QLatin1String("kestro.main-"))
+                           : quick->objectName() == name)
+            return quick;
+    }
     return nullptr;
 }
 
-QQuickItem* AutomationServer::findItem(const QString& name, bool visibleOnly) {
-    QQuickWindow* shown = window();
+QQuickItem* AutomationServer::findItem(const QString& name, bool visibleOnly, QQuickWindow* shown) {
     if (!shown) return nullptr;
     QQuickItem* found = nullptr;
     visitItems(shown->contentItem(), [&](QQuickItem* item) {
@@ -213,12 +219,15 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
                                           {"lastedMs", static_cast<qint64>(stall.lasted.count())}});
         return {{"ok", true}, {"stalls", stalls}};
     }
-    QQuickWindow* shown = window();
+    QQuickWindow* shown = window(request.value(QStringLiteral("window")).toString());
     if (!shown) return failure(QStringLiteral("no window"));
+    const auto itemNamed = [shown](const QString& name, bool visibleOnly) {
+        return findItem(name, visibleOnly, shown);
+    };
 
     if (op == QLatin1String("find")) {
-        QQuickItem* item = findItem(request.value(QStringLiteral("name")).toString(), true);
-        if (!item) item = findItem(request.value(QStringLiteral("name")).toString(), false);
+        QQuickItem* item = itemNamed(request.value(QStringLiteral("name")).toString(), true);
+        if (!item) item = itemNamed(request.value(QStringLiteral("name")).toString(), false);
         if (!item) return {{"ok", true}, {"found", false}};
         QJsonObject answer{{"ok", true}, {"found", true}, {"visible", isShown(item)}, {"enabled", item->isEnabled()}};
         // Where it is drawn and how opaque, as a person would see it.
@@ -230,7 +239,8 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
         answer.insert(QStringLiteral("width"), scene.width());
         answer.insert(QStringLiteral("height"), scene.height());
         answer.insert(QStringLiteral("opacity"), opacity);
-        for (const char* property : {"text", "checked", "checkState", "count", "primaryLabel", "formattedSize"}) {
+        for (const char* property :
+             {"text", "checked", "checkState", "count", "primaryLabel", "formattedSize", "isSelected"}) {
             const auto value = item->property(property);
             if (value.isValid()) answer.insert(QLatin1String(property), QJsonValue::fromVariant(value));
         }
@@ -247,7 +257,7 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
     }
     if (op == QLatin1String("click")) {
         const auto name = request.value(QStringLiteral("name")).toString();
-        QQuickItem* item = findItem(name, true);
+        QQuickItem* item = itemNamed(name, true);
         if (!item) return failure(QStringLiteral("no visible item named ") + name);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         const QPointF global = shown->mapToGlobal(centre.toPoint());
@@ -264,7 +274,7 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
         // A wheel turned over the named item: reaches what a click cannot,
         // items below the visible part of a scrolling page.
         const auto name = request.value(QStringLiteral("name")).toString();
-        QQuickItem* item = findItem(name, true);
+        QQuickItem* item = itemNamed(name, true);
         if (!item) return failure(QStringLiteral("no visible item named ") + name);
         const int notches = request.value(QStringLiteral("notches")).toInt();
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));

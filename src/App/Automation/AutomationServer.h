@@ -24,12 +24,14 @@ namespace vantorel {
 // ends the connection.
 //
 // One JSON object per line in, one per line out:
-//   {"op":"find","name":N}           -> found, visible, enabled, text, checked
+//   {"op":"find","name":N}           -> found, visible, enabled, text, checked, isSelected
 //   {"op":"list","prefix":P}         -> names of the visible items starting with P
 //   {"op":"click","name":N}          -> clicks the centre of the visible item N
 //   {"op":"key","key":"Return"}      -> presses and releases the key
 //   {"op":"screenshot","path":F}     -> saves the window's image as F
 //   {"op":"stalls"}                  -> events in which the main thread waited
+// Any request may name its window by object name ("window":"menuBarPanel");
+// without one it goes to the main window.
 // Every answer carries "ok" and, when false, "error".
 class AutomationServer : public QObject {
     Q_OBJECT
@@ -69,8 +71,9 @@ public:
 private:
     void accept();
     void readFrom(QLocalSocket* socket);
-    static QQuickWindow* window();
-    static QQuickItem* findItem(const QString& name, bool visibleOnly);
+    // The visible window of that object name; without one, the main window.
+    static QQuickWindow* window(const QString& name);
+    static QQuickItem* findItem(const QString& name, bool visibleOnly, QQuickWindow* shown);
 
     QLocalServer server_;
     int openConnections_ = 0;

@@ -140,6 +140,10 @@ QObject* KestroApp::updaterObject() const {
     return parts_.updater.get();
 }
 
+QObject* KestroApp::menuModelObject() const {
+    return parts_.menuModel;
+}
+
 bool KestroApp::showsMenuBarIcon() const {
     return parts_.startupPreferences().showsMenuBarIcon();
 }

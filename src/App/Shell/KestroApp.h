@@ -40,6 +40,8 @@ class KestroApp : public QObject {
     Q_PROPERTY(QObject* diskStore READ diskStoreObject CONSTANT)
     Q_PROPERTY(QObject* trashStore READ trashStoreObject CONSTANT)
     Q_PROPERTY(QObject* updater READ updaterObject CONSTANT)
+    // The menu-bar model the tray panel shows.
+    Q_PROPERTY(QObject* menuModel READ menuModelObject CONSTANT)
     Q_PROPERTY(vantorel::KestroCommands* commands READ commands CONSTANT)
     Q_PROPERTY(bool showsMenuBarIcon READ showsMenuBarIcon WRITE setShowsMenuBarIcon NOTIFY showsMenuBarIconChanged)
     Q_PROPERTY(bool showsLaunchIntro READ showsLaunchIntro NOTIFY showsLaunchIntroChanged)
@@ -133,6 +135,7 @@ private:
     QObject* diskStoreObject() const;
     QObject* trashStoreObject() const;
     QObject* updaterObject() const;
+    QObject* menuModelObject() const;
     void applyAppAppearance();
     void terminate();
     void setQuitQuestionPresented(bool presented);

@@ -14,6 +14,8 @@ Item {
     // The central store and the disk summary store.
     property QtObject store: null
     property QtObject diskStore: null
+    // The window's content view model, whose flag opens the memory sheet.
+    property alias contentModel: presenter.contentModel
     readonly property WindowPresenter presenter: presenter
 
     objectName: "cleanupPresentations"
@@ -106,11 +108,15 @@ Item {
         store: root.store
         shown: presenter.activeSheet === "uninstallReview"
     }
+    MemoryToolsSheet {
+        shown: presenter.activeSheet === "ramTools"
+        onDoneRequested: presenter.dismissActiveSheet()
+    }
     StandInSheet {
         readonly property string name: presenter.activeSheet
         shown: name !== "" && name !== "deletion" && name !== "receipt" && name !== "lookDeeper"
                && name !== "selfUninstall" && name !== "uninstallReview"
-               && name !== "largeFileDeletion"
+               && name !== "largeFileDeletion" && name !== "ramTools"
         sheetName: name
         title: presenter.activeSheetTitle
         onCloseRequested: presenter.dismissActiveSheet()

@@ -7,6 +7,7 @@
 #include "Services/Store/KestroStore.h"
 #include "Utilities/Localization.h"
 #include "Views/Celebration/CelebrationServices.h"
+#include "Views/Window/ContentViewModel.h"
 #include "Utilities/State/QtText.h"
 
 namespace vantorel::Cleanup {
@@ -147,10 +148,29 @@ void WindowPresenter::setReduceMotion(bool reduce) {
     emit presentationChanged();
 }
 
-void WindowPresenter::setShowsRAMTools(bool shows) {
-    if (showsRAMTools_ == shows) return;
-    showsRAMTools_ = shows;
+void WindowPresenter::setContentModel(window::ContentViewModel* model) {
+    if (contentModel_ == model) return;
+    disconnect(contentConnection_);
+    contentModel_ = model;
+    // The content's navigation changes often; only the flag matters here.
+    if (model)
+        contentConnection_ = connect(model, &window::ContentViewModel::navigationChanged, this, [this] {
+            if (contentModel_ && contentModel_->showsRAMTools() != showsRAMTools_) refreshPresentation();
+        });
+    emit storeChanged();
     refreshPresentation();
+}
+
+window::ContentViewModel* WindowPresenter::contentModel() const {
+    return contentModel_.data();
+}
+
+QObject* WindowPresenter::contentModelObject() const {
+    return contentModel_.data();
+}
+
+void WindowPresenter::setContentModelObject(QObject* model) {
+    setContentModel(qobject_cast<window::ContentViewModel*>(model));
 }
 
 void WindowPresenter::connectStore() {
@@ -186,14 +206,13 @@ QString WindowPresenter::activeSheet() const {
     if (store_)
         for (const auto& driver : sheetDrivers)
             if (driver.isDue(*store_)) return QLatin1String(driver.name);
-    if (showsRAMTools_) return QLatin1String(ramToolsSheet);
+    if (contentModel_ && contentModel_->showsRAMTools()) return QLatin1String(ramToolsSheet);
     if (receipt_) return QLatin1String(receiptSheet);
     return {};
 }
 
 QString WindowPresenter::activeSheetTitle() const {
     const auto name = activeSheet();
-    if (name == QLatin1String(ramToolsSheet)) return qtText(localized("Memory"));
     const auto* driver = sheetNamed(name);
     return driver ? qtText(localized(driver->title)) : QString();
 }
@@ -241,6 +260,7 @@ void WindowPresenter::refreshPresentation() {
         deletionSheet_.show(DeletionConfirmation(std::move(candidates), std::move(permanent)));
     }
     shownSheet_ = sheet;
+    showsRAMTools_ = contentModel_ && contentModel_->showsRAMTools();
     emit presentationChanged();
 }
 
@@ -281,7 +301,7 @@ void WindowPresenter::cancelAlert() {
 void WindowPresenter::dismissActiveSheet() {
     const auto name = activeSheet();
     if (name == QLatin1String(ramToolsSheet)) {
-        setShowsRAMTools(false);
+        contentModel_->setShowsRAMTools(false);
         return;
     }
     if (name == QLatin1String(receiptSheet)) {

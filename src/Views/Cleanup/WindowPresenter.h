@@ -21,13 +21,17 @@
 namespace vantorel {
 class KestroStore;
 }
+namespace vantorel::window {
+class ContentViewModel;
+}
 
 namespace vantorel::Cleanup {
 
 // Every modal presentation of the main window and the overlays laid over
 // it. Each sheet and alert is driven by one value of the store (the memory
-// tools and the receipt by this presenter's own state); only the first one
-// due, in the fixed order below, is presented, so two never show at once.
+// tools by the content's flag, the receipt by this presenter's own state);
+// only the first one due, in the fixed order below, is presented, so two
+// never show at once.
 // The presenter decides nothing about the cleanup: its buttons call the
 // store's operations, and what shows next follows from the store's state.
 //
@@ -42,7 +46,9 @@ class WindowPresenter : public QObject {
     // False while the window's content waits behind onboarding.
     Q_PROPERTY(bool isLifecycleActive READ isLifecycleActive WRITE setIsLifecycleActive NOTIFY presentationChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY presentationChanged)
-    Q_PROPERTY(bool showsRAMTools READ showsRAMTools WRITE setShowsRAMTools NOTIFY presentationChanged)
+    // The window's content: its `showsRAMTools` opens the memory sheet, and
+    // closing the sheet clears it.
+    Q_PROPERTY(QObject* contentModel READ contentModelObject WRITE setContentModelObject NOTIFY storeChanged)
 
     // ---- Sheets and alerts ----
     Q_PROPERTY(QString activeSheet READ activeSheet NOTIFY presentationChanged)
@@ -92,8 +98,10 @@ public:
     void setIsLifecycleActive(bool active);
     bool reduceMotion() const { return reduceMotion_; }
     void setReduceMotion(bool reduce);
-    bool showsRAMTools() const { return showsRAMTools_; }
-    void setShowsRAMTools(bool shows);
+    window::ContentViewModel* contentModel() const;
+    void setContentModel(window::ContentViewModel* model);
+    QObject* contentModelObject() const;
+    void setContentModelObject(QObject* model);
     void setControllerFactory(ControllerFactory factory) { controllerFactory_ = std::move(factory); }
     void setScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
 
@@ -159,7 +167,9 @@ private:
     std::vector<QMetaObject::Connection> connections_;
     bool isLifecycleActive_ = true;
     bool reduceMotion_ = false;
-    bool showsRAMTools_ = false;
+    QPointer<window::ContentViewModel> contentModel_;
+    QMetaObject::Connection contentConnection_;
+    bool showsRAMTools_ = false;  // as last presented
     QString shownSheet_;
     DeletionSheetModel deletionSheet_;
     LargeFiles::LargeFileDeletionSheetModel largeFileDeletionSheet_;

@@ -174,10 +174,30 @@ TEST(AutomationServer, ALineLongerThanARequestEndsTheConnectionAndNoMoreThanAFew
 class AutomationRequests : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A panel listed first, as the tray's is.
+        panel = harness.create(QStringLiteral(R"(import QtQuick
+import QtQuick.Window
+Window {
+    id: panel
+    property int clicks: 0
+    objectName: "menuBarPanel"
+    flags: Qt.Tool | Qt.FramelessWindowHint
+    visible: true
+    width: 240
+    height: 200
+    Rectangle {
+        objectName: "target"
+        width: 240; height: 200
+        property string text: "Panel row"
+        MouseArea { anchors.fill: parent; onClicked: panel.clicks += 1 }
+    }
+})"));
+        ASSERT_TRUE(panel);
         window = harness.create(QStringLiteral(R"(import QtQuick
 import QtQuick.Window
 Window {
     id: window
+    objectName: "kestro.main-1"
     property int clicks: 0
     property int returns: 0
     visible: true
@@ -204,6 +224,7 @@ Window {
     QJsonObject ask(QJsonObject request) { return server.handle(request); }
 
     fixtures::QmlHarness harness;
+    std::unique_ptr<QObject> panel;
     std::unique_ptr<QObject> window;
     AutomationServer server;
 };
@@ -220,6 +241,22 @@ TEST_F(AutomationRequests, ClicksTheCentreOfAShownItemAndPressesKeys) {
     EXPECT_TRUE(ask({{"op", "key"}, {"key", "Return"}}).value("ok").toBool());
     EXPECT_EQ(window->property("returns").toInt(), 1);
     EXPECT_FALSE(ask({{"op", "key"}, {"key", "F13"}}).value("ok").toBool());
+}
+
+TEST_F(AutomationRequests, ARequestGoesToTheMainWindowUnlessItNamesAnother) {
+    EXPECT_EQ(ask({{"op", "find"}, {"name", "target"}}).value("text").toString(), "Press me");
+    EXPECT_EQ(ask({{"op", "find"}, {"name", "target"}, {"window", "menuBarPanel"}}).value("text").toString(),
+              "Panel row");
+    EXPECT_TRUE(ask({{"op", "click"}, {"name", "target"}, {"window", "menuBarPanel"}}).value("ok").toBool());
+    fixtures::QmlHarness::process(20);
+    EXPECT_EQ(panel->property("clicks").toInt(), 1);
+    EXPECT_EQ(window->property("clicks").toInt(), 0);
+    EXPECT_EQ(ask({{"op", "find"}, {"name", "target"}, {"window", "settingsGuide"}}).value("error").toString(),
+              "no window");
+
+    qobject_cast<QQuickWindow*>(window.get())->hide();
+    EXPECT_EQ(ask({{"op", "find"}, {"name", "target"}}).value("error").toString(), "no window")
+        << "the panel never stands in for the main window";
 }
 
 TEST_F(AutomationRequests, FindsListsAndPhotographsWhatIsShown) {

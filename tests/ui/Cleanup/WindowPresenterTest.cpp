@@ -6,6 +6,7 @@
 #include "Services/Store/CleaningFixture.h"
 #include "Views/Celebration/CelebrationController.h"
 #include "Views/Cleanup/WindowPresenter.h"
+#include "Views/Window/ContentViewModel.h"
 
 namespace vantorel::Cleanup {
 namespace {
@@ -160,18 +161,44 @@ TEST_F(WindowPresenterTest, OnlyTheFirstDuePresentationShowsAndEachStandInCloses
     store->setUninstallPlan(UninstallPlan{});
     store->setPendingDuplicateCleanup(DuplicateCleanupRequest{});
     store->setIsLookDeeperPresented(true);
-    presenter.setShowsRAMTools(true);
+    window::ContentViewModel content;
+    presenter.setContentModel(&content);
+    content.openRAMTools();
 
-    const char* expected[] = {"lookDeeper", "duplicateCleanup", "uninstallReview", "ramTools"};
+    const char* expected[] = {"lookDeeper", "duplicateCleanup", "uninstallReview"};
     for (const char* name : expected) {
         ASSERT_EQ(presenter.activeSheet(), name);
         EXPECT_EQ(presenter.activeAlert(), "") << "no alert over a sheet";
         EXPECT_FALSE(presenter.activeSheetTitle().isEmpty());
         presenter.dismissActiveSheet();
     }
+    // The memory sheet is the content's: closing it clears the content's flag.
+    ASSERT_EQ(presenter.activeSheet(), "ramTools");
+    EXPECT_EQ(presenter.activeAlert(), "");
+    presenter.dismissActiveSheet();
+    EXPECT_FALSE(content.showsRAMTools());
     EXPECT_EQ(presenter.activeSheet(), "");
     EXPECT_FALSE(store->isAnotherSheetOpen());
     EXPECT_EQ(presenter.activeAlert(), "error");
+}
+
+TEST_F(WindowPresenterTest, TheMemorySheetFollowsTheContentsFlagAndClosingItClearsTheRowsHighlight) {
+    window::ContentViewModel content;
+    content.setStore(store.get());
+    presenter.setContentModel(&content);
+    content.chooseTab("devTools");
+    QSignalSpy presentation(&presenter, &WindowPresenter::presentationChanged);
+
+    content.openRAMTools();
+    EXPECT_EQ(presenter.activeSheet(), "ramTools");
+    EXPECT_EQ(presentation.count(), 1);
+    EXPECT_EQ(content.selectedRows(), (QStringList{"nav.devTools", "nav.ramTools"}));
+
+    presenter.dismissActiveSheet();
+    EXPECT_EQ(presenter.activeSheet(), "");
+    EXPECT_EQ(content.selectedRows(), QStringList{"nav.devTools"});
+    EXPECT_EQ(store->selectedTab(), KestroStore::Tab::devTools);
+    EXPECT_EQ(presentation.count(), 2);
 }
 
 TEST_F(WindowPresenterTest, AReportWithoutASummaryGetsItsReceiptOnce) {

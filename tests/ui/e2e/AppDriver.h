@@ -61,6 +61,8 @@ public:
     QString output() const;
     // The application's process id while it runs, else 0.
     qint64 processId() const { return process_.processId(); }
+    // How the application ended, once it has.
+    int exitCode() const { return process_.exitCode(); }
 
 private:
     bool connectSocket();

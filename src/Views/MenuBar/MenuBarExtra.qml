@@ -1,0 +1,108 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Window
+import Qt.labs.platform as Platform
+import Vantorel
+// The application object comes from the executable, not from this module,
+// so qmllint cannot know its type.
+// qmllint disable
+
+// The menu-bar extra: the tray icon while the menu-bar icon setting is on,
+// its panel (a left click toggles it) and its context menu (a right click,
+// or hosts that only show menus). Made once per process, beside however
+// many main windows come and go.
+Item {
+    id: extra
+
+    readonly property alias panelWindow: panelWindow
+
+    MenuBarPanelModel {
+        id: panelModel
+        model: Shell.app.menuModel
+        panelShown: panelWindow.visible
+        onHideRequested: extra.hidePanel()
+    }
+
+    // When the panel last hid on losing activation: the click on the icon
+    // that took the activation away must not open it again.
+    property double hiddenByDeactivationAt: 0
+
+    function hidePanel() {
+        panelWindow.visible = false
+    }
+
+    function togglePanel() {
+        if (panelWindow.visible) {
+            extra.hidePanel()
+            return
+        }
+        if (Date.now() - extra.hiddenByDeactivationAt < 300)
+            return
+        const place = panelModel.placementNow(tray.geometry, Qt.size(panelWindow.width, panelWindow.height))
+        panelWindow.x = place.x
+        panelWindow.y = place.y
+        panelWindow.show()
+        panelWindow.raise()
+        panelWindow.requestActivate()
+    }
+
+    Platform.SystemTrayIcon {
+        id: tray
+        objectName: "trayIcon"
+        visible: Shell.app.showsMenuBarIcon
+        icon.source: panelModel.trayIconSource
+        tooltip: qsTr("Brisklet")
+        menu: Platform.Menu {
+            Platform.MenuItem {
+                text: panelModel.statusLine
+                enabled: false
+            }
+            Platform.MenuSeparator {}
+            Platform.MenuItem {
+                text: Strings.localized("Clean Safe Files")
+                enabled: panelModel.canClean
+                onTriggered: panelModel.clean()
+            }
+            Platform.MenuItem {
+                text: Strings.localized("Scan Caches & Developer Tools")
+                enabled: panelModel.canScan
+                onTriggered: panelModel.scan()
+            }
+            Platform.MenuItem {
+                text: Strings.localized("Open Brisklet")
+                onTriggered: panelModel.openWindow()
+            }
+            Platform.MenuItem {
+                text: Strings.localized("Quit")
+                onTriggered: panelModel.quit()
+            }
+        }
+        onActivated: reason => {
+            if (reason === Platform.SystemTrayIcon.Trigger || reason === Platform.SystemTrayIcon.DoubleClick)
+                extra.togglePanel()
+        }
+        onVisibleChanged: if (!visible) extra.hidePanel()
+    }
+
+    Window {
+        id: panelWindow
+        // Never "kestro.main-…": the panel is no main window, and closing
+        // it never quits.
+        objectName: "menuBarPanel"
+        flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
+        width: 240
+        height: panelContent.implicitHeight
+        color: AppColors.surfaceRaised
+        title: qsTr("Brisklet")
+        visible: false
+        onActiveChanged: if (!active && visible) close()
+
+        MenuBarPanelContent {
+            id: panelContent
+            anchors.fill: parent
+            panel: panelModel
+            focus: true
+            Keys.onEscapePressed: extra.hidePanel()
+        }
+    }
+}

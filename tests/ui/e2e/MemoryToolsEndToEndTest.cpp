@@ -1,0 +1,446 @@
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QThread>
+#include <QTest>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "EndToEndSupport.h"
+#include "Utilities/Formatting.h"
+#include "support/FixtureTree.h"
+#include "support/PrivateSessionBus.h"
+
+namespace vantorel::e2e {
+namespace {
+
+class MemoryToolsEndToEnd : public EndToEnd {
+protected:
+    void TearDown() override {
+        if (fixtureApp_.state() != QProcess::NotRunning) {
+            fixtureApp_.kill();
+            fixtureApp_.waitForFinished(5'000);
+        }
+    }
+
+    // The desktop application the sheet should offer to quit, on `bus`.
+    bool startFixtureApp(const fixtures::PrivateSessionBus& bus) {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        fixtureApp_.setProcessEnvironment(environment);
+        fixtureApp_.start(QStringLiteral(VANTOREL_QUIT_FIXTURE), {QStringLiteral("local.vantorel.QuitFixture")});
+        if (!fixtureApp_.waitForStarted(10'000)) return false;
+        return AppDriver::waitFor([&] {
+                   fixtureApp_.waitForReadyRead(50);
+                   return fixtureApp_.readAllStandardOutput().contains("ready") ||
+                          fixtureApp_.state() == QProcess::NotRunning;
+               }) &&
+               fixtureApp_.state() == QProcess::Running;
+    }
+
+    QProcess fixtureApp_;
+};
+
+// A value of the kernel's memory table, in kB as written.
+std::optional<std::uint64_t> memoryTableValue(const std::string& name) {
+    std::ifstream table("/proc/meminfo");
+    for (std::string line; std::getline(table, line);)
+        if (line.rfind(name + ":", 0) == 0) return std::stoull(line.substr(name.size() + 1));
+    return std::nullopt;
+}
+
+TEST_F(MemoryToolsEndToEnd, TheSheetShowsTheMachinesMemoryQuitsAnAppAndClearsOnlyItsOwnCaches) {
+    fixtures::PrivateSessionBus bus;
+    if (!bus.isRunning()) GTEST_SKIP() << "no D-Bus daemon on this machine";
+    const auto runFolder = freshRunFolder("memory-tools");
+    const auto home = runFolder / "home";
+    fs::create_directories(home);
+    ASSERT_TRUE(startFixtureApp(bus));
+    const auto fixturePid = fixtureApp_.processId();
+    const auto fixtureName =
+        QString::fromStdString(readText(fs::path("/proc") / std::to_string(fixturePid) / "comm")).trimmed();
+
+    AppDriver::makeReturningUser(home);
+    AppDriver app(runFolder);
+    auto environment = app.environment(home);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
+    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+    const auto isSelected = [&](const QString& name) {
+        const auto item = app.find(name);
+        return item && item->value("isSelected").toBool();
+    };
+    ASSERT_TRUE(app.click(QStringLiteral("nav.devTools")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return isSelected(QStringLiteral("nav.devTools")); }));
+
+    // 1. The sheet opens over the tab, with the machine's figures.
+    ASSERT_TRUE(app.click(QStringLiteral("nav.ramTools")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("memoryToolsSheet")); }));
+    EXPECT_EQ(app.text(QStringLiteral("memoryTools.title")), "RAM Booster");
+    EXPECT_TRUE(isSelected(QStringLiteral("nav.ramTools")));
+    EXPECT_TRUE(isSelected(QStringLiteral("nav.devTools")));
+    const auto total = memoryTableValue("MemTotal");
+    ASSERT_TRUE(total);
+    EXPECT_EQ(app.text(QStringLiteral("memoryTools.figure.0.label")), "Physical memory");
+    EXPECT_EQ(app.text(QStringLiteral("memoryTools.figure.0.value")).toStdString(),
+              formatBytes(static_cast<std::int64_t>(*total * 1024)));
+    EXPECT_EQ(app.text(QStringLiteral("memoryTools.figure.1.label")), "Free pages");
+    EXPECT_TRUE(aSize.match(app.text(QStringLiteral("memoryTools.figure.1.value"))).hasMatch())
+        << app.text(QStringLiteral("memoryTools.figure.1.value")).toStdString();
+    EXPECT_EQ(app.isShown(QStringLiteral("memoryTools.figure.2.label")), memoryTableValue("Zswap").has_value());
+    if (memoryTableValue("Zswap")) {
+        EXPECT_EQ(app.text(QStringLiteral("memoryTools.figure.2.label")), "Compressed");
+    }
+
+    // 2. The fixture application is listed under its command name, and quits when asked.
+    const auto row = QStringLiteral("memoryTools.app.%1").arg(fixturePid);
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(row + ".quit"); }, std::chrono::seconds(20)))
+        << app.shownNames(QStringLiteral("memoryTools.app.")).join(' ').toStdString();
+    EXPECT_EQ(app.text(row + ".name"), fixtureName);
+    ASSERT_TRUE(app.screenshot(QStringLiteral("00-memory-sheet.png")));
+    ASSERT_TRUE(app.click(row + ".quit"));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("alert.memoryQuit")); }));
+    EXPECT_EQ(app.text(QStringLiteral("alert.memoryQuit.title")), "Quit this app?");
+    EXPECT_EQ(app.text(QStringLiteral("alert.memoryQuit.message")), fixtureName);
+    ASSERT_TRUE(app.screenshot(QStringLiteral("01-quit-confirmation.png")));
+    ASSERT_TRUE(app.click(QStringLiteral("alert.memoryQuit.confirm")));
+    ASSERT_TRUE(AppDriver::waitFor([&] {
+        return app.text(QStringLiteral("memoryTools.message")) ==
+               QStringLiteral("Quit requested for %1.").arg(fixtureName);
+    })) << app.text(QStringLiteral("memoryTools.message")).toStdString();
+    ASSERT_TRUE(fixtureApp_.waitForFinished(10'000));
+    EXPECT_EQ(fixtureApp_.exitCode(), 0);
+    EXPECT_TRUE(AppDriver::waitFor([&] { return !app.isShown(row + ".quit"); }))
+        << "the row goes when the app has ended, with no refresh";
+
+    // 3. The cache clearer says so.
+    ASSERT_TRUE(app.click(QStringLiteral("memoryTools.clearCache")));
+    ASSERT_TRUE(AppDriver::waitFor([&] {
+        return app.text(QStringLiteral("memoryTools.message")) ==
+               QString::fromUtf8("Brisklet\u2019s RAM cache cleared.");
+    })) << app.text(QStringLiteral("memoryTools.message")).toStdString();
+    ASSERT_TRUE(app.screenshot(QStringLiteral("02-cache-cleared.png")));
+
+    // 4. Return closes the sheet; the tab row stays selected and RAM Booster no longer is.
+    ASSERT_TRUE(app.key(QStringLiteral("Return")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("memoryToolsSheet")); }));
+    EXPECT_TRUE(AppDriver::waitFor([&] { return !isSelected(QStringLiteral("nav.ramTools")); }));
+    EXPECT_TRUE(isSelected(QStringLiteral("nav.devTools")));
+    EXPECT_TRUE(contentsOf(home / ".local/share/Trash").empty()) << "nothing of the user's was moved";
+}
+
+// A panel host's side of the desktop, served from a thread of its own so it
+// answers while the test waits on the application: the status-notifier
+// watcher, which records the items that register, and the notification
+// service, which counts notices.
+class FakeTrayDesktop {
+public:
+    explicit FakeTrayDesktop(fixtures::PrivateSessionBus& bus) : bus_(bus) {
+        context_.moveToThread(&thread_);
+        thread_.start();
+        QMetaObject::invokeMethod(
+            &context_, [this] { open(); }, Qt::BlockingQueuedConnection);
+    }
+    ~FakeTrayDesktop() {
+        QMetaObject::invokeMethod(
+            &context_, [this] { close(); }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+
+    bool isRegistered() const { return registered_; }
+    int notices() const { return notices_; }
+    QStringList items() const {
+        std::lock_guard guard(lock_);
+        return items_;
+    }
+
+private:
+    class Object final : public QDBusVirtualObject {
+    public:
+        explicit Object(std::function<QVariantList(const QDBusMessage&)> answer) : answer_(std::move(answer)) {}
+        QString introspect(const QString&) const override { return {}; }
+        bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+            connection.send(message.createReply(answer_(message)));
+            return true;
+        }
+
+    private:
+        std::function<QVariantList(const QDBusMessage&)> answer_;
+    };
+
+    void open() {
+        watcherBus_ = std::make_unique<QDBusConnection>(bus_.connect(QStringLiteral("tray-watcher")));
+        watcher_ = std::make_unique<Object>([this](const QDBusMessage& call) -> QVariantList {
+            if (call.member() == QLatin1String("RegisterStatusNotifierItem") && !call.arguments().isEmpty()) {
+                std::lock_guard guard(lock_);
+                items_ << call.arguments().first().toString();
+                return {};
+            }
+            if (call.member() == QLatin1String("Get")) return {QVariant::fromValue(QDBusVariant(true))};
+            if (call.member() == QLatin1String("Introspect"))
+                return {QStringLiteral(
+                    "<node><interface name=\"org.kde.StatusNotifierWatcher\">"
+                    "<method name=\"RegisterStatusNotifierItem\"><arg type=\"s\" direction=\"in\"/></method>"
+                    "<property name=\"IsStatusNotifierHostRegistered\" type=\"b\" access=\"read\"/>"
+                    "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
+                    "</interface></node>")};
+            return {};
+        });
+        notificationsBus_ = std::make_unique<QDBusConnection>(bus_.connect(QStringLiteral("tray-notifications")));
+        notifications_ = std::make_unique<Object>([this](const QDBusMessage& call) -> QVariantList {
+            if (call.member() == QLatin1String("Notify")) return {static_cast<uint>(++notices_)};
+            if (call.member() == QLatin1String("GetCapabilities")) return {QStringList{QStringLiteral("actions")}};
+            if (call.member() == QLatin1String("GetServerInformation"))
+                return {QStringLiteral("fake"), QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("1.2")};
+            return {};
+        });
+        registered_ = watcherBus_->registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), watcher_.get()) &&
+                      watcherBus_->registerService(QStringLiteral("org.kde.StatusNotifierWatcher")) &&
+                      notificationsBus_->registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                                               notifications_.get()) &&
+                      notificationsBus_->registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    void close() {
+        watcherBus_->unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+        notificationsBus_->unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+        watcher_.reset();
+        notifications_.reset();
+        context_.moveToThread(QCoreApplication::instance()->thread());
+    }
+
+    fixtures::PrivateSessionBus& bus_;
+    QThread thread_;
+    QObject context_;
+    std::unique_ptr<QDBusConnection> watcherBus_;
+    std::unique_ptr<QDBusConnection> notificationsBus_;
+    std::unique_ptr<Object> watcher_;
+    std::unique_ptr<Object> notifications_;
+    std::atomic<bool> registered_ = false;
+    std::atomic<int> notices_ = 0;
+    mutable std::mutex lock_;
+    QStringList items_;
+};
+
+// An X server of the test's own; the application's tray needs a real
+// platform, which the offscreen one is not.
+class PrivateDisplay {
+public:
+    PrivateDisplay() {
+        server_.start(
+            QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+             QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!server_.waitForStarted(10'000)) return;
+        AppDriver::waitFor([&] { return server_.canReadLine() || server_.state() == QProcess::NotRunning; },
+                           std::chrono::seconds(20));
+        const auto number = server_.readLine().trimmed();
+        if (!number.isEmpty()) display_ = QStringLiteral(":") + QString::fromLatin1(number);
+    }
+    ~PrivateDisplay() {
+        server_.terminate();
+        if (!server_.waitForFinished(5'000)) server_.kill();
+    }
+    const QString& display() const { return display_; }
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+TEST_F(MemoryToolsEndToEnd, TheTrayPanelScansCleansOpensTheWindowAndQuits) {
+    fixtures::PrivateSessionBus bus;
+    if (!bus.isRunning()) GTEST_SKIP() << "no D-Bus daemon on this machine";
+    PrivateDisplay display;
+    if (display.display().isEmpty()) GTEST_SKIP() << "no X server (Xvfb) on this machine";
+    FakeTrayDesktop desktop(bus);
+    ASSERT_TRUE(desktop.isRegistered());
+
+    const auto runFolder = freshRunFolder("tray-panel");
+    const auto home = runFolder / "home";
+    fixtures::FixtureTree tree(home);
+    const fs::path caches = "Library/Caches";
+    const fs::path safeOne = home / caches / "com.spotify.client";
+    const fs::path safeTwo = home / caches / "com.tinyspeck.slackmacgap";
+    const fs::path checkFirst = home / caches / "com.getdropbox.dropbox";
+    tree.writePatternedFile((caches / "com.spotify.client/Data/offline.bnk").string(), 3'000'000, 1);
+    tree.writePatternedFile((caches / "com.spotify.client/Data/index.dat").string(), 400'000, 2);
+    tree.writePatternedFile((caches / "com.getdropbox.dropbox/sync/cache.bin").string(), 1'500'000, 4);
+    const auto checkFirstBefore = contentsOf(checkFirst);
+
+    // A returning user with the menu-bar icon on, started at login: no window.
+    AppDriver::makeReturningUser(home);
+    {
+        QFile file(QString::fromStdString((home / ".config/local.vantorel.app/defaults.json").string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        auto defaults = QJsonDocument::fromJson(file.readAll()).object();
+        defaults.insert(QStringLiteral("startup.showMenuBarIcon"), true);
+        file.resize(0);
+        file.write(QJsonDocument(defaults).toJson());
+    }
+    AppDriver app(runFolder);
+    auto environment = app.environment(home);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), display.display());
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {QStringLiteral("--login-item")}, environment))
+        << app.output().toStdString();
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !desktop.items().isEmpty(); }, std::chrono::seconds(30)))
+        << "no tray item registered\n"
+        << app.output().toStdString();
+    EXPECT_FALSE(app.find(QStringLiteral("nav.appCaches"))) << "a login start shows no window";
+
+    const auto panel = [&](QJsonObject request) {
+        request.insert(QStringLiteral("window"), QStringLiteral("menuBarPanel"));
+        return app.request(request).value_or(QJsonObject{});
+    };
+    const auto panelText = [&](const QString& name) {
+        return panel({{"op", "find"}, {"name", name}}).value(QStringLiteral("text")).toString();
+    };
+    const auto panelShows = [&](const QString& name) {
+        const auto found = panel({{"op", "find"}, {"name", name}});
+        return found.value(QStringLiteral("found")).toBool() && found.value(QStringLiteral("visible")).toBool();
+    };
+    const auto rowEnabled = [&](const QString& name) {
+        return panel({{"op", "find"}, {"name", name}}).value(QStringLiteral("enabled")).toBool();
+    };
+    const auto panelClick = [&](const QString& name) {
+        return panel({{"op", "click"}, {"name", name}}).value(QStringLiteral("ok")).toBool();
+    };
+    const auto panelScreenshot = [&](const QString& file) {
+        return panel({{"op", "screenshot"},
+                      {"path", QString::fromStdString((app.screenshots() / file.toStdString()).string())}})
+            .value(QStringLiteral("ok"))
+            .toBool();
+    };
+    // What a panel host sends on a click on the icon.
+    const auto activateIcon = [&] {
+        auto caller = bus.connect(QStringLiteral("panel-host"));
+        auto call =
+            QDBusMessage::createMethodCall(desktop.items().front(), QStringLiteral("/StatusNotifierItem"),
+                                           QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
+        call << 640 << 10;
+        return caller.call(call, QDBus::Block, 10'000).type() == QDBusMessage::ReplyMessage;
+    };
+
+    // 1. A click on the icon opens the panel on the launch scan's result.
+    ASSERT_TRUE(activateIcon());
+    ASSERT_TRUE(AppDriver::waitFor([&] { return panelShows(QStringLiteral("menuBar.figureSuffix")); },
+                                   std::chrono::seconds(90)))
+        << panelText(QStringLiteral("menuBar.phrase")).toStdString();
+    EXPECT_EQ(panelText(QStringLiteral("menuBar.figureSuffix")), " to clean");
+    EXPECT_TRUE(aSize.match(panelText(QStringLiteral("menuBar.figure"))).hasMatch());
+    EXPECT_TRUE(panelShows(QStringLiteral("menuBar.ago")));
+    const auto firstFigure = panelText(QStringLiteral("menuBar.figure"));
+    ASSERT_TRUE(panelScreenshot(QStringLiteral("00-panel-ready.png")));
+
+    // 2. A second safe folder, then a scan from the panel: the figure grows, and no notice comes.
+    tree.writePatternedFile((caches / "com.tinyspeck.slackmacgap/Cache.db").string(), 2'000'000, 3);
+    const auto safeBefore = std::pair(contentsOf(safeOne), contentsOf(safeTwo));
+    ASSERT_TRUE(panelClick(QStringLiteral("menuBar.scan")));
+    bool sawChecking = false;
+    ASSERT_TRUE(AppDriver::waitFor(
+        [&] {
+            if (panelShows(QStringLiteral("menuBar.phrase"))) {
+                sawChecking = true;
+                EXPECT_FALSE(rowEnabled(QStringLiteral("menuBar.clean")));
+                EXPECT_FALSE(rowEnabled(QStringLiteral("menuBar.scan")));
+            }
+            return panelShows(QStringLiteral("menuBar.figure")) &&
+                   panelText(QStringLiteral("menuBar.figure")) != firstFigure;
+        },
+        std::chrono::seconds(90)))
+        << panelText(QStringLiteral("menuBar.figure")).toStdString();
+    EXPECT_TRUE(sawChecking) << "the scan showed its phrase";
+    EXPECT_EQ(panelText(QStringLiteral("menuBar.figure")).toStdString(), formatBytes(5'400'000));
+    EXPECT_EQ(panelText(QStringLiteral("menuBar.ago")), "just now");
+    EXPECT_EQ(desktop.notices(), 0) << "the panel stayed shown, so the scan posts no notice";
+
+    // 3. Clean from the panel: the line moves on to the result, then to all clear.
+    ASSERT_TRUE(panelClick(QStringLiteral("menuBar.clean")));
+    ASSERT_TRUE(AppDriver::waitFor(
+        [&] {
+            if (panelShows(QStringLiteral("menuBar.progress")) &&
+                !fs::exists(app.screenshots() / "01-panel-cleaning.png"))
+                panelScreenshot(QStringLiteral("01-panel-cleaning.png"));
+            return panelShows(QStringLiteral("menuBar.line.cleaned"));
+        },
+        std::chrono::seconds(90)));
+    EXPECT_EQ(panelText(QStringLiteral("menuBar.title")).toStdString(),
+              "Moved " + formatBytes(5'400'000) + " to trash");
+    ASSERT_TRUE(panelScreenshot(QStringLiteral("02-panel-cleaned.png")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return panelText(QStringLiteral("menuBar.title")) == "You're all clear"; },
+                                   std::chrono::seconds(30)));
+    ASSERT_TRUE(panelScreenshot(QStringLiteral("03-panel-clear.png")));
+
+    const auto trash = home / ".local/share/Trash";
+    std::set<std::string> trashed;
+    std::map<std::string, std::string> trashedContents;
+    for (const auto& info : fs::directory_iterator(trash / "info")) {
+        const fs::path original = trashInfoPath(info.path());
+        EXPECT_TRUE(isWithin(original, safeOne) || original == safeOne || isWithin(original, safeTwo) ||
+                    original == safeTwo)
+            << original;
+        EXPECT_TRUE(fs::exists(trash / "files" / info.path().stem())) << info.path();
+        trashed.insert(original.string());
+    }
+    EXPECT_FALSE(fs::exists(safeOne / "Data/offline.bnk"));
+    EXPECT_FALSE(fs::exists(safeTwo / "Cache.db"));
+    std::map<std::string, std::string> before;
+    for (const auto& [relative, bytes] : safeBefore.first) before[(safeOne / relative).string()] = bytes;
+    for (const auto& [relative, bytes] : safeBefore.second) before[(safeTwo / relative).string()] = bytes;
+    for (const auto& original : trashed) {
+        const auto stored = trash / "files" / fs::path(original).filename();
+        if (fs::is_directory(stored)) {
+            for (const auto& [relative, bytes] : contentsOf(stored))
+                EXPECT_EQ(bytes, before[(fs::path(original) / relative).string()]) << original << "/" << relative;
+        } else {
+            EXPECT_EQ(readText(stored), before[original]) << original;
+        }
+    }
+    const auto listed = run(QStringLiteral("trash-list"), {}, environment);
+    ASSERT_EQ(listed.exitCode, 0) << listed.output.toStdString();
+    std::set<std::string> listedPaths;
+    for (const auto& line : listed.output.split('\n', Qt::SkipEmptyParts))
+        listedPaths.insert(line.section(' ', 2).toStdString());
+    EXPECT_EQ(listedPaths, trashed);
+    EXPECT_EQ(contentsOf(checkFirst), checkFirstBefore);
+    const auto history = historyOf(home);
+    ASSERT_TRUE(history.contains("entries")) << history.dump();
+    EXPECT_EQ(history["entries"].size(), 1u) << history.dump();
+
+    // 4. "Open Brisklet" brings the window and hides the panel.
+    ASSERT_TRUE(panelClick(QStringLiteral("menuBar.open")));
+    ASSERT_TRUE(hasSidebar(app));
+    EXPECT_TRUE(AppDriver::waitFor([&] { return !panelShows(QStringLiteral("menuBar.open")); }));
+
+    // 5. Quit from the panel ends the application with success.
+    ASSERT_TRUE(activateIcon());
+    ASSERT_TRUE(AppDriver::waitFor([&] { return panelShows(QStringLiteral("menuBar.quit")); }));
+    const auto pid = app.processId();
+    ASSERT_TRUE(panelClick(QStringLiteral("menuBar.quit")));
+    EXPECT_TRUE(AppDriver::waitFor([&] { return app.processId() == 0; }, std::chrono::seconds(30)))
+        << "process " << pid << " still runs";
+    EXPECT_EQ(app.exitCode(), 0) << app.output().toStdString();
+    std::set<std::string> afterQuit;
+    for (const auto& info : fs::directory_iterator(trash / "info")) afterQuit.insert(trashInfoPath(info.path()));
+    EXPECT_EQ(afterQuit, trashed);
+}
+
+}  // namespace
+}  // namespace vantorel::e2e
