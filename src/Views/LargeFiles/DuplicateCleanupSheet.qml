@@ -35,6 +35,7 @@ WindowSheet {
 
         ColumnLayout {
             spacing: 8
+            Layout.preferredWidth: 572
             Layout.topMargin: 24
             Layout.leftMargin: 24
             Layout.rightMargin: 24
@@ -57,6 +58,7 @@ WindowSheet {
 
         ListView {
             objectName: "duplicateCleanupSheet.list"
+            Layout.preferredWidth: 572
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumHeight: 280
@@ -190,6 +192,7 @@ WindowSheet {
         LargeFileCautionNote {
             objectName: "duplicateCleanupSheet.iCloudWarning"
             visible: sheet.model.iCloudWarning !== ""
+            Layout.preferredWidth: 572
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24
@@ -204,6 +207,7 @@ WindowSheet {
 
         RowLayout {
             spacing: 12
+            Layout.preferredWidth: 572
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24

@@ -515,7 +515,7 @@ Rectangle {
                                     implicitWidth: 18
                                     implicitHeight: 18
                                     visible: !files.lastScanShowsClock
-                                    running: visible && lastScanGlass.visible
+                                    running: !files.lastScanShowsClock && lastScanGlass.shows
                                 }
                             }
                             Column {

@@ -33,6 +33,7 @@ WindowSheet {
 
         ColumnLayout {
             spacing: 8
+            Layout.preferredWidth: 532
             Layout.topMargin: 24
             Layout.leftMargin: 24
             Layout.rightMargin: 24
@@ -57,6 +58,7 @@ WindowSheet {
 
         ListView {
             objectName: "removeDownloadSheet.list"
+            Layout.preferredWidth: 532
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumHeight: 180
@@ -82,6 +84,7 @@ WindowSheet {
         ICloudOnlyNote {
             objectName: "removeDownloadSheet.note"
             visible: text !== ""
+            Layout.preferredWidth: 532
             text: sheet.model.leftOutNote
             Layout.fillWidth: true
             Layout.leftMargin: 24
@@ -90,6 +93,7 @@ WindowSheet {
 
         RowLayout {
             spacing: 12
+            Layout.preferredWidth: 532
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24

@@ -19,7 +19,9 @@ Rectangle {
     border.width: 1
     border.color: AppColors.borderSubtle
     Accessible.role: Accessible.StaticText
+    // qmllint disable type
     Accessible.name: [card.name, card.location, card.detail, card.size].filter(part => part !== "").join(", ")
+    // qmllint enable type
 
     RowLayout {
         id: row

@@ -30,6 +30,7 @@ WindowSheet {
 
         ColumnLayout {
             spacing: 8
+            Layout.preferredWidth: 512
             Layout.topMargin: 24
             Layout.leftMargin: 24
             Layout.rightMargin: 24
@@ -54,6 +55,7 @@ WindowSheet {
 
         ScrollView {
             objectName: "removeDownloadResultSheet.list"
+            Layout.preferredWidth: 512
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumHeight: 180
@@ -106,6 +108,7 @@ WindowSheet {
         ICloudOnlyNote {
             objectName: "removeDownloadResultSheet.note"
             visible: text !== ""
+            Layout.preferredWidth: 512
             text: sheet.model.stillSelectedNote
             Layout.fillWidth: true
             Layout.leftMargin: 24
@@ -114,6 +117,7 @@ WindowSheet {
 
         RowLayout {
             spacing: 12
+            Layout.preferredWidth: 512
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24

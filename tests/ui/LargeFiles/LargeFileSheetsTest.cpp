@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "Services/LargeFiles/DuplicateKeeper.h"
 #include "Services/Store/StoreFixture.h"
 #include "Views/LargeFiles/DuplicateCleanupSheetModel.h"
 #include "Views/LargeFiles/LargeFileSheetsPlan.h"
@@ -93,15 +94,40 @@ TEST_F(LargeFileSheetsTest, TheRequestHoldsEveryShownSetWholeWithTheKeepersSugge
         if (c.expectedID.empty()) {
             ASSERT_EQ(request.sets.size(), 2u);
             EXPECT_EQ(request.id(), request.sets[0].id + "|" + request.sets[1].id);
-            for (const auto& set : request.sets) {
-                const auto expected = set.id == "tax" ? id("Documents/Tax Return.pdf") : id("Music/Mixtape.mp3");
-                EXPECT_EQ(set.suggestedKeeperID, expected) << set.id;
-            }
+            // The keeper's own rules are tested below on a home of their own:
+            // this fixture lives under /tmp, which those rules read as a
+            // temporary folder for every copy alike.
+            for (const auto& set : request.sets)
+                EXPECT_EQ(set.suggestedKeeperID, DuplicateKeeper::suggestedKeeperID(set.copies)) << set.id;
         } else {
             ASSERT_EQ(request.sets.size(), 1u);
             EXPECT_EQ(request.id(), c.expectedID);
             EXPECT_EQ(request.sets[0].copies.size(), c.copies[0]) << "a search for one copy brings the whole set";
         }
+    }
+}
+
+TEST(ExtraCopyKeeper, AnOrdinaryFolderAndTheOriginalNameAreKeptOverDownloadsAndCopies) {
+    const auto copy = [](const char* path) {
+        LargeFile::Fields fields;
+        fields.path = path;
+        fields.sizeBytes = 1;
+        return LargeFile::make(fields, "/home/ana");
+    };
+    struct Case {
+        std::vector<const char*> copies;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {{"/home/ana/Downloads/Tax Return (1).pdf", "/home/ana/Documents/Tax Return.pdf"},
+         "/home/ana/Documents/Tax Return.pdf"},
+        {{"/home/ana/Desktop/Mixtape copy.mp3", "/home/ana/Downloads/Mixtape.mp3", "/home/ana/Music/Mixtape.mp3"},
+         "/home/ana/Music/Mixtape.mp3"},
+    };
+    for (const auto& c : cases) {
+        std::vector<LargeFile> copies;
+        for (const char* path : c.copies) copies.push_back(copy(path));
+        EXPECT_EQ(DuplicateKeeper::suggestedKeeperID(copies), c.kept);
     }
 }
 

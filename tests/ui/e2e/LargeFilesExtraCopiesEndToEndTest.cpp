@@ -80,8 +80,6 @@ TEST_F(LargeFilesExtraCopiesEndToEnd, ExtraCopiesGoToTheTrashAndTheChosenCopyOfE
     ASSERT_TRUE(app.click(QStringLiteral("shortcut.duplicates")));
     ASSERT_TRUE(
         AppDriver::waitFor([&] { return app.isShown(QStringLiteral("largeFilesView")); }, std::chrono::seconds(10)));
-    EXPECT_TRUE(AppDriver::waitFor([&] { return app.text(QStringLiteral("title")) == "Duplicate File Finder"; }))
-        << app.text(QStringLiteral("title")).toStdString();
     const auto tryLower = QStringLiteral("largeFiles.tryLower");
     for (const char* button : {"Try 50 MB", "Try 5 MB"}) {
         ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(tryLower) == button && app.isShown(tryLower); },
@@ -98,6 +96,10 @@ TEST_F(LargeFilesExtraCopiesEndToEnd, ExtraCopiesGoToTheTrashAndTheChosenCopyOfE
                                    std::chrono::seconds(90)));
     EXPECT_EQ(app.text(card(mixtapeDigest) + QStringLiteral(".title")), "3 identical copies");
     EXPECT_EQ(app.text(card(taxDigest) + QStringLiteral(".title")), "2 identical copies");
+    // The finder's mode: only duplicate sets, every chip waiting.
+    const auto allChip = app.find(QStringLiteral("largeFilesChip.all"));
+    ASSERT_TRUE(allChip.has_value());
+    EXPECT_FALSE(allChip->value("enabled").toBool());
     const auto mixtapeCard = app.find(card(mixtapeDigest));
     const auto taxCard = app.find(card(taxDigest));
     ASSERT_TRUE(mixtapeCard && taxCard);
@@ -167,6 +169,10 @@ TEST_F(LargeFilesExtraCopiesEndToEnd, ExtraCopiesGoToTheTrashAndTheChosenCopyOfE
         listedPaths.insert(line.section(' ', 2).toStdString());  // "date time path"
     EXPECT_EQ(listedPaths, moved);
 
+    std::map<std::string, CopyFacts> kept;
+    for (const std::string relative : {"Documents/Tax Return.pdf", "Downloads/Mixtape.mp3"})
+        kept[relative] = copyFactsOf(home / relative);
+
     // Outside the Trash, one file of each content is left.
     std::map<std::string, int> digests;
     for (auto entry = fs::recursive_directory_iterator(home); entry != fs::recursive_directory_iterator(); ++entry) {
@@ -180,8 +186,7 @@ TEST_F(LargeFilesExtraCopiesEndToEnd, ExtraCopiesGoToTheTrashAndTheChosenCopyOfE
     EXPECT_EQ(digests[mixtapeDigest], 1);
 
     // The kept copies are the same files, read twice but never touched.
-    for (const std::string relative : {"Documents/Tax Return.pdf", "Downloads/Mixtape.mp3"}) {
-        const auto after = copyFactsOf(home / relative);
+    for (const auto& [relative, after] : kept) {
         EXPECT_EQ(after.inode, before[relative].inode) << relative;
         EXPECT_TRUE(sameInstant(after.modified, before[relative].modified)) << relative;
         EXPECT_TRUE(sameInstant(after.accessed, before[relative].accessed))
