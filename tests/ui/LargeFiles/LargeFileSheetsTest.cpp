@@ -8,6 +8,7 @@
 #include "Views/LargeFiles/LargeFileSheetsPlan.h"
 #include "Views/LargeFiles/LargeFilesViewModel.h"
 #include "Views/LargeFiles/RemoveDownloadSheetsModel.h"
+#include "Utilities/State/DesktopLauncher.h"
 #include "Views/PageHeaders/PageSubtitles.h"
 #include "support/ManualClock.h"
 
@@ -18,6 +19,16 @@ using namespace std::chrono_literals;
 using PageHeaders::ScanWaitStatus;
 
 constexpr int64_t sheetMegabyte = 1'000'000;
+
+struct RemoveDownloadRecordingLauncher : DesktopLauncher {
+    std::vector<QStringList> shown;
+    void showItemsInFileManager(const QStringList& urls, std::function<void(bool)> done) override {
+        shown.push_back(urls);
+        if (done) done(true);
+    }
+    bool openUrl(const QUrl&) override { return true; }
+    void setClipboardText(const QString&) override {}
+};
 
 class LargeFileSheetsTest : public vantorel::testing::StoreTest {
 protected:
@@ -391,6 +402,20 @@ TEST_F(LargeFileSheetsTest, TheResultPlacesEachFileAndLeavesSkipsWithoutASize) {
     EXPECT_EQ(removed[0].toMap()[QStringLiteral("name")].toString(), "Trip.mov");
     EXPECT_EQ(removed[0].toMap()[QStringLiteral("size")].toString(), "0 bytes");
     EXPECT_TRUE(removed[0].toMap()[QStringLiteral("showsCloud")].toBool());
+
+    // "Show in Finder": every removed file in one request; the result stays.
+    auto launcher = std::make_shared<RemoveDownloadRecordingLauncher>();
+    DesktopLauncher::setShared(launcher);
+    ICloudDownloadReport two{"t", {}, {{film, 1}, {local, 2}}, {}};
+    sheets.setStore(store.get());
+    store->setRemoveDownloadResult(RemoveDownloadResult{two, 0});
+    sheets.showInFinder();
+    DesktopLauncher::setShared(nullptr);
+    ASSERT_EQ(launcher->shown.size(), 1u);
+    EXPECT_EQ(launcher->shown[0], (QStringList{QUrl::fromLocalFile(QString::fromStdString(film)).toString(),
+                                               QUrl::fromLocalFile(QString::fromStdString(local)).toString()}));
+    EXPECT_TRUE(store->removeDownloadResult());
+    sheets.setStore(nullptr);
 }
 
 }  // namespace

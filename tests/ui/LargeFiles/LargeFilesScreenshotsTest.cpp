@@ -111,6 +111,11 @@ Window {
     }
 
     void closeWindow() { window_.reset(); }
+    void key(Qt::Key key) {
+        QmlHarness::process(300);
+        QTest::keyClick(qobject_cast<QQuickWindow*>(window_.get()), key);
+        QmlHarness::process(100);
+    }
 
     // A recorded scan for the filters in force, and the queue's state.
     void recordLastScan(ScanQueueState queue) {
@@ -236,6 +241,26 @@ TEST_P(LargeFilesScreenshots, RenderEachStateOfTheTab) {
         shoot(sample.name, mode);
         closeWindow();
     }
+}
+
+TEST_F(LargeFilesScreenshots, TheLargeFileSheetsAnswerEscapeAndReturnThroughTheStore) {
+    store = makeScanStore();
+    requestExtraCopies(false);
+    show();
+    const auto rows = store->largeFiles();
+    const auto selection = store->largeFileSelection().ids();
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(store->pendingDuplicateCleanup()) << "Escape cancels the extra copies";
+    EXPECT_EQ(store->largeFiles(), rows);
+    EXPECT_EQ(store->largeFileSelection().ids(), selection);
+
+    store->setPendingRemoveDownload(RemoveDownloadRequest{"r", {store->largeFiles()[2]}, 0, 0, false});
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(store->pendingRemoveDownload()) << "Escape cancels keeping files only in iCloud";
+
+    store->setRemoveDownloadResult(RemoveDownloadResult{ICloudDownloadReport{"done", {}, {}, {}}, 0});
+    key(Qt::Key_Return);
+    EXPECT_FALSE(store->removeDownloadResult()) << "Return closes the result";
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, LargeFilesScreenshots, ::testing::Values("light", "dark"));
