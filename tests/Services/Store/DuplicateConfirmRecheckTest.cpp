@@ -211,7 +211,9 @@ TEST_F(DuplicateConfirmRecheck, EachCopyMovesOnlyWhileItAndItsKeeperStillHoldThe
             if (inTrash.contains(name)) mine.insert(name);
             if (reasons.contains(copy)) myReasons[copy] = reasons.at(copy);
             // Every extra copy that stayed is still where it was.
-            if (copy != c.copies.front()) EXPECT_EQ(fs::exists(home.path(copy)), !inTrash.contains(name)) << copy;
+            if (copy != c.copies.front()) {
+                EXPECT_EQ(fs::exists(home.path(copy)), !inTrash.contains(name)) << copy;
+            }
         }
         EXPECT_EQ(mine, c.trashed);
         EXPECT_EQ(myReasons, c.skipped);
