@@ -405,16 +405,17 @@ RecheckedDuplicates recheckedDuplicateTargets(const std::vector<DuplicateRemoval
         const auto& removal = removals[index];
         const bool answered = index < checks.size() && checks[index].copyHolds.size() == removal.extras.size();
         const DuplicateRecheck check = answered ? checks[index] : DuplicateRecheck{};
-        if (answered && check.everyCopyHolds()) {
-            result.targets.insert(result.targets.end(), removal.extras.begin(), removal.extras.end());
-            continue;
-        }
         for (std::size_t copy = 0; copy < removal.extras.size(); ++copy) {
             const auto& extra = removal.extras[copy];
-            const char* reason = !answered               ? SkippedDeletionItem::skippedForSafety
-                                 : !check.keeperHolds    ? duplicateKeeperGone
-                                 : check.copyHolds[copy] ? duplicateSetChanged
-                                                         : duplicateCopyChanged;
+            // With the keeper intact, a copy that still holds the content is
+            // extra whatever became of its neighbours.
+            if (answered && check.keeperHolds && check.copyHolds[copy]) {
+                result.targets.push_back(extra);
+                continue;
+            }
+            const char* reason = !answered            ? SkippedDeletionItem::skippedForSafety
+                                 : !check.keeperHolds ? duplicateKeeperGone
+                                                      : duplicateCopyChanged;
             result.skipped.push_back(SkippedDeletionItem::make(extra.path.string(), extra.displayName(), reason, true,
                                                                DeletionRoute::userSelected(false, false)));
         }

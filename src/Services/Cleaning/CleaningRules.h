@@ -182,13 +182,11 @@ std::vector<DuplicateRecheckSet> duplicateRecheckSets(const std::vector<Duplicat
 // other skips are.
 inline constexpr const char* duplicateKeeperGone = "The copy to keep is no longer there, so the set stayed.";
 inline constexpr const char* duplicateCopyChanged = "This copy changed since the scan, so it stayed.";
-inline constexpr const char* duplicateSetChanged =
-    "Another copy of this set changed since the scan, so the set stayed.";
 
-// A set moves its extra copies only when the keeper and every extra copy
-// still hold the set's content; otherwise nothing of it moves and each of
-// its extras is a skip with its reason. `checks` answers `removals` one to
-// one; a removal without an answer stays, skipped for safety.
+// A set moves nothing unless its keeper still holds the set's content; then
+// each extra copy moves only while it holds that content too, and every
+// copy that stays is a skip with its reason. `checks` answers `removals`
+// one to one; a removal without an answer stays, skipped for safety.
 struct RecheckedDuplicates {
     std::vector<LargeFile> targets;
     std::vector<SkippedDeletionItem> skipped;

@@ -89,6 +89,24 @@ Item {
         onCancelRequested: presenter.cancelLargeFileDeletion()
         onConfirmRequested: presenter.confirmLargeFileDeletion()
     }
+    DuplicateCleanupSheet {
+        model: presenter.duplicateCleanupSheet
+        shown: presenter.activeSheet === "duplicateCleanup"
+        onCancelRequested: presenter.duplicateCleanupSheet.cancel()
+        onConfirmRequested: presenter.duplicateCleanupSheet.confirm()
+    }
+    RemoveDownloadConfirmSheet {
+        model: presenter.removeDownloadSheets
+        shown: presenter.activeSheet === "removeDownload"
+        onCancelRequested: presenter.removeDownloadSheets.cancel()
+        onConfirmRequested: presenter.removeDownloadSheets.confirm()
+    }
+    RemoveDownloadResultSheet {
+        model: presenter.removeDownloadSheets
+        shown: presenter.activeSheet === "removeDownloadResult"
+        onDoneRequested: presenter.removeDownloadSheets.done()
+        onShowInFinderRequested: presenter.removeDownloadSheets.showInFinder()
+    }
     CleanupReceiptSheet {
         shown: presenter.activeSheet === "receipt"
         heading: presenter.receiptHeading
@@ -116,7 +134,8 @@ Item {
         readonly property string name: presenter.activeSheet
         shown: name !== "" && name !== "deletion" && name !== "receipt" && name !== "lookDeeper"
                && name !== "selfUninstall" && name !== "uninstallReview"
-               && name !== "largeFileDeletion" && name !== "ramTools"
+               && name !== "largeFileDeletion" && name !== "ramTools" && name !== "duplicateCleanup"
+               && name !== "removeDownload" && name !== "removeDownloadResult"
         sheetName: name
         title: presenter.activeSheetTitle
         onCloseRequested: presenter.dismissActiveSheet()

@@ -30,12 +30,12 @@ const SheetDriver sheetDrivers[] = {
     {"deletion", "", [](const KestroStore& s) { return s.showDeletionSheet(); }, &KestroStore::dismissDeletionSheet},
     {"largeFileDeletion", "Move selected files to Trash?",
      [](const KestroStore& s) { return s.showLargeFileDeletionSheet(); }, &KestroStore::dismissLargeFileDeletionSheet},
-    {"removeDownload", "Remove downloaded copies?",
+    {"removeDownload", "Keep Only in iCloud",
      [](const KestroStore& s) { return s.pendingRemoveDownload().has_value(); }, &KestroStore::dismissRemoveDownloads},
-    {"removeDownloadResult", "Downloaded copies removed",
+    {"removeDownloadResult", "Kept only in iCloud",
      [](const KestroStore& s) { return s.removeDownloadResult().has_value(); },
      &KestroStore::dismissRemoveDownloadResult},
-    {"duplicateCleanup", "Clean up duplicates?",
+    {"duplicateCleanup", "Delete extra copies",
      [](const KestroStore& s) { return s.pendingDuplicateCleanup().has_value(); },
      &KestroStore::dismissDuplicateCleanup},
     {"uninstallReview", "Uninstall selected apps?", [](const KestroStore& s) { return s.uninstallPlan().has_value(); },
@@ -116,6 +116,8 @@ void WindowPresenter::setStore(KestroStore* store) {
     if (store_ == store) return;
     store_ = store;
     largeFileDeletionSheet_.setStore(store);
+    duplicateCleanupSheet_.setStore(store);
+    removeDownloadSheets_.setStore(store);
     connectStore();
     emit storeChanged();
     refreshPresentation();

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "DeletionSheetModel.h"
+#include "Views/LargeFiles/DuplicateCleanupSheetModel.h"
 #include "Views/LargeFiles/LargeFileDeletionSheetModel.h"
+#include "Views/LargeFiles/RemoveDownloadSheetsModel.h"
 #include "Services/Cleaning/CleanupReceipt.h"
 #include "Services/Cleaning/CompletionOverlays.h"
 #include "Views/Celebration/CelebrationController.h"
@@ -61,6 +63,9 @@ class WindowPresenter : public QObject {
     Q_PROPERTY(vantorel::Cleanup::DeletionSheetModel* deletionSheet READ deletionSheet CONSTANT)
     Q_PROPERTY(
         vantorel::LargeFiles::LargeFileDeletionSheetModel* largeFileDeletionSheet READ largeFileDeletionSheet CONSTANT)
+    Q_PROPERTY(
+        vantorel::LargeFiles::DuplicateCleanupSheetModel* duplicateCleanupSheet READ duplicateCleanupSheet CONSTANT)
+    Q_PROPERTY(vantorel::LargeFiles::RemoveDownloadSheetsModel* removeDownloadSheets READ removeDownloadSheets CONSTANT)
 
     // ---- Receipt ----
     Q_PROPERTY(QString receiptID READ receiptID NOTIFY presentationChanged)
@@ -114,6 +119,8 @@ public:
     QString alertConfirmTitle() const;
     DeletionSheetModel* deletionSheet() { return &deletionSheet_; }
     LargeFiles::LargeFileDeletionSheetModel* largeFileDeletionSheet() { return &largeFileDeletionSheet_; }
+    LargeFiles::DuplicateCleanupSheetModel* duplicateCleanupSheet() { return &duplicateCleanupSheet_; }
+    LargeFiles::RemoveDownloadSheetsModel* removeDownloadSheets() { return &removeDownloadSheets_; }
 
     const std::optional<CleanupReceipt>& receipt() const { return receipt_; }
     QString receiptID() const;
@@ -173,6 +180,8 @@ private:
     QString shownSheet_;
     DeletionSheetModel deletionSheet_;
     LargeFiles::LargeFileDeletionSheetModel largeFileDeletionSheet_;
+    LargeFiles::DuplicateCleanupSheetModel duplicateCleanupSheet_;
+    LargeFiles::RemoveDownloadSheetsModel removeDownloadSheets_;
     std::optional<CleanupReceipt> receipt_;
     std::optional<std::string> lastReportID_;
     std::shared_ptr<DeletionSession> safeCleanupSession_;

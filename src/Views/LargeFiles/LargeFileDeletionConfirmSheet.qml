@@ -28,6 +28,7 @@ WindowSheet {
         ColumnLayout {
             spacing: 8
             Layout.topMargin: 24
+            Layout.preferredWidth: 572
             Layout.leftMargin: 24
             Layout.rightMargin: 24
             Layout.fillWidth: true
@@ -50,6 +51,7 @@ WindowSheet {
 
         ListView {
             objectName: "largeFileDeletionSheet.list"
+            Layout.preferredWidth: 572
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumHeight: 260
@@ -134,6 +136,7 @@ WindowSheet {
 
         LargeFileCautionNote {
             objectName: "largeFileDeletionSheet.allCopiesWarning"
+            Layout.preferredWidth: 572
             visible: sheet.model.consumedSetLines.length > 0
             Layout.fillWidth: true
             Layout.leftMargin: 24
@@ -155,6 +158,7 @@ WindowSheet {
 
         LargeFileCautionNote {
             objectName: "largeFileDeletionSheet.iCloudWarning"
+            Layout.preferredWidth: 572
             visible: sheet.model.iCloudWarning !== ""
             Layout.fillWidth: true
             Layout.leftMargin: 24
@@ -171,6 +175,7 @@ WindowSheet {
         RemovalSheetFooter {
             id: footer
             namePrefix: "largeFileDeletionSheet"
+            Layout.preferredWidth: 572
             sizeLine: sheet.model.sizeLine
             confirmTitle: sheet.model.confirmTitle
             itemCount: sheet.model.itemCount

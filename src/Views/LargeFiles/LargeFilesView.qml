@@ -118,13 +118,23 @@ Rectangle {
                             id: chipSlot
                             required property var modelData
                             required property int index
-                            implicitWidth: (index === files.statusPosition && files.isCheckingDuplicates
-                                            ? status.implicitWidth + 4 : 0) + chip.implicitWidth
+                            implicitWidth: (status.visible ? status.implicitWidth + 4 : 0) + chip.implicitWidth
                             height: chipRow.height
-                            // The duplicate check's status sits before the first category.
+                            // The duplicate check's status sits before the first category,
+                            // fading in as a check starts and out as it ends.
                             Row {
                                 id: status
-                                visible: chipSlot.index === files.statusPosition && files.isCheckingDuplicates
+                                objectName: "largeFiles.duplicateStatus"
+                                readonly property bool shows: chipSlot.index === files.statusPosition
+                                                              && files.isCheckingDuplicates
+                                visible: opacity > 0
+                                opacity: shows ? 1 : 0
+                                Behavior on opacity {
+                                    enabled: !Motion.reduced
+                                    NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
+                                }
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: Strings.localized("Checking for duplicates…")
                                 anchors.verticalCenter: parent.verticalCenter
                                 leftPadding: 4
                                 spacing: 6
@@ -159,7 +169,14 @@ Rectangle {
                     }
                     // With no chip but "All" before it, the status still shows.
                     Row {
-                        visible: files.isCheckingDuplicates && files.statusPosition >= files.chips.length
+                        readonly property bool shows: files.isCheckingDuplicates
+                                                      && files.statusPosition >= files.chips.length
+                        visible: opacity > 0
+                        opacity: shows ? 1 : 0
+                        Behavior on opacity {
+                            enabled: !Motion.reduced
+                            NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
+                        }
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 6
                         Text {
@@ -196,11 +213,21 @@ Rectangle {
                     spacing: 8
                     anchors.verticalCenter: parent.verticalCenter
                     AppButton {
+                        id: keepOnlyInICloud
                         objectName: "largeFiles.keepOnlyInICloud"
                         visible: files.showsKeepOnlyInICloud
-                        systemImage: "icloud"
                         text: files.keepOnlyInICloudTitle
                         enabled: files.keepOnlyInICloudEnabled
+                        // The selected size slides in and out beside the title.
+                        contentItem: AnimatedDeleteActionLabel {
+                            inactiveTitle: "Keep Only in iCloud"
+                            activeTitle: "Keep Only in iCloud"
+                            selectedCount: files.keepOnlyInICloudCount
+                            selectedBytes: files.keepOnlyInICloudBytes
+                            systemImage: "icloud"
+                            color: keepOnlyInICloud.foregroundColor
+                            font: keepOnlyInICloud.font
+                        }
                         onClicked: files.removeSelectedDownloads()
                         Basic.ToolTip.visible: hovered
                         Basic.ToolTip.text: Strings.localized("Free the space on this Mac and keep the selected files in iCloud Drive")
@@ -374,6 +401,142 @@ Rectangle {
                 copy: "largeFiles"
                 isScanning: view.isLoading
                 lastScanLine: files.lastScanLine
+            }
+
+            // The last recorded scan while the first one for these filters
+            // is pending: its chips, dimmed and inert, grey rows for its
+            // files, and the queue's status over them. The first row
+            // published replaces it with a fade.
+            Item {
+                id: lastScanGlass
+                objectName: "largeFiles.lastScan"
+                readonly property bool shows: files.contentState === LargeFilesViewModel.LastScan
+                anchors.fill: parent
+                visible: opacity > 0
+                opacity: shows ? 1 : 0
+                Behavior on opacity {
+                    enabled: !Motion.reduced
+                    NumberAnimation { duration: 250; easing.type: Easing.InOutQuad }
+                }
+
+                Flickable {
+                    id: lastScanChips
+                    objectName: "largeFiles.lastScan.chips"
+                    x: 24
+                    y: 8
+                    width: parent.width - 48
+                    height: 34
+                    contentWidth: lastScanChipRow.implicitWidth
+                    contentHeight: height
+                    interactive: false
+                    clip: true
+                    opacity: 0.55
+                    enabled: false
+                    Accessible.role: Accessible.StaticText
+                    // qmllint disable type
+                    Accessible.name: files.lastScanChips.map(chip => chip.title + " " + chip.count).join(", ")
+                    // qmllint enable type
+                    Row {
+                        id: lastScanChipRow
+                        height: parent.height
+                        spacing: 4
+                        Repeater {
+                            model: files.lastScanChips
+                            delegate: FilterChip {
+                                required property var modelData
+                                required property int index
+                                objectName: "largeFiles.lastScan.chip." + index
+                                anchors.verticalCenter: parent.verticalCenter
+                                label: modelData.title
+                                leadingSystemImage: modelData.symbol
+                                count: modelData.count
+                                isSelected: modelData.isSelected
+                                tier: FilterChipTier.Neutral
+                            }
+                        }
+                    }
+                }
+
+                Item {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: lastScanChips.bottom
+                    anchors.bottom: parent.bottom
+                    anchors.topMargin: 12
+
+                    Column {
+                        objectName: "largeFiles.lastScan.rows"
+                        x: 24
+                        width: parent.width - 48
+                        spacing: 6
+                        opacity: 0.4
+                        Accessible.ignored: true
+                        Repeater {
+                            model: files.lastScanRowWidths
+                            delegate: LargeFileSkeletonRow {
+                                required property var modelData
+                                width: parent.width
+                                titleWidth: modelData
+                            }
+                        }
+                    }
+
+                    Rectangle {
+                        objectName: "largeFiles.lastScan.capsule"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: Math.max(0, Math.min(parent.height / 2 - height, 120))
+                        implicitWidth: capsuleRow.implicitWidth + 36
+                        implicitHeight: capsuleRow.implicitHeight + 24
+                        radius: height / 2
+                        color: AppColors.surfaceRaised
+                        border.width: 0.5
+                        border.color: AppColors.borderStrong
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: files.lastScanTitle + ", " + files.lastScanSubtitle
+
+                        Row {
+                            id: capsuleRow
+                            x: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 12
+                            Item {
+                                width: 24
+                                height: 24
+                                anchors.verticalCenter: parent.verticalCenter
+                                Symbol {
+                                    anchors.centerIn: parent
+                                    visible: files.lastScanShowsClock
+                                    systemImage: "clock.arrow.circlepath"
+                                    size: 14
+                                    color: AppColors.textTertiary
+                                }
+                                Basic.BusyIndicator {
+                                    anchors.centerIn: parent
+                                    implicitWidth: 18
+                                    implicitHeight: 18
+                                    visible: !files.lastScanShowsClock
+                                    running: !files.lastScanShowsClock && lastScanGlass.shows
+                                }
+                            }
+                            Column {
+                                spacing: 2
+                                anchors.verticalCenter: parent.verticalCenter
+                                Text {
+                                    objectName: "largeFiles.lastScan.title"
+                                    text: files.lastScanTitle
+                                    font: AppStyle.headline
+                                    color: AppColors.textPrimary
+                                }
+                                Text {
+                                    objectName: "largeFiles.lastScan.subtitle"
+                                    text: files.lastScanSubtitle
+                                    font: AppStyle.numbers(AppStyle.metadata)
+                                    color: AppColors.textSecondary
+                                }
+                            }
+                        }
+                    }
+                }
             }
 
             // After a scan that listed nothing: why, and what to try.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "LargeFileSheetsPlan.h"
+
 #include "Platform/UserDefaults.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
@@ -246,8 +248,42 @@ LargeFilesViewModel::ContentState LargeFilesViewModel::contentState() const {
     if (!store_) return ContentState::Empty;
     const auto status = PageHeaders::scanWaitStatus(*store_, ScanStep::largeFiles, isLoading_);
     if (store_->isAwaitingFirstLargeFileScan() || status.kind == PageHeaders::ScanWaitStatus::Kind::scanning)
-        return ContentState::Placeholder;
+        return store_->largeFilesLastScan() ? ContentState::LastScan : ContentState::Placeholder;
     return ContentState::Empty;
+}
+
+QString LargeFilesViewModel::lastScanTitle() const {
+    if (!store_) return {};
+    return qtText(lastScanCapsuleTitle(PageHeaders::scanWaitStatus(*store_, ScanStep::largeFiles, isLoading_)));
+}
+
+QString LargeFilesViewModel::lastScanSubtitle() const {
+    const auto lastScan = store_ ? store_->largeFilesLastScan() : std::nullopt;
+    return lastScan ? qtText(lastScanCapsuleSubtitle(*lastScan, clock_->now())) : QString();
+}
+
+bool LargeFilesViewModel::lastScanShowsClock() const {
+    return store_ && lastScanCapsuleShowsClock(PageHeaders::scanWaitStatus(*store_, ScanStep::largeFiles, isLoading_));
+}
+
+QVariantList LargeFilesViewModel::lastScanChips() const {
+    QVariantList list;
+    const auto lastScan = store_ ? store_->largeFilesLastScan() : std::nullopt;
+    if (!lastScan) return list;
+    for (const auto& chip : LargeFiles::lastScanChips(*lastScan))
+        list.push_back(QVariantMap{{QStringLiteral("title"), qtText(chip.title)},
+                                   {QStringLiteral("symbol"), qtText(chip.symbol)},
+                                   {QStringLiteral("count"), static_cast<double>(chip.count)},
+                                   {QStringLiteral("isSelected"), chip.isSelected}});
+    return list;
+}
+
+QVariantList LargeFilesViewModel::lastScanRowWidths() const {
+    QVariantList list;
+    const auto lastScan = store_ ? store_->largeFilesLastScan() : std::nullopt;
+    if (!lastScan) return list;
+    for (const int width : lastScanSkeletonRows(lastScan->count)) list.push_back(width);
+    return list;
 }
 
 QString LargeFilesViewModel::listIdentity() const {
@@ -334,6 +370,17 @@ bool LargeFilesViewModel::showsDeleteExtraCopies() const {
 
 bool LargeFilesViewModel::showsKeepOnlyInICloud() const {
     return isICloudFilterActive(inputs());
+}
+
+int LargeFilesViewModel::keepOnlyInICloudCount() const {
+    return store_ ? static_cast<int>(store_->selectedRemovableDownloads().size()) : 0;
+}
+
+double LargeFilesViewModel::keepOnlyInICloudBytes() const {
+    int64_t bytes = 0;
+    if (store_)
+        for (const auto& file : store_->selectedRemovableDownloads()) bytes += file.sizeBytes;
+    return static_cast<double>(bytes);
 }
 
 QString LargeFilesViewModel::keepOnlyInICloudTitle() const {

@@ -58,6 +58,11 @@ class LargeFilesViewModel : public QObject {
     Q_PROPERTY(QStringList emptyCardUnreadable READ emptyCardUnreadable NOTIFY planChanged)
     Q_PROPERTY(QVariantList emptyCardCloudRows READ emptyCardCloudRows NOTIFY planChanged)
     Q_PROPERTY(QStringList listCardUnreadable READ listCardUnreadable NOTIFY planChanged)
+    Q_PROPERTY(QString lastScanTitle READ lastScanTitle NOTIFY planChanged)
+    Q_PROPERTY(QString lastScanSubtitle READ lastScanSubtitle NOTIFY planChanged)
+    Q_PROPERTY(bool lastScanShowsClock READ lastScanShowsClock NOTIFY planChanged)
+    Q_PROPERTY(QVariantList lastScanChips READ lastScanChips NOTIFY planChanged)
+    Q_PROPERTY(QVariantList lastScanRowWidths READ lastScanRowWidths NOTIFY planChanged)
 
     Q_PROPERTY(int selectAllState READ selectAllState NOTIFY selectionChanged)
     Q_PROPERTY(bool selectAllEnabled READ selectAllEnabled NOTIFY planChanged)
@@ -65,11 +70,13 @@ class LargeFilesViewModel : public QObject {
     Q_PROPERTY(bool showsKeepOnlyInICloud READ showsKeepOnlyInICloud NOTIFY planChanged)
     Q_PROPERTY(QString keepOnlyInICloudTitle READ keepOnlyInICloudTitle NOTIFY selectionChanged)
     Q_PROPERTY(bool keepOnlyInICloudEnabled READ keepOnlyInICloudEnabled NOTIFY selectionChanged)
+    Q_PROPERTY(int keepOnlyInICloudCount READ keepOnlyInICloudCount NOTIFY selectionChanged)
+    Q_PROPERTY(double keepOnlyInICloudBytes READ keepOnlyInICloudBytes NOTIFY selectionChanged)
 
 public:
     // What fills the list area. QML reads enumeration members only when
     // they start with a capital.
-    enum class ContentState { List, FilteredEmpty, Placeholder, Empty };
+    enum class ContentState { List, FilteredEmpty, Placeholder, LastScan, Empty };
     Q_ENUM(ContentState)
 
     explicit LargeFilesViewModel(QObject* parent = nullptr);
@@ -126,12 +133,22 @@ public:
     QStringList emptyCardUnreadable() const;
     QVariantList emptyCardCloudRows() const;
     QStringList listCardUnreadable() const;
+    // The capsule over the last recorded scan (ContentState::LastScan).
+    QString lastScanTitle() const;
+    QString lastScanSubtitle() const;
+    bool lastScanShowsClock() const;
+    QVariantList lastScanChips() const;
+    QVariantList lastScanRowWidths() const;
     int selectAllState() const;
     bool selectAllEnabled() const { return !visibleIndices_.empty(); }
     bool showsDeleteExtraCopies() const;
     bool showsKeepOnlyInICloud() const;
     QString keepOnlyInICloudTitle() const;
     bool keepOnlyInICloudEnabled() const;
+    // What the button's morphing label counts: the selected files that can
+    // be kept only in iCloud, and their size (a double for the views).
+    int keepOnlyInICloudCount() const;
+    double keepOnlyInICloudBytes() const;
 
     // ---- Actions ----
     Q_INVOKABLE void chooseSize(int megabytes);

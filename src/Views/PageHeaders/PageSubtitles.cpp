@@ -39,10 +39,17 @@ std::optional<std::string> devToolsSubtitle(const KestroStore& store, Date now) 
     return pageSubtitle(figures.count, figures.bytes);
 }
 
-std::optional<std::string> largeFilesSubtitle(const KestroStore& store, const LargeFilesListView& list) {
+std::optional<std::string> largeFilesSubtitle(const KestroStore& store, const LargeFilesListView& list, Date now) {
     if (!store.hasFullDiskAccess()) return std::nullopt;
-    // The saved large-file scan is not restored yet, so no "From the last
-    // scan" line can apply here.
+    // The record only answers while no row is listed and the first scan for
+    // these filters is pending, so rows always win over it.
+    if (const auto lastScan = store.largeFilesLastScan()) {
+        auto text = formatLocalized("From the last scan, %@", {compactAgoText(lastScan->scannedAt, now)});
+        if (scanWaitStatus(store, ScanStep::largeFiles, store.isScanningLargeFiles()).kind !=
+            ScanWaitStatus::Kind::notScanned)
+            text += localized(" · Checking again…");
+        return text;
+    }
     return largeFilesPageSubtitle(store, list);
 }
 
@@ -143,7 +150,7 @@ std::optional<std::string> selectedPageSubtitle(const KestroStore& store, Date n
     case Tab::devTools:
         return devToolsSubtitle(store, now);
     case Tab::largeFiles:
-        return largeFilesSubtitle(store, list);
+        return largeFilesSubtitle(store, list, now);
     case Tab::uninstaller:
         return uninstallerSubtitle(store, now);
     case Tab::browserCaches:

@@ -312,7 +312,7 @@ TEST(DuplicateTargets, EverySetKeepsExactlyOneCopy) {
     EXPECT_EQ(reads[1].copyPaths, (std::vector<std::string>{"/b1"}));
 }
 
-TEST(DuplicateTargets, ASetMovesOnlyWhenTheRecheckVouchesForTheKeeperAndEveryExtraCopy) {
+TEST(DuplicateTargets, ACopyMovesOnlyWhenTheRecheckVouchesForItAndForItsKeeper) {
     const auto chosen = duplicateTargets(
         {copySet("intact", {"/a1", "/a2", "/a3"}, "/a1"), copySet("keeperGone", {"/b1", "/b2"}, "/b1"),
          copySet("oneCopyChanged", {"/c1", "/c2", "/c3"}, "/c1"), copySet("unanswered", {"/d1", "/d2"}, "/d1")},
@@ -320,7 +320,7 @@ TEST(DuplicateTargets, ASetMovesOnlyWhenTheRecheckVouchesForTheKeeperAndEveryExt
     const auto rechecked =
         recheckedDuplicateTargets(chosen.removals, {{true, {true, true}}, {false, {false}}, {true, {false, true}}});
 
-    EXPECT_EQ(ids(rechecked.targets), (std::vector<std::string>{"/a2", "/a3"}));
+    EXPECT_EQ(ids(rechecked.targets), (std::vector<std::string>{"/a2", "/a3", "/c3"}));
     std::vector<std::pair<std::string, std::string>> skipped;
     for (const auto& skip : rechecked.skipped) {
         skipped.emplace_back(skip.path, skip.reason);
@@ -330,7 +330,6 @@ TEST(DuplicateTargets, ASetMovesOnlyWhenTheRecheckVouchesForTheKeeperAndEveryExt
     EXPECT_EQ(skipped, (std::vector<std::pair<std::string, std::string>>{
                            {"/b2", duplicateKeeperGone},
                            {"/c2", duplicateCopyChanged},
-                           {"/c3", duplicateSetChanged},
                            {"/d2", SkippedDeletionItem::skippedForSafety},
                        }));
     EXPECT_EQ(rechecked.skipped[0].displayName, "b2");

@@ -1,5 +1,7 @@
 #include "CleaningFixture.h"
 
+#include <functional>
+
 #include "Services/Cleaning/CleaningRules.h"
 #include "Services/Deletion/FileDeleter.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
@@ -138,6 +140,85 @@ TEST_F(DuplicateConfirmRecheck, ACleanupWhoseEverySetChangedMovesNothingAndStill
     ASSERT_TRUE(store->manualDeletionSession());
     EXPECT_EQ(store->manualDeletionSession()->failedItems().size(), 1u);
     EXPECT_FALSE(store->isDeleting());
+}
+
+TEST_F(DuplicateConfirmRecheck, EachCopyMovesOnlyWhileItAndItsKeeperStillHoldTheScannedContent) {
+    // One set per case, each of its own content, changed after the scan as
+    // the case says; the keeper is the first copy.
+    struct Case {
+        const char* name;
+        std::vector<std::string> copies;
+        std::function<void(const fixtures::TempHome&)> change;
+        std::set<std::string> trashed;
+        std::map<std::string, std::string> skipped;
+    };
+    const std::vector<Case> cases{
+        {"an intact set",
+         {"Documents/intact/a.bin", "Downloads/intact-b.bin", "Desktop/intact-c.bin"},
+         [](const auto&) {},
+         {"intact-b.bin", "intact-c.bin"},
+         {}},
+        {"a copy rewritten after the scan",
+         {"Documents/rewritten/a.bin", "Downloads/rewritten-b.bin", "Desktop/rewritten-c.bin"},
+         [](const auto& h) { h.tree().writePatternedFile("Downloads/rewritten-b.bin", sixMegabytes, 90); },
+         {"rewritten-c.bin"},
+         {{"Downloads/rewritten-b.bin", CleaningRules::duplicateCopyChanged}}},
+        {"the keeper deleted",
+         {"Documents/deleted/a.bin", "Downloads/deleted-b.bin"},
+         [](const auto& h) { fs::remove(h.path("Documents/deleted/a.bin")); },
+         {},
+         {{"Downloads/deleted-b.bin", CleaningRules::duplicateKeeperGone}}},
+        {"the keeper replaced by another file of its name",
+         {"Documents/replaced/a.bin", "Downloads/replaced-b.bin"},
+         [](const auto& h) {
+             fs::remove(h.path("Documents/replaced/a.bin"));
+             h.tree().writePatternedFile("Documents/replaced/a.bin", sixMegabytes, 91);
+         },
+         {},
+         {{"Downloads/replaced-b.bin", CleaningRules::duplicateKeeperGone}}},
+        {"a copy hard-linked to the keeper since the scan",
+         {"Documents/linked/a.bin", "Downloads/linked-b.bin", "Desktop/linked-c.bin"},
+         [](const auto& h) {
+             fs::remove(h.path("Downloads/linked-b.bin"));
+             fs::create_hard_link(h.path("Documents/linked/a.bin"), h.path("Downloads/linked-b.bin"));
+         },
+         {},
+         {{"Downloads/linked-b.bin", CleaningRules::duplicateKeeperGone},
+          {"Desktop/linked-c.bin", CleaningRules::duplicateKeeperGone}}},
+    };
+    uint64_t seed = 40;
+    for (const auto& c : cases) {
+        ++seed;
+        for (const auto& copy : c.copies) home.tree().writePatternedFile(copy, sixMegabytes, seed);
+    }
+    auto store = makeLiveStore();
+    scanAndRequest(*store, cases.size());
+    std::vector<std::string> keepers;
+    for (const auto& c : cases) keepers.push_back(c.copies.front());
+    const auto chosen = keeping(*store, keepers);
+
+    for (const auto& c : cases) c.change(home);
+    QCoro::waitFor(store->confirmDuplicateCleanup(chosen));
+
+    const auto inTrash = trashed();
+    const auto reasons = skipReasons(*store);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::set<std::string> mine;
+        std::map<std::string, std::string> myReasons;
+        for (const auto& copy : c.copies) {
+            const auto name = fs::path(copy).filename().string();
+            if (inTrash.contains(name)) mine.insert(name);
+            if (reasons.contains(copy)) myReasons[copy] = reasons.at(copy);
+            // Every extra copy that stayed is still where it was.
+            if (copy != c.copies.front()) {
+                EXPECT_EQ(fs::exists(home.path(copy)), !inTrash.contains(name)) << copy;
+            }
+        }
+        EXPECT_EQ(mine, c.trashed);
+        EXPECT_EQ(myReasons, c.skipped);
+    }
+    EXPECT_EQ(history.archive().entries.size(), 1u);
 }
 
 }  // namespace

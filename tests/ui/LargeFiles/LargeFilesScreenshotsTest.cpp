@@ -111,6 +111,37 @@ Window {
     }
 
     void closeWindow() { window_.reset(); }
+    void key(Qt::Key key) {
+        QmlHarness::process(300);
+        QTest::keyClick(qobject_cast<QQuickWindow*>(window_.get()), key);
+        QmlHarness::process(100);
+    }
+
+    // A recorded scan for the filters in force, and the queue's state.
+    void recordLastScan(ScanQueueState queue) {
+        ScanRecord record;
+        record.completedAt = std::chrono::system_clock::now() - 2h;
+        record.count = 50;
+        record.bytes = 48'000'000'000;
+        record.largeFileFilter = LargeFileFilterSnapshot{100, 0};
+        record.largeFileCategories = {{{"video", 30, 40'000'000'000}, {"archive", 20, 8'000'000'000}}};
+        store->setScanRecords({{OverviewCategory::largeFiles, record}});
+        store->setScanQueue(std::move(queue));
+    }
+    void requestExtraCopies(bool keepLocal) {
+        fillRows();
+        auto cloudCopy = file("Library/Mobile Documents/com~apple~CloudDocs/Mixes/Mixtape.mp3", 6'000'000,
+                              LargeFileCategory::audio, 500, true);
+        auto music = file("Music/Mixtape.mp3", 6'000'000, LargeFileCategory::audio, 500);
+        auto downloads = file("Downloads/Mixtape.mp3", 6'000'000, LargeFileCategory::audio, 500);
+        auto tax = file("Documents/Tax Return.pdf", 7'000'000, LargeFileCategory::pdf, 500);
+        auto taxCopy = file("Downloads/Tax Return (1).pdf", 7'000'000, LargeFileCategory::pdf, 500);
+        DuplicateCleanupRequest request;
+        request.sets.push_back(
+            {std::string(64, 'b'), {cloudCopy, downloads, music}, keepLocal ? music.id : cloudCopy.id});
+        request.sets.push_back({std::string(64, 'c'), {tax, taxCopy}, tax.id});
+        store->setPendingDuplicateCleanup(request);
+    }
 
     std::unique_ptr<KestroStore> store;
 
@@ -142,6 +173,55 @@ TEST_P(LargeFilesScreenshots, RenderEachStateOfTheTab) {
         {"largefiles-incomplete", [incomplete](auto& t) { t.finishScan(incomplete); }, {}, {}},
         {"largefiles-filtered-empty", [](auto& t) { t.fillRows(); }, QStringLiteral("tax 2021 receipts"), {}},
         {"largefiles-placeholder", [](auto&) {}, {}, {}},
+        {"largefiles-capsule-waiting",
+         [](auto& t) {
+             t.recordLastScan({ScanStep::cachesAndDevTools, {ScanStep::largeFiles}});
+         },
+         {},
+         {}},
+        {"largefiles-capsule-scanning",
+         [](auto& t) {
+             t.recordLastScan({ScanStep::largeFiles, {}});
+         },
+         {},
+         {}},
+        {"largefiles-capsule-not-scanned", [](auto& t) { t.recordLastScan({}); }, {}, {}},
+        {"largefiles-extra-copies-sheet", [](auto& t) { t.requestExtraCopies(false); }, {}, {}},
+        {"largefiles-extra-copies-icloud-note", [](auto& t) { t.requestExtraCopies(true); }, {}, {}},
+        {"largefiles-icloud-confirm",
+         [](auto& t) {
+             t.fillRows();
+             t.store->setPendingRemoveDownload(RemoveDownloadRequest{"r", {t.store->largeFiles()[2]}, 2, 1, true});
+         },
+         {},
+         {}},
+        {"largefiles-icloud-result",
+         [this](auto& t) {
+             t.fillRows();
+             const auto drive = home.path("Library/Mobile Documents/com~apple~CloudDocs");
+             ICloudDownloadReport report{
+                 "r",
+                 {},
+                 {{(drive / "Scans/Tax return 2021.pdf").string(), 1'200'000'000},
+                  {(drive / "Films/Trip.mov").string(), 3'400'000'000}},
+                 {{(drive / "Films/Edit.mov").string(), "This file is open in an app. Quit the app, then try again."}}};
+             t.store->setRemoveDownloadResult(RemoveDownloadResult{report, 1});
+         },
+         {},
+         {}},
+        {"largefiles-icloud-nothing-changed",
+         [this](auto& t) {
+             const auto drive = home.path("Library/Mobile Documents/com~apple~CloudDocs");
+             ICloudDownloadReport report{
+                 "r",
+                 {},
+                 {},
+                 {{(drive / "Films/Edit.mov").string(), "This file is open in an app. Quit the app, then try again."},
+                  {home.path("Movies/Local.mov").string(), "This file isn't stored in iCloud."}}};
+             t.store->setRemoveDownloadResult(RemoveDownloadResult{report, 0});
+         },
+         {},
+         {}},
         {"largefiles-trash-sheet",
          [](auto& t) {
              t.fillRows();
@@ -161,6 +241,26 @@ TEST_P(LargeFilesScreenshots, RenderEachStateOfTheTab) {
         shoot(sample.name, mode);
         closeWindow();
     }
+}
+
+TEST_F(LargeFilesScreenshots, TheLargeFileSheetsAnswerEscapeAndReturnThroughTheStore) {
+    store = makeScanStore();
+    requestExtraCopies(false);
+    show();
+    const auto rows = store->largeFiles();
+    const auto selection = store->largeFileSelection().ids();
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(store->pendingDuplicateCleanup()) << "Escape cancels the extra copies";
+    EXPECT_EQ(store->largeFiles(), rows);
+    EXPECT_EQ(store->largeFileSelection().ids(), selection);
+
+    store->setPendingRemoveDownload(RemoveDownloadRequest{"r", {store->largeFiles()[2]}, 0, 0, false});
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(store->pendingRemoveDownload()) << "Escape cancels keeping files only in iCloud";
+
+    store->setRemoveDownloadResult(RemoveDownloadResult{ICloudDownloadReport{"done", {}, {}, {}}, 0});
+    key(Qt::Key_Return);
+    EXPECT_FALSE(store->removeDownloadResult()) << "Return closes the result";
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, LargeFilesScreenshots, ::testing::Values("light", "dark"));
