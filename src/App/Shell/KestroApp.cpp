@@ -139,6 +139,13 @@ QObject* KestroApp::trashStoreObject() const {
 QObject* KestroApp::updaterObject() const {
     return parts_.updater.get();
 }
+QObject* KestroApp::startupPreferencesObject() const {
+    return &parts_.startupPreferences();
+}
+QObject* KestroApp::removedAppMonitorObject() const {
+    // The live monitor is an observable object; a stand-in may not be.
+    return dynamic_cast<QObject*>(parts_.services.removedAppMonitor.get());
+}
 
 bool KestroApp::showsMenuBarIcon() const {
     return parts_.startupPreferences().showsMenuBarIcon();

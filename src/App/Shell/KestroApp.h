@@ -40,6 +40,9 @@ class KestroApp : public QObject {
     Q_PROPERTY(QObject* diskStore READ diskStoreObject CONSTANT)
     Q_PROPERTY(QObject* trashStore READ trashStoreObject CONSTANT)
     Q_PROPERTY(QObject* updater READ updaterObject CONSTANT)
+    // The start-up preferences and the deleted-app reviews, for the Settings tab.
+    Q_PROPERTY(QObject* startupPreferences READ startupPreferencesObject CONSTANT)
+    Q_PROPERTY(QObject* removedAppMonitor READ removedAppMonitorObject CONSTANT)
     Q_PROPERTY(vantorel::KestroCommands* commands READ commands CONSTANT)
     Q_PROPERTY(bool showsMenuBarIcon READ showsMenuBarIcon WRITE setShowsMenuBarIcon NOTIFY showsMenuBarIconChanged)
     Q_PROPERTY(bool showsLaunchIntro READ showsLaunchIntro NOTIFY showsLaunchIntroChanged)
@@ -133,6 +136,8 @@ private:
     QObject* diskStoreObject() const;
     QObject* trashStoreObject() const;
     QObject* updaterObject() const;
+    QObject* startupPreferencesObject() const;
+    QObject* removedAppMonitorObject() const;
     void applyAppAppearance();
     void terminate();
     void setQuitQuestionPresented(bool presented);

@@ -37,6 +37,9 @@ public:
     bool start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
                std::chrono::seconds patience = std::chrono::seconds(60));
     void stop();
+    // Waits for the application to end by itself: its exit code, -1 after a
+    // crash, none while it still runs.
+    std::optional<int> waitForExit(std::chrono::milliseconds patience = std::chrono::seconds(30));
 
     std::optional<QJsonObject> request(const QJsonObject& message);
     bool click(const QString& name);

@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantorel
+
+// A switch with its label. The switch shows what the store holds: after a
+// toggle it follows `on` again, so a refused change springs back.
+RowLayout {
+    id: row
+
+    property string title
+    property bool on
+    property alias switchName: toggle.objectName
+
+    signal toggledTo(bool on)
+
+    Layout.fillWidth: true
+    spacing: 10
+
+    Text {
+        Layout.fillWidth: true
+        text: row.title
+        font: AppStyle.body
+        color: row.enabled ? AppColors.textPrimary : AppColors.textTertiary
+        wrapMode: Text.WordWrap
+    }
+    Switch {
+        id: toggle
+        checked: row.on
+        Accessible.name: row.title
+        onToggled: {
+            row.toggledTo(checked)
+            checked = Qt.binding(() => row.on)
+        }
+    }
+}
