@@ -165,7 +165,13 @@ void KestroApp::applicationWillFinishLaunching(const std::vector<std::string>& a
 
 void KestroApp::applicationDidFinishLaunching(const std::vector<std::string>& arguments) {
     parts_.launchContext->captureLaunchKind(arguments);
-    parts_.applyAppearance(QString::fromUtf8(AppearanceModes::rawValue(AppearanceModes::current(*parts_.defaults))));
+    // Here the window may already stand (it is made before launching ends):
+    // it keeps its own mode rather than the one for windowless work.
+    if (windowHasAppeared_)
+        applyAppAppearance();
+    else
+        parts_.applyAppearance(
+            QString::fromUtf8(AppearanceModes::rawValue(AppearanceModes::current(*parts_.defaults))));
     parts_.bootstrapper->bootstrapOnce();
     parts_.services.finderService->install();
     parts_.services.finderService->refreshRegistrationIfNeeded(*parts_.defaults);

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Vantorel
 
@@ -22,10 +21,14 @@ RowLayout {
         text: row.title
         font: AppStyle.body
         color: row.enabled ? AppColors.textPrimary : AppColors.textTertiary
-        wrapMode: Text.WordWrap
+        // One line: a wrapping label reports its height at no width and
+        // leaves the row taller than it is drawn.
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignVCenter
     }
-    Switch {
+    SettingsSwitch {
         id: toggle
+        Layout.alignment: Qt.AlignVCenter
         checked: row.on
         Accessible.name: row.title
         onToggled: {

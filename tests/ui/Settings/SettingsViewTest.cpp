@@ -191,8 +191,9 @@ TEST_P(SettingsScreenshots, RenderGrantedNotGrantedAndChecking) {
         bool granted;
         bool holdsCheck;
     };
-    for (const auto& sample : {Sample{"settings-granted", true, false}, Sample{"settings-not-granted", false, false},
-                               Sample{"settings-checking", true, true}}) {
+    // Checking first, while the store still holds the granted answer.
+    for (const auto& sample : {Sample{"settings-checking", true, true}, Sample{"settings-granted", true, false},
+                               Sample{"settings-not-granted", false, false}}) {
         SCOPED_TRACE(sample.name);
         probe->setGranted(sample.granted);
         if (sample.holdsCheck) probe->hold();
