@@ -25,6 +25,7 @@
 #include "Utilities/AppSupportFolder.h"
 #include "Utilities/State/DesktopBridge.h"
 #include "Views/Overview/OverviewViewModel.h"
+#include "Views/Settings/SettingsGuideWindowPanel.h"
 #include "Views/Window/ContentViewModel.h"
 
 Q_IMPORT_QML_PLUGIN(VantorelPlugin)
@@ -181,6 +182,10 @@ int main(int argc, char* argv[]) {
     // The module's QML lives under qrc:/Vantorel; files in its subfolders
     // find the module's other QML types only through this import path.
     engine.addImportPath(QStringLiteral("qrc:/"));
+    // The guide panel draws with this engine: in place before anything asks
+    // for the shared panel, and gone before the engine.
+    vantorel::SettingsGuidePanel::setShared(std::make_shared<vantorel::settings::SettingsGuideWindowPanel>(engine));
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { vantorel::SettingsGuidePanel::setShared(nullptr); });
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);

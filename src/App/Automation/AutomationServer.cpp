@@ -61,7 +61,35 @@ std::optional<int> keyNamed(const QString& name) {
                 {"Space", Qt::Key_Space},   {"Up", Qt::Key_Up},         {"Down", Qt::Key_Down}};
     for (const auto& key : keys)
         if (name == QLatin1String(key.name)) return key.key;
+    // A single printable character, as in a chord ("Ctrl+Q", "Ctrl+,"):
+    // Qt's key codes for these are their upper-case ASCII codes.
+    if (name.size() == 1 && name[0].unicode() > 0x20 && name[0].unicode() < 0x7f) return name[0].toUpper().unicode();
     return std::nullopt;
+}
+
+// "Ctrl+Q": the modifiers before the last "+", then the key.
+struct AutomationChord {
+    int key = 0;
+    Qt::KeyboardModifiers modifiers;
+};
+std::optional<AutomationChord> chordNamed(const QString& name) {
+    AutomationChord chord;
+    QStringList parts = name.split(QLatin1Char('+'));
+    const QString last = parts.takeLast();
+    for (const auto& part : parts) {
+        if (part == QLatin1String("Ctrl"))
+            chord.modifiers |= Qt::ControlModifier;
+        else if (part == QLatin1String("Shift"))
+            chord.modifiers |= Qt::ShiftModifier;
+        else if (part == QLatin1String("Alt"))
+            chord.modifiers |= Qt::AltModifier;
+        else
+            return std::nullopt;
+    }
+    const auto key = keyNamed(last);
+    if (!key) return std::nullopt;
+    chord.key = *key;
+    return chord;
 }
 
 QJsonObject failure(const QString& error) {
@@ -286,18 +314,20 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
         return {{"ok", true}};
     }
     if (op == QLatin1String("key")) {
-        const auto key = keyNamed(request.value(QStringLiteral("key")).toString());
-        if (!key) return failure(QStringLiteral("unknown key"));
+        const auto chord = chordNamed(request.value(QStringLiteral("key")).toString());
+        if (!chord) return failure(QStringLiteral("unknown key"));
+        const int key = chord->key;
         shown->requestActivate();
         // Through the window system's path, shortcut map included, as a
         // person's key press arrives.
-        const QString text = *key == Qt::Key_Return   ? QStringLiteral("\r")
-                             : *key == Qt::Key_Escape ? QStringLiteral("\x1b")
-                             : *key == Qt::Key_Space  ? QStringLiteral(" ")
-                             : *key == Qt::Key_Tab    ? QStringLiteral("\t")
-                                                      : QString();
+        const QString text = chord->modifiers != Qt::NoModifier ? QString()
+                             : key == Qt::Key_Return            ? QStringLiteral("\r")
+                             : key == Qt::Key_Escape            ? QStringLiteral("\x1b")
+                             : key == Qt::Key_Space             ? QStringLiteral(" ")
+                             : key == Qt::Key_Tab               ? QStringLiteral("\t")
+                                                                : QString();
         for (auto type : {QEvent::KeyPress, QEvent::KeyRelease})
-            qt_handleKeyEvent(shown, type, *key, Qt::NoModifier, text);
+            qt_handleKeyEvent(shown, type, key, chord->modifiers, text);
         return {{"ok", true}};
     }
     if (op == QLatin1String("screenshot")) {

@@ -139,6 +139,13 @@ QObject* KestroApp::trashStoreObject() const {
 QObject* KestroApp::updaterObject() const {
     return parts_.updater.get();
 }
+QObject* KestroApp::startupPreferencesObject() const {
+    return &parts_.startupPreferences();
+}
+QObject* KestroApp::removedAppMonitorObject() const {
+    // The live monitor is an observable object; a stand-in may not be.
+    return dynamic_cast<QObject*>(parts_.services.removedAppMonitor.get());
+}
 
 QObject* KestroApp::menuModelObject() const {
     return parts_.menuModel;
@@ -162,7 +169,13 @@ void KestroApp::applicationWillFinishLaunching(const std::vector<std::string>& a
 
 void KestroApp::applicationDidFinishLaunching(const std::vector<std::string>& arguments) {
     parts_.launchContext->captureLaunchKind(arguments);
-    parts_.applyAppearance(QString::fromUtf8(AppearanceModes::rawValue(AppearanceModes::current(*parts_.defaults))));
+    // Here the window may already stand (it is made before launching ends):
+    // it keeps its own mode rather than the one for windowless work.
+    if (windowHasAppeared_)
+        applyAppAppearance();
+    else
+        parts_.applyAppearance(
+            QString::fromUtf8(AppearanceModes::rawValue(AppearanceModes::current(*parts_.defaults))));
     parts_.bootstrapper->bootstrapOnce();
     parts_.services.finderService->install();
     parts_.services.finderService->refreshRegistrationIfNeeded(*parts_.defaults);

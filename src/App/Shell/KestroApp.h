@@ -42,6 +42,9 @@ class KestroApp : public QObject {
     Q_PROPERTY(QObject* updater READ updaterObject CONSTANT)
     // The menu-bar model the tray panel shows.
     Q_PROPERTY(QObject* menuModel READ menuModelObject CONSTANT)
+    // The start-up preferences and the deleted-app reviews, for the Settings tab.
+    Q_PROPERTY(QObject* startupPreferences READ startupPreferencesObject CONSTANT)
+    Q_PROPERTY(QObject* removedAppMonitor READ removedAppMonitorObject CONSTANT)
     Q_PROPERTY(vantorel::KestroCommands* commands READ commands CONSTANT)
     Q_PROPERTY(bool showsMenuBarIcon READ showsMenuBarIcon WRITE setShowsMenuBarIcon NOTIFY showsMenuBarIconChanged)
     Q_PROPERTY(bool showsLaunchIntro READ showsLaunchIntro NOTIFY showsLaunchIntroChanged)
@@ -136,6 +139,8 @@ private:
     QObject* trashStoreObject() const;
     QObject* updaterObject() const;
     QObject* menuModelObject() const;
+    QObject* startupPreferencesObject() const;
+    QObject* removedAppMonitorObject() const;
     void applyAppAppearance();
     void terminate();
     void setQuitQuestionPresented(bool presented);

@@ -82,7 +82,7 @@ std::optional<std::string> profileData(const std::vector<std::string>& types) {
         {"PayloadVersion", PlistValue::Storage(std::int64_t{1})},
         {"PayloadIdentifier", PlistValue(std::string(profileIdentifier))},
         {"PayloadUUID", PlistValue(stableUUID(profileIdentifier))},
-        {"PayloadDisplayName", "Vantorel: Apple Intelligence models removed"},
+        {"PayloadDisplayName", PlistValue(std::string(profileDisplayName))},
         {"PayloadDescription",
          PlistValue(localized("Stops macOS downloading the Apple Intelligence models Brisklet removed. Remove this "
                               "profile, or choose Download Again in Brisklet, to let them come back."))},

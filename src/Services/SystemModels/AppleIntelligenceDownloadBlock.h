@@ -21,6 +21,8 @@ inline constexpr std::string_view overrideKeyPrefix = "DownloadServerBaseURLOver
 // One fixed string, byte-identical wherever it is written or compared.
 inline constexpr std::string_view deadEndpoint = "https://127.0.0.1:9/kestro-blocked/";
 inline constexpr std::string_view profileIdentifier = "local.vantorel.app.apple-intelligence-models";
+// The name System Settings lists the profile under; guides quote it as is.
+inline constexpr std::string_view profileDisplayName = "Vantorel: Apple Intelligence models removed";
 inline constexpr std::string_view payloadIdentifier = "local.vantorel.app.apple-intelligence-models.mobileasset";
 inline constexpr std::string_view profileFileName = "Vantorel Apple Intelligence Models.mobileconfig";
 inline constexpr std::string_view profileFolderName = "local.vantorel.app.profiles";

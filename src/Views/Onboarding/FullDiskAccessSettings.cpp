@@ -4,4 +4,8 @@ namespace vantorel {
 
 void openFullDiskAccessSettings() {}
 
+bool canOpenFullDiskAccessSettings() {
+    return false;
+}
+
 }  // namespace vantorel

@@ -7,5 +7,8 @@ namespace vantorel {
 // platform the application always reads the whole home, so there is no such
 // setting and nothing opens.
 void openFullDiskAccessSettings();
+// Whether the opener above opens anything here: a screen offers no button
+// that would do nothing.
+bool canOpenFullDiskAccessSettings();
 
 }  // namespace vantorel

@@ -30,7 +30,7 @@ Item {
         "uninstaller": uninstaller,
         "lockedLargeFiles": lockedLargeFiles,
         "lockedUninstaller": lockedUninstaller,
-        "settings": notBuilt
+        "settings": settings
     })
 
     Loader {
@@ -140,6 +140,20 @@ Item {
         DevToolsView {
             store: body.store
             isLoading: body.store.isScanningDeveloper || body.store.isScanningAll
+        }
+    }
+    Component {
+        id: settings
+        SettingsView {
+            viewModel: SettingsViewModel {
+                // The store's type comes from the application's libraries,
+                // the application object's from the executable.
+                // qmllint disable type
+                store: body.store
+                startup: Shell.app ? Shell.app.startupPreferences : null
+                removedApps: Shell.app ? Shell.app.removedAppMonitor : null
+                // qmllint enable type
+            }
         }
     }
     Component {

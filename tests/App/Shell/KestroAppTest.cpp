@@ -225,6 +225,13 @@ TEST_F(AppTest, TheWindowShowsDarkUntilAModeIsStoredAndFollowsEveryChange) {
     EXPECT_EQ(appearances, (std::vector<std::string>{"system", "dark", "light", "system"}));
 }
 
+TEST_F(AppTest, AWindowMadeBeforeLaunchingEndsKeepsTheWindowsMode) {
+    auto& app = make();
+    app.windowAppeared();
+    app.applicationDidFinishLaunching({"Vantorel"});
+    EXPECT_EQ(appearances, (std::vector<std::string>{"dark", "dark"}));
+}
+
 TEST_F(AppTest, ARefusedMenuBarChangeLeavesTheIconOn) {
     defaults->set("hasCompletedOnboarding", true);
     defaults->set("startup.showMenuBarIcon", true);

@@ -104,6 +104,12 @@ void AppDriver::expectNoStalls() {
     if (!stalls.isEmpty()) std::fprintf(stderr, "%s\n", output().toLocal8Bit().constData());
 }
 
+std::optional<int> AppDriver::waitForExit(std::chrono::milliseconds patience) {
+    if (!waitFor([&] { return process_.state() == QProcess::NotRunning; }, patience)) return std::nullopt;
+    socket_.abort();
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
 QString AppDriver::output() const {
     return QString::fromLocal8Bit(const_cast<QProcess&>(process_).readAll());
 }

@@ -39,6 +39,9 @@ public:
     // Quits the application; a running one is first asked whether its main
     // thread ever waited inside an event, and each time fails the case.
     void stop();
+    // Waits for the application to end by itself: its exit code, -1 after a
+    // crash, none while it still runs.
+    std::optional<int> waitForExit(std::chrono::milliseconds patience = std::chrono::seconds(30));
 
     std::optional<QJsonObject> request(const QJsonObject& message);
     bool click(const QString& name);

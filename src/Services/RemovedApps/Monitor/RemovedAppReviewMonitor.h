@@ -42,6 +42,8 @@ class FlowTimers;
 // preparation) hold the monitor weakly and end quietly once it is gone.
 class RemovedAppReviewMonitor final : public QObject, public RemovedAppMonitor {
     Q_OBJECT
+    // The review switch as a screen binds it.
+    Q_PROPERTY(bool isEnabled READ isEnabled NOTIFY isEnabledChanged)
 
 public:
     enum class Phase { idle, preparing, reviewing, cleaning };
@@ -94,7 +96,7 @@ public:
     void attach(KestroStore& store) override;
     void attach(std::shared_ptr<ReviewHost> host);
     bool isEnabled() const override { return isEnabled_; }
-    void setEnabled(bool enabled);
+    Q_INVOKABLE void setEnabled(bool enabled);
     void refreshAgentStatus();
     void restartWatcher();
     void fixWatcher();
