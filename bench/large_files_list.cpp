@@ -31,7 +31,7 @@ namespace {
 
 constexpr int largeListRows = 100'000;
 constexpr int largeListSets = 10'000;
-constexpr int largeListRuns = 5;
+constexpr int largeListRuns = 2;
 
 struct LargeListFigure {
     std::string name;
@@ -39,8 +39,12 @@ struct LargeListFigure {
     double longest = 0;
 };
 
+// Printed as it is taken: a change over 100,000 rows can take long.
 LargeListFigure largeListFigure(std::string name, const std::vector<double>& times) {
-    return {std::move(name), median(times), *std::max_element(times.begin(), times.end())};
+    LargeListFigure figure{std::move(name), median(times), *std::max_element(times.begin(), times.end())};
+    std::printf("%-30s median %9.3f ms   longest %9.3f ms\n", figure.name.c_str(), figure.median, figure.longest);
+    std::fflush(stdout);
+    return figure;
 }
 
 template <typename Change>
@@ -106,6 +110,7 @@ int main(int argc, char** argv) {
     model.setStore(&store);
     std::printf("%zu rows, %zu duplicate sets: %d rows in the list model, %d cards, %zu chips\n", files.size(),
                 sets.size(), model.rows()->rowCount(), model.cards()->rowCount(), model.chipRow().chips.size());
+    std::fflush(stdout);
 
     std::vector<LargeListFigure> figures;
     // Every chip under every order; each order reached from another.
@@ -206,7 +211,6 @@ int main(int argc, char** argv) {
     double worst = 0;
     std::string worstName;
     for (const auto& figure : figures) {
-        std::printf("%-30s median %9.3f ms   longest %9.3f ms\n", figure.name.c_str(), figure.median, figure.longest);
         if (figure.longest > worst) {
             worst = figure.longest;
             worstName = figure.name;
