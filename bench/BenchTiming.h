@@ -1,12 +1,14 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -31,10 +33,40 @@ inline double threadMilliseconds() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// The CPU time, user and system, of every child process that has ended and
+// been waited for, in milliseconds: an outside tool's own work, measured the
+// way `threadMilliseconds` measures ours when the machine is busy.
+inline double finishedChildrenMilliseconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // The middle of several timings, so one disturbed run does not decide.
 inline double median(std::vector<double> times) {
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// The machine's load averages over one, five and fifteen minutes: figures
+// taken while other work shares the machine say so beside them.
+inline std::array<double, 3> loadAverages() {
+    std::array<double, 3> loads{};
+    if (::getloadavg(loads.data(), 3) != 3) loads = {-1, -1, -1};
+    return loads;
+}
+
+// Prints the load averages on a line of their own and answers the one-minute
+// figure, for the benchmark's last line.
+inline double printLoad(const char* when) {
+    const auto loads = loadAverages();
+    std::printf("load average %s: %.2f %.2f %.2f (%u cores)\n", when, loads[0], loads[1], loads[2],
+                static_cast<unsigned>(::sysconf(_SC_NPROCESSORS_ONLN)));
+    std::fflush(stdout);
+    return loads[0];
 }
 
 // A fresh folder for a benchmark's tree: below the folder named on the

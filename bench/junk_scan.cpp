@@ -1,13 +1,18 @@
 // A full junk scan of a Mac-style home holding 5,000 cache folders with
-// 500,000 files, beside one serial `du -sk` over the same folders and `gdu`
-// over the home, on the same tree in the same run.
+// 500,000 files, and of a Linux home of 200,000 files (thumbnails, both
+// halves of Chromium's profile, pip, 300 Electron-style apps in the config
+// home beside their settings, and 1,000 cache-home entries no program is
+// known by, which the scan passes over), each beside one serial `du -sk`
+// over the folders the scan reports and `gdu` over the home, on the same
+// tree in the same run.
 //
-//   bench_junk_scan [work-folder]
+//   bench_junk_scan [work-folder [mac|linux|both]]
 //
-// The home is built in a temporary folder (or below work-folder), installed
-// as the process's roots, and removed at the end. The scan is timed from
-// its start until its stream is drained, sizes included. Each measurement
-// runs three times, in turns, after one warm-up pass; the median is printed.
+// Each home is built in a temporary folder (or below work-folder), installed
+// as the process's roots, measured and removed before the next is built. The
+// scan is timed from its start until its stream is drained, sizes included.
+// Each measurement runs three times, in turns, after one warm-up pass; the
+// median is printed.
 
 #include <algorithm>
 #include <chrono>
@@ -84,10 +89,69 @@ std::vector<fs::path> buildHome(const fs::path& home, const PlatformRoots& roots
     return folders;
 }
 
+// Small files of uneven sizes, `count` of them in `folder`.
+void fillFlat(const fs::path& folder, int seed, int count, const char* prefix = "f") {
+    fs::create_directories(folder);
+    std::string contents;
+    for (int file = 0; file < count; ++file) {
+        contents.assign(static_cast<std::size_t>(((seed * 7 + file * 13) % 16 + 1) * 100), 'x');
+        std::ofstream(folder / fmt::format("{}{}", prefix, file), std::ios::binary) << contents;
+    }
+}
+
+// `count` files spread over subfolders of at most 100, as pip and the
+// thumbnail cache keep theirs.
+void fillSpread(const fs::path& folder, int seed, int count) {
+    for (int start = 0; start < count; start += 100)
+        fillFlat(folder / fmt::format("{:02x}", start / 100), seed + start, std::min(100, count - start));
+}
+
+constexpr int linuxElectronApps = 300;
+constexpr int linuxUnnamedEntries = 1'000;
+
+// The Linux home: 200,000 files in the places the programs keep them here.
+void buildLinuxHome(const PlatformRoots& roots) {
+    const auto& cache = roots.cacheHome;
+    const auto& config = roots.configHome;
+    // 40,000 thumbnails, flat in their two sizes, as the freedesktop cache keeps them.
+    fillFlat(cache / "thumbnails/normal", 1, 20'000, "t");
+    fillFlat(cache / "thumbnails/large", 2, 20'000, "t");
+    // Chromium: the cache half in the cache home, the config half beside the profile.
+    const auto chromium = config / "chromium";
+    fs::create_directories(chromium / "Default");
+    std::ofstream(chromium / "Local State") << "{}";
+    for (const char* kept : {"Default/Cookies", "Default/History", "Default/Login Data", "Default/Preferences"})
+        std::ofstream(chromium / kept) << "kept";
+    fillFlat(cache / "chromium/Default/Cache/Cache_Data", 3, 8'000);
+    fillFlat(cache / "chromium/Default/Code Cache/js", 4, 4'000);
+    fillFlat(chromium / "Default/GPUCache", 5, 3'000);
+    fillFlat(chromium / "Default/DawnGraphiteCache", 6, 2'000);
+    fillFlat(chromium / "Default/DawnWebGPUCache", 7, 1'000);
+    fillFlat(chromium / "component_crx_cache", 8, 2'000);
+    // pip: responses and built wheels.
+    fillSpread(cache / "pip/http-v2", 9, 15'000);
+    fillSpread(cache / "pip/wheels", 10, 5'000);
+    // Electron-style apps: their caches beside their settings.
+    for (int app = 0; app < linuxElectronApps; ++app) {
+        const auto folder = config / fmt::format("Bench App {:03}", app);
+        fs::create_directories(folder);
+        std::ofstream(folder / "Local State") << "{}";
+        std::ofstream(folder / "Preferences") << "{}";
+        std::ofstream(folder / "settings.json") << "{}";
+        fillFlat(folder / "Cache/Cache_Data", app, 150);
+        fillFlat(folder / "Code Cache/js", app + 1, 100);
+        fillFlat(folder / "GPUCache", app + 2, 84);
+    }
+    // Entries of the cache home no program is known by.
+    for (int entry = 0; entry < linuxUnnamedEntries; ++entry)
+        fillFlat(cache / fmt::format("unnamed-tool-{:04}", entry), entry, 20);
+}
+
 struct ScanFigures {
     std::size_t found = 0;
     std::size_t sized = 0;
     std::int64_t bytes = 0;
+    std::vector<fs::path> locations;  // every location the scan announced
 };
 
 ScanFigures fullJunkScan() {
@@ -95,8 +159,9 @@ ScanFigures fullJunkScan() {
     auto stream = scanner->scanGeneralStream(ScanAccess::full);
     ScanFigures figures;
     while (auto event = stream.next()) {
-        if (std::holds_alternative<CacheScanEvents::Found>(*event)) {
+        if (const auto* found = std::get_if<CacheScanEvents::Found>(&*event)) {
             ++figures.found;
+            for (const auto& location : found->item.locations()) figures.locations.push_back(location.path);
         } else {
             ++figures.sized;
             figures.bytes += std::get<CacheScanEvents::SizeResolved>(*event).sizeBytes;
@@ -105,26 +170,17 @@ ScanFigures fullJunkScan() {
     return figures;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const auto [work, home] = bench::makeMachine(argc, argv, "junk-scan-bench");
-
-    std::printf("building a home with %d cache folders holding %d files in %s\n",
-                userCacheFolders + 2 * chromiumApps + containerFolders + logFolders,
-                (userCacheFolders + 2 * chromiumApps + containerFolders + logFolders) * filesPerFolder, work.c_str());
-    std::vector<fs::path> folders;
-    const double buildSeconds = secondsFor([&] { folders = buildHome(home, PlatformRoots::current()); });
-    std::printf("built in %.1f s; %u hardware threads\n", buildSeconds, std::thread::hardware_concurrency());
-
-    const auto duArguments = bench::duArguments(folders);
-    const std::vector<std::string> gduArguments{"-n", "-p", "-s", "--no-prefix", home.string()};
-
+// One home measured: the scan, du over `folders` (the scan's own locations
+// when empty) and gdu over the home. Answers the scan's share of gdu's time.
+double measureHome(const char* name, const fs::path& home, std::vector<fs::path> folders) {
     // Written data reaches the disk and one scan warms the caches first, so
     // no measurement pays for writing back or reading in; the three then take
     // turns so that drift hits all of them alike.
     ::sync();
     ScanFigures scan = fullJunkScan();
+    if (folders.empty()) folders = scan.locations;
+    const auto duArguments = bench::duArguments(folders);
+    const std::vector<std::string> gduArguments{"-n", "-p", "-s", "--no-prefix", home.string()};
     std::optional<ProcessRunner::Output> du;
     std::optional<ProcessRunner::Output> gdu;
     std::vector<double> scanTimes, duTimes, gduTimes;
@@ -137,22 +193,53 @@ int main(int argc, char** argv) {
     const double serialDu = median(duTimes);
     const double gduSeconds = median(gduTimes);
 
-    std::printf("full junk scan (found, then sizes, <=4 runs): %.3f s  (%zu found, %zu sized, %lld bytes)\n", ours,
-                scan.found, scan.sized, static_cast<long long>(scan.bytes));
-    std::printf("serial du -sk over the same folders:          %.3f s  (%lld bytes)\n", serialDu,
+    std::printf("%s: full junk scan (found, then sizes, <=4 runs): %.3f s  (%zu found, %zu sized, %lld bytes)\n", name,
+                ours, scan.found, scan.sized, static_cast<long long>(scan.bytes));
+    std::printf("%s: serial du -sk over the %zu folders:        %.3f s  (%lld bytes)\n", name, folders.size(), serialDu,
                 static_cast<long long>(bench::totalOf(bench::duSizes(du))));
     const bool gduRan = gdu && gdu->status == 0;
     if (gduRan)
-        std::printf("gdu -n -p -s over the home:                   %.3f s  (%s)\n", gduSeconds,
+        std::printf("%s: gdu -n -p -s over the home:                 %.3f s  (%s)\n", name, gduSeconds,
                     gdu->stdoutText().substr(0, gdu->stdoutText().find('\n')).c_str());
     else
-        std::printf("gdu could not run\n");
-    std::printf("ratio junk scan / serial du: %.2f\n", ours / serialDu);
-    if (gduRan)
-        std::printf("ratio junk scan / gdu:       %.2f (target <= %.2f: %s)\n", ours / gduSeconds, target,
-                    ours / gduSeconds <= target ? "met" : "missed");
+        std::printf("%s: gdu could not run\n", name);
+    std::printf("%s: ratio junk scan / serial du: %.2f\n", name, ours / serialDu);
+    if (!gduRan) return -1;
+    std::printf("%s: ratio junk scan / gdu:       %.2f (target <= %.2f: %s)\n", name, ours / gduSeconds, target,
+                ours / gduSeconds <= target ? "met" : "missed");
+    return ours / gduSeconds;
+}
 
-    std::error_code error;
-    fs::remove_all(work, error);
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string which = argc > 2 ? argv[2] : "both";
+    bench::printLoad("at the start");
+    double macRatio = -1;
+    double linuxRatio = -1;
+    if (which != "linux") {
+        const auto [work, home] = bench::makeMachine(argc, argv, "junk-scan-bench");
+        std::printf("building a home with %d cache folders holding %d files in %s\n",
+                    userCacheFolders + 2 * chromiumApps + containerFolders + logFolders,
+                    (userCacheFolders + 2 * chromiumApps + containerFolders + logFolders) * filesPerFolder,
+                    work.c_str());
+        std::vector<fs::path> folders;
+        const double buildSeconds = secondsFor([&] { folders = buildHome(home, PlatformRoots::current()); });
+        std::printf("built in %.1f s; %u hardware threads\n", buildSeconds, std::thread::hardware_concurrency());
+        macRatio = measureHome("mac", home, folders);
+        std::error_code error;
+        fs::remove_all(work, error);
+    }
+    if (which != "mac") {
+        const auto [work, home] = bench::makeMachine(argc, argv, "junk-scan-linux-bench");
+        std::printf("building a Linux home of 200,000 files in %s\n", work.c_str());
+        const double buildSeconds = secondsFor([&] { buildLinuxHome(PlatformRoots::current()); });
+        std::printf("built in %.1f s; %u hardware threads\n", buildSeconds, std::thread::hardware_concurrency());
+        linuxRatio = measureHome("linux", home, {});
+        std::error_code error;
+        fs::remove_all(work, error);
+    }
+    const double load = bench::printLoad("at the end");
+    std::printf("junk_scan ratio_gdu=%.2f ratio_gdu_linux=%.2f load=%.2f\n", macRatio, linuxRatio, load);
     return 0;
 }

@@ -2,6 +2,8 @@
 // and over 50,000 of each: the plan with its chip counts for every filter
 // and sort order, and one ticked box (the list model's update only), beside
 // GNU sort ordering the same 20,000 rows written as text, in the same run.
+// Times are CPU times, the main thread's and sort's own, so a busy machine
+// does not decide them.
 #include <QCoreApplication>
 #include <cstdio>
 #include <filesystem>
@@ -46,10 +48,13 @@ PlanFigures planFigures(const std::vector<CacheItem>& live, const std::vector<Ca
     for (const auto filter : SafetyFilters::allCases)
         for (const auto sort : SortOptions::allCases) {
             std::vector<double> times;
-            for (int run = 0; run < 5; ++run)
-                times.push_back(secondsFor([&] { (void)AppCaches::makeListPlan({live, saved, filter, sort, {}}); }));
-            const double ms = median(times) * 1e3;
-            if (sort == SortOption::nameAZ) figures.firstByName = std::max(figures.firstByName, times.front() * 1e3);
+            for (int run = 0; run < 5; ++run) {
+                const double start = threadMilliseconds();
+                (void)AppCaches::makeListPlan({live, saved, filter, sort, {}});
+                times.push_back(threadMilliseconds() - start);
+            }
+            const double ms = median(times);
+            if (sort == SortOption::nameAZ) figures.firstByName = std::max(figures.firstByName, times.front());
             figures.times.push_back(ms);
             figures.longest = std::max(figures.longest, ms);
             std::printf("plan %zu rows %-10s %-10s %7.2f ms\n", live.size() + saved.size(),
@@ -63,6 +68,7 @@ PlanFigures planFigures(const std::vector<CacheItem>& live, const std::vector<Ca
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    printLoad("at the start");
     std::mt19937_64 random(42);
     auto live = rows("live", 10'000, random);
     auto saved = rows("saved", 10'000, random);
@@ -107,23 +113,34 @@ int main(int argc, char** argv) {
         for (const auto* items : {&live, &saved})
             for (const auto& item : *items) out << item.appName << '\t' << item.sizeBytes() << '\n';
     }
+    // Sort's own CPU time, as the plan's is the main thread's: on a busy
+    // machine wall time measures the machine, not the work. The wall time is
+    // printed beside it.
     std::vector<double> sortTimes;
-    for (int run = 0; run < 5; ++run)
-        sortTimes.push_back(secondsFor([&] {
-            (void)ProcessRunner::run("/usr/bin/sort", {"-t", "\t", "-k2,2nr", file.string()}, 60);
-        }));
+    std::vector<double> sortWallTimes;
+    for (int run = 0; run < 5; ++run) {
+        const double before = finishedChildrenMilliseconds();
+        sortWallTimes.push_back(
+            secondsFor([&] {
+                (void)ProcessRunner::run("/usr/bin/sort", {"-t", "\t", "-k2,2nr", file.string()}, 60);
+            }) *
+            1e3);
+        sortTimes.push_back(finishedChildrenMilliseconds() - before);
+    }
     std::filesystem::remove(file);
-    const double sortMs = median(sortTimes) * 1e3;
+    const double sortMs = median(sortTimes);
 
     std::printf("plan median over filters and orders: %.2f ms, longest %.2f ms (target under 8 ms)\n", medianPlan,
                 longestPlan);
     std::printf("tick one box: median %.3f ms, longest %.3f ms (target under 1 ms)\n", medianTick, longestTick);
-    std::printf("GNU sort -t$'\\t' -k2,2nr of the same 20,000 rows: %.2f ms\n", sortMs);
+    std::printf("GNU sort -t$'\\t' -k2,2nr of the same 20,000 rows: %.2f ms of CPU (%.2f ms wall)\n", sortMs,
+                median(sortWallTimes));
     std::printf("longest plan at 100,000 rows: %.2f ms (target under 40 ms)\n", longestLarge);
     std::printf("first sort by name, keys made: %.2f ms at 20,000 rows, %.2f ms at 100,000\n", plans.firstByName,
                 firstByNameLarge);
     std::printf("ratio plan (largest first, all) / sort: %.2f (target at most 0.5)\n", planTimes[0] / sortMs);
-    std::printf("list_plan longest_ms=%.2f longest_100k_ms=%.2f tick_ms=%.3f sort_ms=%.2f ratio_sort=%.2f\n",
-                longestPlan, longestLarge, longestTick, sortMs, planTimes[0] / sortMs);
+    const double load = printLoad("at the end");
+    std::printf("list_plan longest_ms=%.2f longest_100k_ms=%.2f tick_ms=%.3f sort_ms=%.2f ratio_sort=%.2f load=%.2f\n",
+                longestPlan, longestLarge, longestTick, sortMs, planTimes[0] / sortMs, load);
     return 0;
 }

@@ -99,6 +99,7 @@ Window {
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
     model.scan("/home/bench");
     frameTimes(*window, 1);  // settle
+    printLoad("at the start");
 
     const auto drawn = frameTimes(*window, 10);
     auto* radar = findNamed(window->contentItem(), QStringLiteral("protection.radar"));
@@ -118,6 +119,12 @@ Window {
     const double p99 = percentile(drawn, 0.99);
     const double added = (drawn.empty() ? 0 : median(drawn)) - (hidden.empty() ? 0 : median(hidden));
     std::printf("frames drawn %zu, hidden %zu, idle %zu\n", drawn.size(), hidden.size(), idle.size());
-    std::printf("protection_frames p99_ms=%.2f added_median_ms=%.2f idle_frames=%zu\n", p99, added, idle.size());
+    std::printf("median frame drawn %.2f ms, hidden %.2f ms; 99th percentile drawn %.2f ms, hidden %.2f ms\n",
+                drawn.empty() ? 0 : median(drawn), hidden.empty() ? 0 : median(hidden), p99, percentile(hidden, 0.99));
+    std::printf("targets: p99 at most 16 ms %s, decorations add at most 2 ms %s, no idle frame %s\n",
+                p99 <= 16 ? "met" : "missed", added <= 2 ? "met" : "missed", idle.empty() ? "met" : "missed");
+    const double load = printLoad("at the end");
+    std::printf("protection_frames p99_ms=%.2f added_median_ms=%.2f idle_frames=%zu load=%.2f\n", p99, added,
+                idle.size(), load);
     return 0;
 }

@@ -1,6 +1,5 @@
 #include "DevToolsPlan.h"
 
-#include <QCollator>
 #include <QString>
 #include <algorithm>
 #include <numeric>
@@ -9,22 +8,24 @@
 
 #include "Utilities/Localization.h"
 #include "Utilities/StandardizedPath.h"
+#include "Views/Kit/NameCollationKeys.h"
 
 namespace vantorel::DevTools {
 
 namespace {
 
 // The sort keys of one listed thing, taken once so the sort compares plain
-// values.
+// values. The name is a view of the finding's own text, which outlives the
+// sort.
 struct DevSortKeys {
     int64_t size = 0;
     Date date = distantPast();
-    QString name;
+    std::string_view name;
 };
 
 // One stable sort of `items` by `sort`; `keysOf(item)` gives its keys. Names
-// compare through collation keys built once per item, after case folding,
-// so letter case never decides.
+// compare through collation keys made once per distinct text, after case
+// folding, so letter case never decides and a re-sort makes no key again.
 template <typename T, typename KeysOf>
 void devStableSort(std::vector<T>& items, SortOption sort, KeysOf keysOf) {
     if (items.size() < 2) return;
@@ -47,13 +48,12 @@ void devStableSort(std::vector<T>& items, SortOption sort, KeysOf keysOf) {
         std::ranges::stable_sort(order, [&](auto a, auto b) { return keys[a].date < keys[b].date; });
         break;
     case SortOption::nameAZ: {
-        QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        collator.setNumericMode(true);
-        std::vector<QCollatorSortKey> collation;
+        auto& names = kit::NameCollationKeys::forThisThread<true, true>();
+        names.trim();
+        std::vector<const QCollatorSortKey*> collation;
         collation.reserve(keys.size());
-        for (const auto& key : keys) collation.push_back(collator.sortKey(key.name.toCaseFolded()));
-        std::ranges::stable_sort(order, [&](auto a, auto b) { return collation[a].compare(collation[b]) < 0; });
+        for (const auto& key : keys) collation.push_back(&names.of(key.name));
+        std::ranges::stable_sort(order, [&](auto a, auto b) { return collation[a]->compare(*collation[b]) < 0; });
         break;
     }
     }
@@ -63,8 +63,8 @@ void devStableSort(std::vector<T>& items, SortOption sort, KeysOf keysOf) {
     items = std::move(sorted);
 }
 
-QString devHeadline(const SafetyInfo& info) {
-    return QString::fromStdString(info.headline.str());
+std::string_view devHeadline(const SafetyInfo& info) {
+    return info.headline.view();
 }
 
 bool devMatches(SafetyFilter filter, const SafetyInfo& info) {
@@ -233,7 +233,7 @@ struct DevPlanBuilder {
         }
         devStableSort(plan.projects, in.sort, [&](const ProjectCard& card) {
             const auto& group = card.key.isFromLastScan ? saved[card.key.index] : live[card.key.index];
-            return DevSortKeys{group.totalBytes(), devGroupModified(group), QString::fromStdString(group.displayName)};
+            return DevSortKeys{group.totalBytes(), devGroupModified(group), group.displayName};
         });
         const int liveCards = static_cast<int>(
             std::ranges::count(plan.projects, false, [](const ProjectCard& c) { return c.key.isFromLastScan; }));

@@ -2,6 +2,8 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Platform/UserDefaults.h"
 #include "Utilities/Formatting.h"
@@ -430,8 +432,65 @@ void DevToolsViewModel::setSelected(const SelectAllKey& key, bool isSelected) {
 }
 
 void DevToolsViewModel::applySelectAll(const SelectAll::Change& change) {
-    for (const auto& key : change.select) setSelected(key, true);
-    for (const auto& key : change.deselect) setSelected(key, false);
+    if (!store_) return;
+    // One publication per kind of row, not one per key: each publication
+    // makes the whole plan again. Selecting checks that the row still
+    // exists, as the store's setters do; deselecting never searches.
+    auto& selection = store_->scanSelection();
+    auto tools = selection.devToolIDs();
+    auto artifacts = selection.artifactIDs();
+    auto devices = selection.simulatorIDs();
+    auto runtimes = selection.simulatorRuntimeIDs();
+    std::unordered_set<std::string_view> listedTools;
+    for (const auto& tool : store_->devTools()) listedTools.insert(tool.id);
+    std::unordered_set<std::string_view> listedDevices;
+    for (const auto& device : store_->simulatorDevices()) listedDevices.insert(device.id);
+    std::unordered_set<std::string_view> listedRuntimes;
+    for (const auto& runtime : store_->simulatorRuntimes()) listedRuntimes.insert(runtime.id);
+    std::unordered_map<std::string, std::unordered_set<std::string>> listedArtifacts;
+    const auto isArtifactKey = [](const SelectAllKey& key) { return key.kind == SelectAllKey::Kind::artifact; };
+    if (std::ranges::any_of(change.select, isArtifactKey) || std::ranges::any_of(change.deselect, isArtifactKey))
+        for (const auto& group : store_->projectGroups()) {
+            auto& ids = listedArtifacts[group.id()];
+            for (const auto& artifact : group.artifacts) ids.insert(artifact.id());
+        }
+    const auto isListedArtifact = [&](const SelectAllKey& key) {
+        const auto group = listedArtifacts.find(key.id);
+        return group != listedArtifacts.end() && group->second.contains(key.artifactID);
+    };
+    for (const auto& key : change.select) switch (key.kind) {
+        case SelectAllKey::Kind::tool:
+            if (listedTools.contains(key.id)) tools.insert(key.id);
+            break;
+        case SelectAllKey::Kind::artifact:
+            if (isListedArtifact(key)) artifacts.insert(key.artifactID);
+            break;
+        case SelectAllKey::Kind::simulator:
+            if (listedDevices.contains(key.id)) devices.insert(key.id);
+            break;
+        case SelectAllKey::Kind::runtime:
+            if (listedRuntimes.contains(key.id)) runtimes.insert(key.id);
+            break;
+        }
+    for (const auto& key : change.deselect) switch (key.kind) {
+        case SelectAllKey::Kind::tool:
+            tools.erase(key.id);
+            break;
+        case SelectAllKey::Kind::artifact:
+            // An artefact key is acted on only while its group still holds it.
+            if (isListedArtifact(key)) artifacts.erase(key.artifactID);
+            break;
+        case SelectAllKey::Kind::simulator:
+            devices.erase(key.id);
+            break;
+        case SelectAllKey::Kind::runtime:
+            runtimes.erase(key.id);
+            break;
+        }
+    if (tools != selection.devToolIDs()) selection.setDevToolIDs(std::move(tools));
+    if (artifacts != selection.artifactIDs()) selection.setArtifactIDs(std::move(artifacts));
+    if (devices != selection.simulatorIDs()) selection.setSimulatorIDs(std::move(devices));
+    if (runtimes != selection.simulatorRuntimeIDs()) selection.setSimulatorRuntimeIDs(std::move(runtimes));
 }
 
 void DevToolsViewModel::toggleSelectAll() {
@@ -515,11 +574,18 @@ void DevToolsViewModel::toggleRow(int at) {
         const auto card = std::ranges::find_if(
             plan_.projects, [&](const ProjectCard& c) { return !c.key.isFromLastScan && c.key.id == row.groupID; });
         if (card == plan_.projects.end() || card->eligibleArtifactIndices.empty()) return;
-        const auto indices = card->eligibleArtifactIndices;
         const auto& artifacts = store_->projectGroups()[*group].artifacts;
-        const bool select =
-            std::ranges::any_of(indices, [&](int k) { return !selection.artifactIDs().contains(artifacts[k].id()); });
-        for (const int k : indices) store_->setProjectArtifactSelected(*group, k, select);
+        const bool select = std::ranges::any_of(
+            card->eligibleArtifactIndices, [&](int k) { return !selection.artifactIDs().contains(artifacts[k].id()); });
+        // The card's rows in one publication, so the list is made again once.
+        auto ids = selection.artifactIDs();
+        for (const int k : card->eligibleArtifactIndices) {
+            if (select)
+                ids.insert(artifacts[k].id());
+            else
+                ids.erase(artifacts[k].id());
+        }
+        store_->scanSelection().setArtifactIDs(std::move(ids));
         return;
     }
     default:

@@ -4,9 +4,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <numeric>
 
 #include "Models/AppSuiteGrouping.h"
 #include "Utilities/Formatting.h"
+#include "Views/Kit/NameCollationKeys.h"
 
 namespace vantorel::Uninstaller {
 
@@ -45,6 +47,39 @@ std::optional<Date> appListNewest(const std::vector<InstalledApp>& apps) {
 std::string appListSortName(const AppListEntry& entry) {
     if (entry.group) return entry.group->name;
     return entry.apps.empty() ? std::string() : entry.apps.front().name;
+}
+
+// The collation keys of names, kept between sorts: a keystroke or a change
+// of order sorts again without making a key again. They order as
+// `comesBeforeByName` does; the text is folded first, since a key does not
+// follow the collator's case setting.
+kit::NameCollationKeys& appListNameKeys() {
+    auto& keys = kit::NameCollationKeys::forThisThread<true, false>();
+    keys.trim();
+    return keys;
+}
+
+// Newer use first, never-opened last, then by name.
+int appListCompareUse(const std::optional<Date>& first, const std::optional<Date>& second) {
+    if (first && !second) return -1;
+    if (!first && second) return 1;
+    if (first && second && *first != *second) return *first > *second ? -1 : 1;
+    return 0;
+}
+
+// `items` in the order of `order`.
+template <typename T>
+std::vector<T> appListPermuted(std::vector<T>& items, const std::vector<std::size_t>& order) {
+    std::vector<T> sorted;
+    sorted.reserve(items.size());
+    for (const auto k : order) sorted.push_back(std::move(items[k]));
+    return sorted;
+}
+
+std::vector<std::size_t> appListIdentity(std::size_t count) {
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    return order;
 }
 
 }  // namespace
@@ -175,64 +210,85 @@ bool newerUse(const InstalledApp& first, const InstalledApp& second) {
 }
 
 std::vector<InstalledApp> sortedApps(std::vector<InstalledApp> apps, AppSortOption sort, const AppListInputs& inputs) {
+    if (apps.size() < 2) return apps;
+    // Each app's keys are taken once; the sort compares them only.
+    auto order = appListIdentity(apps.size());
     switch (sort) {
     case AppSortOption::largest:
-        std::ranges::stable_sort(apps, [&](const InstalledApp& a, const InstalledApp& b) {
-            return removableBytes(inputs, a) > removableBytes(inputs, b);
-        });
-        break;
-    case AppSortOption::smallest:
-        std::ranges::stable_sort(apps, [&](const InstalledApp& a, const InstalledApp& b) {
-            return removableBytes(inputs, a) < removableBytes(inputs, b);
-        });
-        break;
-    case AppSortOption::nameAZ:
-        std::ranges::stable_sort(
-            apps, [](const InstalledApp& a, const InstalledApp& b) { return comesBeforeByName(a.name, b.name); });
-        break;
-    case AppSortOption::recentlyUsed:
-        std::ranges::stable_sort(apps, newerUse);
+    case AppSortOption::smallest: {
+        std::vector<int64_t> bytes;
+        bytes.reserve(apps.size());
+        for (const auto& app : apps) bytes.push_back(removableBytes(inputs, app));
+        if (sort == AppSortOption::largest)
+            std::ranges::stable_sort(order, [&](auto a, auto b) { return bytes[a] > bytes[b]; });
+        else
+            std::ranges::stable_sort(order, [&](auto a, auto b) { return bytes[a] < bytes[b]; });
         break;
     }
-    return apps;
+    case AppSortOption::nameAZ:
+    case AppSortOption::recentlyUsed: {
+        auto& names = appListNameKeys();
+        std::vector<const QCollatorSortKey*> keys;
+        keys.reserve(apps.size());
+        for (const auto& app : apps) keys.push_back(&names.of(app.name));
+        if (sort == AppSortOption::nameAZ) {
+            std::ranges::stable_sort(order, [&](auto a, auto b) { return keys[a]->compare(*keys[b]) < 0; });
+            break;
+        }
+        std::ranges::stable_sort(order, [&](auto a, auto b) {
+            if (const int use = appListCompareUse(apps[a].lastOpened, apps[b].lastOpened)) return use < 0;
+            return keys[a]->compare(*keys[b]) < 0;
+        });
+        break;
+    }
+    }
+    return appListPermuted(apps, order);
 }
 
 std::vector<AppListEntry> sortedEntries(std::vector<AppListEntry> entries, AppSortOption sort,
                                         const AppListInputs& inputs) {
     for (auto& entry : entries)
         if (entry.group) entry.apps = sortedApps(std::move(entry.apps), sort, inputs);
-    const auto byName = [](const AppListEntry& a, const AppListEntry& b) {
-        return comesBeforeByName(appListSortName(a), appListSortName(b));
-    };
+    if (entries.size() < 2) return entries;
+    auto order = appListIdentity(entries.size());
+    // Taken after the members' sorts, which may trim the kept keys.
+    auto& names = appListNameKeys();
+    std::vector<const QCollatorSortKey*> keys;
+    keys.reserve(entries.size());
+    for (const auto& entry : entries) keys.push_back(&names.of(appListSortName(entry)));
+    const auto byName = [&](std::size_t a, std::size_t b) { return keys[a]->compare(*keys[b]) < 0; };
     const bool measured = inputs.hasMeasuredAllTotals;
     switch (sort) {
     case AppSortOption::largest:
-    case AppSortOption::smallest:
+    case AppSortOption::smallest: {
         if (!measured) {
-            std::ranges::stable_sort(entries, byName);
+            std::ranges::stable_sort(order, byName);
             break;
         }
-        std::ranges::stable_sort(entries, [&](const AppListEntry& a, const AppListEntry& b) {
-            const auto first = appListSum(inputs, a.apps);
-            const auto second = appListSum(inputs, b.apps);
-            return sort == AppSortOption::largest ? first > second : first < second;
-        });
+        std::vector<int64_t> sums;
+        sums.reserve(entries.size());
+        for (const auto& entry : entries) sums.push_back(appListSum(inputs, entry.apps));
+        if (sort == AppSortOption::largest)
+            std::ranges::stable_sort(order, [&](auto a, auto b) { return sums[a] > sums[b]; });
+        else
+            std::ranges::stable_sort(order, [&](auto a, auto b) { return sums[a] < sums[b]; });
         break;
+    }
     case AppSortOption::nameAZ:
-        std::ranges::stable_sort(entries, byName);
+        std::ranges::stable_sort(order, byName);
         break;
-    case AppSortOption::recentlyUsed:
-        std::ranges::stable_sort(entries, [&](const AppListEntry& a, const AppListEntry& b) {
-            const auto first = appListNewest(a.apps);
-            const auto second = appListNewest(b.apps);
-            if (first && !second) return true;
-            if (!first && second) return false;
-            if (first && second && *first != *second) return *first > *second;
+    case AppSortOption::recentlyUsed: {
+        std::vector<std::optional<Date>> newest;
+        newest.reserve(entries.size());
+        for (const auto& entry : entries) newest.push_back(appListNewest(entry.apps));
+        std::ranges::stable_sort(order, [&](auto a, auto b) {
+            if (const int use = appListCompareUse(newest[a], newest[b])) return use < 0;
             return byName(a, b);
         });
         break;
     }
-    return entries;
+    }
+    return appListPermuted(entries, order);
 }
 
 AppRowSize displayedSize(const AppListInputs& inputs, const InstalledApp& app, bool isFromLastScan) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCollator>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,38 @@ TEST(DevToolsPlan, NamesCompareWithoutCaseAndKeepTheirOrderWhenEqual) {
     for (const auto& key : lists.plan(SafetyFilter::all, SortOption::nameAZ).tools)
         names.push_back(lists.tools[key.index].toolName);
     EXPECT_EQ(names, (std::vector<std::string>{"apple", "slack", "Slack"}));
+}
+
+// Names compare through keys kept from one plan to the next: the order is a
+// collator's (case folded, digits by value, accents counted, equal names in
+// store order), and a plan made from kept keys orders them the same.
+TEST(DevToolsPlan, NameOrderIsTheCollatorsOrderAndStaysTheSameFromKeptKeys) {
+    const std::vector<std::string> names{"node 10", "Node 2", "émile",  "Emile",    "zoë", "Zoe",    "apple",
+                                         "Apple",   "éclair", "eclair", "ÅNGSTRÖM", "b",   "node 2", "Émile"};
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    auto expected = names;
+    std::ranges::stable_sort(expected, [&](const std::string& a, const std::string& b) {
+        return collator.compare(QString::fromStdString(a).toCaseFolded(), QString::fromStdString(b).toCaseFolded()) < 0;
+    });
+
+    DevLists lists;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        lists.tools.push_back(
+            DevTool::make("key" + std::to_string(k), names[k], {"/home/u/.cache/t" + std::to_string(k)}, 1, {}, Date{},
+                          false, true, verdict(SafetyLevel::safe, names[k]), ReinstallSafetyStatus::notApplicable));
+        auto made = group("p" + std::to_string(k), {artifact("", "node_modules", SafetyLevel::safe, 1)});
+        made.displayName = names[k];
+        lists.groups.push_back(std::move(made));
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto plan = lists.plan(SafetyFilter::all, SortOption::nameAZ);
+        std::vector<std::string> tools;
+        for (const auto& key : plan.tools) tools.push_back(lists.tools[key.index].toolName);
+        EXPECT_EQ(tools, expected) << "pass " << pass;
+        EXPECT_EQ(cardNames(plan, lists), expected) << "pass " << pass;
+    }
 }
 
 TEST(DevToolsPlan, HasLastScanRowsStaysTrueWhenLiveRowsReplaceEverySavedRow) {

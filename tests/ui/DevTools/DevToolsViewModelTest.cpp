@@ -225,6 +225,39 @@ TEST_F(DevToolsViewModelTest, SelectAllTicksTheSafeRowThenTheLinkAddsTheCheckFir
     EXPECT_TRUE(store->scanSelection().artifactIDs().empty());
 }
 
+// Every publication of the selection makes the whole list again, so a click
+// that ticks many rows publishes each kind of row once.
+TEST_F(DevToolsViewModelTest, SelectAllAndACardsBoxPublishEachKindOfRowOnce) {
+    model.selectFilter(QStringLiteral("all"));
+    store->setDevTools({tool("npm", SafetyLevel::safe, 10), tool("yarn", SafetyLevel::safe, 5)});
+    const auto a = group("A", {{"node_modules", SafetyLevel::safe}, {"dist", SafetyLevel::safe}});
+    const auto b = group("B", {{"target", SafetyLevel::safe}, {".build", SafetyLevel::safe}});
+    store->setProjectGroups({a, b});
+    QSignalSpy artifactsPublished(&store->scanSelection(), &ScanSelection::artifactIDsChanged);
+    QSignalSpy toolsPublished(&store->scanSelection(), &ScanSelection::devToolIDsChanged);
+
+    model.toggleSelectAll();
+    EXPECT_EQ(store->scanSelection().artifactIDs().size(), 4u);
+    EXPECT_EQ(store->scanSelection().devToolIDs().size(), 2u);
+    EXPECT_EQ(artifactsPublished.count(), 1);
+    EXPECT_EQ(toolsPublished.count(), 1);
+
+    model.toggleRow(rowOf("project:" + a.id()));
+    EXPECT_EQ(store->scanSelection().artifactIDs(), (std::set<std::string>{b.artifacts[0].id(), b.artifacts[1].id()}));
+    EXPECT_EQ(artifactsPublished.count(), 2);
+    EXPECT_EQ(row("project:" + a.id()).selectState, 0);
+
+    // Keys of rows that vanished, in one change: a tool is deselected anyway,
+    // an artefact key is ignored both ways.
+    store->scanSelection().setDevToolIDs({"dev:gone"});
+    store->scanSelection().setArtifactIDs({"/nowhere/target"});
+    model.applySelectAll(
+        {{{SelectAllKey::Kind::artifact, "/elsewhere", "/elsewhere/dist"}},
+         {{SelectAllKey::Kind::tool, "dev:gone", {}}, {SelectAllKey::Kind::artifact, "/nowhere", "/nowhere/target"}}});
+    EXPECT_TRUE(store->scanSelection().devToolIDs().empty());
+    EXPECT_EQ(store->scanSelection().artifactIDs(), std::set<std::string>{"/nowhere/target"});
+}
+
 TEST_F(DevToolsViewModelTest, OnlyCheckFirstRowsLeaveTheControlDisabledUntilSomethingIsSelected) {
     model.selectFilter(QStringLiteral("all"));
     store->setProjectGroups({group("A", {{"target", SafetyLevel::medium}, {"build", SafetyLevel::medium}})});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "Views/Uninstaller/AppListRules.h"
@@ -79,6 +80,61 @@ TEST(AppListRulesTest, RecencyPutsOpenedAppsFirstNewestFirstAndTiesByName) {
     state.selectedSort = AppSortOption::recentlyUsed;
     EXPECT_EQ(namesOf(makeAppListPlan(inputs, state)),
               (std::vector<std::string>{"Ant", "Zed", "Old", "never a", "Never B"}));
+}
+
+// Every order compares keys taken once per app (names through kept
+// collation keys); the result is the order of a plain stable sort with the
+// public comparisons, and a second sort, from kept keys, gives it again.
+TEST(AppListRulesTest, EveryOrderEqualsAPlainStableSortWithThePublicComparisons) {
+    const std::vector<std::string> stems{"Photo", "photo", "Émile", "emile", "Zoë", "zoe", "Ångström", "b", "B"};
+    AppListInputs inputs;
+    std::vector<InstalledApp> apps;
+    for (int k = 0; k < 60; ++k) {
+        const auto name = stems[static_cast<std::size_t>(k * 7) % stems.size()] + (k % 4 ? " Editor" : "");
+        std::optional<Date> opened;
+        if (k % 5) opened = listNow - listDay * (k % 3);
+        apps.push_back(listApp(name, (k % 6) * 100, opened, "/home/u/Applications/" + std::to_string(k)));
+        inputs.removableBytesByAppID[apps.back().id()] = (k % 6) * 100;
+    }
+    inputs.hasMeasuredAllTotals = true;
+    for (const auto sort : allAppSortOptions()) {
+        auto expected = apps;
+        switch (sort) {
+        case AppSortOption::largest:
+            std::ranges::stable_sort(expected, [&](const auto& a, const auto& b) {
+                return removableBytes(inputs, a) > removableBytes(inputs, b);
+            });
+            break;
+        case AppSortOption::smallest:
+            std::ranges::stable_sort(expected, [&](const auto& a, const auto& b) {
+                return removableBytes(inputs, a) < removableBytes(inputs, b);
+            });
+            break;
+        case AppSortOption::nameAZ:
+            std::ranges::stable_sort(expected,
+                                     [](const auto& a, const auto& b) { return comesBeforeByName(a.name, b.name); });
+            break;
+        case AppSortOption::recentlyUsed:
+            std::ranges::stable_sort(expected, newerUse);
+            break;
+        }
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_EQ(sortedApps(apps, sort, inputs), expected) << rawValue(sort) << ", pass " << pass;
+    }
+
+    // Entries by name: a suite by its own name among single apps.
+    std::vector<AppListEntry> entries;
+    for (const auto& app : apps) entries.push_back(AppListEntry{std::nullopt, {app}});
+    entries.push_back(
+        AppListEntry{AppSuiteGroup{"/home/u/Applications/Suite", "émile suite", {}, std::nullopt}, {apps[0], apps[1]}});
+    auto expected = entries;
+    for (auto& entry : expected)
+        if (entry.group) entry.apps = sortedApps(entry.apps, AppSortOption::nameAZ, inputs);
+    std::ranges::stable_sort(expected, [](const AppListEntry& a, const AppListEntry& b) {
+        return comesBeforeByName(a.group ? a.group->name : a.apps.front().name,
+                                 b.group ? b.group->name : b.apps.front().name);
+    });
+    EXPECT_EQ(sortedEntries(entries, AppSortOption::nameAZ, inputs), expected);
 }
 
 TEST(AppListRulesTest, ASuiteSortsByItsNewestMemberOrItsMembersSumAndItsMembersFollowTheAppOrder) {
