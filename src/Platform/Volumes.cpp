@@ -104,7 +104,10 @@ std::optional<Mount> holding(const std::string& path, const std::vector<Mount>& 
 }
 
 bool isLocalFileSystemType(std::string_view type) {
-    static const std::set<std::string, std::less<>> local{"ext4", "xfs", "btrfs", "f2fs", "exfat", "vfat", "ntfs3"};
+    // fuseblk is a FUSE file system over a block device: ntfs-3g, the usual
+    // way an NTFS drive is mounted.
+    static const std::set<std::string, std::less<>> local{"ext2", "ext3",  "ext4", "xfs",   "btrfs",
+                                                          "f2fs", "exfat", "vfat", "ntfs3", "fuseblk"};
     return local.count(type) > 0;
 }
 

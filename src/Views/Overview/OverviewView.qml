@@ -15,6 +15,7 @@ Item {
     property bool storageFirst: false
 
     readonly property alias viewModel: overviewModel
+    readonly property alias drivesModel: drivesModel
 
     objectName: "overviewView"
 
@@ -28,6 +29,11 @@ Item {
         storageFirst: page.storageFirst
     }
     // qmllint enable
+    // The drives card's state lives with the page: a move to a drive's
+    // Trash outlasts the section that started it.
+    OverviewDrivesViewModel {
+        id: drivesModel
+    }
 
     readonly property var windowGradient: AppColors.vizUvodWindowGradient
     Rectangle {
@@ -165,9 +171,8 @@ Item {
     }
     Component {
         id: drives
-        // The drives other than the start-up disk take this place.
-        Loader {
-            objectName: "overview.drivesSlot"
+        OverviewDrivesView {
+            viewModel: drivesModel
         }
     }
     Component {
@@ -241,6 +246,35 @@ Item {
                     id: systemDataRows
                     objectName: "overview.systemDataSlot"
                     width: parent.width
+                    sourceComponent: Column {
+                        // Shows while one of its rows does.
+                        visible: snapshotRow.visible || modelsRow.active
+                        OverviewSnapshotRow {
+                            id: snapshotRow
+                            width: parent.width
+                            visible: model.isShown
+                            height: visible ? implicitHeight : 0
+                            model: overviewModel.snapshotRow
+                        }
+                        // The models row, its divider and its tasks exist
+                        // only while the models matter on this machine.
+                        Loader {
+                            id: modelsRow
+                            objectName: "overview.modelsRowSlot"
+                            width: parent.width
+                            active: overviewModel.modelsRow.isShown
+                            sourceComponent: Column {
+                                InsetCardDivider {
+                                    width: parent.width
+                                    visible: snapshotRow.visible
+                                }
+                                OverviewModelsRow {
+                                    width: parent.width
+                                    model: overviewModel.modelsRow
+                                }
+                            }
+                        }
+                    }
                 }
             }
         }

@@ -37,6 +37,12 @@ OverviewViewModel::OverviewViewModel(QObject* parent)
     clock_.start();
     // Emphasis is the view's business only; it never rebuilds the breakdown.
     connect(&selection_, &StorageSegmentSelection::changed, this, &OverviewViewModel::changed);
+    snapshotRow_.setNow(now_);
+    // A test host gives the row a store of its own.
+    if (!TestHost::isActive()) {
+        snapshotRow_.setStore(&LocalSnapshotStore::shared());
+        modelsRow_.setStore(&AppleIntelligenceModelStore::shared());
+    }
 }
 
 void OverviewViewModel::setStore(KestroStore* store) {
@@ -50,6 +56,8 @@ void OverviewViewModel::setStore(KestroStore* store) {
 void OverviewViewModel::setDiskStore(DiskSummaryStore* store) {
     if (diskStore_ == store) return;
     diskStore_ = store;
+    snapshotRow_.setDiskStore(store);
+    modelsRow_.setDiskStore(store);
     follower_.follow({store_.data(), diskStore_.data(), trashStore_.data()});
     emit storeChanged();
     rebuild();
@@ -77,6 +85,7 @@ void OverviewViewModel::setDueDate(DueDate dueDate) {
 
 void OverviewViewModel::tick() {
     now_ = Clock::shared()->now();
+    snapshotRow_.setNow(now_);
     rebuild();
 }
 
@@ -247,8 +256,11 @@ void OverviewViewModel::refreshReadings() {
     if (TestHost::isActive()) return;
     auto& snapshots = LocalSnapshotStore::shared();
     // Without the snapshot tool there is nothing to read; the page then
-    // leaves the snapshot row out. On-device model sets are never read here.
+    // leaves the snapshot row out.
     if (snapshots.isAvailable()) (void)snapshots.refresh();
+    // The model sets are read only where the system supports them.
+    auto& models = AppleIntelligenceModelStore::shared();
+    if (models.isSupported()) (void)models.refresh();
 }
 
 }  // namespace vantorel::overview

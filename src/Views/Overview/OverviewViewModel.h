@@ -15,6 +15,8 @@
 #include "Views/Kit/PublicationFollower.h"
 #include "Views/Overview/OverviewCategoryListModel.h"
 #include "Views/Overview/OverviewSegmentListModel.h"
+#include "Views/Overview/OverviewModelsRowModel.h"
+#include "Views/Overview/OverviewSnapshotRowModel.h"
 
 namespace vantorel::overview {
 
@@ -33,6 +35,8 @@ class OverviewViewModel : public QObject {
     Q_PROPERTY(vantorel::overview::OverviewCategoryListModel* rows READ rows CONSTANT)
     Q_PROPERTY(vantorel::overview::OverviewSegmentListModel* visibleSegments READ visibleSegments CONSTANT)
     Q_PROPERTY(vantorel::StorageSegmentSelection* selection READ selection CONSTANT)
+    Q_PROPERTY(vantorel::overview::OverviewSnapshotRowModel* snapshotRow READ snapshotRow CONSTANT)
+    Q_PROPERTY(vantorel::overview::OverviewModelsRowModel* modelsRow READ modelsRow CONSTANT)
     Q_PROPERTY(QStringList sections READ sections NOTIFY changed)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY changed)
     Q_PROPERTY(QStringList radarApps READ radarApps NOTIFY changed)
@@ -67,6 +71,8 @@ public:
     OverviewCategoryListModel* rows() { return &rows_; }
     OverviewSegmentListModel* visibleSegments() { return &segments_; }
     StorageSegmentSelection* selection() { return &selection_; }
+    OverviewSnapshotRowModel* snapshotRow() { return &snapshotRow_; }
+    OverviewModelsRowModel* modelsRow() { return &modelsRow_; }
 
     // The due date of the next scheduled clean for a reference date, while
     // scheduled cleaning is on. The application installs its registrar's
@@ -133,6 +139,8 @@ private:
     OverviewCategoryListModel rows_;
     OverviewSegmentListModel segments_;
     StorageSegmentSelection selection_;
+    OverviewSnapshotRowModel snapshotRow_;
+    OverviewModelsRowModel modelsRow_;
     kit::PublicationFollower follower_;
     QTimer clock_;
     Date now_{};

@@ -19,6 +19,19 @@ TEST_F(AppsTest, WithoutDrivesOrAddedFoldersTheRootsAreTheTwoBuiltInOnes) {
     EXPECT_EQ(AppFolders::roots(places()), (std::vector<fs::path>{applications(), userApplications()}));
 }
 
+TEST_F(AppsTest, OlderExtAndNtfs3gDrivesAreLocalDisks) {
+    const auto ext2 = drive("Ext2");
+    const auto ext3 = drive("Ext3");
+    const auto ntfs = drive("Windows");
+    const auto memory = drive("Memory");
+    writeMountTable({{ext2, "ext2"}, {ext3, "ext3"}, {ntfs, "fuseblk"}, {memory, "tmpfs"}});
+    EXPECT_EQ(AppFolders::roots(places()),
+              (std::vector<fs::path>{applications(), userApplications(), ext2 / "Applications", ext3 / "Applications",
+                                     ntfs / "Applications"}));
+    EXPECT_TRUE(AppFolders::isOnLocalDisk(ntfs));
+    EXPECT_FALSE(AppFolders::isOnLocalDisk(memory));
+}
+
 TEST_F(AppsTest, OnlyUsableDrivesGiveTheirApplicationsFolderInNameOrder) {
     const auto zeta = drive("Zeta");
     const auto alpha = drive("Alpha");

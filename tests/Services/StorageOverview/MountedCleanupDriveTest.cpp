@@ -59,6 +59,24 @@ TEST_F(MountedCleanupDriveTest, ListsTheDrivesMountedDirectlyInTheDrivesFolder) 
     EXPECT_TRUE(drives.front().capacity.has_value());
 }
 
+TEST_F(MountedCleanupDriveTest, WritableFollowsTheFileSystemType) {
+    // Older ext drives and NTFS through ntfs-3g (fuseblk) are local disks;
+    // memory, network and user-space file systems without a device are not.
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"ext2", true},        {"ext3", true},     {"ext4", true},     {"fuseblk", true}, {"ntfs3", true},
+        {"vfat", true},        {"exfat", true},    {"tmpfs", false},   {"nfs", false},    {"cifs", false},
+        {"fuse.sshfs", false}, {"iso9660", false}, {"squashfs", false}};
+    std::vector<fixtures::FixtureMount> mounts;
+    for (const auto& [type, writable] : cases) mounts.push_back({volumes() / ("Drive " + type), type});
+    mount(mounts);
+
+    for (const auto& [type, writable] : cases) {
+        const auto listed = drive("Drive " + type);
+        ASSERT_TRUE(listed) << type;
+        EXPECT_EQ(listed->writable, writable) << type;
+    }
+}
+
 TEST_F(MountedCleanupDriveTest, AcceptsOnlyPlainVisibleFilesOfTheSameVolume) {
     mount({{volumes() / "Drive"}, {volumes() / "Image", "ext4", "ro"}});
     const auto photo = home.writeFile((volumes() / "Drive/Photos/a.jpg").string(), "jpeg");
