@@ -39,6 +39,7 @@ class KestroApp : public QObject {
     Q_PROPERTY(QObject* store READ storeObject CONSTANT)
     Q_PROPERTY(QObject* diskStore READ diskStoreObject CONSTANT)
     Q_PROPERTY(QObject* trashStore READ trashStoreObject CONSTANT)
+    Q_PROPERTY(QObject* removedAppMonitor READ removedAppMonitorObject CONSTANT)
     Q_PROPERTY(QObject* updater READ updaterObject CONSTANT)
     Q_PROPERTY(vantorel::KestroCommands* commands READ commands CONSTANT)
     Q_PROPERTY(bool showsMenuBarIcon READ showsMenuBarIcon WRITE setShowsMenuBarIcon NOTIFY showsMenuBarIconChanged)
@@ -50,6 +51,8 @@ public:
         KestroStore* store = nullptr;
         DiskSummaryStore* diskStore = nullptr;
         TrashStore* trashStore = nullptr;
+        // The shared removed-app monitor, for the sidebar's watcher notice.
+        QObject* removedAppMonitor = nullptr;
         MenuViewModel* menuModel = nullptr;
         std::shared_ptr<UserDefaults> defaults;
         ShellServices services;
@@ -132,6 +135,7 @@ private:
     QObject* storeObject() const;
     QObject* diskStoreObject() const;
     QObject* trashStoreObject() const;
+    QObject* removedAppMonitorObject() const { return parts_.removedAppMonitor; }
     QObject* updaterObject() const;
     void applyAppAppearance();
     void terminate();
