@@ -47,7 +47,8 @@ void sortLeftovers(std::vector<LeftoverKeyed>& keyed, SortOption sort) {
         std::vector<QCollatorSortKey> keys;
         keys.reserve(keyed.size());
         for (const auto& row : keyed)
-            keys.push_back(collator.sortKey(QString::fromStdString(localized(row.item->safetyInfo.headline.str()))));
+            keys.push_back(collator.sortKey(
+                QString::fromStdString(localized(row.item->safetyInfo.headline.str())).toCaseFolded()));
         std::vector<std::size_t> order(keyed.size());
         for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
         std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });

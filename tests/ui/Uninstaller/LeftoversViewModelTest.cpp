@@ -36,13 +36,13 @@ protected:
         return item;
     }
 
-    std::vector<std::string> rowIDs() const {
+    std::vector<std::string> rowIDs() {
         std::vector<std::string> ids;
         for (const auto& row : model.rows()->rows()) ids.push_back(row.id);
         return ids;
     }
 
-    int rowOf(const UninstallItem& item) const { return model.rows()->rowOf(item.id()); }
+    int rowOf(const UninstallItem& item) { return model.rows()->rowOf(item.id()); }
 
     std::unique_ptr<KestroStore> store;
     LeftoversViewModel model;

@@ -70,6 +70,11 @@ protected:
         QQmlEngine::setObjectOwnership(store.get(), QQmlEngine::CppOwnership);
         if (section == QLatin1String("leftovers")) store->setUninstallSection(UninstallSection::leftovers);
         if (section == QLatin1String("tools")) store->setUninstallSection(UninstallSection::commandLineTools);
+        // The screen asks for its scans when it shows; finished ones keep the
+        // test's lists from being replaced by scans of the empty home.
+        store->setHasCompletedOrphanScan(true);
+        store->setHasCompletedCommandLineToolScan(true);
+        store->setHasCompletedInstalledAppsScan(true);
         window_ = harness_.create(
             QStringLiteral(R"(import QtQuick
 import QtQuick.Window
@@ -395,7 +400,12 @@ TEST_P(CommandLineToolSheetViewTest, EachPhaseShowsItsTitleStatusesAndFooter) {
     EXPECT_EQ(textOf(QStringLiteral("commandLineToolReview.confirm")), QStringLiteral("Remove 2"));
     EXPECT_EQ(leftoverCountShown(window()->contentItem(), QStringLiteral("commandLineToolReview.job")), 2);
     EXPECT_TRUE(shown(QStringLiteral("commandLineToolReview.missing.httpie")));
-    click(shown(QStringLiteral("commandLineToolReview.copy.httpie")));
+    // The card lies below the list's fold; the button is pressed as a key
+    // press on it would.
+    auto* copy = shown(QStringLiteral("commandLineToolReview.copy.httpie"));
+    ASSERT_TRUE(copy);
+    QMetaObject::invokeMethod(copy, "click");
+    QmlHarness::process(50);
     EXPECT_EQ(desktop->clipboard, "brew uninstall httpie");
     save(QStringLiteral("tool-review"));
 

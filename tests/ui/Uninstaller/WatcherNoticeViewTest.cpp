@@ -80,7 +80,7 @@ Window {
 })"));
         ASSERT_TRUE(window_);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
-        notice = window()->contentItem()->findChild<QQuickItem*>(QStringLiteral("watcherNotice"));
+        notice = window()->findChild<QQuickItem*>(QStringLiteral("watcherNotice"));
         ASSERT_TRUE(notice);
         model = notice->property("model").value<WatcherNoticeModel*>();
         ASSERT_TRUE(model);
@@ -88,7 +88,7 @@ Window {
     }
     QQuickWindow* window() { return qobject_cast<QQuickWindow*>(window_.get()); }
     QQuickItem* shown(const QString& name) { return noticeShownBelow(window()->contentItem(), name); }
-    qreal belowY() { return window()->contentItem()->findChild<QQuickItem*>(QStringLiteral("below"))->y(); }
+    qreal belowY() { return window()->findChild<QQuickItem*>(QStringLiteral("below"))->y(); }
     void click(QQuickItem* item) {
         ASSERT_TRUE(item);
         QTest::mouseClick(window(), Qt::LeftButton, {},
@@ -170,10 +170,10 @@ Window {
     ASSERT_TRUE(window);
     auto* quick = qobject_cast<QQuickWindow*>(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(quick));
-    auto* notice = quick->contentItem()->findChild<QQuickItem*>(QStringLiteral("watcherNotice"));
+    auto* notice = window->findChild<QQuickItem*>(QStringLiteral("watcherNotice"));
     ASSERT_TRUE(notice);
-    auto* limited = quick->contentItem()->findChild<QQuickItem*>(QStringLiteral("limitedScanNotice"));
-    auto* trash = quick->contentItem()->findChild<QQuickItem*>(QStringLiteral("trashCard"));
+    auto* limited = window->findChild<QQuickItem*>(QStringLiteral("limitedScanNotice"));
+    auto* trash = window->findChild<QQuickItem*>(QStringLiteral("trashCard"));
     ASSERT_TRUE(limited && trash);
     QmlHarness::process(100);
     const auto limitedAlone = limited->y();

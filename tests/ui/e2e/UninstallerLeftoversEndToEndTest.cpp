@@ -21,6 +21,10 @@ TEST_F(UninstallerLeftoversEndToEnd, OneOfTwoOrphanFoldersGoesToTheTrashFromTheL
     const auto runFolder = freshRunFolder("uninstaller-leftovers");
     const auto home = runFolder / "home";
     fixtures::FixtureTree tree(home);
+    // Leftovers count as orphans only beside an app list that looks whole;
+    // an empty Applications folder is more likely unreadable than empty.
+    for (const char* name : {"Abacus", "Brushes", "Canvas", "Dial", "Easel"})
+        tree.writeAppBundle("Applications", name, std::string("com.example.") + name);
     // Two folders of apps no longer installed, untouched for forty days.
     const auto old = std::chrono::system_clock::now() - std::chrono::hours(24 * 40);
     const std::string notesRelative = "Library/Application Support/com.gone.notes";
