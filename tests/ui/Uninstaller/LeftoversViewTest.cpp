@@ -405,7 +405,7 @@ TEST_P(CommandLineToolSheetViewTest, EachPhaseShowsItsTitleStatusesAndFooter) {
     CommandLineToolSheetModel copier;
     copier.setStore(store.get());
     copier.copyCommand(QString::fromStdString(httpieID));
-    EXPECT_EQ(desktop->clipboard, "brew uninstall httpie");
+    EXPECT_EQ(desktop->clipboard, "brew uninstall --formula httpie");
     save(QStringLiteral("tool-review"));
 
     // Checking: both buttons off, Escape ignored.
