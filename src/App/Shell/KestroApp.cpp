@@ -18,6 +18,7 @@
 #include "App/Shell/WindowServices.h"
 #include "Platform/UserDefaults.h"
 #include "Services/DiskSummary/State/DiskSummaryStore.h"
+#include "Services/RemovedApps/Monitor/RemovedAppReviewMonitor.h"
 #include "Services/Scan/LargeFileFilter.h"
 #include "Services/Store/AppEnvironment.h"
 #include "Services/Store/KestroStore.h"
@@ -92,6 +93,7 @@ std::unique_ptr<KestroApp> KestroApp::live() {
     parts.store = &AppEnvironment::store();
     parts.diskStore = &AppEnvironment::diskStore();
     parts.trashStore = &AppEnvironment::trashStore();
+    parts.removedAppMonitor = liveRemovedAppMonitor().get();
     parts.menuModel = &AppEnvironment::menuModel();
     parts.defaults = standardUserDefaults();
     parts.services = applicationShellServices();

@@ -39,6 +39,7 @@ class KestroApp : public QObject {
     Q_PROPERTY(QObject* store READ storeObject CONSTANT)
     Q_PROPERTY(QObject* diskStore READ diskStoreObject CONSTANT)
     Q_PROPERTY(QObject* trashStore READ trashStoreObject CONSTANT)
+    Q_PROPERTY(QObject* removedAppMonitor READ removedAppMonitorObject CONSTANT)
     Q_PROPERTY(QObject* updater READ updaterObject CONSTANT)
     // The menu-bar model the tray panel shows.
     Q_PROPERTY(QObject* menuModel READ menuModelObject CONSTANT)
@@ -55,6 +56,8 @@ public:
         KestroStore* store = nullptr;
         DiskSummaryStore* diskStore = nullptr;
         TrashStore* trashStore = nullptr;
+        // The shared removed-app monitor, for the sidebar's watcher notice.
+        QObject* removedAppMonitor = nullptr;
         MenuViewModel* menuModel = nullptr;
         std::shared_ptr<UserDefaults> defaults;
         ShellServices services;
@@ -137,6 +140,7 @@ private:
     QObject* storeObject() const;
     QObject* diskStoreObject() const;
     QObject* trashStoreObject() const;
+    QObject* removedAppMonitorObject() const { return parts_.removedAppMonitor; }
     QObject* updaterObject() const;
     QObject* menuModelObject() const;
     QObject* startupPreferencesObject() const;

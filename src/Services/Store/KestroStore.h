@@ -952,6 +952,9 @@ public:
         toggleCommandLineToolSelected(id.toStdString());
     }
     void toggleCommandLineToolSelected(const std::string& id);
+    // True adds every given id to the selection, false takes them out; ids
+    // not given keep their state.
+    void setAllCommandLineToolsSelected(bool isSelected, const std::vector<std::string>& ids);
     std::vector<StandaloneCommandLineTool> selectedCommandLineTools() const;
     std::vector<PackageManagerTool> selectedPackageManagerTools() const;
     qint64 selectedCommandLineToolBytes() const;

@@ -59,6 +59,17 @@ void KestroStore::toggleCommandLineToolSelected(const std::string& id) {
     setCommandLineToolSelectedIDs(std::move(selected));
 }
 
+void KestroStore::setAllCommandLineToolsSelected(bool isSelected, const std::vector<std::string>& ids) {
+    auto selected = commandLineToolSelectedIDs();
+    for (const auto& id : ids) {
+        if (isSelected)
+            selected.insert(id);
+        else
+            selected.erase(id);
+    }
+    setCommandLineToolSelectedIDs(std::move(selected));
+}
+
 std::vector<StandaloneCommandLineTool> KestroStore::selectedCommandLineTools() const {
     std::vector<StandaloneCommandLineTool> tools;
     for (const auto& tool : commandLineTools().standalone)

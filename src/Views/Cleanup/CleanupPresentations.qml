@@ -130,12 +130,27 @@ Item {
         shown: presenter.activeSheet === "ramTools"
         onDoneRequested: presenter.dismissActiveSheet()
     }
+    LeftoverReviewSheet {
+        store: root.store
+        kind: LeftoverSheetModel.Orphans
+        shown: presenter.activeSheet === "orphanReview"
+    }
+    LeftoverReviewSheet {
+        store: root.store
+        kind: LeftoverSheetModel.RemovedApp
+        shown: presenter.activeSheet === "removedAppLeftovers"
+    }
+    CommandLineToolReviewSheet {
+        store: root.store
+        shown: presenter.activeSheet === "commandLineToolReview"
+    }
     StandInSheet {
         readonly property string name: presenter.activeSheet
         shown: name !== "" && name !== "deletion" && name !== "receipt" && name !== "lookDeeper"
                && name !== "selfUninstall" && name !== "uninstallReview"
                && name !== "largeFileDeletion" && name !== "ramTools" && name !== "duplicateCleanup"
                && name !== "removeDownload" && name !== "removeDownloadResult"
+               && name !== "orphanReview" && name !== "removedAppLeftovers" && name !== "commandLineToolReview"
         sheetName: name
         title: presenter.activeSheetTitle
         onCloseRequested: presenter.dismissActiveSheet()

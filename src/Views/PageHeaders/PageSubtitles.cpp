@@ -114,8 +114,32 @@ std::string largeFilesPageSubtitle(const KestroStore& store, const LargeFilesLis
 }
 
 std::optional<std::string> uninstallerPageSubtitle(const KestroStore& store) {
-    // The leftover and tool counts come with their sections.
-    if (store.uninstallSection() != UninstallSection::installedApps) return std::nullopt;
+    // Leftovers and tools: "5 items · 1.2 GB", or the selection in place of
+    // the total once something is ticked.
+    const auto sectionLine = [](const std::string& lead, int64_t total, int64_t selectedCount, int64_t selectedBytes) {
+        const auto tail = selectedCount < 1
+                              ? formatBytes(total)
+                              : formatLocalized("%lld selected · %@",
+                                                {static_cast<long long>(selectedCount), formatBytes(selectedBytes)});
+        return lead + " · " + tail;
+    };
+    if (store.uninstallSection() == UninstallSection::leftovers) {
+        const auto& leftovers = store.orphanLeftovers();
+        if (leftovers.empty()) return std::nullopt;
+        int64_t total = 0;
+        for (const auto& item : leftovers) total += item.sizeBytes;
+        return sectionLine(formatLocalized("%lld items", {static_cast<long long>(leftovers.size())}), total,
+                           store.selectedOrphanCount(), store.selectedOrphanBytes());
+    }
+    if (store.uninstallSection() == UninstallSection::commandLineTools) {
+        const auto& tools = store.commandLineTools();
+        if (tools.isEmpty()) return std::nullopt;
+        const auto count = static_cast<long long>(tools.standalone.size() + tools.managed.size());
+        const auto selected =
+            static_cast<int64_t>(store.selectedCommandLineTools().size() + store.selectedPackageManagerTools().size());
+        return sectionLine(formatLocalized("%lld tools", {count}), tools.totalBytes(), selected,
+                           store.selectedCommandLineToolBytes());
+    }
     if (store.installedApps().empty() && !store.hasCompletedInstalledAppsScan())
         return subtitle(scanWaitStatus(store, ScanStep::apps, store.isScanningInstalledApps()), ScanWaitCopy::apps());
     const auto parts = installedAppsSubtitleParts(store);

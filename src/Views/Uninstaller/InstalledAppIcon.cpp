@@ -1,5 +1,7 @@
 #include "InstalledAppIcon.h"
 
+#include <QIcon>
+#include <QMimeDatabase>
 #include <QPainter>
 
 #include "Views/Kit/BrandIconService.h"
@@ -14,9 +16,30 @@ InstalledAppIcon::InstalledAppIcon(QQuickItem* parent) : QQuickPaintedItem(paren
 void InstalledAppIcon::setBundlePath(const QString& path) {
     if (bundlePath_ == path) return;
     bundlePath_ = path;
-    icon_ = path.isEmpty() ? QImage() : kit::BrandIconService::shared().installedAppIcon(path.toStdString());
-    update();
+    loadIcon();
     emit bundlePathChanged();
+}
+
+void InstalledAppIcon::setShowsGenericIcon(bool shows) {
+    if (showsGenericIcon_ == shows) return;
+    showsGenericIcon_ = shows;
+    loadIcon();
+    emit bundlePathChanged();
+}
+
+void InstalledAppIcon::loadIcon() {
+    if (!bundlePath_.isEmpty()) {
+        icon_ = kit::BrandIconService::shared().installedAppIcon(bundlePath_.toStdString());
+    } else if (showsGenericIcon_) {
+        const auto type = QMimeDatabase().mimeTypeForName(QStringLiteral("application/x-executable"));
+        auto icon = QIcon::fromTheme(type.iconName());
+        if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
+        if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+        icon_ = icon.isNull() ? QImage() : icon.pixmap(128, 128).toImage();
+    } else {
+        icon_ = QImage();
+    }
+    update();
 }
 
 void InstalledAppIcon::paint(QPainter* painter) {

@@ -20,12 +20,20 @@ Rectangle {
     property bool isToggleDisabled: false
     property bool togglesOnRowTap: false
     property bool isFromLastScan: false
+    // The owner's entries for the right-click menu, a function returning
+    // them as ScanRowContextMenu reads them; none gives no menu.
+    property var menuEntries: null
 
     signal toggled()
+    signal menuEntryChosen(string path)
 
     implicitHeight: texts.implicitHeight + 24
     radius: 14
-    color: AppColors.surfaceCard
+    color: contextMenu.visible ? AppColors.surfaceCardHover : AppColors.surfaceCard
+    Behavior on color {
+        enabled: !Motion.reduced
+        ColorAnimation { duration: 120; easing.type: Easing.OutQuad }
+    }
     border.width: 1
     border.color: AppColors.borderSubtle
     opacity: isFromLastScan ? 0.55 : 1
@@ -42,6 +50,18 @@ Rectangle {
         enabled: row.togglesOnRowTap && !row.isToggleDisabled && !row.isFromLastScan
         onTapped: row.toggled()
     }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        enabled: typeof row.menuEntries === "function"
+        onTapped: eventPoint => {
+            const entries = row.menuEntries
+            contextMenu.openWith(entries(), row, eventPoint.position.x, eventPoint.position.y)
+        }
+    }
+    ScanRowContextMenu {
+        id: contextMenu
+        onEntryChosen: path => row.menuEntryChosen(path)
+    }
 
     RowLayout {
         anchors.fill: parent
@@ -53,6 +73,9 @@ Rectangle {
             objectName: row.objectName + ".check"
             visible: !row.isFromLastScan
             enabled: !row.isToggleDisabled && !row.togglesOnRowTap
+            // A row that toggles on a tap passes the box's clicks to the
+            // row; the box itself still looks live.
+            greysWhenDisabled: !row.togglesOnRowTap || row.isToggleDisabled
             checkState: row.isSelected ? Qt.Checked : Qt.Unchecked
             onClicked: row.toggled()
         }

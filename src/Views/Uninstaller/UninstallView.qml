@@ -100,6 +100,7 @@ Rectangle {
                                     color: tab.isOn ? AppColors.textPrimary : AppColors.textSecondary
                                 }
                                 Text {
+                                    objectName: "uninstallTab." + tab.modelData.key + ".count"
                                     visible: tab.modelData.count >= 0
                                     text: tab.modelData.count
                                     font: AppStyle.numbers(AppStyle.metadata)
@@ -389,16 +390,16 @@ Rectangle {
                 }
             }
 
-            Item {
-                objectName: "uninstallOtherSection"
+            LeftoversSection {
                 anchors.fill: parent
-                visible: apps.section !== "installedApps"
-                Text {
-                    anchors.centerIn: parent
-                    text: Strings.localized("This screen is not built yet.")
-                    font: AppStyle.callout
-                    color: AppColors.textSecondary
-                }
+                visible: apps.section === "leftovers"
+                store: view.store
+            }
+
+            CommandLineToolsSection {
+                anchors.fill: parent
+                visible: apps.section === "commandLineTools"
+                store: view.store
             }
         }
     }

@@ -25,6 +25,15 @@ Column {
         // qmllint enable
     }
 
+    // Deleted-app reviews that cannot work come first of all.
+    DeletedAppsWatcherNotice {
+        // The application object's type is not registered with QML.
+        // qmllint disable
+        monitor: Shell.app ? Shell.app.removedAppMonitor : null
+        // qmllint enable
+        width: summary.width - 24
+    }
+
     LimitedScanNotice {
         objectName: "limitedScanNotice"
         store: summary.store

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Models/UninstallPlans.h"
+#include "Services/Cleaning/SafeFirstSelectAll.h"
+#include "Services/Cleaning/SortOption.h"
+
+namespace vantorel::Uninstaller {
+
+// The user default holding the leftovers list's sort order.
+inline constexpr const char* leftoversSortKey = "sort.leftovers";
+
+// A missing or unknown stored order sorts largest first.
+SortOption leftoversSortOption(const std::optional<std::string>& stored);
+
+// One leftover of the list: a current one (an index into the store's
+// leftovers) or one saved by the last scan (an index into the saved ones).
+struct LeftoverEntry {
+    int index = 0;
+    bool isFromLastScan = false;
+
+    bool operator==(const LeftoverEntry&) const = default;
+};
+
+// The leftovers tied to an app for one reason, in the chosen order.
+struct LeftoverSection {
+    MatchReason reason = MatchReason::appName;
+    std::vector<LeftoverEntry> entries;
+
+    bool operator==(const LeftoverSection&) const = default;
+};
+
+// One drawing of the leftovers section, worked out from the store's lists.
+struct LeftoversPlan {
+    // Saved leftovers whose plain path no current leftover has, in saved order.
+    std::vector<int> savedShown;
+    // By section rank; sections without leftovers are left out.
+    std::vector<LeftoverSection> sections;
+    // Over the current leftovers only: saved ones can never be ticked.
+    SelectAllTriState selectAll = SelectAllTriState::none;
+    bool canSelectAll = false;
+
+    bool isEmpty() const { return sections.empty(); }
+    bool operator==(const LeftoversPlan&) const = default;
+};
+
+struct LeftoversInputs {
+    const std::vector<UninstallItem>& current;
+    const std::vector<UninstallItem>& saved;
+    const std::set<std::string>& selectedIDs;
+    SortOption sort = SortOption::sizeDesc;
+};
+
+LeftoversPlan makeLeftoversPlan(const LeftoversInputs& inputs);
+
+// What "Select All" does from `state`: tick every current leftover, or,
+// from all, untick them.
+inline bool leftoversSelectAllTicks(SelectAllTriState state) {
+    return state != SelectAllTriState::all;
+}
+std::vector<std::string> leftoverIDs(const std::vector<UninstallItem>& current);
+
+}  // namespace vantorel::Uninstaller
