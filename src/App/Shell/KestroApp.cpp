@@ -93,7 +93,6 @@ std::unique_ptr<KestroApp> KestroApp::live() {
     parts.store = &AppEnvironment::store();
     parts.diskStore = &AppEnvironment::diskStore();
     parts.trashStore = &AppEnvironment::trashStore();
-    parts.removedAppMonitor = liveRemovedAppMonitor().get();
     parts.menuModel = &AppEnvironment::menuModel();
     parts.defaults = standardUserDefaults();
     parts.services = applicationShellServices();

@@ -39,11 +39,11 @@ class KestroApp : public QObject {
     Q_PROPERTY(QObject* store READ storeObject CONSTANT)
     Q_PROPERTY(QObject* diskStore READ diskStoreObject CONSTANT)
     Q_PROPERTY(QObject* trashStore READ trashStoreObject CONSTANT)
-    Q_PROPERTY(QObject* removedAppMonitor READ removedAppMonitorObject CONSTANT)
     Q_PROPERTY(QObject* updater READ updaterObject CONSTANT)
     // The menu-bar model the tray panel shows.
     Q_PROPERTY(QObject* menuModel READ menuModelObject CONSTANT)
-    // The start-up preferences and the deleted-app reviews, for the Settings tab.
+    // The start-up preferences and the deleted-app reviews, for the Settings
+    // tab and the sidebar's watcher notice.
     Q_PROPERTY(QObject* startupPreferences READ startupPreferencesObject CONSTANT)
     Q_PROPERTY(QObject* removedAppMonitor READ removedAppMonitorObject CONSTANT)
     Q_PROPERTY(vantorel::KestroCommands* commands READ commands CONSTANT)
@@ -56,8 +56,6 @@ public:
         KestroStore* store = nullptr;
         DiskSummaryStore* diskStore = nullptr;
         TrashStore* trashStore = nullptr;
-        // The shared removed-app monitor, for the sidebar's watcher notice.
-        QObject* removedAppMonitor = nullptr;
         MenuViewModel* menuModel = nullptr;
         std::shared_ptr<UserDefaults> defaults;
         ShellServices services;
@@ -140,7 +138,6 @@ private:
     QObject* storeObject() const;
     QObject* diskStoreObject() const;
     QObject* trashStoreObject() const;
-    QObject* removedAppMonitorObject() const { return parts_.removedAppMonitor; }
     QObject* updaterObject() const;
     QObject* menuModelObject() const;
     QObject* startupPreferencesObject() const;
