@@ -78,8 +78,9 @@ Item {
 
             Column {
                 id: list
-                x: 12
-                width: scrollArea.width - 24
+                // Narrow margins leave the longest title its room beside a figure.
+                x: 8
+                width: scrollArea.width - 16
                 bottomPadding: 4
 
                 // The window's own title bar sits above, so the mark needs
@@ -137,8 +138,8 @@ Item {
         Column {
             id: pinned
             objectName: "sidebarPinned"
-            x: 12
-            width: parent.width - 24
+            x: 8
+            width: parent.width - 16
             spacing: 2
             topPadding: 4
             bottomPadding: 8

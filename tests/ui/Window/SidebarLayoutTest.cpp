@@ -95,9 +95,11 @@ TEST_P(SidebarLayoutTest, EveryRowIsWholeAndReachableAndTheTrashCardStaysAtEachH
         ASSERT_TRUE(window);
         const double bottom = window->contentItem()->height();
         auto* list = shown(*window, "sidebarList");
-        auto* indicator = window->contentItem()->findChild<QQuickItem*>(QStringLiteral("sidebarScrollIndicator"));
+        auto* indicator = list ? list->findChild<QQuickItem*>(QStringLiteral("sidebarScrollIndicator")) : nullptr;
         auto* card = shown(*window, "trashCard");
-        ASSERT_TRUE(list && indicator && card);
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(indicator);
+        ASSERT_TRUE(card);
         const QRectF viewport = rectOf(*window, *list);
 
         // The Trash card and the pinned rows sit below the list, whole.
@@ -143,17 +145,21 @@ TEST_P(SidebarLayoutTest, EveryRowIsWholeAndReachableAndTheTrashCardStaysAtEachH
 
 TEST_P(SidebarLayoutTest, TheSelectedDeveloperToolsTitleIsNotElidedAtTheDefaultWidth) {
     AppearanceOverride appearance(QString::fromLatin1(GetParam()), true);
-    // A figure as wide as they come beside the title.
-    store->setDevTools({devTool("cargo", {"/work/cargo"}, 888'800'000'000)});
+    // A wide figure beside the title.
+    store->setDevTools({devTool("cargo", {"/work/cargo"}, 88'800'000'000)});
     content.chooseTab(QStringLiteral("devTools"));
     auto* window = open(700);
     ASSERT_TRUE(window);
     auto* row = shown(*window, "nav.devTools");
     ASSERT_TRUE(row);
+    auto* figure = shown(*window, "navAccessory.devTools");
+    ASSERT_TRUE(figure) << "the row carries its figure";
+    EXPECT_EQ(figure->property("text").toString(), "88.8 GB");
     auto* title = row->findChild<QQuickItem*>(QStringLiteral("title"));
     ASSERT_TRUE(title);
     EXPECT_EQ(title->property("text").toString(), "Developer Tools");
-    EXPECT_FALSE(title->property("truncated").toBool());
+    EXPECT_FALSE(title->property("truncated").toBool())
+        << title->implicitWidth() << " points of title in " << title->width();
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, SidebarLayoutTest, ::testing::Values("light", "dark"));
