@@ -236,7 +236,8 @@ void KestroStore::reflectVanishedInScanState(const std::vector<std::filesystem::
     std::unordered_set<std::string> vanished;
     for (const auto& path : planned) {
         auto standardized = standardizedPath(path);
-        if (!reported.contains(standardized) && stagedDeletionHoldsNothing(path)) vanished.insert(std::move(standardized));
+        if (!reported.contains(standardized) && stagedDeletionHoldsNothing(path))
+            vanished.insert(std::move(standardized));
     }
     if (vanished.empty()) return;
     std::set<std::string> forgotten(vanished.begin(), vanished.end());

@@ -132,7 +132,6 @@ TEST_F(BrowserCacheCleanupTest, TheRunningCleanHoldsTheSlotSoASecondOneIsRefused
     EXPECT_FALSE(store->isDeleting());
 }
 
-
 TEST_F(BrowserCacheCleanupTest, MovedFoldersAndFindingsInsideThemLeaveEveryListAtOnceAndTheTrashIsAskedAgain) {
     const auto chrome = home.home() / "Library/Caches/com.google.Chrome";
     const auto chromeProfile = home.home() / "Library/Application Support/Google/Chrome/Default/Cache";

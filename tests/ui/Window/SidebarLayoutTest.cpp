@@ -45,8 +45,8 @@ ApplicationWindow {
 )";
 
 const char* const sidebarListRows[] = {
-    "nav.overview",  "shortcut.storage", "nav.appCaches",  "nav.browserCaches", "nav.protection",
-    "nav.devTools",  "shortcut.privacy", "nav.largeFiles", "nav.uninstaller",   "shortcut.duplicates",
+    "nav.overview", "shortcut.storage", "nav.appCaches",  "nav.browserCaches", "nav.protection",
+    "nav.devTools", "shortcut.privacy", "nav.largeFiles", "nav.uninstaller",   "shortcut.duplicates",
 };
 const char* const sidebarPinnedRows[] = {"nav.ramTools", "nav.settings"};
 
@@ -115,7 +115,8 @@ TEST_P(SidebarLayoutTest, EveryRowIsWholeAndReachableAndTheTrashCardStaysAtEachH
 
         const bool scrolls = list->property("contentHeight").toDouble() > list->height();
         EXPECT_EQ(scrolls, height < 700) << "the list fits from the default height up";
-        EXPECT_EQ(indicator->isVisible() && indicator->opacity() > 0, scrolls) << "an indicator exactly when it scrolls";
+        EXPECT_EQ(indicator->isVisible() && indicator->opacity() > 0, scrolls)
+            << "an indicator exactly when it scrolls";
 
         // Scrolled to each end, every row shows whole in the list's viewport
         // at one of them, and no two rows share a point.
