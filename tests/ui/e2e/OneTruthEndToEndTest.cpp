@@ -131,7 +131,7 @@ TEST_F(OneTruthEndToEnd, CrashReportsCleanedThroughTheWindowAreNotFoundAgainByTh
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(QStringLiteral("navAccessory.appCaches")).contains(aSize); },
                                    std::chrono::seconds(90)));
     ASSERT_TRUE(openAppCachesWithEveryRow(app));
-    const QString crash = QStringLiteral("DiagnosticReports");
+    const QString crash = QStringLiteral("crashreports");
     ASSERT_TRUE(AppDriver::waitFor([&] { return anyRowHolds(cacheRows(app), crash); }))
         << cacheRows(app).join(',').toStdString();
     QString crashRow;
