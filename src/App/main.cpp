@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
@@ -24,6 +25,7 @@
 #include "Services/Store/AppEnvironment.h"
 #include "Utilities/AppSupportFolder.h"
 #include "Utilities/State/DesktopBridge.h"
+#include "Views/Kit/BrandIconService.h"
 #include "Views/Overview/OverviewViewModel.h"
 #include "Views/Settings/SettingsGuideWindowPanel.h"
 #include "Views/Window/ContentViewModel.h"
@@ -123,6 +125,9 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Brisklet"));
     QApplication::setOrganizationDomain(QStringLiteral("local.vantorel.app"));
     QApplication::setDesktopFileName(QStringLiteral("local.vantorel.app"));
+    // Drawn, not read from the installed file: the window needs no image
+    // plug-in for it.
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(vantorel::kit::BrandIconService::applicationIcon(256))));
     // Closing the last window quits only as the shell decides.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QRawFont>
 
 #include <map>
@@ -174,6 +176,39 @@ TEST(AdaptiveBrandIconImage, DefaultSlotIs28PointsWith18PointSymbols) {
     icon->setProperty("squareSize", 20);
     EXPECT_NEAR(icon->property("symbolPointSize").toDouble(), 12.857, 1e-3);
     EXPECT_DOUBLE_EQ(icon->property("implicitWidth").toDouble(), 20);
+}
+
+}  // namespace
+}  // namespace vantorel::kit
+
+namespace vantorel::kit {
+namespace {
+
+// The application's own icon: a rounded tile from teal to blue with a white
+// sparkle, at every size it is asked for, and the icon the window runs
+// under when no other was set.
+TEST(ApplicationIconArt, EverySizeDrawsTheTileItsGradientAndTheSparkle) {
+    for (const int side : {28, 56, 256}) {
+        SCOPED_TRACE(side);
+        const QImage icon = BrandIconService::applicationIcon(side);
+        ASSERT_EQ(icon.size(), QSize(side, side));
+        const auto at = [&](double x, double y) { return icon.pixelColor(int(x * side / 256), int(y * side / 256)); };
+        EXPECT_EQ(at(1, 1).alpha(), 0) << "the tile's corner is rounded off";
+        const QColor topLeft = at(40, 40);
+        const QColor bottomRight = at(230, 230);
+        EXPECT_EQ(topLeft.alpha(), 255);
+        EXPECT_GT(topLeft.green(), topLeft.blue()) << "teal at the top";
+        EXPECT_GT(bottomRight.blue(), bottomRight.green()) << "blue at the foot";
+        const QColor sparkle = at(116, 120);
+        EXPECT_GT(std::min({sparkle.red(), sparkle.green(), sparkle.blue()}), 240) << "white at the sparkle's heart";
+    }
+}
+
+TEST(ApplicationIconArt, WithoutAWindowIconTheRunningIconIsTheApplicationsOwnNotAGenericOne) {
+    ASSERT_TRUE(QGuiApplication::windowIcon().isNull());
+    const QImage running = BrandIconService::runningApplicationIcon();
+    const QImage own = BrandIconService::applicationIcon(running.width());
+    EXPECT_EQ(running.convertToFormat(QImage::Format_ARGB32), own.convertToFormat(QImage::Format_ARGB32));
 }
 
 }  // namespace

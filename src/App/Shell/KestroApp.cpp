@@ -69,6 +69,11 @@ KestroApp::KestroApp(Parts parts, QObject* parent) : QObject(parent), parts_(std
         {.revealWindow = [this] { revealWindow(); }, .quit = [this] { requestTermination(); }}, this);
     connect(&parts_.startupPreferences(), &StartupPreferenceStore::showsMenuBarIconChanged, this,
             &KestroApp::showsMenuBarIconChanged);
+    // A Trash folder made by this cleanup is not watched yet; measuring at
+    // once keeps the Trash figures from saying "empty" after a cleanup.
+    if (parts_.store && parts_.trashStore)
+        connect(parts_.store, &KestroStore::cleanupRecorded, parts_.trashStore,
+                [trash = parts_.trashStore] { trash->requestRefresh(QStringLiteral("cleanup")); });
 
     QPointer<KestroApp> self(this);
     appearanceObserver_ = parts_.defaults->addObserver([self](const std::string& key) {

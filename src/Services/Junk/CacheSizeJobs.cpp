@@ -19,6 +19,19 @@ constexpr std::size_t maxChunksInFlight = 4;
 // chunk may hold.
 constexpr std::size_t settledChunkCount = (FolderSizing::maxChunkSize - 1) * FolderSizing::adaptiveChunkCount;
 
+// Above this a folder surely holds something, so the folder is not opened.
+constexpr int64_t cacheFolderOwnBlocksCeiling = 64 * 1024;
+
+// A folder that holds nothing but itself (what a cleanup that moved its
+// contents leaves) is no finding, whatever its own blocks weigh.
+bool cacheFolderHoldsNothing(const fs::path& path, int64_t sizeBytes) {
+    if (sizeBytes > cacheFolderOwnBlocksCeiling) return false;
+    std::error_code error;
+    if (fs::symlink_status(path, error).type() != fs::file_type::directory || error) return false;
+    const fs::directory_iterator entries(path, error);
+    return !error && entries == fs::directory_iterator();
+}
+
 }  // namespace
 
 CacheSizeJobs::CacheSizeJobs(ScanAccess access, fs::path home, std::stop_token stop)
@@ -103,8 +116,9 @@ void CacheSizeJobs::run(Sink& sink) {
                 if (sink.isCancelled()) return;
                 const auto path = standardizedPath(job.path);
                 const auto found = result->sizes->find(path);
-                const int64_t sizeBytes = ExcludedContents::sizeWithoutExcluded(
+                const int64_t measured = ExcludedContents::sizeWithoutExcluded(
                     path, found == result->sizes->end() ? 0 : found->second, exclusions);
+                const int64_t sizeBytes = cacheFolderHoldsNothing(job.path, measured) ? 0 : measured;
                 sink.send(
                     CacheScanEvents::SizeResolved{path, sizeBytes, FolderSizing::contentModificationDate(job.path)});
             }

@@ -539,6 +539,21 @@ KestroStore::GoneTest KestroStore::GoneTest::atStandardizedPaths(std::unordered_
     return gone;
 }
 
+KestroStore::GoneTest KestroStore::GoneTest::atOrBelowStandardizedPaths(std::unordered_set<std::string> paths) {
+    auto folders = std::make_shared<const std::unordered_set<std::string>>(std::move(paths));
+    return GoneTest([folders](const std::filesystem::path& url) {
+        auto path = vantorel::standardizedPath(url);
+        // Each enclosing folder in turn, up to the root's first level.
+        while (!path.empty()) {
+            if (folders->contains(path)) return true;
+            const auto slash = path.rfind('/');
+            if (slash == std::string::npos || slash == 0) return false;
+            path.resize(slash);
+        }
+        return false;
+    });
+}
+
 bool KestroStore::GoneTest::operator()(const std::filesystem::path& url, const std::string* key,
                                        const std::size_t* hash) const {
     if (exactly_) {

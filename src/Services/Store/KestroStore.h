@@ -473,6 +473,9 @@ public:
         requires std::is_invocable_r_v<bool, Test, const std::filesystem::path&> GoneTest(Test test)
             : path_(std::move(test)) {}  // NOLINT: any path test reads as one
         static GoneTest atStandardizedPaths(std::unordered_set<std::string> paths);
+        // The folders themselves and everything below them: a folder moved
+        // whole takes the findings inside it along.
+        static GoneTest atOrBelowStandardizedPaths(std::unordered_set<std::string> paths);
         bool operator()(const std::filesystem::path& url, const std::string* knownKey = nullptr,
                         const std::size_t* knownHash = nullptr) const;
 
@@ -654,6 +657,9 @@ public:
     QCoro::Task<> executeStagedDeletion(CleanupTrigger trigger);
     void incrementMovedToTrashTotal(qint64 bytes);
     void reflectDeletionReportInScanState(const DeletionReport& report);
+    // Planned folders that are gone after a run, or hold nothing any more,
+    // leave every list even when the run moved nothing of them.
+    void reflectVanishedInScanState(const std::vector<std::filesystem::path>& planned, const DeletionReport& report);
     void publishOnboardingCelebrationIfNeeded(qint64 movedToTrashBytes);
     void clearAllSelections();
     // One new identifier for the history entry (when asked) and the ledger line.
@@ -716,6 +722,7 @@ public:
     QCoro::Task<> cleanBrowserCaches(std::vector<BrowserCacheEntry> pending);
     // The receipt sheet was closed.
     Q_INVOKABLE void dismissBrowserCacheReceipt();
+    void removeMovedBrowserFolders(const std::vector<std::filesystem::path>& moved);
 
     // ---- Findings behind Full Disk Access ----
     // The candidates grouped as onboarding shows them, largest first.
@@ -1204,6 +1211,8 @@ signals:
     void gatesChanged();
     // Suite grouping should look at its inputs again.
     void appSuiteInputsChanged();
+    // A cleanup was recorded: what measures the Trash looks again.
+    void cleanupRecorded();
 
 private:
     // Observers of the published properties.

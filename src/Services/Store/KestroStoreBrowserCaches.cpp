@@ -1,10 +1,12 @@
 #include "Services/Store/KestroStore.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <unordered_set>
 
 #include <qcoro/qcorofuture.h>
 
 #include "Platform/RunningApps.h"
+#include "Utilities/StandardizedPath.h"
 #include "Utilities/Uuid.h"
 
 // The Browser Caches page's cleanup, run by the store like every other
@@ -84,6 +86,7 @@ QCoro::Task<> KestroStore::cleanBrowserCaches(std::vector<BrowserCacheEntry> pen
     if (report.moved > 0 || report.failed > 0) {
         const auto deletion = deletionReport(report, Clock::shared()->now());
         incrementMovedToTrashTotal(deletion.bytesMovedToTrash);
+        removeMovedBrowserFolders(report.movedFolders);
         const auto id = recordCleanup(deletion, CleanupTrigger::manual, CleanupSource::clean, true);
         if (report.moved > 0) {
             receipt = CleanupReceipt(report.moved, report.bytes, 0, report.failed,
@@ -93,6 +96,21 @@ QCoro::Task<> KestroStore::cleanBrowserCaches(std::vector<BrowserCacheEntry> pen
     }
     setIsDeleting(false);
     setBrowserCacheCleanup({false, resultMessage(report, split.blockedNames), std::move(receipt)});
+}
+
+// Every page that listed these folders, or findings inside them, loses
+// them now, and the figures drop with them; no rescan is needed.
+void KestroStore::removeMovedBrowserFolders(const std::vector<std::filesystem::path>& moved) {
+    if (moved.empty()) return;
+    std::unordered_set<std::string> folders;
+    std::set<std::string> forgotten;
+    for (const auto& folder : moved) {
+        auto standardized = standardizedPath(folder);
+        forgotten.insert(standardized);
+        folders.insert(std::move(standardized));
+    }
+    removeScanRows(GoneTest::atOrBelowStandardizedPaths(std::move(folders)));
+    forgetInLastScanFile(std::move(forgotten));
 }
 
 void KestroStore::dismissBrowserCacheReceipt() {

@@ -205,6 +205,7 @@ QCoro::Task<ScheduledCleaningSummary> KestroStore::performSafeCleanup(CleanupTri
                                      report->movedNothingAndFailed()};
     incrementMovedToTrashTotal(report->bytesMovedToTrash);
     reflectDeletionReportInScanState(*report);
+    reflectVanishedInScanState(plan.urls, *report);
     recordCleanup(*report, historyTrigger, CleanupSource::clean, true);
     if (clearSelectionsAfterCleanup) clearAllSelections();
     if (scheduledNotifications && cleaning_.notifier) {

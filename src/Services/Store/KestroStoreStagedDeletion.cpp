@@ -162,6 +162,7 @@ QCoro::Task<> KestroStore::executeStagedDeletion(CleanupTrigger trigger) {
     const double elapsed = CleaningFlow::secondsSince(start);
     incrementMovedToTrashTotal(report->bytesMovedToTrash);
     reflectDeletionReportInScanState(*report);
+    reflectVanishedInScanState(plan.urls, *report);
     clearAllSelections();
     if (!pendingOnboardingCelebration())
         setLastDeletionReport(*report);
@@ -209,6 +210,41 @@ void KestroStore::reflectDeletionReportInScanState(const DeletionReport& report)
     forgetInLastScanFile(std::move(forgotten));
 }
 
+namespace {
+
+// Nothing there any more, or a folder without a single entry: nothing a
+// cleanup could move, so nothing to offer. An answer the disk refuses keeps
+// the row.
+bool stagedDeletionHoldsNothing(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) return true;
+    if (error || status.type() != std::filesystem::file_type::directory) return false;
+    const std::filesystem::directory_iterator entries(path, error);
+    return !error && entries == std::filesystem::directory_iterator();
+}
+
+}  // namespace
+
+void KestroStore::reflectVanishedInScanState(const std::vector<std::filesystem::path>& planned,
+                                             const DeletionReport& report) {
+    // What the run reports as failed or skipped stays listed, for the user
+    // to retry or to read why.
+    std::unordered_set<std::string> reported;
+    for (const auto& item : report.failedItems) reported.insert(standardizedPath(item.path));
+    for (const auto& item : report.skippedItems) reported.insert(standardizedPath(item.path));
+    std::unordered_set<std::string> vanished;
+    for (const auto& path : planned) {
+        auto standardized = standardizedPath(path);
+        if (!reported.contains(standardized) && stagedDeletionHoldsNothing(path))
+            vanished.insert(std::move(standardized));
+    }
+    if (vanished.empty()) return;
+    std::set<std::string> forgotten(vanished.begin(), vanished.end());
+    removeScanRows(GoneTest::atStandardizedPaths(std::move(vanished)));
+    forgetInLastScanFile(std::move(forgotten));
+}
+
 void KestroStore::publishOnboardingCelebrationIfNeeded(qint64 movedToTrashBytes) {
     if (pendingOnboardingCelebration()) setOnboardingCelebrationMovedToTrashBytes(movedToTrashBytes);
 }
@@ -223,6 +259,7 @@ std::string KestroStore::recordCleanup(const DeletionReport& report, CleanupTrig
     if (addToHistory)
         (cleaning_.history ? *cleaning_.history : CleanupHistoryStore::shared()).append(id, trigger, report);
     (cleaning_.ledger ? *cleaning_.ledger : CleanupLedgerStore::shared()).record(report, id, trigger, source);
+    emit cleanupRecorded();
     return id;
 }
 

@@ -157,7 +157,11 @@ Rectangle {
                     Layout.fillWidth: true
                     implicitHeight: rowContent.implicitHeight + 24
                     radius: 12
-                    color: AppColors.surfaceCard
+                    // The page is black in dark, so its cards take the
+                    // raised surface there and a hairline to stand out.
+                    color: AppColors.isDark ? AppColors.surfaceRaised : AppColors.surfaceCard
+                    border.width: 1
+                    border.color: AppColors.borderSubtle
                     enabled: !viewModel.isCleaning
 
                     RowLayout {
@@ -165,12 +169,12 @@ Rectangle {
                         anchors.fill: parent
                         anchors.margins: 12
                         spacing: 12
-                        CheckBox {
+                        ResultCheckBox {
                             objectName: "browserRow." + row.rowId + ".check"
                             enabled: row.hasFolders
                             checked: row.isSelected
                             Accessible.name: row.title
-                            onToggled: viewModel.setSelected(row.index, checked)
+                            onClicked: viewModel.setSelected(row.index, !row.isSelected)
                         }
                         Symbol {
                             Layout.preferredWidth: 32
@@ -206,37 +210,65 @@ Rectangle {
         }
     }
 
-    Dialog {
+    // The kit's sheet, as every confirmation of the window: Return moves
+    // the caches, Escape cancels.
+    WindowSheet {
         id: confirmation
         objectName: "browserCaches.confirmation"
-        modal: true
-        anchors.centerIn: parent
-        width: 420
-        visible: viewModel.isConfirming
-        closePolicy: Popup.CloseOnEscape
-        title: Strings.localized("Move browser caches to the Trash?")
-        Label {
-            width: parent.width
-            wrapMode: Text.WordWrap
-            text: viewModel.confirmationMessage
-        }
-        footer: Row {
-            layoutDirection: Qt.RightToLeft
-            spacing: 8
-            padding: 12
-            AppButton {
-                objectName: "browserCaches.confirm"
-                role: ButtonRole.Destructive
-                text: Strings.localized("Move Caches to Trash")
-                onClicked: viewModel.confirm()
-            }
-            AppButton {
-                objectName: "browserCaches.cancel"
-                text: Strings.localized("Cancel")
-                onClicked: confirmation.close()
+        shown: viewModel.isConfirming
+        onKeyPressed: event => {
+            if (event.key === Qt.Key_Escape) {
+                viewModel.dismissConfirmation();
+                event.accepted = true;
+            } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                viewModel.confirm();
+                event.accepted = true;
             }
         }
-        onClosed: viewModel.dismissConfirmation()
+
+        Item {
+            implicitWidth: 420
+            implicitHeight: confirmationBody.implicitHeight + 48
+            ColumnLayout {
+                id: confirmationBody
+                anchors.fill: parent
+                anchors.margins: 24
+                spacing: 12
+
+                Text {
+                    text: Strings.localized("Move browser caches to the Trash?")
+                    font: AppStyle.headline
+                    color: AppColors.textPrimary
+                    wrapMode: Text.WordWrap
+                    Layout.fillWidth: true
+                }
+                Text {
+                    objectName: "browserCaches.confirmation.message"
+                    text: viewModel.confirmationMessage
+                    font: AppStyle.callout
+                    color: AppColors.textSecondary
+                    wrapMode: Text.WordWrap
+                    Layout.fillWidth: true
+                }
+                RowLayout {
+                    spacing: 12
+                    Layout.topMargin: 8
+                    Item { Layout.fillWidth: true }
+                    AppButton {
+                        objectName: "browserCaches.cancel"
+                        role: ButtonRole.Secondary
+                        text: Strings.localized("Cancel")
+                        onClicked: viewModel.dismissConfirmation()
+                    }
+                    AppButton {
+                        objectName: "browserCaches.confirm"
+                        role: ButtonRole.Destructive
+                        text: Strings.localized("Move Caches to Trash")
+                        onClicked: viewModel.confirm()
+                    }
+                }
+            }
+        }
     }
 
     CleanupReceiptSheet {

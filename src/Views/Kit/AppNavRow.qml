@@ -34,7 +34,7 @@ T.AbstractButton {
     Accessible.selected: isSelected
 
     contentItem: Item {
-        implicitWidth: navIcon.implicitWidth + 8 + titleLabel.implicitWidth + 8 + accessoryItem.implicitWidth
+        implicitWidth: navIcon.implicitWidth + 8 + titleLabel.implicitWidth + 6 + accessoryItem.implicitWidth
         implicitHeight: Math.max(navIcon.implicitHeight, titleLabel.implicitHeight, accessoryItem.implicitHeight)
 
         AppNavIcon {
@@ -50,7 +50,7 @@ T.AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             x: navIcon.width + 8
             // The title keeps its width before the accessory does.
-            width: Math.min(implicitWidth, parent.width - x - 8 - accessoryItem.implicitWidth)
+            width: Math.min(implicitWidth, parent.width - x - 6 - accessoryItem.implicitWidth)
             text: row.text
             font: AppStyle.weight(AppStyle.body, row.isSelected ? Font.DemiBold : Font.Medium)
             color: row.isSelected ? AppColors.textPrimary : AppColors.textSecondary

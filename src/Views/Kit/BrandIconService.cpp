@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <array>
@@ -210,7 +211,51 @@ QImage BrandIconService::runningApplicationIcon() {
     const QIcon icon = QGuiApplication::windowIcon();
     const int side = 2 * kIconPoints;
     if (!icon.isNull()) return icon.pixmap(side, side).toImage();
-    return genericIcon(QCoreApplication::applicationFilePath().toStdString());
+    return applicationIcon(side);
+}
+
+namespace {
+
+// A four-pointed sparkle centred at (x, y) with arms of `arm` and a waist
+// that curves in to `waist`: the icon's star shapes, on its 256 grid.
+QPainterPath applicationIconSparkle(double x, double y, double arm, double waist) {
+    QPainterPath path({x, y - arm});
+    path.cubicTo(x + waist * 0.3, y - waist * 1.1, x + waist, y - waist * 0.3, x + arm, y);
+    path.cubicTo(x + waist, y + waist * 0.3, x + waist * 0.3, y + waist * 1.1, x, y + arm);
+    path.cubicTo(x - waist * 0.3, y + waist * 1.1, x - waist, y + waist * 0.3, x - arm, y);
+    path.cubicTo(x - waist, y - waist * 0.3, x - waist * 0.3, y - waist * 1.1, x, y - arm);
+    path.closeSubpath();
+    return path;
+}
+
+}  // namespace
+
+QImage BrandIconService::applicationIcon(int pixels) {
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(pixels / 256.0, pixels / 256.0);
+    QLinearGradient tile(0, 0, 256, 256);
+    tile.setColorAt(0, QColor(0x19, 0xC6, 0xA6));
+    tile.setColorAt(1, QColor(0x2F, 0x66, 0xF0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tile);
+    painter.drawRoundedRect(QRectF(8, 8, 240, 240), 56, 56);
+
+    QPainterPath sweep({40, 186});
+    sweep.cubicTo(84, 206, 172, 206, 216, 170);
+    QPen sweepPen(QColor(255, 255, 255, 140), 14, Qt::SolidLine, Qt::RoundCap);
+    painter.setPen(sweepPen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(sweep);
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawPath(applicationIconSparkle(116, 120, 76, 26));
+    painter.setBrush(QColor(255, 255, 255, 230));
+    painter.drawPath(applicationIconSparkle(190, 68, 28, 10));
+    return image;
 }
 
 QImage BrandIconService::installedAppIcon(const std::filesystem::path& bundle) {

@@ -64,6 +64,10 @@ public:
     std::optional<QImage> brandGlyph(std::string_view slug);
     // The icon this application runs under; never null.
     static QImage runningApplicationIcon();
+    // The application's own icon, drawn at `pixels` square from the same
+    // shapes as the scalable icon the desktop entry installs, so the window
+    // needs no image plug-in to show it.
+    static QImage applicationIcon(int pixels);
     // The plain icon of an application bundle; never null.
     QImage installedAppIcon(const std::filesystem::path& bundle);
     void clearMemoryCache();

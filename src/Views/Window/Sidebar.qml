@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic as Basic
 import Vantorel
 
 // The left column of the main window: the brand mark, one row per tab in
@@ -57,25 +58,39 @@ Item {
     Column {
         anchors.fill: parent
 
+        // The rows scroll when the window is too short for them; the
+        // pinned rows and the Trash card below never do.
         Flickable {
             id: scrollArea
+            objectName: "sidebarList"
             width: parent.width
-            height: parent.height - pinned.height - summary.height
+            height: Math.max(0, parent.height - pinned.height - summary.height)
             contentHeight: list.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds
+            readonly property bool overflows: contentHeight > height + 0.5
+
+            Basic.ScrollIndicator.vertical: Basic.ScrollIndicator {
+                objectName: "sidebarScrollIndicator"
+                active: scrollArea.overflows
+                visible: scrollArea.overflows
+            }
 
             Column {
                 id: list
-                x: 12
-                width: scrollArea.width - 24
+                // Narrow margins leave the longest title its room beside a figure.
+                x: 8
+                width: scrollArea.width - 16
+                bottomPadding: 4
 
+                // The window's own title bar sits above, so the mark needs
+                // no room for window buttons.
                 Item {
                     width: parent.width
-                    height: brandMark.implicitHeight + 42 + 24
+                    height: brandMark.implicitHeight + 18 + 10
                     AppBrandMark {
                         id: brandMark
-                        y: 42
+                        y: 18
                         iconSize: 30
                     }
                 }
@@ -122,10 +137,20 @@ Item {
 
         Column {
             id: pinned
-            x: 12
-            width: parent.width - 24
+            objectName: "sidebarPinned"
+            x: 8
+            width: parent.width - 16
             spacing: 2
+            topPadding: 4
             bottomPadding: 8
+
+            // Where rows run on under the pinned ones, a hairline says so.
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: AppColors.borderSubtle
+                opacity: scrollArea.overflows && !scrollArea.atYEnd ? 1 : 0
+            }
 
             AppNavRow {
                 objectName: "nav.ramTools"

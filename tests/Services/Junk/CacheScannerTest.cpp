@@ -28,13 +28,13 @@ protected:
     JunkHome() {
         home.makeMacStyleHome();
         home.makeFolder("Library/Caches/com.example.editor/data");
-        home.makeFolder("Library/Caches/com.example.player");
+        home.writeFile("Library/Caches/com.example.player/blob", "b");
         home.writeFile("Library/Application Support/Chatter/Local State", "{}");
-        home.makeFolder("Library/Application Support/Chatter/GPUCache");
-        home.makeFolder("Library/iTunes/iPhone Software Updates");
+        home.writeFile("Library/Application Support/Chatter/GPUCache/data_0", "g");
+        home.writeFile("Library/iTunes/iPhone Software Updates/update.ipsw", "u");
         home.writeFile("Library/Logs/tool.log", "log");
-        home.makeFolder("Library/Logs/DiagnosticReports");
-        home.makeFolder("Library/Containers/com.example.notes/Data/Library/Caches/thumbnails");
+        home.writeFile("Library/Logs/DiagnosticReports/tool.ips", "r");
+        home.writeFile("Library/Containers/com.example.notes/Data/Library/Caches/thumbnails/t.png", "t");
         home.writeFile("Downloads/movie.mov.crdownload", "partial");
         home.setModificationTime("Downloads/movie.mov.crdownload", clock->now() - 8 * 24h);
     }
@@ -244,7 +244,8 @@ TEST(CacheSizeJobs, ManyLocationsAreMeasuredInRunsOfSixtyFourAfterEveryFinding) 
 TEST(CacheSizeJobs, ALocationThatCannotBeMeasuredGetsSizeZero) {
     fixtures::TempHome home;
     home.makeMacStyleHome();
-    home.makeFolder("Library/Caches/com.example.measured");
+    // Something in it: a folder holding nothing is no finding, whatever it weighs.
+    home.writeFile("Library/Caches/com.example.measured/blob", "b");
     home.makeFolder("Library/Caches/com.example.silent");
     fixtures::FakeSizing sizing([](const std::vector<std::string>& paths, bool) {
         FolderSizing::Sizes sizes;
@@ -287,4 +288,24 @@ TEST(CacheSizeJobs, CancellingWhileMeasuringStartsNoFurtherRun) {
     stream = EventStream<CacheScanEvent>::empty();  // joins the scan
     EXPECT_EQ(sizing.runs().size(), 4u);
     EXPECT_TRUE(fixtures::sizeEvents(events).empty());
+}
+
+// What a cleanup that moved a folder's contents leaves behind weighs the
+// folder's own blocks and nothing more: it is no finding.
+TEST(CacheSizeJobs, AFolderHoldingNothingButItselfMeasuresZero) {
+    fixtures::TempHome home;
+    home.makeMacStyleHome();
+    home.makeFolder("Library/Caches/com.example.emptied");
+    home.makeFolder("Library/Caches/com.example.nested/inner");
+    home.writeFile("Library/Caches/com.example.full/blob", "b");
+    fixtures::FakeSizing sizing([](const std::vector<std::string>& paths, bool) {
+        FolderSizing::Sizes sizes;
+        for (const auto& path : paths) sizes.emplace(path, 4096);
+        return sizes;
+    });
+    std::map<std::string, int64_t> sizes;
+    for (const auto& size : fixtures::sizeEvents(fixtures::scan(ScanAccess::full))) sizes[size.path] = size.sizeBytes;
+    EXPECT_EQ(sizes, (std::map<std::string, int64_t>{{home.path("Library/Caches/com.example.emptied").string(), 0},
+                                                     {home.path("Library/Caches/com.example.full").string(), 4096},
+                                                     {home.path("Library/Caches/com.example.nested").string(), 4096}}));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <atomic>
 #include <thread>
 
@@ -128,6 +130,44 @@ TEST_F(BrowserCacheCleanupTest, TheRunningCleanHoldsTheSlotSoASecondOneIsRefused
     EXPECT_EQ(cleaner.calls->size(), 1u);
     EXPECT_EQ(history.archive().entries.size(), 1u);
     EXPECT_FALSE(store->isDeleting());
+}
+
+TEST_F(BrowserCacheCleanupTest, MovedFoldersAndFindingsInsideThemLeaveEveryListAtOnceAndTheTrashIsAskedAgain) {
+    const auto chrome = home.home() / "Library/Caches/com.google.Chrome";
+    const auto chromeProfile = home.home() / "Library/Application Support/Google/Chrome/Default/Cache";
+    const auto chromeSibling = home.home() / "Library/Application Support/Google/Chrome/Default/Cookies";
+    const auto other = home.home() / "Library/Caches/com.spotify.client";
+    store->setCacheItems({cacheItem("chrome", {chrome / "Default/Cache", chromeProfile, chromeSibling}, 1000),
+                          pathItem(chrome, 50), pathItem(other, 700)});
+    store->setDevTools({devTool("inside", {chrome / "tool"}), devTool("outside", {other / "tool"})});
+    cleaner.answer->moved = 2;
+    cleaner.answer->bytes = 2050;
+    cleaner.answer->movedFolders = {chrome, chromeProfile};
+    QSignalSpy recorded(store.get(), &KestroStore::cleanupRecorded);
+
+    cleanAndWait({browser("com.google.Chrome", "Chrome")});
+
+    std::vector<std::pair<std::string, int64_t>> listed;
+    for (const auto& item : store->cacheItems()) listed.emplace_back(item.path().string(), item.sizeBytes());
+    const std::vector<std::pair<std::string, int64_t>> expected{{chromeSibling.string(), 1000}, {other.string(), 700}};
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, expected) << "a finding keeps only its folders outside what moved";
+    ASSERT_EQ(store->devTools().size(), 2u);
+    EXPECT_TRUE(store->devTools()[0].paths.empty()) << "a tool inside a moved folder loses that folder";
+    EXPECT_EQ(store->devTools()[1].paths.size(), 1u);
+    EXPECT_EQ(recorded.count(), 1);
+}
+
+TEST_F(BrowserCacheCleanupTest, ARunThatMovedNothingLeavesTheListsAsTheyWere) {
+    const auto chrome = home.home() / "Library/Caches/com.google.Chrome";
+    store->setCacheItems({pathItem(chrome, 50)});
+    cleaner.answer->failed = 1;
+    cleaner.answer->failedFolders = {chrome};
+
+    cleanAndWait({browser("com.google.Chrome", "Chrome")});
+
+    ASSERT_EQ(store->cacheItems().size(), 1u);
+    EXPECT_EQ(store->cacheItems()[0].path(), chrome);
 }
 
 }  // namespace

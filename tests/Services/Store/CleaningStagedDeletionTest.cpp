@@ -207,3 +207,52 @@ TEST_F(Friction, SimulatorsLengthenTheMessages) {
     store->cancelHighRiskDeletionSecondStep();
     EXPECT_EQ(store->highRiskDeletionSecondConfirmMessage().find("simctl"), std::string::npos);
 }
+
+// The deleter reports nothing for a folder that was already gone; what the
+// disk then holds decides which rows are still worth offering.
+TEST_F(StagedDeletion, RowsWhoseFoldersHoldNothingAfterTheRunLeaveTheListsUnlessTheRunReportedThem) {
+    struct Case {
+        const char* name;
+        bool exists;
+        bool holdsAFile;
+        bool reportedFailed;
+        bool staysListed;
+    };
+    const Case cases[] = {
+        {"already gone", false, false, false, false},
+        {"emptied folder", true, false, false, false},
+        {"still full", true, true, false, true},
+        {"gone but reported failed", false, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto folder = caches(std::string("row-") + c.name);
+        std::filesystem::remove_all(folder);
+        if (c.exists) std::filesystem::create_directories(folder);
+        if (c.holdsAFile) std::ofstream(folder / "entry") << "cached";
+        DeletionReport report;
+        report.id = "nothing moved";
+        if (c.reportedFailed)
+            report.failedItems.push_back(
+                FailedDeletionItem::make(folder.string(), std::nullopt, CleanFailureReason::inUse, 10, {}));
+        deleter->fixedReport = report;
+        auto store = makeCleaningStore();
+        const auto other = caches("untouched");
+        store->setCacheItems({pathItem(folder, 4096), pathItem(other, 300)});
+        store->scanSelection().setCacheIDs({store->cacheItems()[0].id()});
+        store->unpublished().stagedDeletionCandidates = store->deletionCandidates();
+
+        QCoro::waitFor(store->executeStagedDeletion(CleanupTrigger::manual));
+
+        ASSERT_EQ(deleter->recorded().size(), 1u);
+        std::vector<std::filesystem::path> listed;
+        for (const auto& item : store->cacheItems()) listed.push_back(item.path());
+        auto expected = c.staysListed ? std::vector<std::filesystem::path>{folder, other}
+                                      : std::vector<std::filesystem::path>{other};
+        std::sort(listed.begin(), listed.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(listed, expected);
+        EXPECT_EQ(store->unpublished().lastScanForgottenPaths.contains(folder.string()), !c.staysListed);
+        deleter = std::make_shared<ScriptedDeleter>();
+    }
+}

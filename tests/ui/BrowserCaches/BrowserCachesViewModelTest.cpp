@@ -3,6 +3,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QImage>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include "Services/Store/StoreFixture.h"
 #include "Views/BrowserCaches/BrowserCachesViewModel.h"
 #include "support/QmlHarness.h"
+#include "ui/KitFixtures.h"
 
 namespace vantorel::BrowserCaches {
 namespace {
@@ -157,6 +159,71 @@ Window {
     const QImage image = quickWindow->grabWindow();
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(screenshotFolder() + "/browser-caches-receipt.png"));
+}
+
+// In both appearances the cards stand apart from the page, and the
+// confirmation is the window's own sheet.
+TEST_F(BrowserCachesViewModelTest, CardsStandOutFromThePageAndTheConfirmationIsAWindowSheetInBothAppearances) {
+    for (const char* mode : {"light", "dark"}) {
+        SCOPED_TRACE(mode);
+        fixtures::AppearanceOverride appearance(QString::fromLatin1(mode), true);
+        fixtures::QmlHarness harness;
+        auto window = harness.create(QStringLiteral(R"(import QtQuick
+import QtQuick.Controls
+import Vantorel
+ApplicationWindow {
+    id: window
+    required property QtObject store
+    readonly property alias page: page
+    visible: true
+    width: 740
+    height: 560
+    BrowserCachesView {
+        id: page
+        anchors.fill: parent
+        store: window.store
+    }
+})"),
+                                     {{"store", QVariant::fromValue(static_cast<QObject*>(store.get()))}});
+        ASSERT_TRUE(window);
+        auto* page = window->property("page").value<QQuickItem*>();
+        ASSERT_TRUE(page);
+        auto* pageModel = page->property("model").value<BrowserCachesViewModel*>();
+        ASSERT_TRUE(pageModel);
+        pageModel->setBrowserSource([this] { return installed; });
+        pageModel->refresh();
+        fixtures::QmlHarness::process(200);
+
+        auto* card = fixtures::QmlHarness::shownItem(page, QStringLiteral("browserRow.com.google.Chrome"));
+        ASSERT_TRUE(card);
+        const auto pageColor = page->property("color").value<QColor>();
+        const auto cardColor = card->property("color").value<QColor>();
+        EXPECT_GT(std::abs(cardColor.lightnessF() - pageColor.lightnessF()), 0.04)
+            << cardColor.name().toStdString() << " on " << pageColor.name().toStdString();
+
+        auto* quickWindow = qobject_cast<QQuickWindow*>(window.get());
+        ASSERT_TRUE(quickWindow);
+        auto* check = fixtures::QmlHarness::shownItem(page, QStringLiteral("browserRow.com.google.Chrome.check"));
+        ASSERT_TRUE(check);
+        fixtures::QmlHarness::click(*quickWindow, *check);
+        EXPECT_TRUE(
+            pageModel->browsers()->data(pageModel->browsers()->index(1), BrowserListModel::IsSelectedRole).toBool())
+            << "a click on the box ticks the row";
+        pageModel->reviewSelected();
+        fixtures::QmlHarness::process(300);
+        auto* sheet = fixtures::QmlHarness::shownItem(quickWindow->contentItem()->parentItem()
+                                                          ? quickWindow->contentItem()->parentItem()
+                                                          : quickWindow->contentItem(),
+                                                      QStringLiteral("browserCaches.confirmation"));
+        ASSERT_TRUE(sheet) << "the confirmation shows as a sheet of the window";
+        EXPECT_TRUE(fixtures::QmlHarness::shownItem(sheet, QStringLiteral("browserCaches.confirm")));
+        const QImage image = quickWindow->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(screenshotFolder() + "/browser-caches-confirmation-" + mode + ".png"));
+        QTest::keyClick(quickWindow, Qt::Key_Escape);
+        fixtures::QmlHarness::process(100);
+        EXPECT_FALSE(pageModel->isConfirming()) << "Escape cancels";
+    }
 }
 
 }  // namespace

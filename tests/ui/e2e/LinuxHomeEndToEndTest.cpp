@@ -300,6 +300,10 @@ TEST_F(LinuxHomeEndToEnd, AppCachesFindsWhatLinuxProgramsWroteAndMovesTheSafeRow
     for (const char* app : {"Chatter", "Bitwarden"})
         for (const char* cache : {"Cache", "Code Cache", "GPUCache"})
             locations[std::string(app) + " Cache"].push_back(home / ".config" / app / cache);
+    // A folder that holds nothing (a program made it and wrote nothing yet)
+    // is no finding.
+    for (auto& [title, folders] : locations)
+        std::erase_if(folders, [](const fs::path& folder) { return fs::is_directory(folder) && fs::is_empty(folder); });
     std::map<std::string, std::string> expectedRows;
     for (const auto& [title, folders] : locations) {
         int64_t bytes = 0;

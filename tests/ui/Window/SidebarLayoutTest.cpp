@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "Services/Store/StoreFixture.h"
+#include "Services/TrashStore/State/TrashStore.h"
+#include "Views/Window/ContentViewModel.h"
+#include "ui/KitFixtures.h"
+
+namespace vantorel::window {
+namespace {
+
+using fixtures::AppearanceOverride;
+using fixtures::QmlHarness;
+
+// The sidebar in a window of the main window's make: the same menu bar
+// above it, the same width, the height the test asks for.
+const char* const sidebarWindowQml = R"(
+import QtQuick
+import QtQuick.Controls
+import Vantorel
+ApplicationWindow {
+    id: host
+    required property ContentViewModel viewModel
+    required property QtObject store
+    required property QtObject trashStore
+    width: 240
+    visible: true
+    color: AppColors.surfaceBase
+    font: AppStyle.body
+    menuBar: MenuBar {
+        Menu { title: "Brisklet" }
+        Menu { title: "File" }
+        Menu { title: "Edit" }
+        Menu { title: "View" }
+    }
+    Sidebar {
+        height: parent.height
+        viewModel: host.viewModel
+        store: host.store
+        trashStore: host.trashStore
+    }
+}
+)";
+
+const char* const sidebarListRows[] = {
+    "nav.overview", "shortcut.storage", "nav.appCaches",  "nav.browserCaches", "nav.protection",
+    "nav.devTools", "shortcut.privacy", "nav.largeFiles", "nav.uninstaller",   "shortcut.duplicates",
+};
+const char* const sidebarPinnedRows[] = {"nav.ramTools", "nav.settings"};
+
+class SidebarLayoutTest : public testing::StoreTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        store = makeStore();
+        content.setStartup({.overdueSweep = {}, .isRunningAsTestHost = true, .isRunningPreview = false});
+        content.setStore(store.get());
+        trash = std::make_unique<TrashStore>(std::vector{home.base() / "Trash/files"},
+                                             TrashReadings::defaultMeasureSizes, TrashStore::Options{});
+    }
+
+    QQuickWindow* open(int height) {
+        object = harness.create(QString::fromLatin1(sidebarWindowQml),
+                                {{"viewModel", QVariant::fromValue(static_cast<QObject*>(&content))},
+                                 {"store", QVariant::fromValue(static_cast<QObject*>(store.get()))},
+                                 {"trashStore", QVariant::fromValue(static_cast<QObject*>(trash.get()))}});
+        auto* window = qobject_cast<QQuickWindow*>(object.get());
+        if (!window) return nullptr;
+        window->setHeight(height);
+        QmlHarness::process(300);
+        return window;
+    }
+
+    static QRectF rectOf(QQuickWindow& window, QQuickItem& item) {
+        return item.mapRectToItem(window.contentItem(), QRectF(0, 0, item.width(), item.height()));
+    }
+    QQuickItem* shown(QQuickWindow& window, const char* name) const {
+        return QmlHarness::shownItem(window.contentItem(), QString::fromLatin1(name));
+    }
+
+    std::unique_ptr<KestroStore> store;
+    ContentViewModel content;
+    std::unique_ptr<TrashStore> trash;
+    QmlHarness harness;
+    std::unique_ptr<QObject> object;
+};
+
+TEST_P(SidebarLayoutTest, EveryRowIsWholeAndReachableAndTheTrashCardStaysAtEachHeight) {
+    AppearanceOverride appearance(QString::fromLatin1(GetParam()), true);
+    content.chooseTab(QStringLiteral("devTools"));
+    for (const int height : {600, 700, 1000}) {
+        SCOPED_TRACE(height);
+        auto* window = open(height);
+        ASSERT_TRUE(window);
+        const double bottom = window->contentItem()->height();
+        auto* list = shown(*window, "sidebarList");
+        auto* indicator = list ? list->findChild<QQuickItem*>(QStringLiteral("sidebarScrollIndicator")) : nullptr;
+        auto* card = shown(*window, "trashCard");
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(indicator);
+        ASSERT_TRUE(card);
+        const QRectF viewport = rectOf(*window, *list);
+
+        // The Trash card and the pinned rows sit below the list, whole.
+        const QRectF cardRect = rectOf(*window, *card);
+        EXPECT_LE(cardRect.bottom(), bottom);
+        for (const auto* name : sidebarPinnedRows) {
+            auto* row = shown(*window, name);
+            ASSERT_TRUE(row) << name;
+            const QRectF rect = rectOf(*window, *row);
+            EXPECT_GE(rect.top(), viewport.bottom()) << name;
+            EXPECT_LE(rect.bottom(), cardRect.top()) << name;
+        }
+
+        const bool scrolls = list->property("contentHeight").toDouble() > list->height();
+        EXPECT_EQ(scrolls, height < 700) << "the list fits from the default height up";
+        EXPECT_EQ(indicator->isVisible() && indicator->opacity() > 0, scrolls)
+            << "an indicator exactly when it scrolls";
+
+        // Scrolled to each end, every row shows whole in the list's viewport
+        // at one of them, and no two rows share a point.
+        std::set<std::string> seenWhole;
+        for (const double end : {0.0, 1.0}) {
+            const double travel = std::max(0.0, list->property("contentHeight").toDouble() - list->height());
+            list->setProperty("contentY", travel * end);
+            QmlHarness::process(50);
+            std::vector<QRectF> drawn;
+            for (const auto* name : sidebarListRows) {
+                auto* row = shown(*window, name);
+                ASSERT_TRUE(row) << name;
+                const QRectF rect = rectOf(*window, *row);
+                if (viewport.contains(rect)) seenWhole.insert(name);
+                if (!rect.intersects(viewport)) continue;
+                for (const auto& other : drawn) EXPECT_FALSE(rect.intersects(other)) << name;
+                drawn.push_back(rect);
+            }
+        }
+        EXPECT_EQ(seenWhole.size(), std::size(sidebarListRows));
+        list->setProperty("contentY", 0);
+        QmlHarness::process(50);
+        QmlHarness::saveScreenshot(*window, QStringLiteral(VANTOREL_SCREENSHOTS_DIR),
+                                   QStringLiteral("sidebar-%1-%2").arg(height).arg(QString::fromLatin1(GetParam())));
+    }
+}
+
+TEST_P(SidebarLayoutTest, TheSelectedDeveloperToolsTitleIsNotElidedAtTheDefaultWidth) {
+    AppearanceOverride appearance(QString::fromLatin1(GetParam()), true);
+    // A wide figure beside the title.
+    store->setDevTools({devTool("cargo", {"/work/cargo"}, 88'800'000'000)});
+    content.chooseTab(QStringLiteral("devTools"));
+    auto* window = open(700);
+    ASSERT_TRUE(window);
+    auto* row = shown(*window, "nav.devTools");
+    ASSERT_TRUE(row);
+    auto* figure = shown(*window, "navAccessory.devTools");
+    ASSERT_TRUE(figure) << "the row carries its figure";
+    EXPECT_EQ(figure->property("text").toString(), "88.8 GB");
+    auto* title = row->findChild<QQuickItem*>(QStringLiteral("title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(), "Developer Tools");
+    EXPECT_FALSE(title->property("truncated").toBool())
+        << title->implicitWidth() << " points of title in " << title->width();
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, SidebarLayoutTest, ::testing::Values("light", "dark"));
+
+}  // namespace
+}  // namespace vantorel::window
