@@ -13,7 +13,7 @@ Item {
 
     objectName: "everythingElse.glass"
     Accessible.role: Accessible.StaticText
-    Accessible.name: [page.glassTitle, page.glassSubtitle].filter(t => t !== "").join(", ")
+    Accessible.name: page.glassSubtitle !== "" ? page.glassTitle + ", " + page.glassSubtitle : page.glassTitle
 
     MouseArea {
         anchors.fill: parent

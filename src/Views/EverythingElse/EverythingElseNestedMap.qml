@@ -211,9 +211,11 @@ Column {
         property string tileID
         function openFor(id: string, item: Item, x: real, y: real) {
             menu.tileID = id
+            // qmllint disable type
             const entries = map.menuEntries(id).map((entry, index) => entry.kind === "divider"
                                                     ? { kind: "separator" }
                                                     : { kind: "action", title: entry.title, path: String(index) })
+            // qmllint enable type
             menu.openWith(entries, item, x, y)
         }
         onEntryChosen: path => map.triggerMenuEntry(menu.tileID, parseInt(path))

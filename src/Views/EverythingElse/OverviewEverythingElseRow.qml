@@ -16,7 +16,7 @@ Item {
     objectName: "overview.everythingElseRow"
     implicitHeight: Math.max(tile.height, texts.implicitHeight) + 24
     Accessible.role: Accessible.Button
-    Accessible.name: [rowModel.title, rowModel.detail, rowModel.shareText, rowModel.sizeText].join(", ")
+    Accessible.name: rowModel.title + ", " + rowModel.detail + ", " + rowModel.shareText + ", " + rowModel.sizeText
     Accessible.description: Strings.localized("Opens what Everything else holds")
     Accessible.onPressAction: rowModel.open()
 

@@ -89,7 +89,9 @@ Item {
                 width: parent.width
                 active: contentModel.tabBody === "everythingElse"
                 sourceComponent: EverythingElseHeaderBar {
+                    // qmllint disable unqualified
                     store: content.store
+                    // qmllint enable unqualified
                 }
             }
         }

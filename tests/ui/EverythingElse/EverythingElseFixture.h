@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <memory>
+#include <thread>
 
 #include "Services/DiskSummary/State/DiskSummaryStore.h"
 #include "Services/Store/StoreFixture.h"
@@ -26,7 +27,14 @@ protected:
     void SetUp() override {
         savedClock = Clock::shared();
         Clock::setShared(clock);
-        store = makeStore();
+        // A measurement asked for runs until it is stopped, reporting nothing.
+        auto held = dependencies();
+        held.scanSources->everythingElse = [](ScanAccess) {
+            return EventStream<EverythingElseMeasureEvent>::make([](auto& sink) {
+                while (!sink.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            });
+        };
+        store = makeStore(std::move(held));
         disk = std::make_unique<DiskSummaryStore>([this] { return std::optional<VolumeCapacity>(capacity); });
         disk->apply(capacity);
         trash = std::make_unique<TrashStore>(std::vector<std::filesystem::path>{home.path(".local/share/Trash/files")},
@@ -50,10 +58,15 @@ protected:
         const auto documents = root("Documents", EverythingElseGroup::documents);
         const auto support = root("Library/Application Support", EverythingElseGroup::appData);
         std::vector<Root> roots{documents, support};
+        // Planned against group order, so the locked line must sort them.
         const auto mail = root("Library/Mail", EverythingElseGroup::mailAndMessages, true);
-        if (lockedMail) roots.insert(roots.begin(), mail);
+        const auto photos = root("Pictures/Photos Library.photoslibrary", EverythingElseGroup::mediaLibraries, true);
+        if (lockedMail) roots.insert(roots.begin(), {mail, photos});
         value.apply(EverythingElseMeasureEvents::Planned{roots});
-        if (lockedMail) value.apply(EverythingElseMeasureEvents::Skipped{mail, true});
+        if (lockedMail) {
+            value.apply(EverythingElseMeasureEvents::Skipped{mail, true});
+            value.apply(EverythingElseMeasureEvents::Skipped{photos, true});
+        }
         value.apply(EverythingElseMeasureEvents::MacOS{40 * everythingElseGB});
         value.apply(EverythingElseMeasureEvents::Measured{EverythingElseMeasuredRoot(
             documents,
@@ -61,12 +74,12 @@ protected:
              {home.path("Documents/Holiday Photos").string(), 40 * everythingElseGB},
              {home.path("Documents/Drafts").string(), everythingElseGB / 2}},
             0)});
+        // An unfinished run is still walking App Data.
+        if (!complete) return value;
         value.apply(EverythingElseMeasureEvents::Measured{EverythingElseMeasuredRoot(
             support, {{home.path("Library/Application Support/Notes").string(), 25 * everythingElseGB}}, 0)});
-        if (complete) {
-            value.isComplete = true;
-            value.completedAt = clock->now();
-        }
+        value.isComplete = true;
+        value.completedAt = clock->now();
         return value;
     }
 

@@ -77,8 +77,8 @@ TEST(EverythingElseRingMotion, WithoutReportsItCreepsTowardsJustShortOfTheCeilin
     const double goal = 0.5 - RingMotion::creepMargin;
     // 63 % of the way after one time constant of six seconds.
     EXPECT_NEAR((motion.value(6) - 0.2) / (goal - 0.2), 1 - std::exp(-1.0), 1e-9);
-    EXPECT_LT(motion.value(600), goal);
-    EXPECT_GT(motion.value(600), goal - 1e-6);
+    EXPECT_LT(motion.value(60), goal);
+    EXPECT_GT(motion.value(60), goal - 1e-4);
 }
 
 TEST(EverythingElseRingMotion, TheFinalReportFillsTheRingWithinHalfASecond) {

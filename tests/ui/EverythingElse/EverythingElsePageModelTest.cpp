@@ -65,30 +65,37 @@ TEST(EverythingElsePageRules, WhileMeasuringFiguresFillInAsGroupsLand) {
                                               EverythingElseMeasureRoot::Kind::children, false, {}};
     const EverythingElseMeasureRoot users{Group::otherUsers, "/home/guest", EverythingElseMeasureRoot::Kind::whole,
                                           false, {}};
-    EverythingElseMeasurement running(ScanAccess::full);
-    running.apply(EverythingElseMeasureEvents::Planned{{documents, users}});
     const auto breakdownOf = [](const EverythingElseMeasurement& m, std::optional<int64_t> trash) {
         return EverythingElseBreakdown(m, {}, 300 * everythingElseGB, trash, false);
     };
+    const EverythingElseMeasurement started(ScanAccess::full);
     {
-        SCOPED_TRACE("nothing landed, the Trash unknown");
-        const auto breakdown = breakdownOf(running, std::nullopt);
-        for (const auto bucket : EverythingElseGroups::allBuckets()) EXPECT_EQ(bucketFigure(bucket, &breakdown), std::nullopt);
+        SCOPED_TRACE("nothing planned yet, the Trash unknown");
+        const auto breakdown = breakdownOf(started, std::nullopt);
+        for (const auto bucket : EverythingElseGroups::allBuckets())
+            EXPECT_EQ(bucketFigure(bucket, &breakdown), std::nullopt);
     }
     {
         SCOPED_TRACE("the Trash known");
-        const auto breakdown = breakdownOf(running, 2 * everythingElseGB);
+        const auto breakdown = breakdownOf(started, 2 * everythingElseGB);
         EXPECT_EQ(bucketFigure(Bucket::managedInApps, &breakdown), 2 * everythingElseGB);
+        EXPECT_EQ(bucketFigure(Bucket::managedByMacOS, &breakdown), std::nullopt);
+    }
+    EverythingElseMeasurement running(ScanAccess::full);
+    running.apply(EverythingElseMeasureEvents::Planned{{documents, users}});
+    {
+        SCOPED_TRACE("other users still walked");
+        const auto breakdown = breakdownOf(running, std::nullopt);
         EXPECT_EQ(bucketFigure(Bucket::managedByMacOS, &breakdown), std::nullopt);
     }
     running.apply(EverythingElseMeasureEvents::Measured{EverythingElseMeasuredRoot(users, 5 * everythingElseGB)});
     {
         SCOPED_TRACE("other users finished: macOS's bucket leaves System Data out");
         const auto breakdown = breakdownOf(running, std::nullopt);
+        ASSERT_GT(breakdown.systemDataBytes(), 0);
+        EXPECT_EQ(bucketFigure(Bucket::managedByMacOS, &breakdown), breakdown.bytes(Group::otherUsers));
         EXPECT_EQ(bucketFigure(Bucket::managedByMacOS, &breakdown),
                   breakdown.bytes(Bucket::managedByMacOS) - breakdown.systemDataBytes());
-        EXPECT_EQ(bucketFigure(Bucket::managedByMacOS, &breakdown), breakdown.bytes(Group::otherUsers));
-        EXPECT_EQ(bucketFigure(Bucket::yourFiles, &breakdown), std::nullopt);
     }
 }
 
@@ -107,18 +114,7 @@ TEST(EverythingElsePageRules, TheStatusLineCountsGroupsOnlyWhileMeasuringWithGro
 TEST_F(EverythingElsePage, TheLockedLineNamesLockedGroupsInGroupOrder) {
     store->setEverythingElseMeasurement(measurement(true, true));
     auto model = page();
-    EXPECT_EQ(model->lockedLineText(), "Needs Full Disk Access to measure: Mail & Messages");
-    EverythingElseMeasurement both(ScanAccess::limited);
-    const EverythingElseMeasureRoot mail{Group::mailAndMessages, "/h/Library/Mail", EverythingElseMeasureRoot::Kind::whole,
-                                         true, {}};
-    const EverythingElseMeasureRoot photos{Group::mediaLibraries, "/h/Pictures/Photos Library.photoslibrary",
-                                           EverythingElseMeasureRoot::Kind::whole, true, {}};
-    both.apply(EverythingElseMeasureEvents::Planned{{mail, photos}});
-    both.apply(EverythingElseMeasureEvents::Skipped{mail, true});
-    both.apply(EverythingElseMeasureEvents::Skipped{photos, true});
-    both.isComplete = true;
-    const EverythingElseBreakdown breakdown(both, {}, 100 * everythingElseGB, std::nullopt, false);
-    EXPECT_EQ(lockedLine(&breakdown), "Needs Full Disk Access to measure: Media Libraries, Mail & Messages");
+    EXPECT_EQ(model->lockedLineText(), "Needs Full Disk Access to measure: Media Libraries, Mail & Messages");
 }
 
 TEST_F(EverythingElsePage, StopWhileWaitingDequeuesAndOffersToMeasureAgain) {
@@ -194,21 +190,23 @@ TEST_F(EverythingElsePage, TheRowShowsTheUnclaimedShareOfTheDisk) {
 
 TEST_F(EverythingElsePage, ClickingTheRowOpensThePageAndQueuesTheMeasurementOnce) {
     store->setSelectedTab(KestroStore::Tab::appCaches);
-    // Another step runs, so the measurement stays in the queue to be seen.
-    ScanQueueState queue;
-    queue.active = ScanStep::largeFiles;
-    store->setScanQueue(queue);
     EverythingElseRowModel row;
     row.setStore(store.get());
     row.setDiskStore(disk.get());
+    const auto asked = [&] {
+        const auto& queue = store->scanQueue();
+        return int(queue.active == ScanStep::everythingElse) +
+               int(std::count(queue.pending.begin(), queue.pending.end(), ScanStep::everythingElse));
+    };
     row.open();
     EXPECT_EQ(store->overviewPage(), OverviewPage::everythingElse);
     EXPECT_EQ(store->selectedTab(), KestroStore::Tab::overview);
-    EXPECT_EQ(std::count(store->scanQueue().pending.begin(), store->scanQueue().pending.end(), ScanStep::everythingElse),
-              1);
+    EXPECT_EQ(asked(), 1);
+    fixtures::QmlHarness::process(50);
     row.open();
-    EXPECT_EQ(std::count(store->scanQueue().pending.begin(), store->scanQueue().pending.end(), ScanStep::everythingElse),
-              1);
+    fixtures::QmlHarness::process(50);
+    EXPECT_EQ(asked(), 1) << "a second click while it runs asks for nothing";
+    EXPECT_EQ(store->everythingElsePhase(), EverythingElsePhase::measuring);
 }
 
 }  // namespace

@@ -49,9 +49,6 @@ protected:
 };
 
 TEST_F(EverythingElseViewTest, BeforeMeasuringThePageShowsDashesAndTheStartPromptWhichQueuesTheMeasurement) {
-    ScanQueueState queue;
-    queue.active = ScanStep::largeFiles;  // keeps the request in the queue to be seen
-    store->setScanQueue(queue);
     show();
     EXPECT_EQ(textOf("everythingElse.figure.yourFiles.value"), "—");
     EXPECT_FALSE(isShown(findItem("everythingElse.footnote")));
@@ -59,7 +56,7 @@ TEST_F(EverythingElseViewTest, BeforeMeasuringThePageShowsDashesAndTheStartPromp
     ASSERT_TRUE(isShown(findItem("everythingElse.startPrompt")));
     EXPECT_EQ(map()->tiles()->rowCount(), 1);
     click(findItem("everythingElse.measure"));
-    EXPECT_TRUE(store->scanQueue().isQueued(ScanStep::everythingElse));
+    EXPECT_NE(store->everythingElsePhase(), EverythingElsePhase::notMeasured);
     QmlHarness::process(100);
     EXPECT_EQ(textOf("everythingElse.measureAgain"), "Stop");
     EXPECT_TRUE(isShown(findItem("everythingElse.glass")));
