@@ -114,7 +114,8 @@ void EverythingElseDetailModel::rebuild() {
     const auto breakdown = page_ ? page_->breakdown() : nullptr;
     item_ = breakdown && !tileID_.isEmpty() ? itemWithID(*breakdown, tileID_.toStdString()) : std::nullopt;
     if (item_) {
-        const bool trashReadable = !page_->trashStore() || page_->trashStore()->access() != TrashStore::Access::unreadable;
+        const bool trashReadable =
+            !page_->trashStore() || page_->trashStore()->access() != TrashStore::Access::unreadable;
         content_ = detailContent(*breakdown, item_->group, &*item_, hint(), trashReadable);
     } else {
         content_ = {};

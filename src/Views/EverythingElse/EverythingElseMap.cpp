@@ -46,11 +46,13 @@ QFont mapFont(std::string_view name, bool numbers = false) {
 
 }  // namespace
 
-std::vector<TileMenuEntry> tileMenu(const EverythingElseItem& item, const std::optional<EverythingElseFolderHint>& hint) {
+std::vector<TileMenuEntry> tileMenu(const EverythingElseItem& item,
+                                    const std::optional<EverythingElseFolderHint>& hint) {
     if (!std::holds_alternative<EverythingElseItem::Folder>(item.kind)) return {};
     using Kind = TileMenuEntry::Kind;
     const auto text = [](std::string_view key) { return QString::fromStdString(localized(key)); };
-    std::vector<TileMenuEntry> entries{{Kind::showInFinder, text("Show in Finder")}, {Kind::copyPath, text("Copy Path")}};
+    std::vector<TileMenuEntry> entries{{Kind::showInFinder, text("Show in Finder")},
+                                       {Kind::copyPath, text("Copy Path")}};
     if (hint && hint->action) entries.push_back({Kind::advice, EverythingElseStyle::actionTitle(*hint->action)});
     entries.push_back({Kind::divider, {}});
     entries.push_back({Kind::exclude, text("Exclude from scans")});
@@ -206,9 +208,8 @@ QString EverythingElseMap::hoverSize() const {
 }
 
 QPointF EverythingElseMap::hoverLabelCentre() const {
-    const auto centre = EverythingElseMapState::labelPosition(state_.hoverPoint(),
-                                                              {labelSize_.width(), labelSize_.height()},
-                                                              {width(), height()});
+    const auto centre = EverythingElseMapState::labelPosition(
+        state_.hoverPoint(), {labelSize_.width(), labelSize_.height()}, {width(), height()});
     return {centre.x, centre.y};
 }
 
@@ -375,9 +376,9 @@ void EverythingElseMap::paint(QPainter* painter) {
                 painter->setPen(textColor);
                 painter->setFont(titleFont);
                 painter->save();
-                painter->setClipRect(QRectF(rect.x() + 6, rect.y() + inset, std::max(0.0, rect.width() - 12),
-                                            label->second.titleHeight),
-                                     Qt::IntersectClip);
+                painter->setClipRect(
+                    QRectF(rect.x() + 6, rect.y() + inset, std::max(0.0, rect.width() - 12), label->second.titleHeight),
+                    Qt::IntersectClip);
                 painter->drawStaticText(QPointF(rect.x() + 6, rect.y() + inset), label->second.title);
                 painter->restore();
                 if (showsSize) {
@@ -390,8 +391,8 @@ void EverythingElseMap::paint(QPainter* painter) {
             }
             if (state_.isHighlighted(id)) {
                 QPainterPath border;
-                const QRectF inner = rect.adjusted(mapBorderWidth / 2, mapBorderWidth / 2, -mapBorderWidth / 2,
-                                                   -mapBorderWidth / 2);
+                const QRectF inner =
+                    rect.adjusted(mapBorderWidth / 2, mapBorderWidth / 2, -mapBorderWidth / 2, -mapBorderWidth / 2);
                 border.addRoundedRect(inner, mapCornerRadius - 1, mapCornerRadius - 1);
                 painter->setOpacity(1);
                 painter->strokePath(border, QPen(mapPaletteColor(QStringLiteral("textPrimary")), mapBorderWidth));

@@ -27,7 +27,8 @@ struct TileMenuEntry {
 
 // Folder tiles only: reveal, copy, the advice's action when it has one,
 // then the exclusion behind a divider.
-std::vector<TileMenuEntry> tileMenu(const EverythingElseItem& item, const std::optional<EverythingElseFolderHint>& hint);
+std::vector<TileMenuEntry> tileMenu(const EverythingElseItem& item,
+                                    const std::optional<EverythingElseFolderHint>& hint);
 
 // The map of the Everything-else page, every tile drawn in one paint: the
 // fills by bucket and shade, the dimming, the remainder, the highlight

@@ -235,8 +235,7 @@ std::optional<TreemapRect> EverythingElseMapState::drawnRect(const std::string& 
     if (!settleStart_) return found->second;
     const auto start = from_.find(id);
     if (start == from_.end()) return found->second;
-    return mapInterpolated(start->second, found->second,
-                           settleProgress((now - *settleStart_) / settleDuration));
+    return mapInterpolated(start->second, found->second, settleProgress((now - *settleStart_) / settleDuration));
 }
 
 bool EverythingElseMapState::hover(std::optional<MapPoint> point) {

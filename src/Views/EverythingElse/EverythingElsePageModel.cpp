@@ -59,8 +59,9 @@ QString statusLine(EverythingElsePhase phase, const EverythingElseMeasurement* m
     if (phase != EverythingElsePhase::measuring || !measurement) return {};
     const auto planned = measurement->plannedGroups();
     if (planned.empty()) return {};
-    return QString::fromStdString(formatLocalized("%lld of %lld groups", {static_cast<long long>(measurement->finishedGroupCount()),
-                                                                          static_cast<long long>(planned.size())}));
+    return QString::fromStdString(formatLocalized(
+        "%lld of %lld groups",
+        {static_cast<long long>(measurement->finishedGroupCount()), static_cast<long long>(planned.size())}));
 }
 
 QString measuredHelp(bool isBusy, const EverythingElseMeasurement* measurement, Date now) {
@@ -97,8 +98,7 @@ QString phaseKey(EverythingElsePhase phase) {
     return {};
 }
 
-EverythingElsePageModel::EverythingElsePageModel(QObject* parent)
-    : QObject(parent), follower_([this] { rebuild(); }) {
+EverythingElsePageModel::EverythingElsePageModel(QObject* parent) : QObject(parent), follower_([this] { rebuild(); }) {
     now_ = Clock::shared()->now();
     clock_.setInterval(pageClockTickMs);
     connect(&clock_, &QTimer::timeout, this, &EverythingElsePageModel::tick);
@@ -148,8 +148,8 @@ void EverythingElsePageModel::rebuild() {
     } else {
         const int64_t total = diskStore_ ? diskStore_->totalDiskBytes() : 0;
         const int64_t free = diskStore_ ? diskStore_->freeDiskBytes() : 0;
-        const auto trash = trashStore_ ? trashBytesFor(trashStore_->access(), trashStore_->trashBytes())
-                                       : std::optional<int64_t>{};
+        const auto trash =
+            trashStore_ ? trashBytesFor(trashStore_->access(), trashStore_->trashBytes()) : std::optional<int64_t>{};
         breakdown_ = store_->everythingElseBreakdown(total, free, trash);
         ++breakdownReads_;
     }
@@ -187,14 +187,16 @@ QString EverythingElsePageModel::statusLineText() const {
 
 QString EverythingElsePageModel::footnote() const {
     if (!breakdown_) return {};
-    return breakdown_->isApproximate ? pageText("Sizes are as counted on disk. Some categories show totals from an "
-                                                "earlier scan, so these are close, not exact.")
+    return breakdown_->isApproximate ? pageText(
+                                           "Sizes are as counted on disk. Some categories show totals from an "
+                                           "earlier scan, so these are close, not exact.")
                                      : pageText("Sizes are as counted on disk.");
 }
 
 QString EverythingElsePageModel::footnoteInfo() const {
-    return pageText("Clones and purgeable files can make a folder read larger than what removing it would free. Hard "
-                    "links are counted once within each folder.");
+    return pageText(
+        "Clones and purgeable files can make a folder read larger than what removing it would free. Hard "
+        "links are counted once within each folder.");
 }
 
 QString EverythingElsePageModel::measureTitle() const {

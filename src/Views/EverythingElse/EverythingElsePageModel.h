@@ -74,9 +74,7 @@ public:
 
     EverythingElsePhase phaseValue() const { return phase_; }
     QString phaseName() const { return phaseKey(phase_); }
-    bool isBusy() const {
-        return phase_ == EverythingElsePhase::waiting || phase_ == EverythingElsePhase::measuring;
-    }
+    bool isBusy() const { return phase_ == EverythingElsePhase::waiting || phase_ == EverythingElsePhase::measuring; }
     bool isMeasuring() const { return phase_ == EverythingElsePhase::measuring; }
     bool hasSessionResults() const;
     bool hasBreakdown() const { return breakdown_ != nullptr; }

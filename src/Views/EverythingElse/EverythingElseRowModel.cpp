@@ -8,8 +8,8 @@ namespace vantorel::everythingElse {
 
 QString rowDetail(EverythingElsePhase phase) {
     const bool busy = phase == EverythingElsePhase::waiting || phase == EverythingElsePhase::measuring;
-    return QString::fromStdString(localized(busy ? "Measuring what it holds…"
-                                                 : "macOS, your documents and photos, and files Brisklet doesn't sort"));
+    return QString::fromStdString(localized(
+        busy ? "Measuring what it holds…" : "macOS, your documents and photos, and files Brisklet doesn't sort"));
 }
 
 bool rowShimmers(EverythingElsePhase phase) {

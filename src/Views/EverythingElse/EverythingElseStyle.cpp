@@ -59,8 +59,7 @@ constexpr EverythingElseGroupTexts everythingElseGroupTable[] = {
     {EverythingElseGroup::macOS, "macOS",
      "The operating system, on its own read-only volume. It can't be changed or removed.", ""},
     {EverythingElseGroup::systemData, "System Data",
-     "Snapshots, virtual memory, logs and other space macOS manages itself, plus anything Brisklet couldn't read.",
-     ""},
+     "Snapshots, virtual memory, logs and other space macOS manages itself, plus anything Brisklet couldn't read.", ""},
 };
 
 const EverythingElseGroupTexts& everythingElseGroupTexts(EverythingElseGroup group) {
@@ -139,16 +138,14 @@ QString actionTitle(const EverythingElseFolderHint::Action& action) {
     if (const auto* app = std::get_if<Hint::OpenApp>(&action)) return QString::fromStdString(app->title);
     if (const auto* url = std::get_if<Hint::OpenURL>(&action)) return QString::fromStdString(url->title);
     if (std::holds_alternative<Hint::ShowInLargeFiles>(action)) return everythingElseStyleText("Show in Large Files");
-    if (std::holds_alternative<Hint::ShowInDevTools>(action))
-        return everythingElseStyleText("Show in Developer Tools");
+    if (std::holds_alternative<Hint::ShowInDevTools>(action)) return everythingElseStyleText("Show in Developer Tools");
     return everythingElseStyleText("Show in Uninstaller");
 }
 
 QString title(const EverythingElseItem& item) {
     if (const auto* folder = std::get_if<EverythingElseItem::Folder>(&item.kind))
         return QString::fromStdString(folder->folder.displayName());
-    if (const auto* smaller = std::get_if<EverythingElseItem::Smaller>(&item.kind))
-        return smallerTitle(smaller->count);
+    if (const auto* smaller = std::get_if<EverythingElseItem::Smaller>(&item.kind)) return smallerTitle(smaller->count);
     return name(item.group);
 }
 

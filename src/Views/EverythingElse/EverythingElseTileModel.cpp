@@ -48,8 +48,8 @@ void EverythingElseTileModel::apply(std::vector<TileRow> rows) {
             }
             continue;
         }
-        const auto found = std::find_if(rows_.begin() + i, rows_.end(),
-                                        [&](const TileRow& r) { return r.id == rows[i].id; });
+        const auto found =
+            std::find_if(rows_.begin() + i, rows_.end(), [&](const TileRow& r) { return r.id == rows[i].id; });
         if (found != rows_.end()) {
             const int from = int(found - rows_.begin());
             beginMoveRows({}, from, from, {}, i);

@@ -24,7 +24,9 @@ struct TileRow {
     bool isHighlighted = false;
     bool isOpen = false;
 
-    QString accessibleName() const { return title + QStringLiteral(", ") + sizeText + QStringLiteral(", ") + groupName; }
+    QString accessibleName() const {
+        return title + QStringLiteral(", ") + sizeText + QStringLiteral(", ") + groupName;
+    }
     bool operator==(const TileRow&) const = default;
 };
 

@@ -47,14 +47,15 @@ TEST(EverythingElseDetailPanel, AdviceWithoutAnActionPrecedesTheLocationAndAddsN
     const auto content = detailContent(detailBreakdown, Group::otherUsers, &item, hint, true);
     EXPECT_EQ(content.note, "Ask that user to free it.\n" + QString::fromStdString(displayDirectoryPath(folder.url())));
     EXPECT_EQ(content.adviceTitle, "");
-    const EverythingElseFolderHint steam{"Uninstall it from Steam.",
-                                         EverythingElseFolderHint::OpenURL{"steam://uninstall/70", "Uninstall in Steam"}};
+    const EverythingElseFolderHint steam{
+        "Uninstall it from Steam.", EverythingElseFolderHint::OpenURL{"steam://uninstall/70", "Uninstall in Steam"}};
     EXPECT_EQ(detailContent(detailBreakdown, Group::otherApps, &item, steam, true).adviceTitle, "Uninstall in Steam");
 }
 
 TEST(EverythingElseDetailPanel, RollUpsListAtMostSixAndCountTheRest) {
     std::vector<EverythingElseFolder> eight;
-    for (int i = 0; i < 8; ++i) eight.push_back(detailFolder("/home/me/Documents/f" + std::to_string(i), Group::documents));
+    for (int i = 0; i < 8; ++i)
+        eight.push_back(detailFolder("/home/me/Documents/f" + std::to_string(i), Group::documents));
     struct Case {
         const char* name;
         Item::Smaller smaller;
@@ -63,11 +64,21 @@ TEST(EverythingElseDetailPanel, RollUpsListAtMostSixAndCountTheRest) {
         const char* more;
     };
     const Case cases[] = {
-        {"loose files", {0, {}}, "Files that sit directly in these folders rather than in a folder of their own.", 0, ""},
-        {"nine carrying eight", {9, eight}, "Each is too small to show on the map by itself. These are the biggest.", 6,
+        {"loose files",
+         {0, {}},
+         "Files that sit directly in these folders rather than in a folder of their own.",
+         0,
+         ""},
+        {"nine carrying eight",
+         {9, eight},
+         "Each is too small to show on the map by itself. These are the biggest.",
+         6,
          "and 3 more"},
-        {"all shown", {3, {eight[0], eight[1], eight[2]}},
-         "Each is too small to show on the map by itself. These are the biggest.", 3, ""},
+        {"all shown",
+         {3, {eight[0], eight[1], eight[2]}},
+         "Each is too small to show on the map by itself. These are the biggest.",
+         3,
+         ""},
         {"none carried", {4, {}}, "Each is too small to show on the map by itself.", 0, ""},
     };
     for (const auto& c : cases) {
@@ -131,7 +142,8 @@ TEST_F(EverythingElseDetailActions, OpenTrashOpensTheHomeTrashFolderAndTheWhySta
     EXPECT_TRUE(detail.showsOpenTrash());
     detail.openTrash();
     ASSERT_EQ(launcher->opened.size(), 1u);
-    EXPECT_EQ(launcher->opened.front(), QUrl::fromLocalFile(QString::fromStdString(home.path(".local/share/Trash/files").string())));
+    EXPECT_EQ(launcher->opened.front(),
+              QUrl::fromLocalFile(QString::fromStdString(home.path(".local/share/Trash/files").string())));
 
     detail.setTileID(QString::fromStdString(home.path("Documents/Taxes").string()));
     ASSERT_TRUE(detail.isValid());

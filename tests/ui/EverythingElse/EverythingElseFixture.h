@@ -68,12 +68,12 @@ protected:
             value.apply(EverythingElseMeasureEvents::Skipped{photos, true});
         }
         value.apply(EverythingElseMeasureEvents::MacOS{40 * everythingElseGB});
-        value.apply(EverythingElseMeasureEvents::Measured{EverythingElseMeasuredRoot(
-            documents,
-            {{home.path("Documents/Taxes").string(), 60 * everythingElseGB},
-             {home.path("Documents/Holiday Photos").string(), 40 * everythingElseGB},
-             {home.path("Documents/Drafts").string(), everythingElseGB / 2}},
-            0)});
+        value.apply(EverythingElseMeasureEvents::Measured{
+            EverythingElseMeasuredRoot(documents,
+                                       {{home.path("Documents/Taxes").string(), 60 * everythingElseGB},
+                                        {home.path("Documents/Holiday Photos").string(), 40 * everythingElseGB},
+                                        {home.path("Documents/Drafts").string(), everythingElseGB / 2}},
+                                       0)});
         // An unfinished run is still walking App Data.
         if (!complete) return value;
         value.apply(EverythingElseMeasureEvents::Measured{EverythingElseMeasuredRoot(

@@ -16,7 +16,8 @@ EverythingElseMeasurement glassMeasurement(bool withCurrentRoot) {
     const auto home = std::filesystem::path(std::getenv("HOME") ? std::getenv("HOME") : "/home/user");
     const Root documents{EverythingElseGroup::documents, home / "Documents", Root::Kind::children, false, {}};
     measurement.apply(EverythingElseMeasureEvents::Planned{{documents}});
-    if (!withCurrentRoot) measurement.apply(EverythingElseMeasureEvents::Measured{EverythingElseMeasuredRoot(documents, 10)});
+    if (!withCurrentRoot)
+        measurement.apply(EverythingElseMeasureEvents::Measured{EverythingElseMeasuredRoot(documents, 10)});
     return measurement;
 }
 

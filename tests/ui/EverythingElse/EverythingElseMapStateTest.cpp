@@ -120,11 +120,8 @@ TEST(EverythingElseMapGeometry, TheFinalRectangleDecidesTheTileText) {
 TEST(EverythingElseMapGeometry, TheHoverLabelStaysBesideThePointerInsideTheArea) {
     const MapSize area{500, 460};
     const std::tuple<MapPoint, MapSize, MapPoint> cases[] = {
-        {{10, 10}, {100, 30}, {72, 37}},
-        {{490, 200}, {100, 30}, {448, 173}},
-        {{200, 300}, {100, 30}, {262, 273}},
-        {{10, 10}, {80, 30}, {62, 37}},
-        {{0, 0}, {80, 30}, {52, 27}},
+        {{10, 10}, {100, 30}, {72, 37}}, {{490, 200}, {100, 30}, {448, 173}}, {{200, 300}, {100, 30}, {262, 273}},
+        {{10, 10}, {80, 30}, {62, 37}},  {{0, 0}, {80, 30}, {52, 27}},
     };
     for (const auto& [pointer, label, centre] : cases) {
         const auto at = State::labelPosition(pointer, label, area);
@@ -205,7 +202,8 @@ TEST(EverythingElseMapSettling, TilesGlideAlongTheCurveAndNewOnesStartAtTheirOri
     const auto start = mapStateLayout({{"system.systemData", {0, 0, 500, 460}}});
     state.appear(start, Phase::measuring, 0);
     state.layoutDidChange(mapStateFirst, Phase::measuring, false, 1);
-    EXPECT_EQ(state.drawnRect("/a", 1), (TreemapRect{250, 0, 250, 230})) << "inside the remainder: starts as the overlap";
+    EXPECT_EQ(state.drawnRect("/a", 1), (TreemapRect{250, 0, 250, 230}))
+        << "inside the remainder: starts as the overlap";
     const auto halfway = state.drawnRect("system.systemData", 1.35);
     ASSERT_TRUE(halfway);
     EXPECT_GT(halfway->width, 250);

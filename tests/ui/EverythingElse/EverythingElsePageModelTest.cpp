@@ -61,10 +61,10 @@ TEST_F(EverythingElsePage, FiguresOfAReadyMeasurementAreTheBucketsBytes) {
 
 TEST(EverythingElsePageRules, WhileMeasuringFiguresFillInAsGroupsLand) {
     const std::filesystem::path home = "/home/me";
-    const EverythingElseMeasureRoot documents{Group::documents, home / "Documents",
-                                              EverythingElseMeasureRoot::Kind::children, false, {}};
-    const EverythingElseMeasureRoot users{Group::otherUsers, "/home/guest", EverythingElseMeasureRoot::Kind::whole,
-                                          false, {}};
+    const EverythingElseMeasureRoot documents{
+        Group::documents, home / "Documents", EverythingElseMeasureRoot::Kind::children, false, {}};
+    const EverythingElseMeasureRoot users{
+        Group::otherUsers, "/home/guest", EverythingElseMeasureRoot::Kind::whole, false, {}};
     const auto breakdownOf = [](const EverythingElseMeasurement& m, std::optional<int64_t> trash) {
         return EverythingElseBreakdown(m, {}, 300 * everythingElseGB, trash, false);
     };
@@ -101,8 +101,8 @@ TEST(EverythingElsePageRules, WhileMeasuringFiguresFillInAsGroupsLand) {
 
 TEST(EverythingElsePageRules, TheStatusLineCountsGroupsOnlyWhileMeasuringWithGroupsPlanned) {
     EverythingElseMeasurement planned(ScanAccess::full);
-    const EverythingElseMeasureRoot root{Group::documents, "/home/me/Documents", EverythingElseMeasureRoot::Kind::children,
-                                         false, {}};
+    const EverythingElseMeasureRoot root{
+        Group::documents, "/home/me/Documents", EverythingElseMeasureRoot::Kind::children, false, {}};
     planned.apply(EverythingElseMeasureEvents::Planned{{root}});
     const EverythingElseMeasurement empty(ScanAccess::full);
     EXPECT_EQ(statusLine(Phase::measuring, &planned), "0 of 1 groups");

@@ -65,8 +65,7 @@ TEST(EverythingElseTileList, HoverAndOpenChangeOneRowEach) {
     EXPECT_EQ(changes.size(), 3) << "b turns from highlighted to open; c becomes highlighted";
     EXPECT_TRUE(model.data(model.index(1), EverythingElseTileModel::IsOpenRole).toBool());
     EXPECT_TRUE(model.data(model.index(2), EverythingElseTileModel::IsHighlightedRole).toBool());
-    EXPECT_EQ(model.data(model.index(0), EverythingElseTileModel::AccessibleNameRole).toString(),
-              "a, 1 GB, Documents");
+    EXPECT_EQ(model.data(model.index(0), EverythingElseTileModel::AccessibleNameRole).toString(), "a, 1 GB, Documents");
 }
 
 }  // namespace

@@ -26,8 +26,12 @@ protected:
     EverythingElsePageModel* pageModel() {
         return findItem(QStringLiteral("everythingElseView"))->property("pageModel").value<EverythingElsePageModel*>();
     }
-    EverythingElseMap* map() { return qobject_cast<EverythingElseMap*>(findItem(QStringLiteral("everythingElse.mapDrawing"))); }
-    QQuickItem* tile(const std::string& id) { return findItem(QStringLiteral("everythingElse.tile.") + QString::fromStdString(id)); }
+    EverythingElseMap* map() {
+        return qobject_cast<EverythingElseMap*>(findItem(QStringLiteral("everythingElse.mapDrawing")));
+    }
+    QQuickItem* tile(const std::string& id) {
+        return findItem(QStringLiteral("everythingElse.tile.") + QString::fromStdString(id));
+    }
     void click(QQuickItem* item) {
         ASSERT_TRUE(item);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));

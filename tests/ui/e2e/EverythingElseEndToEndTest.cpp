@@ -193,12 +193,16 @@ TEST_F(EverythingElseEndToEnd, TheOverviewRowMeasuresTheRestOfTheDiskAndItsTiles
     // 2. Each folder lies below the floor for a tile of its own: each group
     // is one roll-up, reading the folders' summed size.
     const auto tileText = [&](const char* id) { return app.text(QStringLiteral("everythingElse.tile.") + id); };
-    const int64_t documentsBytes = folderBytes.at("Taxes") + folderBytes.at("Holiday Photos") + folderBytes.at("Drafts");
-    EXPECT_EQ(tileText("smaller.documents"), "3 smaller folders, " + everythingElseSize(documentsBytes) + ", Documents");
-    EXPECT_EQ(tileText("smaller.appData"), "1 smaller folder, " + everythingElseSize(folderBytes.at("Notes")) + ", App Data");
+    const int64_t documentsBytes =
+        folderBytes.at("Taxes") + folderBytes.at("Holiday Photos") + folderBytes.at("Drafts");
+    EXPECT_EQ(tileText("smaller.documents"),
+              "3 smaller folders, " + everythingElseSize(documentsBytes) + ", Documents");
+    EXPECT_EQ(tileText("smaller.appData"),
+              "1 smaller folder, " + everythingElseSize(folderBytes.at("Notes")) + ", App Data");
     EXPECT_EQ(tileText("smaller.otherUsers"),
               "1 smaller folder, " + everythingElseSize(folderBytes.at("guest")) + ", Other Users");
-    EXPECT_EQ(app.text(QStringLiteral("everythingElse.figure.leftAlone.value")), everythingElseSize(folderBytes.at("Notes")));
+    EXPECT_EQ(app.text(QStringLiteral("everythingElse.figure.leftAlone.value")),
+              everythingElseSize(folderBytes.at("Notes")));
 
     // 3. The Documents roll-up lists its folders largest first; revealing
     // Taxes asks the file manager once, for that folder.
@@ -216,7 +220,8 @@ TEST_F(EverythingElseEndToEnd, TheOverviewRowMeasuresTheRestOfTheDiskAndItsTiles
     ASSERT_TRUE(app.click(QStringLiteral("everythingElse.detail.smaller.0.reveal")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return !revealed.isEmpty(); }, std::chrono::seconds(10)));
     QTest::qWait(300);
-    EXPECT_EQ(revealed, QStringList{QUrl::fromLocalFile(QString::fromStdString((documents / "Taxes").string())).toString()});
+    EXPECT_EQ(revealed,
+              QStringList{QUrl::fromLocalFile(QString::fromStdString((documents / "Taxes").string())).toString()});
 
     // 4. Escape closes the panel; the overview's row tells what the space
     // holds again, and the page comes back as it was, with nothing queued.
@@ -228,7 +233,8 @@ TEST_F(EverythingElseEndToEnd, TheOverviewRowMeasuresTheRestOfTheDiskAndItsTiles
     EXPECT_EQ(app.text(row + ".detail"), "macOS, your documents and photos, and files Brisklet doesn't sort");
     ASSERT_TRUE(app.screenshot(QStringLiteral("06-overview-after.png")));
     ASSERT_TRUE(app.click(row));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("everythingElse.tile.smaller.documents")); }));
+    ASSERT_TRUE(
+        AppDriver::waitFor([&] { return app.isShown(QStringLiteral("everythingElse.tile.smaller.documents")); }));
     EXPECT_FALSE(app.isShown(glass));
     QTest::qWait(500);
     EXPECT_FALSE(app.isShown(glass)) << "a measurement of this launch is not asked for again";
