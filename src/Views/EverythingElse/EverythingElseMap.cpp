@@ -29,7 +29,9 @@ constexpr const char* mapSystemDataID = "system.systemData";
 
 QColor mapPaletteColor(const QString& name, double alpha = 1) {
     const auto scheme = theme::Appearance::shared().isDark() ? theme::ColorScheme::dark : theme::ColorScheme::light;
-    const auto found = theme::paletteColor(name.toStdString());
+    // Bucket fills and their labels are chart colours; the rest plain ones.
+    auto found = theme::chartColor(name.toStdString());
+    if (!found) found = theme::paletteColor(name.toStdString());
     QColor color = found ? theme::resolve(*found, scheme) : QColor(Qt::gray);
     color.setAlphaF(float(alpha));
     return color;

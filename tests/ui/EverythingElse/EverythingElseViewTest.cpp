@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "EverythingElseFixture.h"
+#include "Theme/Appearance.h"
+#include "Theme/Palette.h"
 #include "Utilities/FinderReveal.h"
 #include "Views/EverythingElse/EverythingElseMap.h"
 #include "ui/KitFixtures.h"
@@ -90,6 +92,15 @@ TEST_F(EverythingElseViewTest, AReadyMapOpensATilesPanelAndItsRevealButton) {
     const auto taxes = home.path("Documents/Taxes").string();
     ASSERT_TRUE(tile(taxes));
     EXPECT_EQ(tile(taxes)->property("text").toString(), "Taxes, 60 GB, Documents");
+    // The biggest tile of its group is drawn in its bucket's own colour.
+    const QImage drawn = window()->grabWindow();
+    const QPointF corner = tile(taxes)->mapToScene(QPointF(tile(taxes)->width() - 8, tile(taxes)->height() - 8));
+    const auto scheme = theme::Appearance::shared().isDark() ? theme::ColorScheme::dark : theme::ColorScheme::light;
+    const QColor bucketColor = theme::resolve(*theme::chartColor("yourFiles"), scheme);
+    const QColor pixel = drawn.pixelColor((corner * drawn.devicePixelRatio()).toPoint());
+    EXPECT_NEAR(pixel.red(), bucketColor.red(), 3);
+    EXPECT_NEAR(pixel.green(), bucketColor.green(), 3);
+    EXPECT_NEAR(pixel.blue(), bucketColor.blue(), 3);
     click(tile(taxes));
     EXPECT_EQ(map()->openedID().toStdString(), taxes);
     ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(findItem("everythingElse.detail")); }, 2000));
