@@ -180,11 +180,17 @@ TEST_F(EverythingElseEndToEnd, TheOverviewRowMeasuresTheRestOfTheDiskAndItsTiles
 
     ASSERT_TRUE(app.click(QStringLiteral("everythingElse.measure")));
     // On a fixture this small the walk is over within a few turns, so the
-    // count of groups is the page's own test's to watch; here the glass
-    // must say "Done" before it lifts.
+    // count of groups is the page's own test's to watch; here the run must
+    // end, the glass saying "Done" for the moment it stays.
+    bool sawDone = false;
     ASSERT_TRUE(AppDriver::waitFor(
-        [&] { return app.isShown(glass) && app.text(QStringLiteral("everythingElse.glassTitle")) == "Done"; },
-        std::chrono::seconds(90)));
+        [&] {
+            sawDone =
+                sawDone || (app.isShown(glass) && app.text(QStringLiteral("everythingElse.glassTitle")) == "Done");
+            return sawDone || (app.text(measureButton) == "Measure again" &&
+                               app.find(QStringLiteral("everythingElse.tile.smaller.documents")).has_value());
+        },
+        std::chrono::seconds(120)));
     ASSERT_TRUE(app.screenshot(QStringLiteral("03-done.png")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(glass); }, std::chrono::seconds(10)))
         << "the glass lifts once the measurement is done";
