@@ -188,16 +188,9 @@ Item {
                 Loader {
                     objectName: "overview.everythingElseSlot"
                     width: parent.width
-                    sourceComponent: OverviewPlainRow {
-                        objectName: "overview.everythingElse"
-                        symbol: "ellipsis"
-                        // qmllint disable type
-                        tileColor: AppColors.chart.everythingElse
-                        // qmllint enable type
-                        title: overviewModel.everythingElseTitle
-                        detail: overviewModel.everythingElseDetail
-                        shareText: overviewModel.everythingElseShare
-                        sizeText: overviewModel.everythingElseSize
+                    sourceComponent: OverviewEverythingElseRow {
+                        store: page.store
+                        diskStore: page.diskStore
                         emphasized: overviewModel.selection.highlightedID === "everythingElse"
                                     || (overviewModel.selection.highlightedID === ""
                                         && overviewModel.selection.selectedStorageID === "everythingElse")

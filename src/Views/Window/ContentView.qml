@@ -82,6 +82,17 @@ Item {
                 width: parent.width
                 viewModel: contentModel
                 store: content.store
+                // The Everything-else page has a header of its own.
+                visible: contentModel.tabBody !== "everythingElse"
+            }
+            Loader {
+                width: parent.width
+                active: contentModel.tabBody === "everythingElse"
+                sourceComponent: EverythingElseHeaderBar {
+                    // qmllint disable unqualified
+                    store: content.store
+                    // qmllint enable unqualified
+                }
             }
         }
     }

@@ -21,7 +21,7 @@ Item {
     // Which screen each body shows.
     readonly property var screens: ({
         "overview": overview,
-        "everythingElse": notBuilt,
+        "everythingElse": everythingElse,
         "appCaches": appCaches,
         "browserCaches": browserCaches,
         "protection": protection,
@@ -95,6 +95,14 @@ Item {
             diskStore: body.diskStore
             trashStore: body.trashStore
             storageFirst: true
+        }
+    }
+    Component {
+        id: everythingElse
+        EverythingElseView {
+            store: body.store
+            diskStore: body.diskStore
+            trashStore: body.trashStore
         }
     }
     Component {

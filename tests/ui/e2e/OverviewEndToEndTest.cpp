@@ -318,11 +318,11 @@ TEST_F(OverviewEndToEnd, TheOverviewSizesTheCategoriesAndMovesTheSafeItemsToTheT
         << app.text(QStringLiteral("overview.summary.used")).toStdString();
     const auto everythingElseShowsTheRest = [&] {
         const auto volume = overviewVolumeOf(home);
-        return showsFigure(app.text(QStringLiteral("overview.everythingElse.size")),
+        return showsFigure(app.text(QStringLiteral("overview.everythingElseRow.size")),
                            overviewStorageText(volume.used() - checkFirstBytes), exact);
     };
     EXPECT_TRUE(AppDriver::waitFor(everythingElseShowsTheRest))
-        << app.text(QStringLiteral("overview.everythingElse.size")).toStdString() << " / "
+        << app.text(QStringLiteral("overview.everythingElseRow.size")).toStdString() << " / "
         << overviewStorageText(overviewVolumeOf(home).used() - checkFirstBytes).toStdString();
     ASSERT_TRUE(app.screenshot(QStringLiteral("07-after-cleanup.png")));
     app.stop();

@@ -12,6 +12,7 @@
 #include "Platform/PlatformRoots.h"
 #include "Platform/Trash.h"
 #include "Utilities/StandardizedPath.h"
+#include "Utilities/State/DesktopLauncher.h"
 
 namespace vantorel {
 
@@ -121,6 +122,11 @@ QCoro::Task<void> TrashStore::refresh(QString trigger) {
     // Only the future is awaited: the store may be gone when it finishes.
     auto answered = requestPass(trigger);
     co_await answered;
+}
+
+void TrashStore::openTrashInFinder() {
+    if (trashURLs_.empty()) return;
+    DesktopLauncher::shared()->openUrl(QUrl::fromLocalFile(QString::fromStdString(trashURLs_.front().string())));
 }
 
 void TrashStore::requestRefresh(const QString& trigger) {

@@ -76,6 +76,8 @@ public:
     QCoro::Task<void> refresh(QString trigger);
     // The same without waiting, for the views.
     Q_INVOKABLE void requestRefresh(const QString& trigger);
+    // Opens the first Trash folder in the file manager; nothing without one.
+    Q_INVOKABLE void openTrashInFinder();
 
 signals:
     void trashBytesChanged();

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QQuickPaintedItem>
+#include <QStaticText>
+#include <QTimer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "Views/EverythingElse/EverythingElseMapState.h"
+#include "Views/EverythingElse/EverythingElsePageModel.h"
+#include "Views/EverythingElse/EverythingElseTileModel.h"
+
+namespace vantorel::everythingElse {
+
+// One entry of a tile's context menu.
+struct TileMenuEntry {
+    enum class Kind { showInFinder, copyPath, advice, divider, exclude };
+    Kind kind = Kind::divider;
+    QString title;
+    bool operator==(const TileMenuEntry&) const = default;
+};
+
+// Folder tiles only: reveal, copy, the advice's action when it has one,
+// then the exclusion behind a divider.
+std::vector<TileMenuEntry> tileMenu(const EverythingElseItem& item,
+                                    const std::optional<EverythingElseFolderHint>& hint);
+
+// The map of the Everything-else page, every tile drawn in one paint: the
+// fills by bucket and shade, the dimming, the remainder, the highlight
+// border and the labels, laid out once per layout. The layout is computed
+// only when the breakdown (the store's shared value) or the size changes,
+// so progress never lays the map out again. Pointer, panel and menu reach
+// it from the undrawn items over the tiles.
+class EverythingElseMap : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vantorel::everythingElse::EverythingElsePageModel* page READ page WRITE setPage NOTIFY pageChanged)
+    Q_PROPERTY(vantorel::everythingElse::EverythingElseTileModel* tiles READ tiles CONSTANT)
+    Q_PROPERTY(bool isUnderGlass READ isUnderGlass NOTIFY stateChanged)
+    Q_PROPERTY(bool showsPrompt READ showsPrompt NOTIFY stateChanged)
+    Q_PROPERTY(QRectF promptRect READ promptRect NOTIFY stateChanged)
+    Q_PROPERTY(bool showsHoverLabel READ showsHoverLabel NOTIFY stateChanged)
+    Q_PROPERTY(QString hoverTitle READ hoverTitle NOTIFY stateChanged)
+    Q_PROPERTY(QString hoverSize READ hoverSize NOTIFY stateChanged)
+    Q_PROPERTY(QPointF hoverLabelCentre READ hoverLabelCentre NOTIFY stateChanged)
+    Q_PROPERTY(QSizeF hoverLabelSize READ hoverLabelSize WRITE setHoverLabelSize NOTIFY stateChanged)
+    Q_PROPERTY(QString openedID READ openedID NOTIFY stateChanged)
+    Q_PROPERTY(QRectF openedRect READ openedRect NOTIFY stateChanged)
+    Q_PROPERTY(int paintCount READ paintCount NOTIFY painted)
+
+public:
+    explicit EverythingElseMap(QQuickItem* parent = nullptr);
+
+    EverythingElsePageModel* page() const { return page_; }
+    void setPage(EverythingElsePageModel* page);
+    EverythingElseTileModel* tiles() { return &tiles_; }
+    const EverythingElseMapState& state() const { return state_; }
+
+    bool isUnderGlass() const { return state_.isUnderGlass(); }
+    bool showsPrompt() const;
+    QRectF promptRect() const;
+    bool showsHoverLabel() const;
+    QString hoverTitle() const;
+    QString hoverSize() const;
+    QPointF hoverLabelCentre() const;
+    QSizeF hoverLabelSize() const { return labelSize_; }
+    void setHoverLabelSize(QSizeF size);
+    QString openedID() const;
+    QRectF openedRect() const;
+    int paintCount() const { return paintCount_; }
+    int layoutCount() const { return layoutCount_; }
+
+    Q_INVOKABLE void hoverAt(double x, double y);
+    Q_INVOKABLE void hoverExit();
+    Q_INVOKABLE void openTile(const QString& id);
+    Q_INVOKABLE void setTileOpen(const QString& id, bool isOpen);
+    // {title, kind ("action" or "divider")} of the tile's menu.
+    Q_INVOKABLE QVariantList menuEntries(const QString& id) const;
+    Q_INVOKABLE void triggerMenuEntry(const QString& id, int index);
+
+    // The clock the settle and the lift run on, in seconds; tests drive it.
+    void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
+    // Runs what has come due on the clock now.
+    void advance();
+
+    void paint(QPainter* painter) override;
+
+signals:
+    void pageChanged();
+    void stateChanged();
+    void painted();
+
+protected:
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+private:
+    void pageDidChange();
+    void relayout();
+    void publish();
+    void updateTicking();
+    bool isComplete() const;
+    const EverythingElseMapLayout::Tile* shownTile(const std::string& id) const;
+    std::optional<EverythingElseItem> item(const QString& id) const;
+    double now() const { return clock_(); }
+    void buildLabels();
+
+    struct TileLabel {
+        QStaticText title;
+        QStaticText size;
+        TileText text = TileText::none;
+        double titleHeight = 0;
+    };
+
+    QPointer<EverythingElsePageModel> page_;
+    EverythingElseTileModel tiles_;
+    EverythingElseMapState state_;
+    std::shared_ptr<const EverythingElseBreakdown> breakdown_;
+    std::optional<EverythingElsePhase> phase_;
+    std::optional<EverythingElseMapLayout> fresh_;
+    std::map<std::string, TileLabel> labels_;
+    std::optional<EverythingElseMapLayout> labelsFor_;
+    QSizeF labelSize_;
+    QElapsedTimer elapsed_;
+    std::function<double()> clock_;
+    QTimer ticker_;
+    int paintCount_ = 0;
+    int layoutCount_ = 0;
+};
+
+}  // namespace vantorel::everythingElse

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "EverythingElseFixture.h"
+#include "Utilities/Formatting.h"
+#include "Views/EverythingElse/EverythingElseRowModel.h"
+#include "support/QmlHarness.h"
+
+namespace vantorel::everythingElse {
+namespace {
+
+using Phase = EverythingElsePhase;
+using Group = EverythingElseGroup;
+using Bucket = EverythingElseBucket;
+
+class EverythingElsePage : public EverythingElseFixture {
+protected:
+    std::unique_ptr<EverythingElsePageModel> page() {
+        auto model = std::make_unique<EverythingElsePageModel>();
+        model->setStore(store.get());
+        model->setDiskStore(disk.get());
+        model->setTrashStore(trash.get());
+        return model;
+    }
+    static QString figure(const EverythingElsePageModel& model, Bucket bucket) {
+        return model.figures().at(int(bucket)).toMap().value("figure").toString();
+    }
+};
+
+TEST_F(EverythingElsePage, NotMeasuredAsksForNoBreakdownEvenWithAnUnfinishedMeasurementHeld) {
+    store->setEverythingElseMeasurement(measurement(false));
+    auto model = page();
+    EXPECT_EQ(model->phaseValue(), Phase::notMeasured);
+    EXPECT_FALSE(model->hasBreakdown());
+    EXPECT_EQ(model->breakdownReads(), 0);
+    for (const auto bucket : EverythingElseGroups::allBuckets()) EXPECT_EQ(figure(*model, bucket), "—");
+    EXPECT_EQ(model->footnote(), "");
+    EXPECT_EQ(model->statusLineText(), "");
+    EXPECT_EQ(model->measureTitle(), "Measure again");
+    EXPECT_EQ(model->measureHelp(), "Walk the unsorted folders again");
+}
+
+TEST(EverythingElsePageRules, TheTrashIsZeroWhileMeasuredAndAbsentWhenUnreadable) {
+    EXPECT_EQ(trashBytesFor(TrashStore::Access::measuring, 500), 0);
+    EXPECT_EQ(trashBytesFor(TrashStore::Access::readable, 500), 500);
+    EXPECT_EQ(trashBytesFor(TrashStore::Access::unreadable, 500), std::nullopt);
+}
+
+TEST_F(EverythingElsePage, FiguresOfAReadyMeasurementAreTheBucketsBytes) {
+    store->setEverythingElseMeasurement(measurement());
+    auto model = page();
+    ASSERT_TRUE(model->hasBreakdown());
+    const auto& breakdown = *model->breakdown();
+    for (const auto bucket : EverythingElseGroups::allBuckets())
+        EXPECT_EQ(figure(*model, bucket), QString::fromStdString(formatStorageBytes(breakdown.bytes(bucket))));
+    EXPECT_EQ(figure(*model, Bucket::yourFiles), "100.5 GB");
+    EXPECT_EQ(model->footnote(), "Sizes are as counted on disk.");
+    EXPECT_EQ(model->measureHelp(), "Measured just now");
+}
+
+TEST(EverythingElsePageRules, WhileMeasuringFiguresFillInAsGroupsLand) {
+    const std::filesystem::path home = "/home/me";
+    const EverythingElseMeasureRoot documents{
+        Group::documents, home / "Documents", EverythingElseMeasureRoot::Kind::children, false, {}};
+    const EverythingElseMeasureRoot users{
+        Group::otherUsers, "/home/guest", EverythingElseMeasureRoot::Kind::whole, false, {}};
+    const auto breakdownOf = [](const EverythingElseMeasurement& m, std::optional<int64_t> trash) {
+        return EverythingElseBreakdown(m, {}, 300 * everythingElseGB, trash, false);
+    };
+    const EverythingElseMeasurement started(ScanAccess::full);
+    {
+        SCOPED_TRACE("nothing planned yet, the Trash unknown");
+        const auto breakdown = breakdownOf(started, std::nullopt);
+        for (const auto bucket : EverythingElseGroups::allBuckets())
+            EXPECT_EQ(bucketFigure(bucket, &breakdown), std::nullopt);
+    }
+    {
+        SCOPED_TRACE("the Trash known");
+        const auto breakdown = breakdownOf(started, 2 * everythingElseGB);
+        EXPECT_EQ(bucketFigure(Bucket::managedInApps, &breakdown), 2 * everythingElseGB);
+        EXPECT_EQ(bucketFigure(Bucket::managedByMacOS, &breakdown), std::nullopt);
+    }
+    EverythingElseMeasurement running(ScanAccess::full);
+    running.apply(EverythingElseMeasureEvents::Planned{{documents, users}});
+    {
+        SCOPED_TRACE("other users still walked");
+        const auto breakdown = breakdownOf(running, std::nullopt);
+        EXPECT_EQ(bucketFigure(Bucket::managedByMacOS, &breakdown), std::nullopt);
+    }
+    running.apply(EverythingElseMeasureEvents::Measured{EverythingElseMeasuredRoot(users, 5 * everythingElseGB)});
+    {
+        SCOPED_TRACE("other users finished: macOS's bucket leaves System Data out");
+        const auto breakdown = breakdownOf(running, std::nullopt);
+        ASSERT_GT(breakdown.systemDataBytes(), 0);
+        EXPECT_EQ(bucketFigure(Bucket::managedByMacOS, &breakdown), breakdown.bytes(Group::otherUsers));
+        EXPECT_EQ(bucketFigure(Bucket::managedByMacOS, &breakdown),
+                  breakdown.bytes(Bucket::managedByMacOS) - breakdown.systemDataBytes());
+    }
+}
+
+TEST(EverythingElsePageRules, TheStatusLineCountsGroupsOnlyWhileMeasuringWithGroupsPlanned) {
+    EverythingElseMeasurement planned(ScanAccess::full);
+    const EverythingElseMeasureRoot root{
+        Group::documents, "/home/me/Documents", EverythingElseMeasureRoot::Kind::children, false, {}};
+    planned.apply(EverythingElseMeasureEvents::Planned{{root}});
+    const EverythingElseMeasurement empty(ScanAccess::full);
+    EXPECT_EQ(statusLine(Phase::measuring, &planned), "0 of 1 groups");
+    EXPECT_EQ(statusLine(Phase::measuring, &empty), "");
+    EXPECT_EQ(statusLine(Phase::waiting, &planned), "");
+    EXPECT_EQ(statusLine(Phase::ready, &planned), "");
+}
+
+TEST_F(EverythingElsePage, TheLockedLineNamesLockedGroupsInGroupOrder) {
+    store->setEverythingElseMeasurement(measurement(true, true));
+    auto model = page();
+    EXPECT_EQ(model->lockedLineText(), "Needs Full Disk Access to measure: Media Libraries, Mail & Messages");
+}
+
+TEST_F(EverythingElsePage, StopWhileWaitingDequeuesAndOffersToMeasureAgain) {
+    ScanQueueState queue;
+    queue.active = ScanStep::largeFiles;
+    queue.pending = {ScanStep::everythingElse};
+    store->setScanQueue(queue);
+    auto model = page();
+    EXPECT_EQ(model->phaseValue(), Phase::waiting);
+    EXPECT_EQ(model->measureTitle(), "Stop");
+    EXPECT_EQ(model->measureSymbol(), "stop.fill");
+    EXPECT_EQ(model->measureHelp(), "Stop measuring");
+    EXPECT_EQ(model->glassTitle(), "Waiting for Large Files");
+    model->measureOrStop();
+    EXPECT_FALSE(store->scanQueue().isQueued(ScanStep::everythingElse));
+    EXPECT_EQ(model->measureTitle(), "Measure again");
+}
+
+TEST_F(EverythingElsePage, MeasuredJustNowHoldsUntilTheMinuteTick) {
+    store->setEverythingElseMeasurement(measurement());
+    auto model = page();
+    clock->advance(std::chrono::minutes(5));
+    EXPECT_EQ(model->measureHelp(), "Measured just now") << "the header's now moves only on its tick";
+    model->tick();
+    EXPECT_NE(model->measureHelp(), "Measured just now");
+    EXPECT_TRUE(model->measureHelp().startsWith("Measured "));
+}
+
+TEST_F(EverythingElsePage, ABucketHighlightIsGivenBackOnlyByTheCardThatHoldsIt) {
+    auto model = page();
+    model->enterBucket("yourFiles");
+    model->enterBucket("leftAlone");
+    model->leaveBucket("yourFiles");
+    EXPECT_EQ(model->highlightedBucket(), "leftAlone");
+    model->leaveBucket("leftAlone");
+    EXPECT_EQ(model->highlightedBucket(), "");
+}
+
+TEST_F(EverythingElsePage, BackShowsTheOverviewSummary) {
+    store->setOverviewPage(OverviewPage::everythingElse);
+    page()->back();
+    EXPECT_EQ(store->overviewPage(), OverviewPage::summary);
+}
+
+TEST(EverythingElseRowRules, TheDetailFollowsThePhaseAndShimmersOnlyWhileMeasuring) {
+    const std::tuple<Phase, const char*, bool> cases[] = {
+        {Phase::notMeasured, "macOS, your documents and photos, and files Brisklet doesn't sort", false},
+        {Phase::waiting, "Measuring what it holds…", false},
+        {Phase::measuring, "Measuring what it holds…", true},
+        {Phase::ready, "macOS, your documents and photos, and files Brisklet doesn't sort", false},
+    };
+    for (const auto& [phase, detail, shimmers] : cases) {
+        EXPECT_EQ(rowDetail(phase), detail);
+        EXPECT_EQ(rowShimmers(phase), shimmers);
+    }
+}
+
+TEST_F(EverythingElsePage, TheRowShowsTheUnclaimedShareOfTheDisk) {
+    const std::tuple<int64_t, int64_t, const char*, const char*> cases[] = {
+        {500 * everythingElseGB, 500 * everythingElseGB, "0%", "0 bytes"},
+        {1'000'000 * everythingElseGB, 1'000'000 * everythingElseGB - 50 * everythingElseGB, "<0.1%", "50 GB"},
+        {1000 * everythingElseGB, 877 * everythingElseGB, "12.3%", "123 GB"},
+    };
+    for (const auto& [total, free, share, size] : cases) {
+        disk->apply(VolumeCapacity{total, free});
+        EverythingElseRowModel row;
+        row.setStore(store.get());
+        row.setDiskStore(disk.get());
+        EXPECT_EQ(row.shareText(), share);
+        EXPECT_EQ(row.sizeText(), size);
+    }
+}
+
+TEST_F(EverythingElsePage, ClickingTheRowOpensThePageAndQueuesTheMeasurementOnce) {
+    store->setSelectedTab(KestroStore::Tab::appCaches);
+    EverythingElseRowModel row;
+    row.setStore(store.get());
+    row.setDiskStore(disk.get());
+    const auto asked = [&] {
+        const auto& queue = store->scanQueue();
+        return int(queue.active == ScanStep::everythingElse) +
+               int(std::count(queue.pending.begin(), queue.pending.end(), ScanStep::everythingElse));
+    };
+    row.open();
+    EXPECT_EQ(store->overviewPage(), OverviewPage::everythingElse);
+    EXPECT_EQ(store->selectedTab(), KestroStore::Tab::overview);
+    EXPECT_EQ(asked(), 1);
+    fixtures::QmlHarness::process(50);
+    row.open();
+    fixtures::QmlHarness::process(50);
+    EXPECT_EQ(asked(), 1) << "a second click while it runs asks for nothing";
+    EXPECT_EQ(store->everythingElsePhase(), EverythingElsePhase::measuring);
+}
+
+}  // namespace
+}  // namespace vantorel::everythingElse

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <functional>
+
+#include "EverythingElseFixture.h"
+#include "Theme/Appearance.h"
+#include "Theme/Palette.h"
+#include "Utilities/FinderReveal.h"
+#include "Views/EverythingElse/EverythingElseMap.h"
+#include "ui/KitFixtures.h"
+
+namespace vantorel::everythingElse {
+namespace {
+
+using fixtures::AppearanceOverride;
+using fixtures::QmlHarness;
+
+struct ViewRecordingDesktop : FinderReveal::Desktop {
+    std::vector<std::filesystem::path> revealed;
+    void reveal(const std::filesystem::path& url) override { revealed.push_back(url); }
+    void setClipboardText(const std::string&) override {}
+};
+
+class EverythingElseViewTest : public EverythingElseViewFixture {
+protected:
+    EverythingElsePageModel* pageModel() {
+        return findItem(QStringLiteral("everythingElseView"))->property("pageModel").value<EverythingElsePageModel*>();
+    }
+    EverythingElseMap* map() {
+        return qobject_cast<EverythingElseMap*>(findItem(QStringLiteral("everythingElse.mapDrawing")));
+    }
+    QQuickItem* tile(const std::string& id) {
+        return findItem(QStringLiteral("everythingElse.tile.") + QString::fromStdString(id));
+    }
+    void click(QQuickItem* item) {
+        ASSERT_TRUE(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QmlHarness::process(100);
+    }
+    void fillMeasuring() {
+        store->setEverythingElseMeasurement(measurement(false));
+        store->setIsMeasuringEverythingElse(true);
+    }
+    void fillWaiting() {
+        ScanQueueState queue;
+        queue.active = ScanStep::cachesAndDevTools;
+        queue.pending = {ScanStep::everythingElse};
+        store->setScanQueue(queue);
+    }
+    void fillReady() { store->setEverythingElseMeasurement(measurement()); }
+    void fillLocked() { store->setEverythingElseMeasurement(measurement(true, true)); }
+};
+
+TEST_F(EverythingElseViewTest, BeforeMeasuringThePageShowsDashesAndTheStartPromptWhichQueuesTheMeasurement) {
+    show();
+    EXPECT_EQ(textOf("everythingElse.figure.yourFiles.value"), "—");
+    EXPECT_FALSE(isShown(findItem("everythingElse.footnote")));
+    EXPECT_FALSE(isShown(findItem("everythingElse.glass")));
+    ASSERT_TRUE(isShown(findItem("everythingElse.startPrompt")));
+    EXPECT_EQ(map()->tiles()->rowCount(), 1);
+    click(findItem("everythingElse.measure"));
+    EXPECT_NE(store->everythingElsePhase(), EverythingElsePhase::notMeasured);
+    QmlHarness::process(100);
+    EXPECT_EQ(textOf("everythingElse.measureAgain"), "Stop");
+    EXPECT_TRUE(isShown(findItem("everythingElse.glass")));
+    EXPECT_FALSE(isShown(findItem("everythingElse.startPrompt")));
+}
+
+TEST_F(EverythingElseViewTest, WhileMeasuringTheGlassCoversTheMapAndTakesThePointer) {
+    fillMeasuring();
+    show();
+    EXPECT_TRUE(isShown(findItem("everythingElse.glass")));
+    EXPECT_EQ(textOf("everythingElse.statusLine"), "1 of 2 groups");
+    EXPECT_EQ(textOf("everythingElse.glassTitle"), "Measuring App Data");
+    const auto taxes = home.path("Documents/Taxes").string();
+    ASSERT_TRUE(tile(taxes));
+    click(tile(taxes));
+    EXPECT_EQ(map()->openedID(), "") << "the glass takes the click";
+}
+
+TEST_F(EverythingElseViewTest, AReadyMapOpensATilesPanelAndItsRevealButton) {
+    auto desktop = std::make_shared<ViewRecordingDesktop>();
+    FinderReveal::setDesktop(desktop);
+    fillReady();
+    show();
+    EXPECT_FALSE(isShown(findItem("everythingElse.glass"))) << "appearing ready shows no glass";
+    EXPECT_EQ(textOf("everythingElse.figure.yourFiles.value"), "100.5 GB");
+    EXPECT_TRUE(isShown(findItem("everythingElse.footnote")));
+    const auto taxes = home.path("Documents/Taxes").string();
+    ASSERT_TRUE(tile(taxes));
+    EXPECT_EQ(tile(taxes)->property("text").toString(), "Taxes, 60 GB, Documents");
+    // The biggest tile of its group is drawn in its bucket's own colour.
+    const QImage drawn = window()->grabWindow();
+    const QPointF corner = tile(taxes)->mapToScene(QPointF(tile(taxes)->width() - 8, tile(taxes)->height() - 8));
+    const auto scheme = theme::Appearance::shared().isDark() ? theme::ColorScheme::dark : theme::ColorScheme::light;
+    const QColor bucketColor = theme::resolve(*theme::chartColor("yourFiles"), scheme);
+    const QColor pixel = drawn.pixelColor((corner * drawn.devicePixelRatio()).toPoint());
+    EXPECT_NEAR(pixel.red(), bucketColor.red(), 3);
+    EXPECT_NEAR(pixel.green(), bucketColor.green(), 3);
+    EXPECT_NEAR(pixel.blue(), bucketColor.blue(), 3);
+    click(tile(taxes));
+    EXPECT_EQ(map()->openedID().toStdString(), taxes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(findItem("everythingElse.detail")); }, 2000));
+    EXPECT_EQ(textOf("everythingElse.detail.title"), "Taxes");
+    click(findItem("everythingElse.detail.showInFinder"));
+    ASSERT_EQ(desktop->revealed.size(), 1u);
+    EXPECT_EQ(desktop->revealed.front(), home.path("Documents/Taxes"));
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QmlHarness::process(100);
+    EXPECT_EQ(map()->openedID(), "");
+    FinderReveal::setDesktop(nullptr);
+}
+
+TEST_F(EverythingElseViewTest, AProgressReportNeverLaysTheMapOutAgain) {
+    fillMeasuring();
+    show();
+    const int layouts = map()->layoutCount();
+    auto running = *store->everythingElseMeasurement();
+    running.apply(EverythingElseMeasureEvents::Progress{running.plannedRoots.back(), 0.5});
+    store->setEverythingElseMeasurement(running);
+    QmlHarness::process(100);
+    EXPECT_EQ(map()->layoutCount(), layouts);
+}
+
+TEST_F(EverythingElseViewTest, HighlightingABucketDimsTheOtherCards) {
+    fillReady();
+    show();
+    pageModel()->enterBucket("yourFiles");
+    QmlHarness::process(300);
+    EXPECT_DOUBLE_EQ(findItem("everythingElse.figure.leftAlone")->opacity(), 0.5);
+    EXPECT_DOUBLE_EQ(findItem("everythingElse.figure.yourFiles")->opacity(), 1.0);
+}
+
+QString everythingElseScreenshotFolder() {
+    QDir folder(QStringLiteral(VANTOREL_SCREENSHOTS_DIR));
+    folder.mkpath(QStringLiteral("."));
+    return folder.absolutePath();
+}
+
+class EverythingElseScreenshots : public EverythingElseViewTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EverythingElseScreenshots, RenderThePageInEachPhaseWithItsPanelsAndTheRow) {
+    const QString mode = QString::fromLatin1(GetParam());
+    AppearanceOverride appearance(mode, true);
+    const auto save = [&](const char* name) {
+        QmlHarness::process(500);
+        const QImage image = window()->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        const QString path =
+            QStringLiteral("%1/everythingelse-%2-%3.png").arg(everythingElseScreenshotFolder(), name, mode);
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+    };
+    struct Sample {
+        const char* name;
+        std::function<void()> fill;
+        std::function<void()> act;
+    };
+    const auto openTile = [this](std::string relative) {
+        return [this, relative] {
+            const bool isPlace =
+                relative.starts_with("smaller.") || relative.starts_with("locked.") || relative.starts_with("system.");
+            map()->openTile(QString::fromStdString(isPlace ? relative : home.path(relative).string()));
+        };
+    };
+    const auto nothing = [] {};
+    const auto waiting = [this] { fillWaiting(); };
+    const auto measuring = [this] { fillMeasuring(); };
+    const auto ready = [this] { fillReady(); };
+    const Sample samples[] = {
+        {"not-measured", nothing, nothing},
+        {"waiting", waiting, nothing},
+        {"measuring", measuring, nothing},
+        {"ready", ready, nothing},
+        {"highlighted", ready, [this] { pageModel()->enterBucket("yourFiles"); }},
+        {"hover-label", ready,
+         [this] {
+             if (auto* rollUp = tile("smaller.documents"))
+                 map()->hoverAt(rollUp->x() + rollUp->width() / 2, rollUp->y() + rollUp->height() / 2);
+         }},
+        {"folder-panel", ready, openTile("Documents/Taxes")},
+        {"rollup-panel", ready, openTile("smaller.documents")},
+        {"locked-panel", [this] { fillLocked(); }, openTile("locked.mailAndMessages")},
+        {"menu", ready,
+         [this] {
+             if (auto* folder = tile(home.path("Documents/Taxes").string()))
+                 QMetaObject::invokeMethod(folder, "showMenu", Q_ARG(double, 20.0), Q_ARG(double, 20.0));
+         }},
+    };
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(sample.name);
+        TearDown();
+        SetUp();
+        sample.fill();
+        show();
+        sample.act();
+        save(sample.name);
+    }
+    // The row in each phase.
+    const std::pair<const char*, std::function<void()>> rows[] = {
+        {"row-not-measured", nothing},
+        {"row-waiting", waiting},
+        {"row-measuring", measuring},
+        {"row-ready", ready},
+    };
+    for (const auto& [name, fill] : rows) {
+        SCOPED_TRACE(name);
+        TearDown();
+        SetUp();
+        fill();
+        showRow();
+        save(name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, EverythingElseScreenshots, ::testing::Values("light", "dark"));
+
+}  // namespace
+}  // namespace vantorel::everythingElse
