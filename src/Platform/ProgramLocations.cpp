@@ -133,6 +133,14 @@ const std::vector<Row>& programLocationRows() {
         {"opera", desktopEntry, "", Base::home, "opera"},
         {"firefox", desktopEntry, "", Base::home, "firefox"},
         {"firefox", desktopEntry, "", Base::home, "firefox-esr"},
+
+        // Apps the disk map offers to open, by the identifier it knows them by.
+        {"com.valvesoftware.steam", appDesktopEntry, "", Base::home, "steam"},
+        {"com.valvesoftware.steam", appDesktopEntry, "", Base::home, "com.valvesoftware.Steam"},
+        {"com.jetbrains.toolbox", appDesktopEntry, "", Base::home, "jetbrains-toolbox"},
+        {"io.itch.app", appDesktopEntry, "", Base::home, "io.itch.itch"},
+        {"io.itch.app", appDesktopEntry, "", Base::home, "itch"},
+        {"com.docker.docker", appDesktopEntry, "", Base::home, "docker-desktop"},
     };
     return table;
 }
@@ -269,6 +277,14 @@ std::optional<std::string> browserOfDesktopEntry(std::string_view desktopFileID)
     for (const auto& row : rows())
         if (row.kind == desktopEntry && row.linux == desktopFileID) return std::string(row.program);
     return std::nullopt;
+}
+
+std::vector<std::string> appDesktopEntries(std::string_view identifier) {
+    std::vector<std::string> names;
+    for (const auto& row : rows())
+        if (row.kind == appDesktopEntry && row.program == identifier)
+            names.push_back(std::string(row.linux) + ".desktop");
+    return names;
 }
 
 std::optional<BrowserLocations> browserLocations(std::string_view desktopFileID, const PlatformRoots& roots) {

@@ -31,6 +31,7 @@ enum class Kind {
     neverDelete,          // refused unless an allow rule names a place inside it
     developerClaim,       // reported by the developer scan, never by the junk scan
     desktopEntry,         // the desktop file id of a browser
+    appDesktopEntry,      // the desktop file id of an app named by its identifier, to open it
 };
 
 enum class Base { home, cacheHome, configHome, dataHome, stateHome };
@@ -81,6 +82,10 @@ const std::vector<std::string>& chromiumCrashReportFolders(bool linuxLayout);
 // The desktop file ids ("chromium.desktop") the table knows as browsers,
 // with the name their caches are explained by.
 std::optional<std::string> browserOfDesktopEntry(std::string_view desktopFileID);
+
+// The desktop file names ("steam.desktop") under which an app the disk map
+// names by its identifier is installed here, in the order they are tried.
+std::vector<std::string> appDesktopEntries(std::string_view identifier);
 
 // Where one browser known by its desktop file id keeps its caches here.
 struct BrowserLocations {

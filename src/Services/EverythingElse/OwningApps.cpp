@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "Platform/PlatformRoots.h"
+#include "Platform/ProgramLocations.h"
 #include "Platform/ToolPaths.h"
 #include "Utilities/ProcessRunner.h"
 
@@ -12,16 +13,8 @@ namespace vantorel::OwningApps {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string>& desktopEntryNames(const std::string& bundleID) {
-    static const std::map<std::string, std::vector<std::string>> table{
-        {"com.valvesoftware.steam", {"steam.desktop", "com.valvesoftware.Steam.desktop"}},
-        {"com.jetbrains.toolbox", {"jetbrains-toolbox.desktop"}},
-        {"io.itch.app", {"io.itch.itch.desktop", "itch.desktop"}},
-        {"com.docker.docker", {"docker-desktop.desktop"}},
-    };
-    static const std::vector<std::string> none;
-    const auto found = table.find(bundleID);
-    return found == table.end() ? none : found->second;
+std::vector<std::string> desktopEntryNames(const std::string& bundleID) {
+    return ProgramLocations::appDesktopEntries(bundleID);
 }
 
 std::optional<fs::path> desktopEntry(const std::string& bundleID, const std::vector<fs::path>& folders) {

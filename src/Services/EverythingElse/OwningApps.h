@@ -13,7 +13,7 @@ namespace vantorel::OwningApps {
 
 // The desktop entry names that stand for the bundle identifier, in
 // preference order; empty for an identifier with no app on this desktop.
-const std::vector<std::string>& desktopEntryNames(const std::string& bundleID);
+std::vector<std::string> desktopEntryNames(const std::string& bundleID);
 
 // The first of those entries present in the application folders of the
 // given data folders ($XDG_DATA_HOME, then $XDG_DATA_DIRS).

@@ -21,11 +21,6 @@ using namespace SelfUninstallPolicy;
 
 namespace {
 
-fs::path xdgFolder(const char* variable, const char* fallbackBelowHome) {
-    if (const char* value = std::getenv(variable); value && *value == '/') return value;
-    return PlatformRoots::current().home / fallbackBelowHome;
-}
-
 // A folder of our own beside the home trash, removed with what is left in it.
 class StagingFolder {
 public:
@@ -62,8 +57,8 @@ SelfUninstallPlaces SelfUninstallPlaces::live() {
         places.bundle = *bundle;
         places.bundleIdentifier = AppBundles::bundleIdentifier(*bundle).value_or("");
     }
-    places.homes = {.data = xdgFolder("XDG_DATA_HOME", ".local/share"), .cache = xdgFolder("XDG_CACHE_HOME", ".cache")};
-    places.configHome = xdgFolder("XDG_CONFIG_HOME", ".config");
+    places.homes = {.data = PlatformRoots::current().dataHome, .cache = PlatformRoots::current().cacheHome};
+    places.configHome = PlatformRoots::current().configHome;
     places.stagingParent = Trash::homeTrashFolder().parent_path();
     places.owner = ::geteuid();
     return places;

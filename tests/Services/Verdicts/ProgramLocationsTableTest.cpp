@@ -16,8 +16,11 @@ namespace PL = ProgramLocations;
 
 TEST(ProgramLocationsTable, EveryRowThatFeedsAFindingIsExplainedByTheDatabaseOrTheTierList) {
     for (const auto& row : PL::rows()) {
-        // Protected rows name what they keep, never a finding.
-        if (row.kind == PL::Kind::protectedPlace || row.kind == PL::Kind::neverDelete) continue;
+        // Protected rows name what they keep, and apps' desktop entries what
+        // to open: never a finding.
+        if (row.kind == PL::Kind::protectedPlace || row.kind == PL::Kind::neverDelete ||
+            row.kind == PL::Kind::appDesktopEntry)
+            continue;
         const std::string name(row.program);
         const bool explained = ExplanationDatabase::definitionKey(name).has_value() ||
                                SafetyTierList::evaluate(name, std::nullopt).has_value();
@@ -61,6 +64,15 @@ TEST(ProgramLocationsTable, KnownNamesAreTheOnlyCacheHomeEntriesAndFirefoxKeepsI
     const auto neverDelete = PL::linuxPaths(PL::Kind::neverDelete, home.roots());
     EXPECT_NE(std::find(neverDelete.begin(), neverDelete.end(), home.path(".mozilla")), neverDelete.end());
     EXPECT_NE(std::find(neverDelete.begin(), neverDelete.end(), home.path(".config/mozilla")), neverDelete.end());
+}
+
+TEST(ProgramLocationsTable, AppsTheDiskMapOpensAreFoundByTheirDesktopEntriesAndAreNoBrowsers) {
+    EXPECT_EQ(PL::appDesktopEntries("com.valvesoftware.steam"),
+              (std::vector<std::string>{"steam.desktop", "com.valvesoftware.Steam.desktop"}));
+    EXPECT_EQ(PL::appDesktopEntries("com.docker.docker"), std::vector<std::string>{"docker-desktop.desktop"});
+    EXPECT_TRUE(PL::appDesktopEntries("com.example.unknown").empty());
+    EXPECT_FALSE(PL::browserOfDesktopEntry("steam.desktop").has_value());
+    EXPECT_EQ(PL::browserOfDesktopEntry("chromium.desktop"), "chromium");
 }
 
 }  // namespace
