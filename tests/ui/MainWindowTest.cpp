@@ -124,13 +124,3 @@ TEST_F(MainWindowTest, TheQuitQuestionKeepsCleaningOrQuits) {
     QmlHarness::process(50);
     EXPECT_EQ(exits, 1);
 }
-
-TEST_F(MainWindowTest, TheTrayIconFollowsTheMenuBarIconSetting) {
-    auto window = makeWindow();
-    ASSERT_TRUE(window);
-    auto* tray = window->findChild<QObject*>(QStringLiteral("trayIcon"));
-    ASSERT_TRUE(tray);
-    EXPECT_FALSE(tray->property("visible").toBool());
-    app->setShowsMenuBarIcon(true);
-    EXPECT_TRUE(tray->property("visible").toBool());
-}

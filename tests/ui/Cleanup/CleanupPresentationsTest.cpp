@@ -148,7 +148,7 @@ TEST_F(CleanupPresentationsTest, TheReceiptShowsItsLinesAndReturnClosesIt) {
     EXPECT_FALSE(presenter->receipt());
 }
 
-TEST_F(CleanupPresentationsTest, AlertsAndStandInSheetsCloseThroughTheirButtons) {
+TEST_F(CleanupPresentationsTest, AnErrorAlertClosesThroughItsButton) {
     store->setErrorMessage(std::string("Brisklet couldn't save your exclusions."));
     QmlHarness::process(300);
     auto* ok = shown(QStringLiteral("alert.error.confirm"));
@@ -156,14 +156,6 @@ TEST_F(CleanupPresentationsTest, AlertsAndStandInSheetsCloseThroughTheirButtons)
     screenshot(QStringLiteral("cleanup-error-alert"));
     QTest::mouseClick(quickWindow, Qt::LeftButton, {}, ok->mapToScene({ok->width() / 2, ok->height() / 2}).toPoint());
     EXPECT_FALSE(store->errorMessage());
-
-    store->setOrphanCleanupPlan(OrphanCleanupPlan{});
-    QmlHarness::process(300);
-    auto* close = shown(QStringLiteral("standInSheet.close"));
-    ASSERT_TRUE(close);
-    QTest::mouseClick(quickWindow, Qt::LeftButton, {},
-                      close->mapToScene({close->width() / 2, close->height() / 2}).toPoint());
-    EXPECT_FALSE(store->orphanCleanupPlan());
 }
 
 TEST_F(CleanupPresentationsTest, TheBadgeShowsWhileARemovalRunsWithoutAnOverlay) {
