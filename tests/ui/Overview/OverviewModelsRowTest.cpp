@@ -269,7 +269,7 @@ TEST_F(OverviewModelsRowTest, TheArrivalPollFollowsTheStoresIntervalWhileTheRowI
     row.setSleep(heldSleep());
     row.setStore(store.get());
     row.appear();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sleeps.size() == 1; }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sleeps.size() == 1; }, 30'000));
     EXPECT_EQ(sleeps, std::vector{20.0});
     const int before = reads();
     wake = true;

@@ -402,8 +402,10 @@ TEST_P(OverviewModelsRowScreenshots, RenderTheRowItsConfirmationAndARemoval) {
     EXPECT_FALSE(row.hasPlan());
     EXPECT_TRUE(system.calls.empty());
 
-    // "Remove Models": the row follows the store through its phases; the
-    // frame at the first release shows "Stop".
+    // "Remove Models": the row follows the store through its phases; at the
+    // first release it shows "Stop". (No picture is taken there: drawing
+    // one waits inside the store's call, which the main thread's watchdog
+    // rightly refuses.)
     system.setBlocks({catalog[0].assetType, catalog[2].assetType, catalog[3].assetType});
     system.readings = {modelfakes::readingWith({0, 2}), modelfakes::readingWith({})};
     system.shown = {100 * modelfakes::GB, 103 * modelfakes::GB, 103 * modelfakes::GB};
@@ -414,7 +416,6 @@ TEST_P(OverviewModelsRowScreenshots, RenderTheRowItsConfirmationAndARemoval) {
         if (call.operation == "reset" && !sawRelease) {
             sawRelease = true;
             EXPECT_EQ(row.controlKind(), "stop");
-            window.save(QStringLiteral("overview-models-releasing"), mode);
         }
         return answer(call);
     };

@@ -356,10 +356,17 @@ TEST_F(MemoryToolsEndToEnd, TheTrayPanelScansCleansOpensTheWindowAndQuits) {
     bool sawChecking = false;
     ASSERT_TRUE(AppDriver::waitFor(
         [&] {
+            // The rows are read one request after the phrase, so a scan
+            // ending in between leaves them enabled: they are judged only
+            // while the phrase still shows after them.
             if (panelShows(QStringLiteral("menuBar.phrase"))) {
-                sawChecking = true;
-                EXPECT_FALSE(rowEnabled(QStringLiteral("menuBar.clean")));
-                EXPECT_FALSE(rowEnabled(QStringLiteral("menuBar.scan")));
+                const bool cleanEnabled = rowEnabled(QStringLiteral("menuBar.clean"));
+                const bool scanEnabled = rowEnabled(QStringLiteral("menuBar.scan"));
+                if (panelShows(QStringLiteral("menuBar.phrase"))) {
+                    sawChecking = true;
+                    EXPECT_FALSE(cleanEnabled);
+                    EXPECT_FALSE(scanEnabled);
+                }
             }
             return panelShows(QStringLiteral("menuBar.figure")) &&
                    panelText(QStringLiteral("menuBar.figure")) != firstFigure;
