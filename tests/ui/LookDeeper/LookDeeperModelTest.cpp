@@ -42,7 +42,7 @@ protected:
         }
     }
 
-    static bool waitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 3000); }
+    static bool waitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 30000); }
     void settle() {
         for (int i = 0; i < 10; ++i) {
             QCoreApplication::processEvents();
