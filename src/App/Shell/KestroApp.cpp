@@ -149,7 +149,7 @@ QObject* KestroApp::startupPreferencesObject() const {
     return &parts_.startupPreferences();
 }
 QObject* KestroApp::removedAppMonitorObject() const {
-    // The live monitor is an observable object; a stand-in may not be.
+    // The live monitor is an observable object; a test's recording monitor may not be.
     return dynamic_cast<QObject*>(parts_.services.removedAppMonitor.get());
 }
 

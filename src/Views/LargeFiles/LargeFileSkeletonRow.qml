@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Vantorel
 
-// A grey stand-in for a large-file row, with the row's proportions: the
+// A grey placeholder for a large-file row, with the row's proportions: the
 // check box, the thumbnail, two title bars and the size. It has no
 // actions; its user hides it from accessibility.
 Rectangle {
