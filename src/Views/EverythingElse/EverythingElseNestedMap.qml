@@ -158,6 +158,9 @@ Column {
                 page: nested.page
                 opacity: map.isUnderGlass ? 1 : 0
                 visible: opacity > 0
+                // Fading out, it no longer takes the pointer: the prompt
+                // below it answers at once.
+                enabled: map.isUnderGlass
                 Behavior on opacity {
                     enabled: !Motion.reduced
                     NumberAnimation { duration: 400; easing.type: Easing.InOutQuad }

@@ -81,6 +81,18 @@ TEST_F(EverythingElseViewTest, WhileMeasuringTheGlassCoversTheMapAndTakesThePoin
     EXPECT_EQ(map()->openedID(), "") << "the glass takes the click";
 }
 
+TEST_F(EverythingElseViewTest, TheStartPromptTakesAClickWhileTheGlassIsStillFadingOut) {
+    fillWaiting();
+    show();
+    ASSERT_TRUE(isShown(findItem("everythingElse.glass")));
+    click(findItem("everythingElse.measureAgain"));  // "Stop"
+    ASSERT_EQ(store->everythingElsePhase(), EverythingElsePhase::notMeasured);
+    ASSERT_TRUE(isShown(findItem("everythingElse.startPrompt")));
+    ASSERT_TRUE(isShown(findItem("everythingElse.glass"))) << "the glass is still on its way out";
+    click(findItem("everythingElse.measure"));
+    EXPECT_NE(store->everythingElsePhase(), EverythingElsePhase::notMeasured);
+}
+
 TEST_F(EverythingElseViewTest, AReadyMapOpensATilesPanelAndItsRevealButton) {
     auto desktop = std::make_shared<ViewRecordingDesktop>();
     FinderReveal::setDesktop(desktop);

@@ -217,7 +217,9 @@ TEST_F(EverythingElseEndToEnd, TheOverviewRowMeasuresTheRestOfTheDiskAndItsTiles
             return sawDone || (app.text(measureButton) == "Measure again" &&
                                app.find(QStringLiteral("everythingElse.tile.smaller.documents")).has_value());
         },
-        std::chrono::seconds(120)));
+        std::chrono::seconds(120)))
+        << "the measurement never ended; the button reads " << app.text(measureButton).toStdString() << "\n"
+        << app.output().toStdString();
     ASSERT_TRUE(app.screenshot(QStringLiteral("03-done.png")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(glass); }, std::chrono::seconds(10)))
         << "the glass lifts once the measurement is done";
