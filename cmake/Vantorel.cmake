@@ -10,7 +10,7 @@
 
 # A precompiled header that cannot be used is reported and read as text.
 set(VANTOREL_WARNINGS -Wall -Wextra -Winvalid-pch -Wno-error=invalid-pch)
-if(VANTOREL_UNITY)
+if(VANTOREL_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # In a batch every source is an included file, and g++ then warns about each
   # coroutine frame that holds a type of the source's anonymous namespace.
   list(APPEND VANTOREL_WARNINGS -Wno-subobject-linkage)

@@ -182,7 +182,7 @@ std::optional<std::string> install(const fs::path& root, const Source& source) {
              std::tuple{configurationFolder, configurationName, settings.dump(2) + "\n"},
          }) {
         if (auto problem = writeFile(folders[folder].get(), name, 0644,
-                                     [&](int file) { return writeAll(file, text.data(), text.size()); }))
+                                     [&text = text](int file) { return writeAll(file, text.data(), text.size()); }))
             return problem;
     }
     return std::nullopt;

@@ -26,8 +26,9 @@ void removeLargeFiles(ScanRecord& record, const std::vector<std::pair<int64_t, L
     if (!record.largeFileCategories) return;
     auto& totals = *record.largeFileCategories;
     for (const auto& [bytes, category] : removed) {
-        auto total = std::find_if(totals.begin(), totals.end(),
-                                  [&](const auto& entry) { return entry.category == rawValue(category); });
+        auto total = std::find_if(totals.begin(), totals.end(), [&category = category](const auto& entry) {
+            return entry.category == rawValue(category);
+        });
         if (total == totals.end()) continue;
         total->count = std::max<int64_t>(0, total->count - 1);
         total->bytes = std::max<int64_t>(0, total->bytes - bytes);

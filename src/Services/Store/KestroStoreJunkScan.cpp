@@ -4,6 +4,7 @@
 
 #include "Platform/UserDefaults.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
+#include "Utilities/Overloaded.h"
 
 // The junk scan: the general (cache) run, the developer run and project
 // discovery, each consuming one stream through coalescing buffers; the full
@@ -11,11 +12,6 @@
 namespace vantorel {
 
 namespace {
-
-template <typename... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
 
 // A run's buffers with the handle of their scheduled flush.
 template <typename Buffers>

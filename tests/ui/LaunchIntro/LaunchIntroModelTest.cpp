@@ -76,7 +76,7 @@ TEST_F(LaunchIntroModelTest, ReducedMotionShowsTheFinalPictureForTheSoundsLength
         LaunchIntroModel still;
         still.setTimers(timers);
         still.setReduceMotion(true);
-        still.setSound({[plays] { return plays; }, [] {}, sound});
+        still.setSound({[plays = plays] { return plays; }, [] {}, sound});
         QSignalSpy done(&still, &LaunchIntroModel::finished);
         EXPECT_EQ(still.blurRadius(), 0);
         EXPECT_EQ(still.logoOpacity(), 1);

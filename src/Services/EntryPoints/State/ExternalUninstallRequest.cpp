@@ -6,6 +6,7 @@
 #include "Services/Apps/AppUninstallScanner.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
+#include "Utilities/Overloaded.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::ExternalUninstallRequest {
@@ -13,11 +14,6 @@ namespace vantorel::ExternalUninstallRequest {
 namespace fs = std::filesystem;
 
 namespace {
-
-template <class... Cases>
-struct Overloaded : Cases... {
-    using Cases::operator()...;
-};
 
 std::string withTrailingSlash(std::string path) {
     if (path.empty() || path.back() != '/') path += '/';
