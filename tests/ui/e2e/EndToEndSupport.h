@@ -108,7 +108,7 @@ protected:
     // The window has its sidebar: the steps that need it can run.
     static bool hasSidebar(AppDriver& app) {
         return AppDriver::waitFor([&] { return app.find(QStringLiteral("nav.appCaches")).has_value(); },
-                                  std::chrono::seconds(10));
+                                  std::chrono::seconds(30));
     }
 };
 

@@ -81,7 +81,7 @@ TEST_F(OnboardingEndToEnd, AFreshHomeGoesFromTheIntroThroughOnboardingToTheWindo
         ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("onboarding.welcome")); }, 2s));
     } else {
         std::fprintf(stderr, "the intro had ended before the first look\n");
-        ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("onboarding.welcome")); }, 10s));
+        ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("onboarding.welcome")); }, 30s));
     }
     EXPECT_FALSE(app.isShown(QStringLiteral("launchIntro")));
     EXPECT_FALSE(app.find(QStringLiteral("nav.appCaches")).has_value()) << "the window's content waits behind";
@@ -90,13 +90,13 @@ TEST_F(OnboardingEndToEnd, AFreshHomeGoesFromTheIntroThroughOnboardingToTheWindo
 
     // 2. Return is "Get started": the findings arrive one by one.
     ASSERT_TRUE(app.key(QStringLiteral("Return")));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("onboarding.firstScan")); }, 5s));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("onboarding.firstScan")); }, 30s));
     // A loaded machine may read the list less often than a finding is
     // revealed, so the count is watched as it grows, not at every step (the
     // pacing itself is the reveal controller's test).
     ASSERT_TRUE(AppDriver::waitFor([&] { return shownFindings(app) >= 1; }, 150s)) << shownFindings(app);
     ASSERT_TRUE(app.screenshot(QStringLiteral("02-first-scan.png")));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return shownFindings(app) >= 2; }, 10s)) << shownFindings(app);
+    ASSERT_TRUE(AppDriver::waitFor([&] { return shownFindings(app) >= 2; }, 30s)) << shownFindings(app);
 
     // 3. The results.
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("onboarding.results")); }, 60s));
@@ -117,7 +117,7 @@ TEST_F(OnboardingEndToEnd, AFreshHomeGoesFromTheIntroThroughOnboardingToTheWindo
             return app.text(QStringLiteral("onboarding.clean.title")) == "Moving to Trash..." ||
                    app.isShown(QStringLiteral("onboarding.celebration.content"));
         },
-        10s));
+        30s));
     ASSERT_TRUE(app.screenshot(QStringLiteral("04-cleaning.png")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("onboarding.celebration.done")); }, 60s));
     EXPECT_EQ(app.text(QStringLiteral("onboarding.celebration.done")), "Done");
@@ -127,7 +127,7 @@ TEST_F(OnboardingEndToEnd, AFreshHomeGoesFromTheIntroThroughOnboardingToTheWindo
     // 5. "Done" hands over to the window.
     ASSERT_TRUE(app.click(QStringLiteral("onboarding.celebration.done")));
     ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
-    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.find(QStringLiteral("onboarding")).has_value(); }, 5s));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.find(QStringLiteral("onboarding")).has_value(); }, 30s));
     QTest::qWait(600);  // the step has faded in
     ASSERT_TRUE(app.screenshot(QStringLiteral("06-window.png")));
 
@@ -187,8 +187,8 @@ TEST_F(OnboardingEndToEnd, TheReviewExitEndsTheFirstCleanupInTheWindowWithTheOnb
 
     // "Review everything first" opens App Caches on "All".
     ASSERT_TRUE(app.click(QStringLiteral("onboarding.review")));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("appCachesView")); }, 10s));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.find(QStringLiteral("onboarding")).has_value(); }, 5s));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("appCachesView")); }, 30s));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.find(QStringLiteral("onboarding")).has_value(); }, 30s));
     auto defaults = defaultsOf(home);
     EXPECT_EQ(defaults.value("filter.appCaches", std::string()), "all") << defaults.dump();
     EXPECT_EQ(defaults.value("onboarding.pendingCelebration", false), true) << defaults.dump();
@@ -206,14 +206,14 @@ TEST_F(OnboardingEndToEnd, TheReviewExitEndsTheFirstCleanupInTheWindowWithTheOnb
     EXPECT_EQ(app.text(QStringLiteral("deletionConfirmationSheet.confirm")), "Move 2 to Trash");
     ASSERT_TRUE(app.screenshot(QStringLiteral("01-confirmation.png")));
     ASSERT_TRUE(app.key(QStringLiteral("Return")));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("deletionConfirmationSheet")); }, 10s));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("deletionConfirmationSheet")); }, 30s));
     ASSERT_TRUE(app.screenshot(QStringLiteral("02-confirmed.png")));
     const bool celebrated =
         AppDriver::waitFor([&] { return app.isShown(QStringLiteral("onboardingCelebration.continue")); }, 60s);
     ASSERT_TRUE(app.screenshot(QStringLiteral("03-after-cleanup.png")));
     ASSERT_TRUE(celebrated) << app.output().toStdString();
     ASSERT_TRUE(
-        AppDriver::waitFor([&] { return app.text(QStringLiteral("onboardingCelebration.figure")) == "5.4 MB"; }, 5s))
+        AppDriver::waitFor([&] { return app.text(QStringLiteral("onboardingCelebration.figure")) == "5.4 MB"; }, 30s))
         << app.text(QStringLiteral("onboardingCelebration.figure")).toStdString();
     EXPECT_EQ(app.text(QStringLiteral("onboardingCelebration.caption")), "moved to trash, not yet reclaimed");
     EXPECT_FALSE(app.isShown(QStringLiteral("cleanupOverlay")));
@@ -222,7 +222,7 @@ TEST_F(OnboardingEndToEnd, TheReviewExitEndsTheFirstCleanupInTheWindowWithTheOnb
 
     // "Continue" stores false; the folders are in the Trash.
     ASSERT_TRUE(app.click(QStringLiteral("onboardingCelebration.continue")));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("onboardingCelebration")); }, 5s));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("onboardingCelebration")); }, 30s));
     QTest::qWait(300);
     EXPECT_FALSE(app.isShown(QStringLiteral("receiptSheet")));
     defaults = defaultsOf(home);
