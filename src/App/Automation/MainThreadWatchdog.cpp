@@ -51,6 +51,23 @@ long watchedThreadSyscallNumber(int threadId) {
     return number;
 }
 
+// Whether the sanitizer is writing a report (a crash, an error it found): it
+// then runs its symbolizer as a child of this process and reads its answers
+// on the reporting thread. Interrupting that thread to print a stack would
+// ask the symbolizer from inside itself and hang the dying process.
+bool sanitizerIsReporting() {
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream children(task.path() / "children");
+        for (long child = 0; children >> child;) {
+            std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+            std::string name;
+            if (std::getline(comm, name) && name.find("symbolizer") != std::string::npos) return true;
+        }
+    }
+    return false;
+}
+
 // The watchdogs' own samplers, which are never the work a thread waits for.
 std::mutex samplersLock;
 std::vector<int> samplerThreads;
@@ -151,11 +168,11 @@ std::chrono::milliseconds wholeMilliseconds(std::chrono::steady_clock::duration 
 
 WatchedApplication* runningWatchedApplication = nullptr;
 
-int stackSignal() {
+}  // namespace
+
+int MainThreadWatchdog::stackSignal() {
     return SIGRTMIN + 3;
 }
-
-}  // namespace
 
 MainThreadWatchdog::MainThreadWatchdog(std::chrono::milliseconds limit, std::chrono::milliseconds sampleEvery)
     : limit_(limit), sampleEvery_(sampleEvery), mainThreadId_(currentThreadId()) {
@@ -193,7 +210,7 @@ MainThreadWatchdog::MainThreadWatchdog(std::chrono::milliseconds limit, std::chr
             if (waited_ >= limit_ && blockedIn_.empty()) {
                 blockedIn_ = watchedThreadSyscall(mainThreadId_);
                 if (blockedIn_.empty()) blockedIn_ = "?";
-                ::syscall(SYS_tgkill, ::getpid(), mainThreadId_, stackSignal());
+                if (!sanitizerIsReporting()) ::syscall(SYS_tgkill, ::getpid(), mainThreadId_, stackSignal());
             }
         }
         std::lock_guard registry(samplersLock);

@@ -61,6 +61,9 @@ public:
     std::vector<Stall> stalls() const;
     std::vector<Stall> takeStalls();
 
+    // The signal that makes the main thread print its stack at a stall.
+    static int stackSignal();
+
 private:
     void beginStretch(const char* receiverClass, int eventType);
     void endStretch();

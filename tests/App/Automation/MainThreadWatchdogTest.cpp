@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QEvent>
+#include <QProcess>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <thread>
+
+#include <unistd.h>
 
 #include "App/Automation/MainThreadWatchdog.h"
 
@@ -107,6 +113,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainThreadWatchdogCases,
                                                         },
                                                         false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A stall's stack is printed from inside the main thread, except while the
+// sanitizer writes a report: its symbolizer then answers that thread, and a
+// stack asked for from inside the report would hang the dying process.
+std::atomic<int> stackSignals{0};
+
+TEST(MainThreadWatchdog, NoStackIsAskedForWhileTheSanitizersSymbolizerRuns) {
+    const auto folder = std::filesystem::temp_directory_path() / ("watchdog-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto symbolizer = folder / "llvm-symbolizer";
+    std::filesystem::copy_file("/bin/sleep", symbolizer, std::filesystem::copy_options::overwrite_existing);
+    for (const bool reporting : {false, true}) {
+        SCOPED_TRACE(reporting ? "with a symbolizer" : "without");
+        QProcess child;
+        if (reporting) {
+            child.start(QString::fromStdString(symbolizer.string()), {QStringLiteral("30")});
+            ASSERT_TRUE(child.waitForStarted());
+        }
+        MainThreadWatchdog watchdog(100ms, 5ms);
+        struct sigaction counting {};
+        counting.sa_handler = [](int) { ++stackSignals; };
+        ::sigemptyset(&counting.sa_mask);
+        struct sigaction previous {};
+        ::sigaction(MainThreadWatchdog::stackSignal(), &counting, &previous);
+        stackSignals = 0;
+        watchdog.eventBegins("QTimer", QEvent::Timer);
+        std::this_thread::sleep_for(300ms);
+        watchdog.eventEnds();
+        ::sigaction(MainThreadWatchdog::stackSignal(), &previous, nullptr);
+        EXPECT_EQ(watchdog.stalls().size(), 1U) << "the stall is recorded either way";
+        EXPECT_EQ(stackSignals.load(), reporting ? 0 : 1);
+        if (reporting) {
+            child.kill();
+            child.waitForFinished();
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
 
 // The test program's own application is watched: a timer's handler that
 // sleeps is seen, named and, once taken here, fails no test.
