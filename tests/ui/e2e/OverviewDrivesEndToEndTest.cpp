@@ -58,7 +58,7 @@ protected:
     }
 };
 
-TEST_F(OverviewDrivesEndToEnd, TheCardListsTheMountedDrivesWithTheirFigures) {
+TEST_F(OverviewDrivesEndToEnd, TheCardListsTheDrivesAndMovesAPickedFileToTheDrivesOwnTrash) {
     const auto runFolder = freshRunFolder("overview-drives");
     const auto home = runFolder / "home";
     const auto user = drivesTestUser();
@@ -156,6 +156,50 @@ TEST_F(OverviewDrivesEndToEnd, TheCardListsTheMountedDrivesWithTheirFigures) {
     EXPECT_EQ(readText(drive / "beach.jpg"), beachBefore);
     EXPECT_EQ(readText(drive / "keep.jpg"), keepBefore);
     EXPECT_FALSE(fs::exists(drive / (".Trash-" + std::to_string(::getuid()))));
+    const auto homeTrashBefore = contentsOf(home / ".local/share/Trash");
+    const auto historyFile = home / ".local/share/local.vantorel.app/cleanup_history.json";
+    const auto historyBefore = fs::exists(historyFile) ? readText(historyFile) : std::string();
+
+    // 2. "Choose Files to Clean…" opens the window's own file dialog on the
+    // drive; beach.jpg, first by name, is picked from its list and taken.
+    ASSERT_TRUE(app.click(QStringLiteral("overview.drive.1.choose")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("fileDialogDelegate0")); }))
+        << app.output().toStdString();
+    ASSERT_TRUE(app.screenshot(QStringLiteral("02-dialog.png")));
+    ASSERT_TRUE(app.click(QStringLiteral("fileDialogDelegate0")));
+    ASSERT_TRUE(app.key(QStringLiteral("Return")));
+
+    // 3. The review names the file; "Move to Trash" moves it, the status
+    // line and the receipt say so, and "Done" closes the receipt.
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("overview.drives.review")); }));
+    EXPECT_TRUE(app.text(QStringLiteral("overview.drives.review.path.0")).endsWith("TestDrive/beach.jpg"))
+        << app.text(QStringLiteral("overview.drives.review.path.0")).toStdString();
+    EXPECT_FALSE(app.find(QStringLiteral("overview.drives.review.path.1")).has_value()) << "only the picked file";
+    ASSERT_TRUE(app.screenshot(QStringLiteral("03-review.png")));
+    ASSERT_TRUE(app.click(QStringLiteral("overview.drives.review.move")));
+    ASSERT_TRUE(AppDriver::waitFor([&] {
+        return app.text(QStringLiteral("overview.drives.message")) == "Moved 1 file(s) to the Trash on TestDrive.";
+    })) << app.text(QStringLiteral("overview.drives.message")).toStdString();
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("receiptSheet.line.movedCount")); }));
+    const auto movedCount = app.text(QStringLiteral("receiptSheet.line.movedCount"));
+    EXPECT_TRUE(movedCount.startsWith("1 ") && movedCount.endsWith(" moved to Trash")) << movedCount.toStdString();
+    ASSERT_TRUE(app.screenshot(QStringLiteral("04-receipt.png")));
+    ASSERT_TRUE(app.click(QStringLiteral("receiptSheet.done")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("receiptSheet.done")); }));
+    ASSERT_TRUE(app.screenshot(QStringLiteral("05-status.png")));
+
+    // 4. On the drive, the file lies whole in the drive's own Trash, its
+    // record names it relative to the drive, and the other file is as it was.
+    const auto driveTrash = drive / (".Trash-" + std::to_string(::getuid()));
+    EXPECT_FALSE(fs::exists(drive / "beach.jpg"));
+    EXPECT_EQ(readText(driveTrash / "files/beach.jpg"), beachBefore);
+    EXPECT_NE(readText(driveTrash / "info/beach.jpg.trashinfo").find("\nPath=beach.jpg\n"), std::string::npos)
+        << readText(driveTrash / "info/beach.jpg.trashinfo");
+    EXPECT_EQ(readText(drive / "keep.jpg"), keepBefore);
+
+    // 5. Nothing reached the home's Trash or the cleanup history.
+    EXPECT_EQ(contentsOf(home / ".local/share/Trash"), homeTrashBefore);
+    EXPECT_EQ(fs::exists(historyFile) ? readText(historyFile) : std::string(), historyBefore);
     app.stop();
 }
 
