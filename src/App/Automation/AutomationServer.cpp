@@ -1,13 +1,14 @@
 #include "App/Automation/AutomationServer.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLocalSocket>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPointingDevice>
+#include <QWheelEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -31,6 +32,16 @@ Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key,
 namespace vantorel {
 
 namespace {
+
+// The clock of the input this server makes up, in milliseconds.
+const QElapsedTimer& eventClock() {
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock;
+}
 
 void log(const std::string& text) {
     logf("automation", "{}", text);
@@ -267,8 +278,8 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
         answer.insert(QStringLiteral("width"), scene.width());
         answer.insert(QStringLiteral("height"), scene.height());
         answer.insert(QStringLiteral("opacity"), opacity);
-        for (const char* property :
-             {"text", "checked", "checkState", "count", "primaryLabel", "formattedSize", "isSelected"}) {
+        for (const char* property : {"text", "checked", "checkState", "count", "primaryLabel", "formattedSize",
+                                     "isSelected", "contentHeight", "contentY"}) {
             const auto value = item->property(property);
             if (value.isValid()) answer.insert(QLatin1String(property), QJsonValue::fromVariant(value));
         }
@@ -307,9 +318,14 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
         const int notches = request.value(QStringLiteral("notches")).toInt();
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         const QPointF global = shown->mapToGlobal(centre.toPoint());
-        QWheelEvent event(centre, global, QPoint(0, -notches * 15), QPoint(0, -notches * 120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized,
+        // A mouse wheel's notches, without the pixel distances only a
+        // touchpad reports (and with them its scroll phases).
+        QWheelEvent event(centre, global, QPoint(), QPoint(0, -notches * 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized,
                           QPointingDevice::primaryPointingDevice());
+        // Stamped as the window system stamps it: a view turns the wheel
+        // into a flick by the time between events, and unstamped ones stop it.
+        event.setTimestamp(static_cast<quint64>(eventClock().elapsed()));
         QCoreApplication::sendEvent(shown, &event);
         return {{"ok", true}};
     }

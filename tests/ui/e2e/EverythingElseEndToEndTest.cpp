@@ -140,11 +140,7 @@ TEST_F(EverythingElseEndToEnd, TheOverviewRowMeasuresTheRestOfTheDiskAndItsTiles
     AppDriver app(runFolder);
     auto environment = app.environment(home);
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    // Tall enough for the whole overview: its scroll height does not yet
-    // follow the drives card as it grows.
-    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE),
-                          {QStringLiteral("-qwindowgeometry"), QStringLiteral("980x1400")}, environment))
-        << app.output().toStdString();
+    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
     ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
 
     // 1. The overview's row opens the page under the glass; Stop takes the

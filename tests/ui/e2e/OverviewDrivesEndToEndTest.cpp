@@ -93,9 +93,9 @@ TEST_F(OverviewDrivesEndToEnd, TheCardListsTheDrivesAndMovesAPickedFileToTheDriv
     appEnvironment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("none"));
     ASSERT_TRUE(app.start(QStringLiteral("/usr/bin/unshare"),
                           inNamespace(drives, image,
-                                      // A window tall enough for the card below the storage figures.
+                                      // Shorter than the overview: the wheel brings the card up.
                                       {QStringLiteral(VANTOREL_EXECUTABLE), QStringLiteral("-qwindowgeometry"),
-                                       QStringLiteral("980x1400")}),
+                                       QStringLiteral("980x700")}),
                           appEnvironment))
         << app.output().toStdString();
     ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
