@@ -140,7 +140,20 @@ TEST_F(OneTruthEndToEnd, CrashReportsCleanedThroughTheWindowAreNotFoundAgainByTh
     ASSERT_TRUE(app.screenshot(QStringLiteral("00-crash-reports-listed.png")));
 
     // Cleaned through the sheet and the overlay, by input alone.
+    // Rows still settle while the scan enriches them: the box is watched
+    // until it shows the tick, and the header's action until it can act.
+    const auto ticked = [&] {
+        const auto box = app.find(crashRow + QStringLiteral(".check"));
+        return box && (box->value("checked").toBool() || box->value("checkState").toInt() == Qt::Checked);
+    };
     ASSERT_TRUE(app.click(crashRow + QStringLiteral(".check")));
+    if (!AppDriver::waitFor(ticked, std::chrono::seconds(10)))
+        ASSERT_TRUE(app.click(crashRow + QStringLiteral(".check")));
+    ASSERT_TRUE(AppDriver::waitFor(ticked)) << crashRow.toStdString();
+    ASSERT_TRUE(AppDriver::waitFor([&] {
+        const auto button = app.find(QStringLiteral("header.primaryButton"));
+        return button && button->value("enabled").toBool();
+    }));
     ASSERT_TRUE(app.click(QStringLiteral("header.primaryButton")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("deletionConfirmationSheet")); }));
     ASSERT_TRUE(app.key(QStringLiteral("Return")));
