@@ -114,11 +114,13 @@ QStringList OverviewModelsRowModel::consequences() {
 void OverviewModelsRowModel::appear() {
     if (onScreen_ || !isShown()) return;
     onScreen_ = true;
+    // The poll first: reading the accounts may change the store at once, and
+    // a change seen before the poll began would start it a second time.
+    restartPoll();
     QPointer<AppleIntelligenceModelStore> store = store_;
     startFlow([store](RunningFlow&) -> QCoro::Task<> {
         if (store) co_await store->refreshAccounts();
     });
-    restartPoll();
 }
 
 void OverviewModelsRowModel::leave() {

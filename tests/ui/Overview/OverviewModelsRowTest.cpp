@@ -252,9 +252,7 @@ TEST_F(OverviewModelsRowTest, ThePlanKeepsWhatWasShownWhenRemoveWasPressed) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return accountReads == 2; }, 5'000));
 }
 
-// Off until its race is found: in about one full parallel run in three the
-// row's first held sleep never arrives, even given 30 seconds.
-TEST_F(OverviewModelsRowTest, DISABLED_TheArrivalPollFollowsTheStoresIntervalWhileTheRowIsShown) {
+TEST_F(OverviewModelsRowTest, TheArrivalPollFollowsTheStoresIntervalWhileTheRowIsShown) {
     // A download asked for and the profile gone: readings every 20 seconds.
     defaults->set(AppleIntelligenceStoreRules::removedSetsKey, nlohmann::json::array({catalog()[0].name}));
     system.readings = {readingWith({1})};
@@ -271,8 +269,10 @@ TEST_F(OverviewModelsRowTest, DISABLED_TheArrivalPollFollowsTheStoresIntervalWhi
     row.setSleep(heldSleep());
     row.setStore(store.get());
     row.appear();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sleeps.size() == 1; }, 30'000));
-    EXPECT_EQ(sleeps, std::vector{20.0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sleeps.empty(); }, 30'000));
+    QTest::qWait(50);
+    EXPECT_EQ(sleeps, std::vector{20.0}) << "one poll, however soon the accounts are read";
+    EXPECT_EQ(row.pollsStarted(), 1);
     const int before = reads();
     wake = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return sleeps.size() == 2; }, 5'000));
