@@ -210,5 +210,15 @@ int main(int argc, char* argv[]) {
     if (!entries.isEmpty()) shell->open(entries);
     if (uninstall) shell->requestUninstall(*uninstall);
     if (intent) runAndPrint(std::move(*intent));
+#ifdef VANTOREL_AUTOMATION
+    const int status = app.exec();
+    // A run that ends by itself cannot be asked over the socket: the waits
+    // its main thread made are written out for the test that watched it.
+    for (const auto& stall : app.watchdog().stalls())
+        std::fprintf(stderr, "STALL main thread waited %lld ms handling %s\n",
+                     static_cast<long long>(stall.waited.count()), stall.during.c_str());
+    return status;
+#else
     return app.exec();
+#endif
 }

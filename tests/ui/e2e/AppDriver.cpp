@@ -107,6 +107,16 @@ void AppDriver::expectNoStalls() {
 std::optional<int> AppDriver::waitForExit(std::chrono::milliseconds patience) {
     if (!waitFor([&] { return process_.state() == QProcess::NotRunning; }, patience)) return std::nullopt;
     socket_.abort();
+    // An application that ended by itself wrote out its main thread's waits.
+    const auto written = output();
+    bool stalled = false;
+    for (const auto& line : written.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("STALL "))) continue;
+        ADD_FAILURE() << "the application's " << line.mid(6).toStdString();
+        stalled = true;
+    }
+    // Its output holds the stack of each wait.
+    if (stalled) std::fprintf(stderr, "%s\n", written.toLocal8Bit().constData());
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
