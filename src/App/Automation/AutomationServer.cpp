@@ -278,8 +278,8 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
         answer.insert(QStringLiteral("width"), scene.width());
         answer.insert(QStringLiteral("height"), scene.height());
         answer.insert(QStringLiteral("opacity"), opacity);
-        for (const char* property : {"text", "checked", "checkState", "count", "primaryLabel", "formattedSize",
-                                     "isSelected", "contentHeight", "contentY"}) {
+        for (const char* property :
+             {"text", "checked", "checkState", "count", "primaryLabel", "formattedSize", "isSelected"}) {
             const auto value = item->property(property);
             if (value.isValid()) answer.insert(QLatin1String(property), QJsonValue::fromVariant(value));
         }
