@@ -1,13 +1,11 @@
 #include "AppCachesListPlan.h"
 
-#include <QCollator>
-#include <QString>
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "Utilities/Localization.h"
+#include "Views/Kit/NameCollationKeys.h"
 #include "Views/PageHeaders/SubtitleCounts.h"
 
 namespace vantorel::AppCaches {
@@ -32,35 +30,6 @@ void countOnChips(const CacheItem& item, ChipCounts& counts) {
         if (SafetyFilters::matches(SafetyFilters::allCases[k], item.safetyInfo)) ++counts[k];
 }
 
-// Collation keys of applications' names, each made once and kept: a
-// re-sort of the list then compares keys only. Names are folded first, so
-// letter case never decides, even where the locale's collation does not
-// know it. The list changes on the main thread; a thread of its own (a
-// test's) keeps its own keys.
-class AppCachesNameKeys {
-public:
-    static AppCachesNameKeys& forThisThread() {
-        thread_local AppCachesNameKeys keys;
-        return keys;
-    }
-
-    // Names come and go with scans; a bound keeps a long session's keys
-    // few. Called before a sort takes keys, never while it holds them.
-    void trim() {
-        if (keys_.size() >= 400'000) keys_.clear();
-    }
-
-    const QCollatorSortKey& of(const std::string& name) {
-        if (const auto it = keys_.find(name); it != keys_.end()) return it->second;
-        return keys_.emplace(name, collator_.sortKey(QString::fromStdString(name).toCaseFolded())).first->second;
-    }
-
-private:
-    AppCachesNameKeys() { collator_.setCaseSensitivity(Qt::CaseInsensitive); }
-    QCollator collator_;
-    std::unordered_map<std::string, QCollatorSortKey> keys_;
-};
-
 void sortEntries(std::vector<Keyed>& keyed, SortOption sort) {
     switch (sort) {
     case SortOption::sizeDesc:
@@ -76,7 +45,9 @@ void sortEntries(std::vector<Keyed>& keyed, SortOption sort) {
         std::ranges::stable_sort(keyed, std::less{}, &Keyed::modified);
         return;
     case SortOption::nameAZ: {
-        auto& names = AppCachesNameKeys::forThisThread();
+        // Names are folded first, so letter case never decides, even where
+        // the locale's collation does not know it.
+        auto& names = kit::NameCollationKeys::forThisThread<true, false>();
         names.trim();
         std::vector<const QCollatorSortKey*> keys;
         keys.reserve(keyed.size());
