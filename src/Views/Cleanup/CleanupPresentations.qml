@@ -144,17 +144,6 @@ Item {
         store: root.store
         shown: presenter.activeSheet === "commandLineToolReview"
     }
-    StandInSheet {
-        readonly property string name: presenter.activeSheet
-        shown: name !== "" && name !== "deletion" && name !== "receipt" && name !== "lookDeeper"
-               && name !== "selfUninstall" && name !== "uninstallReview"
-               && name !== "largeFileDeletion" && name !== "ramTools" && name !== "duplicateCleanup"
-               && name !== "removeDownload" && name !== "removeDownloadResult"
-               && name !== "orphanReview" && name !== "removedAppLeftovers" && name !== "commandLineToolReview"
-        sheetName: name
-        title: presenter.activeSheetTitle
-        onCloseRequested: presenter.dismissActiveSheet()
-    }
 
     // ---- Alerts ----
 
