@@ -67,6 +67,19 @@ TEST_F(MainWindowTest, OpensAt980By700WithAFixedWidthAndAMinimumHeightOf600) {
     EXPECT_TRUE(windows.state(reinterpret_cast<WindowId>(qobject_cast<QWindow*>(window.get()))).isMainWindow);
 }
 
+TEST_F(MainWindowTest, TheTrayIconFollowsTheMenuBarIconSetting) {
+    auto extra = harness->createType(QStringLiteral("MenuBarExtra"));
+    ASSERT_TRUE(extra);
+    QmlHarness::process();
+    auto* tray = extra->findChild<QObject*>(QStringLiteral("trayIcon"));
+    ASSERT_TRUE(tray);
+    for (const bool shown : {!app->showsMenuBarIcon(), app->showsMenuBarIcon()}) {
+        app->setShowsMenuBarIcon(shown);
+        QmlHarness::process();
+        EXPECT_EQ(tray->property("visible").toBool(), shown);
+    }
+}
+
 TEST_F(MainWindowTest, AppliesTheDarkAppearanceWhenItAppearsAndEndsTheLaunchIntro) {
     auto window = makeWindow();
     ASSERT_TRUE(window);
