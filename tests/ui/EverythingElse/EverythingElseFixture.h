@@ -7,12 +7,9 @@
 #include <memory>
 #include <thread>
 
-#include "Services/DiskSummary/State/DiskSummaryStore.h"
-#include "Services/Store/StoreFixture.h"
-#include "Services/TrashStore/State/TrashStore.h"
 #include "Views/EverythingElse/EverythingElsePageModel.h"
-#include "support/ManualClock.h"
 #include "support/QmlHarness.h"
+#include "ui/PageStoresFixture.h"
 
 namespace vantorel::everythingElse {
 
@@ -20,31 +17,19 @@ constexpr int64_t everythingElseGB = 1'000'000'000;
 
 // A store over a temporary home, a disk of fixed figures (380 GB used of
 // 500), a Trash over an empty folder of the home and a clock the test moves.
-class EverythingElseFixture : public vantorel::testing::StoreTest {
+class EverythingElseFixture : public fixtures::PageStoresFixture {
 protected:
     using Root = EverythingElseMeasureRoot;
 
-    void SetUp() override {
-        savedClock = Clock::shared();
-        Clock::setShared(clock);
-        // A measurement asked for runs until it is stopped, reporting nothing.
+    // A measurement asked for runs until it is stopped, reporting nothing.
+    KestroStore::Dependencies storeDependencies() override {
         auto held = dependencies();
         held.scanSources->everythingElse = [](ScanAccess) {
             return EventStream<EverythingElseMeasureEvent>::make([](auto& sink) {
                 while (!sink.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             });
         };
-        store = makeStore(std::move(held));
-        disk = std::make_unique<DiskSummaryStore>([this] { return std::optional<VolumeCapacity>(capacity); });
-        disk->apply(capacity);
-        trash = std::make_unique<TrashStore>(std::vector<std::filesystem::path>{home.path(".local/share/Trash/files")},
-                                             TrashReadings::defaultMeasureSizes, TrashStore::Options{});
-    }
-    void TearDown() override {
-        trash.reset();
-        disk.reset();
-        store.reset();
-        Clock::setShared(savedClock);
+        return held;
     }
 
     Root root(const std::string& relative, EverythingElseGroup group, bool locked = false) const {
@@ -82,13 +67,6 @@ protected:
         value.completedAt = clock->now();
         return value;
     }
-
-    VolumeCapacity capacity{500 * everythingElseGB, 120 * everythingElseGB};
-    std::shared_ptr<fixtures::ManualClock> clock = std::make_shared<fixtures::ManualClock>();
-    std::shared_ptr<const Clock> savedClock;
-    std::unique_ptr<KestroStore> store;
-    std::unique_ptr<DiskSummaryStore> disk;
-    std::unique_ptr<TrashStore> trash;
 };
 
 // The page in a window, as the tab body places it.

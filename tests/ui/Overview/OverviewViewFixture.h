@@ -6,35 +6,16 @@
 #include <QTest>
 #include <memory>
 
-#include "Services/DiskSummary/State/DiskSummaryStore.h"
-#include "Services/Store/StoreFixture.h"
-#include "Services/TrashStore/State/TrashStore.h"
 #include "Views/Overview/OverviewViewModel.h"
-#include "support/ManualClock.h"
 #include "support/QmlHarness.h"
+#include "ui/PageStoresFixture.h"
 
 namespace vantorel::overview {
 
 // A store over a temporary home, a disk of fixed figures, a Trash over an
 // empty folder of the home and a clock the test moves.
-class OverviewFixture : public vantorel::testing::StoreTest {
+class OverviewFixture : public fixtures::PageStoresFixture {
 protected:
-    void SetUp() override {
-        savedClock = Clock::shared();
-        Clock::setShared(clock);
-        store = makeStore();
-        disk = std::make_unique<DiskSummaryStore>([this] { return std::optional<VolumeCapacity>(capacity); });
-        disk->apply(capacity);
-        trash = std::make_unique<TrashStore>(std::vector<std::filesystem::path>{home.path(".local/share/Trash/files")},
-                                             TrashReadings::defaultMeasureSizes, TrashStore::Options{});
-    }
-    void TearDown() override {
-        trash.reset();
-        disk.reset();
-        store.reset();
-        Clock::setShared(savedClock);
-    }
-
     static ScanRecord record(Date completedAt, int64_t bytes, int64_t count, std::optional<int64_t> safeBytes = {}) {
         ScanRecord value;
         value.completedAt = completedAt;
@@ -50,13 +31,6 @@ protected:
                          SafetyInfo{level, name, "Files the app downloads again.", "", {}},
                          ReinstallSafetyStatus::notApplicable, GitWorktreeStatus::clean);
     }
-
-    VolumeCapacity capacity{500'000'000'000, 120'000'000'000};
-    std::shared_ptr<fixtures::ManualClock> clock = std::make_shared<fixtures::ManualClock>();
-    std::shared_ptr<const Clock> savedClock;
-    std::unique_ptr<KestroStore> store;
-    std::unique_ptr<DiskSummaryStore> disk;
-    std::unique_ptr<TrashStore> trash;
 };
 
 // The page in a window, as the tab body places it.
