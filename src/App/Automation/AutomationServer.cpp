@@ -1,5 +1,6 @@
 #include "App/Automation/AutomationServer.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -333,7 +334,15 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
         const auto chord = chordNamed(request.value(QStringLiteral("key")).toString());
         if (!chord) return failure(QStringLiteral("unknown key"));
         const int key = chord->key;
-        shown->requestActivate();
+        // A window that is not active has no item with active focus, and
+        // would drop the key: a person's window is active before they type.
+        // Activation arrives through the event queue, so wait for it.
+        if (!shown->isActive()) {
+            shown->requestActivate();
+            const QDeadlineTimer deadline(std::chrono::seconds(5));
+            while (!shown->isActive() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
         // Through the window system's path, shortcut map included, as a
         // person's key press arrives.
         const QString text = chord->modifiers != Qt::NoModifier ? QString()

@@ -91,9 +91,11 @@ TEST_F(HelperEndToEnd, RefusesOtherExecutablesRootOtherUsersAndADeniedApproval) 
     EXPECT_EQ(move(4242, victim().string(), copy.string()), "closed");
     const std::string python =
         "import socket,struct,sys\ns=socket.socket(socket.AF_UNIX)\ns.connect(sys.argv[1])\n"
-        "body=b'{\"op\":\"helperVersionWithReply\"}'\ns.sendall(struct.pack('>I',len(body))+body)\n"
-        "try:\n    print('answered' if s.recv(4096) else 'closed')\n"
-        "except ConnectionResetError:\n    print('closed')\n";
+        "body=b'{\"op\":\"helperVersionWithReply\"}'\n"
+        // The helper may close before the request is even written.
+        "try:\n    s.sendall(struct.pack('>I',len(body))+body)\n"
+        "    print('answered' if s.recv(4096) else 'closed')\n"
+        "except (ConnectionResetError, BrokenPipeError):\n    print('closed')\n";
     if (fs::exists("/usr/bin/python3"))
         EXPECT_EQ(runAs(4242, "/usr/bin/python3", {"-c", python, socket().string()}), "closed");
     else

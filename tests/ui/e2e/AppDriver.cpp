@@ -81,6 +81,7 @@ bool AppDriver::start(const QString& program, const QStringList& arguments, cons
 }
 
 void AppDriver::stop() {
+    if (process_.state() != QProcess::NotRunning && ::testing::Test::HasFailure()) reportWhatIsShown();
     if (process_.state() != QProcess::NotRunning) expectNoStalls();
     socket_.abort();
     if (process_.state() == QProcess::NotRunning) return;
@@ -89,6 +90,20 @@ void AppDriver::stop() {
         process_.kill();
         process_.waitForFinished(5'000);
     }
+}
+
+void AppDriver::reportWhatIsShown() {
+    // A failed case leaves CI's log with what the window showed at the end
+    // and what the application printed, the only traces of a run elsewhere.
+    screenshot(QStringLiteral("at-failure.png"));
+    auto names = shownNames(QString());
+    names.removeDuplicates();
+    const auto written = output();
+    constexpr qsizetype tail = 6000;
+    std::fprintf(stderr, "--- shown at failure (%lld items): %s\n--- the application printed (last part):\n%s\n---\n",
+                 static_cast<long long>(names.size()),
+                 names.join(QLatin1Char(' ')).left(tail).toLocal8Bit().constData(),
+                 written.right(tail).toLocal8Bit().constData());
 }
 
 void AppDriver::expectNoStalls() {
@@ -136,25 +151,37 @@ std::optional<QJsonObject> AppDriver::request(const QJsonObject& message) {
     socket_.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
     if (!socket_.waitForBytesWritten(5'000)) return std::nullopt;
     while (!socket_.canReadLine())
-        if (!socket_.waitForReadyRead(15'000)) return std::nullopt;
+        if (!socket_.waitForReadyRead(15'000)) {
+            // A late answer must not be read as the next request's: start
+            // the next one on a fresh connection.
+            socket_.abort();
+            return std::nullopt;
+        }
     const auto document = QJsonDocument::fromJson(socket_.readLine());
     if (!document.isObject()) return std::nullopt;
     return document.object();
 }
 
+bool AppDriver::act(const QJsonObject& message) {
+    const auto answer = request(message);
+    if (answer && answer->value("ok").toBool()) return true;
+    // Why an input did not arrive is what a failed case needs first.
+    std::fprintf(stderr, "%s: %s\n", QJsonDocument(message).toJson(QJsonDocument::Compact).constData(),
+                 answer ? answer->value("error").toString().toLocal8Bit().constData()
+                        : "no answer within the request's patience");
+    return false;
+}
+
 bool AppDriver::click(const QString& name) {
-    const auto answer = request({{"op", "click"}, {"name", name}});
-    return answer && answer->value("ok").toBool();
+    return act({{"op", "click"}, {"name", name}});
 }
 
 bool AppDriver::key(const QString& name) {
-    const auto answer = request({{"op", "key"}, {"key", name}});
-    return answer && answer->value("ok").toBool();
+    return act({{"op", "key"}, {"key", name}});
 }
 
 bool AppDriver::scroll(const QString& name, int notches) {
-    const auto answer = request({{"op", "scroll"}, {"name", name}, {"notches", notches}});
-    return answer && answer->value("ok").toBool();
+    return act({{"op", "scroll"}, {"name", name}, {"notches", notches}});
 }
 
 bool AppDriver::screenshot(const QString& fileName) {

@@ -69,7 +69,10 @@ public:
 
 private:
     bool connectSocket();
+    // Sends an input; says on the error stream why one was refused.
+    bool act(const QJsonObject& message);
     void expectNoStalls();
+    void reportWhatIsShown();
 
     std::filesystem::path runFolder_;
     std::filesystem::path socketFolder_;
