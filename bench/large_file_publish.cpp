@@ -23,6 +23,7 @@
 #include "Services/Store/KestroStore.h"
 #include "BenchStore.h"
 #include "BenchTiming.h"
+#include "MainThreadWatch.h"
 
 using namespace vantorel;
 namespace fs = std::filesystem;

@@ -30,6 +30,7 @@
 
 #include "BenchStore.h"
 #include "BenchTiming.h"
+#include "MainThreadWatch.h"
 #include "Services/Store/KestroStore.h"
 
 using namespace vantorel;

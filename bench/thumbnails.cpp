@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "MainThreadWatch.h"
 #include "Utilities/ProcessRunner.h"
 #include "Views/LargeFiles/LargeFileThumbnailService.h"
 

@@ -9,11 +9,16 @@
 #include <unistd.h>
 
 #include "Platform/Clock.h"
+#include "Platform/DeferredSync.h"
 #include "Platform/IsoDate.h"
 
 namespace vantorel::AtomicFile {
 
-bool write(const std::filesystem::path& file, std::string_view contents) {
+namespace {
+
+// Writes the temporary file beside `file` and renames it over `file`,
+// flushing it to disk first when `syncFirst` holds.
+bool replace(const std::filesystem::path& file, std::string_view contents, bool syncFirst) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     std::random_device random;
@@ -34,11 +39,23 @@ bool write(const std::filesystem::path& file, std::string_view contents) {
         data += written;
         left -= static_cast<size_t>(written);
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
+    if (ok && syncFirst && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(temporary.c_str(), file.c_str()) != 0) ok = false;
     if (!ok) ::unlink(temporary.c_str());
     return ok;
+}
+
+}  // namespace
+
+bool write(const std::filesystem::path& file, std::string_view contents) {
+    return replace(file, contents, true);
+}
+
+bool writeSyncingLater(const std::filesystem::path& file, std::string_view contents, DeferredSync& sync) {
+    if (!replace(file, contents, false)) return false;
+    sync.schedule(file);
+    return true;
 }
 
 std::optional<std::string> read(const std::filesystem::path& file) {

@@ -130,9 +130,10 @@ std::optional<int> AppDriver::waitForExit(std::chrono::milliseconds patience) {
         ADD_FAILURE() << "the application's " << line.mid(6).toStdString();
         stalled = true;
     }
-    // Its output holds the stack of each wait.
-    if (stalled) std::fprintf(stderr, "%s\n", written.toLocal8Bit().constData());
-    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    const int code = process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    // Its output holds the stack of each wait, and why it did not end well.
+    if (stalled || code != 0) std::fprintf(stderr, "%s\n", written.toLocal8Bit().constData());
+    return code;
 }
 
 QString AppDriver::output() const {

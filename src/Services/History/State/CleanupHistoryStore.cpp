@@ -53,7 +53,7 @@ void CleanupHistoryStore::persist() {
         }
         keepAsideBeforeWriting_ = false;
     }
-    AtomicFile::write(file_, CleanupHistory::encode(archive_));
+    AtomicFile::writeSyncingLater(file_, CleanupHistory::encode(archive_));
 }
 
 }  // namespace vantorel
