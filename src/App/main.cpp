@@ -13,11 +13,13 @@
 #include "App/Shell/AppWindowPresenter.h"
 #include "App/Shell/EntryPointsWiring.h"
 #include "App/Shell/KestroApp.h"
+#include "App/Shell/QuitSignals.h"
 #ifdef VANTOREL_AUTOMATION
 #include "App/Automation/AutomationServer.h"
 #include "App/Automation/MainThreadWatchdog.h"
 #endif
 #include "App/Shell/SingleInstance.h"
+#include "Platform/BackgroundFileWriter.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Apps/AppUninstallScanner.h"
 #include "Services/EntryPoints/State/IntentCommand.h"
@@ -156,6 +158,11 @@ int main(int argc, char* argv[]) {
         if (instance.forwardToRunningInstance(entries)) return 0;
     }
     instance.listen();
+    // Asked to end by a signal, it ends as a quit does; so settings and
+    // records are written off the main thread, and still land.
+    vantorel::QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &vantorel::QuitSignals::quitRequested, &app, [] { QCoreApplication::quit(); });
+    vantorel::BackgroundFileWriter::enableForThisProcess();
 
     vantorel::standardUserDefaults()->setArgumentDomain(
         vantorel::UserDefaults::parseArgumentDomain(argumentList(arguments)));

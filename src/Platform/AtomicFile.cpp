@@ -9,16 +9,12 @@
 #include <unistd.h>
 
 #include "Platform/Clock.h"
-#include "Platform/DeferredSync.h"
+#include "Platform/BackgroundFileWriter.h"
 #include "Platform/IsoDate.h"
 
 namespace vantorel::AtomicFile {
 
-namespace {
-
-// Writes the temporary file beside `file` and renames it over `file`,
-// flushing it to disk first when `syncFirst` holds.
-bool replace(const std::filesystem::path& file, std::string_view contents, bool syncFirst) {
+bool write(const std::filesystem::path& file, std::string_view contents) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     std::random_device random;
@@ -39,26 +35,23 @@ bool replace(const std::filesystem::path& file, std::string_view contents, bool 
         data += written;
         left -= static_cast<size_t>(written);
     }
-    if (ok && syncFirst && ::fsync(fd) != 0) ok = false;
+    if (ok && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(temporary.c_str(), file.c_str()) != 0) ok = false;
     if (!ok) ::unlink(temporary.c_str());
     return ok;
 }
 
-}  // namespace
-
-bool write(const std::filesystem::path& file, std::string_view contents) {
-    return replace(file, contents, true);
-}
-
-bool writeSyncingLater(const std::filesystem::path& file, std::string_view contents, DeferredSync& sync) {
-    if (!replace(file, contents, false)) return false;
-    sync.schedule(file);
+bool writeInBackground(const std::filesystem::path& file, std::string contents) {
+    auto* writer = BackgroundFileWriter::shared();
+    if (!writer) return write(file, contents);
+    writer->write(file, std::move(contents));
     return true;
 }
 
 std::optional<std::string> read(const std::filesystem::path& file) {
+    if (auto* writer = BackgroundFileWriter::shared())
+        if (auto pending = writer->pendingContents(file)) return pending;
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream buffer;

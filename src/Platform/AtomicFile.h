@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/DeferredSync.h"
-
 namespace vantorel::AtomicFile {
 
 // Writes a whole file atomically: creates the folder, writes a temporary file
@@ -14,11 +12,11 @@ namespace vantorel::AtomicFile {
 // False when any step fails; the old file is then left as it was.
 bool write(const std::filesystem::path& file, std::string_view contents);
 
-// The same replacement, with the flush to disk left to `sync`'s thread:
-// every reader sees the new contents when this returns, and the caller never
-// waits for the disk. For files written on the main thread.
-bool writeSyncingLater(const std::filesystem::path& file, std::string_view contents,
-                       DeferredSync& sync = DeferredSync::shared());
+// The same replacement on the process's background writer, when it has
+// one: for files written on the main thread, which must not wait for the
+// disk. Failures are logged there. `read` answers the newest contents handed
+// over while they wait.
+bool writeInBackground(const std::filesystem::path& file, std::string contents);
 
 // The whole contents of a file, or none when it cannot be read.
 std::optional<std::string> read(const std::filesystem::path& file);

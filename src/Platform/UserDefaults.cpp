@@ -210,7 +210,7 @@ void FileUserDefaults::save() {
     }
     nlohmann::json object = nlohmann::json::object();
     for (const auto& [key, value] : values_) object[key] = value;
-    if (!AtomicFile::writeSyncingLater(file_, object.dump(2))) logf("defaults", "could not save {}", file_.string());
+    if (!AtomicFile::writeInBackground(file_, object.dump(2))) logf("defaults", "could not save {}", file_.string());
 }
 
 }  // namespace vantorel

@@ -53,7 +53,7 @@ void CleanupHistoryStore::persist() {
         }
         keepAsideBeforeWriting_ = false;
     }
-    AtomicFile::writeSyncingLater(file_, CleanupHistory::encode(archive_));
+    AtomicFile::writeInBackground(file_, CleanupHistory::encode(archive_));
 }
 
 }  // namespace vantorel

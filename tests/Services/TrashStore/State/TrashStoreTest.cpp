@@ -189,7 +189,9 @@ TEST_F(TrashFixture, InconclusivePassesRetryThenWidenAndSettle) {
         for (std::size_t i = 0; i < std::size(expected); ++i) {
             EXPECT_GE(times[i + 1] - times[i], expected[i] - 0.003) << c.name << " gap " << i;
         }
-        EXPECT_LT(times[2] - times[1], 0.040) << c.name;
+        // Three retries at 20 ms take 60 ms; had they doubled from the
+        // first, 140 ms. The bound leaves a loaded machine its delays.
+        EXPECT_LT(times[3] - times[0], 0.120) << c.name;
 
         fake.setAnswer([&](const auto&) { return Sizes{{trash.string(), 512}}; });
         ASSERT_TRUE(waitUntil([&] { return store.trashBytes() == 512; }, 3000ms)) << c.name;

@@ -1,0 +1,84 @@
+#include "Platform/BackgroundFileWriter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+#include "Platform/AtomicFile.h"
+#include "Platform/Log.h"
+
+namespace vantorel {
+
+namespace {
+
+std::atomic<BackgroundFileWriter*> processWriter{nullptr};
+
+}  // namespace
+
+BackgroundFileWriter::BackgroundFileWriter(Write write)
+    : write_(std::move(write)), worker_([this](std::stop_token stop) { run(stop); }) {}
+
+BackgroundFileWriter::~BackgroundFileWriter() {
+    waitUntilIdle();
+    worker_.request_stop();
+    changed_.notify_all();
+}
+
+void BackgroundFileWriter::write(std::filesystem::path file, std::string contents) {
+    {
+        std::lock_guard lock(mutex_);
+        auto queued = std::find_if(pending_.begin(), pending_.end(),
+                                   [&](const Pending& pending) { return pending.file == file; });
+        if (queued != pending_.end())
+            queued->contents = std::move(contents);
+        else
+            pending_.push_back({std::move(file), std::move(contents)});
+    }
+    changed_.notify_all();
+}
+
+std::optional<std::string> BackgroundFileWriter::pendingContents(const std::filesystem::path& file) const {
+    std::lock_guard lock(mutex_);
+    // The newest first: a queued write comes after the one being written.
+    auto queued =
+        std::find_if(pending_.begin(), pending_.end(), [&](const Pending& pending) { return pending.file == file; });
+    if (queued != pending_.end()) return queued->contents;
+    if (writing_ && writing_->file == file) return writing_->contents;
+    return std::nullopt;
+}
+
+void BackgroundFileWriter::waitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return pending_.empty() && !writing_; });
+}
+
+void BackgroundFileWriter::enableForThisProcess() {
+    if (processWriter.load()) return;
+    // Never destroyed: settings may still be written while the process's
+    // other statics go away.
+    static auto* const made = new BackgroundFileWriter(AtomicFile::write);
+    processWriter.store(made);
+    std::atexit([] { made->waitUntilIdle(); });
+}
+
+BackgroundFileWriter* BackgroundFileWriter::shared() {
+    return processWriter.load();
+}
+
+void BackgroundFileWriter::run(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        changed_.wait(lock, stop, [this] { return !pending_.empty(); });
+        if (pending_.empty()) return;  // stopped with nothing left
+        writing_ = std::move(pending_.front());
+        pending_.pop_front();
+        const auto& current = *writing_;
+        lock.unlock();
+        if (!write_(current.file, current.contents)) logf("files", "could not write {}", current.file.string());
+        lock.lock();
+        writing_.reset();
+        changed_.notify_all();
+    }
+}
+
+}  // namespace vantorel
