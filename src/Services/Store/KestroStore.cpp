@@ -252,6 +252,7 @@ void KestroStore::connectGateSignals() {
 
 void KestroStore::invalidateSafeCleanupSummary() {
     state_.cachedSafeCleanupSummary.reset();
+    state_.onboardingResultsMemo.reset();
 }
 
 void KestroStore::categoryInputsDidChange() {

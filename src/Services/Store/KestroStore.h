@@ -438,6 +438,17 @@ public:
         DeletionCandidates highRiskDeletionStagingCandidates;
         CleanupTrigger stagedDeletionTrigger = CleanupTrigger::manual;
         std::optional<SafeCleanupSummary> cachedSafeCleanupSummary;
+        // The onboarding reads of the safe-cleanup candidates, kept until
+        // their inputs change; dropped with the safe-cleanup summary.
+        struct OnboardingResultsMemo {
+            bool fullAccess = false;
+            int exclusionRevision = 0;
+            std::uint64_t policyGeneration = 0;
+            std::vector<DeletionCandidate> candidates;
+            std::optional<OnboardingResultsSnapshot> snapshot;
+            std::optional<std::pair<std::size_t, std::vector<OnboardingScanFinding>>> findings;  // by limit
+        };
+        std::optional<OnboardingResultsMemo> onboardingResultsMemo;
     };
     const UnpublishedState& unpublished() const { return state_; }
     UnpublishedState& unpublished() { return state_; }
@@ -734,6 +745,11 @@ public:
     // The findings of the first `limit` safe-cleanup candidates, in the
     // store's order: one poll of the first scan's reveal.
     std::vector<OnboardingScanFinding> onboardingScanFindings(std::size_t limit);
+    // The safe-cleanup candidates, projects included, as the two reads
+    // above last computed them: computed again only once the lists, the
+    // access flag or the exclusions they read have changed. What they show
+    // may lag the disk; the removers re-check every path before it moves.
+    const Candidates& keptSafeCleanupCandidates();
     // What the current safe-cleanup candidates, projects included, hold in
     // the privacy-protected places; starts no scan.
     LockedPlacesFindings lockedPlacesFindings();
