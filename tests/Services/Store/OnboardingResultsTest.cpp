@@ -172,8 +172,11 @@ TEST_F(OnboardingResultsTest, TheRevealAndTheResultsComputeOncePerChangeOfWhatTh
         {"its folders known clean",
          [&] { counted->setDevToolRepoStatusByPath({{tool.standardizedPaths[0], GitWorktreeStatus::clean}}); }, 327},
         {"a project", [&] { counted->setProjectGroups({group}); }, 377},
+        // Taking access back also drops the rows it had revealed.
         {"access taken back", [&] { counted->setHasFullDiskAccess(false); }, 370},
-        {"access granted", [&] { counted->setHasFullDiskAccess(true); }, 377},
+        {"access granted", [&] { counted->setHasFullDiskAccess(true); }, 370},
+        {"the locked row found again", [&] { counted->setCacheItems({cleanItem(plain, 300), cleanItem(music, 7)}); },
+         377},
         {"the cache gone", [&] { counted->setCacheItems({}); }, 70},
     };
     for (const auto& [change, apply, total] : changes) {
