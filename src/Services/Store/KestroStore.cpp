@@ -95,6 +95,7 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
     recordFullDiskAccess();
     scanRecords_ = scanRecordStore_.allRecords();
     connectGateSignals();
+    connectKeptSafeCleanupReads();
 }
 
 KestroStore::~KestroStore() = default;

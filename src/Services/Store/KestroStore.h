@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -449,6 +450,18 @@ public:
             std::optional<std::pair<std::size_t, std::vector<OnboardingScanFinding>>> findings;  // by limit
         };
         std::optional<OnboardingResultsMemo> onboardingResultsMemo;
+        // The deletion policy's and the reinstall rules' answers for the
+        // cache folders a safe cleanup would take, by path text as given.
+        // They belong to one scan, one access state and one set of roots;
+        // the removers ask the policy again before anything moves.
+        struct SafeCleanupPathAnswers {
+            int scanGeneration = 0;
+            bool fullAccess = false;
+            std::uint64_t policyGeneration = 0;
+            std::unordered_map<std::string, bool> offered;
+            std::unordered_map<std::string, ReinstallSafetyStatus> reinstall;
+        };
+        SafeCleanupPathAnswers safeCleanupPathAnswers;
     };
     const UnpublishedState& unpublished() const { return state_; }
     UnpublishedState& unpublished() { return state_; }
@@ -1264,6 +1277,7 @@ private:
     std::optional<RowChanges> knownRowChanges_;
     void readPersistedCounters();
     void connectGateSignals();
+    void connectKeptSafeCleanupReads();
     void dropRowsLockedByRevokedAccess();
     void recordFullDiskAccess();
 

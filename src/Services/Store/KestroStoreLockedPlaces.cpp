@@ -17,6 +17,18 @@ OnboardingResultsSnapshot KestroStore::onboardingResultsSnapshot(const Candidate
     return OnboardingResults::snapshot(candidates, cacheItems());
 }
 
+void KestroStore::connectKeptSafeCleanupReads() {
+    // A setter announces the new value before its observer runs, and a
+    // screen may read the figures in its slot: the kept reads go first,
+    // ahead of every slot connected later.
+    const auto inputs = {
+        &KestroStore::cacheItemsChanged,     &KestroStore::devToolsChanged,
+        &KestroStore::projectGroupsChanged,  &KestroStore::devToolRepoStatusByPathChanged,
+        &KestroStore::hasFullDiskAccessChanged, &KestroStore::excludedPathsChanged,
+    };
+    for (auto signal : inputs) connect(this, signal, this, [this] { state_.onboardingResultsMemo.reset(); });
+}
+
 const KestroStore::Candidates& KestroStore::keptSafeCleanupCandidates() {
     // The reveal polls five times a second and the results read the
     // snapshot once per text they show; over a large home one computation

@@ -133,6 +133,8 @@ TEST_F(OnboardingResultsTest, ScanFindingsTakeTheFirstOfTheStoresCandidates) {
 }
 
 TEST_F(OnboardingResultsTest, TheRevealAndTheResultsComputeOncePerChangeOfWhatTheyRead) {
+    // The deletion policy is asked once per folder and scan; the reveal's
+    // polls and the results' reads compute once per publication.
     auto made = dependencies();
     auto asked = std::make_shared<int>(0);
     made.cleaning.isOfferedForCleanup = [asked](const std::filesystem::path&) {
@@ -156,6 +158,15 @@ TEST_F(OnboardingResultsTest, TheRevealAndTheResultsComputeOncePerChangeOfWhatTh
         EXPECT_EQ(counted->onboardingResultsSnapshot().totalBytes, 100);
     }
     EXPECT_EQ(*asked, once) << "an unchanged list is not computed again";
+    // A new scan asks the policy again, but only once its lists are read
+    // afresh: the kept reads stand until something is published.
+    ++counted->unpublished().scanGeneration;
+    (void)counted->onboardingScanFindings(12);
+    (void)counted->onboardingResultsSnapshot();
+    EXPECT_EQ(*asked, once);
+    (void)counted->manualSafeCleanupCandidates(true);
+    (void)counted->manualSafeCleanupCandidates(true);
+    EXPECT_EQ(*asked, 2 * once) << "once per folder and scan";
 
     const auto tool = devTool("cargo", {home.path(".cargo/registry")}, 20);
     auto group = project(home.path("Code/web"), {"node_modules"});
@@ -192,6 +203,25 @@ TEST_F(OnboardingResultsTest, TheRevealAndTheResultsComputeOncePerChangeOfWhatTh
             EXPECT_EQ(findings[i].formattedSize, formatBytes(fresh[i].sizeBytes)) << change;
         }
     }
+}
+
+TEST_F(OnboardingResultsTest, AReadInTheSlotOfAPublicationSeesWhatWasPublished) {
+    const auto path = home.path("Library/Caches/com.example.app");
+    auto item = pathItem(path, 100);
+    item.gitStatus = GitWorktreeStatus::clean;
+    store->setCacheItems({item});
+    ASSERT_EQ(store->onboardingResultsSnapshot().totalBytes, 100);
+    std::vector<int64_t> seen;
+    const auto read = [&] { seen.push_back(store->onboardingResultsSnapshot().totalBytes); };
+    QObject::connect(store.get(), &KestroStore::cacheItemsChanged, store.get(), read);
+    QObject::connect(store.get(), &KestroStore::devToolRepoStatusByPathChanged, store.get(), read);
+    auto larger = pathItem(path, 300);
+    larger.gitStatus = GitWorktreeStatus::clean;
+    store->setCacheItems({larger});
+    const auto tool = devTool("cargo", {home.path(".cargo/registry")}, 20);
+    store->setDevTools({tool});
+    store->setDevToolRepoStatusByPath({{tool.standardizedPaths[0], GitWorktreeStatus::clean}});
+    EXPECT_EQ(seen, (std::vector<int64_t>{300, 320}));
 }
 
 }  // namespace
