@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
     // publishing them is not part of the read.
     const auto publish = [&] { store.setDevToolRepoStatusByPath(statuses); };
     std::size_t findingCount = 0;
-    const auto pollCold = onboardingBenchTimed([&] { findingCount = store.onboardingScanFindings(12).size(); }, publish);
+    const auto pollCold =
+        onboardingBenchTimed([&] { findingCount = store.onboardingScanFindings(12).size(); }, publish);
     // The reveal's later polls, five a second, while nothing has changed.
     const auto poll = onboardingBenchTimed([&] { findingCount = store.onboardingScanFindings(12).size(); });
     // The results step reads the snapshot once per text it shows.

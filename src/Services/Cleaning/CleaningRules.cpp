@@ -169,9 +169,8 @@ std::vector<DeletionCandidate> firstPerStandardizedPathLargestFirst(std::vector<
             if (seen.insert(key).second) keptIndexes.push_back(index);
         }
     }
-    std::stable_sort(keptIndexes.begin(), keptIndexes.end(), [&](std::size_t a, std::size_t b) {
-        return candidates[a].sizeBytes > candidates[b].sizeBytes;
-    });
+    std::stable_sort(keptIndexes.begin(), keptIndexes.end(),
+                     [&](std::size_t a, std::size_t b) { return candidates[a].sizeBytes > candidates[b].sizeBytes; });
     std::vector<DeletionCandidate> kept;
     kept.reserve(keptIndexes.size());
     for (const auto index : keptIndexes) kept.push_back(std::move(candidates[index]));

@@ -69,8 +69,7 @@ KestroStore::Candidates KestroStore::manualSafeCleanupCandidates(bool includingP
     const auto& policyOffers = cleaning_.isOfferedForCleanup;
     const auto offered = [&answers, &policyOffers](const std::filesystem::path& url) {
         const auto [known, isNew] = answers.offered.try_emplace(url.native(), false);
-        if (isNew)
-            known->second = policyOffers ? policyOffers(url) : DeletionSafetyPolicy::isOfferedForCleanup(url);
+        if (isNew) known->second = policyOffers ? policyOffers(url) : DeletionSafetyPolicy::isOfferedForCleanup(url);
         return known->second;
     };
     const auto& evaluator = cleaning_.reinstallEvaluator;

@@ -22,8 +22,8 @@ void KestroStore::connectKeptSafeCleanupReads() {
     // screen may read the figures in its slot: the kept reads go first,
     // ahead of every slot connected later.
     const auto inputs = {
-        &KestroStore::cacheItemsChanged,     &KestroStore::devToolsChanged,
-        &KestroStore::projectGroupsChanged,  &KestroStore::devToolRepoStatusByPathChanged,
+        &KestroStore::cacheItemsChanged,        &KestroStore::devToolsChanged,
+        &KestroStore::projectGroupsChanged,     &KestroStore::devToolRepoStatusByPathChanged,
         &KestroStore::hasFullDiskAccessChanged, &KestroStore::excludedPathsChanged,
     };
     for (auto signal : inputs) connect(this, signal, this, [this] { state_.onboardingResultsMemo.reset(); });

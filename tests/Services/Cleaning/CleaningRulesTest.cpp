@@ -198,21 +198,20 @@ TEST(SafeCleanupCandidates, EveryRuleAndTheOrderArePinned) {
     const std::string home = "/Users/t";
     const fs::path installEntry = MacOSInstallLeftovers::root() / "Staged";
     ProjectGroup group{"p", home + "/p", {ProjectType::node}, {}};
-    group.artifacts = {artifact(home + "/p/node_modules", 30, ReinstallSafetyStatus::reinstallable,
-                                GitWorktreeStatus::unknown),
-                       artifact(home + "/p/target", 90), artifact(home + "/q/build", 80)};
+    group.artifacts = {
+        artifact(home + "/p/node_modules", 30, ReinstallSafetyStatus::reinstallable, GitWorktreeStatus::unknown),
+        artifact(home + "/p/target", 90), artifact(home + "/q/build", 80)};
     std::vector<DevTool> tools{tool("cargo", {home + "/.cargo/registry", home + "/.cargo/git"}, 70,
                                     {{home + "/.cargo/registry", 40}, {home + "/.cargo/git", 30}}),
                                tool("skipped", {home + "/.skipped"}, 99, {})};
     std::vector<CacheItem> caches{
         CacheItem(std::string("app"),
-                  std::vector<CacheLocation>{location(home + "/Library/Caches/a", 30, "a"),
-                                             location(home + "/Library/Caches/./b", 50, "b"),
-                                             location(home + "/Library/Caches/refused", 60, "refused"),
-                                             location(home + "/Library/Caches/locked", 70, "locked"),
-                                             location(installEntry, 75, "Staged"),
-                                             location(home + "/p/node_modules", 20, "node_modules"),
-                                             location(home + "/.cargo/./registry", 20, "registry")},
+                  std::vector<CacheLocation>{
+                      location(home + "/Library/Caches/a", 30, "a"), location(home + "/Library/Caches/./b", 50, "b"),
+                      location(home + "/Library/Caches/refused", 60, "refused"),
+                      location(home + "/Library/Caches/locked", 70, "locked"), location(installEntry, 75, "Staged"),
+                      location(home + "/p/node_modules", 20, "node_modules"),
+                      location(home + "/.cargo/./registry", 20, "registry")},
                   "App", false, safety(SafetyLevel::safe), ReinstallSafetyStatus::notApplicable,
                   GitWorktreeStatus::clean),
         CacheItem(std::nullopt, location(home + "/Library/Caches/uncounted", 95, "uncounted"), "Other", false,
@@ -229,9 +228,7 @@ TEST(SafeCleanupCandidates, EveryRuleAndTheOrderArePinned) {
         [](const CacheItem& item) { return item.appName != "Other"; },
         [](const DevTool& t) { return t.paths.front().filename() != ".skipped"; },
         [](const ProjectCacheArtifact& a) { return a.path.filename() != "target"; },
-        [](const fs::path& url) {
-            return url.filename() != "build" && url.filename() != "locked";
-        },
+        [](const fs::path& url) { return url.filename() != "build" && url.filename() != "locked"; },
         [&](const fs::path& url) {
             offeredAsked.push_back(url.string());
             return url.filename() != "refused";

@@ -178,15 +178,25 @@ TEST_F(OnboardingResultsTest, TheRevealAndTheResultsComputeOncePerChangeOfWhatTh
         std::function<void()> apply;
         int64_t total;
     } changes[] = {
-        {"a new size", [&] { counted->setCacheItems({cleanItem(plain, 300), cleanItem(music, 7)}); }, 307},
+        {"a new size",
+         [&] {
+             counted->setCacheItems({cleanItem(plain, 300), cleanItem(music, 7)});
+         },
+         307},
         {"a tool not yet known clean", [&] { counted->setDevTools({tool}); }, 307},
         {"its folders known clean",
-         [&] { counted->setDevToolRepoStatusByPath({{tool.standardizedPaths[0], GitWorktreeStatus::clean}}); }, 327},
+         [&] {
+             counted->setDevToolRepoStatusByPath({{tool.standardizedPaths[0], GitWorktreeStatus::clean}});
+         },
+         327},
         {"a project", [&] { counted->setProjectGroups({group}); }, 377},
         // Taking access back also drops the rows it had revealed.
         {"access taken back", [&] { counted->setHasFullDiskAccess(false); }, 370},
         {"access granted", [&] { counted->setHasFullDiskAccess(true); }, 370},
-        {"the locked row found again", [&] { counted->setCacheItems({cleanItem(plain, 300), cleanItem(music, 7)}); },
+        {"the locked row found again",
+         [&] {
+             counted->setCacheItems({cleanItem(plain, 300), cleanItem(music, 7)});
+         },
          377},
         {"the cache gone", [&] { counted->setCacheItems({}); }, 70},
     };

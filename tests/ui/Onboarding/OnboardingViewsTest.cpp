@@ -174,7 +174,8 @@ protected:
     void showWithPresentations() {
         QQmlEngine::setObjectOwnership(&flow, QQmlEngine::CppOwnership);
         QQmlEngine::setObjectOwnership(store.get(), QQmlEngine::CppOwnership);
-        window = harness.create(QStringLiteral(R"(import QtQuick
+        window = harness.create(
+            QStringLiteral(R"(import QtQuick
 import QtQuick.Window
 import Vantorel
 Window {
@@ -196,8 +197,7 @@ Window {
         isLifecycleActive: false
     }
 })"),
-                                {{"flow", QVariant::fromValue(&flow)},
-                                 {"store", QVariant::fromValue(static_cast<QObject*>(store.get()))}});
+            {{"flow", QVariant::fromValue(&flow)}, {"store", QVariant::fromValue(static_cast<QObject*>(store.get()))}});
         ASSERT_TRUE(window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(quickWindow()));
         QmlHarness::process(50);
