@@ -39,6 +39,7 @@ SafetyLevel onboardingBenchLevel(std::mt19937_64& random) {
 struct OnboardingBenchFigure {
     double median = 0;
     double longest = 0;
+    double first = 0;
 };
 
 // `before` runs ahead of each timed run, outside the timing.
@@ -51,7 +52,7 @@ OnboardingBenchFigure onboardingBenchTimed(Work work, const std::function<void()
         work();
         times.push_back(threadMilliseconds() - start);
     }
-    return {median(times), *std::max_element(times.begin(), times.end())};
+    return {median(times), *std::max_element(times.begin(), times.end()), times.front()};
 }
 
 }  // namespace
@@ -113,7 +114,9 @@ int main(int argc, char** argv) {
     store.setProjectGroups(groups);
 
     // The baseline: the candidates computed afresh, as a cleanup computes
-    // them when it starts.
+    // them when it starts. Its first run is the first after a scan, when the
+    // deletion policy has not yet answered for any folder; the later runs
+    // reuse those answers, as the application does until the next scan.
     std::size_t candidateCount = 0;
     const auto baseline =
         onboardingBenchTimed([&] { candidateCount = store.manualSafeCleanupCandidates(true).size(); });
@@ -142,6 +145,7 @@ int main(int argc, char** argv) {
         std::printf("%-52s median %9.3f ms   longest %9.3f ms\n", what, figure.median, figure.longest);
     };
     line("safe-cleanup candidates afresh (baseline)", baseline);
+    std::printf("%-52s        %9.3f ms\n", "  its first run, the first after a scan", baseline.first);
     line("poll right after a publication", pollCold);
     line("poll, nothing changed", poll);
     line("redraw right after a publication", redrawCold);
@@ -160,9 +164,10 @@ int main(int argc, char** argv) {
     std::printf(
         "onboarding_results poll_ms=%.3f poll_cold_ms=%.3f redraw_ms=%.3f redraw_cold_ms=%.3f baseline_ms=%.3f "
         "ratio_poll=%.3f ratio_poll_cold=%.2f ratio_redraw=%.3f ratio_redraw_cold=%.2f poll_max_ms=%.3f "
-        "poll_cold_max_ms=%.3f redraw_max_ms=%.3f redraw_cold_max_ms=%.3f baseline_max_ms=%.3f load=%.2f\n",
+        "poll_cold_max_ms=%.3f redraw_max_ms=%.3f redraw_cold_max_ms=%.3f baseline_max_ms=%.3f "
+        "baseline_first_ms=%.3f load=%.2f\n",
         poll.median, pollCold.median, redraw.median, redrawCold.median, baseline.median, poll.median / baseline.median,
         pollCold.median / baseline.median, redraw.median / baseline.median, redrawCold.median / baseline.median,
-        poll.longest, pollCold.longest, redraw.longest, redrawCold.longest, baseline.longest, load);
+        poll.longest, pollCold.longest, redraw.longest, redrawCold.longest, baseline.longest, baseline.first, load);
     return 0;
 }

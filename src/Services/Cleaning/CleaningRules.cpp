@@ -237,6 +237,12 @@ SelectionTotals selectionTotals(const SelectionSources& sources) {
 
 std::vector<DeletionCandidate> safeCleanupCandidates(const SafeCleanupSources& sources) {
     std::vector<DeletionCandidate> all;
+    std::size_t most = 0;
+    if (sources.includingProjects)
+        for (const auto& group : sources.projectGroups) most += group.artifacts.size();
+    for (const auto& tool : sources.devTools) most += tool.paths.size();
+    for (const auto& item : sources.cacheItems) most += item.locations().size();
+    all.reserve(most);
     if (sources.includingProjects)
         for (const auto& group : sources.projectGroups)
             for (const auto& artifact : group.artifacts) {
@@ -255,14 +261,17 @@ std::vector<DeletionCandidate> safeCleanupCandidates(const SafeCleanupSources& s
                 sources.home));
         }
     }
+    // Only a path below the install data's folder can be one of its entries.
     const auto installDataRoot = MacOSInstallLeftovers::root();
+    const std::string installDataPrefix = installDataRoot.native() + "/";
     for (const auto& item : sources.cacheItems) {
         if (!sources.cacheCounts(item) || item.locations().empty()) continue;
         const auto title = cacheTitle(item);
         for (const auto& location : item.locations()) {
             const auto standardized = standardizedPath(location.path);
             if (!sources.isReachable(location.path) || !sources.isOfferedForCleanup(standardized) ||
-                MacOSInstallLeftovers::isEntryPath(standardized, installDataRoot))
+                (standardized.starts_with(installDataPrefix) &&
+                 MacOSInstallLeftovers::isEntryPath(standardized, installDataRoot)))
                 continue;
             all.push_back(
                 cacheLocationCandidate(item, title, location, sources.reinstallEvaluator, GitWorktreeStatus::clean));
