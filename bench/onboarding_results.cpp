@@ -1,15 +1,16 @@
 // The first run's reveal and results over a large scan: 20,000 cache items
 // with two folders each, 2,000 developer-tool folders and 5,000 project
 // artefacts. Timed on the main thread's CPU clock, median and longest of 30
-// runs: one poll of the reveal (the first twelve findings), one drawing of
-// the results (the snapshot of the candidates), and, as the honest baseline
-// in the same run, the safe-cleanup candidates alone, which both are made
-// from.
+// runs: one poll of the reveal (the first twelve findings) and one drawing
+// of the results (the snapshot), each right after a publication of the lists
+// and while nothing has changed, and, as the honest baseline in the same run,
+// the safe-cleanup candidates computed afresh, which both are made from.
 //
 //   bench_onboarding_results [work-folder]
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,17 +39,20 @@ SafetyLevel onboardingBenchLevel(std::mt19937_64& random) {
 struct OnboardingBenchFigure {
     double median = 0;
     double longest = 0;
+    double first = 0;
 };
 
+// `before` runs ahead of each timed run, outside the timing.
 template <typename Work>
-OnboardingBenchFigure onboardingBenchTimed(Work work) {
+OnboardingBenchFigure onboardingBenchTimed(Work work, const std::function<void()>& before = {}) {
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
+        if (before) before();
         const double start = threadMilliseconds();
         work();
         times.push_back(threadMilliseconds() - start);
     }
-    return {median(times), *std::max_element(times.begin(), times.end())};
+    return {median(times), *std::max_element(times.begin(), times.end()), times.front()};
 }
 
 }  // namespace
@@ -109,39 +113,61 @@ int main(int argc, char** argv) {
     store.setDevToolRepoStatusByPath(statuses);
     store.setProjectGroups(groups);
 
+    // The baseline: the candidates computed afresh, as a cleanup computes
+    // them when it starts. Its first run is the first after a scan, when the
+    // deletion policy has not yet answered for any folder; the later runs
+    // reuse those answers, as the application does until the next scan.
     std::size_t candidateCount = 0;
     const auto baseline =
         onboardingBenchTimed([&] { candidateCount = store.manualSafeCleanupCandidates(true).size(); });
+    // Right after a publication the first read computes the candidates again;
+    // the scan's git statuses stand for any publication of the lists, and
+    // publishing them is not part of the read.
+    const auto publish = [&] { store.setDevToolRepoStatusByPath(statuses); };
     std::size_t findingCount = 0;
+    const auto pollCold =
+        onboardingBenchTimed([&] { findingCount = store.onboardingScanFindings(12).size(); }, publish);
+    // The reveal's later polls, five a second, while nothing has changed.
     const auto poll = onboardingBenchTimed([&] { findingCount = store.onboardingScanFindings(12).size(); });
-    const auto candidates = store.manualSafeCleanupCandidates(true);
+    // The results step reads the snapshot once per text it shows.
     std::size_t categoryCount = 0;
+    const auto redrawCold =
+        onboardingBenchTimed([&] { categoryCount = store.onboardingResultsSnapshot().categories.size(); }, publish);
     const auto redraw =
-        onboardingBenchTimed([&] { categoryCount = store.onboardingResultsSnapshot(candidates).categories.size(); });
-    // The results step reads the snapshot without candidates in hand: the
-    // candidates and the snapshot together, once per text it shows.
-    const auto whole = onboardingBenchTimed([&] { (void)store.onboardingResultsSnapshot(); });
+        onboardingBenchTimed([&] { categoryCount = store.onboardingResultsSnapshot().categories.size(); });
+    // The grouping alone, over candidates in hand.
+    const auto candidates = store.manualSafeCleanupCandidates(true);
+    const auto grouping = onboardingBenchTimed([&] { (void)store.onboardingResultsSnapshot(candidates); });
 
     std::printf("%zu candidates, %zu findings in a poll, %zu categories\n", candidateCount, findingCount,
                 categoryCount);
-    std::printf("%-40s median %8.3f ms   longest %8.3f ms\n", "safe-cleanup candidates (baseline)", baseline.median,
-                baseline.longest);
-    std::printf("%-40s median %8.3f ms   longest %8.3f ms\n", "one poll: the first 12 findings", poll.median,
-                poll.longest);
-    std::printf("%-40s median %8.3f ms   longest %8.3f ms\n", "one redraw: the snapshot of candidates", redraw.median,
-                redraw.longest);
-    std::printf("%-40s median %8.3f ms   longest %8.3f ms\n", "candidates and snapshot together", whole.median,
-                whole.longest);
-    const double pollRatio = poll.median / baseline.median;
-    const double redrawRatio = redraw.median / baseline.median;
-    std::printf("targets: poll %.2f x baseline, %s; redraw %.2f x baseline, %s (each at most 2x and under 8 ms)\n",
-                pollRatio, pollRatio <= 2 && poll.longest < 8 ? "met" : "missed", redrawRatio,
-                redrawRatio <= 2 && redraw.longest < 8 ? "met" : "missed");
+    const auto line = [](const char* what, const OnboardingBenchFigure& figure) {
+        std::printf("%-52s median %9.3f ms   longest %9.3f ms\n", what, figure.median, figure.longest);
+    };
+    line("safe-cleanup candidates afresh (baseline)", baseline);
+    std::printf("%-52s        %9.3f ms\n", "  its first run, the first after a scan", baseline.first);
+    line("poll right after a publication", pollCold);
+    line("poll, nothing changed", poll);
+    line("redraw right after a publication", redrawCold);
+    line("redraw, nothing changed", redraw);
+    line("grouping of candidates in hand", grouping);
+    const auto met = [&](const OnboardingBenchFigure& figure) {
+        return figure.median <= 2 * baseline.median && figure.longest < 8;
+    };
+    std::printf(
+        "targets (at most 2x the baseline and under 8 ms): poll after a publication %s, poll %s, redraw after a "
+        "publication %s, redraw %s\n",
+        met(pollCold) ? "met" : "missed", met(poll) ? "met" : "missed", met(redrawCold) ? "met" : "missed",
+        met(redraw) ? "met" : "missed");
     const double load = printLoad("at the end");
     std::filesystem::remove_all(machine.work);
     std::printf(
-        "onboarding_results poll_ms=%.3f redraw_ms=%.3f baseline_ms=%.3f ratio_poll=%.2f ratio_redraw=%.2f "
-        "poll_max_ms=%.3f redraw_max_ms=%.3f load=%.2f\n",
-        poll.median, redraw.median, baseline.median, pollRatio, redrawRatio, poll.longest, redraw.longest, load);
+        "onboarding_results poll_ms=%.3f poll_cold_ms=%.3f redraw_ms=%.3f redraw_cold_ms=%.3f baseline_ms=%.3f "
+        "ratio_poll=%.3f ratio_poll_cold=%.2f ratio_redraw=%.3f ratio_redraw_cold=%.2f poll_max_ms=%.3f "
+        "poll_cold_max_ms=%.3f redraw_max_ms=%.3f redraw_cold_max_ms=%.3f baseline_max_ms=%.3f "
+        "baseline_first_ms=%.3f load=%.2f\n",
+        poll.median, pollCold.median, redraw.median, redrawCold.median, baseline.median, poll.median / baseline.median,
+        pollCold.median / baseline.median, redraw.median / baseline.median, redrawCold.median / baseline.median,
+        poll.longest, pollCold.longest, redraw.longest, redrawCold.longest, baseline.longest, baseline.first, load);
     return 0;
 }

@@ -47,6 +47,19 @@ void forEachSelectedArtifact(const SelectionSources& sources, Each each) {
 }  // namespace
 
 std::string cacheLocationLabel(const CacheLocation& location) {
+    // A standardized path is searched as text: splitting it into components
+    // cost more than the rest of a candidate.
+    const std::string& text = location.path.native();
+    const std::string& folder = location.folderName;
+    if (!folder.empty() && folder.find('/') == std::string::npos && isStandardizedAbsolutePath(text)) {
+        const std::string needle = "/Library/Application Support/" + folder;
+        for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+            const auto end = at + needle.size();
+            if (end == text.size()) break;
+            if (text[end] == '/') return text.substr(end + 1);
+        }
+        return folder;
+    }
     std::vector<std::string> components;
     for (const auto& component : location.path) components.push_back(component.string());
     if (components.size() < 3) return location.folderName;
@@ -63,7 +76,9 @@ std::string cacheLocationLabel(const CacheLocation& location) {
 }
 
 ReinstallSafetyStatus cacheReinstallStatus(const std::filesystem::path& path, const ReinstallEvaluator& evaluator) {
-    if (lowercased(path.filename().string()) == "deriveddata") return ReinstallSafetyStatus::notApplicable;
+    std::string_view name = path.native();
+    if (const auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    if (equalIgnoringCase(name, "deriveddata")) return ReinstallSafetyStatus::notApplicable;
     return evaluator ? evaluator(path) : ReinstallSafetyStatus::notApplicable;
 }
 
@@ -134,6 +149,36 @@ DeletionCandidate artifactCandidate(const ProjectCacheArtifact& artifact) {
             std::nullopt};
 }
 
+namespace {
+
+// The safe cleanup's own list is built for the purpose: its candidates move
+// into the result instead of being copied, and a path already in standard
+// form is its own key.
+std::vector<DeletionCandidate> firstPerStandardizedPathLargestFirst(std::vector<DeletionCandidate>&& candidates) {
+    std::vector<std::size_t> keptIndexes;
+    keptIndexes.reserve(candidates.size());
+    {
+        std::vector<std::string> ownedKeys;  // only paths that were not standardized
+        std::unordered_set<std::string_view> seen;
+        seen.reserve(candidates.size());
+        ownedKeys.reserve(candidates.size());
+        for (std::size_t index = 0; index < candidates.size(); ++index) {
+            const std::string& text = candidates[index].path.native();
+            std::string_view key = text;
+            if (!isStandardizedAbsolutePath(text)) key = ownedKeys.emplace_back(standardizedPath(text));
+            if (seen.insert(key).second) keptIndexes.push_back(index);
+        }
+    }
+    std::stable_sort(keptIndexes.begin(), keptIndexes.end(),
+                     [&](std::size_t a, std::size_t b) { return candidates[a].sizeBytes > candidates[b].sizeBytes; });
+    std::vector<DeletionCandidate> kept;
+    kept.reserve(keptIndexes.size());
+    for (const auto index : keptIndexes) kept.push_back(std::move(candidates[index]));
+    return kept;
+}
+
+}  // namespace
+
 std::vector<DeletionCandidate> firstPerPathLargestFirst(const std::vector<DeletionCandidate>& candidates,
                                                         bool compareStandardized) {
     std::unordered_set<std::string> seen;
@@ -192,6 +237,12 @@ SelectionTotals selectionTotals(const SelectionSources& sources) {
 
 std::vector<DeletionCandidate> safeCleanupCandidates(const SafeCleanupSources& sources) {
     std::vector<DeletionCandidate> all;
+    std::size_t most = 0;
+    if (sources.includingProjects)
+        for (const auto& group : sources.projectGroups) most += group.artifacts.size();
+    for (const auto& tool : sources.devTools) most += tool.paths.size();
+    for (const auto& item : sources.cacheItems) most += item.locations().size();
+    all.reserve(most);
     if (sources.includingProjects)
         for (const auto& group : sources.projectGroups)
             for (const auto& artifact : group.artifacts) {
@@ -210,19 +261,23 @@ std::vector<DeletionCandidate> safeCleanupCandidates(const SafeCleanupSources& s
                 sources.home));
         }
     }
+    // Only a path below the install data's folder can be one of its entries.
+    const auto installDataRoot = MacOSInstallLeftovers::root();
+    const std::string installDataPrefix = installDataRoot.native() + "/";
     for (const auto& item : sources.cacheItems) {
         if (!sources.cacheCounts(item) || item.locations().empty()) continue;
         const auto title = cacheTitle(item);
         for (const auto& location : item.locations()) {
             const auto standardized = standardizedPath(location.path);
             if (!sources.isReachable(location.path) || !sources.isOfferedForCleanup(standardized) ||
-                MacOSInstallLeftovers::isEntryPath(standardized, MacOSInstallLeftovers::root()))
+                (standardized.starts_with(installDataPrefix) &&
+                 MacOSInstallLeftovers::isEntryPath(standardized, installDataRoot)))
                 continue;
             all.push_back(
                 cacheLocationCandidate(item, title, location, sources.reinstallEvaluator, GitWorktreeStatus::clean));
         }
     }
-    return firstPerPathLargestFirst(all, true);
+    return firstPerStandardizedPathLargestFirst(std::move(all));
 }
 
 std::vector<DeletionCandidate> gitCleanCandidates(const std::vector<DeletionCandidate>& candidates,

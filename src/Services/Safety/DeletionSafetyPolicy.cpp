@@ -1,5 +1,6 @@
 #include "Services/Safety/DeletionSafetyPolicyDetail.h"
 
+#include <algorithm>
 #include <array>
 
 #include "Platform/Trash.h"
@@ -104,6 +105,15 @@ DeletionSafetyDecision allowedUnlessRelocated(const std::string& path, const std
                                                              : DeletionSafetyDecision::protected_;
 }
 
+// Both places of the app model cache are named after it, so a path that
+// does not name it lies in neither; the full rule reads the machine's
+// program table on every call, which a scan of thousands of folders feels.
+bool namesModelCache(std::string_view path) {
+    constexpr std::string_view name = "huggingface";
+    return std::search(path.begin(), path.end(), name.begin(), name.end(),
+                       [](char a, char b) { return asciiLower(a) == b; }) != path.end();
+}
+
 // The protected-place rules over a standardized path and a home path; the
 // public forms take a URL and the cached home.
 bool isProtectedSystemCachePath(const std::string& path, const std::string& home) {
@@ -193,7 +203,8 @@ DeletionSafetyDecision evaluate(const fs::path& url) {
     if (isSameOrInside(path, home + "/Library/Application Support/JetBrains"))
         return DeletionSafetyDecision::protected_;
     if (isProtectedJetBrainsCachePath(path, home)) return DeletionSafetyDecision::protected_;
-    if (AIModelScanPolicy::isAppModelCachePath(path, home)) return DeletionSafetyDecision::protected_;
+    if (namesModelCache(path) && AIModelScanPolicy::isAppModelCachePath(path, home))
+        return DeletionSafetyDecision::protected_;
     if (isProtectedLinuxPlace(path, context->linux)) return DeletionSafetyDecision::protected_;
 
     if (isSameOrInsideAny(path, context->whitelistedPrefixes)) return DeletionSafetyDecision::allowed;

@@ -95,6 +95,7 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
     recordFullDiskAccess();
     scanRecords_ = scanRecordStore_.allRecords();
     connectGateSignals();
+    connectKeptSafeCleanupReads();
 }
 
 KestroStore::~KestroStore() = default;
@@ -252,6 +253,7 @@ void KestroStore::connectGateSignals() {
 
 void KestroStore::invalidateSafeCleanupSummary() {
     state_.cachedSafeCleanupSummary.reset();
+    state_.onboardingResultsMemo.reset();
 }
 
 void KestroStore::categoryInputsDidChange() {

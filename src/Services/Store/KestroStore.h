@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -438,6 +439,29 @@ public:
         DeletionCandidates highRiskDeletionStagingCandidates;
         CleanupTrigger stagedDeletionTrigger = CleanupTrigger::manual;
         std::optional<SafeCleanupSummary> cachedSafeCleanupSummary;
+        // The onboarding reads of the safe-cleanup candidates, kept until
+        // their inputs change; dropped with the safe-cleanup summary.
+        struct OnboardingResultsMemo {
+            bool fullAccess = false;
+            int exclusionRevision = 0;
+            std::uint64_t policyGeneration = 0;
+            std::vector<DeletionCandidate> candidates;
+            std::optional<OnboardingResultsSnapshot> snapshot;
+            std::optional<std::pair<std::size_t, std::vector<OnboardingScanFinding>>> findings;  // by limit
+        };
+        std::optional<OnboardingResultsMemo> onboardingResultsMemo;
+        // The deletion policy's and the reinstall rules' answers for the
+        // cache folders a safe cleanup would take, by path text as given.
+        // They belong to one scan, one access state and one set of roots;
+        // the removers ask the policy again before anything moves.
+        struct SafeCleanupPathAnswers {
+            int scanGeneration = 0;
+            bool fullAccess = false;
+            std::uint64_t policyGeneration = 0;
+            std::unordered_map<std::string, bool> offered;
+            std::unordered_map<std::string, ReinstallSafetyStatus> reinstall;
+        };
+        SafeCleanupPathAnswers safeCleanupPathAnswers;
     };
     const UnpublishedState& unpublished() const { return state_; }
     UnpublishedState& unpublished() { return state_; }
@@ -734,6 +758,11 @@ public:
     // The findings of the first `limit` safe-cleanup candidates, in the
     // store's order: one poll of the first scan's reveal.
     std::vector<OnboardingScanFinding> onboardingScanFindings(std::size_t limit);
+    // The safe-cleanup candidates, projects included, as the two reads
+    // above last computed them: computed again only once the lists, the
+    // access flag or the exclusions they read have changed. What they show
+    // may lag the disk; the removers re-check every path before it moves.
+    const Candidates& keptSafeCleanupCandidates();
     // What the current safe-cleanup candidates, projects included, hold in
     // the privacy-protected places; starts no scan.
     LockedPlacesFindings lockedPlacesFindings();
@@ -1248,6 +1277,7 @@ private:
     std::optional<RowChanges> knownRowChanges_;
     void readPersistedCounters();
     void connectGateSignals();
+    void connectKeptSafeCleanupReads();
     void dropRowsLockedByRevokedAccess();
     void recordFullDiskAccess();
 

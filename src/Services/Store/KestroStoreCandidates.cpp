@@ -2,6 +2,7 @@
 
 #include "Platform/UserDefaults.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Safety/PolicyContext.h"
 #include "Services/Simulators/SimulatorRuntimeDownloads.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Utilities/StandardizedPath.h"
@@ -53,9 +54,32 @@ bool KestroStore::confirmationRemovesSimulators(const Candidates& candidates) co
 
 KestroStore::Candidates KestroStore::manualSafeCleanupCandidates(bool includingProjects) {
     const bool fullAccess = hasFullDiskAccess();
-    auto offered = cleaning_.isOfferedForCleanup;
-    if (!offered)
-        offered = [](const std::filesystem::path& url) { return DeletionSafetyPolicy::isOfferedForCleanup(url); };
+    // Over a large home the policy's refusal rules and the reinstall rules
+    // cost far more than the rest of a candidate, and the overview, the
+    // menu and the first run ask for the same folders again and again.
+    auto& answers = state_.safeCleanupPathAnswers;
+    const auto policyGeneration = DeletionSafetyPolicy::policyContext()->generation;
+    if (answers.scanGeneration != state_.scanGeneration || answers.fullAccess != fullAccess ||
+        answers.policyGeneration != policyGeneration) {
+        answers = {};
+        answers.scanGeneration = state_.scanGeneration;
+        answers.fullAccess = fullAccess;
+        answers.policyGeneration = policyGeneration;
+    }
+    const auto& policyOffers = cleaning_.isOfferedForCleanup;
+    const auto offered = [&answers, &policyOffers](const std::filesystem::path& url) {
+        const auto [known, isNew] = answers.offered.try_emplace(url.native(), false);
+        if (isNew) known->second = policyOffers ? policyOffers(url) : DeletionSafetyPolicy::isOfferedForCleanup(url);
+        return known->second;
+    };
+    const auto& evaluator = cleaning_.reinstallEvaluator;
+    CleaningRules::ReinstallEvaluator reinstall;
+    if (evaluator)
+        reinstall = [&answers, &evaluator](const std::filesystem::path& url) {
+            const auto [known, isNew] = answers.reinstall.try_emplace(url.native(), ReinstallSafetyStatus{});
+            if (isNew) known->second = evaluator(url);
+            return known->second;
+        };
     CleaningRules::SafeCleanupSources sources{
         cacheItems(),
         devTools(),
@@ -70,7 +94,7 @@ KestroStore::Candidates KestroStore::manualSafeCleanupCandidates(bool includingP
             return fullAccess || isReadableWithoutFullDiskAccess(url);
         },
         offered,
-        cleaning_.reinstallEvaluator};
+        reinstall};
     return CleaningRules::safeCleanupCandidates(sources);
 }
 

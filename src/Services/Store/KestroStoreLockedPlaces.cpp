@@ -1,6 +1,9 @@
 #include "Services/Store/KestroStore.h"
 
+#include <algorithm>
+
 #include "Platform/PlatformRoots.h"
+#include "Services/Safety/PolicyContext.h"
 
 // What a Full Disk Access grant reveals: the safe junk that lay in the
 // places the scanners could not read before.
@@ -14,8 +17,44 @@ OnboardingResultsSnapshot KestroStore::onboardingResultsSnapshot(const Candidate
     return OnboardingResults::snapshot(candidates, cacheItems());
 }
 
+void KestroStore::connectKeptSafeCleanupReads() {
+    // A setter announces the new value before its observer runs, and a
+    // screen may read the figures in its slot: the kept reads go first,
+    // ahead of every slot connected later.
+    const auto inputs = {
+        &KestroStore::cacheItemsChanged,        &KestroStore::devToolsChanged,
+        &KestroStore::projectGroupsChanged,     &KestroStore::devToolRepoStatusByPathChanged,
+        &KestroStore::hasFullDiskAccessChanged, &KestroStore::excludedPathsChanged,
+    };
+    for (auto signal : inputs) connect(this, signal, this, [this] { state_.onboardingResultsMemo.reset(); });
+}
+
+const KestroStore::Candidates& KestroStore::keptSafeCleanupCandidates() {
+    // The reveal polls five times a second and the results read the
+    // snapshot once per text they show; over a large home one computation
+    // of the candidates is far too long to repeat for an unchanged list.
+    // The lists themselves drop the memo when they are published.
+    const bool fullAccess = hasFullDiskAccess();
+    const auto generation = DeletionSafetyPolicy::policyContext()->generation;
+    auto& memo = state_.onboardingResultsMemo;
+    if (!memo || memo->fullAccess != fullAccess || memo->exclusionRevision != state_.exclusionRevision ||
+        memo->policyGeneration != generation) {
+        memo.reset();
+        UnpublishedState::OnboardingResultsMemo fresh;
+        fresh.fullAccess = fullAccess;
+        fresh.exclusionRevision = state_.exclusionRevision;
+        fresh.policyGeneration = generation;
+        fresh.candidates = manualSafeCleanupCandidates(true);
+        memo = std::move(fresh);
+    }
+    return memo->candidates;
+}
+
 OnboardingResultsSnapshot KestroStore::onboardingResultsSnapshot() {
-    return onboardingResultsSnapshot(manualSafeCleanupCandidates(true));
+    const auto& candidates = keptSafeCleanupCandidates();
+    auto& memo = *state_.onboardingResultsMemo;
+    if (!memo.snapshot) memo.snapshot = onboardingResultsSnapshot(candidates);
+    return *memo.snapshot;
 }
 
 std::vector<OnboardingScanFinding> KestroStore::onboardingFindings(const Candidates& candidates) const {
@@ -23,9 +62,14 @@ std::vector<OnboardingScanFinding> KestroStore::onboardingFindings(const Candida
 }
 
 std::vector<OnboardingScanFinding> KestroStore::onboardingScanFindings(std::size_t limit) {
-    auto candidates = manualSafeCleanupCandidates(true);
-    if (candidates.size() > limit) candidates.resize(limit);
-    return onboardingFindings(candidates);
+    const auto& candidates = keptSafeCleanupCandidates();
+    auto& memo = *state_.onboardingResultsMemo;
+    if (!memo.findings || memo.findings->first != limit) {
+        const Candidates first(candidates.begin(),
+                               candidates.begin() + static_cast<std::ptrdiff_t>(std::min(limit, candidates.size())));
+        memo.findings.emplace(limit, onboardingFindings(first));
+    }
+    return memo.findings->second;
 }
 
 LockedPlacesFindings KestroStore::lockedPlacesFindings() {

@@ -80,21 +80,32 @@ bool isSystemJunkCacheItem(const CacheItem& item) {
 
 std::vector<OnboardingResultsCategory> categories(const std::vector<DeletionCandidate>& candidates,
                                                   const std::vector<CacheItem>& cacheItems) {
-    // A path shared by several items belongs to the first of them.
+    // A path shared by several items belongs to the first of them. Only the
+    // candidates' paths are keyed, and each item is judged once however
+    // many of its folders are candidates.
     std::unordered_map<std::string, const CacheItem*> itemByPath;
+    itemByPath.reserve(candidates.size());
+    for (const auto& candidate : candidates) itemByPath.try_emplace(standardizedPath(candidate.path), nullptr);
     for (const auto& item : cacheItems)
-        for (const auto& path : item.standardizedPaths()) itemByPath.try_emplace(path, &item);
+        for (const auto& path : item.standardizedPaths())
+            if (const auto found = itemByPath.find(path); found != itemByPath.end() && !found->second)
+                found->second = &item;
 
+    std::unordered_map<const CacheItem*, Kind> kindByItem;
+    const auto kindOf = [&](const CacheItem* item) {
+        if (!item) return Kind::devArtifacts;
+        const auto [known, isNew] = kindByItem.try_emplace(item, Kind::appCaches);
+        if (isNew) {
+            if (isBrowserCacheItem(*item))
+                known->second = Kind::browserCaches;
+            else if (isSystemJunkCacheItem(*item))
+                known->second = Kind::systemJunk;
+        }
+        return known->second;
+    };
     std::array<std::int64_t, 4> totals{};
     for (const auto& candidate : candidates) {
-        const auto found = itemByPath.find(standardizedPath(candidate.path));
-        Kind kind = Kind::appCaches;
-        if (found == itemByPath.end())
-            kind = Kind::devArtifacts;
-        else if (isBrowserCacheItem(*found->second))
-            kind = Kind::browserCaches;
-        else if (isSystemJunkCacheItem(*found->second))
-            kind = Kind::systemJunk;
+        const Kind kind = kindOf(itemByPath.at(standardizedPath(candidate.path)));
         totals[static_cast<std::size_t>(kind)] += candidate.sizeBytes;
     }
 
@@ -119,23 +130,38 @@ std::vector<OnboardingScanFinding> findings(const std::vector<DeletionCandidate>
                                             const std::vector<ProjectGroup>& projectGroups) {
     std::vector<OnboardingScanFinding> result;
     if (candidates.empty()) return result;
-    // Later writes win: a cache item over a tool over a project.
-    std::unordered_map<std::string, OnboardingFindingIcon> iconByPath;
+    // Only the candidates' own paths are looked up, and a finding is copied
+    // only into the rows that show it: a poll asks for a dozen rows of lists
+    // that can run to tens of thousands.
+    using Lister = std::variant<std::monostate, const CacheItem*, const DevTool*, const ProjectGroup*>;
+    std::unordered_map<std::string, Lister> listerByPath;
+    for (const auto& candidate : candidates) listerByPath.try_emplace(standardizedPath(candidate.path));
+    const auto claim = [&](const std::filesystem::path& path, Lister lister) {
+        const auto& text = path.native();
+        const auto found = listerByPath.find(isStandardizedAbsolutePath(text) ? text : standardizedPath(path));
+        if (found != listerByPath.end()) found->second = lister;
+    };
+    // Later claims win: a cache item over a tool over a project.
     for (const auto& group : projectGroups)
-        for (const auto& artifact : group.artifacts)
-            iconByPath.insert_or_assign(standardizedPath(artifact.path), group);
+        for (const auto& artifact : group.artifacts) claim(artifact.path, &group);
     for (const auto& tool : devTools)
-        for (const auto& path : tool.paths) iconByPath.insert_or_assign(standardizedPath(path), tool);
+        for (const auto& path : tool.paths) claim(path, &tool);
     for (const auto& item : cacheItems)
-        for (const auto& location : item.locations())
-            iconByPath.insert_or_assign(standardizedPath(location.path), item);
+        for (const auto& location : item.locations()) claim(location.path, &item);
 
     result.reserve(candidates.size());
     for (const auto& candidate : candidates) {
         auto path = standardizedPath(candidate.path);
-        const auto icon = iconByPath.find(path);
+        const auto& lister = listerByPath.at(path);
+        OnboardingFindingIcon icon{std::string("folder.fill")};
+        if (const auto* item = std::get_if<const CacheItem*>(&lister))
+            icon = **item;
+        else if (const auto* tool = std::get_if<const DevTool*>(&lister))
+            icon = **tool;
+        else if (const auto* group = std::get_if<const ProjectGroup*>(&lister))
+            icon = **group;
         result.push_back({std::move(path), candidate.title, formatBytes(std::max<std::int64_t>(0, candidate.sizeBytes)),
-                          icon == iconByPath.end() ? OnboardingFindingIcon{std::string("folder.fill")} : icon->second});
+                          std::move(icon)});
     }
     return result;
 }

@@ -82,7 +82,8 @@ void OnboardingFlowModel::setStore(KestroStore* store) {
             connections_.push_back(connect(store_, signal, this, &OnboardingFlowModel::progressChanged));
         for (auto signal :
              {&KestroStore::cacheItemsChanged, &KestroStore::cacheItemsRevisionChanged, &KestroStore::devToolsChanged,
-              &KestroStore::projectGroupsChanged, &KestroStore::interactiveSafeCleanupRemovedPathsChanged})
+              &KestroStore::projectGroupsChanged, &KestroStore::devToolRepoStatusByPathChanged,
+              &KestroStore::hasFullDiskAccessChanged, &KestroStore::interactiveSafeCleanupRemovedPathsChanged})
             connections_.push_back(connect(store_, signal, this, &OnboardingFlowModel::resultsChanged));
         connections_.push_back(connect(store_, &KestroStore::interactiveSafeCleanupSessionChanged, this,
                                        &OnboardingFlowModel::followSession));

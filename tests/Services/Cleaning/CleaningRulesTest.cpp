@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Services/Cleaning/CleaningRules.h"
+#include "Services/PrivilegedHelper/MacOSInstallLeftovers.h"
 #include "Utilities/StandardizedPath.h"
 
 using namespace vantorel;
@@ -191,6 +192,77 @@ TEST(SafeCleanupCandidates, ArtefactWinsOverCacheAndTiesKeepCollectionOrder) {
         EXPECT_EQ(candidates[0].title, projects ? "Build output" : "Headline");
         EXPECT_EQ(candidates[1].path, projects ? fs::path("/tool/a") : shared);
     }
+}
+
+TEST(SafeCleanupCandidates, EveryRuleAndTheOrderArePinned) {
+    const std::string home = "/Users/t";
+    const fs::path installEntry = MacOSInstallLeftovers::root() / "Staged";
+    ProjectGroup group{"p", home + "/p", {ProjectType::node}, {}};
+    group.artifacts = {
+        artifact(home + "/p/node_modules", 30, ReinstallSafetyStatus::reinstallable, GitWorktreeStatus::unknown),
+        artifact(home + "/p/target", 90), artifact(home + "/q/build", 80)};
+    std::vector<DevTool> tools{tool("cargo", {home + "/.cargo/registry", home + "/.cargo/git"}, 70,
+                                    {{home + "/.cargo/registry", 40}, {home + "/.cargo/git", 30}}),
+                               tool("skipped", {home + "/.skipped"}, 99, {})};
+    std::vector<CacheItem> caches{
+        CacheItem(std::string("app"),
+                  std::vector<CacheLocation>{
+                      location(home + "/Library/Caches/a", 30, "a"), location(home + "/Library/Caches/./b", 50, "b"),
+                      location(home + "/Library/Caches/refused", 60, "refused"),
+                      location(home + "/Library/Caches/locked", 70, "locked"), location(installEntry, 75, "Staged"),
+                      location(home + "/p/node_modules", 20, "node_modules"),
+                      location(home + "/.cargo/./registry", 20, "registry")},
+                  "App", false, safety(SafetyLevel::safe), ReinstallSafetyStatus::notApplicable,
+                  GitWorktreeStatus::clean),
+        CacheItem(std::nullopt, location(home + "/Library/Caches/uncounted", 95, "uncounted"), "Other", false,
+                  safety(SafetyLevel::safe), ReinstallSafetyStatus::notApplicable, GitWorktreeStatus::clean)};
+    std::map<std::string, GitWorktreeStatus> statuses{{home + "/.cargo/registry", GitWorktreeStatus::clean}};
+    std::vector<std::string> offeredAsked;
+    SafeCleanupSources sources{
+        caches,
+        tools,
+        {group},
+        statuses,
+        home,
+        true,
+        [](const CacheItem& item) { return item.appName != "Other"; },
+        [](const DevTool& t) { return t.paths.front().filename() != ".skipped"; },
+        [](const ProjectCacheArtifact& a) { return a.path.filename() != "target"; },
+        [](const fs::path& url) { return url.filename() != "build" && url.filename() != "locked"; },
+        [&](const fs::path& url) {
+            offeredAsked.push_back(url.string());
+            return url.filename() != "refused";
+        },
+        [](const fs::path&) { return ReinstallSafetyStatus::reinstallable; }};
+    const auto candidates = safeCleanupCandidates(sources);
+
+    const struct {
+        std::string path;
+        std::string title;
+        int64_t bytes;
+        GitWorktreeStatus git;
+        ReinstallSafetyStatus reinstall;
+    } expected[] = {
+        // Largest first; equal sizes keep projects, then tools, then caches.
+        {home + "/Library/Caches/./b", "App", 50, GitWorktreeStatus::clean, ReinstallSafetyStatus::reinstallable},
+        {home + "/.cargo/registry", "Headline", 40, GitWorktreeStatus::clean, ReinstallSafetyStatus::notApplicable},
+        {home + "/p/node_modules", "Build output", 30, GitWorktreeStatus::clean, ReinstallSafetyStatus::reinstallable},
+        {home + "/.cargo/git", "Headline", 30, GitWorktreeStatus::unknown, ReinstallSafetyStatus::notApplicable},
+        {home + "/Library/Caches/a", "App", 30, GitWorktreeStatus::clean, ReinstallSafetyStatus::reinstallable},
+    };
+    ASSERT_EQ(candidates.size(), std::size(expected));
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        EXPECT_EQ(candidates[i].path.string(), expected[i].path) << i;
+        EXPECT_EQ(candidates[i].title, expected[i].title) << i;
+        EXPECT_EQ(candidates[i].sizeBytes, expected[i].bytes) << i;
+        EXPECT_EQ(candidates[i].gitStatus, expected[i].git) << i;
+        EXPECT_EQ(candidates[i].reinstallSafety, expected[i].reinstall) << i;
+    }
+    // Only reachable cache folders are put to the policy, standardized; an
+    // install-data entry is refused whatever the policy says.
+    EXPECT_EQ(offeredAsked, (std::vector<std::string>{home + "/Library/Caches/a", home + "/Library/Caches/b",
+                                                      home + "/Library/Caches/refused", installEntry.string(),
+                                                      home + "/p/node_modules", home + "/.cargo/registry"}));
 }
 
 TEST(GitCleanCandidates, ADirtyFolderKeepsItsWholeToolOut) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "StoreFixture.h"
 #include "Utilities/Formatting.h"
 
@@ -128,6 +130,108 @@ TEST_F(OnboardingResultsTest, ScanFindingsTakeTheFirstOfTheStoresCandidates) {
         for (std::size_t i = 0; i < findings.size(); ++i)
             EXPECT_EQ(findings[i].id, standardizedPath(candidates[i].path)) << "the store's order";
     }
+}
+
+TEST_F(OnboardingResultsTest, TheRevealAndTheResultsComputeOncePerChangeOfWhatTheyRead) {
+    // The deletion policy is asked once per folder and scan; the reveal's
+    // polls and the results' reads compute once per publication.
+    auto made = dependencies();
+    auto asked = std::make_shared<int>(0);
+    made.cleaning.isOfferedForCleanup = [asked](const std::filesystem::path&) {
+        ++*asked;
+        return true;
+    };
+    const auto counted = makeStore(std::move(made));
+    const auto cleanItem = [&](const std::filesystem::path& path, int64_t bytes) {
+        auto item = pathItem(path, bytes);
+        item.gitStatus = GitWorktreeStatus::clean;
+        return item;
+    };
+    const auto plain = home.path("Library/Caches/com.example.app");
+    const auto music = home.path("Library/Caches/com.apple.Music");
+    counted->setCacheItems({cleanItem(plain, 100)});
+    EXPECT_EQ(counted->onboardingResultsSnapshot().totalBytes, 100);
+    const int once = *asked;
+    ASSERT_GT(once, 0);
+    for (int poll = 0; poll < 5; ++poll) {
+        EXPECT_EQ(counted->onboardingScanFindings(12).size(), 1u);
+        EXPECT_EQ(counted->onboardingResultsSnapshot().totalBytes, 100);
+    }
+    EXPECT_EQ(*asked, once) << "an unchanged list is not computed again";
+    // A new scan asks the policy again, but only once its lists are read
+    // afresh: the kept reads stand until something is published.
+    ++counted->unpublished().scanGeneration;
+    (void)counted->onboardingScanFindings(12);
+    (void)counted->onboardingResultsSnapshot();
+    EXPECT_EQ(*asked, once);
+    (void)counted->manualSafeCleanupCandidates(true);
+    (void)counted->manualSafeCleanupCandidates(true);
+    EXPECT_EQ(*asked, 2 * once) << "once per folder and scan";
+
+    const auto tool = devTool("cargo", {home.path(".cargo/registry")}, 20);
+    auto group = project(home.path("Code/web"), {"node_modules"});
+    group.artifacts[0].safetyInfo = safety();
+    group.artifacts[0].reinstallSafety = ReinstallSafetyStatus::notApplicable;
+    group.artifacts[0].gitStatus = GitWorktreeStatus::clean;
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        int64_t total;
+    } changes[] = {
+        {"a new size",
+         [&] {
+             counted->setCacheItems({cleanItem(plain, 300), cleanItem(music, 7)});
+         },
+         307},
+        {"a tool not yet known clean", [&] { counted->setDevTools({tool}); }, 307},
+        {"its folders known clean",
+         [&] {
+             counted->setDevToolRepoStatusByPath({{tool.standardizedPaths[0], GitWorktreeStatus::clean}});
+         },
+         327},
+        {"a project", [&] { counted->setProjectGroups({group}); }, 377},
+        // Taking access back also drops the rows it had revealed.
+        {"access taken back", [&] { counted->setHasFullDiskAccess(false); }, 370},
+        {"access granted", [&] { counted->setHasFullDiskAccess(true); }, 370},
+        {"the locked row found again",
+         [&] {
+             counted->setCacheItems({cleanItem(plain, 300), cleanItem(music, 7)});
+         },
+         377},
+        {"the cache gone", [&] { counted->setCacheItems({}); }, 70},
+    };
+    for (const auto& [change, apply, total] : changes) {
+        (void)counted->onboardingScanFindings(12);
+        apply();
+        const auto fresh = counted->manualSafeCleanupCandidates(true);
+        EXPECT_EQ(counted->onboardingResultsSnapshot(), counted->onboardingResultsSnapshot(fresh)) << change;
+        EXPECT_EQ(counted->onboardingResultsSnapshot().totalBytes, total) << change;
+        const auto findings = counted->onboardingScanFindings(12);
+        ASSERT_EQ(findings.size(), fresh.size()) << change;
+        for (std::size_t i = 0; i < findings.size(); ++i) {
+            EXPECT_EQ(findings[i].id, standardizedPath(fresh[i].path)) << change;
+            EXPECT_EQ(findings[i].formattedSize, formatBytes(fresh[i].sizeBytes)) << change;
+        }
+    }
+}
+
+TEST_F(OnboardingResultsTest, AReadInTheSlotOfAPublicationSeesWhatWasPublished) {
+    const auto path = home.path("Library/Caches/com.example.app");
+    auto item = pathItem(path, 100);
+    item.gitStatus = GitWorktreeStatus::clean;
+    store->setCacheItems({item});
+    ASSERT_EQ(store->onboardingResultsSnapshot().totalBytes, 100);
+    std::vector<int64_t> seen;
+    const auto read = [&] { seen.push_back(store->onboardingResultsSnapshot().totalBytes); };
+    QObject::connect(store.get(), &KestroStore::cacheItemsChanged, store.get(), read);
+    QObject::connect(store.get(), &KestroStore::devToolRepoStatusByPathChanged, store.get(), read);
+    auto larger = pathItem(path, 300);
+    larger.gitStatus = GitWorktreeStatus::clean;
+    store->setCacheItems({larger});
+    const auto tool = devTool("cargo", {home.path(".cargo/registry")}, 20);
+    store->setDevTools({tool});
+    store->setDevToolRepoStatusByPath({{tool.standardizedPaths[0], GitWorktreeStatus::clean}});
+    EXPECT_EQ(seen, (std::vector<int64_t>{300, 320}));
 }
 
 }  // namespace

@@ -167,6 +167,83 @@ TEST_F(OnboardingViews, ResultsBelowFiveMebibytesHaveNoComparisonAndOnlyBrowserC
     EXPECT_EQ(textOf(QStringLiteral("onboarding.results.total")), "4 MB");
 }
 
+// The flow under the window's sheets, overlays and alerts, as the main
+// window lays them out while onboarding runs.
+class OnboardingUnderPresentations : public OnboardingViews {
+protected:
+    void showWithPresentations() {
+        QQmlEngine::setObjectOwnership(&flow, QQmlEngine::CppOwnership);
+        QQmlEngine::setObjectOwnership(store.get(), QQmlEngine::CppOwnership);
+        window = harness.create(
+            QStringLiteral(R"(import QtQuick
+import QtQuick.Window
+import Vantorel
+Window {
+    id: window
+    required property OnboardingFlowModel flow
+    required property QtObject store
+    visible: true
+    width: 980
+    height: 640
+    color: AppColors.surfaceBase
+    OnboardingFlowView {
+        anchors.fill: parent
+        flow: window.flow
+    }
+    CleanupPresentations {
+        anchors.fill: parent
+        z: 10
+        store: window.store
+        isLifecycleActive: false
+    }
+})"),
+            {{"flow", QVariant::fromValue(&flow)}, {"store", QVariant::fromValue(static_cast<QObject*>(store.get()))}});
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(quickWindow()));
+        QmlHarness::process(50);
+    }
+    void click(const QString& name) {
+        auto* item = shown(name);
+        ASSERT_TRUE(item) << name.toStdString();
+        QTest::mouseClick(quickWindow(), Qt::LeftButton, {},
+                          item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+        QmlHarness::process(50);
+    }
+};
+
+TEST_F(OnboardingUnderPresentations, AFailedCleanupSaysSomethingWentWrongOverTheFlowAndCanBePressedAgain) {
+    AppearanceOverride appearance(QStringLiteral("light"), true);
+    store->setCacheItems({safeCache("com.spotify.client", 3'400'000)});
+    showWithPresentations();
+    reachResults();
+    ASSERT_EQ(textOf(QStringLiteral("onboarding.clean.title")), "Move 3.4 MB to Trash");
+
+    deleter->throws = true;
+    click(QStringLiteral("onboarding.clean"));
+    ASSERT_TRUE(testing::pumpUntil(*timers, [&] { return !flow.isResultsCleaning(); }));
+    ASSERT_TRUE(store->errorMessage());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("alert.error.confirm")) != nullptr; }, 5'000));
+    EXPECT_EQ(textOf(QStringLiteral("alert.error.title")), "Something went wrong");
+    EXPECT_TRUE(shown(QStringLiteral("onboarding.results"))) << "the alert lies over the flow";
+    EXPECT_FALSE(shown(QStringLiteral("onboarding.celebration"))) << "no overlay";
+    EXPECT_FALSE(flow.celebration());
+    EXPECT_FALSE(flow.resultsSnapshot()) << "the snapshot is dropped";
+    EXPECT_EQ(textOf(QStringLiteral("onboarding.clean.title")), "Move 3.4 MB to Trash") << "idle again";
+    EXPECT_EQ(flow.step(), Step::results);
+    screenshot(QStringLiteral("cleanup-error"), QStringLiteral("light"));
+
+    click(QStringLiteral("alert.error.confirm"));
+    EXPECT_FALSE(store->errorMessage());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("alert.error.confirm")) == nullptr; }, 5'000));
+    deleter->throws = false;
+    auto* clean = shown(QStringLiteral("onboarding.clean"));
+    ASSERT_TRUE(clean);
+    EXPECT_TRUE(clean->isEnabled());
+    click(QStringLiteral("onboarding.clean"));
+    EXPECT_TRUE(flow.isResultsCleaning()) << "pressable again";
+    ASSERT_TRUE(testing::pumpUntil(*timers, [&] { return flow.celebration() != nullptr; }));
+}
+
 // Every screen of the flow in both appearances, for people to look at.
 class OnboardingScreenshots : public OnboardingViews, public ::testing::WithParamInterface<const char*> {};
 
