@@ -2,6 +2,9 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
+#include <iterator>
+
 #include "Platform/PlatformRoots.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Store/AppFolderAdding.h"
@@ -40,17 +43,19 @@ void UninstallerViewModel::setStore(KestroStore* store) {
     connections_.clear();
     store_ = store;
     if (store_) {
-        for (auto signal :
-             {&KestroStore::installedAppsChanged, &KestroStore::removableBytesByAppIDChanged,
-              &KestroStore::lastScanRowsChanged, &KestroStore::appSuiteGroupsChanged,
-              &KestroStore::selectedAppIDsChanged, &KestroStore::expandedListAppGroupIDsChanged,
-              &KestroStore::isScanningInstalledAppsChanged, &KestroStore::hasCompletedInstalledAppsScanChanged})
+        for (auto signal : {&KestroStore::installedAppsChanged, &KestroStore::removableBytesByAppIDChanged,
+                            &KestroStore::lastScanRowsChanged, &KestroStore::appSuiteGroupsChanged,
+                            &KestroStore::expandedListAppGroupIDsChanged, &KestroStore::isScanningInstalledAppsChanged,
+                            &KestroStore::hasCompletedInstalledAppsScanChanged})
             connections_.push_back(connect(store_, signal, this, [this] { rebuild(); }));
         for (auto signal : {&KestroStore::uninstallSectionChanged, &KestroStore::orphanLeftoversChanged,
                             &KestroStore::commandLineToolsChanged, &KestroStore::isScanningOrphansChanged,
                             &KestroStore::isScanningCommandLineToolsChanged, &KestroStore::scanQueueChanged})
             connections_.push_back(connect(store_, signal, this, [this] { refreshFrame(); }));
         connections_.push_back(connect(store_, &KestroStore::uninstallerFocusChanged, this, [this] { applyFocus(); }));
+        // A tick touches its row and its suite's row only; the list stays.
+        connections_.push_back(
+            connect(store_, &KestroStore::selectedAppIDsChanged, this, [this] { refreshSelection(); }));
     }
     emit storeChanged();
     emit viewModeChanged();
@@ -351,7 +356,6 @@ AppListModel::Row UninstallerViewModel::appRow(const InstalledApp& app, const QS
     row.isSizePending = size.isPending;
     row.isFromLastScan = saved;
     row.isSelectable = !saved;
-    row.isSelected = !saved && store_ && store_->selectedAppIDs().contains(app.id());
     auto location = uninstallerFolderOf(app);
     if (app.homebrewCask)
         location = formatLocalized("%@ · Installed by Homebrew", {location});
@@ -360,15 +364,35 @@ AppListModel::Row UninstallerViewModel::appRow(const InstalledApp& app, const QS
     row.detail = QString::fromStdString(location);
     const auto activity = activityLabel(plan_.sort, app, std::chrono::system_clock::now());
     row.activity = activity ? QString::fromStdString(*activity) : QString();
-    row.accessibleValue = saved ? uninstallerLocalized(uninstallerLastScanHelp)
-                                : uninstallerLocalized(row.isSelected ? "Selected" : "Not selected");
+    markAppSelection(row, app.id());
     return row;
+}
+
+void UninstallerViewModel::markAppSelection(AppListModel::Row& row, const std::string& appID) const {
+    row.isSelected = !row.isFromLastScan && store_ && store_->selectedAppIDs().contains(appID);
+    row.accessibleValue = row.isFromLastScan ? uninstallerLocalized(uninstallerLastScanHelp)
+                                             : uninstallerLocalized(row.isSelected ? "Selected" : "Not selected");
+}
+
+void UninstallerViewModel::markGroupSelection(AppListModel::Row& row, const AppListEntry& entry) const {
+    static const std::set<std::string> noSelection;
+    const auto& selected = store_ ? store_->selectedAppIDs() : noSelection;
+    const auto live = liveMemberIDs(entry);
+    const auto state = groupSelection(live, selected);
+    row.groupState = static_cast<int>(state);
+    row.isSelected = state == GroupSelection::all;
+    int ticked = 0;
+    for (const auto& id : live) ticked += selected.contains(id) ? 1 : 0;
+    // Where the suite lives: the folder holding the suite's folder.
+    const auto home = displayDirectoryPath(std::filesystem::path(entry.group->id).parent_path());
+    row.countLine = QString::fromStdString(groupCountLine(static_cast<int>(entry.apps.size()), ticked));
+    row.detail = QString::fromStdString(home) + QStringLiteral(" · ") + row.countLine;
+    row.accessibleValue = uninstallerLocalized(row.isSelected ? "Selected" : "Not selected");
 }
 
 std::vector<AppListModel::Row> UninstallerViewModel::rowsOf(bool grid) const {
     std::vector<AppListModel::Row> rows;
     const auto now = std::chrono::system_clock::now();
-    const auto* selected = store_ ? &store_->selectedAppIDs() : nullptr;
     for (const auto& entry : plan_.entries) {
         if (!entry.group) {
             rows.push_back(appRow(entry.apps.front(), QStringLiteral("app")));
@@ -383,22 +407,11 @@ std::vector<AppListModel::Row> UninstallerViewModel::rowsOf(bool grid) const {
         row.sizeText = QString::fromStdString(uninstallerSizeText(size));
         row.isSizePending = size.isPending;
         row.isFromLastScan = size.isFromLastScan;
-        const auto live = liveMemberIDs(entry);
-        row.isSelectable = !live.empty();
-        static const std::set<std::string> noSelection;
-        const auto state = groupSelection(live, selected ? *selected : noSelection);
-        row.groupState = static_cast<int>(state);
-        row.isSelected = state == GroupSelection::all;
-        int ticked = 0;
-        for (const auto& id : live) ticked += selected && selected->contains(id) ? 1 : 0;
-        // Where the suite lives: the folder holding the suite's folder.
-        const auto home = displayDirectoryPath(std::filesystem::path(entry.group->id).parent_path());
-        row.countLine = QString::fromStdString(groupCountLine(static_cast<int>(entry.apps.size()), ticked));
-        row.detail = QString::fromStdString(home) + QStringLiteral(" · ") + row.countLine;
+        row.isSelectable = !liveMemberIDs(entry).empty();
+        markGroupSelection(row, entry);
         const auto activity = activityLabel(plan_.sort, entry.apps, now);
         row.activity = activity ? QString::fromStdString(*activity) : QString();
         row.isExpanded = store_ && store_->expandedListAppGroupIDs().contains(entry.group->id);
-        row.accessibleValue = uninstallerLocalized(row.isSelected ? "Selected" : "Not selected");
         rows.push_back(row);
         if (!grid && row.isExpanded)
             for (const auto& app : entry.apps) rows.push_back(appRow(app, QStringLiteral("member")));
@@ -413,10 +426,39 @@ void UninstallerViewModel::rebuild() {
     if (wasMeasured_ && !measured && needsFullMeasurement(selectedSort_)) selectedSort_ = AppSortOption::nameAZ;
     wasMeasured_ = measured;
     plan_ = makeAppListPlan(inputs_, state());
+    groupOfApp_.clear();
+    for (std::size_t k = 0; k < plan_.entries.size(); ++k)
+        if (plan_.entries[k].group)
+            for (const auto& member : plan_.entries[k].apps) groupOfApp_[member.id()] = k;
+    shownSelection_ = store_ ? store_->selectedAppIDs() : std::set<std::string>{};
     listRows_.apply(rowsOf(false));
     gridRows_.apply(rowsOf(true));
     emit planChanged();
     refreshFrame();
+}
+
+void UninstallerViewModel::refreshSelection() {
+    if (!store_) return;
+    const auto& selected = store_->selectedAppIDs();
+    std::vector<std::string> changed;
+    std::ranges::set_symmetric_difference(shownSelection_, selected, std::back_inserter(changed));
+    shownSelection_ = selected;
+    std::set<std::size_t> groups;
+    for (const auto& id : changed) {
+        for (auto* rows : {&listRows_, &gridRows_})
+            if (const int row = rows->rowOf(id); row >= 0)
+                rows->update(row, [&](AppListModel::Row& shown) { markAppSelection(shown, id); });
+        if (const int row = listRows_.rowOf("member:" + id); row >= 0)
+            listRows_.update(row, [&](AppListModel::Row& shown) { markAppSelection(shown, id); });
+        if (const auto group = groupOfApp_.find(id); group != groupOfApp_.end()) groups.insert(group->second);
+    }
+    for (const auto k : groups) {
+        const auto& entry = plan_.entries[k];
+        const auto id = entry.id();
+        for (auto* rows : {&listRows_, &gridRows_})
+            if (const int row = rows->rowOf(id); row >= 0)
+                rows->update(row, [&](AppListModel::Row& shown) { markGroupSelection(shown, entry); });
+    }
 }
 
 void UninstallerViewModel::refreshFrame() {

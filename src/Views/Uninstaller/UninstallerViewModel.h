@@ -8,6 +8,8 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "AppListModel.h"
@@ -118,6 +120,10 @@ signals:
 
 private:
     void rebuild();
+    // The rows a change of ticks touches, updated in place.
+    void refreshSelection();
+    void markAppSelection(AppListModel::Row& row, const std::string& appID) const;
+    void markGroupSelection(AppListModel::Row& row, const AppListEntry& entry) const;
     void refreshFrame();
     void applyFocus();
     std::vector<AppListModel::Row> rowsOf(bool grid) const;
@@ -135,6 +141,9 @@ private:
     AppListInputs inputs_;
     AppListModel listRows_;
     AppListModel gridRows_;
+    // The ticks the rows show, and each suite member's entry in `plan_`.
+    std::set<std::string> shownSelection_;
+    std::unordered_map<std::string, std::size_t> groupOfApp_;
     QString folderMessage_;
 };
 
