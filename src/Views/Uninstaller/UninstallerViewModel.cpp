@@ -43,23 +43,25 @@ void UninstallerViewModel::setStore(KestroStore* store) {
     connections_.clear();
     store_ = store;
     if (store_) {
-        for (auto signal : {&KestroStore::installedAppsChanged, &KestroStore::removableBytesByAppIDChanged,
-                            &KestroStore::lastScanRowsChanged, &KestroStore::appSuiteGroupsChanged,
-                            &KestroStore::expandedListAppGroupIDsChanged, &KestroStore::isScanningInstalledAppsChanged,
-                            &KestroStore::hasCompletedInstalledAppsScanChanged})
-            connections_.push_back(connect(store_, signal, this, [this] { rebuild(); }));
+        for (auto signal :
+             {&KestroStore::installedAppsChanged, &KestroStore::removableBytesByAppIDChanged,
+              &KestroStore::lastScanRowsChanged, &KestroStore::appSuiteGroupsChanged,
+              &KestroStore::isScanningInstalledAppsChanged, &KestroStore::hasCompletedInstalledAppsScanChanged})
+            connections_.push_back(connect(store_, signal, this, [this] { reload(); }));
         for (auto signal : {&KestroStore::uninstallSectionChanged, &KestroStore::orphanLeftoversChanged,
                             &KestroStore::commandLineToolsChanged, &KestroStore::isScanningOrphansChanged,
                             &KestroStore::isScanningCommandLineToolsChanged, &KestroStore::scanQueueChanged})
             connections_.push_back(connect(store_, signal, this, [this] { refreshFrame(); }));
         connections_.push_back(connect(store_, &KestroStore::uninstallerFocusChanged, this, [this] { applyFocus(); }));
+        connections_.push_back(
+            connect(store_, &KestroStore::expandedListAppGroupIDsChanged, this, [this] { rebuild(); }));
         // A tick touches its row and its suite's row only; the list stays.
         connections_.push_back(
             connect(store_, &KestroStore::selectedAppIDsChanged, this, [this] { refreshSelection(); }));
     }
     emit storeChanged();
     emit viewModeChanged();
-    rebuild();
+    reload();
     refreshFrame();
 }
 
@@ -345,26 +347,34 @@ QUrl UninstallerViewModel::folderPickerStart() const {
 }
 
 AppListModel::Row UninstallerViewModel::appRow(const InstalledApp& app, const QString& kind) const {
-    AppListModel::Row row;
-    const bool saved = plan_.savedPaths.contains(app.bundleURL.string());
-    row.id = kind == QLatin1String("member") ? "member:" + app.id() : app.id();
-    row.kind = kind;
-    row.name = QString::fromStdString(app.name);
-    row.bundlePath = QString::fromStdString(app.bundleURL.string());
-    const auto size = displayedSize(inputs_, app, saved);
-    row.sizeText = QString::fromStdString(uninstallerSizeText(size));
-    row.isSizePending = size.isPending;
-    row.isFromLastScan = saved;
-    row.isSelectable = !saved;
-    auto location = uninstallerFolderOf(app);
-    if (app.homebrewCask)
-        location = formatLocalized("%@ · Installed by Homebrew", {location});
-    else if (app.volumeName)
-        location = formatLocalized("%@ · On %@", {location, *app.volumeName});
-    row.detail = QString::fromStdString(location);
-    const auto activity = activityLabel(plan_.sort, app, std::chrono::system_clock::now());
-    row.activity = activity ? QString::fromStdString(*activity) : QString();
-    markAppSelection(row, app.id());
+    const auto appID = app.id();
+    const bool member = kind == QLatin1String("member");
+    auto key = member ? "member:" + appID : appID;
+    auto cached = appRowCache_.find(key);
+    if (cached == appRowCache_.end()) {
+        AppListModel::Row row;
+        const bool saved = plan_.savedPaths.contains(app.bundleURL.string());
+        row.id = key;
+        row.kind = kind;
+        row.name = QString::fromStdString(app.name);
+        row.bundlePath = QString::fromStdString(app.bundleURL.string());
+        const auto size = displayedSize(inputs_, app, saved);
+        row.sizeText = QString::fromStdString(uninstallerSizeText(size));
+        row.isSizePending = size.isPending;
+        row.isFromLastScan = saved;
+        row.isSelectable = !saved;
+        auto location = uninstallerFolderOf(app);
+        if (app.homebrewCask)
+            location = formatLocalized("%@ · Installed by Homebrew", {location});
+        else if (app.volumeName)
+            location = formatLocalized("%@ · On %@", {location, *app.volumeName});
+        row.detail = QString::fromStdString(location);
+        const auto activity = activityLabel(plan_.sort, app, std::chrono::system_clock::now());
+        row.activity = activity ? QString::fromStdString(*activity) : QString();
+        cached = appRowCache_.emplace(std::move(key), std::move(row)).first;
+    }
+    auto row = cached->second;
+    markAppSelection(row, appID);
     return row;
 }
 
@@ -419,13 +429,27 @@ std::vector<AppListModel::Row> UninstallerViewModel::rowsOf(bool grid) const {
     return rows;
 }
 
-void UninstallerViewModel::rebuild() {
+void UninstallerViewModel::reload() {
     inputs_ = inputs();
+    appRowCache_.clear();
     // A new measurement replaces a chosen size order; it stays replaced.
     const bool measured = inputs_.hasMeasuredAllTotals;
     if (wasMeasured_ && !measured && needsFullMeasurement(selectedSort_)) selectedSort_ = AppSortOption::nameAZ;
     wasMeasured_ = measured;
+    rebuild();
+}
+
+void UninstallerViewModel::rebuild() {
     plan_ = makeAppListPlan(inputs_, state());
+    // A row's texts change with the store's values, which empty the cache,
+    // and with the day and the order's activity line.
+    const bool showsActivity = plan_.sort == AppSortOption::recentlyUsed;
+    const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+    if (showsActivity != appRowCacheShowsActivity_ || today != appRowCacheDay_) {
+        appRowCache_.clear();
+        appRowCacheShowsActivity_ = showsActivity;
+        appRowCacheDay_ = today;
+    }
     groupOfApp_.clear();
     for (std::size_t k = 0; k < plan_.entries.size(); ++k)
         if (plan_.entries[k].group)

@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -119,6 +120,8 @@ signals:
     void folderMessageChanged();
 
 private:
+    // The store's values read anew, then the list made again.
+    void reload();
     void rebuild();
     // The rows a change of ticks touches, updated in place.
     void refreshSelection();
@@ -144,6 +147,11 @@ private:
     // The ticks the rows show, and each suite member's entry in `plan_`.
     std::set<std::string> shownSelection_;
     std::unordered_map<std::string, std::size_t> groupOfApp_;
+    // The app and member rows made since the store's values last changed,
+    // without their ticks: a keystroke or an order only picks them.
+    mutable std::unordered_map<std::string, AppListModel::Row> appRowCache_;
+    bool appRowCacheShowsActivity_ = false;
+    std::chrono::sys_days appRowCacheDay_{};
     QString folderMessage_;
 };
 
