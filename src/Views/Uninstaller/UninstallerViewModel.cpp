@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "Platform/PlatformRoots.h"
+#include "AppFoldersRules.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Store/AppFolderAdding.h"
 #include "Services/Store/ScanFlows.h"
@@ -340,10 +340,7 @@ QString UninstallerViewModel::folderAlertTitle() const {
 }
 
 QUrl UninstallerViewModel::folderPickerStart() const {
-    const auto& roots = PlatformRoots::current();
-    std::error_code error;
-    const auto start = std::filesystem::is_directory(roots.volumes, error) ? roots.volumes : roots.home;
-    return QUrl::fromLocalFile(QString::fromStdString(start.string()));
+    return appFolderPickerStart();
 }
 
 AppListModel::Row UninstallerViewModel::appRow(const InstalledApp& app, const QString& kind) const {
