@@ -313,6 +313,22 @@ void UninstallerViewModel::toggleGroupExpanded(int row) {
     store_->setExpandedListAppGroupIDs(std::move(expanded));
 }
 
+const InstalledApp* UninstallerViewModel::suiteUninstallerOf(const AppListEntry& entry) const {
+    if (!entry.group || !entry.group->uninstallerID) return nullptr;
+    for (const auto& app : entry.apps)
+        if (app.id() == *entry.group->uninstallerID) return &app;
+    return nullptr;
+}
+
+void UninstallerViewModel::openSuiteUninstaller(int row) {
+    if (!store_) return;
+    const auto& rows = listRows_.rows();
+    if (row < 0 || row >= static_cast<int>(rows.size()) ||
+        rows[static_cast<std::size_t>(row)].kind != QLatin1String("note"))
+        return;
+    store_->openSuiteUninstaller(rows[static_cast<std::size_t>(row)].bundlePath.toStdString());
+}
+
 void UninstallerViewModel::presentSelfUninstall() {
     if (store_) store_->presentSelfUninstall();
 }
@@ -420,8 +436,20 @@ std::vector<AppListModel::Row> UninstallerViewModel::rowsOf(bool grid) const {
         row.activity = activity ? QString::fromStdString(*activity) : QString();
         row.isExpanded = store_ && store_->expandedListAppGroupIDs().contains(entry.group->id);
         rows.push_back(row);
-        if (!grid && row.isExpanded)
-            for (const auto& app : entry.apps) rows.push_back(appRow(app, QStringLiteral("member")));
+        if (grid || !row.isExpanded) continue;
+        // The suite's own uninstaller, when listed, is offered first.
+        if (const auto* uninstaller = suiteUninstallerOf(entry)) {
+            AppListModel::Row note;
+            note.id = "note:" + entry.group->id;
+            note.kind = QStringLiteral("note");
+            note.name =
+                QString::fromStdString(formatLocalized("%@ comes with its own uninstaller.", {entry.group->name}));
+            note.detail = QString::fromStdString(formatLocalized("Open %@", {uninstaller->name}));
+            note.bundlePath = QString::fromStdString(uninstaller->bundleURL.string());
+            note.isSelectable = false;
+            rows.push_back(std::move(note));
+        }
+        for (const auto& app : entry.apps) rows.push_back(appRow(app, QStringLiteral("member")));
     }
     return rows;
 }

@@ -103,6 +103,9 @@ public:
     // A group's box: ticks every live member, or clears them from all.
     Q_INVOKABLE void toggleGroupSelection(int row, bool grid);
     Q_INVOKABLE void toggleGroupExpanded(int row);
+    // A suite's note row in `listRows`: opens the suite's own uninstaller,
+    // which takes over from a pending plan.
+    Q_INVOKABLE void openSuiteUninstaller(int row);
     Q_INVOKABLE void presentSelfUninstall();
     Q_INVOKABLE void setFolderMessage(const QString& message);
     // A folder the user picked to list apps from; a refusal lands in
@@ -132,6 +135,8 @@ private:
     std::vector<AppListModel::Row> rowsOf(bool grid) const;
     AppListModel::Row appRow(const InstalledApp& app, const QString& kind) const;
     const AppListEntry* entryOf(int row, bool grid) const;
+    // The suite's own uninstaller among its listed members.
+    const InstalledApp* suiteUninstallerOf(const AppListEntry& entry) const;
     std::vector<std::string> liveMemberIDs(const AppListEntry& entry) const;
 
     QPointer<KestroStore> store_;

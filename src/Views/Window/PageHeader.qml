@@ -25,7 +25,9 @@ AppSectionPageHeader {
     Component {
         id: foldersLink
         AppFoldersHeaderLink {
+            // qmllint disable unqualified
             model: folders
+            // qmllint enable unqualified
         }
     }
 

@@ -209,6 +209,44 @@ TEST_F(UninstallerViewModelTest, ASuiteIsOneRowWhoseBoxTicksItsLiveMembersAndWho
     EXPECT_EQ(store->selectedAppIDs(), (KestroStore::IDSet{pro.id()}));
 }
 
+TEST_F(UninstallerViewModelTest, AnExpandedSuiteOffersItsOwnUninstallerOnlyWhenItIsListed) {
+    std::vector<std::filesystem::path> launched;
+    auto dependencies = this->dependencies();
+    dependencies.appLauncher = [&launched](const std::filesystem::path& url) { launched.push_back(url); };
+    auto fresh = makeStore(std::move(dependencies));
+    model.setStore(fresh.get());
+    store = std::move(fresh);
+
+    const auto studio = app("Studio", 100, "Applications/Studio");
+    const auto remover = app("Studio Uninstaller", 10, "Applications/Studio");
+    install({studio, remover});
+    const auto suite = [&](std::optional<std::string> uninstallerID) {
+        store->setAppSuiteGroups({AppSuiteGroup{
+            home.path("Applications/Studio").string(), "Studio", {studio.id(), remover.id()}, uninstallerID}});
+    };
+    suite(remover.id());
+    ASSERT_EQ(listed(model.listRows()), (std::vector<QString>{"Studio"}));
+    model.toggleGroupExpanded(0);
+    ASSERT_EQ(model.listRows()->rows().size(), 4u);
+    const auto& note = model.listRows()->rows()[1];
+    EXPECT_EQ(note.kind, "note");
+    EXPECT_EQ(note.name, "Studio comes with its own uninstaller.");
+    EXPECT_EQ(note.detail, "Open Studio Uninstaller");
+    EXPECT_EQ(listed(model.gridRows()), (std::vector<QString>{"Studio"})) << "the grid has no note rows";
+    model.toggleRow(1, false);
+    EXPECT_TRUE(store->selectedAppIDs().empty()) << "a note ticks nothing";
+
+    model.openSuiteUninstaller(1);
+    EXPECT_EQ(launched, (std::vector<std::filesystem::path>{remover.bundleURL}));
+    model.openSuiteUninstaller(2);  // a member row opens nothing
+    EXPECT_EQ(launched.size(), 1u);
+
+    // Not listed: no note.
+    suite(home.path("Applications/Studio/Gone.app").string());
+    EXPECT_EQ(model.listRows()->rows().size(), 3u);
+    for (const auto& row : model.listRows()->rows()) EXPECT_NE(row.kind, "note");
+}
+
 TEST_F(UninstallerViewModelTest, TheFrameShowsTabsOnlyForLeftoversOrToolsAndCountsThem) {
     EXPECT_FALSE(model.showsSectionTabs());  // first run: nothing known yet
     EXPECT_FALSE(model.showsAppsToolbar());
