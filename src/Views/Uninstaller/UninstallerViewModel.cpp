@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "AppFoldersRules.h"
+#include "AppGroupFan.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Store/AppFolderAdding.h"
 #include "Services/Store/ScanFlows.h"
@@ -425,7 +426,9 @@ std::vector<AppListModel::Row> UninstallerViewModel::rowsOf(bool grid) const {
         row.id = entry.id();
         row.kind = QStringLiteral("group");
         row.name = QString::fromStdString(entry.group->name);
-        row.bundlePath = QString::fromStdString(entry.apps.front().bundleURL.string());
+        // A suite's icon is its fan's lead.
+        const auto fan = fanOrder(entry.apps, entry.group->name);
+        row.bundlePath = QString::fromStdString((fan.empty() ? entry.apps.front() : fan.front()).bundleURL.string());
         const auto size = displayedSize(inputs_, entry.apps, plan_.savedPaths);
         row.sizeText = QString::fromStdString(uninstallerSizeText(size));
         row.isSizePending = size.isPending;
