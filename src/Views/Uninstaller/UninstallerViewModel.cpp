@@ -3,6 +3,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <ctime>
 #include <iterator>
 
 #include "AppFoldersRules.h"
@@ -472,7 +473,11 @@ void UninstallerViewModel::rebuild() {
     // A row's texts change with the store's values, which empty the cache,
     // and with the day and the order's activity line.
     const bool showsActivity = plan_.sort == AppSortOption::recentlyUsed;
-    const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+    // "Opened today" turns at the local midnight.
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const int today = local.tm_year * 1000 + local.tm_yday;
     if (showsActivity != appRowCacheShowsActivity_ || today != appRowCacheDay_) {
         appRowCache_.clear();
         appRowCacheShowsActivity_ = showsActivity;

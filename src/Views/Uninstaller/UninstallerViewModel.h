@@ -7,7 +7,6 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include <chrono>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -156,7 +155,7 @@ private:
     // without their ticks: a keystroke or an order only picks them.
     mutable std::unordered_map<std::string, AppListModel::Row> appRowCache_;
     bool appRowCacheShowsActivity_ = false;
-    std::chrono::sys_days appRowCacheDay_{};
+    int appRowCacheDay_ = -1;  // the local day the rows were made on
     QString folderMessage_;
 };
 
