@@ -103,6 +103,13 @@ void AppListModel::apply(std::vector<Row> rows) {
     endResetModel();
 }
 
+void AppListModel::replaceRow(int row, Row changed) {
+    auto& kept = rows_[static_cast<std::size_t>(row)];
+    if (kept == changed) return;
+    kept = std::move(changed);
+    emit dataChanged(index(row), index(row));
+}
+
 bool AppListModel::applyInPlace(const std::vector<Row>& rows) {
     if (!appListSameIDs(rows, rows_)) return false;
     for (std::size_t k = 0; k < rows.size(); ++k) {

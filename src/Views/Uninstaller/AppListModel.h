@@ -65,8 +65,17 @@ public:
     const std::vector<Row>& rows() const { return rows_; }
     int rowOf(const std::string& id) const;
     void apply(std::vector<Row> rows);
+    // One row changed by `change`; signalled only when it differs.
+    template <typename Change>
+    void update(int row, Change change) {
+        if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+        auto changed = rows_[static_cast<std::size_t>(row)];
+        change(changed);
+        replaceRow(row, std::move(changed));
+    }
 
 private:
+    void replaceRow(int row, Row changed);
     bool applyInPlace(const std::vector<Row>& rows);
     bool applyAsRemovals(const std::vector<Row>& rows);
     bool applyAsInsertions(const std::vector<Row>& rows);

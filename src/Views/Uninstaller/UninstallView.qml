@@ -307,9 +307,21 @@ Rectangle {
                         required property bool isSelectable
                         required property string accessibleValue
                         width: ListView.view.width
-                        height: listRow.implicitHeight
+                        height: line.kind === "note" ? suiteNote.implicitHeight + 8 : listRow.implicitHeight
+                        SuiteUninstallerNote {
+                            id: suiteNote
+                            objectName: "suiteUninstallerNote"
+                            visible: line.kind === "note"
+                            x: 24 + 12
+                            y: 4
+                            width: line.width - x - 12
+                            text: line.name
+                            openTitle: line.detail
+                            onOpen: apps.openSuiteUninstaller(line.index)
+                        }
                         AppListRow {
                             id: listRow
+                            visible: line.kind !== "note"
                             objectName: (line.kind === "member" ? "appMember." : "appRow.") + line.name
                             width: line.width
                             rowID: line.rowID

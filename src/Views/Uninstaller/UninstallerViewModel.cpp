@@ -2,7 +2,12 @@
 
 #include <QVariantMap>
 
-#include "Platform/PlatformRoots.h"
+#include <algorithm>
+#include <ctime>
+#include <iterator>
+
+#include "AppFoldersRules.h"
+#include "AppGroupFan.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Store/AppFolderAdding.h"
 #include "Services/Store/ScanFlows.h"
@@ -43,18 +48,22 @@ void UninstallerViewModel::setStore(KestroStore* store) {
         for (auto signal :
              {&KestroStore::installedAppsChanged, &KestroStore::removableBytesByAppIDChanged,
               &KestroStore::lastScanRowsChanged, &KestroStore::appSuiteGroupsChanged,
-              &KestroStore::selectedAppIDsChanged, &KestroStore::expandedListAppGroupIDsChanged,
               &KestroStore::isScanningInstalledAppsChanged, &KestroStore::hasCompletedInstalledAppsScanChanged})
-            connections_.push_back(connect(store_, signal, this, [this] { rebuild(); }));
+            connections_.push_back(connect(store_, signal, this, [this] { reload(); }));
         for (auto signal : {&KestroStore::uninstallSectionChanged, &KestroStore::orphanLeftoversChanged,
                             &KestroStore::commandLineToolsChanged, &KestroStore::isScanningOrphansChanged,
                             &KestroStore::isScanningCommandLineToolsChanged, &KestroStore::scanQueueChanged})
             connections_.push_back(connect(store_, signal, this, [this] { refreshFrame(); }));
         connections_.push_back(connect(store_, &KestroStore::uninstallerFocusChanged, this, [this] { applyFocus(); }));
+        connections_.push_back(
+            connect(store_, &KestroStore::expandedListAppGroupIDsChanged, this, [this] { rebuild(); }));
+        // A tick touches its row and its suite's row only; the list stays.
+        connections_.push_back(
+            connect(store_, &KestroStore::selectedAppIDsChanged, this, [this] { refreshSelection(); }));
     }
     emit storeChanged();
     emit viewModeChanged();
-    rebuild();
+    reload();
     refreshFrame();
 }
 
@@ -306,6 +315,22 @@ void UninstallerViewModel::toggleGroupExpanded(int row) {
     store_->setExpandedListAppGroupIDs(std::move(expanded));
 }
 
+const InstalledApp* UninstallerViewModel::suiteUninstallerOf(const AppListEntry& entry) const {
+    if (!entry.group || !entry.group->uninstallerID) return nullptr;
+    for (const auto& app : entry.apps)
+        if (app.id() == *entry.group->uninstallerID) return &app;
+    return nullptr;
+}
+
+void UninstallerViewModel::openSuiteUninstaller(int row) {
+    if (!store_) return;
+    const auto& rows = listRows_.rows();
+    if (row < 0 || row >= static_cast<int>(rows.size()) ||
+        rows[static_cast<std::size_t>(row)].kind != QLatin1String("note"))
+        return;
+    store_->openSuiteUninstaller(rows[static_cast<std::size_t>(row)].bundlePath.toStdString());
+}
+
 void UninstallerViewModel::presentSelfUninstall() {
     if (store_) store_->presentSelfUninstall();
 }
@@ -333,42 +358,66 @@ QString UninstallerViewModel::folderAlertTitle() const {
 }
 
 QUrl UninstallerViewModel::folderPickerStart() const {
-    const auto& roots = PlatformRoots::current();
-    std::error_code error;
-    const auto start = std::filesystem::is_directory(roots.volumes, error) ? roots.volumes : roots.home;
-    return QUrl::fromLocalFile(QString::fromStdString(start.string()));
+    return appFolderPickerStart();
 }
 
 AppListModel::Row UninstallerViewModel::appRow(const InstalledApp& app, const QString& kind) const {
-    AppListModel::Row row;
-    const bool saved = plan_.savedPaths.contains(app.bundleURL.string());
-    row.id = kind == QLatin1String("member") ? "member:" + app.id() : app.id();
-    row.kind = kind;
-    row.name = QString::fromStdString(app.name);
-    row.bundlePath = QString::fromStdString(app.bundleURL.string());
-    const auto size = displayedSize(inputs_, app, saved);
-    row.sizeText = QString::fromStdString(uninstallerSizeText(size));
-    row.isSizePending = size.isPending;
-    row.isFromLastScan = saved;
-    row.isSelectable = !saved;
-    row.isSelected = !saved && store_ && store_->selectedAppIDs().contains(app.id());
-    auto location = uninstallerFolderOf(app);
-    if (app.homebrewCask)
-        location = formatLocalized("%@ · Installed by Homebrew", {location});
-    else if (app.volumeName)
-        location = formatLocalized("%@ · On %@", {location, *app.volumeName});
-    row.detail = QString::fromStdString(location);
-    const auto activity = activityLabel(plan_.sort, app, std::chrono::system_clock::now());
-    row.activity = activity ? QString::fromStdString(*activity) : QString();
-    row.accessibleValue = saved ? uninstallerLocalized(uninstallerLastScanHelp)
-                                : uninstallerLocalized(row.isSelected ? "Selected" : "Not selected");
+    const auto appID = app.id();
+    const bool member = kind == QLatin1String("member");
+    auto key = member ? "member:" + appID : appID;
+    auto cached = appRowCache_.find(key);
+    if (cached == appRowCache_.end()) {
+        AppListModel::Row row;
+        const bool saved = plan_.savedPaths.contains(app.bundleURL.string());
+        row.id = key;
+        row.kind = kind;
+        row.name = QString::fromStdString(app.name);
+        row.bundlePath = QString::fromStdString(app.bundleURL.string());
+        const auto size = displayedSize(inputs_, app, saved);
+        row.sizeText = QString::fromStdString(uninstallerSizeText(size));
+        row.isSizePending = size.isPending;
+        row.isFromLastScan = saved;
+        row.isSelectable = !saved;
+        auto location = uninstallerFolderOf(app);
+        if (app.homebrewCask)
+            location = formatLocalized("%@ · Installed by Homebrew", {location});
+        else if (app.volumeName)
+            location = formatLocalized("%@ · On %@", {location, *app.volumeName});
+        row.detail = QString::fromStdString(location);
+        const auto activity = activityLabel(plan_.sort, app, std::chrono::system_clock::now());
+        row.activity = activity ? QString::fromStdString(*activity) : QString();
+        cached = appRowCache_.emplace(std::move(key), std::move(row)).first;
+    }
+    auto row = cached->second;
+    markAppSelection(row, appID);
     return row;
+}
+
+void UninstallerViewModel::markAppSelection(AppListModel::Row& row, const std::string& appID) const {
+    row.isSelected = !row.isFromLastScan && store_ && store_->selectedAppIDs().contains(appID);
+    row.accessibleValue = row.isFromLastScan ? uninstallerLocalized(uninstallerLastScanHelp)
+                                             : uninstallerLocalized(row.isSelected ? "Selected" : "Not selected");
+}
+
+void UninstallerViewModel::markGroupSelection(AppListModel::Row& row, const AppListEntry& entry) const {
+    static const std::set<std::string> noSelection;
+    const auto& selected = store_ ? store_->selectedAppIDs() : noSelection;
+    const auto live = liveMemberIDs(entry);
+    const auto state = groupSelection(live, selected);
+    row.groupState = static_cast<int>(state);
+    row.isSelected = state == GroupSelection::all;
+    int ticked = 0;
+    for (const auto& id : live) ticked += selected.contains(id) ? 1 : 0;
+    // Where the suite lives: the folder holding the suite's folder.
+    const auto home = displayDirectoryPath(std::filesystem::path(entry.group->id).parent_path());
+    row.countLine = QString::fromStdString(groupCountLine(static_cast<int>(entry.apps.size()), ticked));
+    row.detail = QString::fromStdString(home) + QStringLiteral(" · ") + row.countLine;
+    row.accessibleValue = uninstallerLocalized(row.isSelected ? "Selected" : "Not selected");
 }
 
 std::vector<AppListModel::Row> UninstallerViewModel::rowsOf(bool grid) const {
     std::vector<AppListModel::Row> rows;
     const auto now = std::chrono::system_clock::now();
-    const auto* selected = store_ ? &store_->selectedAppIDs() : nullptr;
     for (const auto& entry : plan_.entries) {
         if (!entry.group) {
             rows.push_back(appRow(entry.apps.front(), QStringLiteral("app")));
@@ -378,45 +427,95 @@ std::vector<AppListModel::Row> UninstallerViewModel::rowsOf(bool grid) const {
         row.id = entry.id();
         row.kind = QStringLiteral("group");
         row.name = QString::fromStdString(entry.group->name);
-        row.bundlePath = QString::fromStdString(entry.apps.front().bundleURL.string());
+        // A suite's icon is its fan's lead.
+        const auto fan = fanOrder(entry.apps, entry.group->name);
+        row.bundlePath = QString::fromStdString((fan.empty() ? entry.apps.front() : fan.front()).bundleURL.string());
         const auto size = displayedSize(inputs_, entry.apps, plan_.savedPaths);
         row.sizeText = QString::fromStdString(uninstallerSizeText(size));
         row.isSizePending = size.isPending;
         row.isFromLastScan = size.isFromLastScan;
-        const auto live = liveMemberIDs(entry);
-        row.isSelectable = !live.empty();
-        static const std::set<std::string> noSelection;
-        const auto state = groupSelection(live, selected ? *selected : noSelection);
-        row.groupState = static_cast<int>(state);
-        row.isSelected = state == GroupSelection::all;
-        int ticked = 0;
-        for (const auto& id : live) ticked += selected && selected->contains(id) ? 1 : 0;
-        // Where the suite lives: the folder holding the suite's folder.
-        const auto home = displayDirectoryPath(std::filesystem::path(entry.group->id).parent_path());
-        row.countLine = QString::fromStdString(groupCountLine(static_cast<int>(entry.apps.size()), ticked));
-        row.detail = QString::fromStdString(home) + QStringLiteral(" · ") + row.countLine;
+        row.isSelectable = !liveMemberIDs(entry).empty();
+        markGroupSelection(row, entry);
         const auto activity = activityLabel(plan_.sort, entry.apps, now);
         row.activity = activity ? QString::fromStdString(*activity) : QString();
         row.isExpanded = store_ && store_->expandedListAppGroupIDs().contains(entry.group->id);
-        row.accessibleValue = uninstallerLocalized(row.isSelected ? "Selected" : "Not selected");
         rows.push_back(row);
-        if (!grid && row.isExpanded)
-            for (const auto& app : entry.apps) rows.push_back(appRow(app, QStringLiteral("member")));
+        if (grid || !row.isExpanded) continue;
+        // The suite's own uninstaller, when listed, is offered first.
+        if (const auto* uninstaller = suiteUninstallerOf(entry)) {
+            AppListModel::Row note;
+            note.id = "note:" + entry.group->id;
+            note.kind = QStringLiteral("note");
+            note.name =
+                QString::fromStdString(formatLocalized("%@ comes with its own uninstaller.", {entry.group->name}));
+            note.detail = QString::fromStdString(formatLocalized("Open %@", {uninstaller->name}));
+            note.bundlePath = QString::fromStdString(uninstaller->bundleURL.string());
+            note.isSelectable = false;
+            rows.push_back(std::move(note));
+        }
+        for (const auto& app : entry.apps) rows.push_back(appRow(app, QStringLiteral("member")));
     }
     return rows;
 }
 
-void UninstallerViewModel::rebuild() {
+void UninstallerViewModel::reload() {
     inputs_ = inputs();
+    appRowCache_.clear();
     // A new measurement replaces a chosen size order; it stays replaced.
     const bool measured = inputs_.hasMeasuredAllTotals;
     if (wasMeasured_ && !measured && needsFullMeasurement(selectedSort_)) selectedSort_ = AppSortOption::nameAZ;
     wasMeasured_ = measured;
+    rebuild();
+}
+
+void UninstallerViewModel::rebuild() {
     plan_ = makeAppListPlan(inputs_, state());
+    // A row's texts change with the store's values, which empty the cache,
+    // and with the day and the order's activity line.
+    const bool showsActivity = plan_.sort == AppSortOption::recentlyUsed;
+    // "Opened today" turns at the local midnight.
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const int today = local.tm_year * 1000 + local.tm_yday;
+    if (showsActivity != appRowCacheShowsActivity_ || today != appRowCacheDay_) {
+        appRowCache_.clear();
+        appRowCacheShowsActivity_ = showsActivity;
+        appRowCacheDay_ = today;
+    }
+    groupOfApp_.clear();
+    for (std::size_t k = 0; k < plan_.entries.size(); ++k)
+        if (plan_.entries[k].group)
+            for (const auto& member : plan_.entries[k].apps) groupOfApp_[member.id()] = k;
+    shownSelection_ = store_ ? store_->selectedAppIDs() : std::set<std::string>{};
     listRows_.apply(rowsOf(false));
     gridRows_.apply(rowsOf(true));
     emit planChanged();
     refreshFrame();
+}
+
+void UninstallerViewModel::refreshSelection() {
+    if (!store_) return;
+    const auto& selected = store_->selectedAppIDs();
+    std::vector<std::string> changed;
+    std::ranges::set_symmetric_difference(shownSelection_, selected, std::back_inserter(changed));
+    shownSelection_ = selected;
+    std::set<std::size_t> groups;
+    for (const auto& id : changed) {
+        for (auto* rows : {&listRows_, &gridRows_})
+            if (const int row = rows->rowOf(id); row >= 0)
+                rows->update(row, [&](AppListModel::Row& shown) { markAppSelection(shown, id); });
+        if (const int row = listRows_.rowOf("member:" + id); row >= 0)
+            listRows_.update(row, [&](AppListModel::Row& shown) { markAppSelection(shown, id); });
+        if (const auto group = groupOfApp_.find(id); group != groupOfApp_.end()) groups.insert(group->second);
+    }
+    for (const auto k : groups) {
+        const auto& entry = plan_.entries[k];
+        const auto id = entry.id();
+        for (auto* rows : {&listRows_, &gridRows_})
+            if (const int row = rows->rowOf(id); row >= 0)
+                rows->update(row, [&](AppListModel::Row& shown) { markGroupSelection(shown, entry); });
+    }
 }
 
 void UninstallerViewModel::refreshFrame() {

@@ -8,6 +8,8 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "AppListModel.h"
@@ -100,6 +102,9 @@ public:
     // A group's box: ticks every live member, or clears them from all.
     Q_INVOKABLE void toggleGroupSelection(int row, bool grid);
     Q_INVOKABLE void toggleGroupExpanded(int row);
+    // A suite's note row in `listRows`: opens the suite's own uninstaller,
+    // which takes over from a pending plan.
+    Q_INVOKABLE void openSuiteUninstaller(int row);
     Q_INVOKABLE void presentSelfUninstall();
     Q_INVOKABLE void setFolderMessage(const QString& message);
     // A folder the user picked to list apps from; a refusal lands in
@@ -117,12 +122,20 @@ signals:
     void folderMessageChanged();
 
 private:
+    // The store's values read anew, then the list made again.
+    void reload();
     void rebuild();
+    // The rows a change of ticks touches, updated in place.
+    void refreshSelection();
+    void markAppSelection(AppListModel::Row& row, const std::string& appID) const;
+    void markGroupSelection(AppListModel::Row& row, const AppListEntry& entry) const;
     void refreshFrame();
     void applyFocus();
     std::vector<AppListModel::Row> rowsOf(bool grid) const;
     AppListModel::Row appRow(const InstalledApp& app, const QString& kind) const;
     const AppListEntry* entryOf(int row, bool grid) const;
+    // The suite's own uninstaller among its listed members.
+    const InstalledApp* suiteUninstallerOf(const AppListEntry& entry) const;
     std::vector<std::string> liveMemberIDs(const AppListEntry& entry) const;
 
     QPointer<KestroStore> store_;
@@ -135,6 +148,14 @@ private:
     AppListInputs inputs_;
     AppListModel listRows_;
     AppListModel gridRows_;
+    // The ticks the rows show, and each suite member's entry in `plan_`.
+    std::set<std::string> shownSelection_;
+    std::unordered_map<std::string, std::size_t> groupOfApp_;
+    // The app and member rows made since the store's values last changed,
+    // without their ticks: a keystroke or an order only picks them.
+    mutable std::unordered_map<std::string, AppListModel::Row> appRowCache_;
+    bool appRowCacheShowsActivity_ = false;
+    int appRowCacheDay_ = -1;  // the local day the rows were made on
     QString folderMessage_;
 };
 

@@ -13,7 +13,23 @@ AppSectionPageHeader {
 
     objectName: "pageHeader"
     title: viewModel.pageTitle
-    subtitle: status.subtitle
+    // On the installed apps the folders link splits the subtitle in two.
+    subtitle: folders.showsLink ? folders.subtitleLead : status.subtitle
+    subtitleAccessory: folders.showsLink ? foldersLink : null
+    subtitleTail: folders.showsLink ? folders.subtitleTail : ""
+
+    AppFoldersModel {
+        id: folders
+        store: header.store
+    }
+    Component {
+        id: foldersLink
+        AppFoldersHeaderLink {
+            // qmllint disable unqualified
+            model: folders
+            // qmllint enable unqualified
+        }
+    }
 
     PageHeaderStatus {
         id: status

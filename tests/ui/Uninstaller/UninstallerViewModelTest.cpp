@@ -3,6 +3,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <memory>
+#include <set>
 
 #include "Platform/UserDefaults.h"
 #include "Services/Store/StoreFixture.h"
@@ -68,6 +69,75 @@ TEST_F(UninstallerViewModelTest, ATickChangesItsRowAndNothingElse) {
     EXPECT_EQ(model.gridRows()->rows()[1].accessibleValue, "Selected");
     EXPECT_EQ(reset.size(), 0);
     EXPECT_EQ(removed.size(), 0);
+}
+
+// A tick touches the ticked row and its suite's row in each model, and
+// nothing the whole list hangs on: no plan, no frame, no structure.
+TEST_F(UninstallerViewModelTest, ATickUpdatesItsRowAndItsSuitesRowWithoutRebuildingTheList) {
+    const auto studio = app("Studio", 100, "Applications/Studio");
+    const auto pro = app("Studio Pro", 200, "Applications/Studio");
+    install({studio, pro, app("Alpha"), app("Tally")});
+    store->setAppSuiteGroups(
+        {AppSuiteGroup{home.path("Applications/Studio").string(), "Studio", {studio.id(), pro.id()}, std::nullopt}});
+    model.toggleGroupExpanded(1);
+    ASSERT_EQ(listed(model.listRows()), (std::vector<QString>{"Alpha", "Studio", "Studio", "Studio Pro", "Tally"}));
+    ASSERT_EQ(listed(model.gridRows()), (std::vector<QString>{"Alpha", "Studio", "Tally"}));
+
+    struct TickCase {
+        std::string appID;
+        std::set<int> listRowsChanged;
+        std::set<int> gridRowsChanged;
+        int groupState;  // of the suite's row afterwards
+        QString groupDetail;
+    };
+    const TickCase cases[] = {
+        {app("Alpha").id(), {0}, {0}, static_cast<int>(GroupSelection::none), "~/Applications · 2 apps"},
+        {pro.id(), {1, 3}, {1}, static_cast<int>(GroupSelection::mixed), "~/Applications · 2 apps · 1 selected"},
+        {studio.id(), {1, 2}, {1}, static_cast<int>(GroupSelection::all), "~/Applications · 2 apps · 2 selected"},
+        {pro.id(), {1, 3}, {1}, static_cast<int>(GroupSelection::mixed), "~/Applications · 2 apps · 1 selected"},
+    };
+    for (const auto& tick : cases) {
+        SCOPED_TRACE(tick.appID);
+        std::set<int> listChanged;
+        std::set<int> gridChanged;
+        int structural = 0;
+        std::vector<QMetaObject::Connection> watched;
+        for (const auto& watch : {std::pair{model.listRows(), &listChanged}, {model.gridRows(), &gridChanged}}) {
+            auto* rows = watch.first;
+            auto* changedRows = watch.second;
+            watched.push_back(QObject::connect(rows, &QAbstractItemModel::dataChanged,
+                                               [changedRows](const QModelIndex& first, const QModelIndex& last) {
+                                                   for (int k = first.row(); k <= last.row(); ++k)
+                                                       changedRows->insert(k);
+                                               }));
+            const auto count = [&structural] { ++structural; };
+            watched.push_back(QObject::connect(rows, &QAbstractItemModel::modelReset, count));
+            watched.push_back(QObject::connect(rows, &QAbstractItemModel::layoutChanged, count));
+            watched.push_back(QObject::connect(rows, &QAbstractItemModel::rowsInserted, count));
+            watched.push_back(QObject::connect(rows, &QAbstractItemModel::rowsRemoved, count));
+        }
+        QSignalSpy planChanged(&model, &UninstallerViewModel::planChanged);
+        QSignalSpy frameChanged(&model, &UninstallerViewModel::frameChanged);
+
+        store->toggleAppSelected(tick.appID);
+        for (const auto& connection : watched) QObject::disconnect(connection);
+
+        EXPECT_EQ(listChanged, tick.listRowsChanged);
+        EXPECT_EQ(gridChanged, tick.gridRowsChanged);
+        EXPECT_EQ(structural, 0);
+        EXPECT_EQ(planChanged.size(), 0);
+        EXPECT_EQ(frameChanged.size(), 0);
+        const auto& group = model.listRows()->rows()[1];
+        EXPECT_EQ(group.groupState, tick.groupState);
+        EXPECT_EQ(group.detail, tick.groupDetail);
+        EXPECT_EQ(model.gridRows()->rows()[1].groupState, tick.groupState);
+        for (auto* rows : {model.listRows(), model.gridRows()})
+            for (const auto& row : rows->rows())
+                if (row.kind != QLatin1String("group"))
+                    EXPECT_EQ(row.isSelected, store->selectedAppIDs().contains(
+                                                  row.id.starts_with("member:") ? row.id.substr(7) : row.id))
+                        << row.id;
+    }
 }
 
 TEST_F(UninstallerViewModelTest, NarrowingASearchRemovesRowsWideningInsertsThemOnlyANewOrderResets) {
@@ -137,6 +207,44 @@ TEST_F(UninstallerViewModelTest, ASuiteIsOneRowWhoseBoxTicksItsLiveMembersAndWho
     EXPECT_EQ(listed(model.gridRows()), (std::vector<QString>{"Studio", "Tally"}));
     model.toggleRow(3, false);
     EXPECT_EQ(store->selectedAppIDs(), (KestroStore::IDSet{pro.id()}));
+}
+
+TEST_F(UninstallerViewModelTest, AnExpandedSuiteOffersItsOwnUninstallerOnlyWhenItIsListed) {
+    std::vector<std::filesystem::path> launched;
+    auto dependencies = this->dependencies();
+    dependencies.appLauncher = [&launched](const std::filesystem::path& url) { launched.push_back(url); };
+    auto fresh = makeStore(std::move(dependencies));
+    model.setStore(fresh.get());
+    store = std::move(fresh);
+
+    const auto studio = app("Studio", 100, "Applications/Studio");
+    const auto remover = app("Studio Uninstaller", 10, "Applications/Studio");
+    install({studio, remover});
+    const auto suite = [&](std::optional<std::string> uninstallerID) {
+        store->setAppSuiteGroups({AppSuiteGroup{
+            home.path("Applications/Studio").string(), "Studio", {studio.id(), remover.id()}, uninstallerID}});
+    };
+    suite(remover.id());
+    ASSERT_EQ(listed(model.listRows()), (std::vector<QString>{"Studio"}));
+    model.toggleGroupExpanded(0);
+    ASSERT_EQ(model.listRows()->rows().size(), 4u);
+    const auto& note = model.listRows()->rows()[1];
+    EXPECT_EQ(note.kind, "note");
+    EXPECT_EQ(note.name, "Studio comes with its own uninstaller.");
+    EXPECT_EQ(note.detail, "Open Studio Uninstaller");
+    EXPECT_EQ(listed(model.gridRows()), (std::vector<QString>{"Studio"})) << "the grid has no note rows";
+    model.toggleRow(1, false);
+    EXPECT_TRUE(store->selectedAppIDs().empty()) << "a note ticks nothing";
+
+    model.openSuiteUninstaller(1);
+    EXPECT_EQ(launched, (std::vector<std::filesystem::path>{remover.bundleURL}));
+    model.openSuiteUninstaller(2);  // a member row opens nothing
+    EXPECT_EQ(launched.size(), 1u);
+
+    // Not listed: no note.
+    suite(home.path("Applications/Studio/Gone.app").string());
+    EXPECT_EQ(model.listRows()->rows().size(), 3u);
+    for (const auto& row : model.listRows()->rows()) EXPECT_NE(row.kind, "note");
 }
 
 TEST_F(UninstallerViewModelTest, TheFrameShowsTabsOnlyForLeftoversOrToolsAndCountsThem) {

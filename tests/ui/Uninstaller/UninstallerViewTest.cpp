@@ -64,11 +64,13 @@ protected:
 
     // The store regroups suites a moment after its apps change, from code
     // signatures this home has none of; the test's suite comes after that.
-    void setSuite(const std::string& name, const std::vector<InstalledApp>& members) {
+    void setSuite(const std::string& name, const std::vector<InstalledApp>& members,
+                  std::optional<std::string> uninstallerID = std::nullopt) {
         QmlHarness::process(600);
         std::vector<std::string> ids;
         for (const auto& member : members) ids.push_back(member.id());
-        store->setAppSuiteGroups({AppSuiteGroup{home.path("Applications/" + name).string(), name, ids, std::nullopt}});
+        store->setAppSuiteGroups(
+            {AppSuiteGroup{home.path("Applications/" + name).string(), name, ids, std::move(uninstallerID)}});
     }
 
     void show() {
@@ -190,15 +192,16 @@ TEST_P(UninstallerScreenshots, RenderGridListSuiteNoMatchAndSelfSearch) {
     const auto fill = [this] {
         const auto studio = app("Studio", 420'000'000, "Applications/Studio");
         const auto pro = app("Studio Pro", 1'300'000'000, "Applications/Studio");
+        const auto remover = app("Studio Uninstaller", 3'000'000, "Applications/Studio");
         auto sketchpad = app("Sketchpad", 120'000'000);
         sketchpad.homebrewCask = HomebrewCask{"sketchpad", "/home/linuxbrew/.linuxbrew"};
         auto backup = app("Archive", 64'000'000);
         backup.volumeName = "Backup";
-        install({studio, pro, sketchpad, backup, app("Tally", 8'000'000), app("Notes", 2'400'000)});
+        install({studio, pro, remover, sketchpad, backup, app("Tally", 8'000'000), app("Notes", 2'400'000)});
         LastScanRows saved;
         saved.installedApps = {app("Old Game", 3'100'000'000)};
         store->setLastScanRows(saved);
-        setSuite("Studio", {studio, pro});
+        setSuite("Studio", {studio, pro, remover}, remover.id());
         store->setSelectedAppIDs({sketchpad.id(), studio.id()});
     };
     struct Sample {
@@ -224,6 +227,11 @@ TEST_P(UninstallerScreenshots, RenderGridListSuiteNoMatchAndSelfSearch) {
         sample.adjust(*viewModel());
         QmlHarness::process(400);
         save(QStringLiteral("%1-%2").arg(QString::fromLatin1(sample.name), mode));
+        if (std::string_view(sample.name) == "uninstaller-list") {
+            auto* open = shown(QStringLiteral("suiteUninstallerNote.open"));
+            ASSERT_TRUE(open) << "the expanded suite offers its own uninstaller";
+            EXPECT_EQ(open->property("text").toString(), "Open Studio Uninstaller");
+        }
     }
 }
 
