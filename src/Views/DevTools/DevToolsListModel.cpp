@@ -221,6 +221,27 @@ void DevToolsListModel::updateRow(int k, Row row) {
     if (changed) emit dataChanged(index(k), index(k));
 }
 
+void DevToolsListModel::insertRowsAt(int at, std::vector<Row> rows) {
+    if (rows.empty() || at < 0 || at > static_cast<int>(rows_.size())) return;
+    const int count = static_cast<int>(rows.size());
+    beginInsertRows({}, at, at + count - 1);
+    rows_.insert(rows_.begin() + at, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    for (auto& [key, row] : rowByKey_)
+        if (row >= at) row += count;
+    for (int k = at; k < at + count; ++k) rowByKey_.emplace(rows_[k].key, k);
+    endInsertRows();
+}
+
+void DevToolsListModel::removeRowsAt(int first, int count) {
+    if (count <= 0 || first < 0 || first + count > static_cast<int>(rows_.size())) return;
+    beginRemoveRows({}, first, first + count - 1);
+    for (int k = first; k < first + count; ++k) rowByKey_.erase(rows_[k].key);
+    rows_.erase(rows_.begin() + first, rows_.begin() + first + count);
+    for (auto& [key, row] : rowByKey_)
+        if (row >= first + count) row -= count;
+    endRemoveRows();
+}
+
 void DevToolsListModel::reindex() {
     rowByKey_.clear();
     rowByKey_.reserve(rows_.size());

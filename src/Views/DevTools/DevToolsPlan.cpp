@@ -201,16 +201,9 @@ struct DevPlanBuilder {
             card.visibleBytes = devBytesOf(group, card.visibleArtifactIndices);
             card.level = devCardLevel(group, card.visibleArtifactIndices);
             card.summary = projectSummary(group, card.visibleArtifactIndices);
-            int ticked = 0;
-            for (int k = 0; k < static_cast<int>(group.artifacts.size()); ++k) {
-                if (!devMatches(in.filter, group.artifacts[k].safetyInfo)) continue;
-                card.eligibleArtifactIndices.push_back(k);
-                if (selected.artifactIDs.contains(group.artifacts[k].id())) ++ticked;
-            }
-            const auto eligible = static_cast<int>(card.eligibleArtifactIndices.size());
-            card.boxState = ticked == 0          ? SelectAllTriState::none
-                            : ticked == eligible ? SelectAllTriState::all
-                                                 : SelectAllTriState::mixed;
+            for (int k = 0; k < static_cast<int>(group.artifacts.size()); ++k)
+                if (devMatches(in.filter, group.artifacts[k].safetyInfo)) card.eligibleArtifactIndices.push_back(k);
+            card.boxState = cardBoxState(card, group.artifacts, selected.artifactIDs);
             plan.projects.push_back(std::move(card));
         }
         const auto& saved = in.saved.projectGroups;
@@ -235,6 +228,9 @@ struct DevPlanBuilder {
             const auto& group = card.key.isFromLastScan ? saved[card.key.index] : live[card.key.index];
             return DevSortKeys{group.totalBytes(), devGroupModified(group), group.displayName};
         });
+        plan.cardOfLiveGroup.assign(live.size(), -1);
+        for (int c = 0; c < static_cast<int>(plan.projects.size()); ++c)
+            if (!plan.projects[c].key.isFromLastScan) plan.cardOfLiveGroup[plan.projects[c].key.index] = c;
         const int liveCards = static_cast<int>(
             std::ranges::count(plan.projects, false, [](const ProjectCard& c) { return c.key.isFromLastScan; }));
         if (!plan.projects.empty()) {
@@ -255,13 +251,21 @@ struct DevPlanBuilder {
                                selected.devToolIDs.contains(tool.id),
                                tool.sizeBytes});
         }
-        for (const auto& group : in.groups)
-            for (const auto& artifact : group.artifacts)
-                if (showsArtifact(artifact))
-                    entries.push_back({{SelectAllKey::Kind::artifact, group.id(), artifact.id()},
-                                       artifact.safetyInfo.level == SafetyLevel::safe,
-                                       selected.artifactIDs.contains(artifact.id()),
-                                       artifact.sizeBytes});
+        plan.firstEntryOfLiveGroup.assign(in.groups.size(), -1);
+        for (std::size_t g = 0; g < in.groups.size(); ++g) {
+            const auto& group = in.groups[g];
+            const auto groupID = group.id();
+            for (const auto& artifact : group.artifacts) {
+                if (!showsArtifact(artifact)) continue;
+                if (plan.firstEntryOfLiveGroup[g] < 0) plan.firstEntryOfLiveGroup[g] = static_cast<int>(entries.size());
+                auto artifactID = artifact.id();
+                const bool isSelected = selected.artifactIDs.contains(artifactID);
+                entries.push_back({{SelectAllKey::Kind::artifact, groupID, std::move(artifactID)},
+                                   artifact.safetyInfo.level == SafetyLevel::safe,
+                                   isSelected,
+                                   artifact.sizeBytes});
+            }
+        }
         for (const auto& device : in.simulators)
             if (devMatches(in.filter, device.safetyInfo))
                 entries.push_back({{SelectAllKey::Kind::simulator, device.id, {}},
@@ -337,6 +341,16 @@ DevToolsPlan makePlan(const PlanInputs& inputs) {
     builder.buildChips();
     builder.buildFirstRow();
     return std::move(plan);
+}
+
+SelectAllTriState cardBoxState(const ProjectCard& card, const std::vector<ProjectCacheArtifact>& artifacts,
+                               const std::set<std::string>& selectedArtifactIDs) {
+    std::size_t ticked = 0;
+    if (!selectedArtifactIDs.empty())
+        for (const int k : card.eligibleArtifactIndices)
+            if (selectedArtifactIDs.contains(artifacts[k].id())) ++ticked;
+    if (ticked == 0) return SelectAllTriState::none;
+    return ticked == card.eligibleArtifactIndices.size() ? SelectAllTriState::all : SelectAllTriState::mixed;
 }
 
 std::string projectSummary(const ProjectGroup& group, const std::vector<int>& shownIndices) {

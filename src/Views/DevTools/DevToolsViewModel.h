@@ -6,6 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "DevToolsListModel.h"
 #include "DevToolsPlan.h"
@@ -109,8 +110,24 @@ signals:
     void scrollToRowRequested(int row);
 
 private:
+    // What a project card shows of its group whatever the filter, sort or
+    // selection, made once per publication of the group's list. The icon
+    // value is shared by every row that draws it, not copied per row.
+    struct GroupLook {
+        QVariant icon;
+        QString title;
+        QString iconLabel;
+    };
+
     void rebuild();
+    // A selection change applied to the plan, select-all and the rows it
+    // touches; false when the plan no longer matches the store's lists.
+    bool refreshSelection();
     std::vector<DevToolsListModel::Row> makeRows() const;
+    void appendCardRows(std::vector<DevToolsListModel::Row>& rows, const ProjectCard& card) const;
+    const GroupLook& lookOf(const ProjectGroup& group, int index, bool isFromLastScan) const;
+    // Where each live artefact id stands: (group, artefact) indices.
+    const std::unordered_map<std::string, std::vector<std::pair<int, int>>>& liveArtifactsByID() const;
     void onScanPhaseChanged();
     // The live finding a row stands for, checked by index and id.
     const DevTool* liveTool(const DevToolsListModel::Row& row) const;
@@ -127,6 +144,12 @@ private:
     std::optional<SelectAll> selectAll_;
     DevToolsListModel rows_;
     std::set<std::string> expanded_;
+    // The selection the plan was made from, so a change names what it touched.
+    Selections planSelections_;
+    SafetyFilter planFilter_ = SafetyFilter::safe;
+    mutable std::vector<std::optional<GroupLook>> liveLooks_;
+    mutable std::vector<std::optional<GroupLook>> savedLooks_;
+    mutable std::optional<std::unordered_map<std::string, std::vector<std::pair<int, int>>>> liveArtifactsByID_;
     KestroStore::ScanPhase lastPhase_ = KestroStore::ScanPhase::idle;
 };
 
