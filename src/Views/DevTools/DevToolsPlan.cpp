@@ -111,6 +111,18 @@ struct DevPlanBuilder {
                !(in.isRemovedBySafeCleanup && removed({standardizedPath(artifact.path)}));
     }
 
+    // The live groups' roots (a group's id is its root's text), viewed in
+    // place and made once per plan.
+    std::optional<std::unordered_set<std::string_view>> liveRootSet = std::nullopt;
+    const std::unordered_set<std::string_view>& liveRoots() {
+        if (!liveRootSet) {
+            auto& roots = liveRootSet.emplace();
+            roots.reserve(in.groups.size());
+            for (const auto& group : in.groups) roots.insert(group.rootPath.native());
+        }
+        return *liveRootSet;
+    }
+
     template <typename Row>
     static std::unordered_set<std::string_view> idsOf(const std::vector<Row>& rows) {
         std::unordered_set<std::string_view> ids;
@@ -208,11 +220,10 @@ struct DevPlanBuilder {
         }
         const auto& saved = in.saved.projectGroups;
         if (!saved.empty()) {
-            std::unordered_set<std::string> liveRoots;
-            for (const auto& group : live) liveRoots.insert(group.id());
+            const auto& roots = liveRoots();
             for (int g = 0; g < static_cast<int>(saved.size()); ++g) {
                 const auto& group = saved[g];
-                if (liveRoots.contains(group.id())) continue;
+                if (roots.contains(group.rootPath.native())) continue;
                 ProjectCard card;
                 for (int k = 0; k < static_cast<int>(group.artifacts.size()); ++k)
                     if (devMatches(in.filter, group.artifacts[k].safetyInfo)) card.visibleArtifactIndices.push_back(k);
@@ -258,9 +269,9 @@ struct DevPlanBuilder {
             for (const auto& artifact : group.artifacts) {
                 if (!showsArtifact(artifact)) continue;
                 if (plan.firstEntryOfLiveGroup[g] < 0) plan.firstEntryOfLiveGroup[g] = static_cast<int>(entries.size());
-                auto artifactID = artifact.id();
+                const auto& artifactID = artifact.path.native();
                 const bool isSelected = selected.artifactIDs.contains(artifactID);
-                entries.push_back({{SelectAllKey::Kind::artifact, groupID, std::move(artifactID)},
+                entries.push_back({{SelectAllKey::Kind::artifact, groupID, artifactID},
                                    artifact.safetyInfo.level == SafetyLevel::safe,
                                    isSelected,
                                    artifact.sizeBytes});
@@ -299,10 +310,9 @@ struct DevPlanBuilder {
         const auto liveRuntimeIDs = idsOf(in.runtimes);
         for (const auto& runtime : in.saved.simulatorRuntimes)
             if (!liveRuntimeIDs.contains(runtime.id)) devCountChips(runtime.safetyInfo, counts);
-        std::unordered_set<std::string> liveRoots;
-        for (const auto& group : in.groups) liveRoots.insert(group.id());
+        const auto& roots = liveRoots();
         for (const auto& group : in.saved.projectGroups)
-            if (!liveRoots.contains(group.id()))
+            if (!roots.contains(group.rootPath.native()))
                 for (const auto& artifact : group.artifacts) devCountChips(artifact.safetyInfo, counts);
     }
 
@@ -348,7 +358,7 @@ SelectAllTriState cardBoxState(const ProjectCard& card, const std::vector<Projec
     std::size_t ticked = 0;
     if (!selectedArtifactIDs.empty())
         for (const int k : card.eligibleArtifactIndices)
-            if (selectedArtifactIDs.contains(artifacts[k].id())) ++ticked;
+            if (selectedArtifactIDs.contains(artifacts[k].path.native())) ++ticked;
     if (ticked == 0) return SelectAllTriState::none;
     return ticked == card.eligibleArtifactIndices.size() ? SelectAllTriState::all : SelectAllTriState::mixed;
 }
