@@ -27,9 +27,17 @@ QString devText(std::string_view text) {
     return qtText(localized(text));
 }
 
+// Made once: every row carries one of three texts, shared.
 QString devLevel(SafetyLevel level) {
-    const auto raw = rawValue(level);
-    return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
+    static const std::array<QString, 3> texts = [] {
+        std::array<QString, 3> made;
+        for (std::size_t k = 0; k < allSafetyLevels.size(); ++k) {
+            const auto raw = rawValue(allSafetyLevels[k]);
+            made[k] = QString::fromLatin1(raw.data(), qsizetype(raw.size()));
+        }
+        return made;
+    }();
+    return texts[static_cast<std::size_t>(level)];
 }
 
 // 0 none, 1 "Can be rebuilt", 2 "Check support files".
