@@ -242,7 +242,9 @@ void DevToolsViewModel::rebuild() {
     plan_ = makePlan(inputs);
     planSelections_ = std::move(selections);
     planFilter_ = inputs.filter;
-    selectAll_.emplace(plan_.selectAllEntries, inputs.filter);
+    // Handed over, not copied: the select-all keeps them from here.
+    selectAll_.emplace(std::move(plan_.selectAllEntries), inputs.filter);
+    plan_.selectAllEntries.clear();
     rows_.apply(makeRows());
     emit planChanged();
 }
@@ -436,7 +438,13 @@ bool DevToolsViewModel::refreshSelection() {
     if (plan_.cardOfLiveGroup.size() != groups.size() || plan_.firstEntryOfLiveGroup.size() != groups.size())
         return false;
     const auto& selection = store_->scanSelection();
-    auto& entries = plan_.selectAllEntries;
+    // The entries live in the select-all (the plan handed them over); a
+    // change edits a copy and hands it over again.
+    std::optional<std::vector<SelectAll::Entry>> edited;
+    const auto entries = [&]() -> std::vector<SelectAll::Entry>& {
+        if (!edited) edited = selectAll_->entries();
+        return *edited;
+    };
     bool changedAny = false;
     // A card's box has three states; a row's box only the first.
     const auto setRowSelected = [this](const std::string& key, bool isSelected, std::optional<int> selectState) {
@@ -454,7 +462,7 @@ bool DevToolsViewModel::refreshSelection() {
         changedAny = true;
         before = after;
         const std::unordered_set<std::string_view> changedIDs(changed.begin(), changed.end());
-        for (auto& entry : entries)
+        for (auto& entry : entries())
             if (entry.key.kind == kind && changedIDs.contains(entry.key.id))
                 entry.isSelected = after.contains(entry.key.id);
         for (const auto& id : changed) {
@@ -490,16 +498,17 @@ bool DevToolsViewModel::refreshSelection() {
                         setRowSelected("artifact:" + groupID + "|" + id, isSelected, std::nullopt);
                     }
             }
+            auto& all = entries();
             for (auto e = plan_.firstEntryOfLiveGroup[g];
-                 e >= 0 && e < static_cast<int>(entries.size()) &&
-                 entries[e].key.kind == SelectAllKey::Kind::artifact && entries[e].key.id == groupID;
+                 e >= 0 && e < static_cast<int>(all.size()) && all[e].key.kind == SelectAllKey::Kind::artifact &&
+                 all[e].key.id == groupID;
                  ++e)
-                entries[e].isSelected = after.contains(entries[e].key.artifactID);
+                all[e].isSelected = after.contains(all[e].key.artifactID);
         }
         planSelections_.artifactIDs = after;
     }
     if (!changedAny) return true;
-    selectAll_.emplace(plan_.selectAllEntries, planFilter_);
+    if (edited) selectAll_.emplace(std::move(*edited), planFilter_);
     emit planChanged();
     return true;
 }

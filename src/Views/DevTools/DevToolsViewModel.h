@@ -55,6 +55,8 @@ public:
     void setIsLoading(bool loading);
     DevToolsListModel* rows() { return &rows_; }
 
+    // The plan of the current lists; its select-all entries are handed to
+    // `selectAllModel()`.
     const DevToolsPlan& plan() const { return plan_; }
     SafetyFilter storedFilter() const;
     SafetyFilter effectiveFilter() const;
