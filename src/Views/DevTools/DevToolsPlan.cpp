@@ -29,6 +29,31 @@ struct DevSortKeys {
 template <typename T, typename KeysOf>
 void devStableSort(std::vector<T>& items, SortOption sort, KeysOf keysOf) {
     if (items.size() < 2) return;
+    // A card's few artefacts: sorted in place, keys taken as compared.
+    if (items.size() <= 8) {
+        auto& names = kit::NameCollationKeys::forThisThread<true, true>();
+        if (sort == SortOption::nameAZ) names.trim();
+        const auto before = [&](const T& a, const T& b) {
+            const DevSortKeys x = keysOf(a);
+            const DevSortKeys y = keysOf(b);
+            switch (sort) {
+            case SortOption::sizeDesc:
+                return x.size > y.size;
+            case SortOption::sizeAsc:
+                return x.size < y.size;
+            case SortOption::dateNewest:
+                return x.date > y.date;
+            case SortOption::dateOldest:
+                return x.date < y.date;
+            case SortOption::nameAZ:
+                return names.of(x.name).compare(names.of(y.name)) < 0;
+            }
+            return false;
+        };
+        for (std::size_t k = 1; k < items.size(); ++k)
+            for (std::size_t j = k; j > 0 && before(items[j], items[j - 1]); --j) std::swap(items[j], items[j - 1]);
+        return;
+    }
     std::vector<DevSortKeys> keys;
     keys.reserve(items.size());
     for (const auto& item : items) keys.push_back(keysOf(item));
