@@ -130,13 +130,14 @@ void DevToolsViewModel::setStore(KestroStore* store) {
     store_ = store;
     liveLooks_.clear();
     savedLooks_.clear();
+    liveToolIcons_.clear();
+    savedToolIcons_.clear();
     liveArtifactsByID_.reset();
     if (store_) {
         auto rebuildOn = [&](auto* sender, auto signal) {
             connections_.push_back(connect(sender, signal, this, [this] { rebuild(); }));
         };
         auto* s = store_.data();
-        rebuildOn(s, &KestroStore::devToolsChanged);
         rebuildOn(s, &KestroStore::simulatorDevicesChanged);
         rebuildOn(s, &KestroStore::runningSimulatorDevicesChanged);
         rebuildOn(s, &KestroStore::simulatorRuntimesChanged);
@@ -145,8 +146,13 @@ void DevToolsViewModel::setStore(KestroStore* store) {
             liveArtifactsByID_.reset();
             rebuild();
         }));
+        connections_.push_back(connect(s, &KestroStore::devToolsChanged, this, [this] {
+            liveToolIcons_.clear();
+            rebuild();
+        }));
         connections_.push_back(connect(s, &KestroStore::lastScanRowsChanged, this, [this] {
             savedLooks_.clear();
+            savedToolIcons_.clear();
             rebuild();
         }));
         rebuildOn(s, &KestroStore::devToolRepoStatusByPathChanged);
@@ -288,7 +294,7 @@ std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows() const {
         auto row = devRow(DevKind::tool, "tool:" + tool.id, tool.id, {}, key.index, -1, key.isFromLastScan);
         devFillFinding(row, tool.safetyInfo, tool.sizeBytes);
         row.reinstallBadge = devReinstallBadge(tool.reinstallSafety);
-        row.iconSource = QVariant::fromValue(tool);
+        row.iconSource = toolIcon(tool, key.index, key.isFromLastScan);
         row.topMargin = 0;
         if (!key.isFromLastScan) {
             const bool pending = isDevToolMetadataPending(tool);
@@ -411,13 +417,25 @@ void DevToolsViewModel::appendCardRows(std::vector<DevRow>& rows, const ProjectC
     if (rows.back().kind == DevKind::artifactRow) rows.back().isLastInCard = true;
 }
 
+QVariant DevToolsViewModel::toolIcon(const DevTool& tool, int index, bool isFromLastScan) const {
+    auto& icons = isFromLastScan ? savedToolIcons_ : liveToolIcons_;
+    const auto count = isFromLastScan ? store_->lastScanRows().devTools.size() : store_->devTools().size();
+    if (icons.size() != count) icons.assign(count, QVariant());
+    auto& icon = icons[index];
+    if (!icon.isValid() || static_cast<const DevTool*>(icon.constData())->id != tool.id)
+        icon = QVariant::fromValue(tool);
+    return icon;
+}
+
 const DevToolsViewModel::GroupLook& DevToolsViewModel::lookOf(const ProjectGroup& group, int index,
                                                               bool isFromLastScan) const {
     auto& looks = isFromLastScan ? savedLooks_ : liveLooks_;
     const auto count = isFromLastScan ? store_->lastScanRows().projectGroups.size() : store_->projectGroups().size();
     if (looks.size() != count) looks.assign(count, std::nullopt);
     auto& look = looks[index];
-    if (!look) look = GroupLook{devIconValue(group), qtText(group.displayName), qtText(projectIconLabel(group))};
+    if (!look || look->root != group.rootPath.native())
+        look = GroupLook{group.rootPath.native(), devIconValue(group), qtText(group.displayName),
+                         qtText(projectIconLabel(group))};
     return *look;
 }
 

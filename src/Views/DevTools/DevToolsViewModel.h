@@ -116,6 +116,7 @@ private:
     // selection, made once per publication of the group's list. The icon
     // value is shared by every row that draws it, not copied per row.
     struct GroupLook {
+        std::string root;
         QVariant icon;
         QString title;
         QString iconLabel;
@@ -128,6 +129,8 @@ private:
     std::vector<DevToolsListModel::Row> makeRows() const;
     void appendCardRows(std::vector<DevToolsListModel::Row>& rows, const ProjectCard& card) const;
     const GroupLook& lookOf(const ProjectGroup& group, int index, bool isFromLastScan) const;
+    // A tool row's icon value, made once per publication of its list.
+    QVariant toolIcon(const DevTool& tool, int index, bool isFromLastScan) const;
     // Where each live artefact id stands: (group, artefact) indices.
     const std::unordered_map<std::string, std::vector<std::pair<int, int>>>& liveArtifactsByID() const;
     void onScanPhaseChanged();
@@ -151,6 +154,8 @@ private:
     SafetyFilter planFilter_ = SafetyFilter::safe;
     mutable std::vector<std::optional<GroupLook>> liveLooks_;
     mutable std::vector<std::optional<GroupLook>> savedLooks_;
+    mutable std::vector<QVariant> liveToolIcons_;
+    mutable std::vector<QVariant> savedToolIcons_;
     mutable std::optional<std::unordered_map<std::string, std::vector<std::pair<int, int>>>> liveArtifactsByID_;
     KestroStore::ScanPhase lastPhase_ = KestroStore::ScanPhase::idle;
 };
