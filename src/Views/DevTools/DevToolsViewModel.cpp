@@ -128,8 +128,8 @@ void DevToolsViewModel::setStore(KestroStore* store) {
     for (const auto& connection : connections_) disconnect(connection);
     connections_.clear();
     store_ = store;
-    liveLooks_.clear();
-    savedLooks_.clear();
+    liveLooks_ = {};
+    savedLooks_ = {};
     liveToolIcons_.clear();
     savedToolIcons_.clear();
     liveArtifactsByID_.reset();
@@ -142,7 +142,7 @@ void DevToolsViewModel::setStore(KestroStore* store) {
         rebuildOn(s, &KestroStore::runningSimulatorDevicesChanged);
         rebuildOn(s, &KestroStore::simulatorRuntimesChanged);
         connections_.push_back(connect(s, &KestroStore::projectGroupsChanged, this, [this] {
-            liveLooks_.clear();
+            liveLooks_.byIndex.clear();
             liveArtifactsByID_.reset();
             rebuild();
         }));
@@ -151,7 +151,7 @@ void DevToolsViewModel::setStore(KestroStore* store) {
             rebuild();
         }));
         connections_.push_back(connect(s, &KestroStore::lastScanRowsChanged, this, [this] {
-            savedLooks_.clear();
+            savedLooks_.byIndex.clear();
             savedToolIcons_.clear();
             rebuild();
         }));
@@ -431,12 +431,29 @@ const DevToolsViewModel::GroupLook& DevToolsViewModel::lookOf(const ProjectGroup
                                                               bool isFromLastScan) const {
     auto& looks = isFromLastScan ? savedLooks_ : liveLooks_;
     const auto count = isFromLastScan ? store_->lastScanRows().projectGroups.size() : store_->projectGroups().size();
-    if (looks.size() != count) looks.assign(count, std::nullopt);
-    auto& look = looks[index];
-    if (!look || look->root != group.rootPath.native())
-        look = GroupLook{group.rootPath.native(), devIconValue(group), qtText(group.displayName),
-                         qtText(projectIconLabel(group))};
-    return *look;
+    const auto& root = group.rootPath.native();
+    if (looks.byIndex.size() != count) {
+        // Roots of earlier scans pile up; past a bound they go, all at once.
+        if (looks.byRoot.size() > 2 * count + 256) looks.byRoot.clear();
+        looks.byIndex.assign(count, nullptr);
+    }
+    if (const auto* kept = looks.byIndex[index]; kept && kept->root == root) return *kept;
+    const auto* largest = BrandIconMapping::largestArtifact(group);
+    const std::string_view largestPath = largest ? std::string_view(largest->path.native()) : std::string_view();
+    const auto largestKind = largest ? largest->kind : DeletableArtifactKind::nodeModules;
+    auto found = looks.byRoot.find(std::string_view(root));
+    if (found == looks.byRoot.end() || found->second.displayName != group.displayName ||
+        found->second.types != group.inferredTypes || found->second.largestPath != largestPath ||
+        found->second.largestKind != largestKind) {
+        GroupLook made{root,        group.displayName,   group.inferredTypes,       std::string(largestPath),
+                       largestKind, devIconValue(group), qtText(group.displayName), qtText(projectIconLabel(group))};
+        if (found == looks.byRoot.end())
+            found = looks.byRoot.emplace(root, std::move(made)).first;
+        else
+            found->second = std::move(made);
+    }
+    looks.byIndex[index] = &found->second;
+    return found->second;
 }
 
 const std::unordered_map<std::string, std::vector<std::pair<int, int>>>& DevToolsViewModel::liveArtifactsByID() const {

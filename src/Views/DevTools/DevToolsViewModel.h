@@ -116,10 +116,26 @@ private:
     // selection, made once per publication of the group's list. The icon
     // value is shared by every row that draws it, not copied per row.
     struct GroupLook {
+        // What it was made from: a group published again with the same
+        // values keeps its look.
         std::string root;
+        std::string displayName;
+        std::vector<ProjectType> types;
+        std::string largestPath;
+        DeletableArtifactKind largestKind = DeletableArtifactKind::nodeModules;
+
         QVariant icon;
         QString title;
         QString iconLabel;
+    };
+    struct LookCache {
+        struct TextHash {
+            using is_transparent = void;
+            std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+        };
+        std::unordered_map<std::string, GroupLook, TextHash, std::equal_to<>> byRoot;
+        // By index in the current list; cleared at each publication.
+        std::vector<const GroupLook*> byIndex;
     };
 
     void rebuild();
@@ -152,8 +168,8 @@ private:
     // The selection the plan was made from, so a change names what it touched.
     Selections planSelections_;
     SafetyFilter planFilter_ = SafetyFilter::safe;
-    mutable std::vector<std::optional<GroupLook>> liveLooks_;
-    mutable std::vector<std::optional<GroupLook>> savedLooks_;
+    mutable LookCache liveLooks_;
+    mutable LookCache savedLooks_;
     mutable std::vector<QVariant> liveToolIcons_;
     mutable std::vector<QVariant> savedToolIcons_;
     mutable std::optional<std::unordered_map<std::string, std::vector<std::pair<int, int>>>> liveArtifactsByID_;

@@ -490,9 +490,9 @@ TEST_F(DevToolsViewModelTest, TicksAndExpansionsInPlaceLeaveWhatMakingTheListAga
     EXPECT_FALSE(store->scanSelection().artifactIDs().contains(a.artifacts[0].id()));
 }
 
-// Every card of a group draws the one icon value made for it when its list
-// was published: a tick, a sort or a filter reuses it, not a copy of the
-// whole group per card and change.
+// Every card of a group draws the one icon value made for it: a tick, a
+// sort, a filter or the group published again unchanged in what the icon
+// shows reuses it, not a copy of the whole group per card and change.
 TEST_F(DevToolsViewModelTest, ACardsIconValueIsMadeOncePerPublicationOfItsGroup) {
     model.selectFilter(QStringLiteral("all"));
     auto a = group("A", {{"node_modules", SafetyLevel::safe}, {"target", SafetyLevel::medium}});
@@ -509,6 +509,12 @@ TEST_F(DevToolsViewModelTest, ACardsIconValueIsMadeOncePerPublicationOfItsGroup)
     model.toggleRow(rowOf("project:" + a.id()));
     model.selectSort(QStringLiteral("nameAZ"));
     model.selectFilter(QStringLiteral("safe"));
+    EXPECT_EQ(icon().constData(), first.constData());
+
+    // Published again as it was (enrichment's git states): the same value.
+    auto enriched = store->projectGroups();
+    enriched[0].artifacts[0].gitStatus = GitWorktreeStatus::dirty;
+    store->setProjectGroups(enriched);
     EXPECT_EQ(icon().constData(), first.constData());
 
     // Published again with another largest folder: a new value that says so.
