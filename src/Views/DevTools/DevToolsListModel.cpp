@@ -1,7 +1,5 @@
 #include "DevToolsListModel.h"
 
-#include <unordered_set>
-
 namespace vantorel::DevTools {
 
 namespace {
@@ -170,41 +168,46 @@ void DevToolsListModel::apply(std::vector<Row> rows) {
 // stand, as long as the rows that stay keep their order; a re-sort is not
 // expressed that way and resets instead.
 bool DevToolsListModel::applyAsRemovalsAndInsertions(std::vector<Row>& rows) {
-    std::unordered_set<std::string> incoming;
-    incoming.reserve(rows.size());
-    for (const auto& row : rows) incoming.insert(row.key);
-    const auto stays = [&](const Row& row) { return incoming.contains(row.key); };
-    std::vector<const Row*> staying;
-    for (const auto& row : rows_)
-        if (stays(row)) staying.push_back(&row);
+    // Which old rows stay and which new rows were there before, through the
+    // index of the old rows: no set of keys is made.
+    std::vector<char> oldStays(rows_.size(), 0);
+    std::vector<char> newWasThere(rows.size(), 0);
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        if (const auto it = rowByKey_.find(rows[k].key); it != rowByKey_.end()) {
+            oldStays[it->second] = 1;
+            newWasThere[k] = 1;
+        }
+    std::vector<int> staying;
+    for (int k = 0; k < static_cast<int>(rows_.size()); ++k)
+        if (oldStays[k]) staying.push_back(k);
     std::size_t next = 0;
-    for (const auto& row : rows)
-        if (next < staying.size() && staying[next]->key == row.key) ++next;
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        if (newWasThere[k]) {
+            if (next >= staying.size() || rows_[staying[next]].key != rows[k].key) return false;
+            ++next;
+        }
     if (next != staying.size()) return false;
 
     for (int k = static_cast<int>(rows_.size()) - 1; k >= 0;) {
-        if (stays(rows_[k])) {
+        if (oldStays[k]) {
             --k;
             continue;
         }
         int first = k;
-        while (first > 0 && !stays(rows_[first - 1])) --first;
+        while (first > 0 && !oldStays[first - 1]) --first;
         beginRemoveRows({}, first, k);
         rows_.erase(rows_.begin() + first, rows_.begin() + k + 1);
         endRemoveRows();
         k = first - 1;
     }
-    std::unordered_set<std::string> stayingKeys;
-    stayingKeys.reserve(rows_.size());
-    for (const auto& row : rows_) stayingKeys.insert(row.key);
     const int count = static_cast<int>(rows.size());
     for (int k = 0; k < count; ++k) {
-        if (stayingKeys.contains(rows[k].key)) {
+        if (newWasThere[k]) {
             updateRow(k, std::move(rows[k]));
             continue;
         }
         int last = k;
-        while (last + 1 < count && !stayingKeys.contains(rows[last + 1].key)) ++last;
+        while (last + 1 < count && !newWasThere[last + 1]) ++last;
         beginInsertRows({}, k, last);
         rows_.insert(rows_.begin() + k, std::make_move_iterator(rows.begin() + k),
                      std::make_move_iterator(rows.begin() + last + 1));
@@ -219,6 +222,27 @@ void DevToolsListModel::updateRow(int k, Row row) {
     const bool changed = !row.sameContent(rows_[k]);
     rows_[k] = std::move(row);
     if (changed) emit dataChanged(index(k), index(k));
+}
+
+void DevToolsListModel::insertRowsAt(int at, std::vector<Row> rows) {
+    if (rows.empty() || at < 0 || at > static_cast<int>(rows_.size())) return;
+    const int count = static_cast<int>(rows.size());
+    beginInsertRows({}, at, at + count - 1);
+    rows_.insert(rows_.begin() + at, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    for (auto& [key, row] : rowByKey_)
+        if (row >= at) row += count;
+    for (int k = at; k < at + count; ++k) rowByKey_.emplace(rows_[k].key, k);
+    endInsertRows();
+}
+
+void DevToolsListModel::removeRowsAt(int first, int count) {
+    if (count <= 0 || first < 0 || first + count > static_cast<int>(rows_.size())) return;
+    beginRemoveRows({}, first, first + count - 1);
+    for (int k = first; k < first + count; ++k) rowByKey_.erase(rows_[k].key);
+    rows_.erase(rows_.begin() + first, rows_.begin() + first + count);
+    for (auto& [key, row] : rowByKey_)
+        if (row >= first + count) row -= count;
+    endRemoveRows();
 }
 
 void DevToolsListModel::reindex() {

@@ -114,11 +114,16 @@ public:
     // The row of a key, or -1.
     int rowOf(const std::string& key) const;
     void apply(std::vector<Row> rows);
+    // Row `k` takes `row`'s values; dataChanged only when they differ.
+    void updateRow(int k, Row row);
+    // Rows put in before row `at`, or `count` rows taken out from `first`:
+    // what opening and closing a card does, without making the list again.
+    void insertRowsAt(int at, std::vector<Row> rows);
+    void removeRowsAt(int first, int count);
 
 private:
     void reindex();
     bool applyAsRemovalsAndInsertions(std::vector<Row>& rows);
-    void updateRow(int k, Row row);
 
     std::vector<Row> rows_;
     std::unordered_map<std::string, int> rowByKey_;

@@ -29,6 +29,31 @@ struct DevSortKeys {
 template <typename T, typename KeysOf>
 void devStableSort(std::vector<T>& items, SortOption sort, KeysOf keysOf) {
     if (items.size() < 2) return;
+    // A card's few artefacts: sorted in place, keys taken as compared.
+    if (items.size() <= 8) {
+        auto& names = kit::NameCollationKeys::forThisThread<true, true>();
+        if (sort == SortOption::nameAZ) names.trim();
+        const auto before = [&](const T& a, const T& b) {
+            const DevSortKeys x = keysOf(a);
+            const DevSortKeys y = keysOf(b);
+            switch (sort) {
+            case SortOption::sizeDesc:
+                return x.size > y.size;
+            case SortOption::sizeAsc:
+                return x.size < y.size;
+            case SortOption::dateNewest:
+                return x.date > y.date;
+            case SortOption::dateOldest:
+                return x.date < y.date;
+            case SortOption::nameAZ:
+                return names.of(x.name).compare(names.of(y.name)) < 0;
+            }
+            return false;
+        };
+        for (std::size_t k = 1; k < items.size(); ++k)
+            for (std::size_t j = k; j > 0 && before(items[j], items[j - 1]); --j) std::swap(items[j], items[j - 1]);
+        return;
+    }
     std::vector<DevSortKeys> keys;
     keys.reserve(items.size());
     for (const auto& item : items) keys.push_back(keysOf(item));
@@ -109,6 +134,18 @@ struct DevPlanBuilder {
     bool showsArtifact(const ProjectCacheArtifact& artifact) const {
         return devMatches(in.filter, artifact.safetyInfo) &&
                !(in.isRemovedBySafeCleanup && removed({standardizedPath(artifact.path)}));
+    }
+
+    // The live groups' roots (a group's id is its root's text), viewed in
+    // place and made once per plan.
+    std::optional<std::unordered_set<std::string_view>> liveRootSet = std::nullopt;
+    const std::unordered_set<std::string_view>& liveRoots() {
+        if (!liveRootSet) {
+            auto& roots = liveRootSet.emplace();
+            roots.reserve(in.groups.size());
+            for (const auto& group : in.groups) roots.insert(group.rootPath.native());
+        }
+        return *liveRootSet;
     }
 
     template <typename Row>
@@ -201,25 +238,17 @@ struct DevPlanBuilder {
             card.visibleBytes = devBytesOf(group, card.visibleArtifactIndices);
             card.level = devCardLevel(group, card.visibleArtifactIndices);
             card.summary = projectSummary(group, card.visibleArtifactIndices);
-            int ticked = 0;
-            for (int k = 0; k < static_cast<int>(group.artifacts.size()); ++k) {
-                if (!devMatches(in.filter, group.artifacts[k].safetyInfo)) continue;
-                card.eligibleArtifactIndices.push_back(k);
-                if (selected.artifactIDs.contains(group.artifacts[k].id())) ++ticked;
-            }
-            const auto eligible = static_cast<int>(card.eligibleArtifactIndices.size());
-            card.boxState = ticked == 0          ? SelectAllTriState::none
-                            : ticked == eligible ? SelectAllTriState::all
-                                                 : SelectAllTriState::mixed;
+            for (int k = 0; k < static_cast<int>(group.artifacts.size()); ++k)
+                if (devMatches(in.filter, group.artifacts[k].safetyInfo)) card.eligibleArtifactIndices.push_back(k);
+            card.boxState = cardBoxState(card, group.artifacts, selected.artifactIDs);
             plan.projects.push_back(std::move(card));
         }
         const auto& saved = in.saved.projectGroups;
         if (!saved.empty()) {
-            std::unordered_set<std::string> liveRoots;
-            for (const auto& group : live) liveRoots.insert(group.id());
+            const auto& roots = liveRoots();
             for (int g = 0; g < static_cast<int>(saved.size()); ++g) {
                 const auto& group = saved[g];
-                if (liveRoots.contains(group.id())) continue;
+                if (roots.contains(group.rootPath.native())) continue;
                 ProjectCard card;
                 for (int k = 0; k < static_cast<int>(group.artifacts.size()); ++k)
                     if (devMatches(in.filter, group.artifacts[k].safetyInfo)) card.visibleArtifactIndices.push_back(k);
@@ -235,6 +264,9 @@ struct DevPlanBuilder {
             const auto& group = card.key.isFromLastScan ? saved[card.key.index] : live[card.key.index];
             return DevSortKeys{group.totalBytes(), devGroupModified(group), group.displayName};
         });
+        plan.cardOfLiveGroup.assign(live.size(), -1);
+        for (int c = 0; c < static_cast<int>(plan.projects.size()); ++c)
+            if (!plan.projects[c].key.isFromLastScan) plan.cardOfLiveGroup[plan.projects[c].key.index] = c;
         const int liveCards = static_cast<int>(
             std::ranges::count(plan.projects, false, [](const ProjectCard& c) { return c.key.isFromLastScan; }));
         if (!plan.projects.empty()) {
@@ -255,13 +287,21 @@ struct DevPlanBuilder {
                                selected.devToolIDs.contains(tool.id),
                                tool.sizeBytes});
         }
-        for (const auto& group : in.groups)
-            for (const auto& artifact : group.artifacts)
-                if (showsArtifact(artifact))
-                    entries.push_back({{SelectAllKey::Kind::artifact, group.id(), artifact.id()},
-                                       artifact.safetyInfo.level == SafetyLevel::safe,
-                                       selected.artifactIDs.contains(artifact.id()),
-                                       artifact.sizeBytes});
+        plan.firstEntryOfLiveGroup.assign(in.groups.size(), -1);
+        for (std::size_t g = 0; g < in.groups.size(); ++g) {
+            const auto& group = in.groups[g];
+            const auto groupID = group.id();
+            for (const auto& artifact : group.artifacts) {
+                if (!showsArtifact(artifact)) continue;
+                if (plan.firstEntryOfLiveGroup[g] < 0) plan.firstEntryOfLiveGroup[g] = static_cast<int>(entries.size());
+                const auto& artifactID = artifact.path.native();
+                const bool isSelected = selected.artifactIDs.contains(artifactID);
+                entries.push_back({{SelectAllKey::Kind::artifact, groupID, artifactID},
+                                   artifact.safetyInfo.level == SafetyLevel::safe,
+                                   isSelected,
+                                   artifact.sizeBytes});
+            }
+        }
         for (const auto& device : in.simulators)
             if (devMatches(in.filter, device.safetyInfo))
                 entries.push_back({{SelectAllKey::Kind::simulator, device.id, {}},
@@ -295,10 +335,9 @@ struct DevPlanBuilder {
         const auto liveRuntimeIDs = idsOf(in.runtimes);
         for (const auto& runtime : in.saved.simulatorRuntimes)
             if (!liveRuntimeIDs.contains(runtime.id)) devCountChips(runtime.safetyInfo, counts);
-        std::unordered_set<std::string> liveRoots;
-        for (const auto& group : in.groups) liveRoots.insert(group.id());
+        const auto& roots = liveRoots();
         for (const auto& group : in.saved.projectGroups)
-            if (!liveRoots.contains(group.id()))
+            if (!roots.contains(group.rootPath.native()))
                 for (const auto& artifact : group.artifacts) devCountChips(artifact.safetyInfo, counts);
     }
 
@@ -337,6 +376,16 @@ DevToolsPlan makePlan(const PlanInputs& inputs) {
     builder.buildChips();
     builder.buildFirstRow();
     return std::move(plan);
+}
+
+SelectAllTriState cardBoxState(const ProjectCard& card, const std::vector<ProjectCacheArtifact>& artifacts,
+                               const std::set<std::string>& selectedArtifactIDs) {
+    std::size_t ticked = 0;
+    if (!selectedArtifactIDs.empty())
+        for (const int k : card.eligibleArtifactIndices)
+            if (selectedArtifactIDs.contains(artifacts[k].path.native())) ++ticked;
+    if (ticked == 0) return SelectAllTriState::none;
+    return ticked == card.eligibleArtifactIndices.size() ? SelectAllTriState::all : SelectAllTriState::mixed;
 }
 
 std::string projectSummary(const ProjectGroup& group, const std::vector<int>& shownIndices) {

@@ -83,6 +83,11 @@ struct DevToolsPlan {
     // all, safe, checkFirst
     std::array<int, 3> chipCounts{};
     FirstRowID firstRowID;
+    // By live group: its card in `projects` and its first artefact entry in
+    // `selectAllEntries` (-1: none), so a tick finds what it changes
+    // without making the plan again.
+    std::vector<int> cardOfLiveGroup;
+    std::vector<int> firstEntryOfLiveGroup;
     bool hasLastScanRows = false;
     bool hasLiveRows = false;
 
@@ -118,6 +123,10 @@ struct PlanInputs {
 };
 
 DevToolsPlan makePlan(const PlanInputs& inputs);
+
+// The box of a card over `artifacts` (its group's), from the selection.
+SelectAllTriState cardBoxState(const ProjectCard& card, const std::vector<ProjectCacheArtifact>& artifacts,
+                               const std::set<std::string>& selectedArtifactIDs);
 
 // The card summary: the reason of the first shown check-first artefact
 // that has one, else the shown headlines joined with ", ".

@@ -267,7 +267,7 @@ Rectangle {
                                 iconLabel: slot.iconLabel
                                 menuEntries: function () { return devTools.menuEntries(slot.index) }
                                 onToggled: devTools.toggleRow(slot.index)
-                                onExpandToggled: devTools.toggleExpanded(slot.index)
+                                onExpandToggled: list.toggleCard(slot.index)
                                 onMenuEntryChosen: path => devTools.triggerMenuEntry(slot.index, path)
                             }
                         }
@@ -337,17 +337,45 @@ Rectangle {
                     // qmllint enable unqualified
                 }
 
-                add: ScanRowInsertion {}
-                remove: Transition {
+                // Opening or closing a card fades its artefact rows and moves
+                // the rows below on the quicker expansion spring; rows a scan
+                // adds rise in and push the rest on the insertion spring.
+                // Set while a card's change plays.
+                property bool isExpanding: false
+                readonly property real moveResponse: isExpanding ? 0.28 : 0.34
+
+                function toggleCard(row: int) {
+                    isExpanding = true
+                    expansionSettle.restart()
+                    devTools.toggleExpanded(row)
+                }
+
+                Timer {
+                    id: expansionSettle
+                    interval: 600
+                    onTriggered: list.isExpanding = false
+                }
+
+                readonly property Transition rowArrival: ScanRowInsertion {}
+                readonly property Transition cardRowsIn: Transition {
+                    SpringNumberAnimation { property: "opacity"; from: 0; to: 1; response: 0.28; dampingFraction: 0.86 }
+                }
+                readonly property Transition cardRowsOut: Transition {
+                    SpringNumberAnimation { property: "opacity"; to: 0; response: 0.28; dampingFraction: 0.86 }
+                }
+                readonly property Transition rowRemoval: Transition {
                     ParallelAnimation {
                         NumberAnimation { property: "opacity"; to: 0; duration: Motion.reduced ? 200 : 220; easing.type: Easing.InOutQuad }
                         NumberAnimation { property: "x"; to: Motion.reduced ? 0 : list.width * 0.3; duration: 220; easing.type: Easing.InOutQuad }
                     }
                 }
+
+                add: isExpanding ? cardRowsIn : rowArrival
+                remove: isExpanding ? cardRowsOut : rowRemoval
                 // A row still arriving when another arrival moves it ends its
                 // arrival here, or it would stay where the interruption left it.
                 displaced: Transition {
-                    NumberAnimation { properties: "x,y"; duration: Motion.reduced ? 0 : 280; easing.type: Easing.OutQuad }
+                    SpringNumberAnimation { properties: "x,y"; response: list.moveResponse; dampingFraction: 0.86 }
                     NumberAnimation { properties: "opacity,scale"; to: 1; duration: 200 }
                     NumberAnimation { property: "arrivalOffset"; to: 0; duration: 200 }
                 }

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "Platform/UserDefaults.h"
+#include "Services/BrandIcons/BrandIconMapping.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 #include "Utilities/StandardizedPath.h"
@@ -26,9 +27,17 @@ QString devText(std::string_view text) {
     return qtText(localized(text));
 }
 
+// Made once: every row carries one of three texts, shared.
 QString devLevel(SafetyLevel level) {
-    const auto raw = rawValue(level);
-    return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
+    static const std::array<QString, 3> texts = [] {
+        std::array<QString, 3> made;
+        for (std::size_t k = 0; k < allSafetyLevels.size(); ++k) {
+            const auto raw = rawValue(allSafetyLevels[k]);
+            made[k] = QString::fromLatin1(raw.data(), qsizetype(raw.size()));
+        }
+        return made;
+    }();
+    return texts[static_cast<std::size_t>(level)];
 }
 
 // 0 none, 1 "Can be rebuilt", 2 "Check support files".
@@ -59,6 +68,31 @@ DevRow devRow(DevKind kind, std::string key, std::string id = {}, std::string gr
 
 int devTriState(SelectAllTriState state) {
     return static_cast<int>(state);
+}
+
+// The ids in one of the two sets and not the other.
+std::vector<std::string> devChangedIDs(const std::set<std::string>& before, const std::set<std::string>& after) {
+    std::vector<std::string> changed;
+    std::ranges::set_symmetric_difference(before, after, std::back_inserter(changed));
+    return changed;
+}
+
+// What the brand icon of a project needs: its root, its types and its
+// largest artefact's kind and path; nothing else of the group is copied.
+QVariant devIconValue(const ProjectGroup& group) {
+    ProjectGroup icon;
+    icon.displayName = group.displayName;
+    icon.rootPath = group.rootPath;
+    icon.inferredTypes = group.inferredTypes;
+    if (const auto* largest = BrandIconMapping::largestArtifact(group)) {
+        ProjectCacheArtifact artifact;
+        artifact.kind = largest->kind;
+        artifact.path = largest->path;
+        artifact.projectRoot = largest->projectRoot;
+        artifact.sizeBytes = largest->sizeBytes;
+        icon.artifacts.push_back(std::move(artifact));
+    }
+    return QVariant::fromValue(std::move(icon));
 }
 
 void devFillFinding(DevRow& row, const SafetyInfo& info, int64_t bytes) {
@@ -94,17 +128,33 @@ void DevToolsViewModel::setStore(KestroStore* store) {
     for (const auto& connection : connections_) disconnect(connection);
     connections_.clear();
     store_ = store;
+    liveLooks_ = {};
+    savedLooks_ = {};
+    liveToolIcons_.clear();
+    savedToolIcons_.clear();
+    liveArtifactsByID_.reset();
     if (store_) {
         auto rebuildOn = [&](auto* sender, auto signal) {
             connections_.push_back(connect(sender, signal, this, [this] { rebuild(); }));
         };
         auto* s = store_.data();
-        rebuildOn(s, &KestroStore::devToolsChanged);
         rebuildOn(s, &KestroStore::simulatorDevicesChanged);
         rebuildOn(s, &KestroStore::runningSimulatorDevicesChanged);
         rebuildOn(s, &KestroStore::simulatorRuntimesChanged);
-        rebuildOn(s, &KestroStore::projectGroupsChanged);
-        rebuildOn(s, &KestroStore::lastScanRowsChanged);
+        connections_.push_back(connect(s, &KestroStore::projectGroupsChanged, this, [this] {
+            liveLooks_.byIndex.clear();
+            liveArtifactsByID_.reset();
+            rebuild();
+        }));
+        connections_.push_back(connect(s, &KestroStore::devToolsChanged, this, [this] {
+            liveToolIcons_.clear();
+            rebuild();
+        }));
+        connections_.push_back(connect(s, &KestroStore::lastScanRowsChanged, this, [this] {
+            savedLooks_.byIndex.clear();
+            savedToolIcons_.clear();
+            rebuild();
+        }));
         rebuildOn(s, &KestroStore::devToolRepoStatusByPathChanged);
         rebuildOn(s, &KestroStore::pendingDevToolSizeIDsChanged);
         rebuildOn(s, &KestroStore::pendingProjectArtifactPathsChanged);
@@ -118,11 +168,17 @@ void DevToolsViewModel::setStore(KestroStore* store) {
         rebuildOn(s, &KestroStore::manualDeletionSessionChanged);
         rebuildOn(s, &KestroStore::gatesChanged);
         rebuildOn(s, &KestroStore::hasSessionCacheScanChanged);
+        // A tick changes the rows it names, not the whole list.
         auto* selection = &store_->scanSelection();
-        rebuildOn(selection, &ScanSelection::devToolIDsChanged);
-        rebuildOn(selection, &ScanSelection::artifactIDsChanged);
-        rebuildOn(selection, &ScanSelection::simulatorIDsChanged);
-        rebuildOn(selection, &ScanSelection::simulatorRuntimeIDsChanged);
+        const auto refreshOn = [&](auto signal) {
+            connections_.push_back(connect(selection, signal, this, [this] {
+                if (!refreshSelection()) rebuild();
+            }));
+        };
+        refreshOn(&ScanSelection::devToolIDsChanged);
+        refreshOn(&ScanSelection::artifactIDsChanged);
+        refreshOn(&ScanSelection::simulatorIDsChanged);
+        refreshOn(&ScanSelection::simulatorRuntimeIDsChanged);
         connections_.push_back(connect(s, &KestroStore::scanPhaseChanged, this, [this] { onScanPhaseChanged(); }));
         lastPhase_ = store_->scanPhase();
     }
@@ -190,7 +246,11 @@ void DevToolsViewModel::rebuild() {
             return store_->isVisuallyRemovedBySafeCleanup(paths);
         };
     plan_ = makePlan(inputs);
-    selectAll_.emplace(plan_.selectAllEntries, inputs.filter);
+    planSelections_ = std::move(selections);
+    planFilter_ = inputs.filter;
+    // Handed over, not copied: the select-all keeps them from here.
+    selectAll_.emplace(std::move(plan_.selectAllEntries), inputs.filter);
+    plan_.selectAllEntries.clear();
     rows_.apply(makeRows());
     emit planChanged();
 }
@@ -234,7 +294,7 @@ std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows() const {
         auto row = devRow(DevKind::tool, "tool:" + tool.id, tool.id, {}, key.index, -1, key.isFromLastScan);
         devFillFinding(row, tool.safetyInfo, tool.sizeBytes);
         row.reinstallBadge = devReinstallBadge(tool.reinstallSafety);
-        row.iconSource = QVariant::fromValue(tool);
+        row.iconSource = toolIcon(tool, key.index, key.isFromLastScan);
         row.topMargin = 0;
         if (!key.isFromLastScan) {
             const bool pending = isDevToolMetadataPending(tool);
@@ -304,40 +364,7 @@ std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows() const {
                                                                  {static_cast<long long>(*plan_.projectSearchFound)}));
         rows.push_back(std::move(projects));
     }
-    for (const auto& card : plan_.projects) {
-        const auto& list = card.key.isFromLastScan ? saved.projectGroups : store_->projectGroups();
-        if (card.key.index >= static_cast<int>(list.size()) || list[card.key.index].id() != card.key.id) continue;
-        const auto& group = list[card.key.index];
-        auto row = devRow(DevKind::projectCard, "project:" + group.id(), group.id(), group.id(), card.key.index, -1,
-                          card.key.isFromLastScan);
-        row.title = qtText(group.displayName);
-        row.summary = qtText(card.summary);
-        row.formattedSize = qtText(formatBytes(card.visibleBytes));
-        row.safetyLevel = devLevel(card.level);
-        row.iconSource = QVariant::fromValue(group);
-        row.iconLabel = qtText(projectIconLabel(group));
-        const bool expanded = !card.key.isFromLastScan && expanded_.contains(group.id());
-        row.isExpanded = expanded;
-        row.selectState = devTriState(card.boxState);
-        row.isSelected = card.boxState == SelectAllTriState::all;
-        rows.push_back(std::move(row));
-        if (!expanded) continue;
-        for (const int k : card.visibleArtifactIndices) {
-            const auto& artifact = group.artifacts[k];
-            auto line = devRow(DevKind::artifactRow, "artifact:" + group.id() + "|" + artifact.id(), artifact.id(),
-                               group.id(), card.key.index, k, false);
-            devFillFinding(line, artifact.safetyInfo, artifact.sizeBytes);
-            const bool pending = isArtifactMetadataPending(artifact);
-            const auto path = standardizedPath(artifact.path);
-            line.isSelected = selection.artifactIDs().contains(artifact.id());
-            line.isMetadataPending = pending || store_->pendingProjectArtifactPaths().contains(path);
-            line.showsUncommittedChanges = !pending && artifact.gitStatus == GitWorktreeStatus::dirty;
-            line.isUserOverride = overrides.contains(path);
-            line.canReset = true;
-            rows.push_back(std::move(line));
-        }
-        if (rows.back().kind == DevKind::artifactRow) rows.back().isLastInCard = true;
-    }
+    for (const auto& card : plan_.projects) appendCardRows(rows, card);
     const auto placeholder = [&](int number, int width) {
         auto row = devRow(DevKind::placeholderCard, "placeholder:" + std::to_string(number));
         row.placeholderWidth = width;
@@ -348,6 +375,177 @@ std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows() const {
     if (plan_.showsTrailingPlaceholder) rows.push_back(placeholder(3, trailingPlaceholderWidth));
     rows.push_back(devRow(DevKind::bottomSpacer, "spacer"));
     return rows;
+}
+
+void DevToolsViewModel::appendCardRows(std::vector<DevRow>& rows, const ProjectCard& card) const {
+    const auto& list = card.key.isFromLastScan ? store_->lastScanRows().projectGroups : store_->projectGroups();
+    if (card.key.index < 0 || card.key.index >= static_cast<int>(list.size()) ||
+        list[card.key.index].id() != card.key.id)
+        return;
+    const auto& group = list[card.key.index];
+    const auto& look = lookOf(group, card.key.index, card.key.isFromLastScan);
+    auto row = devRow(DevKind::projectCard, "project:" + card.key.id, card.key.id, card.key.id, card.key.index, -1,
+                      card.key.isFromLastScan);
+    row.title = look.title;
+    row.summary = qtText(card.summary);
+    row.formattedSize = qtText(formatBytes(card.visibleBytes));
+    row.safetyLevel = devLevel(card.level);
+    row.iconSource = look.icon;
+    row.iconLabel = look.iconLabel;
+    const bool expanded = !card.key.isFromLastScan && expanded_.contains(card.key.id);
+    row.isExpanded = expanded;
+    row.selectState = devTriState(card.boxState);
+    row.isSelected = card.boxState == SelectAllTriState::all;
+    rows.push_back(std::move(row));
+    if (!expanded) return;
+    const auto& selection = store_->scanSelection();
+    const auto& overrides = store_->userOverridePaths();
+    for (const int k : card.visibleArtifactIndices) {
+        const auto& artifact = group.artifacts[k];
+        auto line = devRow(DevKind::artifactRow, "artifact:" + card.key.id + "|" + artifact.id(), artifact.id(),
+                           card.key.id, card.key.index, k, false);
+        devFillFinding(line, artifact.safetyInfo, artifact.sizeBytes);
+        const bool pending = isArtifactMetadataPending(artifact);
+        const auto path = standardizedPath(artifact.path);
+        line.isSelected = selection.artifactIDs().contains(line.id);
+        line.isMetadataPending = pending || store_->pendingProjectArtifactPaths().contains(path);
+        line.showsUncommittedChanges = !pending && artifact.gitStatus == GitWorktreeStatus::dirty;
+        line.isUserOverride = overrides.contains(path);
+        line.canReset = true;
+        rows.push_back(std::move(line));
+    }
+    if (rows.back().kind == DevKind::artifactRow) rows.back().isLastInCard = true;
+}
+
+QVariant DevToolsViewModel::toolIcon(const DevTool& tool, int index, bool isFromLastScan) const {
+    auto& icons = isFromLastScan ? savedToolIcons_ : liveToolIcons_;
+    const auto count = isFromLastScan ? store_->lastScanRows().devTools.size() : store_->devTools().size();
+    if (icons.size() != count) icons.assign(count, QVariant());
+    auto& icon = icons[index];
+    if (!icon.isValid() || static_cast<const DevTool*>(icon.constData())->id != tool.id)
+        icon = QVariant::fromValue(tool);
+    return icon;
+}
+
+const DevToolsViewModel::GroupLook& DevToolsViewModel::lookOf(const ProjectGroup& group, int index,
+                                                              bool isFromLastScan) const {
+    auto& looks = isFromLastScan ? savedLooks_ : liveLooks_;
+    const auto count = isFromLastScan ? store_->lastScanRows().projectGroups.size() : store_->projectGroups().size();
+    const auto& root = group.rootPath.native();
+    if (looks.byIndex.size() != count) {
+        // Roots of earlier scans pile up; past a bound they go, all at once.
+        if (looks.byRoot.size() > 2 * count + 256) looks.byRoot.clear();
+        looks.byIndex.assign(count, nullptr);
+    }
+    if (const auto* kept = looks.byIndex[index]; kept && kept->root == root) return *kept;
+    const auto* largest = BrandIconMapping::largestArtifact(group);
+    const std::string_view largestPath = largest ? std::string_view(largest->path.native()) : std::string_view();
+    const auto largestKind = largest ? largest->kind : DeletableArtifactKind::nodeModules;
+    auto found = looks.byRoot.find(std::string_view(root));
+    if (found == looks.byRoot.end() || found->second.displayName != group.displayName ||
+        found->second.types != group.inferredTypes || found->second.largestPath != largestPath ||
+        found->second.largestKind != largestKind) {
+        GroupLook made{root,        group.displayName,   group.inferredTypes,       std::string(largestPath),
+                       largestKind, devIconValue(group), qtText(group.displayName), qtText(projectIconLabel(group))};
+        if (found == looks.byRoot.end())
+            found = looks.byRoot.emplace(root, std::move(made)).first;
+        else
+            found->second = std::move(made);
+    }
+    looks.byIndex[index] = &found->second;
+    return found->second;
+}
+
+const std::unordered_map<std::string, std::vector<std::pair<int, int>>>& DevToolsViewModel::liveArtifactsByID() const {
+    if (!liveArtifactsByID_) {
+        auto& index = liveArtifactsByID_.emplace();
+        const auto& groups = store_->projectGroups();
+        for (int g = 0; g < static_cast<int>(groups.size()); ++g)
+            for (int k = 0; k < static_cast<int>(groups[g].artifacts.size()); ++k)
+                index[groups[g].artifacts[k].id()].emplace_back(g, k);
+    }
+    return *liveArtifactsByID_;
+}
+
+bool DevToolsViewModel::refreshSelection() {
+    if (!store_) return false;
+    const auto& groups = store_->projectGroups();
+    if (plan_.cardOfLiveGroup.size() != groups.size() || plan_.firstEntryOfLiveGroup.size() != groups.size())
+        return false;
+    const auto& selection = store_->scanSelection();
+    // The entries live in the select-all (the plan handed them over); a
+    // change edits a copy and hands it over again.
+    std::optional<std::vector<SelectAll::Entry>> edited;
+    const auto entries = [&]() -> std::vector<SelectAll::Entry>& {
+        if (!edited) edited = selectAll_->entries();
+        return *edited;
+    };
+    bool changedAny = false;
+    // A card's box has three states; a row's box only the first.
+    const auto setRowSelected = [this](const std::string& key, bool isSelected, std::optional<int> selectState) {
+        const int at = rows_.rowOf(key);
+        if (at < 0 || rows_.rows()[at].isFromLastScan) return;
+        auto row = rows_.rows()[at];
+        row.isSelected = isSelected;
+        if (selectState) row.selectState = *selectState;
+        rows_.updateRow(at, std::move(row));
+    };
+    const auto refreshIDs = [&](std::set<std::string>& before, const std::set<std::string>& after,
+                                SelectAllKey::Kind kind, std::string_view rowPrefix) {
+        const auto changed = devChangedIDs(before, after);
+        if (changed.empty()) return;
+        changedAny = true;
+        before = after;
+        const std::unordered_set<std::string_view> changedIDs(changed.begin(), changed.end());
+        for (auto& entry : entries())
+            if (entry.key.kind == kind && changedIDs.contains(entry.key.id))
+                entry.isSelected = after.contains(entry.key.id);
+        for (const auto& id : changed) {
+            const bool isSelected = after.contains(id);
+            setRowSelected(std::string(rowPrefix) + id, isSelected, std::nullopt);
+        }
+    };
+    refreshIDs(planSelections_.devToolIDs, selection.devToolIDs(), SelectAllKey::Kind::tool, "tool:");
+    refreshIDs(planSelections_.simulatorIDs, selection.simulatorIDs(), SelectAllKey::Kind::simulator, "simulator:");
+    refreshIDs(planSelections_.runtimeIDs, selection.simulatorRuntimeIDs(), SelectAllKey::Kind::runtime, "runtime:");
+
+    const auto& after = selection.artifactIDs();
+    if (const auto changed = devChangedIDs(planSelections_.artifactIDs, after); !changed.empty()) {
+        changedAny = true;
+        std::set<int> touchedGroups;
+        const auto& index = liveArtifactsByID();
+        for (const auto& id : changed)
+            if (const auto it = index.find(id); it != index.end())
+                for (const auto& [g, k] : it->second) touchedGroups.insert(g);
+        for (const int g : touchedGroups) {
+            const auto& group = groups[g];
+            const auto groupID = group.id();
+            if (const int c = plan_.cardOfLiveGroup[g]; c >= 0) {
+                auto& card = plan_.projects[c];
+                if (card.key.id != groupID) return false;
+                card.boxState = cardBoxState(card, group.artifacts, after);
+                setRowSelected("project:" + groupID, card.boxState == SelectAllTriState::all,
+                               devTriState(card.boxState));
+                if (expanded_.contains(groupID))
+                    for (const int k : card.visibleArtifactIndices) {
+                        auto id = group.artifacts[k].id();
+                        const bool isSelected = after.contains(id);
+                        setRowSelected("artifact:" + groupID + "|" + id, isSelected, std::nullopt);
+                    }
+            }
+            auto& all = entries();
+            for (auto e = plan_.firstEntryOfLiveGroup[g];
+                 e >= 0 && e < static_cast<int>(all.size()) && all[e].key.kind == SelectAllKey::Kind::artifact &&
+                 all[e].key.id == groupID;
+                 ++e)
+                all[e].isSelected = after.contains(all[e].key.artifactID);
+        }
+        planSelections_.artifactIDs = after;
+    }
+    if (!changedAny) return true;
+    if (edited) selectAll_.emplace(std::move(*edited), planFilter_);
+    emit planChanged();
+    return true;
 }
 
 bool DevToolsViewModel::isAwaitingFirstScan() const {
@@ -597,8 +795,31 @@ void DevToolsViewModel::toggleExpanded(int at) {
     if (at < 0 || at >= rows_.rowCount()) return;
     const auto& row = rows_.rows()[at];
     if (row.kind != DevKind::projectCard || row.isFromLastScan) return;
-    if (!expanded_.erase(row.groupID)) expanded_.insert(row.groupID);
-    rows_.apply(makeRows());
+    const auto groupID = row.groupID;
+    const bool expanding = !expanded_.erase(groupID);
+    if (expanding) expanded_.insert(groupID);
+    // Only this card and its rows: the rest of the list stays as it is.
+    const auto group = liveGroup(row);
+    const int card = group ? plan_.cardOfLiveGroup[*group] : -1;
+    if (card < 0 || plan_.projects[card].key.id != groupID) {
+        rows_.apply(makeRows());
+        return;
+    }
+    std::vector<DevRow> made;
+    appendCardRows(made, plan_.projects[card]);
+    if (made.empty()) return;
+    std::vector<DevRow> artifactRows(std::make_move_iterator(made.begin() + 1), std::make_move_iterator(made.end()));
+    rows_.updateRow(at, std::move(made.front()));
+    if (expanding) {
+        rows_.insertRowsAt(at + 1, std::move(artifactRows));
+        return;
+    }
+    const auto& rows = rows_.rows();
+    int shown = 0;
+    while (at + 1 + shown < static_cast<int>(rows.size()) && rows[at + 1 + shown].kind == DevKind::artifactRow &&
+           rows[at + 1 + shown].groupID == groupID)
+        ++shown;
+    rows_.removeRowsAt(at + 1, shown);
 }
 
 void DevToolsViewModel::resetRowToAutomatic(int at) {

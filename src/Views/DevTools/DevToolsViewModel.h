@@ -6,6 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "DevToolsListModel.h"
 #include "DevToolsPlan.h"
@@ -54,6 +55,8 @@ public:
     void setIsLoading(bool loading);
     DevToolsListModel* rows() { return &rows_; }
 
+    // The plan of the current lists; its select-all entries are handed to
+    // `selectAllModel()`.
     const DevToolsPlan& plan() const { return plan_; }
     SafetyFilter storedFilter() const;
     SafetyFilter effectiveFilter() const;
@@ -109,8 +112,43 @@ signals:
     void scrollToRowRequested(int row);
 
 private:
+    // What a project card shows of its group whatever the filter, sort or
+    // selection, made once per publication of the group's list. The icon
+    // value is shared by every row that draws it, not copied per row.
+    struct GroupLook {
+        // What it was made from: a group published again with the same
+        // values keeps its look.
+        std::string root;
+        std::string displayName;
+        std::vector<ProjectType> types;
+        std::string largestPath;
+        DeletableArtifactKind largestKind = DeletableArtifactKind::nodeModules;
+
+        QVariant icon;
+        QString title;
+        QString iconLabel;
+    };
+    struct LookCache {
+        struct TextHash {
+            using is_transparent = void;
+            std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+        };
+        std::unordered_map<std::string, GroupLook, TextHash, std::equal_to<>> byRoot;
+        // By index in the current list; cleared at each publication.
+        std::vector<const GroupLook*> byIndex;
+    };
+
     void rebuild();
+    // A selection change applied to the plan, select-all and the rows it
+    // touches; false when the plan no longer matches the store's lists.
+    bool refreshSelection();
     std::vector<DevToolsListModel::Row> makeRows() const;
+    void appendCardRows(std::vector<DevToolsListModel::Row>& rows, const ProjectCard& card) const;
+    const GroupLook& lookOf(const ProjectGroup& group, int index, bool isFromLastScan) const;
+    // A tool row's icon value, made once per publication of its list.
+    QVariant toolIcon(const DevTool& tool, int index, bool isFromLastScan) const;
+    // Where each live artefact id stands: (group, artefact) indices.
+    const std::unordered_map<std::string, std::vector<std::pair<int, int>>>& liveArtifactsByID() const;
     void onScanPhaseChanged();
     // The live finding a row stands for, checked by index and id.
     const DevTool* liveTool(const DevToolsListModel::Row& row) const;
@@ -127,6 +165,14 @@ private:
     std::optional<SelectAll> selectAll_;
     DevToolsListModel rows_;
     std::set<std::string> expanded_;
+    // The selection the plan was made from, so a change names what it touched.
+    Selections planSelections_;
+    SafetyFilter planFilter_ = SafetyFilter::safe;
+    mutable LookCache liveLooks_;
+    mutable LookCache savedLooks_;
+    mutable std::vector<QVariant> liveToolIcons_;
+    mutable std::vector<QVariant> savedToolIcons_;
+    mutable std::optional<std::unordered_map<std::string, std::vector<std::pair<int, int>>>> liveArtifactsByID_;
     KestroStore::ScanPhase lastPhase_ = KestroStore::ScanPhase::idle;
 };
 

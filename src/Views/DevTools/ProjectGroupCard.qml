@@ -172,7 +172,10 @@ Item {
                 rotation: card.isExpanded ? 180 : 0
                 Behavior on rotation {
                     enabled: !Motion.reduced
-                    SpringNumberAnimation {}
+                    SpringNumberAnimation {
+                        response: 0.28
+                        dampingFraction: 0.86
+                    }
                 }
             }
         }

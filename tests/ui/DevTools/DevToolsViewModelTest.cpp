@@ -3,6 +3,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "Platform/UserDefaults.h"
@@ -405,6 +406,122 @@ TEST_F(DevToolsViewModelTest, RowsTheSafeCleanupReportsRemovedLeaveTheListSelect
     auto undetected = store->devTools()[1];
     undetected.isDetected = false;
     EXPECT_FALSE(store->showsRow(undetected, SafetyFilter::all));
+}
+
+// A tick or an expansion changes the plan, select-all and the rows in place;
+// what it leaves must be what making everything again from the store gives.
+TEST_F(DevToolsViewModelTest, TicksAndExpansionsInPlaceLeaveWhatMakingTheListAgainGives) {
+    model.selectFilter(QStringLiteral("all"));
+    SimulatorDevice phone;
+    phone.id = "phone";
+    phone.sizeOnDisk = 7;
+    phone.safetyInfo = SafetyInfo{SafetyLevel::safe, "iPhone 15", "", "", {}};
+    SimulatorRuntime ios;
+    ios.id = "ios17";
+    ios.sizeBytes = 5;
+    ios.safetyInfo = SafetyInfo{SafetyLevel::medium, "iOS 17", "", "", {}};
+    store->setDevTools({tool("npm", SafetyLevel::safe, 10), tool("gradle", SafetyLevel::medium, 20)});
+    store->setSimulatorDevices({phone});
+    store->setSimulatorRuntimes({ios});
+    const auto a = group("A", {{"node_modules", SafetyLevel::safe}, {"target", SafetyLevel::medium}});
+    const auto b = group("B", {{"vendor", SafetyLevel::safe}, {"dist", SafetyLevel::unknown}});
+    // One path under two group ids: ticking it changes both cards.
+    auto c = group("C", {{"build", SafetyLevel::safe}});
+    c.artifacts.push_back(a.artifacts[0]);
+    store->setProjectGroups({a, b, c});
+    const auto card = [&](const ProjectGroup& g) { return rowOf("project:" + g.id()); };
+    const auto line = [&](const ProjectGroup& g, int k) {
+        return rowOf("artifact:" + g.id() + "|" + g.artifacts[k].id());
+    };
+    QSignalSpy reset(model.rows(), &QAbstractItemModel::modelReset);
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"expand A", [&] { model.toggleExpanded(card(a)); }},
+        {"expand C", [&] { model.toggleExpanded(card(c)); }},
+        {"tick A's card", [&] { model.toggleRow(card(a)); }},
+        {"untick A's shared row", [&] { model.toggleRow(line(a, 0)); }},
+        {"tick C's card", [&] { model.toggleRow(card(c)); }},
+        {"tick a tool", [&] { model.toggleRow(rowOf("tool:" + store->devTools()[0].id)); }},
+        {"tick the device and the runtime",
+         [&] {
+             model.toggleRow(rowOf("simulator:phone"));
+             model.toggleRow(rowOf("runtime:ios17"));
+         }},
+        {"collapse A", [&] { model.toggleExpanded(card(a)); }},
+        {"select all", [&] { model.toggleSelectAll(); }},
+        {"select the check-first rows", [&] { model.selectCheckFirstItems(); }},
+        {"select all again: none", [&] { model.toggleSelectAll(); }},
+        {"ids of rows that are gone",
+         [&] {
+             store->scanSelection().setArtifactIDs({"/nowhere/target", b.artifacts[0].id()});
+             store->scanSelection().setDevToolIDs({"dev:gone"});
+         }},
+        {"tick B's card", [&] { model.toggleRow(card(b)); }},
+        {"collapse C, expand B",
+         [&] {
+             model.toggleExpanded(card(c));
+             model.toggleExpanded(card(b));
+         }},
+        {"everything cleared", [&] { store->scanSelection().removeAll(); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        DevToolsViewModel again;
+        again.setStore(store.get());
+        for (const auto& root : model.expandedProjectRoots())
+            again.toggleExpanded(again.rows()->rowOf("project:" + root));
+        EXPECT_EQ(model.plan(), again.plan());
+        EXPECT_EQ(model.selectAllModel().entries(), again.selectAllModel().entries());
+        EXPECT_EQ(model.selectAllTitle(), again.selectAllTitle());
+        EXPECT_EQ(model.checkFirstLinkTitle(), again.checkFirstLinkTitle());
+        const auto& rows = model.rows()->rows();
+        const auto& expected = again.rows()->rows();
+        ASSERT_EQ(keys().size(), expected.size());
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            EXPECT_TRUE(rows[k].sameContent(expected[k])) << "row " << k << " " << rows[k].key;
+        again.setStore(nullptr);
+    }
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_FALSE(store->scanSelection().artifactIDs().contains(a.artifacts[0].id()));
+}
+
+// Every card of a group draws the one icon value made for it: a tick, a
+// sort, a filter or the group published again unchanged in what the icon
+// shows reuses it, not a copy of the whole group per card and change.
+TEST_F(DevToolsViewModelTest, ACardsIconValueIsMadeOncePerPublicationOfItsGroup) {
+    model.selectFilter(QStringLiteral("all"));
+    auto a = group("A", {{"node_modules", SafetyLevel::safe}, {"target", SafetyLevel::medium}});
+    store->setProjectGroups({a, group("B", {{"vendor", SafetyLevel::safe}})});
+    const auto icon = [&] { return row("project:" + a.id()).iconSource; };
+    const auto first = icon();
+    ASSERT_EQ(first.metaType(), QMetaType::fromType<ProjectGroup>());
+    // What the brand icon reads: the root, the types and the largest folder.
+    const auto& carried = *static_cast<const ProjectGroup*>(first.constData());
+    EXPECT_EQ(carried.rootPath, a.rootPath);
+    ASSERT_EQ(carried.artifacts.size(), 1u);
+    EXPECT_EQ(carried.artifacts[0].path, a.artifacts[1].path);
+
+    model.toggleRow(rowOf("project:" + a.id()));
+    model.selectSort(QStringLiteral("nameAZ"));
+    model.selectFilter(QStringLiteral("safe"));
+    EXPECT_EQ(icon().constData(), first.constData());
+
+    // Published again as it was (enrichment's git states): the same value.
+    auto enriched = store->projectGroups();
+    enriched[0].artifacts[0].gitStatus = GitWorktreeStatus::dirty;
+    store->setProjectGroups(enriched);
+    EXPECT_EQ(icon().constData(), first.constData());
+
+    // Published again with another largest folder: a new value that says so.
+    a.artifacts[0].sizeBytes = 1'000'000;
+    store->setProjectGroups({a});
+    const auto republished = icon();
+    EXPECT_EQ(static_cast<const ProjectGroup*>(republished.constData())->artifacts[0].path, a.artifacts[0].path);
 }
 
 }  // namespace

@@ -144,6 +144,33 @@ TEST_F(DevToolsView, APlaceholderCardsSummaryBarIsSixTenthsOfItsTitle) {
               QStringLiteral("Searching…"));
 }
 
+// A card opening moves the rows below on the expansion spring and fades its
+// artefact rows in; afterwards rows a scan adds use the insertion spring.
+TEST_F(DevToolsView, OpeningACardPlaysTheExpansionSpringThenArrivalsTheInsertionSpring) {
+    fillLive();
+    show(980, 1100);
+    QmlHarness::process(200);
+    auto* list = findItem(QStringLiteral("developerList"));
+    ASSERT_TRUE(list);
+    EXPECT_DOUBLE_EQ(list->property("moveResponse").toDouble(), 0.34);
+    EXPECT_EQ(list->property("add"), list->property("rowArrival"));
+
+    const auto php = store->projectGroups()[2];
+    auto* chevron = findItem(QStringLiteral("projectCard.%1.expand").arg(QString::fromStdString(php.id())));
+    ASSERT_TRUE(chevron);
+    QTest::mouseClick(window(), Qt::LeftButton, {},
+                      chevron->mapToScene(QPointF(chevron->width() / 2, chevron->height() / 2)).toPoint());
+    QmlHarness::process(50);
+    EXPECT_TRUE(viewModel()->expandedProjectRoots().contains(php.id()));
+    EXPECT_DOUBLE_EQ(list->property("moveResponse").toDouble(), 0.28);
+    EXPECT_EQ(list->property("add"), list->property("cardRowsIn"));
+    EXPECT_EQ(list->property("remove"), list->property("cardRowsOut"));
+
+    QmlHarness::process(800);
+    EXPECT_DOUBLE_EQ(list->property("moveResponse").toDouble(), 0.34);
+    EXPECT_EQ(list->property("add"), list->property("rowArrival"));
+}
+
 class DevToolsScreenshots : public DevToolsView, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(DevToolsScreenshots, RenderEachStateOfTheScreen) {
