@@ -2,7 +2,7 @@
 // every match reason: each sort order (the plan, its sections and the
 // select-all state, then the list model's update) and one ticked row,
 // beside GNU sort ordering the same 25,000 rows written as text, in the
-// same run.
+// same run. Times are CPU times, the main thread's and sort's own.
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <cstdio>
@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
     const auto current = leftovers("live", 20'000, random);
     const auto saved = leftovers("saved", 5'000, random);
     const std::set<std::string> none;
+    printLoad("at the start");
 
-    // The plan alone, then the whole order change through the view model.
     KestroStore store(storeDependencies());
     LastScanRows lastScan;
     lastScan.orphanLeftovers = saved;
@@ -61,39 +61,81 @@ int main(int argc, char** argv) {
     store.setOrphanLeftovers(current);
     Uninstaller::LeftoversViewModel model;
     model.setStore(&store);
+    const auto rawSort = [](SortOption sort) { return QString::fromLatin1(SortOptions::rawValue(sort).data()); };
+
+    // Each order: the plan alone (sorting, sections, the select-all state),
+    // then the whole change through the view model (the stored default, the
+    // plan, the rows and the list model's update). Every timed change comes
+    // from another order, so each one really reorders the list.
     double longestOrder = 0;
+    double longestPlan = 0;
     double firstPlan = 0;
+    int resetsPerChange = 0;
     for (const auto sort : SortOptions::allCases) {
+        const auto other = sort == SortOption::sizeDesc ? SortOption::nameAZ : SortOption::sizeDesc;
         std::vector<double> plans;
         std::vector<double> orders;
         for (int run = 0; run < 5; ++run) {
-            plans.push_back(secondsFor([&] {
-                                (void)Uninstaller::makeLeftoversPlan({current, saved, none, sort});
-                            }) *
-                            1e3);
-            orders.push_back(
-                secondsFor([&] { model.selectSort(QString::fromLatin1(SortOptions::rawValue(sort).data())); }) * 1e3);
+            double start = threadMilliseconds();
+            (void)Uninstaller::makeLeftoversPlan({current, saved, none, sort});
+            plans.push_back(threadMilliseconds() - start);
+            model.selectSort(rawSort(other));
+            QSignalSpy reset(model.rows(), &QAbstractItemModel::modelReset);
+            start = threadMilliseconds();
+            model.selectSort(rawSort(sort));
+            orders.push_back(threadMilliseconds() - start);
+            resetsPerChange = std::max(resetsPerChange, static_cast<int>(reset.count()));
         }
         if (sort == SortOption::sizeDesc) firstPlan = median(plans);
+        longestPlan = std::max(longestPlan, median(plans));
         longestOrder = std::max(longestOrder, median(orders));
-        std::printf("order %-10s plan %7.2f ms, plan and list update %7.2f ms\n",
-                    std::string(SortOptions::rawValue(sort)).c_str(), median(plans), median(orders));
+        std::printf("order %-10s plan %7.2f ms, plan and list update %7.2f ms (longest run %7.2f ms)\n",
+                    std::string(SortOptions::rawValue(sort)).c_str(), median(plans), median(orders),
+                    *std::max_element(orders.begin(), orders.end()));
+        std::fflush(stdout);
     }
+    model.selectSort(rawSort(SortOption::sizeDesc));
 
-    // One ticked row through the store and the list model.
+    // One ticked row, as a click gives it, through the store and the list
+    // model: from nothing ticked, then with every current leftover ticked,
+    // where the selection the store copies is largest.
     QSignalSpy changed(model.rows(), &QAbstractItemModel::dataChanged);
     QSignalSpy reset(model.rows(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(model.rows(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model.rows(), &QAbstractItemModel::rowsRemoved);
     std::vector<double> ticks;
-    for (int k = 0; k < 200; ++k) {
-        const auto& id = current[static_cast<std::size_t>(k * 37) % current.size()].id();
-        const double start = threadMilliseconds();
-        store.toggleOrphanSelected(id);
-        ticks.push_back(threadMilliseconds() - start);
-    }
+    std::vector<double> headerTimes;
+    int ticksOfOneRow = 0;
+    const auto tickRows = [&] {
+        for (int k = 0; k < 100; ++k) {
+            const int row = model.rows()->rowOf(current[static_cast<std::size_t>(k * 37) % current.size()].id());
+            changed.clear();
+            const double start = threadMilliseconds();
+            model.toggleRow(row);
+            ticks.push_back(threadMilliseconds() - start);
+            if (changed.count() == 1 && changed.front().at(0).toModelIndex().row() == row &&
+                changed.front().at(1).toModelIndex().row() == row)
+                ++ticksOfOneRow;
+            // Beside it, not in it: the page header's count and size of the
+            // selection, which it asks the store for after each tick.
+            const double headerStart = threadMilliseconds();
+            (void)store.selectedOrphanCount();
+            (void)store.selectedOrphanBytes();
+            headerTimes.push_back(threadMilliseconds() - headerStart);
+        }
+    };
+    tickRows();
+    model.toggleSelectAll();
+    if (model.selectAllState() != 2) model.toggleSelectAll();
+    reset.clear();
+    tickRows();
     const double medianTick = median(ticks);
     const double longestTick = *std::max_element(ticks.begin(), ticks.end());
+    const auto structural = reset.count() + inserted.count() + removed.count();
 
-    // GNU sort over the same 25,000 rows as text.
+    // GNU sort over the same 25,000 rows as text, by size, largest first.
+    // Sort's own CPU time, as ours is the main thread's: on a busy machine
+    // wall time measures the machine, not the work. Wall time beside it.
     const auto file = std::filesystem::temp_directory_path() / "vantorel-bench-leftovers-plan.tsv";
     {
         std::ofstream out(file);
@@ -101,21 +143,38 @@ int main(int argc, char** argv) {
             for (const auto& item : *items) out << item.path.string() << '\t' << item.sizeBytes << '\n';
     }
     std::vector<double> sortTimes;
-    for (int run = 0; run < 5; ++run)
-        sortTimes.push_back(secondsFor([&] {
-            (void)ProcessRunner::run("/usr/bin/sort", {"-t", "\t", "-k2,2nr", file.string()}, 60);
-        }));
+    std::vector<double> sortWallTimes;
+    for (int run = 0; run < 5; ++run) {
+        const double before = finishedChildrenMilliseconds();
+        sortWallTimes.push_back(
+            secondsFor([&] {
+                (void)ProcessRunner::run("/usr/bin/sort", {"-t", "\t", "-k2,2nr", file.string()}, 60);
+            }) *
+            1e3);
+        sortTimes.push_back(finishedChildrenMilliseconds() - before);
+    }
     std::filesystem::remove(file);
-    const double sortMs = median(sortTimes) * 1e3;
+    const double sortMs = median(sortTimes);
 
-    std::printf("longest order change: %.2f ms (target at most 16 ms)\n", longestOrder);
     std::printf(
-        "tick one row: median %.3f ms, longest %.3f ms, %lld rows changed, %lld resets (target under 1 ms, "
-        "one row each)\n",
-        medianTick, longestTick, static_cast<long long>(changed.count()), static_cast<long long>(reset.count()));
-    std::printf("GNU sort -t$'\\t' -k2,2nr of the same 25,000 rows: %.2f ms\n", sortMs);
-    std::printf("ratio plan (largest first) / sort: %.2f\n", firstPlan / sortMs);
-    std::printf("leftovers_plan longest_order_ms=%.2f tick_ms=%.3f sort_ms=%.2f ratio_sort=%.2f\n", longestOrder,
-                longestTick, sortMs, firstPlan / sortMs);
+        "longest order change: %.2f ms (target at most 16 ms); longest plan alone %.2f ms; "
+        "resets per change %d\n",
+        longestOrder, longestPlan, resetsPerChange);
+    std::printf(
+        "tick one row: median %.3f ms, longest %.3f ms over %zu ticks; %d changed exactly their row, "
+        "%lld resets, insertions or removals (target under 1 ms, one row each)\n",
+        medianTick, longestTick, ticks.size(), ticksOfOneRow, static_cast<long long>(structural));
+    std::printf("the header's selected count and size after a tick (the store's, outside the list): median %.3f ms\n",
+                median(headerTimes));
+    std::printf("GNU sort -t$'\\t' -k2,2nr of the same 25,000 rows: %.2f ms of CPU (%.2f ms wall)\n", sortMs,
+                median(sortWallTimes));
+    std::printf("ratio plan (largest first) / sort: %.2f; order change / sort: %.2f\n", firstPlan / sortMs,
+                longestOrder / sortMs);
+    const double load = printLoad("at the end");
+    std::printf(
+        "leftovers_plan longest_order_ms=%.2f longest_plan_ms=%.2f tick_ms=%.3f tick_median_ms=%.3f "
+        "one_row_ticks=%d/%zu sort_ms=%.2f ratio_sort=%.2f load=%.2f\n",
+        longestOrder, longestPlan, longestTick, medianTick, ticksOfOneRow, ticks.size(), sortMs, firstPlan / sortMs,
+        load);
     return 0;
 }

@@ -66,19 +66,27 @@ Item {
                     model: tools.rows
                     delegate: Item {
                         id: line
-                        required property var modelData
-                        readonly property bool isHeader: modelData.kind === "header"
+                        required property string rowID
+                        required property string kind
+                        required property string title
+                        required property string detail
+                        required property string symbol
+                        required property string sizeText
+                        required property int topMargin
+                        required property bool runsInBackground
+                        required property bool isSelected
+                        readonly property bool isHeader: kind === "header"
                         width: scroll.availableWidth - 48
-                        height: isHeader ? headerText.implicitHeight + 4 + modelData.topMargin : toolRow.implicitHeight
+                        height: isHeader ? headerText.implicitHeight + 4 + topMargin : toolRow.implicitHeight
 
                         Text {
                             id: headerText
-                            objectName: "tools." + line.modelData.rowID
+                            objectName: "tools." + line.rowID
                             visible: line.isHeader
                             x: 4
-                            y: line.modelData.topMargin
+                            y: line.topMargin
                             width: line.width - 8
-                            text: line.modelData.title
+                            text: line.title
                             font: AppStyle.headline
                             color: AppColors.textPrimary
                             Accessible.role: Accessible.Heading
@@ -87,7 +95,7 @@ Item {
 
                         Rectangle {
                             id: toolRow
-                            objectName: "toolRow." + line.modelData.title
+                            objectName: "toolRow." + line.title
                             visible: !line.isHeader
                             width: line.width
                             implicitHeight: toolTexts.implicitHeight + 24
@@ -100,16 +108,16 @@ Item {
                                 ColorAnimation { duration: 120; easing.type: Easing.OutQuad }
                             }
                             Accessible.role: Accessible.CheckBox
-                            Accessible.name: line.modelData.title ?? ""
-                            Accessible.checked: line.modelData.isSelected ?? false
+                            Accessible.name: line.title
+                            Accessible.checked: line.isSelected
 
                             TapHandler {
                                 acceptedButtons: Qt.LeftButton
-                                onTapped: tools.toggle(line.modelData.rowID)
+                                onTapped: tools.toggle(line.rowID)
                             }
                             TapHandler {
                                 acceptedButtons: Qt.RightButton
-                                onTapped: eventPoint => menu.openWith(tools.menuEntries(line.modelData.rowID),
+                                onTapped: eventPoint => menu.openWith(tools.menuEntries(line.rowID),
                                                                       toolRow, eventPoint.position.x,
                                                                       eventPoint.position.y)
                             }
@@ -124,10 +132,10 @@ Item {
                                     // Clicks go to the row, which ticks once.
                                     enabled: false
                                     greysWhenDisabled: false
-                                    checkState: line.modelData.isSelected ? Qt.Checked : Qt.Unchecked
+                                    checkState: line.isSelected ? Qt.Checked : Qt.Unchecked
                                 }
                                 Symbol {
-                                    systemImage: line.modelData.symbol ?? ""
+                                    systemImage: line.symbol
                                     size: 15
                                     color: AppColors.textSecondary
                                     Layout.preferredWidth: 20
@@ -141,7 +149,7 @@ Item {
                                         spacing: 8
                                         Layout.fillWidth: true
                                         Text {
-                                            text: line.modelData.title ?? ""
+                                            text: line.title
                                             font: AppStyle.rowTitle
                                             color: AppColors.textPrimary
                                             elide: Text.ElideMiddle
@@ -150,7 +158,7 @@ Item {
                                         }
                                         Rectangle {
                                             objectName: toolRow.objectName + ".background"
-                                            visible: line.modelData.runsInBackground ?? false
+                                            visible: line.runsInBackground
                                             implicitWidth: badgeText.implicitWidth + 12
                                             implicitHeight: badgeText.implicitHeight + 4
                                             radius: height / 2
@@ -167,7 +175,7 @@ Item {
                                     }
                                     Text {
                                         objectName: toolRow.objectName + ".detail"
-                                        text: line.modelData.detail ?? ""
+                                        text: line.detail
                                         font: AppStyle.metadata
                                         color: AppColors.textSecondary
                                         elide: Text.ElideMiddle
@@ -175,7 +183,7 @@ Item {
                                     }
                                 }
                                 Text {
-                                    text: line.modelData.sizeText ?? ""
+                                    text: line.sizeText
                                     font: AppStyle.numbers(AppStyle.metadataEmphasis)
                                     color: AppColors.textSecondary
                                     Layout.leftMargin: 8
@@ -184,7 +192,7 @@ Item {
 
                             ScanRowContextMenu {
                                 id: menu
-                                onEntryChosen: path => tools.triggerMenuEntry(line.modelData.rowID, path)
+                                onEntryChosen: path => tools.triggerMenuEntry(line.rowID, path)
                             }
                         }
                     }

@@ -1,8 +1,7 @@
 #include "CommandLineToolsViewModel.h"
 
 #include <algorithm>
-
-#include <QVariantMap>
+#include <iterator>
 
 #include "CommandLineToolTexts.h"
 #include "Utilities/Formatting.h"
@@ -17,11 +16,29 @@ QString toolText(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QVariantMap toolHeader(const std::string& id, const std::string& title, int topMargin) {
-    return {{QStringLiteral("kind"), QStringLiteral("header")},
-            {QStringLiteral("rowID"), toolText(id)},
-            {QStringLiteral("title"), toolText(localized(title))},
-            {QStringLiteral("topMargin"), topMargin}};
+const std::set<std::string> noToolTicks;
+
+CommandLineToolRow toolHeaderRow(const std::string& key, const std::string& title, int topMargin) {
+    CommandLineToolRow row;
+    row.key = key;
+    row.kind = QStringLiteral("header");
+    row.title = toolText(localized(title));
+    row.topMargin = topMargin;
+    return row;
+}
+
+CommandLineToolRow toolRow(std::string key, const std::string& name, const std::string& detail, const char* symbol,
+                           int64_t sizeBytes, bool runsInBackground, bool isSelected) {
+    CommandLineToolRow row;
+    row.key = std::move(key);
+    row.kind = QStringLiteral("tool");
+    row.title = toolText(name);
+    row.detail = toolText(detail);
+    row.symbol = QString::fromLatin1(symbol);
+    row.sizeText = toolText(formatBytes(sizeBytes));
+    row.runsInBackground = runsInBackground;
+    row.isSelected = isSelected;
+    return row;
 }
 
 }  // namespace
@@ -34,50 +51,49 @@ void CommandLineToolsViewModel::setStore(KestroStore* store) {
     connections_.clear();
     store_ = store;
     if (store_) {
-        for (auto signal : {&KestroStore::commandLineToolsChanged, &KestroStore::commandLineToolSelectedIDsChanged})
-            connections_.push_back(connect(store_, signal, this, &CommandLineToolsViewModel::rowsChanged));
+        connections_.push_back(connect(store_, &KestroStore::commandLineToolsChanged, this, [this] { rebuild(); }));
+        connections_.push_back(
+            connect(store_, &KestroStore::commandLineToolSelectedIDsChanged, this, [this] { refreshTicks(); }));
         for (auto signal : {&KestroStore::isScanningCommandLineToolsChanged, &KestroStore::scanQueueChanged})
             connections_.push_back(connect(store_, signal, this, &CommandLineToolsViewModel::pendingChanged));
     }
     emit storeChanged();
-    emit rowsChanged();
+    rebuild();
     emit pendingChanged();
 }
 
-QVariantList CommandLineToolsViewModel::rows() const {
-    QVariantList rows;
-    if (!store_) return rows;
-    const auto& tools = store_->commandLineTools();
-    const auto& selected = store_->commandLineToolSelectedIDs();
-    if (!tools.standalone.empty()) rows.push_back(toolHeader("header:script", "Installed by a script", 0));
-    for (const auto& tool : tools.standalone) {
-        rows.push_back(QVariantMap{
-            {QStringLiteral("kind"), QStringLiteral("tool")},
-            {QStringLiteral("rowID"), toolText(tool.id())},
-            {QStringLiteral("title"), toolText(tool.name())},
-            {QStringLiteral("detail"), toolText(CommandLineToolTexts::standaloneDetail(tool))},
-            {QStringLiteral("symbol"), QStringLiteral("terminal")},
-            {QStringLiteral("sizeText"), toolText(formatBytes(tool.sizeBytes))},
-            {QStringLiteral("runsInBackground"), !tool.install.launchAgents.empty()},
-            {QStringLiteral("isSelected"), selected.contains(tool.id())},
-        });
+void CommandLineToolsViewModel::rebuild() {
+    std::vector<CommandLineToolRow> rows;
+    ticks_ = store_ ? store_->commandLineToolSelectedIDs() : noToolTicks;
+    if (store_) {
+        const auto& tools = store_->commandLineTools();
+        rows.reserve(tools.standalone.size() + tools.managed.size() + 2);
+        if (!tools.standalone.empty()) rows.push_back(toolHeaderRow("header:script", "Installed by a script", 0));
+        for (const auto& tool : tools.standalone)
+            rows.push_back(toolRow(tool.id(), tool.name(), CommandLineToolTexts::standaloneDetail(tool), "terminal",
+                                   tool.sizeBytes, !tool.install.launchAgents.empty(), ticks_.contains(tool.id())));
+        if (!tools.managed.empty())
+            rows.push_back(
+                toolHeaderRow("header:managed", "Installed by a package manager", tools.standalone.empty() ? 0 : 12));
+        for (const auto& tool : tools.managed)
+            rows.push_back(toolRow(tool.id(), tool.name, CommandLineToolTexts::managedDetail(tool), "shippingbox",
+                                   tool.sizeBytes, false, ticks_.contains(tool.id())));
     }
-    if (!tools.managed.empty())
-        rows.push_back(
-            toolHeader("header:managed", "Installed by a package manager", tools.standalone.empty() ? 0 : 12));
-    for (const auto& tool : tools.managed) {
-        rows.push_back(QVariantMap{
-            {QStringLiteral("kind"), QStringLiteral("tool")},
-            {QStringLiteral("rowID"), toolText(tool.id())},
-            {QStringLiteral("title"), toolText(tool.name)},
-            {QStringLiteral("detail"), toolText(CommandLineToolTexts::managedDetail(tool))},
-            {QStringLiteral("symbol"), QStringLiteral("shippingbox")},
-            {QStringLiteral("sizeText"), toolText(formatBytes(tool.sizeBytes))},
-            {QStringLiteral("runsInBackground"), false},
-            {QStringLiteral("isSelected"), selected.contains(tool.id())},
-        });
+    rows_.apply(std::move(rows), false);
+    emit toolsChanged();
+    emit selectionChanged();
+}
+
+void CommandLineToolsViewModel::refreshTicks() {
+    const auto& selected = store_ ? store_->commandLineToolSelectedIDs() : noToolTicks;
+    std::vector<std::string> changed;
+    std::ranges::set_symmetric_difference(ticks_, selected, std::back_inserter(changed));
+    ticks_ = selected;
+    for (const auto& id : changed) {
+        const bool isSelected = selected.contains(id);
+        rows_.changeRow(id, [isSelected](CommandLineToolRow& row) { row.isSelected = isSelected; });
     }
-    return rows;
+    emit selectionChanged();
 }
 
 int CommandLineToolsViewModel::selectAllState() const {

@@ -6,8 +6,11 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
+#include "CommandLineToolListModel.h"
 #include "Services/Store/KestroStore.h"
 #include "Utilities/FinderReveal.h"
 
@@ -20,13 +23,11 @@ class CommandLineToolsViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(vantorel::KestroStore* store READ store WRITE setStore NOTIFY storeChanged)
-    // One map per line: kind ("header" or "tool"), rowID, title, topMargin
-    // (headers), and for tools detail, symbol, sizeText, runsInBackground,
-    // isSelected.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    // A header per kind of tool, then its tools; a tick changes one row.
+    Q_PROPERTY(vantorel::Uninstaller::CommandLineToolListModel* rows READ rows CONSTANT)
     // 0 none, 1 mixed, 2 all.
-    Q_PROPERTY(int selectAllState READ selectAllState NOTIFY rowsChanged)
-    Q_PROPERTY(bool hasTools READ hasTools NOTIFY rowsChanged)
+    Q_PROPERTY(int selectAllState READ selectAllState NOTIFY selectionChanged)
+    Q_PROPERTY(bool hasTools READ hasTools NOTIFY toolsChanged)
     Q_PROPERTY(bool isScanPending READ isScanPending NOTIFY pendingChanged)
 
 public:
@@ -34,7 +35,7 @@ public:
 
     KestroStore* store() const { return store_; }
     void setStore(KestroStore* store);
-    QVariantList rows() const;
+    CommandLineToolListModel* rows() { return &rows_; }
     int selectAllState() const;
     bool hasTools() const;
     bool isScanPending() const;
@@ -48,14 +49,21 @@ public:
 
 signals:
     void storeChanged();
-    void rowsChanged();
+    void toolsChanged();
+    void selectionChanged();
     void pendingChanged();
 
 private:
+    void rebuild();
+    // A new selection: only the rows whose tick changed.
+    void refreshTicks();
     std::vector<ScanRowLocation> locationsOf(const std::string& id) const;
 
     QPointer<KestroStore> store_;
     std::vector<QMetaObject::Connection> connections_;
+    // The selection the rows show.
+    std::set<std::string> ticks_;
+    CommandLineToolListModel rows_;
 };
 
 }  // namespace vantorel::Uninstaller

@@ -53,6 +53,10 @@ struct LeftoversInputs {
     const std::vector<UninstallItem>& saved;
     const std::set<std::string>& selectedIDs;
     SortOption sort = SortOption::sizeDesc;
+    // Each current leftover's tick, where the caller keeps them (one per
+    // current leftover): a change of order then looks up no identity.
+    // Without it, ticks come from `selectedIDs`.
+    const std::vector<bool>* currentTicks = nullptr;
 };
 
 LeftoversPlan makeLeftoversPlan(const LeftoversInputs& inputs);

@@ -30,14 +30,14 @@ void LeftoversViewModel::setStore(KestroStore* store) {
     store_ = store;
     if (store_) {
         for (auto signal : {&KestroStore::orphanLeftoversChanged, &KestroStore::lastScanRowsChanged})
-            connections_.push_back(connect(store_, signal, this, [this] { rebuild(); }));
+            connections_.push_back(connect(store_, signal, this, [this] { relist(); }));
         connections_.push_back(
             connect(store_, &KestroStore::orphanSelectedIDsChanged, this, [this] { refreshTicks(); }));
         for (auto signal : {&KestroStore::isScanningOrphansChanged, &KestroStore::scanQueueChanged})
             connections_.push_back(connect(store_, signal, this, [this] { emit contentStateChanged(); }));
     }
     emit storeChanged();
-    rebuild();
+    relist();
 }
 
 SortOption LeftoversViewModel::sortOption() const {
@@ -67,7 +67,18 @@ void LeftoversViewModel::toggleRow(int row) {
     if (!store_ || row < 0 || row >= static_cast<int>(rows_.rows().size())) return;
     const auto& shown = rows_.rows()[static_cast<std::size_t>(row)];
     if (shown.kind != QLatin1String("item") || shown.isFromLastScan) return;
-    store_->toggleOrphanSelected(shown.id);
+    const auto found = currentByID_.find(shown.id);
+    if (found == currentByID_.end()) return;
+    // The row is a listed leftover, so the selection changes where it
+    // stands: no copy of it and no search of the list for every click.
+    const auto current = found->second;
+    const bool isSelected = !shown.isSelected;
+    toggling_ = current;
+    store_->setOrphanSelectedIDsInPlace([&](std::set<std::string>& ids) {
+        if (isSelected) return ids.insert(currentIDs_[current]).second;
+        return ids.erase(currentIDs_[current]) > 0;
+    });
+    toggling_.reset();
 }
 
 void LeftoversViewModel::toggleSelectAll() {
@@ -90,26 +101,72 @@ void LeftoversViewModel::triggerMenuEntry(int row, const QString& path) const {
     triggerScanRowMenuEntry(FinderReveal::menuEntries(locationsOf(row)), path);
 }
 
+void LeftoversViewModel::setTick(std::size_t current, bool isSelected) {
+    if (currentTicks_[current] == isSelected) return;
+    currentTicks_[current] = isSelected;
+    tickedCount_ = isSelected ? tickedCount_ + 1 : tickedCount_ - 1;
+    currentRows_[current].isSelected = isSelected;
+    rows_.setSelected(rowOfCurrent_[current], isSelected);
+}
+
 void LeftoversViewModel::refreshTicks() {
     const auto& selected = store_ ? store_->orphanSelectedIDs() : noLeftoverTicks;
-    std::vector<std::string> changed;
-    std::ranges::set_symmetric_difference(ticks_, selected, std::back_inserter(changed));
-    ticks_ = selected;
-    for (const auto& id : changed)
-        if (const auto found = rowByID_.find(id); found != rowByID_.end())
-            rows_.setSelected(found->second, selected.contains(id));
-    // The box counts the current leftovers that are ticked; the selection
-    // holds listed ids only, so counting it through the rows is enough.
-    const auto current = rowByID_.size();
-    std::size_t ticked = 0;
-    for (const auto& id : selected) ticked += rowByID_.contains(id) ? 1 : 0;
-    const auto state = ticked == 0         ? SelectAllTriState::none
-                       : ticked == current ? SelectAllTriState::all
-                                           : SelectAllTriState::mixed;
+    if (toggling_) {
+        setTick(*toggling_, selected.contains(currentIDs_[*toggling_]));
+    } else {
+        for (std::size_t k = 0; k < currentIDs_.size(); ++k) setTick(k, selected.contains(currentIDs_[k]));
+    }
+    // The box counts the current leftovers that are ticked.
+    const auto state = tickedCount_ == 0                    ? SelectAllTriState::none
+                       : tickedCount_ == currentIDs_.size() ? SelectAllTriState::all
+                                                            : SelectAllTriState::mixed;
     if (state != plan_.selectAll) {
         plan_.selectAll = state;
         emit planChanged();
     }
+}
+
+void LeftoversViewModel::relist() {
+    const auto& current = store_ ? store_->orphanLeftovers() : noLeftovers;
+    const auto& saved = store_ ? store_->lastScanRows().orphanLeftovers : noLeftovers;
+    const auto& selected = store_ ? store_->orphanSelectedIDs() : noLeftoverTicks;
+    const auto lastScanHelp = leftoverText(localized("From the last scan. Brisklet is checking it again."));
+    const auto rowOf = [&](const UninstallItem& item, bool isFromLastScan, std::string id) {
+        LeftoverListModel::Row row;
+        row.id = std::move(id);
+        row.kind = QStringLiteral("item");
+        row.title = leftoverText(localized(item.safetyInfo.headline.str()));
+        row.location = leftoverText(shortLocationLabel(item.path));
+        row.help = isFromLastScan ? lastScanHelp : leftoverText(displayDirectoryPath(item.path));
+        row.symbol = leftoverText(std::string(symbolName(item.category)));
+        row.sizeText = leftoverText(formatBytes(item.sizeBytes));
+        row.path = leftoverText(item.path.string());
+        row.sizeBytes = item.sizeBytes;
+        row.isFromLastScan = isFromLastScan;
+        return row;
+    };
+
+    currentByID_.clear();
+    currentIDs_.clear();
+    currentIDs_.reserve(current.size());
+    for (const auto& item : current) currentIDs_.push_back(item.id());
+    currentByID_.reserve(current.size());
+    currentRows_.clear();
+    currentRows_.reserve(current.size());
+    currentTicks_.assign(current.size(), false);
+    tickedCount_ = 0;
+    for (std::size_t k = 0; k < current.size(); ++k) {
+        currentByID_.emplace(currentIDs_[k], k);
+        auto row = rowOf(current[k], false, currentIDs_[k]);
+        row.isSelected = selected.contains(currentIDs_[k]);
+        currentTicks_[k] = row.isSelected;
+        tickedCount_ += row.isSelected ? 1 : 0;
+        currentRows_.push_back(std::move(row));
+    }
+    savedRows_.clear();
+    savedRows_.reserve(saved.size());
+    for (const auto& item : saved) savedRows_.push_back(rowOf(item, true, "saved:" + item.id()));
+    rebuild();
 }
 
 void LeftoversViewModel::rebuild() {
@@ -117,12 +174,16 @@ void LeftoversViewModel::rebuild() {
     const auto& saved = store_ ? store_->lastScanRows().orphanLeftovers : noLeftovers;
     const auto& selected = store_ ? store_->orphanSelectedIDs() : noLeftoverTicks;
     const bool wasEmpty = plan_.isEmpty();
-    plan_ = makeLeftoversPlan({current, saved, selected, sortOption()});
+    // The rows were made from these lists; a store that has since changed
+    // them without saying so gets its rows made again.
+    if (currentRows_.size() != current.size() || savedRows_.size() != saved.size()) return relist();
+    plan_ = makeLeftoversPlan({current, saved, selected, sortOption(), &currentTicks_});
 
-    ticks_ = selected;
-    rowByID_.clear();
     std::vector<LeftoverListModel::Row> rows;
-    const auto lastScanHelp = leftoverText(localized("From the last scan. Brisklet is checking it again."));
+    std::size_t count = plan_.sections.size();
+    for (const auto& section : plan_.sections) count += section.entries.size();
+    rows.reserve(count);
+    rowOfCurrent_.assign(current.size(), -1);
     for (std::size_t s = 0; s < plan_.sections.size(); ++s) {
         const auto& section = plan_.sections[s];
         LeftoverListModel::Row header;
@@ -132,21 +193,13 @@ void LeftoversViewModel::rebuild() {
         header.isFirstSection = s == 0;
         rows.push_back(std::move(header));
         for (const auto& entry : section.entries) {
-            const auto& item = (entry.isFromLastScan ? saved : current)[static_cast<std::size_t>(entry.index)];
-            LeftoverListModel::Row row;
-            row.id = entry.isFromLastScan ? "saved:" + item.id() : item.id();
-            row.kind = QStringLiteral("item");
-            row.title = leftoverText(localized(item.safetyInfo.headline.str()));
-            row.location = leftoverText(shortLocationLabel(item.path));
-            row.help = entry.isFromLastScan ? lastScanHelp : leftoverText(displayDirectoryPath(item.path));
-            row.symbol = leftoverText(std::string(symbolName(item.category)));
-            row.sizeText = leftoverText(formatBytes(item.sizeBytes));
-            row.path = leftoverText(item.path.string());
-            row.sizeBytes = item.sizeBytes;
-            row.isFromLastScan = entry.isFromLastScan;
-            row.isSelected = !entry.isFromLastScan && selected.contains(row.id);
-            if (!entry.isFromLastScan) rowByID_.emplace(row.id, static_cast<int>(rows.size()));
-            rows.push_back(std::move(row));
+            const auto index = static_cast<std::size_t>(entry.index);
+            if (entry.isFromLastScan) {
+                rows.push_back(savedRows_[index]);
+                continue;
+            }
+            rowOfCurrent_[index] = static_cast<int>(rows.size());
+            rows.push_back(currentRows_[index]);
         }
     }
     rows_.apply(std::move(rows));

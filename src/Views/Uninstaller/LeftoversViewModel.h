@@ -6,8 +6,10 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -63,17 +65,31 @@ signals:
     void contentStateChanged();
 
 private:
+    // The store's lists changed: every row's texts and identities anew.
+    void relist();
+    // The plan and the rows in its order, from the rows already made.
     void rebuild();
     // A new selection: only the rows whose tick changed, and the box.
     void refreshTicks();
+    void setTick(std::size_t current, bool isSelected);
     std::vector<ScanRowLocation> locationsOf(int row) const;
 
     QPointer<KestroStore> store_;
     std::vector<QMetaObject::Connection> connections_;
     LeftoversPlan plan_;
-    std::set<std::string> ticks_;
-    // Rows of current leftovers by their identity.
-    std::unordered_map<std::string, int> rowByID_;
+    // Each current leftover's identity, row, place in the list and tick;
+    // each saved one's row. Made when the store's lists change, so a change
+    // of order or a tick formats nothing again.
+    std::vector<std::string> currentIDs_;
+    std::unordered_map<std::string_view, std::size_t> currentByID_;
+    std::vector<LeftoverListModel::Row> currentRows_;
+    std::vector<LeftoverListModel::Row> savedRows_;
+    std::vector<int> rowOfCurrent_;
+    std::vector<bool> currentTicks_;
+    std::size_t tickedCount_ = 0;
+    // The leftover this model is ticking itself: its selection change is
+    // that one row.
+    std::optional<std::size_t> toggling_;
     LeftoverListModel rows_;
 };
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <functional>
 #include <memory>
 
 #include "Services/Store/StoreFixture.h"
@@ -44,16 +47,21 @@ protected:
     void SetUp() override {
         store = makeStore();
         model.setStore(store.get());
+        tester = std::make_unique<QAbstractItemModelTester>(model.rows(),
+                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
 
-    std::vector<std::string> rowTitles() const {
+    const std::vector<CommandLineToolRow>& rows() { return model.rows()->rows(); }
+
+    std::vector<std::string> rowTitles() {
         std::vector<std::string> titles;
-        for (const auto& row : model.rows()) titles.push_back(row.toMap().value("title").toString().toStdString());
+        for (const auto& row : rows()) titles.push_back(row.title.toStdString());
         return titles;
     }
 
     std::unique_ptr<KestroStore> store;
     CommandLineToolsViewModel model;
+    std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
 TEST_F(CommandLineToolsTest, SettingAllSelectedTouchesOnlyTheGivenIDs) {
@@ -84,11 +92,11 @@ TEST_F(CommandLineToolsTest, ScriptToolsComeFirstUnderTheirHeaderWithTheSpaceOnl
     store->setCommandLineTools({{rg}, {httpie}});
     EXPECT_EQ(rowTitles(), (std::vector<std::string>{"Installed by a script", "ripgrep",
                                                      "Installed by a package manager", "httpie"}));
-    EXPECT_EQ(model.rows()[2].toMap().value("topMargin").toInt(), 12);
+    EXPECT_EQ(rows()[2].topMargin, 12);
 
     store->setCommandLineTools({{}, {httpie}});
     EXPECT_EQ(rowTitles(), (std::vector<std::string>{"Installed by a package manager", "httpie"}));
-    EXPECT_EQ(model.rows()[0].toMap().value("topMargin").toInt(), 0);
+    EXPECT_EQ(rows()[0].topMargin, 0);
 
     store->setCommandLineTools({{rg}, {}});
     EXPECT_EQ(rowTitles(), (std::vector<std::string>{"Installed by a script", "ripgrep"}));
@@ -115,15 +123,141 @@ TEST_F(CommandLineToolsTest, RowsShowTheirKindDetailAndBackgroundBadge) {
         {"Homebrew", "shippingbox", false},
         {"npm", "shippingbox", false},
     };
-    std::vector<QVariantMap> tools;
-    for (const auto& row : model.rows())
-        if (row.toMap().value("kind") == QStringLiteral("tool")) tools.push_back(row.toMap());
+    // Read through the model's roles, as the list draws them.
+    auto* list = model.rows();
+    std::vector<QModelIndex> tools;
+    for (int k = 0; k < list->rowCount(); ++k)
+        if (list->data(list->index(k), CommandLineToolListModel::KindRole) == QStringLiteral("tool"))
+            tools.push_back(list->index(k));
     ASSERT_EQ(tools.size(), expected.size());
     for (std::size_t k = 0; k < expected.size(); ++k) {
-        EXPECT_EQ(tools[k].value("detail").toString().toStdString(), expected[k].detail) << k;
-        EXPECT_EQ(tools[k].value("symbol").toString().toStdString(), expected[k].symbol) << k;
-        EXPECT_EQ(tools[k].value("runsInBackground").toBool(), expected[k].badge) << k;
+        EXPECT_EQ(list->data(tools[k], CommandLineToolListModel::DetailRole).toString().toStdString(),
+                  expected[k].detail)
+            << k;
+        EXPECT_EQ(list->data(tools[k], CommandLineToolListModel::SymbolRole).toString().toStdString(),
+                  expected[k].symbol)
+            << k;
+        EXPECT_EQ(list->data(tools[k], CommandLineToolListModel::RunsInBackgroundRole).toBool(), expected[k].badge)
+            << k;
     }
+}
+
+TEST_F(CommandLineToolsTest, EachChangeOfToolsOrTicksTouchesOnlyTheRowsItChanges) {
+    const auto rg = scriptTool(home.path(".local/share/rg"), "ripgrep", 1);
+    const auto fd = scriptTool(home.path(".local/share/fd"), "fd", 1);
+    const auto httpie = packageTool(PackageManager::homebrew, "httpie");
+    const auto npm = packageTool(PackageManager::npm, "typescript");
+    store->setCommandLineTools({{rg, fd}, {httpie}});
+    auto* list = model.rows();
+    QSignalSpy reset(list, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(list, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(list, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(list, &QAbstractItemModel::rowsRemoved);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::string> titles;
+        std::vector<std::string> changedTitles;  // rows redrawn in place, in order
+        int inserted;
+        int removed;
+    };
+    const std::vector<Case> cases{
+        {"a tick",
+         [&] { model.toggle(QString::fromStdString(fd.id())); },
+         {"Installed by a script", "ripgrep", "fd", "Installed by a package manager", "httpie"},
+         {"fd"},
+         0,
+         0},
+        {"a stale id in the selection",
+         [&] {
+             store->setCommandLineToolSelectedIDs({fd.id(), "stale:gone"});
+         },
+         {"Installed by a script", "ripgrep", "fd", "Installed by a package manager", "httpie"},
+         {},
+         0,
+         0},
+        {"select all from mixed",
+         [&] { model.toggleSelectAll(); },
+         {"Installed by a script", "ripgrep", "fd", "Installed by a package manager", "httpie"},
+         {"ripgrep", "httpie"},
+         0,
+         0},
+        {"a new tool",
+         [&] {
+             store->setCommandLineTools({{rg, fd}, {httpie, npm}});
+         },
+         {"Installed by a script", "ripgrep", "fd", "Installed by a package manager", "httpie", "typescript"},
+         {},
+         1,
+         0},
+        {"a tool gone",
+         [&] {
+             store->setCommandLineTools({{rg}, {httpie, npm}});
+         },
+         {"Installed by a script", "ripgrep", "Installed by a package manager", "httpie", "typescript"},
+         {},
+         0,
+         1},
+        {"the script kind gone, its header with it and no space above the other",
+         [&] {
+             store->setCommandLineTools({{}, {httpie, npm}});
+         },
+         {"Installed by a package manager", "httpie", "typescript"},
+         {"Installed by a package manager"},
+         0,
+         2},
+        {"a tool's size changes",
+         [&] {
+             auto bigger = httpie;
+             bigger.sizeBytes = 9'000'000;
+             store->setCommandLineTools({{}, {bigger, npm}});
+         },
+         {"Installed by a package manager", "httpie", "typescript"},
+         {"httpie"},
+         0,
+         0},
+        {"select all ticks the one left",
+         [&] { model.toggleSelectAll(); },
+         {"Installed by a package manager", "httpie", "typescript"},
+         {"typescript"},
+         0,
+         0},
+        {"from all, clears the listed ones",
+         [&] { model.toggleSelectAll(); },
+         {"Installed by a package manager", "httpie", "typescript"},
+         {"httpie", "typescript"},
+         0,
+         0},
+    };
+    for (const auto& test : cases) {
+        reset.clear();
+        changed.clear();
+        inserted.clear();
+        removed.clear();
+        test.change();
+        EXPECT_EQ(rowTitles(), test.titles) << test.name;
+        std::vector<std::string> changedTitles;
+        for (const auto& signal : changed) {
+            const auto first = signal.at(0).toModelIndex().row();
+            EXPECT_EQ(signal.at(1).toModelIndex().row(), first) << test.name;
+            changedTitles.push_back(rows()[static_cast<std::size_t>(first)].title.toStdString());
+        }
+        EXPECT_EQ(changedTitles, test.changedTitles) << test.name;
+        int insertedRows = 0;
+        for (const auto& signal : inserted) insertedRows += signal.at(2).toInt() - signal.at(1).toInt() + 1;
+        int removedRows = 0;
+        for (const auto& signal : removed) removedRows += signal.at(2).toInt() - signal.at(1).toInt() + 1;
+        EXPECT_EQ(insertedRows, test.inserted) << test.name;
+        EXPECT_EQ(removedRows, test.removed) << test.name;
+        EXPECT_EQ(reset.count(), 0) << test.name;
+        // Every row's tick agrees with the store's selection.
+        for (const auto& row : rows())
+            EXPECT_EQ(row.isSelected,
+                      row.kind == QStringLiteral("tool") && store->commandLineToolSelectedIDs().contains(row.key))
+                << test.name << " " << row.key;
+    }
+    // Ids no row lists were never the list's to clear.
+    EXPECT_EQ(store->commandLineToolSelectedIDs(), (std::set<std::string>{rg.id(), fd.id(), "stale:gone"}));
 }
 
 class CommandLineToolsRecordingDesktop final : public FinderReveal::Desktop {

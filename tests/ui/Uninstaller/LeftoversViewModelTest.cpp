@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <functional>
 #include <memory>
 
 #include "Platform/UserDefaults.h"
@@ -93,6 +94,65 @@ TEST_F(LeftoversViewModelTest, ATickChangesItsOwnRowOnlyAndNeverResets) {
     EXPECT_EQ(changed.front().at(1).toModelIndex().row(), rowOf(b));
     EXPECT_EQ(reset.count(), 0);
     EXPECT_TRUE(model.rows()->rows()[static_cast<std::size_t>(rowOf(b))].isSelected);
+}
+
+TEST_F(LeftoversViewModelTest, TicksFollowTheSelectionThroughOrderChangesAndChangesFromElsewhere) {
+    const auto a = orphan("com.gone.a", 300);
+    const auto b = orphan("com.gone.b", 200);
+    const auto c = orphan("com.gone.c", 100, MatchReason::appName);
+    store->setOrphanLeftovers({a, b, c});
+    const auto ticked = [&] {
+        std::set<std::string> ids;
+        for (const auto& row : model.rows()->rows())
+            if (row.isSelected) ids.insert(row.id);
+        return ids;
+    };
+    QSignalSpy changed(model.rows(), &QAbstractItemModel::dataChanged);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::set<std::string> ticked;
+        int changedRows;
+        int selectAll;
+    };
+    const std::vector<Case> cases{
+        {"a click", [&] { model.toggleRow(rowOf(a)); }, {a.id()}, 1, 1},
+        {"another order keeps the tick on its leftover",
+         [&] { model.selectSort(QStringLiteral("sizeAsc")); },
+         {a.id()},
+         -1,
+         1},
+        {"a click after the order changed", [&] { model.toggleRow(rowOf(c)); }, {a.id(), c.id()}, 1, 1},
+        {"the store's selection replaced", [&] { store->setOrphanSelectedIDs({b.id()}); }, {b.id()}, 3, 1},
+        {"the store ticks every one",
+         [&] {
+             store->setAllOrphansSelected(true, {a.id(), b.id(), c.id()});
+         },
+         {a.id(), b.id(), c.id()},
+         2,
+         2},
+        {"a click unticks", [&] { model.toggleRow(rowOf(b)); }, {a.id(), c.id()}, 1, 1},
+        {"a fresh list keeps what is still selected",
+         [&] {
+             store->setOrphanLeftovers({a, orphan("com.gone.d", 50), c});
+         },
+         {a.id(), c.id()},
+         -1,
+         1},
+        {"a click on the new one",
+         [&] { model.toggleRow(model.rows()->rowOf(orphan("com.gone.d", 50).id())); },
+         {a.id(), c.id(), orphan("com.gone.d", 50).id()},
+         1,
+         2},
+    };
+    for (const auto& test : cases) {
+        changed.clear();
+        test.change();
+        EXPECT_EQ(ticked(), test.ticked) << test.name;
+        EXPECT_EQ(ticked(), store->orphanSelectedIDs()) << test.name;
+        if (test.changedRows >= 0) EXPECT_EQ(changed.count(), test.changedRows) << test.name;
+        EXPECT_EQ(model.selectAllState(), test.selectAll) << test.name;
+    }
 }
 
 TEST_F(LeftoversViewModelTest, SelectAllTicksFromNoneOrMixedAndClearsFromAll) {

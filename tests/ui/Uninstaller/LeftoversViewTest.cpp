@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -263,8 +264,12 @@ TEST_P(CommandLineToolsViewTest, RowsTickOnceFromTheirBoxAndSelectAllTicksTheLis
     EXPECT_EQ(textOf(QStringLiteral("toolRow.httpie.detail")), QStringLiteral("Homebrew · python@3.12"));
     save(QStringLiteral("tools-section"));
 
+    // A tick redraws its own row: the other rows stay the items they were.
+    const QPointer<QQuickItem> httpieRow = shown(QStringLiteral("toolRow.httpie"));
+    ASSERT_TRUE(httpieRow);
     click(shown(QStringLiteral("toolRow.ripgrep.check")));
     EXPECT_EQ(store->commandLineToolSelectedIDs(), (std::set<std::string>{tools.standalone[0].id()}));
+    EXPECT_EQ(httpieRow.data(), shown(QStringLiteral("toolRow.httpie")));
     click(shown(QStringLiteral("toolRow.ripgrep")));
     EXPECT_TRUE(store->commandLineToolSelectedIDs().empty());
     click(shown(QStringLiteral("toolRow.typescript")));
