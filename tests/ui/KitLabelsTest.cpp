@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QQmlEngine>
+#include <QQmlError>
 #include <QQmlProperty>
 #include <QQuickItem>
 
@@ -95,6 +97,42 @@ TEST_F(AnimatedDeleteActionLabel, TextAreaFollowsTheMeasuredWidthOfItsText) {
     EXPECT_GT(area->property("width").toDouble(), inactiveWidth + 20) << "widened for the active title and size";
     EXPECT_EQ(fixtures::attached(label.get(), "Accessible.name").toString(),
               QStringLiteral("Clean Selected, 1.2 GB selected"));
+}
+
+// Inside a button, as the bulk buttons use it, with motion on: the label
+// opens at its text's width and follows a new selection without a single
+// QML warning (a binding loop once fired on every creation).
+TEST_F(AnimatedDeleteActionLabel, OpensAtItsTextWidthInsideAButtonWithoutAQmlWarning) {
+    AppearanceOverride moving(QStringLiteral("light"), /*reduceMotion=*/false);
+    QStringList warnings;
+    QObject::connect(&harness.engine(), &QQmlEngine::warnings, [&](const QList<QQmlError>& errors) {
+        for (const auto& error : errors) warnings << error.toString();
+    });
+    auto button = harness.create(QStringLiteral(R"(import QtQuick
+import Vantorel
+AppButton {
+    id: button
+    text: "Keep Only in iCloud"
+    property alias selectedCount: label.selectedCount
+    property alias selectedBytes: label.selectedBytes
+    contentItem: AnimatedDeleteActionLabel {
+        id: label
+        inactiveTitle: "Keep Only in iCloud"
+        activeTitle: "Keep Only in iCloud"
+        systemImage: "icloud"
+        color: button.foregroundColor
+        font: button.font
+    }
+})"));
+    ASSERT_TRUE(button);
+    auto* area = child(button.get(), "textArea");
+    ASSERT_TRUE(area);
+    EXPECT_GT(area->property("implicitWidth").toDouble(), 0) << "no spring out of nothing on creation";
+    button->setProperty("selectedCount", 2);
+    button->setProperty("selectedBytes", 5e9);
+    QmlHarness::process(700);
+    EXPECT_GT(area->property("width").toDouble(), 0);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(CleaningButtonLabel, SweepsInPlaceOfItsSymbolWhileCleaning) {

@@ -42,7 +42,10 @@ Row {
     Item {
         id: textArea
         objectName: "textArea"
-        implicitWidth: label.measuredTextWidth >= 0 ? label.measuredTextWidth : label.naturalTextWidth
+        // Only the accepted measurement: reading the natural width here as
+        // well would run its change handler, which sets the measurement,
+        // inside this binding's first evaluation (a binding loop).
+        implicitWidth: Math.max(0, label.measuredTextWidth)
         implicitHeight: visibleText.implicitHeight
         clip: true
         anchors.verticalCenter: parent.verticalCenter

@@ -73,7 +73,11 @@ WindowSheet {
 
             delegate: Rectangle {
                 id: card
-                required property var modelData
+                required property string setID
+                required property string title
+                required property string eachSize
+                // Read again only for the card whose keeper moved.
+                required property var copies
                 required property int index
                 objectName: "duplicateCleanupSheet.set." + card.index
                 width: ListView.view.width - 14
@@ -95,7 +99,7 @@ WindowSheet {
                         Layout.margins: 12
                         Text {
                             objectName: "duplicateCleanupSheet.set." + card.index + ".title"
-                            text: card.modelData.title
+                            text: card.title
                             font: AppStyle.rowTitle
                             color: AppColors.textPrimary
                             elide: Text.ElideMiddle
@@ -104,14 +108,14 @@ WindowSheet {
                         Item { Layout.minimumWidth: 8 }
                         Text {
                             objectName: "duplicateCleanupSheet.set." + card.index + ".each"
-                            text: card.modelData.eachSize
+                            text: card.eachSize
                             font: AppStyle.numbers(AppStyle.metadata)
                             color: AppColors.textSecondary
                         }
                     }
 
                     Repeater {
-                        model: card.modelData.copies
+                        model: card.copies
                         delegate: ColumnLayout {
                             id: copy
                             required property var modelData
@@ -135,7 +139,7 @@ WindowSheet {
                                 Accessible.checked: copy.modelData.isKeeper
 
                                 TapHandler {
-                                    onTapped: sheet.model.chooseKeeper(card.modelData.id, copy.modelData.id)
+                                    onTapped: sheet.model.chooseKeeper(card.setID, copy.modelData.id)
                                 }
 
                                 RowLayout {

@@ -1,5 +1,7 @@
 #include "DuplicateCleanupSheetModel.h"
 
+#include <algorithm>
+
 #include "Services/Store/KestroStore.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/State/QtText.h"
@@ -15,7 +17,7 @@ QCoro::Task<> duplicateCleanupRun(QPointer<KestroStore> store, KeeperMap keepers
 
 }  // namespace
 
-DuplicateCleanupSheetModel::DuplicateCleanupSheetModel(QObject* parent) : QObject(parent) {}
+DuplicateCleanupSheetModel::DuplicateCleanupSheetModel(QObject* parent) : QObject(parent), setList_(this) {}
 
 void DuplicateCleanupSheetModel::setStore(KestroStore* store) {
     if (store_ == store) return;
@@ -35,47 +37,28 @@ void DuplicateCleanupSheetModel::follow() {
 void DuplicateCleanupSheetModel::show(std::optional<DuplicateCleanupRequest> request) {
     // The same request published again keeps the user's taps.
     const bool same = request && request_ && request->id() == request_->id();
+    if (same && *request == *request_) return;
+    setList_.present(nullptr, nullptr);
     request_ = std::move(request);
     if (!same) keepers_ = request_ ? suggestedKeepers(*request_) : KeeperMap{};
+    totals_ = request_ ? extraCopyTotals(*request_, keepers_) : ExtraCopyTotals{};
+    rowBySetID_.clear();
+    if (request_)
+        for (std::size_t row = 0; row < request_->sets.size(); ++row)
+            rowBySetID_.emplace(request_->sets[row].id, static_cast<int>(row));
+    setList_.present(request_ ? &*request_ : nullptr, &keepers_);
     emit changed();
-}
-
-QVariantList DuplicateCleanupSheetModel::sets() const {
-    QVariantList list;
-    if (!request_) return list;
-    for (const auto& set : request_->sets) {
-        const auto keeper = keeperID(set, keepers_);
-        QVariantList copies;
-        for (const auto& copy : set.copies) {
-            const bool isKeeper = copy.id == keeper;
-            copies.push_back(QVariantMap{
-                {QStringLiteral("id"), qtText(copy.id)},
-                {QStringLiteral("folderPath"), qtText(copy.path.parent_path().string())},
-                {QStringLiteral("isKeeper"), isKeeper},
-                {QStringLiteral("syncsWithICloud"), copy.syncsWithICloud},
-                {QStringLiteral("accessibleName"), qtText(extraCopyAccessibilityLabel(copy))},
-                {QStringLiteral("accessibleValue"), qtText(extraCopyAccessibilityValue(isKeeper))},
-            });
-        }
-        list.push_back(QVariantMap{
-            {QStringLiteral("id"), qtText(set.id)},
-            {QStringLiteral("title"), qtText(extraCopySetTitle(set))},
-            {QStringLiteral("eachSize"), qtText(extraCopySetEachSize(set))},
-            {QStringLiteral("copies"), copies},
-        });
-    }
-    return list;
 }
 
 QString DuplicateCleanupSheetModel::iCloudWarning() const {
     if (!request_) return {};
-    const auto warning = extraCopiesICloudWarning(*request_, keepers_);
+    const auto warning = extraCopiesICloudWarning(totals_);
     return warning ? qtText(*warning) : QString();
 }
 
 QString DuplicateCleanupSheetModel::footerLine() const {
     if (!request_) return {};
-    return qtText(extraCopiesFooterLine(static_cast<int>(request_->sets.size()), extraCopyBytes(*request_, keepers_)));
+    return qtText(extraCopiesFooterLine(static_cast<int>(request_->sets.size()), totals_.bytes));
 }
 
 QString DuplicateCleanupSheetModel::confirmTitle() const {
@@ -85,9 +68,18 @@ QString DuplicateCleanupSheetModel::confirmTitle() const {
 
 void DuplicateCleanupSheetModel::chooseKeeper(const QString& setID, const QString& copyID) {
     if (!request_) return;
-    const auto id = setID.toStdString();
-    for (const auto& set : request_->sets)
-        if (set.id == id && LargeFiles::chooseKeeper(keepers_, set, copyID.toStdString())) emit changed();
+    const auto row = rowBySetID_.find(setID.toStdString());
+    if (row == rowBySetID_.end()) return;
+    const auto& set = request_->sets[static_cast<std::size_t>(row->second)];
+    const auto former = keeperID(set, keepers_);
+    if (!LargeFiles::chooseKeeper(keepers_, set, copyID.toStdString())) return;
+    const auto copyWithID = [&](const std::string& id) -> const LargeFile* {
+        const auto copy = std::ranges::find(set.copies, id, &LargeFile::id);
+        return copy == set.copies.end() ? nullptr : &*copy;
+    };
+    moveKeeper(totals_, copyWithID(former), copyWithID(keepers_.at(set.id)));
+    setList_.keeperMoved(row->second);
+    emit changed();
 }
 
 void DuplicateCleanupSheetModel::confirm() {

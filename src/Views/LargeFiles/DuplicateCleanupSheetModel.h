@@ -2,11 +2,13 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "DuplicateCleanupSetList.h"
 #include "LargeFileSheetsPlan.h"
 #include "Models/LargeFileDuplicates.h"
 
@@ -20,12 +22,13 @@ namespace vantorel::LargeFiles {
 // with the copy each set keeps. The chosen keepers live as long as the
 // request; a new request starts again from its suggestions. Confirming
 // hands every set's keeper to the store, which reads the files again
-// before any copy moves.
+// before any copy moves. A tap changes only its own card and the totals,
+// so a sheet of thousands of sets answers at once.
 class DuplicateCleanupSheetModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the window presenter")
-    Q_PROPERTY(QVariantList sets READ sets NOTIFY changed)
+    Q_PROPERTY(vantorel::LargeFiles::DuplicateCleanupSetList* sets READ setList CONSTANT)
     Q_PROPERTY(QString iCloudWarning READ iCloudWarning NOTIFY changed)
     Q_PROPERTY(QString footerLine READ footerLine NOTIFY changed)
     Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY changed)
@@ -38,7 +41,7 @@ public:
     void show(std::optional<DuplicateCleanupRequest> request);
 
     const KeeperMap& keepers() const { return keepers_; }
-    QVariantList sets() const;
+    DuplicateCleanupSetList* setList() { return &setList_; }
     QString iCloudWarning() const;
     QString footerLine() const;
     QString confirmTitle() const;
@@ -57,6 +60,9 @@ private:
     std::vector<QMetaObject::Connection> connections_;
     std::optional<DuplicateCleanupRequest> request_;
     KeeperMap keepers_;
+    ExtraCopyTotals totals_;
+    std::unordered_map<std::string, int> rowBySetID_;
+    DuplicateCleanupSetList setList_;
 };
 
 }  // namespace vantorel::LargeFiles

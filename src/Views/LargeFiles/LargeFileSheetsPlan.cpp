@@ -45,16 +45,34 @@ std::vector<LargeFile> extraCopies(const DuplicateCleanupRequest& request, const
     return extras;
 }
 
-int64_t extraCopyBytes(const DuplicateCleanupRequest& request, const KeeperMap& keepers) {
-    int64_t total = 0;
-    for (const auto& copy : extraCopies(request, keepers)) total += copy.sizeBytes;
-    return total;
+namespace {
+
+// `sign` 1 counts a copy among those that go, -1 takes it out again.
+void extraCopyTotalsCount(ExtraCopyTotals& totals, const LargeFile& copy, int sign) {
+    totals.count += sign;
+    totals.syncing += copy.syncsWithICloud ? sign : 0;
+    totals.bytes += sign * copy.sizeBytes;
 }
 
-std::optional<std::string> extraCopiesICloudWarning(const DuplicateCleanupRequest& request, const KeeperMap& keepers) {
-    const auto extras = extraCopies(request, keepers);
-    const auto synced = std::ranges::count_if(extras, [](const LargeFile& copy) { return copy.syncsWithICloud; });
-    return LargeFile::iCloudDeletionWarning(static_cast<int>(synced), static_cast<int>(extras.size()));
+}  // namespace
+
+ExtraCopyTotals extraCopyTotals(const DuplicateCleanupRequest& request, const KeeperMap& keepers) {
+    ExtraCopyTotals totals;
+    for (const auto& set : request.sets) {
+        const auto keeper = keeperID(set, keepers);
+        for (const auto& copy : set.copies)
+            if (copy.id != keeper) extraCopyTotalsCount(totals, copy, 1);
+    }
+    return totals;
+}
+
+void moveKeeper(ExtraCopyTotals& totals, const LargeFile* former, const LargeFile* chosen) {
+    if (former) extraCopyTotalsCount(totals, *former, 1);
+    if (chosen) extraCopyTotalsCount(totals, *chosen, -1);
+}
+
+std::optional<std::string> extraCopiesICloudWarning(const ExtraCopyTotals& totals) {
+    return LargeFile::iCloudDeletionWarning(totals.syncing, totals.count);
 }
 
 std::string extraCopiesFooterLine(int sets, int64_t bytes) {

@@ -34,8 +34,21 @@ bool chooseKeeper(KeeperMap& keepers, const DuplicateCopySet& set, const std::st
 int extraCopyCount(const DuplicateCleanupRequest& request);
 // The copies that would go, set after set, in copy order.
 std::vector<LargeFile> extraCopies(const DuplicateCleanupRequest& request, const KeeperMap& keepers);
-int64_t extraCopyBytes(const DuplicateCleanupRequest& request, const KeeperMap& keepers);
-std::optional<std::string> extraCopiesICloudWarning(const DuplicateCleanupRequest& request, const KeeperMap& keepers);
+
+// What the footer and the iCloud note are made of. A sheet of many sets
+// keeps them up to date tap by tap instead of summing every set again.
+struct ExtraCopyTotals {
+    int count = 0;
+    int syncing = 0;
+    int64_t bytes = 0;
+    bool operator==(const ExtraCopyTotals&) const = default;
+};
+ExtraCopyTotals extraCopyTotals(const DuplicateCleanupRequest& request, const KeeperMap& keepers);
+// A tap that made `chosen` its set's keeper in place of `former`: the former
+// keeper now goes, the chosen copy stays. Either may be null (a suggestion
+// that names no copy of the set).
+void moveKeeper(ExtraCopyTotals& totals, const LargeFile* former, const LargeFile* chosen);
+std::optional<std::string> extraCopiesICloudWarning(const ExtraCopyTotals& totals);
 std::string extraCopiesFooterLine(int sets, int64_t bytes);
 std::string extraCopySetTitle(const DuplicateCopySet& set);
 std::string extraCopySetEachSize(const DuplicateCopySet& set);

@@ -139,6 +139,9 @@ Rectangle {
                                 leftPadding: 4
                                 spacing: 6
                                 Basic.BusyIndicator {
+                                    // The style's padding of 6 would leave no room for the dots.
+                                    padding: 0
+                                    palette.dark: AppColors.textTertiary
                                     implicitWidth: 12
                                     implicitHeight: 12
                                     running: parent.visible
@@ -511,7 +514,14 @@ Rectangle {
                                     color: AppColors.textTertiary
                                 }
                                 Basic.BusyIndicator {
+                                    objectName: "largeFiles.lastScan.spinner"
                                     anchors.centerIn: parent
+                                    // The style pads by 6 on every side, which left 6 of these
+                                    // 18 points for the dots: too small to draw any.
+                                    padding: 0
+                                    // The style's dots take this colour; its own grey is lost on
+                                    // the dark capsule.
+                                    palette.dark: AppColors.textSecondary
                                     implicitWidth: 18
                                     implicitHeight: 18
                                     visible: !files.lastScanShowsClock

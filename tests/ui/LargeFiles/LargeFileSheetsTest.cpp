@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <chrono>
+#include <random>
 
 #include "Services/LargeFiles/DuplicateKeeper.h"
 #include "Services/Store/StoreFixture.h"
@@ -64,9 +67,12 @@ protected:
               6 * sheetMegabyte}}));
     }
 
-    std::vector<std::string> keeperTags(int set) const {
+    QVariant cardRole(int set, DuplicateCleanupSetList::Role role) {
+        return sheet.setList()->data(sheet.setList()->index(set), role);
+    }
+    std::vector<std::string> keeperTags(int set) {
         std::vector<std::string> tags;
-        for (const auto& copy : sheet.sets()[set].toMap()[QStringLiteral("copies")].toList())
+        for (const auto& copy : cardRole(set, DuplicateCleanupSetList::CopiesRole).toList())
             tags.push_back(copy.toMap()[QStringLiteral("isKeeper")].toBool() ? "Keep" : "Trash");
         return tags;
     }
@@ -178,6 +184,52 @@ TEST_F(LargeFileSheetsTest, TappingACopyMovesTheKeepAndRecomputesBytesAndTheIClo
     EXPECT_EQ(sheet.keepers(), (KeeperMap{{"a", id("B/one")}}));
 }
 
+// A tap changes its own card alone (one dataChanged, never a reset), and
+// the totals kept tap by tap always equal a sum over every set, whatever
+// the taps: on another copy, on the keeper again, on an unknown copy.
+TEST_F(LargeFileSheetsTest, ATapChangesItsOwnCardAloneAndTheTotalsStayThoseOfEverySet) {
+    QAbstractItemModelTester tester(sheet.setList(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        DuplicateCleanupRequest request;
+        for (int s = 0; s < 30; ++s) {
+            DuplicateCopySet set{"set" + std::to_string(s), {}, {}};
+            const int copies = 2 + static_cast<int>(random() % 3);
+            for (int c = 0; c < copies; ++c)
+                set.copies.push_back(file("F" + std::to_string(c) + "/" + std::to_string(s),
+                                          1'000 + static_cast<int64_t>(random() % 5'000), random() % 3 == 0));
+            set.suggestedKeeperID = set.copies[random() % set.copies.size()].id;
+            request.sets.push_back(std::move(set));
+        }
+        sheet.show(request);
+        QSignalSpy changes(sheet.setList(), &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(sheet.setList(), &QAbstractItemModel::modelReset);
+        for (int tap = 0; tap < 150; ++tap) {
+            const int row = static_cast<int>(random() % request.sets.size());
+            const auto& set = request.sets[static_cast<std::size_t>(row)];
+            const bool unknown = random() % 10 == 0;
+            const auto copyID = unknown ? std::string("no such copy") : set.copies[random() % set.copies.size()].id;
+            const bool moves = !unknown && keeperID(set, sheet.keepers()) != copyID;
+            changes.clear();
+            sheet.chooseKeeper(QString::fromStdString(set.id), QString::fromStdString(copyID));
+            ASSERT_EQ(changes.size(), moves ? 1 : 0) << "tap " << tap;
+            if (moves) {
+                EXPECT_EQ(changes[0][0].toModelIndex().row(), row);
+                EXPECT_EQ(changes[0][1].toModelIndex().row(), row);
+                EXPECT_EQ(keeperID(set, sheet.keepers()), copyID);
+            }
+            const auto totals = extraCopyTotals(request, sheet.keepers());
+            ASSERT_EQ(sheet.footerLine().toStdString(), extraCopiesFooterLine(30, totals.bytes)) << "tap " << tap;
+            ASSERT_EQ(sheet.iCloudWarning().toStdString(), extraCopiesICloudWarning(totals).value_or(""));
+        }
+        EXPECT_EQ(resets.size(), 0);
+        const auto extras = extraCopies(request, sheet.keepers());
+        EXPECT_EQ(extraCopyTotals(request, sheet.keepers()).count, static_cast<int>(extras.size()));
+        EXPECT_EQ(static_cast<int>(extras.size()), extraCopyCount(request)) << "one copy of each set stays";
+    }
+}
+
 TEST_F(LargeFileSheetsTest, ACardShowsItsSizeEachAndEveryCopyByItsFullFolder) {
     DuplicateCleanupRequest request;
     request.sets.push_back(
@@ -185,10 +237,10 @@ TEST_F(LargeFileSheetsTest, ACardShowsItsSizeEachAndEveryCopyByItsFullFolder) {
          {file("Music/Mixtape.mp3", 6 * sheetMegabyte, true), file("Downloads/Mixtape.mp3", 6 * sheetMegabyte)},
          id("Music/Mixtape.mp3")});
     sheet.show(request);
-    const auto card = sheet.sets()[0].toMap();
-    EXPECT_EQ(card[QStringLiteral("title")].toString(), "Mixtape.mp3");
-    EXPECT_EQ(card[QStringLiteral("eachSize")].toString(), "6 MB each");
-    const auto copies = card[QStringLiteral("copies")].toList();
+    EXPECT_EQ(cardRole(0, DuplicateCleanupSetList::SetIDRole).toString(), "a");
+    EXPECT_EQ(cardRole(0, DuplicateCleanupSetList::TitleRole).toString(), "Mixtape.mp3");
+    EXPECT_EQ(cardRole(0, DuplicateCleanupSetList::EachSizeRole).toString(), "6 MB each");
+    const auto copies = cardRole(0, DuplicateCleanupSetList::CopiesRole).toList();
     ASSERT_EQ(copies.size(), 2);
     const auto kept = copies[0].toMap(), moved = copies[1].toMap();
     EXPECT_EQ(kept[QStringLiteral("folderPath")].toString().toStdString(), home.path("Music").string());
@@ -206,12 +258,12 @@ TEST_F(LargeFileSheetsTest, CancelClosesTheSheetAndLeavesRowsAndSelectionAlone) 
     store->setLargeFileSelected(id("Movies/Solo.mov"), true);
     sheet.setStore(store.get());
     store->requestDuplicateCleanup("");
-    ASSERT_EQ(sheet.sets().size(), 2);
+    ASSERT_EQ(sheet.setList()->rowCount(), 2);
 
     const auto rows = store->largeFiles();
     sheet.cancel();
     EXPECT_FALSE(store->pendingDuplicateCleanup());
-    EXPECT_TRUE(sheet.sets().isEmpty());
+    EXPECT_EQ(sheet.setList()->rowCount(), 0);
     EXPECT_EQ(store->largeFiles(), rows);
     EXPECT_EQ(store->largeFileSelection().ids(), (std::set<std::string>{id("Movies/Solo.mov")}));
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QImage>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <chrono>
@@ -111,6 +112,7 @@ Window {
     }
 
     void closeWindow() { window_.reset(); }
+    QQuickWindow* shownWindow() const { return qobject_cast<QQuickWindow*>(window_.get()); }
     void key(Qt::Key key) {
         QmlHarness::process(300);
         QTest::keyClick(qobject_cast<QQuickWindow*>(window_.get()), key);
@@ -241,6 +243,27 @@ TEST_P(LargeFilesScreenshots, RenderEachStateOfTheTab) {
         shoot(sample.name, mode);
         closeWindow();
     }
+}
+
+// The capsule's spinner is drawn, not only placed: in the dark appearance
+// its square holds pixels plainly brighter than the capsule's fill.
+TEST_F(LargeFilesScreenshots, TheCapsuleDrawsItsSpinnerWhileTheScanIsOnItsWay) {
+    AppearanceOverride moving(QStringLiteral("dark"), /*reduceMotion=*/false);
+    store = makeScanStore();
+    recordLastScan({ScanStep::largeFiles, {}});
+    show();
+    QmlHarness::process(400);
+    auto* window = shownWindow();
+    auto* spinner = QmlHarness::shownItem(window->contentItem(), QStringLiteral("largeFiles.lastScan.spinner"));
+    ASSERT_TRUE(spinner);
+    const QImage image = window->grabWindow();
+    const QRectF area = spinner->mapRectToScene(QRectF(0, 0, spinner->width(), spinner->height()));
+    const QColor fill = image.pixelColor(area.toRect().topLeft());
+    int drawn = 0;
+    for (int y = int(area.top()); y < int(area.bottom()); ++y)
+        for (int x = int(area.left()); x < int(area.right()); ++x)
+            if (std::abs(qGray(image.pixel(x, y)) - qGray(fill.rgb())) > 24) ++drawn;
+    EXPECT_GT(drawn, 12) << "an 18-point spinner draws its dots";
 }
 
 TEST_F(LargeFilesScreenshots, TheLargeFileSheetsAnswerEscapeAndReturnThroughTheStore) {
