@@ -26,6 +26,7 @@
 // time, the median of nine runs: the first runs of each map the memory that
 // the later ones reuse, as the map's repeated layouts and breakdowns do.
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -195,7 +196,9 @@ int64_t folderBudget(const EverythingElseMeasurement& measurement) {
 }
 
 double breakdownMilliseconds(int count) {
-    const auto [measurement, claimed] = synthetic(count);
+    const auto data = synthetic(count);
+    const auto& measurement = data.first;
+    const auto& claimed = data.second;
     const int64_t budget = folderBudget(measurement);
     std::vector<double> times;
     for (int round = 0; round < inMemoryRounds; ++round)
@@ -205,7 +208,6 @@ double breakdownMilliseconds(int count) {
         }));
     return bench::median(times);
 }
-
 
 // ---- The map drawn --------------------------------------------------------
 
@@ -269,15 +271,14 @@ void drawSend(QQuickWindow* window, QEvent&& event) {
 }
 
 void drawMove(QQuickWindow* window, QPointF at) {
-    drawSend(window, QMouseEvent(QEvent::MouseMove, at, window->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                                 Qt::NoModifier));
+    drawSend(window,
+             QMouseEvent(QEvent::MouseMove, at, window->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier));
 }
 
 void drawClick(QQuickWindow* window, QPointF at) {
     const QPointF global = window->mapToGlobal(at);
     drawSend(window, QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-    drawSend(window,
-             QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    drawSend(window, QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
 }
 
 void drawEscape(QQuickWindow* window) {
@@ -420,15 +421,14 @@ QVariantList drawBaselineRows(const EverythingElseBreakdown* breakdown, double w
     const EverythingElseMapLayout layout(breakdown, {width, drawAreaHeight});
     QVariantList rows;
     for (const auto& tile : layout.tiles)
-        rows.append(QVariantMap{
-            {QStringLiteral("tileX"), tile.rect.x},
-            {QStringLiteral("tileY"), tile.rect.y},
-            {QStringLiteral("tileWidth"), tile.rect.width},
-            {QStringLiteral("tileHeight"), tile.rect.height},
-            {QStringLiteral("colorName"),
-             everythingElse::EverythingElseStyle::colorName(EverythingElseGroups::bucket(tile.item.group))},
-            {QStringLiteral("title"), everythingElse::EverythingElseStyle::title(tile.item)},
-            {QStringLiteral("size"), QString::fromStdString(formatStorageBytes(tile.item.bytes))}});
+        rows.append(QVariantMap{{QStringLiteral("tileX"), tile.rect.x},
+                                {QStringLiteral("tileY"), tile.rect.y},
+                                {QStringLiteral("tileWidth"), tile.rect.width},
+                                {QStringLiteral("tileHeight"), tile.rect.height},
+                                {QStringLiteral("colorName"), everythingElse::EverythingElseStyle::colorName(
+                                                                  EverythingElseGroups::bucket(tile.item.group))},
+                                {QStringLiteral("title"), everythingElse::EverythingElseStyle::title(tile.item)},
+                                {QStringLiteral("size"), QString::fromStdString(formatStorageBytes(tile.item.bytes))}});
     return rows;
 }
 
@@ -563,8 +563,9 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
         const auto rows = drawBaselineRows(page.breakdown().get(), width);
         for (int crossing = 0; crossing < drawHoverCrossings; ++crossing) {
             const auto row = rows[crossing % rows.size()].toMap();
-            const QPointF centre(8 + row[QStringLiteral("tileX")].toDouble() + row[QStringLiteral("tileWidth")].toDouble() / 2,
-                                 8 + row[QStringLiteral("tileY")].toDouble() + row[QStringLiteral("tileHeight")].toDouble() / 2);
+            const QPointF centre(
+                8 + row[QStringLiteral("tileX")].toDouble() + row[QStringLiteral("tileWidth")].toDouble() / 2,
+                8 + row[QStringLiteral("tileY")].toDouble() + row[QStringLiteral("tileHeight")].toDouble() / 2);
             run.baselineHover.add(frames.after([&] { drawMove(window.get(), centre); }, 40));
         }
         frames.after([&] { drawMove(window.get(), QPointF(4, 740)); }, 80);
@@ -585,9 +586,10 @@ struct DrawResult {
     double firstMs = 0, hoverMs = 0, openMs = 0, settleMs = 0, resizeMs = 0, ratio = 0;
     QString backend;
     std::string line() const {
-        return fmt::format("draw_first_ms={:.2f} hover_worst_ms={:.2f} open_worst_ms={:.2f} settle_worst_ms={:.2f} "
-                           "resize_worst_ms={:.2f} ratio_repeater={:.2f}",
-                           firstMs, hoverMs, openMs, settleMs, resizeMs, ratio);
+        return fmt::format(
+            "draw_first_ms={:.2f} hover_worst_ms={:.2f} open_worst_ms={:.2f} settle_worst_ms={:.2f} "
+            "resize_worst_ms={:.2f} ratio_repeater={:.2f}",
+            firstMs, hoverMs, openMs, settleMs, resizeMs, ratio);
     }
 };
 
@@ -600,17 +602,19 @@ DrawResult drawTheMap(const fs::path& work) {
         DrawRun run;
         drawAtWidth(width, full, fewer, work / "drawing-trash", run);
         result.backend = run.backend;
-        std::printf("map at %.0f x 460 (%s, %zu tiles): first show %.2f ms; hover worst %.2f median %.2f (%zu frames); "
-                    "open/close worst %.2f median %.2f (%zu); settle worst %.2f median %.2f (%zu); resize worst %.2f "
-                    "median %.2f (%zu)\n",
-                    width, qPrintable(run.backend), run.tiles, run.first.worst(), run.hover.worst(), run.hover.middle(),
-                    run.hover.frames.size(), run.open.worst(), run.open.middle(), run.open.frames.size(),
-                    run.settle.worst(), run.settle.middle(), run.settle.frames.size(), run.resize.worst(),
-                    run.resize.middle(), run.resize.frames.size());
-        std::printf("  baseline Repeater: hover worst %.2f median %.2f (%zu frames); settle worst %.2f median %.2f "
-                    "(%zu)\n",
-                    run.baselineHover.worst(), run.baselineHover.middle(), run.baselineHover.frames.size(),
-                    run.baselineSettle.worst(), run.baselineSettle.middle(), run.baselineSettle.frames.size());
+        std::printf(
+            "map at %.0f x 460 (%s, %zu tiles): first show %.2f ms; hover worst %.2f median %.2f (%zu frames); "
+            "open/close worst %.2f median %.2f (%zu); settle worst %.2f median %.2f (%zu); resize worst %.2f "
+            "median %.2f (%zu)\n",
+            width, qPrintable(run.backend), run.tiles, run.first.worst(), run.hover.worst(), run.hover.middle(),
+            run.hover.frames.size(), run.open.worst(), run.open.middle(), run.open.frames.size(), run.settle.worst(),
+            run.settle.middle(), run.settle.frames.size(), run.resize.worst(), run.resize.middle(),
+            run.resize.frames.size());
+        std::printf(
+            "  baseline Repeater: hover worst %.2f median %.2f (%zu frames); settle worst %.2f median %.2f "
+            "(%zu)\n",
+            run.baselineHover.worst(), run.baselineHover.middle(), run.baselineHover.frames.size(),
+            run.baselineSettle.worst(), run.baselineSettle.middle(), run.baselineSettle.frames.size());
         std::fflush(stdout);
         result.firstMs = std::max(result.firstMs, run.first.worst());
         result.hoverMs = std::max(result.hoverMs, run.hover.worst());
@@ -743,10 +747,11 @@ int main(int argc, char** argv) {
 
     const auto drawn = drawTheMap(machine.work);
     std::printf("drawn with the %s backend: %s\n", qPrintable(drawn.backend), drawn.line().c_str());
-    std::printf("targets: hover, open/close and settle frames at most 16 ms %s, first show at most 33 ms %s, "
-                "ratio to the Repeater at most 1.0 %s\n",
-                std::max({drawn.hoverMs, drawn.openMs, drawn.settleMs}) <= 16 ? "met" : "missed",
-                drawn.firstMs <= 33 ? "met" : "missed", drawn.ratio <= 1.0 ? "met" : "missed");
+    std::printf(
+        "targets: hover, open/close and settle frames at most 16 ms %s, first show at most 33 ms %s, "
+        "ratio to the Repeater at most 1.0 %s\n",
+        std::max({drawn.hoverMs, drawn.openMs, drawn.settleMs}) <= 16 ? "met" : "missed",
+        drawn.firstMs <= 33 ? "met" : "missed", drawn.ratio <= 1.0 ? "met" : "missed");
     // The default backend, when the machine has one, in a child of its own.
     QString defaultBackend = QStringLiteral("none");
     {
