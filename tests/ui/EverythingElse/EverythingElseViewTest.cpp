@@ -288,6 +288,18 @@ TEST_P(EverythingElseScreenshots, RenderThePageInEachPhaseWithItsPanelsAndTheRow
         {"folder-panel", ready, openTile("Documents/Taxes")},
         {"rollup-panel", ready, openTile("smaller.documents")},
         {"locked-panel", [this] { fillLocked(); }, openTile("locked.mailAndMessages")},
+        {"focus-ring", ready,
+         [this] {
+             if (auto* folder = tile(home.path("Documents/Taxes").string()))
+                 folder->forceActiveFocus(Qt::TabFocusReason);
+         }},
+        {"lowest-tile-panel", ready,
+         [this] {
+             const auto& rows = map()->tiles()->rows();
+             const auto lowest =
+                 std::ranges::max_element(rows, {}, [](const TileRow& row) { return row.y + row.height; });
+             if (lowest != rows.end()) map()->openTile(lowest->id);
+         }},
         {"menu", ready,
          [this] {
              if (auto* folder = tile(home.path("Documents/Taxes").string()))
