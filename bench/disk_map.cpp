@@ -4,7 +4,20 @@
 // against `du -skx` (give or take the roots' own folder entries) and the
 // peak memory growth per file; then the treemap plan and the map layout of
 // 100,000 items, and the breakdown after 10,000 and 100,000 overview items
-// and folders.
+// and folders. Every breakdown is given a disk whose used space is 110 % of
+// the folders' bytes, so the folders fill the map and System Data is a tile
+// beside them.
+//
+// Then the map drawn: the page's map card over `synthetic(100'000)` in an
+// offscreen window with the software renderer, at 980 x 460 and 1,600 x 460.
+// Each frame is timed on the main thread's CPU clock from the input (or the
+// frame before it) to `afterRendering`: the first show, the pointer crossing
+// 200 tiles, a panel opened and closed 20 times, one folder fewer (every
+// frame of the settle that follows), a 200-pt resize. Baseline in the same
+// run: one QML Rectangle and two Texts per tile (a Repeater over the same
+// layout), through hover and the same change. The same drawing runs again
+// in a child process with the default scene graph backend when the machine
+// has one.
 //
 //   bench_disk_map [work-folder]
 //
@@ -13,6 +26,7 @@
 // time, the median of nine runs: the first runs of each map the memory that
 // the later ones reuse, as the map's repeated layouts and breakdowns do.
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -25,15 +39,39 @@
 #include <unistd.h>
 #include <vector>
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTimer>
 #include <fmt/format.h>
 
 #include "BenchMachine.h"
+#include "BenchStore.h"
 #include "BenchTiming.h"
+#include "Services/DiskSummary/State/DiskSummaryStore.h"
 #include "Services/EverythingElse/EverythingElseBreakdown.h"
 #include "Services/EverythingElse/EverythingElseMapLayout.h"
 #include "Services/EverythingElse/EverythingElseMeasurer.h"
 #include "Services/EverythingElse/EverythingElseRootPlan.h"
+#include "Services/Store/KestroStore.h"
+#include "Services/TrashStore/State/TrashStore.h"
+#include "Theme/Appearance.h"
+#include "Utilities/Formatting.h"
 #include "Utilities/ProcessRunner.h"
+#include "Views/EverythingElse/EverythingElseMap.h"
+#include "Views/EverythingElse/EverythingElsePageModel.h"
+#include "Views/EverythingElse/EverythingElseStyle.h"
+
+Q_IMPORT_QML_PLUGIN(VantorelPlugin)
 
 using namespace vantorel;
 namespace fs = std::filesystem;
@@ -149,21 +187,470 @@ std::pair<EverythingElseMeasurement, std::vector<OverviewSizedItem>> synthetic(i
     return {std::move(measurement), std::move(claimed)};
 }
 
+// The folders' bytes and a tenth more: the used space the map is given, so
+// the folders fill it and System Data is a tile beside them.
+int64_t folderBudget(const EverythingElseMeasurement& measurement) {
+    int64_t bytes = 0;
+    for (const auto& root : measurement.measuredRoots) bytes += root.totalBytes();
+    return bytes + bytes / 10;
+}
+
 double breakdownMilliseconds(int count) {
-    const auto [measurement, claimed] = synthetic(count);
+    const auto data = synthetic(count);
+    const auto& measurement = data.first;
+    const auto& claimed = data.second;
+    const int64_t budget = folderBudget(measurement);
     std::vector<double> times;
     for (int round = 0; round < inMemoryRounds; ++round)
         times.push_back(cpuMilliseconds([&] {
-            const EverythingElseBreakdown breakdown(measurement, claimed, int64_t(1) << 60, std::nullopt, false);
+            const EverythingElseBreakdown breakdown(measurement, claimed, budget, std::nullopt, false);
             if (breakdown.groups.size() != 8) std::abort();
         }));
     return bench::median(times);
 }
 
+// ---- The map drawn --------------------------------------------------------
+
+constexpr double drawAreaHeight = 460;
+constexpr int drawHoverCrossings = 200;
+constexpr int drawPanelRounds = 20;
+constexpr double drawResize = 200;
+
+// Frames after an input, each timed on the main thread's CPU clock: the
+// first from the input, every later one from the frame before. Waits in the
+// event loop (no CPU) until no frame has come for `quietMs`.
+class DrawFrames {
+public:
+    explicit DrawFrames(QQuickWindow* window) : window_(window) {}
+
+    std::vector<double> after(const std::function<void()>& input, int quietMs = 80, int limitMs = 2500) {
+        std::vector<double> times;
+        QElapsedTimer wall;
+        qint64 lastFrameAt = 0;
+        double last = 0;
+        const auto connection = QObject::connect(
+            window_, &QQuickWindow::afterRendering, window_,
+            [&] {
+                const double now = bench::threadMilliseconds();
+                times.push_back(now - last);
+                last = now;
+                lastFrameAt = wall.elapsed();
+            },
+            Qt::DirectConnection);
+        wall.start();
+        last = bench::threadMilliseconds();
+        input();
+        QEventLoop loop;
+        QTimer check;
+        check.setInterval(5);
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            const qint64 now = wall.elapsed();
+            const bool quiet = !times.empty() && now - lastFrameAt > quietMs;
+            const bool nothing = times.empty() && now > 1000;
+            if (quiet || nothing || now > limitMs) loop.quit();
+        });
+        check.start();
+        loop.exec();
+        QObject::disconnect(connection);
+        return times;
+    }
+
+private:
+    QQuickWindow* window_;
+};
+
+struct DrawFigures {
+    std::vector<double> frames;
+    void add(const std::vector<double>& more) { frames.insert(frames.end(), more.begin(), more.end()); }
+    double worst() const { return frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end()); }
+    double middle() const { return frames.empty() ? 0 : bench::median(frames); }
+};
+
+void drawSend(QQuickWindow* window, QEvent&& event) {
+    QGuiApplication::sendEvent(window, &event);
+}
+
+void drawMove(QQuickWindow* window, QPointF at) {
+    drawSend(window,
+             QMouseEvent(QEvent::MouseMove, at, window->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier));
+}
+
+void drawClick(QQuickWindow* window, QPointF at) {
+    const QPointF global = window->mapToGlobal(at);
+    drawSend(window, QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    drawSend(window, QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+void drawEscape(QQuickWindow* window) {
+    drawSend(window, QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    drawSend(window, QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+}
+
+QQuickItem* drawFind(QQuickItem* root, const QString& name) {
+    if (root->objectName() == name) return root;
+    for (auto* child : root->childItems())
+        if (auto* found = drawFind(child, name)) return found;
+    return nullptr;
+}
+
+// The stores the page reads: the synthetic measurement, a disk whose used
+// space is the folders' bytes and a tenth, an empty Trash.
+struct DrawStores {
+    KestroStore store{bench::storeDependencies()};
+    std::unique_ptr<DiskSummaryStore> disk;
+    std::unique_ptr<TrashStore> trash;
+
+    DrawStores(const EverythingElseMeasurement& measurement, const fs::path& trashFolder) {
+        const int64_t free = 100'000'000'000;
+        const VolumeCapacity capacity{folderBudget(measurement) + free, free};
+        disk = std::make_unique<DiskSummaryStore>([capacity] { return std::optional<VolumeCapacity>(capacity); });
+        disk->apply(capacity);
+        fs::create_directories(trashFolder);
+        trash = std::make_unique<TrashStore>(std::vector<fs::path>{trashFolder}, TrashReadings::defaultMeasureSizes,
+                                             TrashStore::Options{});
+        store.setEverythingElseMeasurement(measurement);
+    }
+};
+
+// The map card as the page holds it, with the card's padding around the
+// area; the panel needs room beside and below it.
+constexpr const char* drawMapWindow = R"(import QtQuick
+import QtQuick.Window
+import Vantorel
+Window {
+    id: window
+    required property EverythingElsePageModel page
+    visible: true
+    color: AppColors.surfaceBase
+    EverythingElseNestedMap {
+        width: parent.width
+        page: window.page
+    }
+})";
+
+// The baseline: a QML Rectangle and two Texts per tile, in a Repeater over
+// the same layout's tiles, gliding to new rectangles on the same curve.
+constexpr const char* drawBaselineWindow = R"(import QtQuick
+import QtQuick.Window
+import Vantorel
+Window {
+    id: window
+    property int hoveredIndex: -1
+    visible: true
+    color: AppColors.surfaceBase
+    function apply(rows) {
+        for (let i = 0; i < rows.length; ++i) {
+            if (i < tiles.count)
+                tiles.set(i, rows[i])
+            else
+                tiles.append(rows[i])
+        }
+        while (tiles.count > rows.length)
+            tiles.remove(tiles.count - 1)
+    }
+    function indexAt(x, y) {
+        for (let i = 0; i < tiles.count; ++i) {
+            const t = tiles.get(i)
+            if (x >= t.tileX && x < t.tileX + t.tileWidth && y >= t.tileY && y < t.tileY + t.tileHeight)
+                return i
+        }
+        return -1
+    }
+    ListModel { id: tiles }
+    Item {
+        x: 8
+        y: 8
+        width: window.width - 16
+        height: 460
+        clip: true
+        Repeater {
+            model: tiles
+            delegate: Rectangle {
+                id: tile
+                required property int index
+                required property real tileX
+                required property real tileY
+                required property real tileWidth
+                required property real tileHeight
+                required property string colorName
+                required property string title
+                required property string size
+                x: tileX
+                y: tileY
+                width: tileWidth
+                height: tileHeight
+                radius: 6
+                color: AppColors.named(colorName, AppColors.isDark)
+                border.width: window.hoveredIndex === index ? 2 : 0
+                border.color: AppColors.textPrimary
+                clip: true
+                Behavior on x { NumberAnimation { duration: 700; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.7, 0, 0.3, 1, 1, 1] } }
+                Behavior on y { NumberAnimation { duration: 700; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.7, 0, 0.3, 1, 1, 1] } }
+                Behavior on width { NumberAnimation { duration: 700; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.7, 0, 0.3, 1, 1, 1] } }
+                Behavior on height { NumberAnimation { duration: 700; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.7, 0, 0.3, 1, 1, 1] } }
+                Text {
+                    id: titleText
+                    x: 6
+                    y: 6
+                    width: Math.max(0, tile.width - 12)
+                    text: tile.title
+                    font: AppStyle.metadataEmphasis
+                    color: AppColors.textPrimary
+                    elide: Text.ElideRight
+                }
+                Text {
+                    x: 6
+                    y: titleText.y + titleText.height + 2
+                    text: tile.size
+                    font: AppStyle.numbers(AppStyle.metadata)
+                    color: AppColors.textPrimary
+                    opacity: 0.75
+                }
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            onPositionChanged: mouse => window.hoveredIndex = window.indexAt(mouse.x, mouse.y)
+            onExited: window.hoveredIndex = -1
+        }
+    }
+})";
+
+QVariantList drawBaselineRows(const EverythingElseBreakdown* breakdown, double width) {
+    const EverythingElseMapLayout layout(breakdown, {width, drawAreaHeight});
+    QVariantList rows;
+    for (const auto& tile : layout.tiles)
+        rows.append(QVariantMap{{QStringLiteral("tileX"), tile.rect.x},
+                                {QStringLiteral("tileY"), tile.rect.y},
+                                {QStringLiteral("tileWidth"), tile.rect.width},
+                                {QStringLiteral("tileHeight"), tile.rect.height},
+                                {QStringLiteral("colorName"), everythingElse::EverythingElseStyle::colorName(
+                                                                  EverythingElseGroups::bucket(tile.item.group))},
+                                {QStringLiteral("title"), everythingElse::EverythingElseStyle::title(tile.item)},
+                                {QStringLiteral("size"), QString::fromStdString(formatStorageBytes(tile.item.bytes))}});
+    return rows;
+}
+
+std::unique_ptr<QQuickWindow> drawWindow(QQmlEngine& engine, const char* source, const QVariantMap& properties,
+                                         double width) {
+    QQmlComponent component(&engine);
+    component.setData(source, QUrl(QStringLiteral("qrc:/bench/DiskMap.qml")));
+    QVariantMap initial = properties;
+    initial.insert(QStringLiteral("width"), width + 16);
+    initial.insert(QStringLiteral("height"), 760);
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(initial));
+    if (!object) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        std::exit(1);
+    }
+    auto* window = qobject_cast<QQuickWindow*>(object.get());
+    if (!window) std::exit(1);
+    object.release();
+    return std::unique_ptr<QQuickWindow>(window);
+}
+
+// The window position of a tile's centre: the area stands 8 points in.
+QPointF drawTileCentre(const everythingElse::TileRow& row) {
+    return {8 + row.x + row.width / 2, 8 + row.y + row.height / 2};
+}
+
+struct DrawRun {
+    DrawFigures first, hover, open, settle, resize;
+    DrawFigures baselineHover, baselineSettle;
+    size_t tiles = 0;
+    QString backend;
+};
+
+// One map at one width: our map through every case, then the baseline
+// through hover and the same change.
+void drawAtWidth(double width, const EverythingElseMeasurement& full, const EverythingElseMeasurement& fewer,
+                 const fs::path& trashFolder, DrawRun& run) {
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    {
+        DrawStores stores(full, trashFolder);
+        std::unique_ptr<everythingElse::EverythingElsePageModel> page;
+        std::unique_ptr<QQuickWindow> window;
+        // First show: the page's model asks the store for the breakdown,
+        // the window is made, laid out and drawn.
+        std::vector<double> firstFrames;
+        {
+            const double start = bench::threadMilliseconds();
+            page = std::make_unique<everythingElse::EverythingElsePageModel>();
+            QQmlEngine::setObjectOwnership(page.get(), QQmlEngine::CppOwnership);
+            page->setStore(&stores.store);
+            page->setDiskStore(stores.disk.get());
+            page->setTrashStore(stores.trash.get());
+            double firstAt = -1;
+            std::unique_ptr<QQuickWindow> made;
+            QMetaObject::Connection connection;
+            QEventLoop loop;
+            made =
+                drawWindow(engine, drawMapWindow, {{QStringLiteral("page"), QVariant::fromValue(page.get())}}, width);
+            connection = QObject::connect(
+                made.get(), &QQuickWindow::afterRendering, made.get(),
+                [&] {
+                    if (firstAt < 0) firstAt = bench::threadMilliseconds();
+                    loop.quit();
+                },
+                Qt::DirectConnection);
+            QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+            if (firstAt < 0) loop.exec();
+            QObject::disconnect(connection);
+            run.first.add({firstAt < 0 ? -1 : firstAt - start});
+            window = std::move(made);
+        }
+        run.backend = [&] {
+            switch (window->rendererInterface()->graphicsApi()) {
+            case QSGRendererInterface::Software:
+                return QStringLiteral("software");
+            case QSGRendererInterface::OpenGL:
+                return QStringLiteral("opengl");
+            case QSGRendererInterface::Vulkan:
+                return QStringLiteral("vulkan");
+            default:
+                return QStringLiteral("other");
+            }
+        }();
+        DrawFrames frames(window.get());
+        frames.after([] {}, 200, 1500);  // the page settles
+        auto* map = qobject_cast<everythingElse::EverythingElseMap*>(
+            drawFind(window->contentItem(), QStringLiteral("everythingElse.mapDrawing")));
+        if (!map) std::exit(1);
+        const auto rows = map->tiles()->rows();
+        run.tiles = std::max(run.tiles, rows.size());
+        // The pointer crosses 200 tiles, going round the ones there are.
+        for (int crossing = 0; crossing < drawHoverCrossings; ++crossing) {
+            const auto& row = rows[size_t(crossing) % rows.size()];
+            run.hover.add(frames.after([&] { drawMove(window.get(), drawTileCentre(row)); }, 40));
+        }
+        frames.after([&] { drawMove(window.get(), QPointF(4, 740)); }, 80);
+        // A panel opened by a click and closed by Escape, 20 times.
+        window->requestActivate();
+        for (int round = 0; round < drawPanelRounds; ++round) {
+            const auto& row = rows[size_t(round) % rows.size()];
+            run.open.add(frames.after([&] { drawClick(window.get(), drawTileCentre(row)); }, 60));
+            run.open.add(frames.after([&] { drawEscape(window.get()); }, 60));
+            if (!map->openedID().isEmpty()) {
+                std::fprintf(stderr, "the panel did not close\n");
+                std::exit(1);
+            }
+        }
+        frames.after([&] { drawMove(window.get(), QPointF(4, 740)); }, 80);
+        // One folder fewer: the breakdown again, the layout again, and every
+        // frame of the settle.
+        run.settle.add(frames.after([&] { stores.store.setEverythingElseMeasurement(fewer); }, 150));
+        // A 200-pt resize.
+        run.resize.add(frames.after([&] { window->setWidth(window->width() + int(drawResize)); }, 150));
+        window.reset();
+    }
+    {
+        DrawStores stores(full, trashFolder);
+        everythingElse::EverythingElsePageModel page;
+        page.setStore(&stores.store);
+        page.setDiskStore(stores.disk.get());
+        page.setTrashStore(stores.trash.get());
+        auto window = drawWindow(engine, drawBaselineWindow, {}, width);
+        const auto applyRows = [&] {
+            QMetaObject::invokeMethod(window.get(), "apply",
+                                      Q_ARG(QVariant, QVariant(drawBaselineRows(page.breakdown().get(), width))));
+        };
+        applyRows();
+        QObject::connect(&page, &everythingElse::EverythingElsePageModel::changed, window.get(), applyRows);
+        DrawFrames frames(window.get());
+        frames.after([] {}, 200, 1500);
+        const auto rows = drawBaselineRows(page.breakdown().get(), width);
+        for (int crossing = 0; crossing < drawHoverCrossings; ++crossing) {
+            const auto row = rows[crossing % rows.size()].toMap();
+            const QPointF centre(
+                8 + row[QStringLiteral("tileX")].toDouble() + row[QStringLiteral("tileWidth")].toDouble() / 2,
+                8 + row[QStringLiteral("tileY")].toDouble() + row[QStringLiteral("tileHeight")].toDouble() / 2);
+            run.baselineHover.add(frames.after([&] { drawMove(window.get(), centre); }, 40));
+        }
+        frames.after([&] { drawMove(window.get(), QPointF(4, 740)); }, 80);
+        run.baselineSettle.add(frames.after([&] { stores.store.setEverythingElseMeasurement(fewer); }, 150));
+    }
+}
+
+// The measurement without its biggest folder.
+EverythingElseMeasurement drawOneFolderFewer(EverythingElseMeasurement measurement) {
+    auto* biggestRoot = &measurement.measuredRoots.front();
+    for (auto& root : measurement.measuredRoots)
+        if (!root.folders.empty() && root.folders.back().bytes > biggestRoot->folders.back().bytes) biggestRoot = &root;
+    biggestRoot->folders.pop_back();
+    return measurement;
+}
+
+struct DrawResult {
+    double firstMs = 0, hoverMs = 0, openMs = 0, settleMs = 0, resizeMs = 0, ratio = 0;
+    QString backend;
+    std::string line() const {
+        return fmt::format(
+            "draw_first_ms={:.2f} hover_worst_ms={:.2f} open_worst_ms={:.2f} settle_worst_ms={:.2f} "
+            "resize_worst_ms={:.2f} ratio_repeater={:.2f}",
+            firstMs, hoverMs, openMs, settleMs, resizeMs, ratio);
+    }
+};
+
+DrawResult drawTheMap(const fs::path& work) {
+    const auto [full, claimed] = synthetic(100'000);
+    const auto fewer = drawOneFolderFewer(full);
+    DrawResult result;
+    DrawFigures ours, baseline;
+    for (const double width : {980.0, 1600.0}) {
+        DrawRun run;
+        drawAtWidth(width, full, fewer, work / "drawing-trash", run);
+        result.backend = run.backend;
+        std::printf(
+            "map at %.0f x 460 (%s, %zu tiles): first show %.2f ms; hover worst %.2f median %.2f (%zu frames); "
+            "open/close worst %.2f median %.2f (%zu); settle worst %.2f median %.2f (%zu); resize worst %.2f "
+            "median %.2f (%zu)\n",
+            width, qPrintable(run.backend), run.tiles, run.first.worst(), run.hover.worst(), run.hover.middle(),
+            run.hover.frames.size(), run.open.worst(), run.open.middle(), run.open.frames.size(), run.settle.worst(),
+            run.settle.middle(), run.settle.frames.size(), run.resize.worst(), run.resize.middle(),
+            run.resize.frames.size());
+        std::printf(
+            "  baseline Repeater: hover worst %.2f median %.2f (%zu frames); settle worst %.2f median %.2f "
+            "(%zu)\n",
+            run.baselineHover.worst(), run.baselineHover.middle(), run.baselineHover.frames.size(),
+            run.baselineSettle.worst(), run.baselineSettle.middle(), run.baselineSettle.frames.size());
+        std::fflush(stdout);
+        result.firstMs = std::max(result.firstMs, run.first.worst());
+        result.hoverMs = std::max(result.hoverMs, run.hover.worst());
+        result.openMs = std::max(result.openMs, run.open.worst());
+        result.settleMs = std::max(result.settleMs, run.settle.worst());
+        result.resizeMs = std::max(result.resizeMs, run.resize.worst());
+        ours.add(run.hover.frames);
+        ours.add(run.settle.frames);
+        baseline.add(run.baselineHover.frames);
+        baseline.add(run.baselineSettle.frames);
+    }
+    // The median frame of hover and settle, ours over the baseline's.
+    result.ratio = baseline.middle() > 0 ? ours.middle() / baseline.middle() : 0;
+    std::error_code error;
+    fs::remove_all(work / "drawing-trash", error);
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A child run draws the map alone, with the scene graph's default
+    // backend on the main thread; the main run uses the software one.
+    const bool drawOnly = qEnvironmentVariableIsSet("VANTOREL_DISK_MAP_DRAW_ONLY");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!drawOnly) qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    theme::Appearance::shared().setReduceMotionSetting(false);
     const auto machine = bench::makeMachine(argc, argv, "disk-map-bench");
+    if (drawOnly) {
+        const auto drawn = drawTheMap(machine.work);
+        std::error_code error;
+        fs::remove_all(machine.work, error);
+        std::printf("backend=%s %s\n", qPrintable(drawn.backend), drawn.line().c_str());
+        return 0;
+    }
     const auto& home = machine.home;
     const auto users = home.parent_path();
     std::printf("building a home of 1,000,000 files in 60,000 folders in %s\n", home.c_str());
@@ -187,7 +674,8 @@ int main(int argc, char** argv) {
         resetPeakMemory();
         oursTimes.push_back(bench::secondsFor([&] {
             measurement = measure(home, users);
-            breakdown.emplace(*measurement, std::vector<OverviewSizedItem>{}, int64_t(1) << 60, std::nullopt, false);
+            breakdown.emplace(*measurement, std::vector<OverviewSizedItem>{}, folderBudget(*measurement), std::nullopt,
+                              false);
         }));
         peakGrowth = std::max(peakGrowth, (procStatusKilobytes("VmHWM:") - before) * 1024);
         gduTimes.push_back(bench::secondsFor([&] {
@@ -235,27 +723,67 @@ int main(int argc, char** argv) {
             if (plan.order.empty()) std::abort();
         }));
     const auto [mapMeasurement, mapClaimed] = synthetic(100'000);
-    const EverythingElseBreakdown mapBreakdown(mapMeasurement, {}, int64_t(1) << 60, std::nullopt, false);
+    const EverythingElseBreakdown mapBreakdown(mapMeasurement, {}, folderBudget(mapMeasurement), std::nullopt, false);
     std::vector<double> mapTimes;
+    size_t mapTiles = 0;
     for (int round = 0; round < inMemoryRounds; ++round)
         mapTimes.push_back(cpuMilliseconds([&] {
             const EverythingElseMapLayout layout(mapBreakdown, {980, 460});
-            if (layout.tiles.empty()) std::abort();
+            // The folders' groups are laid out, beside System Data.
+            if (layout.tiles.size() < 2) std::abort();
+            mapTiles = layout.tiles.size();
         }));
     const double planMs = bench::median(planTimes);
     const double mapMs = bench::median(mapTimes);
     const double breakdown10k = breakdownMilliseconds(10'000);
     const double breakdown100k = breakdownMilliseconds(100'000);
     std::printf("TreemapLayout.plan of 100,000 items:           %.2f ms\n", planMs);
-    std::printf("map layout of 100,000 folders at 980 x 460:    %.2f ms\n", mapMs);
+    std::printf("map layout of 100,000 folders at 980 x 460:    %.2f ms (%zu tiles)\n", mapMs, mapTiles);
     std::printf("breakdown after 10,000 items and folders:      %.2f ms\n", breakdown10k);
     std::printf("breakdown after 100,000 items and folders:     %.2f ms\n", breakdown100k);
 
     std::error_code error;
+    fs::remove_all(home, error);
+
+    const auto drawn = drawTheMap(machine.work);
+    std::printf("drawn with the %s backend: %s\n", qPrintable(drawn.backend), drawn.line().c_str());
+    std::printf(
+        "targets: hover, open/close and settle frames at most 16 ms %s, first show at most 33 ms %s, "
+        "ratio to the Repeater at most 1.0 %s\n",
+        std::max({drawn.hoverMs, drawn.openMs, drawn.settleMs}) <= 16 ? "met" : "missed",
+        drawn.firstMs <= 33 ? "met" : "missed", drawn.ratio <= 1.0 ? "met" : "missed");
+    // The default backend, when the machine has one, in a child of its own.
+    QString defaultBackend = QStringLiteral("none");
+    {
+        QProcess child;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        environment.insert(QStringLiteral("VANTOREL_DISK_MAP_DRAW_ONLY"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList arguments;
+        if (argc > 1) arguments << QString::fromLocal8Bit(argv[1]);
+        child.start(QCoreApplication::applicationFilePath(), arguments);
+        const bool finished = child.waitForFinished(600'000);
+        const QString output = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+        const QString last = output.section(QLatin1Char('\n'), -1);
+        if (finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+            last.startsWith(QStringLiteral("backend=")) && !last.startsWith(QStringLiteral("backend=software"))) {
+            defaultBackend = last.section(QLatin1Char(' '), 0, 0).mid(8);
+            std::printf("drawn with the default (%s) backend: %s\n", qPrintable(defaultBackend),
+                        qPrintable(last.section(QLatin1Char(' '), 1)));
+        } else {
+            std::printf("the default backend draws nothing here (%s); software only\n",
+                        last.isEmpty() ? "no output" : qPrintable(last));
+        }
+    }
     fs::remove_all(machine.work, error);
+    const double load = bench::printLoad("at the end");
     std::printf(
         "ratio_gdu=%.2f bytes_match=%s bytes_per_file=%lld plan_ms=%.2f map_ms=%.2f breakdown_ms_10k=%.2f "
-        "breakdown_growth=%.2f\n",
-        ours / gdu, bytesMatch ? "yes" : "no", bytesPerFile, planMs, mapMs, breakdown10k, breakdown100k / breakdown10k);
+        "breakdown_growth=%.2f %s backend=%s default_backend=%s load=%.2f\n",
+        ours / gdu, bytesMatch ? "yes" : "no", bytesPerFile, planMs, mapMs, breakdown10k, breakdown100k / breakdown10k,
+        drawn.line().c_str(), qPrintable(drawn.backend), qPrintable(defaultBackend), load);
     return 0;
 }

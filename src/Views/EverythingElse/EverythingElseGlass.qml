@@ -68,13 +68,18 @@ Item {
             // The column eases to the width of its texts, never past 360.
             Item {
                 id: texts
+                objectName: "everythingElse.capsuleTexts"
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(360, Math.max(title.implicitWidth, subtitle.visible ? subtitle.implicitWidth : 0))
                 height: column.implicitHeight
                 clip: true
                 Behavior on width {
                     enabled: !Motion.reduced
-                    SpringAnimation { spring: 4.2; damping: 0.92; epsilon: 0.5 }
+                    SpringNumberAnimation {
+                        objectName: "everythingElse.capsuleWidthSpring"
+                        response: 0.38
+                        dampingFraction: 0.92
+                    }
                 }
                 Column {
                     id: column

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantMap>
+#include <algorithm>
 
 #include "Theme/Appearance.h"
 #include "Theme/Palette.h"
@@ -11,6 +12,7 @@
 #include "Utilities/FinderReveal.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
+#include "Views/EverythingElse/EverythingElsePanelPlacement.h"
 #include "Views/EverythingElse/EverythingElseStyle.h"
 
 namespace vantorel::everythingElse {
@@ -307,6 +309,57 @@ void EverythingElseMap::triggerMenuEntry(const QString& id, int index) {
     case TileMenuEntry::Kind::divider:
         break;
     }
+}
+
+QVariantMap EverythingElseMap::panelPlacement(const QRectF& tileRect, double panelWidth, double panelHeight,
+                                              double windowWidth, double windowHeight) const {
+    const QRectF tile = mapRectToScene(tileRect);
+    const auto placed = placePanel({tile.x(), tile.y(), tile.width(), tile.height()}, {panelWidth, panelHeight},
+                                   {windowWidth, windowHeight});
+    const QPointF local = mapFromScene(QPointF(placed.x, placed.y));
+    return {{QStringLiteral("x"), local.x()},
+            {QStringLiteral("y"), local.y()},
+            {QStringLiteral("isAbove"), placed.isAbove}};
+}
+
+int EverythingElseMap::tileIndex(const QString& id) const {
+    const auto& rows = tiles_.rows();
+    const auto found = std::ranges::find_if(rows, [&](const TileRow& row) { return row.id == id; });
+    return found == rows.end() ? -1 : int(found - rows.begin());
+}
+
+int EverythingElseMap::focusTarget(const QString& id, int key) const {
+    const auto& shown = state_.shown();
+    if (!shown) return -1;
+    const auto& rows = tiles_.rows();
+    if (key == Qt::Key_Home || key == Qt::Key_End) {
+        const auto takesFocus = [](const TileRow& row) { return row.opensPanel; };
+        if (key == Qt::Key_Home) {
+            const auto first = std::ranges::find_if(rows, takesFocus);
+            return first == rows.end() ? -1 : int(first - rows.begin());
+        }
+        const auto last = std::ranges::find_if(rows.rbegin(), rows.rend(), takesFocus);
+        return last == rows.rend() ? -1 : int(rows.rend() - last) - 1;
+    }
+    std::optional<MapDirection> direction;
+    switch (key) {
+    case Qt::Key_Left:
+        direction = MapDirection::left;
+        break;
+    case Qt::Key_Right:
+        direction = MapDirection::right;
+        break;
+    case Qt::Key_Up:
+        direction = MapDirection::up;
+        break;
+    case Qt::Key_Down:
+        direction = MapDirection::down;
+        break;
+    default:
+        return -1;
+    }
+    const auto next = EverythingElseMapState::neighbour(*shown, id.toStdString(), *direction, isComplete());
+    return next ? tileIndex(QString::fromStdString(*next)) : -1;
 }
 
 void EverythingElseMap::buildLabels() {

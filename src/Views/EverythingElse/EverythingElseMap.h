@@ -6,6 +6,7 @@
 #include <QStaticText>
 #include <QTimer>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <map>
@@ -82,6 +83,15 @@ public:
     // {title, kind ("action" or "divider")} of the tile's menu.
     Q_INVOKABLE QVariantList menuEntries(const QString& id) const;
     Q_INVOKABLE void triggerMenuEntry(const QString& id, int index);
+    // Where the panel of a tile at `tile` (the map's coordinates) stands,
+    // in the map's coordinates, inside a window of this size:
+    // {x, y, isAbove}.
+    Q_INVOKABLE QVariantMap panelPlacement(const QRectF& tile, double panelWidth, double panelHeight,
+                                           double windowWidth, double windowHeight) const;
+    // The row in `tiles` that an arrow key, Home or End moves the keyboard
+    // focus to from tile `id`; -1 for none or another key.
+    Q_INVOKABLE int focusTarget(const QString& id, int key) const;
+    Q_INVOKABLE int tileIndex(const QString& id) const;
 
     // The clock the settle and the lift run on, in seconds; tests drive it.
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }

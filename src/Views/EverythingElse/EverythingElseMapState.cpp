@@ -87,6 +87,61 @@ MapPoint EverythingElseMapState::labelPosition(MapPoint p, MapSize s, MapSize ar
     return {x, y};
 }
 
+std::optional<std::string> EverythingElseMapState::neighbour(const Layout& layout, const std::string& from,
+                                                             MapDirection direction, bool isComplete) {
+    const auto current = std::ranges::find_if(layout.tiles, [&](const auto& tile) { return tile.id() == from; });
+    if (current == layout.tiles.end()) return std::nullopt;
+    // Flipped and turned so that the search always runs rightwards: `along`
+    // is the distance in the direction, `across` the other axis.
+    struct Span {
+        double start, end, lowAcross, highAcross;
+    };
+    const auto span = [direction](const TreemapRect& r) -> Span {
+        switch (direction) {
+        case MapDirection::right:
+            return {r.x, r.maxX(), r.y, r.maxY()};
+        case MapDirection::left:
+            return {-r.maxX(), -r.x, r.y, r.maxY()};
+        case MapDirection::down:
+            return {r.y, r.maxY(), r.x, r.maxX()};
+        case MapDirection::up:
+            return {-r.maxY(), -r.y, r.x, r.maxX()};
+        }
+        return {};
+    };
+    // Tiles stand a hair apart or share an edge after snapping.
+    constexpr double edgeSlack = 0.5;
+    const Span here = span(current->rect);
+    const double hereCentre = (here.lowAcross + here.highAcross) / 2;
+    struct Score {
+        bool overlaps;
+        double first, second;
+    };
+    std::optional<std::string> best;
+    std::optional<Score> bestScore;
+    for (const auto& tile : layout.tiles) {
+        if (&tile == &*current) continue;
+        if (!isComplete && tile.id() == mapRemainderID) continue;
+        const Span there = span(tile.rect);
+        if (there.start < here.end - edgeSlack) continue;
+        const double gap = std::max(0.0, there.start - here.end);
+        const double overlap = std::min(here.highAcross, there.highAcross) - std::max(here.lowAcross, there.lowAcross);
+        const double centreDistance = std::abs((there.lowAcross + there.highAcross) / 2 - hereCentre);
+        const double apart = std::max(0.0, -overlap);
+        const Score score =
+            overlap > 0 ? Score{true, gap, centreDistance} : Score{false, gap + 2 * apart, centreDistance};
+        const bool better =
+            !bestScore || (score.overlaps != bestScore->overlaps
+                               ? score.overlaps
+                               : std::pair(score.first, score.second) < std::pair(bestScore->first, bestScore->second));
+        if (better) {
+            best = tile.id();
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
 TileText EverythingElseMapState::textFor(const TreemapRect& rect) {
     if (rect.width >= 60 && rect.height >= 32) return TileText::titleAndSize;
     if (rect.width >= 48 && rect.height >= 18) return TileText::title;

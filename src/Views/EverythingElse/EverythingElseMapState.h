@@ -16,6 +16,9 @@ struct MapPoint {
     bool operator==(const MapPoint&) const = default;
 };
 
+// An arrow key's direction across the map.
+enum class MapDirection { left, right, up, down };
+
 // What a tile's own label shows, decided by its final rectangle.
 enum class TileText { none, title, titleAndSize };
 
@@ -45,6 +48,14 @@ public:
     // The hover label's centre beside the pointer, kept inside the area.
     static MapPoint labelPosition(MapPoint pointer, MapSize labelSize, MapSize area);
     static TileText textFor(const TreemapRect& rect);
+    // The tile an arrow key moves the keyboard focus to from tile `from`:
+    // one lying wholly past its edge in that direction. Tiles that share a
+    // stretch across the direction come first, the nearest edge, then the
+    // nearest centre across; without any, the least gap plus twice the
+    // distance across. The remainder of an unfinished map (`isComplete`
+    // false) takes no focus. None at the map's edge.
+    static std::optional<std::string> neighbour(const Layout& layout, const std::string& from, MapDirection direction,
+                                                bool isComplete);
     static int titleLines(const TreemapRect& rect) { return rect.height >= 56 ? 2 : 1; }
     // The bezier curve the tiles settle along, 0...1 → 0...1.
     static double settleProgress(double t);

@@ -39,7 +39,19 @@ Column {
                 page: nested.page
             }
 
+            // The tile the keyboard is on, for its ring; the panel hands the
+            // focus back to the tile it was opened from by key.
+            property Item focusedTile: null
+            property string keyOpenedID
+
+            function focusTileAt(index: int) {
+                const target = index >= 0 ? tileRepeater.itemAt(index) : null
+                if (target)
+                    target.forceActiveFocus(Qt.TabFocusReason)
+            }
+
             Repeater {
+                id: tileRepeater
                 model: map.tiles
                 delegate: Item {
                     id: tile
@@ -81,16 +93,44 @@ Column {
                                 map.openTile(tile.tileID)
                         }
                     }
+                    onActiveFocusChanged: {
+                        if (activeFocus)
+                            area.focusedTile = tile
+                        else if (area.focusedTile === tile)
+                            area.focusedTile = null
+                    }
                     Keys.onPressed: event => {
                         if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
                             tile.showMenu(tile.width / 2, tile.height / 2)
                             event.accepted = true
-                        } else if (event.key === Qt.Key_Space || event.key === Qt.Key_Return) {
+                        } else if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                            area.keyOpenedID = tile.tileID
                             map.openTile(tile.tileID)
                             event.accepted = true
+                        } else if (event.modifiers === Qt.NoModifier || event.modifiers === Qt.KeypadModifier) {
+                            const next = map.focusTarget(tile.tileID, event.key)
+                            if (next >= 0) {
+                                area.focusTileAt(next)
+                                event.accepted = true
+                            }
                         }
                     }
                 }
+            }
+
+            Rectangle {
+                objectName: "everythingElse.focusRing"
+                readonly property Item target: area.focusedTile
+                visible: target !== null
+                x: target ? target.x : 0
+                y: target ? target.y : 0
+                width: target ? target.width : 0
+                height: target ? target.height : 0
+                radius: 6
+                color: "transparent"
+                border.width: 2
+                border.color: AppColors.controlAccent
+                Accessible.ignored: true
             }
 
             // The pointer over the map, in its own coordinates; clicks go
@@ -168,23 +208,22 @@ Column {
             }
 
             // The open tile's panel: below the tile, above it when there is
-            // no room, kept inside the window.
+            // no room, kept inside the window (the rules are the map's).
             Basic.Popup {
                 id: popover
                 objectName: "everythingElse.popover"
                 property string tileID
-                readonly property rect anchorRect: map.openedRect
-                readonly property real windowHeight: area.Window.height
-                readonly property real below: anchorRect.y + anchorRect.height + 6
-                readonly property bool fitsBelow: area.mapToItem(null, 0, below).y + height <= windowHeight - 8
+                readonly property var placement: map.panelPlacement(map.openedRect, width, height,
+                                                                     area.Window.width, area.Window.height)
+                readonly property bool isAbove: placement.isAbove
                 width: 380
                 padding: 0
                 margins: 8
                 focus: true
                 modal: false
                 closePolicy: Basic.Popup.CloseOnEscape | Basic.Popup.CloseOnPressOutside
-                x: Math.max(0, Math.min(anchorRect.x + anchorRect.width / 2 - width / 2, area.width - width))
-                y: fitsBelow ? below : anchorRect.y - height - 6
+                x: placement.x
+                y: placement.y
                 background: Item {}
                 contentItem: EverythingElseDetail {
                     detail: EverythingElseDetailModel {
@@ -192,7 +231,12 @@ Column {
                         tileID: popover.tileID
                     }
                 }
-                onClosed: map.setTileOpen(tileID, false)
+                onClosed: {
+                    map.setTileOpen(tileID, false)
+                    if (area.keyOpenedID === tileID)
+                        area.focusTileAt(map.tileIndex(tileID))
+                    area.keyOpenedID = ""
+                }
                 Connections {
                     target: map
                     function onStateChanged() {

@@ -251,6 +251,48 @@ TEST(EverythingElseMapPanel, HoverIsWrittenOnlyWhenTheTileChanges) {
     EXPECT_EQ(state.hovered(), std::nullopt);
 }
 
+TEST(EverythingElseMapKeyboard, ArrowsMoveToTheTileBesideSharingAStretchFirst) {
+    // System Data on the left; A beside it; B over C on the right; D below.
+    const Layout layout = mapStateLayout({{"system.systemData", {0, 0, 200, 460}},
+                                          {"/a", {200, 0, 150, 230}},
+                                          {"/b", {350, 0, 150, 100}},
+                                          {"/c", {350, 100, 150, 130}},
+                                          {"/d", {200, 230, 300, 230}}});
+    using Direction = MapDirection;
+    struct Case {
+        const char* from;
+        Direction direction;
+        bool complete;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"/a", Direction::right, true, "/c"},  // both touch A; C's centre is nearer
+        {"/a", Direction::down, true, "/d"},
+        {"/d", Direction::up, true, "/a"},  // a tie in distance keeps layout order
+        {"/b", Direction::down, true, "/c"},
+        {"/c", Direction::left, true, "/a"},
+        {"/a", Direction::left, true, "system.systemData"},
+        {"/a", Direction::left, false, std::nullopt},  // the unfinished remainder takes no focus
+        {"/b", Direction::right, true, std::nullopt},
+        {"/b", Direction::up, true, std::nullopt},
+        {"/gone", Direction::up, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + std::to_string(int(c.direction)));
+        EXPECT_EQ(State::neighbour(layout, c.from, c.direction, c.complete), c.expected);
+    }
+    // Nothing shares a stretch: the least gap plus twice the distance across.
+    const Layout scattered = mapStateLayout({{"/e", {0, 0, 50, 50}},
+                                             {"/far", {400, 60, 50, 50}},
+                                             {"/low", {100, 300, 50, 50}},
+                                             {"/near", {100, 80, 50, 50}}});
+    EXPECT_EQ(State::neighbour(scattered, "/e", Direction::right, true), "/near");
+    const Layout aligned =
+        mapStateLayout({{"/e", {0, 0, 50, 50}}, {"/near", {100, 80, 50, 50}}, {"/far", {400, 0, 50, 50}}});
+    EXPECT_EQ(State::neighbour(aligned, "/e", Direction::right, true), "/far")
+        << "a tile in line beats a nearer one off it";
+}
+
 TEST(EverythingElseMapMenu, OnlyFolderTilesHaveAMenuWithTheAdviceBeforeTheDivider) {
     using Kind = TileMenuEntry::Kind;
     const EverythingElseItem smaller{EverythingElseGroup::documents, EverythingElseItem::Smaller{3, {}}, 10};

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QEasingCurve>
 #include <QImage>
 #include <functional>
 
 #include "EverythingElseFixture.h"
 #include "Theme/Appearance.h"
+#include "Theme/MotionCurves.h"
 #include "Theme/Palette.h"
 #include "Utilities/FinderReveal.h"
 #include "Views/EverythingElse/EverythingElseMap.h"
+#include "Views/Kit/Motion.h"
 #include "ui/KitFixtures.h"
 
 namespace vantorel::everythingElse {
@@ -126,6 +129,96 @@ TEST_F(EverythingElseViewTest, AReadyMapOpensATilesPanelAndItsRevealButton) {
     FinderReveal::setDesktop(nullptr);
 }
 
+TEST_F(EverythingElseViewTest, TheKeyboardWalksTheTilesOpensOneAndGetsItBackWhenThePanelCloses) {
+    fillReady();
+    show();
+    const QString taxes = QString::fromStdString(home.path("Documents/Taxes").string());
+    ASSERT_TRUE(tile(taxes.toStdString()));
+    tile(taxes.toStdString())->forceActiveFocus(Qt::TabFocusReason);
+    QmlHarness::process(50);
+    auto* ring = findItem("everythingElse.focusRing");
+    ASSERT_TRUE(isShown(ring)) << "the focused tile is ringed";
+    EXPECT_EQ(ring->position(), tile(taxes.toStdString())->position());
+    // An arrow key moves to the tile the map names for it.
+    const auto& rows = map()->tiles()->rows();
+    int target = -1;
+    Qt::Key arrow = Qt::Key_unknown;
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up}) {
+        target = map()->focusTarget(taxes, key);
+        if (target >= 0) {
+            arrow = key;
+            break;
+        }
+    }
+    ASSERT_GE(target, 0) << "Taxes has a neighbour";
+    QTest::keyClick(window(), arrow);
+    QmlHarness::process(50);
+    const QString next = rows[size_t(target)].id;
+    ASSERT_TRUE(window()->activeFocusItem());
+    EXPECT_EQ(window()->activeFocusItem()->objectName(), "everythingElse.tile." + next);
+    EXPECT_EQ(ring->position(), window()->activeFocusItem()->position());
+    QTest::keyClick(window(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(findItem("everythingElse.detail")); }, 2000));
+    EXPECT_EQ(map()->openedID(), next);
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QmlHarness::process(300);
+    EXPECT_EQ(map()->openedID(), "");
+    ASSERT_TRUE(window()->activeFocusItem());
+    EXPECT_EQ(window()->activeFocusItem()->objectName(), "everythingElse.tile." + next)
+        << "the panel hands the focus back to its tile";
+    // Home goes to the first tile that opens.
+    QTest::keyClick(window(), Qt::Key_Home);
+    QmlHarness::process(50);
+    EXPECT_EQ(window()->activeFocusItem()->objectName(), "everythingElse.tile." + rows.front().id);
+}
+
+TEST_F(EverythingElseViewTest, ThePanelOfTheLowestTileStandsAboveItInsideTheWindow) {
+    fillReady();
+    show(1100, 800);
+    // The tile reaching lowest, and the one starting highest.
+    const auto& rows = map()->tiles()->rows();
+    const auto lowest = std::ranges::max_element(rows, {}, [](const TileRow& row) { return row.y + row.height; });
+    const auto highest = std::ranges::min_element(rows, {}, [](const TileRow& row) { return row.y + row.height; });
+    struct Check {
+        QString id;
+        bool above;
+    };
+    for (const auto& [id, above] : {Check{lowest->id, true}, Check{highest->id, false}}) {
+        SCOPED_TRACE(id.toStdString());
+        map()->openTile(id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(findItem("everythingElse.detail")); }, 2000));
+        QmlHarness::process(300);
+        auto* panel = findItem("everythingElse.detail");
+        auto* opened = tile(id.toStdString());
+        ASSERT_TRUE(opened);
+        const QRectF placed = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+        const QRectF anchor = opened->mapRectToScene(QRectF(0, 0, opened->width(), opened->height()));
+        EXPECT_GE(placed.top(), 8 - 0.5);
+        EXPECT_LE(placed.bottom(), window()->height() - 8 + 0.5);
+        EXPECT_GE(placed.left(), 8 - 0.5);
+        EXPECT_LE(placed.right(), window()->width() - 8 + 0.5);
+        if (above)
+            EXPECT_NEAR(placed.bottom(), anchor.top() - 6, 0.5) << "flipped above the tile";
+        else
+            EXPECT_NEAR(placed.top(), anchor.bottom() + 6, 0.5) << "hanging below the tile";
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QmlHarness::process(300);
+        ASSERT_EQ(map()->openedID(), "");
+    }
+}
+
+TEST_F(EverythingElseViewTest, TheCapsuleTextWidthEasesOnItsOwnSpring) {
+    fillMeasuring();
+    show();
+    auto* texts = findItem("everythingElse.capsuleTexts");
+    ASSERT_TRUE(texts);
+    auto* spring = texts->findChild<QObject*>(QStringLiteral("everythingElse.capsuleWidthSpring"));
+    ASSERT_TRUE(spring);
+    const theme::Spring capsule{0.38, 0.92};
+    EXPECT_EQ(spring->property("easing").value<QEasingCurve>().customType(), theme::springEasingFunction(capsule));
+    EXPECT_EQ(spring->property("duration").toInt(), kit::Motion().springDuration(0.38, 0.92));
+}
+
 TEST_F(EverythingElseViewTest, AProgressReportNeverLaysTheMapOutAgain) {
     fillMeasuring();
     show();
@@ -195,6 +288,18 @@ TEST_P(EverythingElseScreenshots, RenderThePageInEachPhaseWithItsPanelsAndTheRow
         {"folder-panel", ready, openTile("Documents/Taxes")},
         {"rollup-panel", ready, openTile("smaller.documents")},
         {"locked-panel", [this] { fillLocked(); }, openTile("locked.mailAndMessages")},
+        {"focus-ring", ready,
+         [this] {
+             if (auto* folder = tile(home.path("Documents/Taxes").string()))
+                 folder->forceActiveFocus(Qt::TabFocusReason);
+         }},
+        {"lowest-tile-panel", ready,
+         [this] {
+             const auto& rows = map()->tiles()->rows();
+             const auto lowest =
+                 std::ranges::max_element(rows, {}, [](const TileRow& row) { return row.y + row.height; });
+             if (lowest != rows.end()) map()->openTile(lowest->id);
+         }},
         {"menu", ready,
          [this] {
              if (auto* folder = tile(home.path("Documents/Taxes").string()))
