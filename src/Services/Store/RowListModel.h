@@ -60,12 +60,14 @@ public:
     explicit RowListModel(QObject* parent = nullptr) : StoreListModel(parent) {}
 
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+        if (parent.isValid()) return 0;
+        if (splice_.old) return static_cast<int>(splice_.shownNew + splice_.old->size() - splice_.oldFrom);
+        return static_cast<int>(rows_.size());
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
-        return field(rows_[static_cast<std::size_t>(index.row())], role == Qt::DisplayRole ? TitleRole : role);
+        return field(shownRow(static_cast<std::size_t>(index.row())), role == Qt::DisplayRole ? TitleRole : role);
     }
 
     const std::vector<Row>& rows() const { return rows_; }
@@ -191,27 +193,48 @@ private:
 
     // Inserts each run of arriving rows at once. The rows already shown
     // appear in `rows` in their order, so the run before the next of them
-    // is everything up to its first occurrence.
+    // is everything up to its first occurrence. The new list is put in
+    // place whole and the old one kept aside while the runs are announced:
+    // inserting each run into the shown list would shift its tail once a
+    // run, and a batch scattered through a long sorted list has as many
+    // runs as rows. Until the last run is in, the list shown is the new
+    // list's rows up to the last one announced, then the old rows after it.
     void insertRowsOf(const std::vector<Row>& rows) {
+        auto old = std::move(rows_);
+        auto oldIDs = std::move(ids_);
+        rows_ = rows;
+        ids_.clear();
+        ids_.reserve(rows.size());
+        for (const auto& row : rows) ids_.emplace_back(idOf(row));
+        splice_ = {&old, 0, 0};
         for (std::size_t i = 0; i < rows.size();) {
-            if (i < ids_.size() && ids_[i] == idOf(rows[i])) {
-                ++i;
+            const auto at = splice_.oldFrom;
+            if (at < oldIDs.size() && oldIDs[at] == ids_[i]) {
+                const bool changed = !(old[at] == rows_[i]);
+                splice_.shownNew = ++i;
+                splice_.oldFrom = at + 1;
+                if (changed) {
+                    const auto index = this->index(static_cast<int>(i - 1));
+                    emit dataChanged(index, index);
+                }
                 continue;
             }
             std::size_t end = i + 1;
-            if (i < ids_.size())
-                while (end < rows.size() && !(idOf(rows[end]) == ids_[i])) ++end;
+            if (at < oldIDs.size())
+                while (end < rows.size() && !(ids_[end] == oldIDs[at])) ++end;
             else
                 end = rows.size();
             beginInsertRows({}, static_cast<int>(i), static_cast<int>(end - 1));
-            rows_.insert(rows_.begin() + i, rows.begin() + i, rows.begin() + end);
-            std::vector<std::string> arriving;
-            for (std::size_t k = i; k < end; ++k) arriving.emplace_back(idOf(rows[k]));
-            ids_.insert(ids_.begin() + i, std::make_move_iterator(arriving.begin()),
-                        std::make_move_iterator(arriving.end()));
+            splice_.shownNew = end;
             endInsertRows();
             i = end;
         }
+        splice_ = {};
+    }
+
+    const Row& shownRow(std::size_t at) const {
+        if (!splice_.old || at < splice_.shownNew) return rows_[at];
+        return (*splice_.old)[at - splice_.shownNew + splice_.oldFrom];
     }
 
     void updateChangedRows(const std::vector<Row>& rows) {
@@ -225,6 +248,12 @@ private:
 
     std::vector<std::string> ids_;
     std::vector<Row> rows_;
+    // Set only while `insertRowsOf` announces its runs.
+    struct Splice {
+        const std::vector<Row>* old = nullptr;
+        std::size_t shownNew = 0;
+        std::size_t oldFrom = 0;
+    } splice_;
 };
 
 }  // namespace vantorel

@@ -73,6 +73,11 @@ const Step steps[] = {
     {"move a row", {{3, 33}, {1, 10}, {7, 70}}, 1, 0},
     {"replace the whole list", {{8, 80}, {9, 90}}, 1, 0},
     {"empty it", {}, 0, 0},
+    {"fill it again", {{1, 10}, {2, 20}, {3, 30}}, 0, 0},
+    {"insert runs between every row while a kept row changes",
+     {{4, 40}, {1, 10}, {5, 50}, {6, 60}, {2, 22}, {7, 70}, {3, 30}, {8, 80}, {9, 90}},
+     0,
+     1},
 };
 
 class ListModels : public StoreTest {
