@@ -89,6 +89,7 @@ Item {
         Repeater {
             model: radar.symbols
             Rectangle {
+                id: blip
                 required property string modelData
                 required property int index
                 // qmllint disable unqualified
@@ -101,20 +102,18 @@ Item {
                 // qmllint disable unqualified
                 x: square.width / 2 + 0.31 * radar.side * Math.cos(angle) - width / 2
                 y: square.height / 2 + 0.31 * radar.side * Math.sin(angle) - height / 2
-                // qmllint enable unqualified
-                // qmllint disable unqualified
                 readonly property string appPath: index < radar.appPaths.length ? radar.appPaths[index] : ""
                 // qmllint enable unqualified
                 InstalledAppIcon {
                     objectName: "overview.radar.appIcon"
                     anchors.fill: parent
-                    visible: parent.appPath !== ""
-                    bundlePath: parent.appPath
+                    visible: blip.appPath !== ""
+                    bundlePath: blip.appPath
                 }
                 Symbol {
                     anchors.centerIn: parent
-                    visible: parent.appPath === ""
-                    systemImage: parent.modelData
+                    visible: blip.appPath === ""
+                    systemImage: blip.modelData
                     // qmllint disable unqualified
                     size: 0.093 * radar.side / 1.2
                     // qmllint enable unqualified
