@@ -411,7 +411,6 @@ public:
         int exclusionRevision = 0;
         int categoryInputsRevision = 0;
         std::optional<std::pair<OverviewBreakdownKey, OverviewBreakdown>> overviewBreakdownCache;
-        std::map<OverviewCategory, OverviewCategorySource> overviewSources;  // storage reused by each build
         int largeFileScanGeneration = 0;
         bool hasCompletedLargeFileScan = false;
         std::optional<LargeFileFilterSnapshot> completedLargeFileFilter;

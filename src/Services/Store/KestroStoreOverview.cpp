@@ -7,6 +7,7 @@
 #include "Platform/PrivateFolderAliases.h"
 #include "Platform/Volumes.h"
 #include "Services/Scan/LargeFileFilter.h"
+#include "Utilities/ThreadScratch.h"
 
 // The phase and figure of each category of the storage overview, derived
 // from the published scan state at the moment of the call, and the
@@ -66,6 +67,28 @@ private:
 
     std::vector<OverviewSizedItem>& items_;
     size_t used_ = 0;
+};
+
+// The sources of the last breakdown, whose items the next one writes over.
+struct OverviewSourceScratch {
+    std::map<OverviewCategory, OverviewCategorySource> sources;
+
+    // Every source is written anew before it is read, so the items stay as
+    // storage to write over.
+    void clear() {
+        for (auto& [category, source] : sources) {
+            source.kind = OverviewCategorySource::Kind::none;
+            source.recordedBytes = 0;
+        }
+    }
+    size_t capacityBytes() const {
+        size_t bytes = 0;
+        for (const auto& [category, source] : sources) {
+            bytes += source.items.capacity() * sizeof(OverviewSizedItem);
+            for (const auto& item : source.items) bytes += item.path.capacity();
+        }
+        return bytes;
+    }
 };
 
 // One item per folder of the tool. Without a size for every folder the
@@ -304,10 +327,11 @@ OverviewBreakdown KestroStore::overviewBreakdown(int64_t totalBytes, int64_t fre
     auto& cache = state_.overviewBreakdownCache;
     if (cache && cache->first == key) return cache->second;
 
-    // The sources keep their items' storage from the last build: during a
-    // scan the breakdown is built for every publication over lists that
-    // mostly only grew.
-    auto& sources = state_.overviewSources;
+    // The sources keep their items' storage from the thread's last build:
+    // during a scan the breakdown is built for every publication over lists
+    // that mostly only grew.
+    ThreadScratch<OverviewSourceScratch> scratch;
+    auto& sources = scratch->sources;
     for (size_t i = 0; i < allOverviewCategories.size(); ++i)
         fillOverviewSource(*this, allOverviewCategories[i], key.phases[i], sources[allOverviewCategories[i]]);
     OverviewBreakdown breakdown(totalBytes, freeBytes, sources);
