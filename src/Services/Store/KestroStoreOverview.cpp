@@ -4,8 +4,10 @@
 #include <iterator>
 
 #include "Platform/PlatformRoots.h"
+#include "Platform/PrivateFolderAliases.h"
 #include "Platform/Volumes.h"
 #include "Services/Scan/LargeFileFilter.h"
+#include "Utilities/ThreadScratch.h"
 
 // The phase and figure of each category of the storage overview, derived
 // from the published scan state at the moment of the call, and the
@@ -24,10 +26,75 @@ bool counts(const SafetyInfo& safety) {
     return safety.level != SafetyLevel::unknown;
 }
 
+// Writes a category's items over the ones a vector held before, so that a
+// breakdown built again for every publication of a scan reuses the paths'
+// storage instead of allocating each path anew. Items come out as the
+// sized item's constructor would make them.
+class OverviewItemFill {
+public:
+    explicit OverviewItemFill(std::vector<OverviewSizedItem>& items) : items_(items) {}
+    OverviewItemFill(const OverviewItemFill&) = delete;
+    OverviewItemFill& operator=(const OverviewItemFill&) = delete;
+    ~OverviewItemFill() { items_.resize(used_); }
+
+    void add(std::string_view path, int64_t bytes) {
+        auto& item = next();
+        assignNormalized(item.path, path);
+        item.bytes = std::max<int64_t>(bytes, 0);
+    }
+    void add(const OverviewSizedItem& sized) {
+        auto& item = next();
+        item.path.assign(sized.path);
+        item.bytes = sized.bytes;
+    }
+
+private:
+    OverviewSizedItem& next() {
+        if (used_ == items_.size()) items_.emplace_back();
+        return items_[used_++];
+    }
+    // Almost every path is in normal form already and is copied as it is.
+    static void assignNormalized(std::string& into, std::string_view path) {
+        bool plain = path.size() <= 1 || path.back() != '/';
+        for (const auto root : PrivateFolderAliases::roots())
+            if (plain && path.starts_with(root) && (path.size() == root.size() || path[root.size()] == '/'))
+                plain = false;
+        if (plain)
+            into.assign(path);
+        else
+            into = OverviewSizedItem::normalized(path);
+    }
+
+    std::vector<OverviewSizedItem>& items_;
+    size_t used_ = 0;
+};
+
+// The sources of the last breakdown, whose items the next one writes over.
+struct OverviewSourceScratch {
+    std::map<OverviewCategory, OverviewCategorySource> sources;
+
+    // Every source is written anew before it is read, so the items stay as
+    // storage to write over.
+    void clear() {
+        for (auto& [category, source] : sources) {
+            source.kind = OverviewCategorySource::Kind::none;
+            source.recordedBytes = 0;
+        }
+    }
+    size_t capacityBytes() const {
+        size_t bytes = 0;
+        for (const auto& [category, source] : sources) {
+            bytes += source.items.capacity() * sizeof(OverviewSizedItem);
+            for (const auto& item : source.items) bytes += item.path.capacity();
+        }
+        return bytes;
+    }
+};
+
 // One item per folder of the tool. Without a size for every folder the
 // tool's whole size goes to its first folder, so the figure is neither lost
 // nor counted twice.
-void appendDevToolItems(const DevTool& tool, std::vector<OverviewSizedItem>& items) {
+void appendDevToolItems(const DevTool& tool, OverviewItemFill& items) {
     const size_t pairs = std::min(tool.paths.size(), tool.standardizedPaths.size());
     bool everySized = true;
     for (size_t i = 0; i < pairs; ++i)
@@ -36,8 +103,138 @@ void appendDevToolItems(const DevTool& tool, std::vector<OverviewSizedItem>& ite
         const int64_t bytes = everySized ? tool.pathSizeBytesByPath.at(tool.standardizedPaths[i])
                               : i == 0   ? tool.sizeBytes
                                          : 0;
-        items.emplace_back(tool.paths[i].string(), bytes);
+        items.add(tool.paths[i].native(), bytes);
     }
+}
+
+// An absolute path without empty, "." or ".." components or a trailing
+// "/": the form mount points are compared in.
+bool isOverviewNormalPath(std::string_view path) {
+    if (path.empty() || path.front() != '/') return false;
+    if (path.size() == 1) return true;
+    if (path.back() == '/') return false;
+    for (size_t start = 1; start <= path.size();) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const auto component = path.substr(start, end - start);
+        if (component.empty() || component == "." || component == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool isOverviewPathSameOrInside(std::string_view path, std::string_view folder) {
+    if (folder == "/") return path.starts_with('/');
+    return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// Drops the items not on the home folder's volume, as `onThisDisk` does.
+// A path in normal form is on it when it lies under the home folder's mount
+// point and under no mount point deeper than that one, which needs no copy
+// of the path or of a mount; any other path asks the mount table.
+void keepOverviewItemsOnThisDisk(std::vector<OverviewSizedItem>& items) {
+    if (items.empty()) return;
+    const auto mounts = Volumes::current();
+    if (!mounts) return;
+    const auto home = Volumes::holding(PlatformRoots::current().home.string(), *mounts);
+    if (!home) {
+        items.clear();
+        return;
+    }
+    std::vector<std::string_view> deeper;
+    for (const auto& mount : *mounts)
+        if (mount.point.size() > home->point.size() && isOverviewPathSameOrInside(mount.point, home->point))
+            deeper.push_back(mount.point);
+    std::erase_if(items, [&](const OverviewSizedItem& item) {
+        if (!isOverviewNormalPath(item.path)) {
+            const auto mount = Volumes::holding(item.path, *mounts);
+            return !mount || mount->point != home->point;
+        }
+        if (!isOverviewPathSameOrInside(item.path, home->point)) return true;
+        return std::any_of(deeper.begin(), deeper.end(),
+                           [&](std::string_view point) { return isOverviewPathSameOrInside(item.path, point); });
+    });
+}
+
+// The sized paths behind a category's live figure, written over `items`.
+void fillOverviewItems(const KestroStore& store, OverviewCategory category, std::vector<OverviewSizedItem>& items) {
+    {
+        OverviewItemFill fill(items);
+        switch (category) {
+        case OverviewCategory::appCaches:
+            for (const auto& item : store.cacheItems())
+                if (counts(item.safetyInfo))
+                    for (const auto& location : item.locations()) fill.add(location.path.native(), location.sizeBytes);
+            break;
+        case OverviewCategory::devTools:
+            for (const auto& tool : store.devTools())
+                if (tool.isDetected && counts(tool.safetyInfo)) appendDevToolItems(tool, fill);
+            for (const auto& device : store.simulatorDevices())
+                if (counts(device.safetyInfo)) fill.add(device.folderURL.native(), device.sizeOnDisk.value_or(0));
+            for (const auto& runtime : store.simulatorRuntimes())
+                if (counts(runtime.safetyInfo)) fill.add(runtime.locationURL.native(), runtime.sizeBytes);
+            for (const auto& group : store.projectGroups())
+                for (const auto& artifact : group.artifacts)
+                    if (counts(artifact.safetyInfo)) fill.add(artifact.path.native(), artifact.sizeBytes);
+            break;
+        case OverviewCategory::largeFiles:
+            for (const auto& file : store.largeFiles()) fill.add(file.path.native(), file.sizeBytes);
+            break;
+        case OverviewCategory::apps: {
+            const auto& footprints = store.appFootprintItemsByAppID();
+            for (const auto& app : store.installedApps()) {
+                const auto footprint = footprints.find(app.id());
+                if (footprint == footprints.end()) {
+                    fill.add(app.bundleURL.native(), app.bundleSizeBytes);
+                    continue;
+                }
+                for (const auto& item : footprint->second) fill.add(item);
+            }
+            break;
+        }
+        case OverviewCategory::leftovers:
+            for (const auto& leftover : store.orphanLeftovers()) fill.add(leftover.path.native(), leftover.sizeBytes);
+            break;
+        }
+    }
+    // Large files, apps and leftovers on another drive hold none of this
+    // volume's space.
+    if (category == OverviewCategory::largeFiles || category == OverviewCategory::apps ||
+        category == OverviewCategory::leftovers)
+        keepOverviewItemsOnThisDisk(items);
+}
+
+// Where a category's figure comes from in a phase: its live items written
+// over the source's, its applicable record, or nothing.
+void fillOverviewSource(const KestroStore& store, OverviewCategory category, OverviewCategoryPhase phase,
+                        OverviewCategorySource& source) {
+    std::optional<ScanRecord> record;
+    bool live = false;
+    switch (phase) {
+    case Phase::needsAccess:
+        break;
+    case Phase::ready:
+        live = true;
+        break;
+    case Phase::scanning:
+        // The last recorded figure stays until the scan is done; without one
+        // the growing rows show.
+        record = store.applicableRecord(category);
+        live = !record;
+        break;
+    case Phase::waiting:
+    case Phase::notScanned:
+        record = store.applicableRecord(category);
+        break;
+    }
+    source.recordedBytes = 0;
+    if (live) {
+        source.kind = OverviewCategorySource::Kind::live;
+        fillOverviewItems(store, category, source.items);
+        return;
+    }
+    source.items.clear();
+    source.kind = record ? OverviewCategorySource::Kind::recorded : OverviewCategorySource::Kind::none;
+    if (record) source.recordedBytes = record->bytes;
 }
 
 }  // namespace
@@ -93,62 +290,14 @@ std::optional<ScanRecord> KestroStore::applicableRecord(OverviewCategory categor
 // ---- Sources and live items -----------------------------------------------------
 
 OverviewCategorySource KestroStore::overviewSource(OverviewCategory category, Phase phase) const {
-    switch (phase) {
-    case Phase::needsAccess:
-        return OverviewCategorySource::none();
-    case Phase::ready:
-        return OverviewCategorySource::live(overviewItems(category));
-    case Phase::scanning:
-        // The last recorded figure stays until the scan is done; without one
-        // the growing rows show.
-        if (const auto record = applicableRecord(category)) return OverviewCategorySource::recorded(record->bytes);
-        return OverviewCategorySource::live(overviewItems(category));
-    case Phase::waiting:
-    case Phase::notScanned:
-        if (const auto record = applicableRecord(category)) return OverviewCategorySource::recorded(record->bytes);
-        return OverviewCategorySource::none();
-    }
-    return OverviewCategorySource::none();
+    OverviewCategorySource source;
+    fillOverviewSource(*this, category, phase, source);
+    return source;
 }
 
 std::vector<OverviewSizedItem> KestroStore::overviewItems(OverviewCategory category) const {
     std::vector<OverviewSizedItem> items;
-    switch (category) {
-    case OverviewCategory::appCaches:
-        for (const auto& item : cacheItems())
-            if (counts(item.safetyInfo))
-                for (const auto& location : item.locations())
-                    items.emplace_back(location.path.string(), location.sizeBytes);
-        break;
-    case OverviewCategory::devTools:
-        for (const auto& tool : devTools())
-            if (tool.isDetected && counts(tool.safetyInfo)) appendDevToolItems(tool, items);
-        for (const auto& device : simulatorDevices())
-            if (counts(device.safetyInfo)) items.emplace_back(device.folderURL.string(), device.sizeOnDisk.value_or(0));
-        for (const auto& runtime : simulatorRuntimes())
-            if (counts(runtime.safetyInfo)) items.emplace_back(runtime.locationURL.string(), runtime.sizeBytes);
-        for (const auto& group : projectGroups())
-            for (const auto& artifact : group.artifacts)
-                if (counts(artifact.safetyInfo)) items.emplace_back(artifact.path.string(), artifact.sizeBytes);
-        break;
-    case OverviewCategory::largeFiles:
-        return overviewItems(largeFiles());
-    case OverviewCategory::apps: {
-        const auto& footprints = appFootprintItemsByAppID();
-        for (const auto& app : installedApps()) {
-            const auto footprint = footprints.find(app.id());
-            if (footprint != footprints.end())
-                items.insert(items.end(), footprint->second.begin(), footprint->second.end());
-            else
-                items.emplace_back(app.bundleURL.string(), app.bundleSizeBytes);
-        }
-        return onThisDisk(std::move(items));
-    }
-    case OverviewCategory::leftovers:
-        // Leftovers on another drive hold none of this volume's space.
-        for (const auto& leftover : orphanLeftovers()) items.emplace_back(leftover.path.string(), leftover.sizeBytes);
-        return onThisDisk(std::move(items));
-    }
+    fillOverviewItems(*this, category, items);
     return items;
 }
 
@@ -160,13 +309,7 @@ std::vector<OverviewSizedItem> KestroStore::overviewItems(const std::vector<Larg
 }
 
 std::vector<OverviewSizedItem> KestroStore::onThisDisk(std::vector<OverviewSizedItem> items) {
-    const auto mounts = Volumes::current();
-    if (!mounts) return items;
-    const auto home = Volumes::holding(PlatformRoots::current().home.string(), *mounts);
-    std::erase_if(items, [&](const OverviewSizedItem& item) {
-        const auto mount = Volumes::holding(item.path, *mounts);
-        return !home || !mount || mount->point != home->point;
-    });
+    keepOverviewItemsOnThisDisk(items);
     return items;
 }
 
@@ -184,9 +327,13 @@ OverviewBreakdown KestroStore::overviewBreakdown(int64_t totalBytes, int64_t fre
     auto& cache = state_.overviewBreakdownCache;
     if (cache && cache->first == key) return cache->second;
 
-    std::map<OverviewCategory, OverviewCategorySource> sources;
+    // The sources keep their items' storage from the thread's last build:
+    // during a scan the breakdown is built for every publication over lists
+    // that mostly only grew.
+    ThreadScratch<OverviewSourceScratch> scratch;
+    auto& sources = scratch->sources;
     for (size_t i = 0; i < allOverviewCategories.size(); ++i)
-        sources[allOverviewCategories[i]] = overviewSource(allOverviewCategories[i], key.phases[i]);
+        fillOverviewSource(*this, allOverviewCategories[i], key.phases[i], sources[allOverviewCategories[i]]);
     OverviewBreakdown breakdown(totalBytes, freeBytes, sources);
     cache.emplace(std::move(key), breakdown);
     return breakdown;

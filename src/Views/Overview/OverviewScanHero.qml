@@ -85,7 +85,10 @@ Item {
                         objectName: "overview.heroIconOffset"
                         y: Motion.reduced ? 0 : 6 * Math.sin(1.7 * floating.clock)
                     }
-                    FrameAnimation {
+                    // A gentle drift needs no more than 24 frames a second.
+                    Timer {
+                        interval: 42
+                        repeat: true
                         running: floating.visible && !Motion.reduced
                         onTriggered: floating.clock = Date.now() / 1000
                     }

@@ -2,7 +2,8 @@ import QtQuick
 import Vantorel
 
 // A circular radar: a deep red disk with three rings, a blip per symbol
-// around the middle ring (clockwise from the top), a centre dot and a beam
+// around the middle ring (clockwise from the top), the first blips showing
+// the icons of `appPaths` in place of their symbols, a centre dot and a beam
 // that turns once every 2.8 s while `isScanning`. Decorative only: hidden
 // from assistive technologies and taking no input. With motion reduced the
 // beam rests 32 degrees above the right-hand radius.
@@ -88,6 +89,7 @@ Item {
         Repeater {
             model: radar.symbols
             Rectangle {
+                id: blip
                 required property string modelData
                 required property int index
                 // qmllint disable unqualified
@@ -100,10 +102,18 @@ Item {
                 // qmllint disable unqualified
                 x: square.width / 2 + 0.31 * radar.side * Math.cos(angle) - width / 2
                 y: square.height / 2 + 0.31 * radar.side * Math.sin(angle) - height / 2
+                readonly property string appPath: index < radar.appPaths.length ? radar.appPaths[index] : ""
                 // qmllint enable unqualified
+                InstalledAppIcon {
+                    objectName: "overview.radar.appIcon"
+                    anchors.fill: parent
+                    visible: blip.appPath !== ""
+                    bundlePath: blip.appPath
+                }
                 Symbol {
                     anchors.centerIn: parent
-                    systemImage: parent.modelData
+                    visible: blip.appPath === ""
+                    systemImage: blip.modelData
                     // qmllint disable unqualified
                     size: 0.093 * radar.side / 1.2
                     // qmllint enable unqualified

@@ -160,6 +160,83 @@ TEST_F(OverviewFigures, ItemsOnAnotherMountDoNotCountLeftoversIncluded) {
     EXPECT_EQ(files, (std::vector<OverviewSizedItem>{{home.path("a.iso").string(), 8}}));
 }
 
+TEST_F(OverviewFigures, ABreakdownBuiltAfterEachPublicationMatchesOneOfAFreshStore) {
+    // The rows of a scan as it publishes them: growing, then fewer and
+    // shorter paths, a folder above an earlier row, a path written with a
+    // trailing "/", and nothing. No row of an earlier list may linger.
+    const auto long1 = home.path("Library/Caches/com.example.a-rather-long-application-name/Cache.db");
+    const auto long2 = home.path("Library/Caches/com.example.another-long-application-name");
+    const struct {
+        std::vector<CacheItem> caches;
+        std::vector<LargeFile> files;
+        int64_t cacheBytes;
+        int64_t fileBytes;
+    } steps[] = {
+        {{cacheItem("a", {long1}, 300), cacheItem("b", {long2}, 20)}, {largeFile(home.path("m.mov"), 7)}, 320, 7},
+        {{cacheItem("a", {long1}, 300), cacheItem("b", {long2}, 20), cacheItem("c", {home.path("c")}, 1)},
+         {largeFile(home.path("m.mov"), 7), largeFile(home.path("n.mov"), 9)},
+         321,
+         16},
+        {{cacheItem("c", {home.path("c")}, 4)}, {largeFile(home.path("n.mov"), 9)}, 4, 9},
+        {{cacheItem("c", {home.path("c/")}, 4), cacheItem("d", {home.path("c/inside")}, 50)}, {}, 4, 0},
+        {{cacheItem("d", {home.path("c/inside")}, 50), cacheItem("c", {home.path("c")}, 60)}, {}, 60, 0},
+        {{}, {}, 0, 0},
+    };
+    store->setHasSessionCacheScan(true);
+    store->setHasFullDiskAccess(true);
+    store->setIsScanningLargeFiles(true);
+    for (size_t k = 0; k < std::size(steps); ++k) {
+        SCOPED_TRACE(k);
+        store->setCacheItems(steps[k].caches);
+        store->setLargeFiles(steps[k].files);
+        const auto breakdown = store->overviewBreakdown(terabyte, halfFree);
+        EXPECT_EQ(breakdown.bytes(OverviewCategory::appCaches), steps[k].cacheBytes);
+        EXPECT_EQ(breakdown.bytes(OverviewCategory::largeFiles), steps[k].fileBytes);
+
+        auto fresh = makeStore();
+        fresh->setHasSessionCacheScan(true);
+        fresh->setHasFullDiskAccess(true);
+        fresh->setIsScanningLargeFiles(true);
+        fresh->setCacheItems(steps[k].caches);
+        fresh->setLargeFiles(steps[k].files);
+        EXPECT_TRUE(fresh->overviewBreakdown(terabyte, halfFree) == breakdown);
+    }
+    // Live rows, then a record while scanning, then the live rows again.
+    store->setCacheItems({cacheItem("a", {long1}, 300)});
+    EXPECT_EQ(store->overviewBreakdown(terabyte, halfFree).bytes(OverviewCategory::appCaches), 300);
+    store->setHasSessionCacheScan(false);
+    store->setIsScanningGeneral(true);
+    record(OverviewCategory::appCaches, 9'000);
+    EXPECT_EQ(store->overviewBreakdown(terabyte, halfFree).bytes(OverviewCategory::appCaches), 9'000);
+    store->setIsScanningGeneral(false);
+    store->setHasSessionCacheScan(true);
+    EXPECT_EQ(store->overviewBreakdown(terabyte, halfFree).bytes(OverviewCategory::appCaches), 300);
+}
+
+TEST_F(OverviewFigures, OnlyItemsTheHomeFoldersMountHoldsCount) {
+    const auto drive = home.base() / "Volumes" / "Drive";
+    const auto inner = home.path("Mounted");
+    fixtures::writeMountTable(home.roots().mountInfo, {{drive}, {inner}});
+    const struct {
+        std::filesystem::path path;
+        bool counts;
+    } cases[] = {
+        {home.path("a.iso"), true},
+        {drive / "b.iso", false},
+        {inner / "c.iso", false},
+        {inner, false},                                // the mount point itself
+        {home.path("MountedToo/d.iso"), true},         // a name that only starts like it
+        {home.path("Mounted/../e.iso"), true},         // leaves the mount again
+        {home.path("Other/../Mounted/f.iso"), false},  // enters it
+        {home.path("./g.iso"), true},
+    };
+    for (const auto& sample : cases) {
+        SCOPED_TRACE(sample.path.string());
+        const auto kept = KestroStore::overviewItems({largeFile(sample.path, 5)});
+        EXPECT_EQ(kept.size(), sample.counts ? 1u : 0u);
+    }
+}
+
 TEST_F(OverviewFigures, TheBreakdownIsBuiltAgainOnlyWhenItsKeyChanges) {
     auto app = StoreTest::app("Alpha", home.base() / "Applications/Alpha.app");
     app.bundleSizeBytes = 100;

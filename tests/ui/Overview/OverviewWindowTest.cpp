@@ -121,6 +121,43 @@ TEST_F(OverviewWindowTest, UnderReducedMotionTheIconIsStillAndTheSummaryIsOpaque
     EXPECT_DOUBLE_EQ(summary->opacity(), 1);
 }
 
+TEST_F(OverviewWindowTest, TheRadarShowsTheFirstSixAppsIconsInPlaceOfTheirSymbols) {
+    for (const int count : {0, 2, 9}) {
+        SCOPED_TRACE(count);
+        TearDown();
+        SetUp();
+        std::vector<InstalledApp> apps;
+        for (int i = 0; i < count; ++i) {
+            const auto bundle = home.path("Applications/App" + std::to_string(i) + ".app");
+            std::filesystem::create_directories(bundle);
+            apps.push_back(app("App" + std::to_string(i), bundle));
+        }
+        store->setInstalledApps(apps);
+        store->setIsScanningAll(true);
+        show();
+        auto* radar = findItem(QStringLiteral("overview.radar"));
+        ASSERT_TRUE(radar);
+        ASSERT_TRUE(isShown(radar));
+        std::vector<QQuickItem*> icons;
+        const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (item->objectName() == QStringLiteral("overview.radar.appIcon")) icons.push_back(item);
+            for (auto* child : item->childItems()) collect(child);
+        };
+        collect(radar);
+        // One place per blip, clockwise from the top; the icons take the first.
+        ASSERT_EQ(icons.size(), 6u);
+        for (int i = 0; i < 6; ++i) {
+            const bool hasApp = i < std::min(count, 6);
+            EXPECT_EQ(isShown(icons[size_t(i)]), hasApp) << i;
+            const auto path = icons[size_t(i)]->property("bundlePath").toString();
+            if (hasApp)
+                EXPECT_TRUE(path.endsWith(QStringLiteral("App%1.app").arg(i))) << path.toStdString();
+            else
+                EXPECT_TRUE(path.isEmpty()) << path.toStdString();
+        }
+    }
+}
+
 TEST_F(OverviewWindowTest, ARemovedRowUnderThePointerLeavesTheArrow) {
     show();
     auto* row = findItem(QStringLiteral("overviewRow.apps"));
@@ -142,6 +179,14 @@ class OverviewScreenshots : public OverviewWindowTest, public ::testing::WithPar
 public:
     void fillTotalZero() { disk->apply({0, 0}); }
     void fillScanning() {
+        // Two apps: their icons take the radar's first two blips.
+        std::vector<InstalledApp> apps;
+        for (const char* name : {"Notes", "Mail"}) {
+            const auto bundle = home.path(std::string("Applications/") + name + ".app");
+            std::filesystem::create_directories(bundle);
+            apps.push_back(app(name, bundle));
+        }
+        store->setInstalledApps(apps);
         store->setIsScanningAll(true);
         store->setCacheScanStage(CacheScanStage::appCaches);
     }
