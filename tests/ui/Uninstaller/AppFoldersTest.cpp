@@ -181,14 +181,6 @@ QString appFoldersShotFolder() {
     return folder.absolutePath();
 }
 
-QQuickItem* appFoldersShownBelow(QQuickItem* item, const QString& name) {
-    if (!item || !item->isVisible() || item->opacity() <= 0) return nullptr;
-    if (item->objectName() == name && item->width() > 0) return item;
-    for (auto* child : item->childItems())
-        if (auto* found = appFoldersShownBelow(child, name)) return found;
-    return nullptr;
-}
-
 // The link in a header-sized strip of a window; the popover opens into the
 // window below it.
 class AppFoldersPopoverTest : public AppFoldersModelTest, public ::testing::WithParamInterface<const char*> {
@@ -237,7 +229,7 @@ Window {
 
     QQuickWindow* window() { return qobject_cast<QQuickWindow*>(window_.get()); }
     // A popup draws in the window's overlay, a child of the content item.
-    QQuickItem* shown(const QString& name) { return appFoldersShownBelow(window()->contentItem(), name); }
+    QQuickItem* shown(const QString& name) { return QmlHarness::shownItem(window()->contentItem(), name); }
     void click(QQuickItem* item) {
         ASSERT_TRUE(item);
         QTest::mouseClick(window(), Qt::LeftButton, {},

@@ -29,14 +29,6 @@ QString leftoverShotFolder() {
     return folder.absolutePath();
 }
 
-QQuickItem* leftoverShownBelow(QQuickItem* item, const QString& name) {
-    if (!item || !item->isVisible() || item->opacity() <= 0) return nullptr;
-    if (item->objectName() == name && item->width() > 0) return item;
-    for (auto* child : item->childItems())
-        if (auto* found = leftoverShownBelow(child, name)) return found;
-    return nullptr;
-}
-
 int leftoverCountShown(QQuickItem* item, const QString& name) {
     if (!item || !item->isVisible() || item->opacity() <= 0) return 0;
     int count = item->objectName() == name ? 1 : 0;
@@ -110,7 +102,7 @@ Window {
     }
 
     QQuickWindow* window() { return qobject_cast<QQuickWindow*>(window_.get()); }
-    QQuickItem* shown(const QString& name) { return leftoverShownBelow(window()->contentItem(), name); }
+    QQuickItem* shown(const QString& name) { return QmlHarness::shownItem(window()->contentItem(), name); }
     QString textOf(const QString& name) {
         auto* item = shown(name);
         return item ? item->property("text").toString() : QString();

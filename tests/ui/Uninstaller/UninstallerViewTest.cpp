@@ -27,14 +27,6 @@ QString uninstallerShotFolder() {
     return folder.absolutePath();
 }
 
-QQuickItem* uninstallerShownBelow(QQuickItem* item, const QString& name) {
-    if (!item || !item->isVisible() || item->opacity() <= 0) return nullptr;
-    if (item->objectName() == name && item->width() > 0) return item;
-    for (auto* child : item->childItems())
-        if (auto* found = uninstallerShownBelow(child, name)) return found;
-    return nullptr;
-}
-
 // The uninstaller tab in a window of the main window's size, over a store
 // of a temporary home.
 class UninstallerViewTest : public vantorel::testing::StoreTest {
@@ -96,7 +88,7 @@ Window {
     }
 
     QQuickWindow* window() { return qobject_cast<QQuickWindow*>(window_.get()); }
-    QQuickItem* shown(const QString& name) { return uninstallerShownBelow(window()->contentItem(), name); }
+    QQuickItem* shown(const QString& name) { return QmlHarness::shownItem(window()->contentItem(), name); }
     UninstallerViewModel* viewModel() {
         return shown(QStringLiteral("uninstallView"))->property("viewModel").value<UninstallerViewModel*>();
     }
@@ -284,7 +276,7 @@ protected:
         store->setUninstallPlan(plan);
         QmlHarness::process(300);
     }
-    QQuickItem* shown(const QString& name) { return uninstallerShownBelow(quickWindow->contentItem(), name); }
+    QQuickItem* shown(const QString& name) { return QmlHarness::shownItem(quickWindow->contentItem(), name); }
     QString textOf(const QString& name) {
         auto* item = shown(name);
         return item ? item->property("text").toString() : QString();

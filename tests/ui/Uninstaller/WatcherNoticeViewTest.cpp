@@ -17,14 +17,6 @@ namespace {
 using fixtures::AppearanceOverride;
 using fixtures::QmlHarness;
 
-QQuickItem* noticeShownBelow(QQuickItem* item, const QString& name) {
-    if (!item || !item->isVisible() || item->opacity() <= 0) return nullptr;
-    if (item->objectName() == name && item->width() > 0) return item;
-    for (auto* child : item->childItems())
-        if (auto* found = noticeShownBelow(child, name)) return found;
-    return nullptr;
-}
-
 TEST(WatcherNoticeModelTest, OnlyAWatcherThatNeedsAttentionGetsACardWithItsTexts) {
     struct Case {
         const char* health;
@@ -87,7 +79,7 @@ Window {
         QmlHarness::process(50);
     }
     QQuickWindow* window() { return qobject_cast<QQuickWindow*>(window_.get()); }
-    QQuickItem* shown(const QString& name) { return noticeShownBelow(window()->contentItem(), name); }
+    QQuickItem* shown(const QString& name) { return QmlHarness::shownItem(window()->contentItem(), name); }
     qreal belowY() { return window()->findChild<QQuickItem*>(QStringLiteral("below"))->y(); }
     void click(QQuickItem* item) {
         ASSERT_TRUE(item);
