@@ -12,10 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <sstream>
+#include <string>
 
 #include <execinfo.h>
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -27,13 +28,30 @@ int currentThreadId() {
     return static_cast<int>(::syscall(SYS_gettid));
 }
 
+// A small file of /proc, whole; empty when it cannot be read. Plain reads:
+// a thread or child that ends meanwhile makes the read fail ("No such
+// process"), which a stream would throw out of.
+std::string procFileText(const std::string& path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            text.clear();
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return text;
+}
+
 // The scheduler state of one of this process's threads: 'R' running or
 // runnable, 'S' asleep, 'D' in an uninterruptible wait; '?' when unknown.
 char watchedThreadState(int threadId) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", threadId);
-    std::ifstream file(path);
-    const std::string line{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::string line = procFileText("/proc/self/task/" + std::to_string(threadId) + "/stat");
     // The command name may hold spaces and parentheses; the state follows
     // the last closing one.
     const auto close = line.rfind(')');
@@ -43,11 +61,9 @@ char watchedThreadState(int threadId) {
 
 // The system call the thread is blocked in, or -1.
 long watchedThreadSyscallNumber(int threadId) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/task/%d/syscall", threadId);
-    std::ifstream file(path);
+    const std::string text = procFileText("/proc/self/task/" + std::to_string(threadId) + "/syscall");
     long number = -1;
-    if (!(file >> number)) return -1;
+    if (std::sscanf(text.c_str(), "%ld", &number) != 1) return -1;
     return number;
 }
 
@@ -57,13 +73,12 @@ long watchedThreadSyscallNumber(int threadId) {
 // ask the symbolizer from inside itself and hang the dying process.
 bool sanitizerIsReporting() {
     std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-        std::ifstream children(task.path() / "children");
-        for (long child = 0; children >> child;) {
-            std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-            std::string name;
-            if (std::getline(comm, name) && name.find("symbolizer") != std::string::npos) return true;
-        }
+    for (std::filesystem::directory_iterator task("/proc/self/task", error), end; !error && task != end;
+         task.increment(error)) {
+        std::istringstream children(procFileText((task->path() / "children").string()));
+        for (long child = 0; children >> child;)
+            if (procFileText("/proc/" + std::to_string(child) + "/comm").find("symbolizer") != std::string::npos)
+                return true;
     }
     return false;
 }

@@ -81,7 +81,10 @@ bool AppDriver::start(const QString& program, const QStringList& arguments, cons
 }
 
 void AppDriver::stop() {
-    if (process_.state() != QProcess::NotRunning && ::testing::Test::HasFailure()) reportWhatIsShown();
+    if (::testing::Test::HasFailure() && !reportedFailure_) {
+        reportedFailure_ = true;
+        reportWhatIsShown();
+    }
     if (process_.state() != QProcess::NotRunning) expectNoStalls();
     socket_.abort();
     if (process_.state() == QProcess::NotRunning) return;
@@ -95,8 +98,12 @@ void AppDriver::stop() {
 void AppDriver::reportWhatIsShown() {
     // A failed case leaves CI's log with what the window showed at the end
     // and what the application printed, the only traces of a run elsewhere.
-    screenshot(QStringLiteral("at-failure.png"));
-    auto names = shownNames(QString());
+    const bool running = process_.state() != QProcess::NotRunning;
+    if (!running)
+        std::fprintf(stderr, "--- the application had ended: %s, code %d\n",
+                     process_.exitStatus() == QProcess::NormalExit ? "exited" : "crashed", process_.exitCode());
+    if (running) screenshot(QStringLiteral("at-failure.png"));
+    auto names = running ? shownNames(QString()) : QStringList();
     names.removeDuplicates();
     const auto written = output();
     constexpr qsizetype tail = 6000;

@@ -80,6 +80,7 @@ private:
     std::filesystem::path screenshots_;
     QProcess process_;
     QLocalSocket socket_;
+    bool reportedFailure_ = false;
 };
 
 }  // namespace vantorel::e2e
