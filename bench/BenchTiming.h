@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <cstdint>
+#include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <time.h>
@@ -103,6 +106,44 @@ inline std::filesystem::path preparedTree(int argc, char** argv, const char* kep
     if (mark) std::fclose(mark);
     std::printf("built in %.1f s\n", buildSeconds);
     return base;
+}
+
+// An outside tool run `runs` times: its own CPU time (what it costs on a busy
+// machine) and its wall time, in milliseconds, one entry per run.
+struct ToolRunTimes {
+    std::vector<double> cpu;
+    std::vector<double> wall;
+};
+inline ToolRunTimes timeToolRuns(int runs, const std::function<void()>& run) {
+    ToolRunTimes times;
+    for (int i = 0; i < runs; ++i) {
+        const double before = finishedChildrenMilliseconds();
+        times.wall.push_back(secondsFor(run) * 1e3);
+        times.cpu.push_back(finishedChildrenMilliseconds() - before);
+    }
+    return times;
+}
+
+// A file of `bytes` whose content differs with `seed`, fast to make; the
+// byte at `flipAt`, when given, is inverted (a near-copy).
+inline void writePatternedFile(const std::filesystem::path& path, std::size_t bytes, uint64_t seed,
+                               std::optional<std::size_t> flipAt = {}) {
+    std::vector<uint64_t> words((bytes + 7) / 8);
+    uint64_t state = seed * 0x9E3779B97F4A7C15ULL + 1;
+    for (auto& word : words) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        word = state;
+    }
+    auto* data = reinterpret_cast<unsigned char*>(words.data());
+    if (flipAt) data[*flipAt] ^= 0xFF;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    for (std::size_t done = 0; done < bytes;) {
+        const auto wrote = ::write(fd, data + done, bytes - done);
+        if (wrote <= 0) break;
+        done += static_cast<std::size_t>(wrote);
+    }
+    ::close(fd);
 }
 
 }  // namespace vantorel::bench

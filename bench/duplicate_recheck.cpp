@@ -43,25 +43,6 @@ constexpr int recheckRounds = 5;
 constexpr int tapSets = 10'000;
 constexpr int taps = 41;
 
-// Content that differs with the seed, fast to make.
-void recheckWritePatterned(const fs::path& path, std::size_t bytes, uint64_t seed) {
-    std::vector<uint64_t> words((bytes + 7) / 8);
-    uint64_t state = seed * 0x9E3779B97F4A7C15ULL + 1;
-    for (auto& word : words) {
-        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
-        word = state;
-    }
-    const auto* data = reinterpret_cast<const unsigned char*>(words.data());
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    for (std::size_t done = 0; done < bytes;) {
-        const auto wrote = ::write(fd, data + done, bytes - done);
-        if (wrote <= 0) break;
-        done += static_cast<std::size_t>(wrote);
-    }
-    ::close(fd);
-}
-
 // Set i: a keeper and one or two copies in other folders, 2,500 files in all.
 std::vector<DuplicateRecheckSet> recheckBuildTree(const fs::path& root) {
     std::vector<DuplicateRecheckSet> sets;
@@ -71,7 +52,7 @@ std::vector<DuplicateRecheckSet> recheckBuildTree(const fs::path& root) {
         fs::create_directories(folder / "Desktop");
         const std::string name = "clip" + std::to_string(i) + ".mov";
         DuplicateRecheckSet set{{}, (folder / name).string(), {}};
-        recheckWritePatterned(set.keeperPath, recheckFileBytes + static_cast<std::size_t>(i) * 37, uint64_t(i) + 1);
+        bench::writePatternedFile(set.keeperPath, recheckFileBytes + static_cast<std::size_t>(i) * 37, uint64_t(i) + 1);
         set.copyPaths.push_back((folder / "Downloads" / name).string());
         if (i % 2 == 1) set.copyPaths.push_back((folder / "Desktop" / ("copy of " + name)).string());
         for (const auto& copy : set.copyPaths) fs::copy_file(set.keeperPath, copy);

@@ -90,40 +90,20 @@ std::size_t lengthOf(int original) {
     return smallest + static_cast<std::size_t>(original) * step;
 }
 
-// Content that differs with the seed, fast to make.
-void writePatterned(const fs::path& path, std::size_t bytes, uint64_t seed, std::optional<std::size_t> flipAt = {}) {
-    std::vector<uint64_t> words((bytes + 7) / 8);
-    uint64_t state = seed * 0x9E3779B97F4A7C15ULL + 1;
-    for (auto& word : words) {
-        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
-        word = state;
-    }
-    auto* data = reinterpret_cast<unsigned char*>(words.data());
-    if (flipAt) data[*flipAt] ^= 0xFF;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    for (std::size_t done = 0; done < bytes;) {
-        const auto wrote = ::write(fd, data + done, bytes - done);
-        if (wrote <= 0) break;
-        done += static_cast<std::size_t>(wrote);
-    }
-    ::close(fd);
-}
-
 void buildTree(const fs::path& root) {
     fs::create_directories(root);
     for (int i = 0; i < originals; ++i) {
         const fs::path folder = root / ("set" + std::to_string(i / 50));
         fs::create_directories(folder / "copies");
         const auto original = folder / ("clip" + std::to_string(i) + ".mov");
-        writePatterned(original, lengthOf(i), static_cast<uint64_t>(i) + 1);
+        bench::writePatternedFile(original, lengthOf(i), static_cast<uint64_t>(i) + 1);
         fs::copy_file(original, folder / "copies" / ("clip" + std::to_string(i) + " copy.mov"));
         if (i < otherTails)
-            writePatterned(folder / ("tail" + std::to_string(i) + ".mov"), lengthOf(i), static_cast<uint64_t>(i) + 1,
-                           lengthOf(i) - 1);
+            bench::writePatternedFile(folder / ("tail" + std::to_string(i) + ".mov"), lengthOf(i),
+                                      static_cast<uint64_t>(i) + 1, lengthOf(i) - 1);
         else if (i < otherTails + otherMiddles)
-            writePatterned(folder / ("middle" + std::to_string(i) + ".mov"), lengthOf(i), static_cast<uint64_t>(i) + 1,
-                           lengthOf(i) / 2);
+            bench::writePatternedFile(folder / ("middle" + std::to_string(i) + ".mov"), lengthOf(i),
+                                      static_cast<uint64_t>(i) + 1, lengthOf(i) / 2);
     }
 }
 

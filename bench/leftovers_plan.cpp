@@ -142,17 +142,11 @@ int main(int argc, char** argv) {
         for (const auto* items : {&current, &saved})
             for (const auto& item : *items) out << item.path.string() << '\t' << item.sizeBytes << '\n';
     }
-    std::vector<double> sortTimes;
-    std::vector<double> sortWallTimes;
-    for (int run = 0; run < 5; ++run) {
-        const double before = finishedChildrenMilliseconds();
-        sortWallTimes.push_back(
-            secondsFor([&] {
-                (void)ProcessRunner::run("/usr/bin/sort", {"-t", "\t", "-k2,2nr", file.string()}, 60);
-            }) *
-            1e3);
-        sortTimes.push_back(finishedChildrenMilliseconds() - before);
-    }
+    const auto sortRuns = timeToolRuns(5, [&] {
+        (void)ProcessRunner::run("/usr/bin/sort", {"-t", "\t", "-k2,2nr", file.string()}, 60);
+    });
+    const auto& sortTimes = sortRuns.cpu;
+    const auto& sortWallTimes = sortRuns.wall;
     std::filesystem::remove(file);
     const double sortMs = median(sortTimes);
 
