@@ -5,8 +5,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
-#include <QThread>
 #include <QTimer>
 
 namespace vantorel::fixtures {
@@ -46,16 +44,19 @@ PrivateSessionBus::PrivateSessionBus(Access access)
     const auto userRule = anyUser ? QStringLiteral("\n    <allow user=\"*\"/>") : QString();
     file.write(QString::fromLatin1(configTemplate).arg(socket, userRule).toUtf8());
     file.close();
-    daemon_.setStandardOutputFile(QProcess::nullDevice());
+    // The daemon prints its address only once it listens; a socket file
+    // alone can exist a moment before connections are accepted.
     daemon_.setStandardErrorFile(QProcess::nullDevice());
     daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                                                  QStringLiteral("--nopidfile")});
+                                                  QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
     if (!daemon_.waitForStarted(5000)) return;
     QElapsedTimer waited;
     waited.start();
-    while (!QFileInfo::exists(socket) && waited.elapsed() < 5000) QThread::msleep(10);
+    while (!daemon_.canReadLine() && daemon_.state() == QProcess::Running && waited.elapsed() < 10000)
+        daemon_.waitForReadyRead(100);
+    if (!daemon_.canReadLine()) return;
     address_ = QStringLiteral("unix:path=") + socket;
-    running_ = QFileInfo::exists(socket);
+    running_ = QString::fromUtf8(daemon_.readLine()).startsWith(address_);
 }
 
 PrivateSessionBus::~PrivateSessionBus() {
