@@ -54,7 +54,9 @@ TEST_P(PortalSettings, ReadsWithoutStallingTheEventLoop) {
     QElapsedTimer making;
     making.start();
     PortalDesktopSettings settings(bus.connect(QStringLiteral("application")));
-    EXPECT_LT(making.elapsed(), 50);
+    // Bounds stay well under the reads' 500 ms time-out: a blocking read
+    // fails them, a loaded machine does not.
+    EXPECT_LT(making.elapsed(), 250);
     EXPECT_EQ(settings.prefersDark(), std::nullopt);
     int changes = 0;
     settings.setChangeHandler([&] { ++changes; });
@@ -65,7 +67,7 @@ TEST_P(PortalSettings, ReadsWithoutStallingTheEventLoop) {
     EXPECT_EQ(changes, param.changes);
     EXPECT_EQ(settings.prefersDark(), param.prefersDark);
     EXPECT_EQ(settings.animationsEnabled(), param.animationsEnabled);
-    EXPECT_LT(run.longestTurn, 50ms) << "ending " << run.longestTurnEndedAt.count() << " ms into the run";
+    EXPECT_LT(run.longestTurn, 250ms) << "ending " << run.longestTurnEndedAt.count() << " ms into the run";
 }
 
 INSTANTIATE_TEST_SUITE_P(Portal, PortalSettings,

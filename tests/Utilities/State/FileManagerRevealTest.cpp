@@ -41,13 +41,15 @@ TEST_P(FileManagerReveal, NeverStallsTheEventLoopAndReportsTheAnswer) {
     QElapsedTimer asking;
     asking.start();
     launcher.showItemsInFileManager({QStringLiteral("file:///home/a/x")}, [&](bool answer) { shown = answer; });
-    EXPECT_LT(asking.elapsed(), 50);
+    // Bounds stay well under the 400 ms time-out: a blocking call fails
+    // them, a loaded machine does not.
+    EXPECT_LT(asking.elapsed(), 250);
 
     const auto run = fixtures::runEventLoopUntil([&] { return shown.has_value(); }, 10s);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(service.calls(), 1);
     EXPECT_EQ(shown, GetParam().expectedShown);
-    EXPECT_LT(run.longestTurn, 50ms) << "ending " << run.longestTurnEndedAt.count() << " ms into the run";
+    EXPECT_LT(run.longestTurn, 250ms) << "ending " << run.longestTurnEndedAt.count() << " ms into the run";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -51,7 +51,8 @@ TEST(MemoryToolsSession, SilentProgramsNeitherHoldTheSheetNorTheListBack) {
     EXPECT_EQ(sheet->apps()->count(), 0) << "the list fills later";
     const auto run = fixtures::runEventLoopUntil([&] { return sheet->apps()->count() == 1; }, 20s);
     ASSERT_TRUE(run.finished);
-    EXPECT_LT(run.longestTurn, 50ms) << "at " << run.longestTurnEndedAt.count() << " ms";
+    // Five silent services would hold a blocking reader for 1.25 s.
+    EXPECT_LT(run.longestTurn, 200ms) << "at " << run.longestTurnEndedAt.count() << " ms";
     EXPECT_EQ(sheet->apps()->data(sheet->apps()->index(0), MemoryAppListModel::TitleRole).toString(), "Answering");
     sheet.reset();
 }

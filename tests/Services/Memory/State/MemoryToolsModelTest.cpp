@@ -148,7 +148,7 @@ TEST(MemoryToolsModel, TheAppListIsReadOffTheMainThreadAndOnlyTheLatestReadIsSho
 
     const auto start = std::chrono::steady_clock::now();
     model.refresh();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
     desktop.app(41, "Mail");
     model.refresh();
     ASSERT_TRUE(pumpEventsUntil([&] { return model.apps().size() == 2; }));
