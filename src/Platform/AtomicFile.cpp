@@ -3,13 +3,12 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <unistd.h>
 
 #include "Platform/Clock.h"
 #include "Platform/BackgroundFileWriter.h"
+#include "Platform/FileBytes.h"
 #include "Platform/IsoDate.h"
 
 namespace vantorel::AtomicFile {
@@ -52,12 +51,7 @@ bool writeInBackground(const std::filesystem::path& file, std::string contents) 
 std::optional<std::string> read(const std::filesystem::path& file) {
     if (auto* writer = BackgroundFileWriter::shared())
         if (auto pending = writer->pendingContents(file)) return pending;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return buffer.str();
+    return readFileBytes(file.string());
 }
 
 std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file) {

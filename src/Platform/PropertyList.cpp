@@ -2,13 +2,12 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include <plist/plist.h>
 
 #include "Platform/ReferenceDate.h"
+#include "Platform/FileBytes.h"
 
 namespace vantorel {
 
@@ -163,14 +162,9 @@ std::optional<PlistValue> parse(std::string_view bytes) {
 }
 
 std::optional<PlistValue> read(const std::filesystem::path& file) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error || size > maximumBytes) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return parse(bytes);
+    const auto bytes = readFileBytes(file.string(), maximumBytes);
+    if (!bytes) return std::nullopt;
+    return parse(*bytes);
 }
 
 std::optional<std::string> xml(const PlistValue& value) {

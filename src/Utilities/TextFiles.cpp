@@ -1,8 +1,6 @@
 #include "Utilities/TextFiles.h"
 
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 
 namespace vantorel {
 
@@ -57,15 +55,6 @@ std::string withInvalidUtf8Replaced(std::string_view bytes) {
         }
     }
     return text;
-}
-
-std::optional<std::string> readFileBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) return std::nullopt;
-    return text.str();
 }
 
 std::optional<std::string> readUtf8File(const std::string& path) {

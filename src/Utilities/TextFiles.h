@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/FileBytes.h"
+
 namespace vantorel {
 
 // Strict UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
@@ -16,10 +18,8 @@ std::size_t utf8SequenceLength(std::string_view bytes);
 // valid sequence replaced by U+FFFD.
 std::string withInvalidUtf8Replaced(std::string_view bytes);
 
-// The whole contents of a file (links followed); none when it cannot be
-// opened or read.
-std::optional<std::string> readFileBytes(const std::string& path);
-// The same, none unless the contents are valid UTF-8.
+// The whole contents of a file, none unless they can be read and are valid
+// UTF-8.
 std::optional<std::string> readUtf8File(const std::string& path);
 
 }  // namespace vantorel

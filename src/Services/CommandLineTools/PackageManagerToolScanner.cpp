@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <set>
 
@@ -16,6 +15,7 @@
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Safety/FileChecks.h"
 #include "Utilities/StandardizedPath.h"
+#include "Utilities/TextFiles.h"
 
 namespace vantorel::PackageManagerToolScanner {
 namespace {
@@ -27,16 +27,8 @@ const std::set<std::string>& npmBundledPackages() {
     return names;
 }
 
-std::optional<std::string> readWhole(const fs::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad()) return std::nullopt;
-    return bytes;
-}
-
 std::optional<nlohmann::json> readJSONObject(const fs::path& file) {
-    const auto bytes = readWhole(file);
+    const auto bytes = readFileBytes(file.string());
     if (!bytes) return std::nullopt;
     auto document = nlohmann::json::parse(*bytes, nullptr, false);
     if (document.is_discarded() || !document.is_object()) return std::nullopt;
@@ -189,7 +181,7 @@ std::vector<NodePrefix> nodePrefixes(const Roots& roots) {
 }
 
 std::optional<fs::path> npmrcPrefix(const fs::path& home) {
-    const auto text = readWhole(home / ".npmrc");
+    const auto text = readFileBytes((home / ".npmrc").string());
     if (!text) return std::nullopt;
     for (const auto& line : TextLines::split(*text)) {
         const std::string_view content =

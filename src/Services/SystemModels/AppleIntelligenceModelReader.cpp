@@ -5,8 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <dirent.h>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sys/stat.h>
 
@@ -14,6 +12,7 @@
 #include "Platform/PropertyList.h"
 #include "Services/SystemModels/KeyedArchiveReader.h"
 #include "Utilities/ByteCount.h"
+#include "Utilities/TextFiles.h"
 
 namespace vantorel::AppleIntelligenceModelReader {
 namespace {
@@ -45,13 +44,7 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 std::optional<std::string> readSmallFile(const fs::path& file) {
     std::error_code error;
     if (!fs::is_regular_file(file, error)) return std::nullopt;
-    const auto size = fs::file_size(file, error);
-    if (error || size > maximumDescriptorBytes) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+    return readFileBytes(file.string(), maximumDescriptorBytes);
 }
 
 bool isAssetID(const std::string& text) {

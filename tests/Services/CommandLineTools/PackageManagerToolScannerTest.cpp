@@ -145,6 +145,9 @@ TEST_F(PackageManagerToolScannerTest, NpmrcNamesAPrefixByAnAbsoluteOrHomeRelativ
     }
     fs::remove(home.path(".npmrc"));
     EXPECT_FALSE(Scanner::npmrcPrefix(home.home()));
+    // A folder where the file belongs cannot be read; it names nothing.
+    fs::create_directory(home.path(".npmrc"));
+    EXPECT_FALSE(Scanner::npmrcPrefix(home.home()));
 }
 
 TEST_F(PackageManagerToolScannerTest, NpmrcNamingAHomebrewPrefixAddsNothing) {
