@@ -38,6 +38,7 @@ TEST_F(CompletionBoltAnchor, ChargesSeventyMillisecondsAfterANewToken) {
     EXPECT_TRUE(bolt->property("isEnergized").toBool());
     EXPECT_EQ(bolt->property("echoGeneration").toInt(), 1);
     EXPECT_TRUE(child(bolt.get(), "echoRings")->property("active").toBool());
+    EXPECT_TRUE(child(bolt.get(), "echoRings")->property("item").value<QObject*>()) << "the rings were not made";
 
     bolt->setProperty("flashToken", 1);
     QmlHarness::process(100);
@@ -78,7 +79,8 @@ TEST_F(CompletionTimeTagline, ShowsTheBoltBelowThreeSecondsAndTheClockFromThree)
             QStringLiteral("CompletionTimeTagline"),
             {{QStringLiteral("elapsedSeconds"), seconds}, {QStringLiteral("timeText"), QStringLiteral("2.9 seconds")}});
         ASSERT_TRUE(tagline);
-        EXPECT_TRUE(child(tagline.get(), mark));
+        ASSERT_TRUE(child(tagline.get(), mark));
+        EXPECT_TRUE(child(tagline.get(), mark)->property("item").value<QObject*>()) << "the mark was not made";
         EXPECT_EQ(child(tagline.get(), "time")->property("text").toString(), QStringLiteral("2.9 seconds"));
     }
 }

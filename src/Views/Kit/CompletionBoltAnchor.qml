@@ -1,7 +1,8 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Vantorel
+
+// Unbound on purpose: Qt 6.4 cannot load an inline component bound to its
+// file into a Loader.
 
 // The bolt of a fast cleanup. Each new `flashToken` of 1 or more snaps it
 // back to rest and, 70 ms later, charges it (accent colour, turned and
@@ -62,8 +63,10 @@ Item {
         anchors.centerIn: parent
         active: anchor.echoGeneration >= 1 && !Motion.reduced
         sourceComponent: CompletionBoltEchoRings {
+            // qmllint disable unqualified
             color: anchor.flashColor
             generation: anchor.echoGeneration
+            // qmllint enable unqualified
         }
     }
 

@@ -1,7 +1,8 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Vantorel
+
+// Unbound on purpose: Qt 6.4 cannot load an inline component bound to its
+// file into a Loader.
 
 // "done in <time>" under a finished cleanup, with a bolt that charges for a
 // fast one (under 3 seconds) and a clock otherwise. `timeText` is the
@@ -52,7 +53,9 @@ Item {
 
     Component {
         id: boltComponent
+        // qmllint disable unqualified
         CompletionBoltAnchor { flashToken: tagline.boltFlashToken }
+        // qmllint enable unqualified
     }
     Component {
         id: clockComponent

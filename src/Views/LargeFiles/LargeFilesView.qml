@@ -297,8 +297,20 @@ Rectangle {
                     required property string path
                     required property bool isImage
 
+                    // How far below its place the row still is while it
+                    // arrives (the list's insertion moves it).
+                    property real arrivalOffset: 0
+
                     width: ListView.view.width
                     implicitHeight: LargeFileRowMetrics.contentHeight + 8
+                    transform: Translate { y: slot.arrivalOffset }
+                    // A row that faded out comes back from the pool for
+                    // another file: undo what its removal and arrival moved.
+                    ListView.onReused: {
+                        slot.opacity = 1
+                        slot.scale = 1
+                        slot.arrivalOffset = 0
+                    }
 
                     LargeFileRow {
                         objectName: "largeFileRow." + slot.rowID
@@ -331,7 +343,7 @@ Rectangle {
                         onMenuEntryChosen: entry => files.triggerMenuEntry(slot.rowID, false, entry)
                     }
                 }
-                footer: listFooter
+                footer: listEnd.footer
                 add: ScanRowInsertion {}
                 remove: Transition {
                     NumberAnimation { property: "opacity"; to: 0; duration: Motion.reduced ? 0 : 220; easing.type: Easing.InOutQuad }
@@ -375,23 +387,12 @@ Rectangle {
                         viewModel: files
                     }
                 }
-                footer: listFooter
+                footer: listEnd.footer
             }
 
-            Component {
-                id: listFooter
-                Column {
-                    width: ListView.view ? ListView.view.width : 0
-                    topPadding: 8
-                    LargeFileScanSummaryCard {
-                        objectName: "largeFiles.listSummaryCard"
-                        visible: files.listCardUnreadable.length > 0
-                        x: 16
-                        width: parent.width - 32
-                        unreadable: files.listCardUnreadable
-                    }
-                    ScanListBottomSpacer {}
-                }
+            LargeFilesListEnd {
+                id: listEnd
+                unreadable: files.listCardUnreadable
             }
 
             ScanStatusPlaceholder {

@@ -1,8 +1,9 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import Vantorel
+
+// Unbound on purpose: Qt 6.4 cannot load an inline component bound to its
+// file into a Loader.
 
 // The look-deeper invitation as a sheet over the main window, shown while
 // the store's isLookDeeperPresented is set; closing it clears the flag.
@@ -42,9 +43,11 @@ Popup {
         // A new presentation is a new invitation: asking again, hint hidden.
         active: sheet.visible
         sourceComponent: LookDeeperView {
+            // qmllint disable unqualified
             store: sheet.store
             onNotNow: sheet.close()
             onFinished: sheet.close()
+            // qmllint enable unqualified
         }
     }
 }

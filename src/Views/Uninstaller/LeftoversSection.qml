@@ -72,8 +72,8 @@ Item {
             model: leftovers.rows
             boundsBehavior: Flickable.StopAtBounds
             Basic.ScrollBar.vertical: Basic.ScrollBar {}
-            header: Item { height: 2 }
-            footer: Item { height: 24 }
+            topMargin: 2
+            bottomMargin: 24
 
             delegate: Item {
                 id: line

@@ -342,7 +342,7 @@ Rectangle {
                             onGroupToggled: apps.toggleGroupSelection(line.index, false)
                         }
                     }
-                    footer: Item { height: 24 }
+                    bottomMargin: 24
                     displaced: Transition {
                         NumberAnimation { properties: "x,y"; duration: Motion.reduced ? 0 : 280; easing.type: Easing.OutQuad }
                     }

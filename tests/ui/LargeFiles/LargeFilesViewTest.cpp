@@ -126,5 +126,22 @@ TEST_F(LargeFilesViewTest, TheThumbnailPreviewsTheLocationRevealsAndAnywhereElse
     EXPECT_TRUE(thumbnail->property("hasThumbnail").toBool());
 }
 
+// A folder the scan could not read is told under the files it did find.
+TEST_F(LargeFilesViewTest, TheListEndsWithTheFoldersTheScanCouldNotRead) {
+    LargeFile::Fields fields;
+    fields.path = home.path("Movies/Trip.mov");
+    fields.sizeBytes = 900'000'000;
+    fields.category = LargeFileCategory::video;
+    store->setLargeFiles({LargeFile::make(fields, home.path(""))});
+    LargeFileScanSummary summary;
+    summary.unreadableRoots.push_back({home.path("Private"), "Permission denied"});
+    store->setLargeFileScanSummary(summary);
+    show();
+    ASSERT_TRUE(item(QStringLiteral("largeFileRow.") + QString::fromStdString(store->largeFiles()[0].id)));
+    auto* card = QmlHarness::shownItem(window()->contentItem(), QStringLiteral("largeFiles.listSummaryCard"));
+    ASSERT_TRUE(card) << "the list has no summary at its end";
+    EXPECT_EQ(card->property("unreadable").toStringList().size(), 1);
+}
+
 }  // namespace
 }  // namespace vantorel::LargeFiles

@@ -78,5 +78,36 @@ TEST_F(LookDeeperViewTest, TheReturnHintAppearsOnlyAfterTheGrantButton) {
     EXPECT_TRUE(hint->isVisible());
 }
 
+// The sheet makes a fresh invitation each time the store presents it, and
+// "Not now" inside it closes it and clears the store's flag.
+TEST_F(LookDeeperViewTest, TheSheetShowsTheInvitationWhileTheStorePresentsIt) {
+    auto sheetWindow = harness.create(QStringLiteral(R"(import QtQuick
+import QtQuick.Window
+import Vantorel
+Window {
+    id: shown
+    required property QtObject store
+    visible: true
+    width: 800
+    height: 700
+    LookDeeperSheet { store: shown.store }
+})"),
+                                      {{"store", QVariant::fromValue(static_cast<QObject*>(store.get()))}});
+    ASSERT_TRUE(sheetWindow);
+    auto* shown = qobject_cast<QQuickWindow*>(sheetWindow.get());
+    ASSERT_TRUE(shown);
+    for (int presentation = 0; presentation < 2; ++presentation) {
+        SCOPED_TRACE(presentation);
+        store->setIsLookDeeperPresented(true);
+        fixtures::QmlHarness::process(100);
+        auto* notNow = fixtures::QmlHarness::shownItem(shown->contentItem(), QStringLiteral("lookDeeper.notNow"));
+        ASSERT_TRUE(notNow) << "the sheet shows no invitation";
+        fixtures::QmlHarness::click(*shown, *notNow);
+        fixtures::QmlHarness::process(100);
+        EXPECT_FALSE(store->isLookDeeperPresented());
+        EXPECT_FALSE(fixtures::QmlHarness::shownItem(shown->contentItem(), QStringLiteral("lookDeeper.notNow")));
+    }
+}
+
 }  // namespace
 }  // namespace vantorel::LookDeeper
