@@ -41,6 +41,16 @@ void QmlHarness::process(int milliseconds) {
     } while (timer.elapsed() < milliseconds);
 }
 
+bool QmlHarness::processUntil(const std::function<bool()>& done, int limitMilliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() >= limitMilliseconds) return false;
+        process(5);
+    }
+    return true;
+}
+
 QQuickItem* QmlHarness::shownItem(QQuickItem* root, const QString& name) {
     if (!root || !root->isVisible() || root->opacity() <= 0) return nullptr;
     if (root->objectName() == name && root->width() > 0) return root;

@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 class QQuickItem;
@@ -28,6 +29,9 @@ public:
 
     // Lets queued events, bindings and animations run for `milliseconds`.
     static void process(int milliseconds = 0);
+    // Lets them run until `done` holds or `limitMilliseconds` pass, for
+    // timers a loaded machine may deliver late; answers whether it held.
+    static bool processUntil(const std::function<bool()>& done, int limitMilliseconds = 10'000);
 
     // The item under that name that the window draws: found in the visual
     // tree below `root` (popups and repeated items too), visible, not

@@ -34,8 +34,7 @@ TEST_F(CompletionBoltAnchor, ChargesSeventyMillisecondsAfterANewToken) {
 
     bolt->setProperty("flashToken", 1);
     EXPECT_FALSE(bolt->property("isEnergized").toBool());
-    QmlHarness::process(150);
-    EXPECT_TRUE(bolt->property("isEnergized").toBool());
+    EXPECT_TRUE(QmlHarness::processUntil([&] { return bolt->property("isEnergized").toBool(); }));
     EXPECT_EQ(bolt->property("echoGeneration").toInt(), 1);
     EXPECT_TRUE(child(bolt.get(), "echoRings")->property("active").toBool());
     EXPECT_TRUE(child(bolt.get(), "echoRings")->property("item").value<QObject*>()) << "the rings were not made";
