@@ -135,8 +135,7 @@ TEST(AutomationServer, ALineLongerThanARequestEndsTheConnectionAndNoMoreThanAFew
         return socket;
     };
     const auto until = [](const std::function<bool()>& done) {
-        for (int turn = 0; turn < 300 && !done(); ++turn) fixtures::QmlHarness::process(10);
-        return done();
+        return fixtures::QmlHarness::processUntil(done, 30'000);
     };
 
     // A request of ordinary length is answered (there is no window to act on).

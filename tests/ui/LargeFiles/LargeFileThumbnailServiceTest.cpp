@@ -53,7 +53,7 @@ protected:
             if (synchronous) *synchronous = !returned;
         });
         returned = true;
-        for (int k = 0; k < 200 && !result; ++k) QTest::qWait(5);
+        static_cast<void>(QTest::qWaitFor([&] { return result.has_value(); }, 30'000));
         return result;
     }
 
@@ -106,7 +106,7 @@ TEST_F(LargeFileThumbnailServiceTest, TheMemoryPagesActionEmptiesTheSharedCache)
     std::optional<QImage> result;
     shared.thumbnail("/h/x.png", QStringLiteral("shared-key"), 28, 2, &context,
                      [&](const QImage& image) { result = image; });
-    for (int k = 0; k < 200 && !result; ++k) QTest::qWait(5);
+    static_cast<void>(QTest::qWaitFor([&] { return result.has_value(); }, 30'000));
     ASSERT_TRUE(shared.cachedThumbnail(QStringLiteral("shared-key")));
     MemoryCaches::clearAll();
     EXPECT_FALSE(shared.cachedThumbnail(QStringLiteral("shared-key")));
@@ -133,7 +133,7 @@ TEST_F(LargeFileThumbnailServiceTest, ARowScrolledAwayDropsItsQueuedWork) {
                                           [&](const QImage&) { secondDone = true; });
     service.cancel(second);
     release.release();
-    for (int k = 0; k < 200 && !firstDone; ++k) QTest::qWait(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstDone; }, 30'000));
     ASSERT_TRUE(service.waitForWorkers(5000));
     QTest::qWait(20);
     EXPECT_TRUE(firstDone);

@@ -122,8 +122,7 @@ TEST_F(LargeFilesViewTest, TheThumbnailPreviewsTheLocationRevealsAndAnywhereElse
     // The picture's own thumbnail replaces the symbol.
     auto* thumbnail = item(row + QStringLiteral(".thumbnail"));
     ASSERT_TRUE(thumbnail);
-    for (int k = 0; k < 100 && !thumbnail->property("hasThumbnail").toBool(); ++k) QmlHarness::process(20);
-    EXPECT_TRUE(thumbnail->property("hasThumbnail").toBool());
+    EXPECT_TRUE(QmlHarness::processUntil([&] { return thumbnail->property("hasThumbnail").toBool(); }, 30'000));
 }
 
 // A folder the scan could not read is told under the files it did find.

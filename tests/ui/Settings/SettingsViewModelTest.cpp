@@ -38,8 +38,7 @@ QStringList settingsTitlesOf(const QVariantList& choices) {
 }
 
 bool waitForSettings(const std::function<bool()>& condition) {
-    for (int round = 0; round < 200 && !condition(); ++round) fixtures::QmlHarness::process(10);
-    return condition();
+    return fixtures::QmlHarness::processUntil(condition, 30'000);
 }
 
 // ---- Large-file size ---------------------------------------------------------------

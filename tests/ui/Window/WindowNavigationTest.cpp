@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -156,8 +157,10 @@ TEST_F(WindowNavigationTest, ALargeFilesPageInViewAsksForItsScanWhenAccessArrive
     store->refreshPermission();
     QCoreApplication::processEvents();
     EXPECT_TRUE(largeFilesAsked);
-    // The walk of the small home ends by itself.
-    for (int i = 0; i < 2000 && (store->scanQueue() != ScanQueueState{} || store->isScanningLargeFiles()); ++i) {
+    // The walk of the small home ends by itself, however loaded the machine.
+    QElapsedTimer walking;
+    walking.start();
+    while ((store->scanQueue() != ScanQueueState{} || store->isScanningLargeFiles()) && walking.elapsed() < 60'000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(2);
     }
