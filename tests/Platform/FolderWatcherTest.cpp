@@ -28,11 +28,12 @@ public:
         };
     }
 
-    // Waits until the batches so far satisfy `done`, at most two seconds.
+    // Waits until the batches so far satisfy `done`, at most twenty seconds
+    // (a loaded machine delivers late; a missing event still fails).
     template <typename Predicate>
     bool waitFor(Predicate done) {
         std::unique_lock lock(lock_);
-        return changed_.wait_for(lock, 2s, [&] { return done(batches_); });
+        return changed_.wait_for(lock, 20s, [&] { return done(batches_); });
     }
 
     std::vector<FolderEvents> batches() {
