@@ -31,19 +31,6 @@ QString devKindName(DevToolsListModel::Kind kind) {
 
 }  // namespace
 
-bool DevToolsListModel::Row::sameContent(const Row& o) const {
-    return kind == o.kind && key == o.key && id == o.id && groupID == o.groupID && index == o.index &&
-           artifactIndex == o.artifactIndex && isFromLastScan == o.isFromLastScan && title == o.title &&
-           explanation == o.explanation && formattedSize == o.formattedSize && safetyLevel == o.safetyLevel &&
-           isSelected == o.isSelected && selectState == o.selectState && isMetadataPending == o.isMetadataPending &&
-           detailCaption == o.detailCaption && reinstallBadge == o.reinstallBadge &&
-           showsUncommittedChanges == o.showsUncommittedChanges && isUserOverride == o.isUserOverride &&
-           canReset == o.canReset && isEnabled == o.isEnabled && isExpanded == o.isExpanded &&
-           allowsBulkSelection == o.allowsBulkSelection && isLastInCard == o.isLastInCard && summary == o.summary &&
-           topMargin == o.topMargin && placeholderWidth == o.placeholderWidth &&
-           showsPermanentNotice == o.showsPermanentNotice && searchStatus == o.searchStatus && iconLabel == o.iconLabel;
-}
-
 DevToolsListModel::DevToolsListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int DevToolsListModel::rowCount(const QModelIndex& parent) const {
@@ -54,18 +41,20 @@ QVariant DevToolsListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     const Row& row = rows_[index.row()];
     switch (static_cast<Role>(role)) {
+    case TitleRole:
+    case ExplanationRole:
+    case FormattedSizeRole:
+    case SafetyLevelRole:
+    case DetailCaptionRole:
+    case SummaryRole:
+    case SearchStatusRole:
+    case IconSourceRole:
+    case IconLabelRole:
+        return textSource_ ? textSource_(row, static_cast<Role>(role)) : QVariant();
     case KeyRole:
         return QString::fromStdString(row.key);
     case KindRole:
         return devKindName(row.kind);
-    case TitleRole:
-        return row.title;
-    case ExplanationRole:
-        return row.explanation;
-    case FormattedSizeRole:
-        return row.formattedSize;
-    case SafetyLevelRole:
-        return row.safetyLevel;
     case IsSelectedRole:
         return row.isSelected;
     case SelectStateRole:
@@ -74,8 +63,6 @@ QVariant DevToolsListModel::data(const QModelIndex& index, int role) const {
         return row.isFromLastScan;
     case IsMetadataPendingRole:
         return row.isMetadataPending;
-    case DetailCaptionRole:
-        return row.detailCaption;
     case ReinstallBadgeRole:
         return row.reinstallBadge;
     case ShowsUncommittedChangesRole:
@@ -88,20 +75,12 @@ QVariant DevToolsListModel::data(const QModelIndex& index, int role) const {
         return row.isEnabled;
     case IsExpandedRole:
         return row.isExpanded;
-    case SummaryRole:
-        return row.summary;
     case TopMarginRole:
         return row.topMargin;
     case PlaceholderWidthRole:
         return row.placeholderWidth;
     case ShowsPermanentNoticeRole:
         return row.showsPermanentNotice;
-    case SearchStatusRole:
-        return row.searchStatus;
-    case IconSourceRole:
-        return row.iconSource;
-    case IconLabelRole:
-        return row.iconLabel;
     case NameRole:
         return QString::fromStdString(row.id);
     case SelectsBulkRole:
@@ -149,15 +128,20 @@ int DevToolsListModel::rowOf(const std::string& key) const {
     return it == rowByKey_.end() ? -1 : it->second;
 }
 
-void DevToolsListModel::apply(std::vector<Row> rows) {
-    const bool sameOrder =
-        rows.size() == rows_.size() &&
-        std::equal(rows.begin(), rows.end(), rows_.begin(), [](const Row& a, const Row& b) { return a.key == b.key; });
-    if (sameOrder) {
-        for (std::size_t k = 0; k < rows.size(); ++k) updateRow(static_cast<int>(k), std::move(rows[k]));
-        return;
+void DevToolsListModel::apply(std::vector<Row> rows, Change change) {
+    if (change != Change::reordered) {
+        const bool sameOrder =
+            rows.size() == rows_.size() && std::equal(rows.begin(), rows.end(), rows_.begin(),
+                                                      [](const Row& a, const Row& b) { return a.key == b.key; });
+        const bool applied = sameOrder || applyAsRemovalsAndInsertions(rows, change);
+        if (sameOrder)
+            for (std::size_t k = 0; k < rows.size(); ++k)
+                updateRow(static_cast<int>(k), std::move(rows[k]), change == Change::sameFindings);
+        // One signal over every row: the texts of all are made again when drawn.
+        if (applied && change == Change::findingsPublished && !rows_.empty())
+            emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
+        if (applied) return;
     }
-    if (applyAsRemovalsAndInsertions(rows)) return;
     beginResetModel();
     rows_ = std::move(rows);
     reindex();
@@ -167,7 +151,7 @@ void DevToolsListModel::apply(std::vector<Row> rows) {
 // Rows that leave are removed and rows that arrive are inserted where they
 // stand, as long as the rows that stay keep their order; a re-sort is not
 // expressed that way and resets instead.
-bool DevToolsListModel::applyAsRemovalsAndInsertions(std::vector<Row>& rows) {
+bool DevToolsListModel::applyAsRemovalsAndInsertions(std::vector<Row>& rows, Change change) {
     // Which old rows stay and which new rows were there before, through the
     // index of the old rows: no set of keys is made.
     std::vector<char> oldStays(rows_.size(), 0);
@@ -203,7 +187,7 @@ bool DevToolsListModel::applyAsRemovalsAndInsertions(std::vector<Row>& rows) {
     const int count = static_cast<int>(rows.size());
     for (int k = 0; k < count; ++k) {
         if (newWasThere[k]) {
-            updateRow(k, std::move(rows[k]));
+            updateRow(k, std::move(rows[k]), change == Change::sameFindings);
             continue;
         }
         int last = k;
@@ -218,8 +202,8 @@ bool DevToolsListModel::applyAsRemovalsAndInsertions(std::vector<Row>& rows) {
     return true;
 }
 
-void DevToolsListModel::updateRow(int k, Row row) {
-    const bool changed = !row.sameContent(rows_[k]);
+void DevToolsListModel::updateRow(int k, Row row, bool notify) {
+    const bool changed = notify && !row.sameContent(rows_[k]);
     rows_[k] = std::move(row);
     if (changed) emit dataChanged(index(k), index(k));
 }
