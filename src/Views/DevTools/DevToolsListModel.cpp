@@ -124,8 +124,11 @@ QHash<int, QByteArray> DevToolsListModel::roleNames() const {
 }
 
 int DevToolsListModel::rowOf(const std::string& key) const {
-    const auto it = rowByKey_.find(key);
-    return it == rowByKey_.end() ? -1 : it->second;
+    const auto hash = std::hash<std::string_view>{}(key);
+    auto it = std::ranges::lower_bound(rowByKey_, std::pair(hash, 0));
+    for (; it != rowByKey_.end() && it->first == hash; ++it)
+        if (rows_[it->second].key == key) return it->second;
+    return -1;
 }
 
 void DevToolsListModel::apply(std::vector<Row> rows, Change change) {
@@ -157,8 +160,8 @@ bool DevToolsListModel::applyAsRemovalsAndInsertions(std::vector<Row>& rows, Cha
     std::vector<char> oldStays(rows_.size(), 0);
     std::vector<char> newWasThere(rows.size(), 0);
     for (std::size_t k = 0; k < rows.size(); ++k)
-        if (const auto it = rowByKey_.find(rows[k].key); it != rowByKey_.end()) {
-            oldStays[it->second] = 1;
+        if (const int at = rowOf(rows[k].key); at >= 0) {
+            oldStays[at] = 1;
             newWasThere[k] = 1;
         }
     std::vector<int> staying;
@@ -213,26 +216,24 @@ void DevToolsListModel::insertRowsAt(int at, std::vector<Row> rows) {
     const int count = static_cast<int>(rows.size());
     beginInsertRows({}, at, at + count - 1);
     rows_.insert(rows_.begin() + at, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-    for (auto& [key, row] : rowByKey_)
-        if (row >= at) row += count;
-    for (int k = at; k < at + count; ++k) rowByKey_.emplace(rows_[k].key, k);
+    reindex();
     endInsertRows();
 }
 
 void DevToolsListModel::removeRowsAt(int first, int count) {
     if (count <= 0 || first < 0 || first + count > static_cast<int>(rows_.size())) return;
     beginRemoveRows({}, first, first + count - 1);
-    for (int k = first; k < first + count; ++k) rowByKey_.erase(rows_[k].key);
     rows_.erase(rows_.begin() + first, rows_.begin() + first + count);
-    for (auto& [key, row] : rowByKey_)
-        if (row >= first + count) row -= count;
+    reindex();
     endRemoveRows();
 }
 
 void DevToolsListModel::reindex() {
     rowByKey_.clear();
     rowByKey_.reserve(rows_.size());
-    for (int k = 0; k < static_cast<int>(rows_.size()); ++k) rowByKey_.emplace(rows_[k].key, k);
+    for (int k = 0; k < static_cast<int>(rows_.size()); ++k)
+        rowByKey_.emplace_back(std::hash<std::string_view>{}(rows_[k].key), k);
+    std::ranges::sort(rowByKey_);
 }
 
 }  // namespace vantorel::DevTools

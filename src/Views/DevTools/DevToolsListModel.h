@@ -145,7 +145,8 @@ private:
     bool applyAsRemovalsAndInsertions(std::vector<Row>& rows, Change change);
 
     std::vector<Row> rows_;
-    std::unordered_map<std::string, int> rowByKey_;
+    // (hash of the key, row), sorted: one list made in a pass, no key copied.
+    std::vector<std::pair<std::size_t, int>> rowByKey_;
     TextSource textSource_;
 };
 

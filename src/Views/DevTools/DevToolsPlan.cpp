@@ -152,9 +152,10 @@ struct DevPlanBuilder {
     }
 
     // The live groups' roots (a group's id is its root's text), viewed in
-    // place and made once per plan.
+    // place and made once per plan, unless the caller keeps them.
     std::optional<std::unordered_set<std::string_view>> liveRootSet = std::nullopt;
     const std::unordered_set<std::string_view>& liveRoots() {
+        if (in.liveRoots) return *in.liveRoots;
         if (!liveRootSet) {
             auto& roots = liveRootSet.emplace();
             roots.reserve(in.groups.size());

@@ -9,6 +9,8 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "Models/DeveloperFindings.h"
@@ -171,6 +173,9 @@ struct PlanInputs {
     // select-all entries, which are then left out: their holder keeps them.
     const DevToolsPlan* previousOfSameLists = nullptr;
     bool keepsSelectAll = false;
+    // The roots of `groups`, when the caller keeps them from one plan to the
+    // next; else they are gathered for this plan.
+    const std::unordered_set<std::string_view>* liveRoots = nullptr;
 };
 
 DevToolsPlan makePlan(const PlanInputs& inputs);

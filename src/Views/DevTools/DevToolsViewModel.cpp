@@ -133,6 +133,7 @@ void DevToolsViewModel::setStore(KestroStore* store) {
     liveToolIcons_.clear();
     savedToolIcons_.clear();
     liveArtifactsByID_.reset();
+    liveRoots_.reset();
     planMatchesLists_ = false;
     if (store_) {
         auto rebuildOn = [&](auto* sender, auto signal) {
@@ -146,6 +147,7 @@ void DevToolsViewModel::setStore(KestroStore* store) {
         connections_.push_back(connect(s, &KestroStore::projectGroupsChanged, this, [this] {
             liveLooks_.byIndex.clear();
             liveArtifactsByID_.reset();
+            liveRoots_.reset();
             rebuild(RebuildCause::listsPublished);
         }));
         connections_.push_back(connect(s, &KestroStore::devToolsChanged, this, [this] {
@@ -249,6 +251,17 @@ void DevToolsViewModel::rebuild(RebuildCause cause) {
         };
     // Chips count the lists alone; a new sort changes no select-all entry
     // either (the select-all follows each tick as it happens).
+    if (store_ && !store_->lastScanRows().projectGroups.empty()) {
+        const auto& groups = store_->projectGroups();
+        if (!liveRoots_ || liveRoots_->groups != groups.data() || liveRoots_->groupCount != groups.size()) {
+            auto& made = liveRoots_.emplace();
+            made.groups = groups.data();
+            made.groupCount = groups.size();
+            made.roots.reserve(groups.size());
+            for (const auto& group : groups) made.roots.insert(group.rootPath.native());
+        }
+        inputs.liveRoots = &liveRoots_->roots;
+    }
     const bool sameLists = store_ && planMatchesLists_ && cause != RebuildCause::listsPublished;
     if (sameLists) inputs.previousOfSameLists = &plan_;
     inputs.keepsSelectAll = sameLists && cause == RebuildCause::sortChanged && inputs.filter == planFilter_;
@@ -387,9 +400,9 @@ std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows() const {
 void DevToolsViewModel::appendCardRows(std::vector<DevRow>& rows, int cardIndex) const {
     const auto& card = plan_.projects[cardIndex];
     const auto& list = card.key.isFromLastScan ? store_->lastScanRows().projectGroups : store_->projectGroups();
-    if (card.key.index < 0 || card.key.index >= static_cast<int>(list.size()) ||
-        list[card.key.index].rootPath.native() != card.key.id)
-        return;
+    // The plan was made from these lists; each value the row draws checks
+    // its group again when it is drawn.
+    if (card.key.index < 0 || card.key.index >= static_cast<int>(list.size())) return;
     const auto& group = list[card.key.index];
     auto row = devRow(DevKind::projectCard, "project:" + card.key.id, card.key.id, card.key.id, card.key.index, -1,
                       card.key.isFromLastScan);
@@ -409,6 +422,7 @@ void DevToolsViewModel::appendCardRows(std::vector<DevRow>& rows, int cardIndex)
     const auto& selection = store_->scanSelection();
     const auto& overrides = store_->userOverridePaths();
     for (const int k : card.visibleArtifactIndices) {
+        if (k >= static_cast<int>(group.artifacts.size())) break;
         const auto& artifact = group.artifacts[k];
         auto line = devRow(DevKind::artifactRow, "artifact:" + card.key.id + "|" + artifact.id(), artifact.id(),
                            card.key.id, card.key.index, k, false);

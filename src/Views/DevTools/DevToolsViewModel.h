@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "DevToolsListModel.h"
 #include "DevToolsPlan.h"
@@ -21,6 +22,13 @@ struct DevArtifactPlaces {
     const ProjectGroup* groups = nullptr;
     std::size_t groupCount = 0;
     std::unordered_multimap<std::string_view, std::pair<int, int>> byID;
+};
+
+// The roots of a list of project groups, viewing the list's paths.
+struct DevLiveRoots {
+    const ProjectGroup* groups = nullptr;
+    std::size_t groupCount = 0;
+    std::unordered_set<std::string_view> roots;
 };
 
 // The developer tools tab: the plan over the store's live and saved
@@ -194,6 +202,8 @@ private:
     mutable std::vector<QVariant> liveToolIcons_;
     mutable std::vector<QVariant> savedToolIcons_;
     mutable std::optional<ArtifactPlaces> liveArtifactsByID_;
+    // Made again whenever the store holds another list of groups.
+    std::optional<DevLiveRoots> liveRoots_;
     KestroStore::ScanPhase lastPhase_ = KestroStore::ScanPhase::idle;
     // Whether plan_ was made from the store's current lists, so what depends
     // on them alone can be taken from it.
