@@ -234,6 +234,17 @@ int main(int argc, char** argv) {
         }
         figures.push_back(devBenchFigure("publish again, " + std::string(SortOptions::rawValue(sort)), times));
     }
+    // The store's own share of a publication: the same, with no screen
+    // listening. Printed beside the figures, not a change of the screen.
+    std::vector<double> storeAlone;
+    model.setStore(nullptr);
+    for (int run = 0; run < runsPerChange; ++run) {
+        auto enriched = scan.groups;
+        for (std::size_t g = run % 7; g < enriched.size(); g += 7)
+            enriched[g].artifacts[0].gitStatus = run % 2 ? GitWorktreeStatus::dirty : GitWorktreeStatus::clean;
+        storeAlone.push_back(devBenchTimed([&] { store.setProjectGroups(std::move(enriched)); }));
+    }
+    model.setStore(&store);
 
     // One card ticked, and one card expanded then collapsed, under All, Largest.
     model.selectSort("sizeDesc");
@@ -307,6 +318,8 @@ int main(int argc, char** argv) {
         }
     }
     const double ratio = allLargest / sortMs;
+    std::printf("publish again, no screen: the store alone median %.2f ms, longest %.2f ms\n", median(storeAlone),
+                *std::max_element(storeAlone.begin(), storeAlone.end()));
     std::printf("%zu live cards, %zu rows in the list model\n", model.plan().projects.size(),
                 static_cast<std::size_t>(model.rows()->rowCount()));
     std::printf(

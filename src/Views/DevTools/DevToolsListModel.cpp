@@ -31,19 +31,6 @@ QString devKindName(DevToolsListModel::Kind kind) {
 
 }  // namespace
 
-bool DevToolsListModel::Row::sameContent(const Row& o) const {
-    return kind == o.kind && key == o.key && id == o.id && groupID == o.groupID && index == o.index &&
-           artifactIndex == o.artifactIndex && isFromLastScan == o.isFromLastScan && title == o.title &&
-           explanation == o.explanation && formattedSize == o.formattedSize && safetyLevel == o.safetyLevel &&
-           isSelected == o.isSelected && selectState == o.selectState && isMetadataPending == o.isMetadataPending &&
-           detailCaption == o.detailCaption && reinstallBadge == o.reinstallBadge &&
-           showsUncommittedChanges == o.showsUncommittedChanges && isUserOverride == o.isUserOverride &&
-           canReset == o.canReset && isEnabled == o.isEnabled && isExpanded == o.isExpanded &&
-           allowsBulkSelection == o.allowsBulkSelection && isLastInCard == o.isLastInCard && summary == o.summary &&
-           topMargin == o.topMargin && placeholderWidth == o.placeholderWidth &&
-           showsPermanentNotice == o.showsPermanentNotice && searchStatus == o.searchStatus && iconLabel == o.iconLabel;
-}
-
 DevToolsListModel::DevToolsListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int DevToolsListModel::rowCount(const QModelIndex& parent) const {
@@ -54,18 +41,20 @@ QVariant DevToolsListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     const Row& row = rows_[index.row()];
     switch (static_cast<Role>(role)) {
+    case TitleRole:
+    case ExplanationRole:
+    case FormattedSizeRole:
+    case SafetyLevelRole:
+    case DetailCaptionRole:
+    case SummaryRole:
+    case SearchStatusRole:
+    case IconSourceRole:
+    case IconLabelRole:
+        return textSource_ ? textSource_(row, static_cast<Role>(role)) : QVariant();
     case KeyRole:
         return QString::fromStdString(row.key);
     case KindRole:
         return devKindName(row.kind);
-    case TitleRole:
-        return row.title;
-    case ExplanationRole:
-        return row.explanation;
-    case FormattedSizeRole:
-        return row.formattedSize;
-    case SafetyLevelRole:
-        return row.safetyLevel;
     case IsSelectedRole:
         return row.isSelected;
     case SelectStateRole:
@@ -74,8 +63,6 @@ QVariant DevToolsListModel::data(const QModelIndex& index, int role) const {
         return row.isFromLastScan;
     case IsMetadataPendingRole:
         return row.isMetadataPending;
-    case DetailCaptionRole:
-        return row.detailCaption;
     case ReinstallBadgeRole:
         return row.reinstallBadge;
     case ShowsUncommittedChangesRole:
@@ -88,20 +75,12 @@ QVariant DevToolsListModel::data(const QModelIndex& index, int role) const {
         return row.isEnabled;
     case IsExpandedRole:
         return row.isExpanded;
-    case SummaryRole:
-        return row.summary;
     case TopMarginRole:
         return row.topMargin;
     case PlaceholderWidthRole:
         return row.placeholderWidth;
     case ShowsPermanentNoticeRole:
         return row.showsPermanentNotice;
-    case SearchStatusRole:
-        return row.searchStatus;
-    case IconSourceRole:
-        return row.iconSource;
-    case IconLabelRole:
-        return row.iconLabel;
     case NameRole:
         return QString::fromStdString(row.id);
     case SelectsBulkRole:
@@ -145,19 +124,27 @@ QHash<int, QByteArray> DevToolsListModel::roleNames() const {
 }
 
 int DevToolsListModel::rowOf(const std::string& key) const {
-    const auto it = rowByKey_.find(key);
-    return it == rowByKey_.end() ? -1 : it->second;
+    const auto hash = std::hash<std::string_view>{}(key);
+    auto it = std::ranges::lower_bound(rowByKey_, std::pair(hash, 0));
+    for (; it != rowByKey_.end() && it->first == hash; ++it)
+        if (rows_[it->second].key == key) return it->second;
+    return -1;
 }
 
-void DevToolsListModel::apply(std::vector<Row> rows) {
-    const bool sameOrder =
-        rows.size() == rows_.size() &&
-        std::equal(rows.begin(), rows.end(), rows_.begin(), [](const Row& a, const Row& b) { return a.key == b.key; });
-    if (sameOrder) {
-        for (std::size_t k = 0; k < rows.size(); ++k) updateRow(static_cast<int>(k), std::move(rows[k]));
-        return;
+void DevToolsListModel::apply(std::vector<Row> rows, Change change) {
+    if (change != Change::reordered) {
+        const bool sameOrder =
+            rows.size() == rows_.size() && std::equal(rows.begin(), rows.end(), rows_.begin(),
+                                                      [](const Row& a, const Row& b) { return a.key == b.key; });
+        const bool applied = sameOrder || applyAsRemovalsAndInsertions(rows, change);
+        if (sameOrder)
+            for (std::size_t k = 0; k < rows.size(); ++k)
+                updateRow(static_cast<int>(k), std::move(rows[k]), change == Change::sameFindings);
+        // One signal over every row: the texts of all are made again when drawn.
+        if (applied && change == Change::findingsPublished && !rows_.empty())
+            emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
+        if (applied) return;
     }
-    if (applyAsRemovalsAndInsertions(rows)) return;
     beginResetModel();
     rows_ = std::move(rows);
     reindex();
@@ -167,14 +154,14 @@ void DevToolsListModel::apply(std::vector<Row> rows) {
 // Rows that leave are removed and rows that arrive are inserted where they
 // stand, as long as the rows that stay keep their order; a re-sort is not
 // expressed that way and resets instead.
-bool DevToolsListModel::applyAsRemovalsAndInsertions(std::vector<Row>& rows) {
+bool DevToolsListModel::applyAsRemovalsAndInsertions(std::vector<Row>& rows, Change change) {
     // Which old rows stay and which new rows were there before, through the
     // index of the old rows: no set of keys is made.
     std::vector<char> oldStays(rows_.size(), 0);
     std::vector<char> newWasThere(rows.size(), 0);
     for (std::size_t k = 0; k < rows.size(); ++k)
-        if (const auto it = rowByKey_.find(rows[k].key); it != rowByKey_.end()) {
-            oldStays[it->second] = 1;
+        if (const int at = rowOf(rows[k].key); at >= 0) {
+            oldStays[at] = 1;
             newWasThere[k] = 1;
         }
     std::vector<int> staying;
@@ -203,7 +190,7 @@ bool DevToolsListModel::applyAsRemovalsAndInsertions(std::vector<Row>& rows) {
     const int count = static_cast<int>(rows.size());
     for (int k = 0; k < count; ++k) {
         if (newWasThere[k]) {
-            updateRow(k, std::move(rows[k]));
+            updateRow(k, std::move(rows[k]), change == Change::sameFindings);
             continue;
         }
         int last = k;
@@ -218,8 +205,8 @@ bool DevToolsListModel::applyAsRemovalsAndInsertions(std::vector<Row>& rows) {
     return true;
 }
 
-void DevToolsListModel::updateRow(int k, Row row) {
-    const bool changed = !row.sameContent(rows_[k]);
+void DevToolsListModel::updateRow(int k, Row row, bool notify) {
+    const bool changed = notify && !row.sameContent(rows_[k]);
     rows_[k] = std::move(row);
     if (changed) emit dataChanged(index(k), index(k));
 }
@@ -229,26 +216,24 @@ void DevToolsListModel::insertRowsAt(int at, std::vector<Row> rows) {
     const int count = static_cast<int>(rows.size());
     beginInsertRows({}, at, at + count - 1);
     rows_.insert(rows_.begin() + at, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-    for (auto& [key, row] : rowByKey_)
-        if (row >= at) row += count;
-    for (int k = at; k < at + count; ++k) rowByKey_.emplace(rows_[k].key, k);
+    reindex();
     endInsertRows();
 }
 
 void DevToolsListModel::removeRowsAt(int first, int count) {
     if (count <= 0 || first < 0 || first + count > static_cast<int>(rows_.size())) return;
     beginRemoveRows({}, first, first + count - 1);
-    for (int k = first; k < first + count; ++k) rowByKey_.erase(rows_[k].key);
     rows_.erase(rows_.begin() + first, rows_.begin() + first + count);
-    for (auto& [key, row] : rowByKey_)
-        if (row >= first + count) row -= count;
+    reindex();
     endRemoveRows();
 }
 
 void DevToolsListModel::reindex() {
     rowByKey_.clear();
     rowByKey_.reserve(rows_.size());
-    for (int k = 0; k < static_cast<int>(rows_.size()); ++k) rowByKey_.emplace(rows_[k].key, k);
+    for (int k = 0; k < static_cast<int>(rows_.size()); ++k)
+        rowByKey_.emplace_back(std::hash<std::string_view>{}(rows_[k].key), k);
+    std::ranges::sort(rowByKey_);
 }
 
 }  // namespace vantorel::DevTools

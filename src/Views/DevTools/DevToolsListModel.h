@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -63,6 +64,9 @@ public:
     };
     Q_ENUM(Role)
 
+    // A row is a compact record: what it stands for and the state its
+    // boxes and markers show. Its texts and icon are made when it is drawn,
+    // by the text source, from the finding the record names.
     struct Row {
         Kind kind = Kind::bottomSpacer;
         // Unique in the list; what the rows are matched by between updates.
@@ -74,15 +78,18 @@ public:
         int index = -1;
         int artifactIndex = -1;
         bool isFromLastScan = false;
+        // A project card's place in the plan.
+        int card = -1;
 
-        QString title;
-        QString explanation;
-        QString formattedSize;
-        QString safetyLevel = QStringLiteral("unknown");
+        // What the texts are made from, beyond the finding itself: a change
+        // of one of these changes what the row draws.
+        int64_t bytes = 0;
+        int level = 0;
+        std::size_t textStamp = 0;
+
         bool isSelected = false;
         int selectState = 0;  // none, mixed, all
         bool isMetadataPending = false;
-        QString detailCaption;
         int reinstallBadge = 0;
         bool showsUncommittedChanges = false;
         bool isUserOverride = false;
@@ -92,16 +99,26 @@ public:
         bool allowsBulkSelection = true;
         // The last artefact row of an expanded card closes the card.
         bool isLastInCard = false;
-        QString summary;
         int topMargin = 16;
         int placeholderWidth = 0;
         bool showsPermanentNotice = false;
-        QString searchStatus;
-        QString iconLabel;
-        // Not compared: the id and the values above say when it changed.
-        QVariant iconSource;
 
-        bool sameContent(const Row& other) const;
+        bool operator==(const Row&) const = default;
+        bool sameContent(const Row& other) const { return *this == other; }
+    };
+
+    // The value of a text or icon role of a row, made when asked.
+    using TextSource = std::function<QVariant(const Row& row, Role role)>;
+
+    // How a new set of rows relates to the shown one.
+    enum class Change {
+        // The findings are the same: rows whose record differs change.
+        sameFindings,
+        // The store published a list again: every row that stays may draw
+        // other texts, so all of them change.
+        findingsPublished,
+        // Another order: the rows are shown again from scratch.
+        reordered,
     };
 
     explicit DevToolsListModel(QObject* parent = nullptr);
@@ -113,9 +130,11 @@ public:
     const std::vector<Row>& rows() const { return rows_; }
     // The row of a key, or -1.
     int rowOf(const std::string& key) const;
-    void apply(std::vector<Row> rows);
-    // Row `k` takes `row`'s values; dataChanged only when they differ.
-    void updateRow(int k, Row row);
+    void setTextSource(TextSource source) { textSource_ = std::move(source); }
+    void apply(std::vector<Row> rows, Change change = Change::sameFindings);
+    // Row `k` takes `row`'s values; dataChanged only when they differ (and
+    // `notify`: the caller may say so once for many rows).
+    void updateRow(int k, Row row, bool notify = true);
     // Rows put in before row `at`, or `count` rows taken out from `first`:
     // what opening and closing a card does, without making the list again.
     void insertRowsAt(int at, std::vector<Row> rows);
@@ -123,10 +142,12 @@ public:
 
 private:
     void reindex();
-    bool applyAsRemovalsAndInsertions(std::vector<Row>& rows);
+    bool applyAsRemovalsAndInsertions(std::vector<Row>& rows, Change change);
 
     std::vector<Row> rows_;
-    std::unordered_map<std::string, int> rowByKey_;
+    // (hash of the key, row), sorted: one list made in a pass, no key copied.
+    std::vector<std::pair<std::size_t, int>> rowByKey_;
+    TextSource textSource_;
 };
 
 }  // namespace vantorel::DevTools

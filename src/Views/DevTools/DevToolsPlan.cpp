@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "Utilities/ByteCount.h"
 #include "Utilities/Localization.h"
 #include "Utilities/StandardizedPath.h"
 #include "Views/Kit/NameCollationKeys.h"
@@ -23,41 +24,12 @@ struct DevSortKeys {
     std::string_view name;
 };
 
-// One stable sort of `items` by `sort`; `keysOf(item)` gives its keys. Names
-// compare through collation keys made once per distinct text, after case
-// folding, so letter case never decides and a re-sort makes no key again.
-template <typename T, typename KeysOf>
-void devStableSort(std::vector<T>& items, SortOption sort, KeysOf keysOf) {
-    if (items.size() < 2) return;
-    // A card's few artefacts: sorted in place, keys taken as compared.
-    if (items.size() <= 8) {
-        auto& names = kit::NameCollationKeys::forThisThread<true, true>();
-        if (sort == SortOption::nameAZ) names.trim();
-        const auto before = [&](const T& a, const T& b) {
-            const DevSortKeys x = keysOf(a);
-            const DevSortKeys y = keysOf(b);
-            switch (sort) {
-            case SortOption::sizeDesc:
-                return x.size > y.size;
-            case SortOption::sizeAsc:
-                return x.size < y.size;
-            case SortOption::dateNewest:
-                return x.date > y.date;
-            case SortOption::dateOldest:
-                return x.date < y.date;
-            case SortOption::nameAZ:
-                return names.of(x.name).compare(names.of(y.name)) < 0;
-            }
-            return false;
-        };
-        for (std::size_t k = 1; k < items.size(); ++k)
-            for (std::size_t j = k; j > 0 && before(items[j], items[j - 1]); --j) std::swap(items[j], items[j - 1]);
-        return;
-    }
-    std::vector<DevSortKeys> keys;
-    keys.reserve(items.size());
-    for (const auto& item : items) keys.push_back(keysOf(item));
-    std::vector<std::size_t> order(items.size());
+// The order `sort` puts things in, given each one's keys: positions into
+// `keys`, stably sorted. Names compare through collation keys made once per
+// distinct text, after case folding, so letter case never decides and a
+// re-sort makes no key again.
+std::vector<std::size_t> devSortedOrder(const std::vector<DevSortKeys>& keys, SortOption sort) {
+    std::vector<std::size_t> order(keys.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     switch (sort) {
     case SortOption::sizeDesc:
@@ -82,10 +54,57 @@ void devStableSort(std::vector<T>& items, SortOption sort, KeysOf keysOf) {
         break;
     }
     }
+    return order;
+}
+
+// `items` put in `order` (positions into it), moved, not copied.
+template <typename T>
+void devPermute(std::vector<T>& items, const std::vector<std::size_t>& order) {
     std::vector<T> sorted;
     sorted.reserve(items.size());
     for (const auto k : order) sorted.push_back(std::move(items[k]));
     items = std::move(sorted);
+}
+
+// One stable sort of `items` by `sort`; `keysOf(item)` gives its keys.
+template <typename Items, typename KeysOf>
+void devStableSort(Items& items, SortOption sort, KeysOf keysOf) {
+    if (items.size() < 2) return;
+    // A card's few artefacts: sorted in place, keys taken as compared.
+    if (items.size() <= 8) {
+        auto& names = kit::NameCollationKeys::forThisThread<true, true>();
+        if (sort == SortOption::nameAZ) names.trim();
+        const auto before = [&](const auto& a, const auto& b) {
+            const DevSortKeys x = keysOf(a);
+            const DevSortKeys y = keysOf(b);
+            switch (sort) {
+            case SortOption::sizeDesc:
+                return x.size > y.size;
+            case SortOption::sizeAsc:
+                return x.size < y.size;
+            case SortOption::dateNewest:
+                return x.date > y.date;
+            case SortOption::dateOldest:
+                return x.date < y.date;
+            case SortOption::nameAZ:
+                return names.of(x.name).compare(names.of(y.name)) < 0;
+            }
+            return false;
+        };
+        for (std::size_t k = 1; k < items.size(); ++k)
+            for (std::size_t j = k; j > 0 && before(items[j], items[j - 1]); --j) std::swap(items[j], items[j - 1]);
+        return;
+    }
+    std::vector<DevSortKeys> keys;
+    keys.reserve(items.size());
+    for (const auto& item : items) keys.push_back(keysOf(item));
+    const auto order = devSortedOrder(keys, sort);
+    if constexpr (requires { items.reserve(0); }) {
+        devPermute(items, order);
+    } else {
+        std::vector<std::remove_cvref_t<decltype(items[0])>> taken(items.begin(), items.end());
+        for (std::size_t k = 0; k < order.size(); ++k) items[k] = taken[order[k]];
+    }
 }
 
 std::string_view devHeadline(const SafetyInfo& info) {
@@ -102,13 +121,13 @@ Date devGroupModified(const ProjectGroup& group) {
     return latest;
 }
 
-SafetyLevel devCardLevel(const ProjectGroup& group, const std::vector<int>& shown) {
+SafetyLevel devCardLevel(const ProjectGroup& group, const ArtifactIndices& shown) {
     for (const int k : shown)
         if (group.artifacts[k].safetyInfo.level == SafetyLevel::medium) return SafetyLevel::medium;
     return SafetyLevel::safe;
 }
 
-int64_t devBytesOf(const ProjectGroup& group, const std::vector<int>& shown) {
+int64_t devBytesOf(const ProjectGroup& group, const ArtifactIndices& shown) {
     int64_t total = 0;
     for (const int k : shown) total += group.artifacts[k].sizeBytes;
     return total;
@@ -131,15 +150,12 @@ struct DevPlanBuilder {
     bool showsTool(const DevTool& tool) const {
         return tool.isDetected && devMatches(in.filter, tool.safetyInfo) && !removed(tool.standardizedPaths);
     }
-    bool showsArtifact(const ProjectCacheArtifact& artifact) const {
-        return devMatches(in.filter, artifact.safetyInfo) &&
-               !(in.isRemovedBySafeCleanup && removed({standardizedPath(artifact.path)}));
-    }
 
     // The live groups' roots (a group's id is its root's text), viewed in
-    // place and made once per plan.
+    // place and made once per plan, unless the caller keeps them.
     std::optional<std::unordered_set<std::string_view>> liveRootSet = std::nullopt;
     const std::unordered_set<std::string_view>& liveRoots() {
+        if (in.liveRoots) return *in.liveRoots;
         if (!liveRootSet) {
             auto& roots = liveRootSet.emplace();
             roots.reserve(in.groups.size());
@@ -216,33 +232,71 @@ struct DevPlanBuilder {
         plan.runtimeSectionVisible = !plan.runtimes.empty();
     }
 
-    std::vector<int> sortedShownArtifacts(const ProjectGroup& group) const {
-        std::vector<int> shown;
-        for (int k = 0; k < static_cast<int>(group.artifacts.size()); ++k)
-            if (showsArtifact(group.artifacts[k])) shown.push_back(k);
-        devStableSort(shown, in.sort, [&](int k) {
-            const auto& artifact = group.artifacts[k];
-            return DevSortKeys{artifact.sizeBytes, artifact.lastModified, devHeadline(artifact.safetyInfo)};
-        });
-        return shown;
+    bool makesSelectAll() const { return !in.keepsSelectAll || !in.previousOfSameLists; }
+    bool countsChips() const { return !in.previousOfSameLists; }
+
+    // The live groups in one pass, each group's artefacts read once: its
+    // card, its select-all entries (which follow the tools' and precede the
+    // devices') and its chip counts.
+    void buildLiveProjects(std::vector<DevSortKeys>& cardKeys) {
+        const auto& live = in.groups;
+        const bool entriesToo = makesSelectAll();
+        const bool chipsToo = countsChips();
+        auto& entries = plan.selectAllEntries;
+        if (entriesToo) {
+            plan.firstEntryOfLiveGroup.assign(live.size(), -1);
+            std::size_t count = entries.size() + in.simulators.size() + in.runtimes.size();
+            for (const auto& group : live) count += group.artifacts.size();
+            entries.reserve(count);
+        }
+        for (int g = 0; g < static_cast<int>(live.size()); ++g) {
+            const auto& group = live[g];
+            const auto& artifacts = group.artifacts;
+            ProjectCard card;
+            int64_t total = 0;
+            Date newest = distantPast();
+            for (int k = 0; k < static_cast<int>(artifacts.size()); ++k) {
+                const auto& artifact = artifacts[k];
+                total = ByteCount::sum(total, artifact.sizeBytes);
+                newest = std::max(newest, artifact.lastModified);
+                if (chipsToo) devCountChips(artifact.safetyInfo, plan.chipCounts);
+                if (!devMatches(in.filter, artifact.safetyInfo)) continue;
+                card.eligibleArtifactIndices.push_back(k);
+                if (in.isRemovedBySafeCleanup && removed({standardizedPath(artifact.path)})) continue;
+                card.visibleArtifactIndices.push_back(k);
+            }
+            if (card.visibleArtifactIndices.empty()) continue;
+            card.key = {group.id(), g, false};
+            if (entriesToo) {
+                plan.firstEntryOfLiveGroup[g] = static_cast<int>(entries.size());
+                for (const int k : card.visibleArtifactIndices) {
+                    const auto& artifact = artifacts[k];
+                    const auto& artifactID = artifact.path.native();
+                    entries.push_back({{SelectAllKey::Kind::artifact, card.key.id, artifactID},
+                                       artifact.safetyInfo.level == SafetyLevel::safe,
+                                       selected.artifactIDs.contains(artifactID),
+                                       artifact.sizeBytes});
+                }
+            }
+            devStableSort(card.visibleArtifactIndices, in.sort, [&](int k) {
+                const auto& artifact = artifacts[k];
+                return DevSortKeys{artifact.sizeBytes, artifact.lastModified, devHeadline(artifact.safetyInfo)};
+            });
+            card.visibleBytes = devBytesOf(group, card.visibleArtifactIndices);
+            card.level = devCardLevel(group, card.visibleArtifactIndices);
+            card.boxState = cardBoxState(card, artifacts, selected.artifactIDs);
+            cardKeys.push_back({total, newest, group.displayName});
+            plan.projects.push_back(std::move(card));
+        }
+        if (!entriesToo) plan.firstEntryOfLiveGroup = in.previousOfSameLists->firstEntryOfLiveGroup;
     }
 
     void buildProjects() {
         const auto& live = in.groups;
-        for (int g = 0; g < static_cast<int>(live.size()); ++g) {
-            const auto& group = live[g];
-            ProjectCard card;
-            card.visibleArtifactIndices = sortedShownArtifacts(group);
-            if (card.visibleArtifactIndices.empty()) continue;
-            card.key = {group.id(), g, false};
-            card.visibleBytes = devBytesOf(group, card.visibleArtifactIndices);
-            card.level = devCardLevel(group, card.visibleArtifactIndices);
-            card.summary = projectSummary(group, card.visibleArtifactIndices);
-            for (int k = 0; k < static_cast<int>(group.artifacts.size()); ++k)
-                if (devMatches(in.filter, group.artifacts[k].safetyInfo)) card.eligibleArtifactIndices.push_back(k);
-            card.boxState = cardBoxState(card, group.artifacts, selected.artifactIDs);
-            plan.projects.push_back(std::move(card));
-        }
+        std::vector<DevSortKeys> cardKeys;
+        cardKeys.reserve(live.size() + in.saved.projectGroups.size());
+        plan.projects.reserve(live.size() + in.saved.projectGroups.size());
+        buildLiveProjects(cardKeys);
         const auto& saved = in.saved.projectGroups;
         if (!saved.empty()) {
             const auto& roots = liveRoots();
@@ -256,14 +310,11 @@ struct DevPlanBuilder {
                 card.key = {group.id(), g, true};
                 card.visibleBytes = devBytesOf(group, card.visibleArtifactIndices);
                 card.level = devCardLevel(group, card.visibleArtifactIndices);
-                card.summary = projectSummary(group, card.visibleArtifactIndices);
+                cardKeys.push_back({group.totalBytes(), devGroupModified(group), group.displayName});
                 plan.projects.push_back(std::move(card));
             }
         }
-        devStableSort(plan.projects, in.sort, [&](const ProjectCard& card) {
-            const auto& group = card.key.isFromLastScan ? saved[card.key.index] : live[card.key.index];
-            return DevSortKeys{group.totalBytes(), devGroupModified(group), group.displayName};
-        });
+        if (plan.projects.size() > 1) devPermute(plan.projects, devSortedOrder(cardKeys, in.sort));
         plan.cardOfLiveGroup.assign(live.size(), -1);
         for (int c = 0; c < static_cast<int>(plan.projects.size()); ++c)
             if (!plan.projects[c].key.isFromLastScan) plan.cardOfLiveGroup[plan.projects[c].key.index] = c;
@@ -278,30 +329,20 @@ struct DevPlanBuilder {
         if (in.isScanningProjects) plan.projectSearchFound = liveCards;
     }
 
-    void buildSelectAll() {
-        auto& entries = plan.selectAllEntries;
+    void buildToolEntries() {
+        if (!makesSelectAll()) return;
         for (const int k : plan.filteredToolIndices) {
             const auto& tool = in.tools[k];
-            entries.push_back({{SelectAllKey::Kind::tool, tool.id, {}},
-                               tool.safetyInfo.level == SafetyLevel::safe,
-                               selected.devToolIDs.contains(tool.id),
-                               tool.sizeBytes});
+            plan.selectAllEntries.push_back({{SelectAllKey::Kind::tool, tool.id, {}},
+                                             tool.safetyInfo.level == SafetyLevel::safe,
+                                             selected.devToolIDs.contains(tool.id),
+                                             tool.sizeBytes});
         }
-        plan.firstEntryOfLiveGroup.assign(in.groups.size(), -1);
-        for (std::size_t g = 0; g < in.groups.size(); ++g) {
-            const auto& group = in.groups[g];
-            const auto groupID = group.id();
-            for (const auto& artifact : group.artifacts) {
-                if (!showsArtifact(artifact)) continue;
-                if (plan.firstEntryOfLiveGroup[g] < 0) plan.firstEntryOfLiveGroup[g] = static_cast<int>(entries.size());
-                const auto& artifactID = artifact.path.native();
-                const bool isSelected = selected.artifactIDs.contains(artifactID);
-                entries.push_back({{SelectAllKey::Kind::artifact, groupID, artifactID},
-                                   artifact.safetyInfo.level == SafetyLevel::safe,
-                                   isSelected,
-                                   artifact.sizeBytes});
-            }
-        }
+    }
+
+    void buildDeviceAndRuntimeEntries() {
+        if (!makesSelectAll()) return;
+        auto& entries = plan.selectAllEntries;
         for (const auto& device : in.simulators)
             if (devMatches(in.filter, device.safetyInfo))
                 entries.push_back({{SelectAllKey::Kind::simulator, device.id, {}},
@@ -316,12 +357,16 @@ struct DevPlanBuilder {
                                    runtime.sizeBytes});
     }
 
+    // All but the live artefacts, which `buildLiveProjects` counts as it
+    // reads them.
     void buildChips() {
+        if (!countsChips()) {
+            plan.chipCounts = in.previousOfSameLists->chipCounts;
+            return;
+        }
         auto& counts = plan.chipCounts;
         for (const auto& tool : in.tools)
             if (tool.isDetected) devCountChips(tool.safetyInfo, counts);
-        for (const auto& group : in.groups)
-            for (const auto& artifact : group.artifacts) devCountChips(artifact.safetyInfo, counts);
         for (const auto& device : in.simulators) devCountChips(device.safetyInfo, counts);
         for (const auto& runtime : in.runtimes) devCountChips(runtime.safetyInfo, counts);
         // Saved rows no live row replaced, whatever the filter.
@@ -371,8 +416,9 @@ DevToolsPlan makePlan(const PlanInputs& inputs) {
     builder.buildTools();
     builder.buildSimulators();
     builder.buildRuntimes();
+    builder.buildToolEntries();
     builder.buildProjects();
-    builder.buildSelectAll();
+    builder.buildDeviceAndRuntimeEntries();
     builder.buildChips();
     builder.buildFirstRow();
     return std::move(plan);
@@ -388,7 +434,7 @@ SelectAllTriState cardBoxState(const ProjectCard& card, const std::vector<Projec
     return ticked == card.eligibleArtifactIndices.size() ? SelectAllTriState::all : SelectAllTriState::mixed;
 }
 
-std::string projectSummary(const ProjectGroup& group, const std::vector<int>& shownIndices) {
+std::string projectSummary(const ProjectGroup& group, std::span<const int> shownIndices) {
     for (const int k : shownIndices) {
         const auto& artifact = group.artifacts[k];
         if (artifact.checkFirstReason && artifact.safetyInfo.level == SafetyLevel::medium)

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "Models/DeveloperFindings.h"
@@ -25,16 +30,58 @@ struct RowKey {
     bool operator==(const RowKey&) const = default;
 };
 
-// One project card: the key, and what the card shows of the group.
+// Positions of a group's artefacts. A project holds a handful, so they
+// live in place and a plan of thousands of cards makes no list per card;
+// only a larger group spills to the heap.
+class ArtifactIndices {
+public:
+    using value_type = int;
+    using iterator = const int*;
+    using const_iterator = const int*;
+
+    ArtifactIndices() = default;
+    ArtifactIndices(std::initializer_list<int> indices) {
+        for (const int k : indices) push_back(k);
+    }
+
+    void push_back(int k) {
+        if (count_ < inlineCapacity) {
+            local_[count_++] = k;
+            return;
+        }
+        if (count_ == inlineCapacity) spill_.assign(local_.begin(), local_.end());
+        spill_.push_back(k);
+        ++count_;
+    }
+    const int* data() const { return count_ > inlineCapacity ? spill_.data() : local_.data(); }
+    int* data() { return count_ > inlineCapacity ? spill_.data() : local_.data(); }
+    std::size_t size() const { return static_cast<std::size_t>(count_); }
+    bool empty() const { return count_ == 0; }
+    const int* begin() const { return data(); }
+    const int* end() const { return data() + count_; }
+    int operator[](std::size_t k) const { return data()[k]; }
+    int& operator[](std::size_t k) { return data()[k]; }
+
+    bool operator==(const ArtifactIndices& other) const { return std::ranges::equal(*this, other); }
+    bool operator==(const std::vector<int>& other) const { return std::ranges::equal(*this, other); }
+
+private:
+    static constexpr int inlineCapacity = 6;
+    int count_ = 0;
+    std::array<int, inlineCapacity> local_{};
+    std::vector<int> spill_;
+};
+
+// One project card: the key, and what the card shows of the group. Its
+// summary is a text, made when the card is drawn (`projectSummary`).
 struct ProjectCard {
     RowKey key;  // id: the group's root path
     // Shown artefacts in display order (a saved card: stored order).
-    std::vector<int> visibleArtifactIndices;
+    ArtifactIndices visibleArtifactIndices;
     int64_t visibleBytes = 0;
     SafetyLevel level = SafetyLevel::safe;
-    std::string summary;
     // What the card's box acts on, in store order (live cards only).
-    std::vector<int> eligibleArtifactIndices;
+    ArtifactIndices eligibleArtifactIndices;
     SelectAllTriState boxState = SelectAllTriState::none;
     bool operator==(const ProjectCard&) const = default;
 };
@@ -120,6 +167,15 @@ struct PlanInputs {
     // Rows the running safe cleanup already shows as removed (by their
     // standardized paths); none when no such cleanup runs.
     std::function<bool(const std::vector<std::string>&)> isRemovedBySafeCleanup;
+    // The plan made last from the same lists. Chip counts depend on nothing
+    // else, so they are taken from it; when the filter, the selection and
+    // the cleanup's removals are also the same (a new sort), so are the
+    // select-all entries, which are then left out: their holder keeps them.
+    const DevToolsPlan* previousOfSameLists = nullptr;
+    bool keepsSelectAll = false;
+    // The roots of `groups`, when the caller keeps them from one plan to the
+    // next; else they are gathered for this plan.
+    const std::unordered_set<std::string_view>* liveRoots = nullptr;
 };
 
 DevToolsPlan makePlan(const PlanInputs& inputs);
@@ -130,7 +186,7 @@ SelectAllTriState cardBoxState(const ProjectCard& card, const std::vector<Projec
 
 // The card summary: the reason of the first shown check-first artefact
 // that has one, else the shown headlines joined with ", ".
-std::string projectSummary(const ProjectGroup& group, const std::vector<int>& shownIndices);
+std::string projectSummary(const ProjectGroup& group, std::span<const int> shownIndices);
 // "Project, Node, Rust", or "Project" without types.
 std::string projectIconLabel(const ProjectGroup& group);
 

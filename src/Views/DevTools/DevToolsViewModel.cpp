@@ -95,11 +95,10 @@ QVariant devIconValue(const ProjectGroup& group) {
     return QVariant::fromValue(std::move(icon));
 }
 
+// What a finding's texts are drawn from, besides the finding itself.
 void devFillFinding(DevRow& row, const SafetyInfo& info, int64_t bytes) {
-    row.title = devText(info.headline.view());
-    row.explanation = devText(info.explanation.view());
-    row.formattedSize = qtText(formatBytes(bytes));
-    row.safetyLevel = devLevel(info.level);
+    row.bytes = bytes;
+    row.level = static_cast<int>(info.level);
 }
 
 std::vector<ScanRowLocation> devToolLocations(const DevTool& tool) {
@@ -121,6 +120,7 @@ std::vector<ScanRowLocation> devToolLocations(const DevTool& tool) {
 
 DevToolsViewModel::DevToolsViewModel(QObject* parent) : QObject(parent) {
     selectAll_.emplace(std::vector<SelectAll::Entry>{}, SafetyFilter::safe);
+    rows_.setTextSource([this](const DevRow& row, DevToolsListModel::Role role) { return rowValue(row, role); });
 }
 
 void DevToolsViewModel::setStore(KestroStore* store) {
@@ -133,27 +133,31 @@ void DevToolsViewModel::setStore(KestroStore* store) {
     liveToolIcons_.clear();
     savedToolIcons_.clear();
     liveArtifactsByID_.reset();
+    liveRoots_.reset();
+    planMatchesLists_ = false;
     if (store_) {
         auto rebuildOn = [&](auto* sender, auto signal) {
             connections_.push_back(connect(sender, signal, this, [this] { rebuild(); }));
         };
         auto* s = store_.data();
-        rebuildOn(s, &KestroStore::simulatorDevicesChanged);
-        rebuildOn(s, &KestroStore::runningSimulatorDevicesChanged);
-        rebuildOn(s, &KestroStore::simulatorRuntimesChanged);
+        const auto published = [this] { rebuild(RebuildCause::listsPublished); };
+        connections_.push_back(connect(s, &KestroStore::simulatorDevicesChanged, this, published));
+        connections_.push_back(connect(s, &KestroStore::runningSimulatorDevicesChanged, this, published));
+        connections_.push_back(connect(s, &KestroStore::simulatorRuntimesChanged, this, published));
         connections_.push_back(connect(s, &KestroStore::projectGroupsChanged, this, [this] {
             liveLooks_.byIndex.clear();
             liveArtifactsByID_.reset();
-            rebuild();
+            liveRoots_.reset();
+            rebuild(RebuildCause::listsPublished);
         }));
         connections_.push_back(connect(s, &KestroStore::devToolsChanged, this, [this] {
             liveToolIcons_.clear();
-            rebuild();
+            rebuild(RebuildCause::listsPublished);
         }));
         connections_.push_back(connect(s, &KestroStore::lastScanRowsChanged, this, [this] {
             savedLooks_.byIndex.clear();
             savedToolIcons_.clear();
-            rebuild();
+            rebuild(RebuildCause::listsPublished);
         }));
         rebuildOn(s, &KestroStore::devToolRepoStatusByPathChanged);
         rebuildOn(s, &KestroStore::pendingDevToolSizeIDsChanged);
@@ -182,7 +186,7 @@ void DevToolsViewModel::setStore(KestroStore* store) {
         connections_.push_back(connect(s, &KestroStore::scanPhaseChanged, this, [this] { onScanPhaseChanged(); }));
         lastPhase_ = store_->scanPhase();
     }
-    rebuild();
+    rebuild(RebuildCause::listsPublished);
     emit storeChanged();
 }
 
@@ -218,7 +222,7 @@ QString DevToolsViewModel::sort() const {
     return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
 }
 
-void DevToolsViewModel::rebuild() {
+void DevToolsViewModel::rebuild(RebuildCause cause) {
     static const std::vector<DevTool> noTools;
     static const std::vector<SimulatorDevice> noDevices;
     static const std::vector<SimulatorRuntime> noRuntimes;
@@ -245,13 +249,35 @@ void DevToolsViewModel::rebuild() {
         inputs.isRemovedBySafeCleanup = [this](const std::vector<std::string>& paths) {
             return store_->isVisuallyRemovedBySafeCleanup(paths);
         };
-    plan_ = makePlan(inputs);
-    planSelections_ = std::move(selections);
+    // Chips count the lists alone; a new sort changes no select-all entry
+    // either (the select-all follows each tick as it happens).
+    if (store_ && !store_->lastScanRows().projectGroups.empty()) {
+        const auto& groups = store_->projectGroups();
+        if (!liveRoots_ || liveRoots_->groups != groups.data() || liveRoots_->groupCount != groups.size()) {
+            auto& made = liveRoots_.emplace();
+            made.groups = groups.data();
+            made.groupCount = groups.size();
+            made.roots.reserve(groups.size());
+            for (const auto& group : groups) made.roots.insert(group.rootPath.native());
+        }
+        inputs.liveRoots = &liveRoots_->roots;
+    }
+    const bool sameLists = store_ && planMatchesLists_ && cause != RebuildCause::listsPublished;
+    if (sameLists) inputs.previousOfSameLists = &plan_;
+    inputs.keepsSelectAll = sameLists && cause == RebuildCause::sortChanged && inputs.filter == planFilter_;
+    auto plan = makePlan(inputs);
+    plan_ = std::move(plan);
+    planMatchesLists_ = store_ != nullptr;
     planFilter_ = inputs.filter;
-    // Handed over, not copied: the select-all keeps them from here.
-    selectAll_.emplace(std::move(plan_.selectAllEntries), inputs.filter);
+    if (!inputs.keepsSelectAll) {
+        planSelections_ = std::move(selections);
+        // Handed over, not copied: the select-all keeps them from here.
+        selectAll_.emplace(std::move(plan_.selectAllEntries), inputs.filter);
+    }
     plan_.selectAllEntries.clear();
-    rows_.apply(makeRows());
+    rows_.apply(makeRows(), cause == RebuildCause::listsPublished ? DevToolsListModel::Change::findingsPublished
+                            : cause == RebuildCause::sortChanged  ? DevToolsListModel::Change::reordered
+                                                                  : DevToolsListModel::Change::sameFindings);
     emit planChanged();
 }
 
@@ -286,6 +312,8 @@ std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows() const {
     const auto& overrides = store_->userOverridePaths();
     const auto& saved = store_->lastScanRows();
     const bool enriching = store_->isEnrichingDeveloper();
+    rows.reserve(plan_.tools.size() + plan_.simulators.size() + plan_.runningSimulatorIndices.size() +
+                 plan_.runtimes.size() + plan_.projects.size() + 8);
 
     for (const auto& key : plan_.tools) {
         const auto& list = key.isFromLastScan ? saved.devTools : store_->devTools();
@@ -294,7 +322,6 @@ std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows() const {
         auto row = devRow(DevKind::tool, "tool:" + tool.id, tool.id, {}, key.index, -1, key.isFromLastScan);
         devFillFinding(row, tool.safetyInfo, tool.sizeBytes);
         row.reinstallBadge = devReinstallBadge(tool.reinstallSafety);
-        row.iconSource = toolIcon(tool, key.index, key.isFromLastScan);
         row.topMargin = 0;
         if (!key.isFromLastScan) {
             const bool pending = isDevToolMetadataPending(tool);
@@ -309,9 +336,8 @@ std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows() const {
         rows.push_back(std::move(row));
     }
 
-    const auto header = [&](const char* id, std::string_view title, bool permanent) {
+    const auto header = [&](const char* id, bool permanent) {
         auto row = devRow(DevKind::sectionHeader, std::string("header:") + id, id);
-        row.title = devText(title);
         row.showsPermanentNotice = permanent;
         row.topMargin = plan_.firstRowID == std::string(id) ? 0 : 16;
         return row;
@@ -319,9 +345,8 @@ std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows() const {
     const auto simulatorRow = [&](const SimulatorDevice& device, DevKind kind, int index, bool fromLastScan) {
         const std::string prefix = kind == DevKind::runningSimulator ? "running:" : "simulator:";
         auto row = devRow(kind, prefix + device.id, device.id, {}, index, -1, fromLastScan);
-        devFillFinding(row, device.safetyInfo, device.sizeOnDisk.value_or(0));
-        if (!device.sizeOnDisk) row.formattedSize = devText("Calculating…");
-        row.iconSource = QStringLiteral("ipad.and.iphone");
+        // Unsized: drawn as still being worked out.
+        devFillFinding(row, device.safetyInfo, device.sizeOnDisk.value_or(-1));
         row.allowsBulkSelection = kind != DevKind::runningSimulator;
         if (kind == DevKind::simulator && !fromLastScan) {
             row.isSelected = selection.simulatorIDs().contains(device.id);
@@ -330,7 +355,7 @@ std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows() const {
         return row;
     };
     if (plan_.simulatorSectionVisible) {
-        rows.push_back(header("simulators", "iOS Simulators", true));
+        rows.push_back(header("simulators", true));
         for (const auto& key : plan_.simulators) {
             const auto& list = key.isFromLastScan ? saved.simulatorDevices : store_->simulatorDevices();
             if (key.index >= static_cast<int>(list.size()) || list[key.index].id != key.id) continue;
@@ -340,7 +365,7 @@ std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows() const {
             rows.push_back(simulatorRow(store_->runningSimulatorDevices()[k], DevKind::runningSimulator, k, false));
     }
     if (plan_.runtimeSectionVisible) {
-        rows.push_back(header("runtimes", "Simulator Runtimes", true));
+        rows.push_back(header("runtimes", true));
         for (const auto& key : plan_.runtimes) {
             const auto& list = key.isFromLastScan ? saved.simulatorRuntimes : store_->simulatorRuntimes();
             if (key.index >= static_cast<int>(list.size()) || list[key.index].id != key.id) continue;
@@ -348,23 +373,18 @@ std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows() const {
             auto row =
                 devRow(DevKind::runtime, "runtime:" + runtime.id, runtime.id, {}, key.index, -1, key.isFromLastScan);
             devFillFinding(row, runtime.safetyInfo, runtime.sizeBytes);
-            row.detailCaption = qtText(formatLocalized("Build %@", {runtime.build}));
-            row.iconSource = QStringLiteral("internaldrive");
             if (!key.isFromLastScan) row.isSelected = selection.simulatorRuntimeIDs().contains(runtime.id);
             rows.push_back(std::move(row));
         }
     }
 
     if (plan_.projectsSection != ProjectsSection::hidden) {
-        auto projects = header("projects", "Developer Projects", false);
-        if (plan_.projectSearchFound)
-            projects.searchStatus = *plan_.projectSearchFound < 1
-                                        ? devText("Searching…")
-                                        : qtText(formatLocalized("%lld found, still looking…",
-                                                                 {static_cast<long long>(*plan_.projectSearchFound)}));
+        auto projects = header("projects", false);
+        // The search status is drawn from the count found.
+        if (plan_.projectSearchFound) projects.textStamp = static_cast<std::size_t>(*plan_.projectSearchFound) + 1;
         rows.push_back(std::move(projects));
     }
-    for (const auto& card : plan_.projects) appendCardRows(rows, card);
+    for (int c = 0; c < static_cast<int>(plan_.projects.size()); ++c) appendCardRows(rows, c);
     const auto placeholder = [&](int number, int width) {
         auto row = devRow(DevKind::placeholderCard, "placeholder:" + std::to_string(number));
         row.placeholderWidth = width;
@@ -377,21 +397,22 @@ std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows() const {
     return rows;
 }
 
-void DevToolsViewModel::appendCardRows(std::vector<DevRow>& rows, const ProjectCard& card) const {
+void DevToolsViewModel::appendCardRows(std::vector<DevRow>& rows, int cardIndex) const {
+    const auto& card = plan_.projects[cardIndex];
     const auto& list = card.key.isFromLastScan ? store_->lastScanRows().projectGroups : store_->projectGroups();
-    if (card.key.index < 0 || card.key.index >= static_cast<int>(list.size()) ||
-        list[card.key.index].id() != card.key.id)
-        return;
+    // The plan was made from these lists; each value the row draws checks
+    // its group again when it is drawn.
+    if (card.key.index < 0 || card.key.index >= static_cast<int>(list.size())) return;
     const auto& group = list[card.key.index];
-    const auto& look = lookOf(group, card.key.index, card.key.isFromLastScan);
     auto row = devRow(DevKind::projectCard, "project:" + card.key.id, card.key.id, card.key.id, card.key.index, -1,
                       card.key.isFromLastScan);
-    row.title = look.title;
-    row.summary = qtText(card.summary);
-    row.formattedSize = qtText(formatBytes(card.visibleBytes));
-    row.safetyLevel = devLevel(card.level);
-    row.iconSource = look.icon;
-    row.iconLabel = look.iconLabel;
+    row.card = cardIndex;
+    row.bytes = card.visibleBytes;
+    row.level = static_cast<int>(card.level);
+    // The summary follows the shown artefacts and their order.
+    std::size_t stamp = card.visibleArtifactIndices.size();
+    for (const int k : card.visibleArtifactIndices) stamp = stamp * 31 + static_cast<std::size_t>(k);
+    row.textStamp = stamp;
     const bool expanded = !card.key.isFromLastScan && expanded_.contains(card.key.id);
     row.isExpanded = expanded;
     row.selectState = devTriState(card.boxState);
@@ -401,6 +422,7 @@ void DevToolsViewModel::appendCardRows(std::vector<DevRow>& rows, const ProjectC
     const auto& selection = store_->scanSelection();
     const auto& overrides = store_->userOverridePaths();
     for (const int k : card.visibleArtifactIndices) {
+        if (k >= static_cast<int>(group.artifacts.size())) break;
         const auto& artifact = group.artifacts[k];
         auto line = devRow(DevKind::artifactRow, "artifact:" + card.key.id + "|" + artifact.id(), artifact.id(),
                            card.key.id, card.key.index, k, false);
@@ -415,6 +437,107 @@ void DevToolsViewModel::appendCardRows(std::vector<DevRow>& rows, const ProjectC
         rows.push_back(std::move(line));
     }
     if (rows.back().kind == DevKind::artifactRow) rows.back().isLastInCard = true;
+}
+
+QVariant DevToolsViewModel::rowValue(const DevRow& row, DevToolsListModel::Role role) const {
+    using Role = DevToolsListModel::Role;
+    const bool isIcon = role == Role::IconSourceRole;
+    const QVariant nothing = isIcon ? QVariant() : QVariant(QString());
+    if (!store_) return nothing;
+    const auto& saved = store_->lastScanRows();
+    const auto listed = [&](const auto& list, const auto& matches) -> const auto* {
+        using Item = std::remove_cvref_t<decltype(list[0])>;
+        if (row.index < 0 || row.index >= static_cast<int>(list.size()) || !matches(list[row.index]))
+            return static_cast<const Item*>(nullptr);
+        return &list[row.index];
+    };
+    const auto sameID = [&](const auto& item) { return item.id == row.id; };
+    // A finding's texts, its size given apart (a device may have none yet).
+    const auto finding = [&](const SafetyInfo& info, std::optional<int64_t> bytes) -> QVariant {
+        switch (role) {
+        case Role::TitleRole:
+            return devText(info.headline.view());
+        case Role::ExplanationRole:
+            return devText(info.explanation.view());
+        case Role::FormattedSizeRole:
+            return bytes ? qtText(formatBytes(*bytes)) : devText("Calculating…");
+        case Role::SafetyLevelRole:
+            return devLevel(info.level);
+        default:
+            return nothing;
+        }
+    };
+    switch (row.kind) {
+    case DevKind::tool: {
+        const auto* tool = listed(row.isFromLastScan ? saved.devTools : store_->devTools(), sameID);
+        if (!tool) return nothing;
+        if (isIcon) return toolIcon(*tool, row.index, row.isFromLastScan);
+        return finding(tool->safetyInfo, tool->sizeBytes);
+    }
+    case DevKind::simulator:
+    case DevKind::runningSimulator: {
+        const auto& list = row.kind == DevKind::runningSimulator ? store_->runningSimulatorDevices()
+                           : row.isFromLastScan                  ? saved.simulatorDevices
+                                                                 : store_->simulatorDevices();
+        const auto* device = listed(list, sameID);
+        if (!device) return nothing;
+        if (isIcon) return QStringLiteral("ipad.and.iphone");
+        return finding(device->safetyInfo, device->sizeOnDisk);
+    }
+    case DevKind::runtime: {
+        const auto* runtime =
+            listed(row.isFromLastScan ? saved.simulatorRuntimes : store_->simulatorRuntimes(), sameID);
+        if (!runtime) return nothing;
+        if (isIcon) return QStringLiteral("internaldrive");
+        if (role == Role::DetailCaptionRole) return qtText(formatLocalized("Build %@", {runtime->build}));
+        return finding(runtime->safetyInfo, runtime->sizeBytes);
+    }
+    case DevKind::sectionHeader:
+        if (role == Role::SafetyLevelRole) return devLevel(SafetyLevel::unknown);
+        if (role == Role::TitleRole)
+            return devText(row.id == "simulators" ? "iOS Simulators"
+                           : row.id == "runtimes" ? "Simulator Runtimes"
+                                                  : "Developer Projects");
+        if (role == Role::SearchStatusRole && row.id == "projects" && plan_.projectSearchFound)
+            return *plan_.projectSearchFound < 1
+                       ? devText("Searching…")
+                       : qtText(formatLocalized("%lld found, still looking…",
+                                                {static_cast<long long>(*plan_.projectSearchFound)}));
+        return nothing;
+    case DevKind::projectCard: {
+        if (row.card < 0 || row.card >= static_cast<int>(plan_.projects.size())) return nothing;
+        const auto& card = plan_.projects[row.card];
+        if (card.key.id != row.groupID || card.key.isFromLastScan != row.isFromLastScan) return nothing;
+        const auto& list = row.isFromLastScan ? saved.projectGroups : store_->projectGroups();
+        const auto* group =
+            listed(list, [&](const ProjectGroup& found) { return found.rootPath.native() == row.groupID; });
+        if (!group) return nothing;
+        switch (role) {
+        case Role::TitleRole:
+            return lookOf(*group, row.index, row.isFromLastScan).title;
+        case Role::IconSourceRole:
+            return lookOf(*group, row.index, row.isFromLastScan).icon;
+        case Role::IconLabelRole:
+            return lookOf(*group, row.index, row.isFromLastScan).iconLabel;
+        case Role::SummaryRole:
+            return qtText(projectSummary(*group, card.visibleArtifactIndices));
+        case Role::FormattedSizeRole:
+            return qtText(formatBytes(card.visibleBytes));
+        case Role::SafetyLevelRole:
+            return devLevel(card.level);
+        default:
+            return nothing;
+        }
+    }
+    case DevKind::artifactRow: {
+        const auto found = liveArtifact(row);
+        if (!found) return nothing;
+        const auto& artifact = store_->projectGroups()[found->first].artifacts[found->second];
+        return finding(artifact.safetyInfo, artifact.sizeBytes);
+    }
+    default:
+        return role == Role::SafetyLevelRole ? devLevel(SafetyLevel::unknown) : nothing;
+    }
 }
 
 QVariant DevToolsViewModel::toolIcon(const DevTool& tool, int index, bool isFromLastScan) const {
@@ -456,13 +579,20 @@ const DevToolsViewModel::GroupLook& DevToolsViewModel::lookOf(const ProjectGroup
     return found->second;
 }
 
-const std::unordered_map<std::string, std::vector<std::pair<int, int>>>& DevToolsViewModel::liveArtifactsByID() const {
-    if (!liveArtifactsByID_) {
-        auto& index = liveArtifactsByID_.emplace();
-        const auto& groups = store_->projectGroups();
+const DevToolsViewModel::ArtifactPlaces& DevToolsViewModel::liveArtifactsByID() const {
+    const auto& groups = store_->projectGroups();
+    // Views of the store's paths: made again whenever another list is held.
+    if (!liveArtifactsByID_ || liveArtifactsByID_->groups != groups.data() ||
+        liveArtifactsByID_->groupCount != groups.size()) {
+        auto& made = liveArtifactsByID_.emplace();
+        made.groups = groups.data();
+        made.groupCount = groups.size();
+        std::size_t count = 0;
+        for (const auto& group : groups) count += group.artifacts.size();
+        made.byID.reserve(count);
         for (int g = 0; g < static_cast<int>(groups.size()); ++g)
             for (int k = 0; k < static_cast<int>(groups[g].artifacts.size()); ++k)
-                index[groups[g].artifacts[k].id()].emplace_back(g, k);
+                made.byID.emplace(groups[g].artifacts[k].path.native(), std::pair(g, k));
     }
     return *liveArtifactsByID_;
 }
@@ -513,10 +643,11 @@ bool DevToolsViewModel::refreshSelection() {
     if (const auto changed = devChangedIDs(planSelections_.artifactIDs, after); !changed.empty()) {
         changedAny = true;
         std::set<int> touchedGroups;
-        const auto& index = liveArtifactsByID();
-        for (const auto& id : changed)
-            if (const auto it = index.find(id); it != index.end())
-                for (const auto& [g, k] : it->second) touchedGroups.insert(g);
+        const auto& index = liveArtifactsByID().byID;
+        for (const auto& id : changed) {
+            const auto [first, last] = index.equal_range(id);
+            for (auto it = first; it != last; ++it) touchedGroups.insert(it->second.first);
+        }
         for (const int g : touchedGroups) {
             const auto& group = groups[g];
             const auto groupID = group.id();
@@ -607,8 +738,9 @@ void DevToolsViewModel::selectFilter(const QString& rawValue) {
 void DevToolsViewModel::selectSort(const QString& rawValue) {
     const auto option = SortOptions::fromRawValue(rawValue.toStdString());
     if (!option || !store_) return;
+    const bool reorders = *option != sortOption();
     store_->defaults()->set(std::string(sortKey), std::string(SortOptions::rawValue(*option)));
-    rebuild();
+    rebuild(reorders ? RebuildCause::sortChanged : RebuildCause::other);
 }
 
 void DevToolsViewModel::setSelected(const SelectAllKey& key, bool isSelected) {
@@ -806,7 +938,7 @@ void DevToolsViewModel::toggleExpanded(int at) {
         return;
     }
     std::vector<DevRow> made;
-    appendCardRows(made, plan_.projects[card]);
+    appendCardRows(made, card);
     if (made.empty()) return;
     std::vector<DevRow> artifactRows(std::make_move_iterator(made.begin() + 1), std::make_move_iterator(made.end()));
     rows_.updateRow(at, std::move(made.front()));

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "DevToolsListModel.h"
 #include "DevToolsPlan.h"
@@ -14,6 +15,21 @@
 #include "Utilities/FinderReveal.h"
 
 namespace vantorel::DevTools {
+
+// Where each live artefact id stands in the list of project groups it was
+// made from: (group, artefact) indices by path, viewing the list's paths.
+struct DevArtifactPlaces {
+    const ProjectGroup* groups = nullptr;
+    std::size_t groupCount = 0;
+    std::unordered_multimap<std::string_view, std::pair<int, int>> byID;
+};
+
+// The roots of a list of project groups, viewing the list's paths.
+struct DevLiveRoots {
+    const ProjectGroup* groups = nullptr;
+    std::size_t groupCount = 0;
+    std::unordered_set<std::string_view> roots;
+};
 
 // The developer tools tab: the plan over the store's live and saved
 // developer findings, the chips with their counts, the sort order, the
@@ -138,17 +154,30 @@ private:
         std::vector<const GroupLook*> byIndex;
     };
 
-    void rebuild();
+    // What made the plan stale.
+    enum class RebuildCause {
+        // The store published one of the developer lists again.
+        listsPublished,
+        // Another order over the same lists, filter and selection.
+        sortChanged,
+        other,
+    };
+    void rebuild(RebuildCause cause = RebuildCause::other);
     // A selection change applied to the plan, select-all and the rows it
     // touches; false when the plan no longer matches the store's lists.
     bool refreshSelection();
     std::vector<DevToolsListModel::Row> makeRows() const;
-    void appendCardRows(std::vector<DevToolsListModel::Row>& rows, const ProjectCard& card) const;
+    void appendCardRows(std::vector<DevToolsListModel::Row>& rows, int cardIndex) const;
+    // A row's text or icon, made from the finding its record names; a record
+    // that no longer matches the store draws nothing.
+    QVariant rowValue(const DevToolsListModel::Row& row, DevToolsListModel::Role role) const;
     const GroupLook& lookOf(const ProjectGroup& group, int index, bool isFromLastScan) const;
     // A tool row's icon value, made once per publication of its list.
     QVariant toolIcon(const DevTool& tool, int index, bool isFromLastScan) const;
-    // Where each live artefact id stands: (group, artefact) indices.
-    const std::unordered_map<std::string, std::vector<std::pair<int, int>>>& liveArtifactsByID() const;
+    // Where each live artefact id stands: (group, artefact) indices, for
+    // the list of groups it was made from.
+    using ArtifactPlaces = DevArtifactPlaces;
+    const ArtifactPlaces& liveArtifactsByID() const;
     void onScanPhaseChanged();
     // The live finding a row stands for, checked by index and id.
     const DevTool* liveTool(const DevToolsListModel::Row& row) const;
@@ -172,8 +201,13 @@ private:
     mutable LookCache savedLooks_;
     mutable std::vector<QVariant> liveToolIcons_;
     mutable std::vector<QVariant> savedToolIcons_;
-    mutable std::optional<std::unordered_map<std::string, std::vector<std::pair<int, int>>>> liveArtifactsByID_;
+    mutable std::optional<ArtifactPlaces> liveArtifactsByID_;
+    // Made again whenever the store holds another list of groups.
+    std::optional<DevLiveRoots> liveRoots_;
     KestroStore::ScanPhase lastPhase_ = KestroStore::ScanPhase::idle;
+    // Whether plan_ was made from the store's current lists, so what depends
+    // on them alone can be taken from it.
+    bool planMatchesLists_ = false;
 };
 
 }  // namespace vantorel::DevTools

@@ -99,6 +99,13 @@ std::vector<std::string> cardNames(const DevToolsPlan& plan, const DevLists& lis
     return names;
 }
 
+// A card's summary, as it is drawn.
+std::string cardSummary(const DevToolsPlan& plan, const DevLists& lists, std::size_t card) {
+    const auto& key = plan.projects[card].key;
+    const auto& group = key.isFromLastScan ? lists.saved.projectGroups[key.index] : lists.groups[key.index];
+    return projectSummary(group, plan.projects[card].visibleArtifactIndices);
+}
+
 TEST(DevToolsPlan, ToolsJoinSavedRowsNoLiveRowReplacedAndLeaveOutNotSureAndUndetected) {
     DevLists lists;
     lists.tools = {tool("T1", SafetyLevel::safe, 10 * MB), tool("T2", SafetyLevel::medium, 20 * MB),
@@ -232,18 +239,18 @@ TEST(DevToolsPlan, ProjectCardsFollowTheFilterAndSortAndSavedCardsFollowLiveOnes
     EXPECT_EQ(cardNames(safe, lists), (std::vector<std::string>{"A", "B", "saved D"}));
     EXPECT_EQ(safe.projects[0].visibleBytes, 100 * MB);
     EXPECT_EQ(safe.projects[0].level, SafetyLevel::safe);
-    EXPECT_EQ(safe.projects[0].summary, "node_modules");
+    EXPECT_EQ(cardSummary(safe, lists, 0), "node_modules");
 
     const auto checkFirst = lists.plan(SafetyFilter::checkFirst);
     EXPECT_EQ(cardNames(checkFirst, lists), (std::vector<std::string>{"A"}));
     EXPECT_EQ(checkFirst.projects[0].visibleBytes, 900 * MB);
     EXPECT_EQ(checkFirst.projects[0].level, SafetyLevel::medium);
-    EXPECT_EQ(checkFirst.projects[0].summary,
+    EXPECT_EQ(cardSummary(checkFirst, lists, 0),
               "Worked on in the last 6 months, so Brisklet won't clean it without asking.");
 
     const auto all = lists.plan(SafetyFilter::all);
     EXPECT_EQ(cardNames(all, lists), (std::vector<std::string>{"A", "B", "saved D"}));
-    EXPECT_EQ(all.projects[0].summary, checkFirst.projects[0].summary);
+    EXPECT_EQ(cardSummary(all, lists, 0), cardSummary(checkFirst, lists, 0));
     EXPECT_EQ(all.chipCount(SafetyFilter::all), 4);
     EXPECT_EQ(all.chipCount(SafetyFilter::safe), 3);
     EXPECT_EQ(all.chipCount(SafetyFilter::checkFirst), 1);
@@ -264,7 +271,7 @@ TEST(DevToolsPlan, ASummaryWithoutReasonJoinsTheShownHeadlinesInDisplayOrder) {
     DevLists lists;
     lists.groups = {group(
         "A", {artifact("", "small", SafetyLevel::safe, 1 * MB), artifact("", "large", SafetyLevel::safe, 9 * MB)})};
-    EXPECT_EQ(lists.plan(SafetyFilter::all).projects[0].summary, "large, small");
+    EXPECT_EQ(cardSummary(lists.plan(SafetyFilter::all), lists, 0), "large, small");
     EXPECT_EQ(projectSummary(lists.groups[0], {}), "");
 }
 

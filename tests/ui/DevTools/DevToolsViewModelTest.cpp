@@ -61,6 +61,11 @@ protected:
     }
     int rowOf(const std::string& key) { return model.rows()->rowOf(key); }
     const DevToolsListModel::Row& row(const std::string& key) { return model.rows()->rows()[rowOf(key)]; }
+    // What a row draws for `role`, made as the list asks for it.
+    static QVariant drawn(DevToolsViewModel& from, int at, DevToolsListModel::Role role) {
+        return from.rows()->data(from.rows()->index(at), role);
+    }
+    QVariant drawn(const std::string& key, DevToolsListModel::Role role) { return drawn(model, rowOf(key), role); }
 
     std::unique_ptr<KestroStore> store;
     DevToolsViewModel model;
@@ -132,8 +137,10 @@ TEST_F(DevToolsViewModelTest, TheListHoldsToolsSectionsCardsAndTheSpacerInOrder)
     EXPECT_EQ(keys(), (std::vector<std::string>{"tool:" + store->devTools()[0].id, "header:simulators",
                                                 "simulator:phone", "header:runtimes", "runtime:ios17",
                                                 "header:projects", "project:" + root, "spacer"}));
-    EXPECT_EQ(row("simulator:phone").formattedSize, "Calculating…");
-    EXPECT_EQ(row("runtime:ios17").detailCaption, "Build 21A5268");
+    EXPECT_EQ(drawn("simulator:phone", DevToolsListModel::FormattedSizeRole), "Calculating…");
+    EXPECT_EQ(drawn("runtime:ios17", DevToolsListModel::DetailCaptionRole), "Build 21A5268");
+    EXPECT_EQ(drawn("header:simulators", DevToolsListModel::TitleRole), "iOS Simulators");
+    EXPECT_EQ(drawn("project:" + root, DevToolsListModel::SummaryRole), "node_modules");
     EXPECT_EQ(row("header:simulators").topMargin, 16);
     EXPECT_TRUE(row("header:simulators").showsPermanentNotice);
     EXPECT_FALSE(row("header:projects").showsPermanentNotice);
@@ -482,8 +489,16 @@ TEST_F(DevToolsViewModelTest, TicksAndExpansionsInPlaceLeaveWhatMakingTheListAga
         const auto& rows = model.rows()->rows();
         const auto& expected = again.rows()->rows();
         ASSERT_EQ(keys().size(), expected.size());
-        for (std::size_t k = 0; k < rows.size(); ++k)
+        for (std::size_t k = 0; k < rows.size(); ++k) {
             EXPECT_TRUE(rows[k].sameContent(expected[k])) << "row " << k << " " << rows[k].key;
+            // And what each row draws, texts made when asked included.
+            for (const auto role : model.rows()->roleNames().keys()) {
+                const auto at = static_cast<int>(k);
+                const auto name = static_cast<DevToolsListModel::Role>(role);
+                EXPECT_EQ(drawn(model, at, name), drawn(again, at, name))
+                    << "row " << k << " " << rows[k].key << " role " << model.rows()->roleNames()[role].constData();
+            }
+        }
         again.setStore(nullptr);
     }
     EXPECT_EQ(reset.count(), 0);
@@ -497,7 +512,7 @@ TEST_F(DevToolsViewModelTest, ACardsIconValueIsMadeOncePerPublicationOfItsGroup)
     model.selectFilter(QStringLiteral("all"));
     auto a = group("A", {{"node_modules", SafetyLevel::safe}, {"target", SafetyLevel::medium}});
     store->setProjectGroups({a, group("B", {{"vendor", SafetyLevel::safe}})});
-    const auto icon = [&] { return row("project:" + a.id()).iconSource; };
+    const auto icon = [&] { return drawn("project:" + a.id(), DevToolsListModel::IconSourceRole); };
     const auto first = icon();
     ASSERT_EQ(first.metaType(), QMetaType::fromType<ProjectGroup>());
     // What the brand icon reads: the root, the types and the largest folder.
