@@ -28,8 +28,12 @@ Item {
         width: Math.min(implicitWidth, header.width - header.insets.leading - header.insets.trailing - 16 - trailingRow.implicitWidth)
         spacing: 4
 
+        // A long title gives way to the trailing controls, never under them.
         Text {
             objectName: "title"
+            width: Math.min(implicitWidth, titleBlock.width)
+            elide: Text.ElideRight
+            maximumLineCount: 1
             text: Strings.localized(header.title)
             font: AppStyle.pageTitle
             color: AppColors.textPrimary
