@@ -6,7 +6,8 @@ namespace vantorel::theme {
 namespace {
 
 constexpr auto kApplicationPaletteRoles = std::to_array<ApplicationPaletteRole>({
-    {QPalette::All, QPalette::Window, "surfaceRaised"},
+    // The window's surface: styles draw the menu bar on it, some their menus.
+    {QPalette::All, QPalette::Window, "surfaceBase"},
     {QPalette::All, QPalette::WindowText, "textPrimary"},
     {QPalette::All, QPalette::Base, "surfaceRaised"},
     {QPalette::All, QPalette::AlternateBase, "surfaceCardHover"},

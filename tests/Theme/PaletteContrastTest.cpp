@@ -133,8 +133,8 @@ TEST(PaletteContrast, TheToolkitsControlsReadInBothAppearances) {
 TEST(PaletteContrast, TheToolkitsControlsFollowTheAppearance) {
     auto& appearance = Appearance::shared();
     const QString before = appearance.mode();
-    const QColor darkWindow = resolve(*paletteColor("surfaceRaised"), ColorScheme::dark);
-    const QColor lightWindow = resolve(*paletteColor("surfaceRaised"), ColorScheme::light);
+    const QColor darkWindow = resolve(*paletteColor("surfaceBase"), ColorScheme::dark);
+    const QColor lightWindow = resolve(*paletteColor("surfaceBase"), ColorScheme::light);
     appearance.setMode(QStringLiteral("dark"));
     EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), darkWindow);
     EXPECT_EQ(QGuiApplication::palette().color(QPalette::WindowText),

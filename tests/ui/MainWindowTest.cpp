@@ -6,7 +6,9 @@
 #include "App/Shell/KestroApp.h"
 #include "App/Shell/WindowServices.h"
 #include "Services/Store/KestroStore.h"
+#include "Theme/Palette.h"
 #include "support/QmlHarness.h"
+#include "ui/KitFixtures.h"
 #include "ui/ShellAppFixture.h"
 
 using namespace vantorel;
@@ -114,6 +116,35 @@ TEST_F(MainWindowTest, TheMenusCarryTheCommandTableWithItsShortcuts) {
     EXPECT_EQ(items["View"].size(), 5);
     EXPECT_EQ(items["View"].value(0), "Overview|Ctrl+1|off") << "tabs wait for onboarding";
     EXPECT_EQ(items["Brisklet"].value(2), "Quit Brisklet|Ctrl+Q|on");
+}
+
+TEST_F(MainWindowTest, TheMenuBarAndItsMenusFollowTheAppearance) {
+    for (const auto scheme : {theme::ColorScheme::light, theme::ColorScheme::dark}) {
+        const bool dark = scheme == theme::ColorScheme::dark;
+        SCOPED_TRACE(dark ? "dark" : "light");
+        fixtures::AppearanceOverride appearance(QString::fromLatin1(dark ? "dark" : "light"), true);
+        auto window = makeWindow();
+        ASSERT_TRUE(window);
+        auto* menuBar = window->property("menuBar").value<QQuickItem*>();
+        ASSERT_TRUE(menuBar);
+        auto* background = menuBar->property("background").value<QQuickItem*>();
+        ASSERT_TRUE(background);
+        const QColor surface = theme::resolve(*theme::paletteColor("surfaceBase"), scheme);
+        const QColor text = theme::resolve(*theme::paletteColor("textPrimary"), scheme);
+        EXPECT_EQ(background->property("color").value<QColor>(), surface) << "the bar on the window's own surface";
+        int menus = 0;
+        for (auto* menu : menuBar->findChildren<QObject*>()) {
+            if (!menu->inherits("QQuickMenu")) continue;
+            ++menus;
+            auto* palette = menu->property("palette").value<QObject*>();
+            ASSERT_TRUE(palette);
+            EXPECT_EQ(palette->property("windowText").value<QColor>(), text);
+            EXPECT_EQ(palette->property("text").value<QColor>(), text);
+            EXPECT_EQ(palette->property("highlight").value<QColor>(),
+                      theme::resolve(*theme::paletteColor("actionPrimary"), scheme));
+        }
+        EXPECT_EQ(menus, 4);
+    }
 }
 
 TEST_F(MainWindowTest, TheQuitQuestionKeepsCleaningOrQuits) {

@@ -47,7 +47,7 @@ Window {
     AppSectionPageHeader {
         width: parent.width
         title: "A page title long enough to run under every control this header carries at its trailing side"
-        subtitle: "12 items · 3.4 GB"
+        subtitle: "12 items, 3.4 GB"
         AppButton { objectName: "trailingButton"; text: "Scan Again" }
     }
 }
@@ -103,6 +103,7 @@ TEST_P(PageHeaderLayoutTest, ALongTitleGivesWayToTheTrailingControls) {
     ASSERT_TRUE(button);
     EXPECT_LE(sceneRect(*title).right(), sceneRect(*button).left() - 8) << "the title keeps clear of the controls";
     EXPECT_TRUE(title->property("truncated").toBool()) << "and is elided to fit";
+    EXPECT_GE(sceneRect(*title).right(), sceneRect(*button).left() - 40) << "using the room it has";
     QmlHarness::saveScreenshot(*qobject_cast<QQuickWindow*>(window.get()), QStringLiteral(VANTOREL_SCREENSHOTS_DIR),
                                QStringLiteral("page-header-long-title-%1").arg(QString::fromLatin1(GetParam())));
 }
