@@ -24,8 +24,10 @@ constexpr auto kApplicationPaletteRoles = std::to_array<ApplicationPaletteRole>(
     {QPalette::All, QPalette::Midlight, "fillSecondaryPressed"},
     {QPalette::All, QPalette::Mid, "fillSecondary"},
     {QPalette::All, QPalette::Dark, "borderStrong"},
-    {QPalette::All, QPalette::Highlight, "actionPrimary"},
-    {QPalette::All, QPalette::HighlightedText, "onActionPrimary"},
+    // A highlighted menu entry or selected text: the quiet fill every style
+    // agrees on, whatever it draws the highlight with.
+    {QPalette::All, QPalette::Highlight, "fillSecondary"},
+    {QPalette::All, QPalette::HighlightedText, "textPrimary"},
     {QPalette::All, QPalette::Link, "actionPrimary"},
     {QPalette::All, QPalette::LinkVisited, "actionPrimaryPressed"},
     {QPalette::Disabled, QPalette::WindowText, "textTertiary"},

@@ -40,8 +40,8 @@ ApplicationWindow {
     palette.midlight: AppColors.fillSecondaryPressed
     palette.mid: AppColors.fillSecondary
     palette.dark: AppColors.borderStrong
-    palette.highlight: AppColors.actionPrimary
-    palette.highlightedText: AppColors.onActionPrimary
+    palette.highlight: AppColors.fillSecondary
+    palette.highlightedText: AppColors.textPrimary
 
     menuBar: MenuBar {
         ShellMenu {

@@ -108,6 +108,17 @@ TEST_F(MainWindowTest, TheMenusCarryTheCommandTableWithItsShortcuts) {
             if (action)
                 items[title] << action->property("text").toString() + "|" + action->property("shortcut").toString() +
                                     "|" + (action->property("enabled").toBool() ? "on" : "off");
+            // The entry shows the shortcut it carries.
+            auto* shown = item ? item->findChild<QQuickItem*>(QStringLiteral("menuEntryShortcut")) : nullptr;
+            if (action && !action->property("shortcut").toString().isEmpty()) {
+                ASSERT_TRUE(shown) << action->property("text").toString().toStdString();
+                EXPECT_EQ(shown->property("text").toString(), action->property("shortcut").toString());
+                auto* named = item->findChild<QQuickItem*>(QStringLiteral("menuEntryTitle"));
+                ASSERT_TRUE(named);
+                QmlHarness::process(50);
+                EXPECT_LE(named->mapToScene(QPointF(named->width(), 0)).x() + 16, shown->mapToScene(QPointF(0, 0)).x())
+                    << "the title and its shortcut stand apart";
+            }
         }
     }
     EXPECT_EQ(titles, (QStringList{"Brisklet", "File", "Edit", "View"}));
@@ -141,9 +152,16 @@ TEST_F(MainWindowTest, TheMenuBarAndItsMenusFollowTheAppearance) {
             EXPECT_EQ(palette->property("windowText").value<QColor>(), text);
             EXPECT_EQ(palette->property("text").value<QColor>(), text);
             EXPECT_EQ(palette->property("highlight").value<QColor>(),
-                      theme::resolve(*theme::paletteColor("actionPrimary"), scheme));
+                      theme::resolve(*theme::paletteColor("fillSecondary"), scheme));
         }
         EXPECT_EQ(menus, 4);
+        // A picture of the open File menu over the window.
+        for (auto* menu : menuBar->findChildren<QObject*>())
+            if (menu->inherits("QQuickMenu") && menu->property("title").toString() == "File")
+                QMetaObject::invokeMethod(menu, "open");
+        QmlHarness::process(300);
+        QmlHarness::saveScreenshot(*qobject_cast<QQuickWindow*>(window.get()), QStringLiteral(VANTOREL_SCREENSHOTS_DIR),
+                                   QStringLiteral("main-window-menu-%1").arg(QLatin1String(dark ? "dark" : "light")));
     }
 }
 
