@@ -1,10 +1,26 @@
 #include "Theme/Appearance.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+
+#include "Theme/ApplicationPalette.h"
 
 #include "Utilities/TestHost.h"
 
 namespace vantorel::theme {
+
+namespace {
+
+// The process's appearance also colours the toolkit's own controls; an
+// appearance made for a test leaves them alone.
+const Appearance* appearanceColouringTheToolkit = nullptr;
+
+void colourTheToolkit(const Appearance& appearance) {
+    if (&appearance == appearanceColouringTheToolkit && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::setPalette(applicationPalette(appearance.colorScheme()));
+}
+
+}  // namespace
 
 Appearance::Appearance(std::unique_ptr<DesktopSettings> desktop, QObject* parent)
     : QObject(parent), desktop_(std::move(desktop)) {
@@ -20,7 +36,10 @@ Appearance& Appearance::shared() {
     static Appearance* instance = [] {
         std::unique_ptr<DesktopSettings> desktop;
         if (!TestHost::isActive()) desktop = std::make_unique<PortalDesktopSettings>();
-        return new Appearance(std::move(desktop), QCoreApplication::instance());
+        auto* appearance = new Appearance(std::move(desktop), QCoreApplication::instance());
+        appearanceColouringTheToolkit = appearance;
+        colourTheToolkit(*appearance);
+        return appearance;
     }();
     return *instance;
 }
@@ -56,6 +75,7 @@ void Appearance::update() {
     const bool reduce = desktopAnimates_ ? !*desktopAnimates_ : reduceMotionSetting_;
     if (dark != isDark_) {
         isDark_ = dark;
+        colourTheToolkit(*this);
         emit isDarkChanged();
     }
     if (reduce != reduceMotion_) {

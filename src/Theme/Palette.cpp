@@ -26,7 +26,7 @@ constexpr std::array kPalette = std::to_array<NamedColor>({
     {"actionPrimaryPressed", {0x4D149B, 0xBB79EE}},
     {"onActionPrimary", {0xFFFFFF, 0x171615}},
     {"actionDestructive", {0xD1312A, 0xD9372D}},
-    {"actionDestructiveHover", {0xBC2B25, 0xE2453B}},
+    {"actionDestructiveHover", {0xBC2B25, 0xCF3A30}},
     {"actionDestructivePressed", {0xA92620, 0xC4302A}},
     {"statusSafeText", {0x1F7A35, 0x5FD36B}},
     {"statusSafeFill", {0xE6F4EA, 0x1B2E22}},

@@ -22,6 +22,26 @@ ApplicationWindow {
     visible: true
     color: AppColors.surfaceBase
     font: AppStyle.body
+    // The toolkit's own controls (the menu bar, its menus, tooltips) take
+    // the palette's colours, so they follow the appearance with the rest of
+    // the window; the same roles as the application palette of the theme.
+    palette.window: AppColors.surfaceBase
+    palette.windowText: AppColors.textPrimary
+    palette.base: AppColors.surfaceRaised
+    palette.alternateBase: AppColors.surfaceCardHover
+    palette.text: AppColors.textPrimary
+    palette.placeholderText: AppColors.textTertiary
+    palette.button: AppColors.surfaceBase
+    palette.buttonText: AppColors.textPrimary
+    palette.brightText: AppColors.textPrimary
+    palette.toolTipBase: AppColors.surfaceRaised
+    palette.toolTipText: AppColors.textPrimary
+    palette.light: AppColors.fillSecondary
+    palette.midlight: AppColors.fillSecondaryPressed
+    palette.mid: AppColors.fillSecondary
+    palette.dark: AppColors.borderStrong
+    palette.highlight: AppColors.fillSecondary
+    palette.highlightedText: AppColors.textPrimary
 
     menuBar: MenuBar {
         ShellMenu {

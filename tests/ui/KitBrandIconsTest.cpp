@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QRawFont>
 
 #include <map>
 #include <set>
@@ -143,23 +142,73 @@ TEST_F(BrandIcons, ClearingTheCachesLooksAgain) {
     EXPECT_GT(outsideLookups, lookups);
 }
 
-TEST(BrandGlyphArt, EveryMappedSlugIsAGlyphOfTheBrandFont) {
-    const QString family = BrandGlyphArt::fontFamily();
-    ASSERT_FALSE(family.isEmpty()) << "fonts-font-awesome is installed by scripts/bootstrap";
-    QFont font(family);
-    font.setPixelSize(28);
-    const QRawFont raw = QRawFont::fromFont(font);
-    for (const auto& [slug, codepoint] : BrandGlyphArt::entries()) {
+int brandGlyphInk(const QImage& image) {
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) inked += image.pixelColor(x, y).alpha() > 0;
+    return inked;
+}
+
+TEST(BrandGlyphArt, EveryGlyphDrawsABadgeWithItsInitialsCutOutAndNoTwoLookAlike) {
+    std::set<std::pair<std::string, int>> designs;
+    std::vector<std::pair<std::string_view, QImage>> drawn;
+    for (const auto& [slug, look] : BrandGlyphArt::entries()) {
         SCOPED_TRACE(std::string(slug));
-        EXPECT_TRUE(raw.supportsCharacter(uint(codepoint)));
+        EXPECT_TRUE(designs.emplace(std::string(look.initials), int(look.shape)).second) << "a design of its own";
         const auto image = BrandGlyphArt::render(slug, 56);
         ASSERT_TRUE(image);
-        int inked = 0;
-        for (int y = 0; y < image->height(); ++y)
-            for (int x = 0; x < image->width(); ++x) inked += image->pixelColor(x, y).alpha() > 0;
-        EXPECT_GT(inked, 56 * 56 / 20) << "a glyph draws something";
+        const int inked = brandGlyphInk(*image);
+        EXPECT_GT(inked, 56 * 56 / 4) << "the badge is drawn";
+        EXPECT_LT(inked, 56 * 56 * 9 / 10) << "the initials are cut out of it";
+        const QRgb centre = image->pixel(28, 28);
+        EXPECT_TRUE(qAlpha(centre) == 0 || (qRed(centre) == qAlpha(centre) && qBlue(centre) == qAlpha(centre)))
+            << "a white template, tinted when drawn";
+        for (const auto& [other, otherImage] : drawn) EXPECT_NE(*image, otherImage) << "looks like " << other;
+        drawn.emplace_back(slug, *image);
     }
-    EXPECT_FALSE(BrandGlyphArt::render("xcode", 56)) << "a slug without art";
+    EXPECT_FALSE(BrandGlyphArt::render("no-such-brand", 56)) << "a slug without a design has no art";
+}
+
+// The programs users know best, as their rows carry them: each shows its
+// own glyph, drawn live, not the generic symbol of its kind.
+TEST(BrandGlyphArt, MappedProgramsShowTheirOwnGlyphInRows) {
+    BrandIconService live;
+    struct Program {
+        const char* key;
+        const char* folder;
+        const char* appName;
+    };
+    const Program programs[] = {
+        {"spotify", "spotify", "Spotify"},    {"chrome", "google-chrome", "Google Chrome"},
+        {"slack", "Slack", "Slack"},          {"dropbox", "Dropbox", "Dropbox"},
+        {"discord", "discord", "Discord"},    {"zoom", "zoom", "Zoom"},
+        {"telegram", "Telegram", "Telegram"}, {"firefox", "mozilla", "Firefox"},
+        {"notion", "Notion", "Notion"},       {"figma", "Figma", "Figma"},
+    };
+    std::set<qint64> images;
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program.key);
+        CacheLocation location{std::string("/home/u/.cache/") + program.folder, 10, {}, program.folder};
+        const auto icon = live.rowIcon(CacheItem(std::string(program.key), location, program.appName, false, {}));
+        ASSERT_EQ(icon.kind, Kind::glyph);
+        EXPECT_GT(brandGlyphInk(icon.image), 0);
+        EXPECT_EQ(icon.image.devicePixelRatio(), 2);
+        images.insert(icon.image.cacheKey());
+    }
+    EXPECT_EQ(images.size(), std::size(programs)) << "each program its own glyph";
+}
+
+TEST(BrandGlyphArt, BrowsersAreKnownByBundleIdentifierOrDesktopEntry) {
+    BrandIconService live;
+    const auto chrome = live.programGlyph("com.google.Chrome");
+    ASSERT_TRUE(chrome);
+    EXPECT_EQ(chrome->kind, Kind::glyph);
+    const auto byDesktopEntry = live.programGlyph("google-chrome");
+    ASSERT_TRUE(byDesktopEntry);
+    EXPECT_EQ(byDesktopEntry->image, chrome->image);
+    ASSERT_TRUE(live.programGlyph("firefox"));
+    EXPECT_NE(live.programGlyph("firefox")->image, chrome->image);
+    EXPECT_FALSE(live.programGlyph("org.example.NoBrowser"));
 }
 
 TEST(AdaptiveBrandIconImage, DefaultSlotIs28PointsWith18PointSymbols) {

@@ -6,7 +6,9 @@
 #include "App/Shell/KestroApp.h"
 #include "App/Shell/WindowServices.h"
 #include "Services/Store/KestroStore.h"
+#include "Theme/Palette.h"
 #include "support/QmlHarness.h"
+#include "ui/KitFixtures.h"
 #include "ui/ShellAppFixture.h"
 
 using namespace vantorel;
@@ -106,6 +108,17 @@ TEST_F(MainWindowTest, TheMenusCarryTheCommandTableWithItsShortcuts) {
             if (action)
                 items[title] << action->property("text").toString() + "|" + action->property("shortcut").toString() +
                                     "|" + (action->property("enabled").toBool() ? "on" : "off");
+            // The entry shows the shortcut it carries.
+            auto* shown = item ? item->findChild<QQuickItem*>(QStringLiteral("menuEntryShortcut")) : nullptr;
+            if (action && !action->property("shortcut").toString().isEmpty()) {
+                ASSERT_TRUE(shown) << action->property("text").toString().toStdString();
+                EXPECT_EQ(shown->property("text").toString(), action->property("shortcut").toString());
+                auto* named = item->findChild<QQuickItem*>(QStringLiteral("menuEntryTitle"));
+                ASSERT_TRUE(named);
+                QmlHarness::process(50);
+                EXPECT_LE(named->mapToScene(QPointF(named->width(), 0)).x() + 16, shown->mapToScene(QPointF(0, 0)).x())
+                    << "the title and its shortcut stand apart";
+            }
         }
     }
     EXPECT_EQ(titles, (QStringList{"Brisklet", "File", "Edit", "View"}));
@@ -114,6 +127,42 @@ TEST_F(MainWindowTest, TheMenusCarryTheCommandTableWithItsShortcuts) {
     EXPECT_EQ(items["View"].size(), 5);
     EXPECT_EQ(items["View"].value(0), "Overview|Ctrl+1|off") << "tabs wait for onboarding";
     EXPECT_EQ(items["Brisklet"].value(2), "Quit Brisklet|Ctrl+Q|on");
+}
+
+TEST_F(MainWindowTest, TheMenuBarAndItsMenusFollowTheAppearance) {
+    for (const auto scheme : {theme::ColorScheme::light, theme::ColorScheme::dark}) {
+        const bool dark = scheme == theme::ColorScheme::dark;
+        SCOPED_TRACE(dark ? "dark" : "light");
+        fixtures::AppearanceOverride appearance(QString::fromLatin1(dark ? "dark" : "light"), true);
+        auto window = makeWindow();
+        ASSERT_TRUE(window);
+        auto* menuBar = window->property("menuBar").value<QQuickItem*>();
+        ASSERT_TRUE(menuBar);
+        auto* background = menuBar->property("background").value<QQuickItem*>();
+        ASSERT_TRUE(background);
+        const QColor surface = theme::resolve(*theme::paletteColor("surfaceBase"), scheme);
+        const QColor text = theme::resolve(*theme::paletteColor("textPrimary"), scheme);
+        EXPECT_EQ(background->property("color").value<QColor>(), surface) << "the bar on the window's own surface";
+        int menus = 0;
+        for (auto* menu : menuBar->findChildren<QObject*>()) {
+            if (!menu->inherits("QQuickMenu")) continue;
+            ++menus;
+            auto* palette = menu->property("palette").value<QObject*>();
+            ASSERT_TRUE(palette);
+            EXPECT_EQ(palette->property("windowText").value<QColor>(), text);
+            EXPECT_EQ(palette->property("text").value<QColor>(), text);
+            EXPECT_EQ(palette->property("highlight").value<QColor>(),
+                      theme::resolve(*theme::paletteColor("fillSecondary"), scheme));
+        }
+        EXPECT_EQ(menus, 4);
+        // A picture of the open File menu over the window.
+        for (auto* menu : menuBar->findChildren<QObject*>())
+            if (menu->inherits("QQuickMenu") && menu->property("title").toString() == "File")
+                QMetaObject::invokeMethod(menu, "open");
+        QmlHarness::process(300);
+        QmlHarness::saveScreenshot(*qobject_cast<QQuickWindow*>(window.get()), QStringLiteral(VANTOREL_SCREENSHOTS_DIR),
+                                   QStringLiteral("main-window-menu-%1").arg(QLatin1String(dark ? "dark" : "light")));
+    }
 }
 
 TEST_F(MainWindowTest, TheQuitQuestionKeepsCleaningOrQuits) {

@@ -19,11 +19,11 @@ struct Row {
 };
 
 constexpr std::array<Row, 3> kRows{{
-    {SafetyFilter::all, "all", "All", "Show all items (⌥⌘1)", "square.grid.2x2", "square.grid.2x2.fill", '1'},
-    {SafetyFilter::safe, "safe", "Safe to Clean", "Show safe items (⌥⌘2)", "checkmark.circle", "checkmark.circle.fill",
-     '2'},
-    {SafetyFilter::checkFirst, "checkFirst", "Check First", "Show check-first items (⌥⌘3)", "questionmark.circle",
-     "questionmark.circle.fill", '3'},
+    {SafetyFilter::all, "all", "All", "Show all items (Ctrl+Alt+1)", "square.grid.2x2", "square.grid.2x2.fill", '1'},
+    {SafetyFilter::safe, "safe", "Safe to Clean", "Show safe items (Ctrl+Alt+2)", "checkmark.circle",
+     "checkmark.circle.fill", '2'},
+    {SafetyFilter::checkFirst, "checkFirst", "Check First", "Show check-first items (Ctrl+Alt+3)",
+     "questionmark.circle", "questionmark.circle.fill", '3'},
 }};
 
 const Row& row(SafetyFilter filter) {

@@ -176,12 +176,12 @@ Rectangle {
                             Accessible.name: row.title
                             onClicked: viewModel.setSelected(row.index, !row.isSelected)
                         }
-                        Symbol {
+                        AdaptiveBrandIconImage {
+                            objectName: "browserRow." + row.rowId + ".icon"
                             Layout.preferredWidth: 32
                             Layout.preferredHeight: 32
-                            systemImage: "globe"
-                            size: 24
-                            color: AppColors.textSecondary
+                            source: "globe"
+                            program: row.rowId
                         }
                         ColumnLayout {
                             spacing: 2

@@ -29,6 +29,13 @@ void AdaptiveBrandIconImage::setSource(const QVariant& source) {
     emit sourceChanged();
 }
 
+void AdaptiveBrandIconImage::setProgram(const QString& program) {
+    if (program == program_) return;
+    program_ = program;
+    resolve();
+    emit sourceChanged();
+}
+
 void AdaptiveBrandIconImage::setSquareSize(double size) {
     squareSize_ = size > 0 ? std::optional<double>(size) : std::nullopt;
     setImplicitSize(slotSize(), slotSize());
@@ -50,7 +57,9 @@ QString AdaptiveBrandIconImage::iconKind() const {
 
 void AdaptiveBrandIconImage::resolve() {
     auto& service = BrandIconService::shared();
-    if (const auto* item = carried<CacheItem>(source_))
+    if (const auto glyph = program_.isEmpty() ? std::nullopt : service.programGlyph(program_.toStdString()))
+        icon_ = *glyph;
+    else if (const auto* item = carried<CacheItem>(source_))
         icon_ = service.rowIcon(*item);
     else if (const auto* tool = carried<DevTool>(source_))
         icon_ = service.rowIcon(*tool);
@@ -84,6 +93,9 @@ void AdaptiveBrandIconImage::paint(QPainter* painter) {
     if (icon_.kind == BrandRowIcon::Kind::glyph) {
         // A template image: its alpha drawn in the tint colour.
         QImage tinted(image.size(), QImage::Format_ARGB32_Premultiplied);
+        // The same pixel density as the art, or the art lands at a fraction
+        // of its size in the corner.
+        tinted.setDevicePixelRatio(image.devicePixelRatio());
         tinted.fill(Qt::transparent);
         QPainter tintPainter(&tinted);
         tintPainter.drawImage(0, 0, image);

@@ -28,6 +28,9 @@ class AdaptiveBrandIconImage : public QQuickPaintedItem {
     Q_PROPERTY(double squareSize READ squareSize WRITE setSquareSize NOTIFY squareSizeChanged)
     Q_PROPERTY(double slotSize READ slotSize NOTIFY squareSizeChanged)
     Q_PROPERTY(double symbolPointSize READ symbolPointSize NOTIFY squareSizeChanged)
+    // A program's bundle identifier or desktop entry id: its brand glyph,
+    // when it has one, is shown in place of `source`.
+    Q_PROPERTY(QString program READ program WRITE setProgram NOTIFY sourceChanged)
     Q_PROPERTY(QString iconKind READ iconKind NOTIFY iconChanged)
     Q_PROPERTY(QString symbol READ symbol NOTIFY iconChanged)
 
@@ -40,6 +43,8 @@ public:
 
     QVariant source() const { return source_; }
     void setSource(const QVariant& source);
+    QString program() const { return program_; }
+    void setProgram(const QString& program);
     double squareSize() const { return squareSize_.value_or(0); }
     void setSquareSize(double size);
     double slotSize() const { return slotSizeFor(squareSize_); }
@@ -58,6 +63,7 @@ private:
     void resolve();
 
     QVariant source_;
+    QString program_;
     std::optional<double> squareSize_;
     BrandRowIcon icon_;
 };

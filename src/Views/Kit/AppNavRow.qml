@@ -73,6 +73,9 @@ T.AbstractButton {
                 text: Strings.localized(row.accessoryText)
                 font: AppStyle.numbers(AppStyle.metadataEmphasis)
                 color: row.accessoryDimmed ? AppColors.textTertiary : AppColors.textSecondary
+                // A recorded figure must read as one at a glance: the two
+                // text colours alone are too close to tell apart.
+                opacity: row.accessoryDimmed ? 0.55 : 1
                 maximumLineCount: 1
             }
             Loader {

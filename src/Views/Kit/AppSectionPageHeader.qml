@@ -17,6 +17,8 @@ Item {
 
     readonly property bool showsSubtitle: subtitle !== ""
     readonly property var insets: PageChrome.headerPadding()
+    // The width the title block may take beside the trailing controls.
+    readonly property real titleRoom: header.width - header.insets.leading - header.insets.trailing - 16 - trailingRow.implicitWidth
 
     implicitWidth: header.insets.leading + titleBlock.implicitWidth + 16 + trailingRow.implicitWidth + header.insets.trailing
     implicitHeight: header.insets.top + Math.max(titleBlock.implicitHeight, trailingRow.implicitHeight) + header.insets.bottom
@@ -25,11 +27,15 @@ Item {
         id: titleBlock
         x: header.insets.leading
         y: header.insets.top
-        width: Math.min(implicitWidth, header.width - header.insets.leading - header.insets.trailing - 16 - trailingRow.implicitWidth)
+        width: Math.min(implicitWidth, header.titleRoom)
         spacing: 4
 
+        // A long title gives way to the trailing controls, never under them.
         Text {
             objectName: "title"
+            width: Math.min(implicitWidth, header.titleRoom)
+            elide: Text.ElideRight
+            maximumLineCount: 1
             text: Strings.localized(header.title)
             font: AppStyle.pageTitle
             color: AppColors.textPrimary

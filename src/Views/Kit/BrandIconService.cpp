@@ -2,17 +2,19 @@
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "Models/CacheKind.h"
 #include "Platform/AppBundles.h"
 #include "Platform/PlatformRoots.h"
+#include "Platform/ProgramLocations.h"
 #include "Services/BrandIcons/BrandIconMapping.h"
 #include "Services/EntryPoints/State/AppIcons.h"
 #include "Services/Verdicts/ExplanationDatabase.h"
@@ -26,57 +28,191 @@ namespace vantorel::kit {
 namespace BrandGlyphArt {
 namespace {
 
-constexpr auto kFontFile = "/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf";
+using enum GlyphShape;
 
-// Slug, glyph of the font's brand set.
-constexpr auto kEntries = std::to_array<std::pair<std::string_view, char32_t>>({
-    {"android", 0xf17b},
-    {"dropbox", 0xf16b},
-    {"firefox", 0xf269},
-    {"git", 0xf1d3},
-    {"github", 0xf09b},
-    {"googlechrome", 0xf268},
-    {"opera", 0xf26a},
-    {"safari", 0xf267},
-    {"slack", 0xf198},
-    {"spotify", 0xf1bc},
-    {"telegram", 0xf2c6},
-    {"whatsapp", 0xf232},
+// Each brand is told apart by a plain badge of its own: a shape with the
+// brand's initials cut out of it. The art is this application's, drawn
+// here, so it needs no font, image plug-in or outside artwork; no two
+// brands share a shape and initials.
+constexpr auto kEntries = std::to_array<std::pair<std::string_view, GlyphDesign>>({
+    {"1password", {"1P", circle}},
+    {"adobe", {"Ad", roundedSquare}},
+    {"affinitydesigner", {"AD", hexagon}},
+    {"affinityphoto", {"AP", hexagon}},
+    {"alfred", {"Al", circle}},
+    {"android", {"An", roundedSquare}},
+    {"androidstudio", {"AS", roundedSquare}},
+    {"anthropic", {"Cl", speechBubble}},
+    {"arc", {"Ar", circle}},
+    {"brave", {"Br", shield}},
+    {"cursor", {"Cu", roundedSquare}},
+    {"datadog", {"Dd", roundedSquare}},
+    {"discord", {"Di", speechBubble}},
+    {"docker", {"Dk", hexagon}},
+    {"dropbox", {"Db", diamond}},
+    {"electron", {"El", circle}},
+    {"figma", {"Fi", roundedSquare}},
+    {"firefox", {"Ff", circle}},
+    {"flutter", {"Fl", diamond}},
+    {"ghostty", {"Gh", roundedSquare}},
+    {"git", {"Git", diamond}},
+    {"github", {"GH", circle}},
+    {"go", {"Go", roundedSquare}},
+    {"googlechrome", {"Ch", circle}},
+    {"googledrive", {"Gd", diamond}},
+    {"gradle", {"Gr", hexagon}},
+    {"grammarly", {"G", circle}},
+    {"homebrew", {"Hb", roundedSquare}},
+    {"icloud", {"iC", circle}},
+    {"insomnia", {"In", circle}},
+    {"iterm2", {">_", roundedSquare}},
+    {"jetbrains", {"JB", roundedSquare}},
+    {"kotlin", {"Kt", diamond}},
+    {"linear", {"Li", circle}},
+    {"loom", {"Lo", circle}},
+    {"nextdotjs", {"N", circle}},
+    {"nodedotjs", {"JS", hexagon}},
+    {"notion", {"N", roundedSquare}},
+    {"ollama", {"Ol", circle}},
+    {"openai", {"AI", hexagon}},
+    {"openjdk", {"J", roundedSquare}},
+    {"opera", {"O", circle}},
+    {"perplexity", {"Px", hexagon}},
+    {"php", {"PHP", octagon}},
+    {"playwright", {"Pw", roundedSquare}},
+    {"python", {"Py", roundedSquare}},
+    {"raycast", {"Rc", roundedSquare}},
+    {"react", {"R", hexagon}},
+    {"ruby", {"Rb", diamond}},
+    {"ruff", {"Rf", roundedSquare}},
+    {"rust", {"Rs", octagon}},
+    {"safari", {"Sa", circle}},
+    {"scala", {"Sc", roundedSquare}},
+    {"sentry", {"Se", hexagon}},
+    {"sketch", {"Sk", diamond}},
+    {"slack", {"Sl", roundedSquare}},
+    {"sourcetree", {"ST", diamond}},
+    {"spotify", {"Sp", circle}},
+    {"swift", {"Sw", roundedSquare}},
+    {"telegram", {"Tg", speechBubble}},
+    {"terraform", {"Tf", hexagon}},
+    {"tower", {"Tw", roundedSquare}},
+    {"turbo", {"Tu", circle}},
+    {"unreal", {"U", circle}},
+    {"vagrant", {"V", roundedSquare}},
+    {"vite", {"Vi", diamond}},
+    {"warp", {"Wa", roundedSquare}},
+    {"whatsapp", {"Wa", speechBubble}},
+    {"xcode", {"Xc", roundedSquare}},
+    {"zedindustries", {"Z", roundedSquare}},
+    {"zenbrowser", {"Ze", circle}},
+    {"zoom", {"Zm", circle}},
 });
+
+// A regular polygon with `corners` corners inside `box`, the first corner
+// at `startDegrees` (0 points right, angles turn clockwise on screen).
+QPainterPath brandGlyphPolygon(const QRectF& box, int corners, double startDegrees) {
+    QPolygonF polygon;
+    const QPointF centre = box.center();
+    const double radius = box.width() / 2;
+    for (int k = 0; k < corners; ++k) {
+        const double angle = qDegreesToRadians(startDegrees + 360.0 * k / corners);
+        polygon << centre + QPointF(radius * std::cos(angle), radius * std::sin(angle));
+    }
+    QPainterPath path;
+    path.addPolygon(polygon);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath brandGlyphShape(GlyphShape shape, double side) {
+    const double inset = side * 0.04;
+    const QRectF box(inset, inset, side - 2 * inset, side - 2 * inset);
+    QPainterPath path;
+    switch (shape) {
+    case circle:
+        path.addEllipse(box);
+        break;
+    case roundedSquare:
+        path.addRoundedRect(box.adjusted(side * 0.04, side * 0.04, -side * 0.04, -side * 0.04), side * 0.22,
+                            side * 0.22);
+        break;
+    case hexagon:
+        path = brandGlyphPolygon(box, 6, -90);
+        break;
+    case octagon:
+        path = brandGlyphPolygon(box, 8, 22.5);
+        break;
+    case diamond:
+        path = brandGlyphPolygon(box, 4, -90);
+        break;
+    case shield: {
+        const double l = box.left(), r = box.right(), t = box.top(), b = box.bottom(), w = box.width();
+        path.moveTo(l + w * 0.5, t);
+        path.cubicTo(l + w * 0.7, t + w * 0.1, r - w * 0.05, t + w * 0.1, r - w * 0.05, t + w * 0.12);
+        path.cubicTo(r - w * 0.05, t + w * 0.6, l + w * 0.75, b - w * 0.1, l + w * 0.5, b);
+        path.cubicTo(l + w * 0.25, b - w * 0.1, l + w * 0.05, t + w * 0.6, l + w * 0.05, t + w * 0.12);
+        path.cubicTo(l + w * 0.05, t + w * 0.1, l + w * 0.3, t + w * 0.1, l + w * 0.5, t);
+        path.closeSubpath();
+        break;
+    }
+    case speechBubble: {
+        const QRectF bubble(box.left(), box.top(), box.width(), box.height() * 0.86);
+        path.addEllipse(bubble);
+        QPainterPath tail;
+        tail.moveTo(bubble.left() + bubble.width() * 0.18, bubble.bottom() - bubble.height() * 0.28);
+        tail.lineTo(box.left(), box.bottom());
+        tail.lineTo(bubble.left() + bubble.width() * 0.42, bubble.bottom() - bubble.height() * 0.06);
+        tail.closeSubpath();
+        path = path.united(tail);
+        break;
+    }
+    }
+    return path;
+}
+
+// The initials as outlines, scaled to sit inside the middle of the badge.
+QPainterPath brandGlyphInitials(std::string_view letters, double side) {
+    QFont font;
+    font.setPixelSize(100);
+    font.setWeight(QFont::Black);
+    QPainterPath text;
+    text.addText(0, 0, font, QString::fromLatin1(letters.data(), qsizetype(letters.size())));
+    const QRectF bounds = text.boundingRect();
+    if (bounds.isEmpty()) return {};
+    const double scale = std::min(side * 0.62 / bounds.width(), side * 0.44 / bounds.height());
+    QTransform place;
+    place.translate(side / 2, side / 2);
+    place.scale(scale, scale);
+    place.translate(-bounds.center().x(), -bounds.center().y());
+    return place.map(text);
+}
 
 }  // namespace
 
-std::span<const std::pair<std::string_view, char32_t>> entries() {
+std::span<const std::pair<std::string_view, GlyphDesign>> entries() {
     return kEntries;
 }
 
-std::optional<char32_t> codepoint(std::string_view slug) {
-    auto it = std::ranges::find(kEntries, slug, &std::pair<std::string_view, char32_t>::first);
+std::optional<GlyphDesign> design(std::string_view slug) {
+    auto it = std::ranges::find(kEntries, slug, &std::pair<std::string_view, GlyphDesign>::first);
     if (it == kEntries.end()) return std::nullopt;
     return it->second;
 }
 
-QString fontFamily() {
-    static const QString family = [] {
-        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kFontFile));
-        const auto families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-        return families.isEmpty() ? QString() : families.first();
-    }();
-    return family;
-}
-
 std::optional<QImage> render(std::string_view slug, int pixels) {
-    const auto glyph = codepoint(slug);
-    if (!glyph || fontFamily().isEmpty()) return std::nullopt;
+    const auto look = design(slug);
+    if (!look || pixels <= 0) return std::nullopt;
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    QFont font(fontFamily());
-    font.setPixelSize(pixels);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    const char32_t text[] = {*glyph};
-    painter.drawText(QRect(0, 0, pixels, pixels), Qt::AlignCenter, QString::fromUcs4(text, 1));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawPath(brandGlyphShape(look->shape, pixels));
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setBrush(Qt::black);
+    painter.drawPath(brandGlyphInitials(look->initials, pixels));
     return image;
 }
 
@@ -168,6 +304,20 @@ BrandRowIcon BrandIconService::rowIcon(const DevTool& tool) {
 
 BrandRowIcon BrandIconService::rowIcon(const ProjectGroup& group) {
     return cachedRowIcon(BrandIconMapping::projectGroupRowKey(group), [&] { return uncachedRowIcon(group); });
+}
+
+std::optional<BrandRowIcon> BrandIconService::programGlyph(const std::string& identifier) {
+    const BrandRowIcon found = cachedRowIcon("a|" + identifier, [&]() -> BrandRowIcon {
+        std::optional<std::string> key = ExplanationDatabase::definitionKey(identifier);
+        if (!key)
+            if (const auto program = ProgramLocations::browserOfDesktopEntry(identifier))
+                key = ExplanationDatabase::definitionKey(*program);
+        const auto slug = key ? BrandIconMapping::slug(*key) : std::nullopt;
+        if (const auto glyph = slug ? brandGlyph(*slug) : std::nullopt) return {BrandRowIcon::Kind::glyph, *glyph, {}};
+        return {};
+    });
+    if (found.kind != BrandRowIcon::Kind::glyph) return std::nullopt;
+    return found;
 }
 
 BrandRowIcon BrandIconService::icon(const std::string& definitionKey) {

@@ -60,6 +60,10 @@ public:
     BrandRowIcon rowIcon(const CacheItem& item);
     BrandRowIcon rowIcon(const DevTool& tool);
     BrandRowIcon rowIcon(const ProjectGroup& group);
+    // The brand glyph of a program named by its bundle identifier or the id
+    // of its desktop entry ("com.google.Chrome", "google-chrome"); none for a
+    // program without one.
+    std::optional<BrandRowIcon> programGlyph(const std::string& identifier);
 
     std::optional<QImage> brandGlyph(std::string_view slug);
     // The icon this application runs under; never null.
@@ -93,13 +97,16 @@ private:
     std::unordered_map<std::string, std::optional<QImage>> installedAppIconCache_;
 };
 
-// The brand glyphs this machine has art for: the brand glyphs of the Font
-// Awesome font that Debian ships as fonts-font-awesome (SIL OFL), drawn as
-// template images. A slug the font does not cover has no art.
+// The brand glyphs: simple badges of this application's own design, drawn
+// in code as white template images. A slug without a design has no art.
 namespace BrandGlyphArt {
-std::optional<char32_t> codepoint(std::string_view slug);
-std::span<const std::pair<std::string_view, char32_t>> entries();
-QString fontFamily();
+enum class GlyphShape { circle, roundedSquare, hexagon, octagon, diamond, shield, speechBubble };
+struct GlyphDesign {
+    std::string_view initials;
+    GlyphShape shape;
+};
+std::optional<GlyphDesign> design(std::string_view slug);
+std::span<const std::pair<std::string_view, GlyphDesign>> entries();
 std::optional<QImage> render(std::string_view slug, int pixels);
 }  // namespace BrandGlyphArt
 

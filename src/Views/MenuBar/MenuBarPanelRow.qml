@@ -23,12 +23,10 @@ Item {
     Accessible.role: Accessible.MenuItem
     Accessible.name: title
 
-    SystemPalette { id: systemColors }
-
     Rectangle {
         anchors.fill: parent
         radius: 8
-        color: systemColors.highlight
+        color: AppColors.actionPrimary
         visible: row.hovering
     }
     Text {
@@ -41,7 +39,7 @@ Item {
         text: row.title
         font: AppStyle.body
         elide: Text.ElideRight
-        color: !row.rowEnabled ? AppColors.textSecondary : row.hovering ? "white" : AppColors.textPrimary
+        color: !row.rowEnabled ? AppColors.textSecondary : row.hovering ? AppColors.onActionPrimary : AppColors.textPrimary
         opacity: row.rowEnabled ? 1 : 0.35
     }
     HoverHandler { id: hover }

@@ -38,7 +38,7 @@ Row {
         objectName: "scanTimingText"
         anchors.verticalCenter: parent.verticalCenter
         text: timing.text
-        font: AppStyle.monospaced(AppStyle.weight(AppStyle.metadata, Font.DemiBold))
+        font: AppStyle.numbers(AppStyle.weight(AppStyle.metadata, Font.DemiBold))
         color: AppColors.textSecondary
         Accessible.ignored: true
     }

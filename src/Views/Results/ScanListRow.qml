@@ -27,7 +27,7 @@ Rectangle {
         spacing: 12
 
         AdaptiveBrandIconImage {
-            source: card.icon ?? ""
+            source: card.icon
             implicitWidth: slotSize
             implicitHeight: slotSize
             Layout.alignment: Qt.AlignVCenter

@@ -155,7 +155,7 @@ Item {
         AdaptiveBrandIconImage {
             objectName: "brandIcon"
             visible: row.showsLeadingIcon && row.brandIcon !== undefined && row.brandIcon !== null
-            source: row.brandIcon ?? ""
+            source: row.brandIcon
             implicitWidth: slotSize
             implicitHeight: slotSize
             Layout.alignment: Qt.AlignVCenter

@@ -3,9 +3,10 @@ import Vantorel
 
 // The label inside a header button: icon or activity indicator, title and
 // an optional size in parentheses. When the action changes the text
-// crossfades, the suffix slides away and the width glides to the new
-// natural width; the first width and every change under reduce motion are
-// taken at once.
+// crossfades, the suffix slides away and the width follows the new natural
+// width: it glides when the label narrows, and a wider label takes its
+// width at once so its text is never clipped; the first width and every
+// change under reduce motion are taken at once too.
 Item {
     id: label
 

@@ -31,14 +31,17 @@ AppSectionPageHeader {
         }
     }
 
+    // The timing and the buttons share one centre line.
     PageHeaderStatus {
         id: status
+        anchors.verticalCenter: parent.verticalCenter
         store: header.store
         largeFilesSearchQuery: header.viewModel.largeFilesSearchQuery
         duplicatesOnly: header.viewModel.toolShortcut === "duplicates"
     }
     PageHeaderActionBar {
         id: bar
+        anchors.verticalCenter: parent.verticalCenter
         store: header.store
         tab: header.viewModel.selectedTab
         // qmllint disable type

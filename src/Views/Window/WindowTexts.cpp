@@ -34,7 +34,10 @@ namespace MorphingLabel {
 
 WidthChange nextWidth(std::optional<double> current, double reported, bool reduceMotion) {
     if (!kit::ActionLabelText::acceptsMeasuredWidth(reported)) return {};
-    return {reported, current.has_value() && !reduceMotion};
+    // Growing glides would clip the new label while the width catches up,
+    // so a label grows at once and glides only when it narrows.
+    const bool narrows = current.has_value() && reported < *current;
+    return {reported, narrows && !reduceMotion};
 }
 
 QString accessibilityTitle(const QString& localizedTitle, std::optional<qint64> suffixBytes, int selectedCount) {

@@ -24,7 +24,8 @@ TrashSentence trashSentence(TrashStore::Access access, qint64 trashBytes);
 namespace MorphingLabel {
 
 // What a label does with a newly reported natural width: nothing (no
-// width), take it at once, or glide to it.
+// width), take it at once (the first width, and any wider one, which must
+// never clip its text), or glide down to it.
 struct WidthChange {
     std::optional<double> width;
     bool animated = false;

@@ -116,7 +116,12 @@ TEST(AppCachesListPlan, SafetyFiltersMatchTheirLevelAndNeverAnUnknownOne) {
     EXPECT_EQ(SafetyFilters::chipSymbolName(SafetyFilter::safe, true), symbolName(SafetyLevel::safe, true));
     EXPECT_EQ(SafetyFilters::chipSymbolName(SafetyFilter::checkFirst, false), symbolName(SafetyLevel::medium, false));
     EXPECT_EQ(SafetyFilters::shortcutDigit(SafetyFilter::checkFirst), '3');
-    EXPECT_EQ(SafetyFilters::tooltipHint(SafetyFilter::all), "Show all items (⌥⌘1)");
+    // Each tooltip names the shortcut that works here, the digit the chip row binds.
+    for (const auto filter : {SafetyFilter::all, SafetyFilter::safe, SafetyFilter::checkFirst})
+        EXPECT_TRUE(SafetyFilters::tooltipHint(filter).ends_with(std::string("(Ctrl+Alt+") +
+                                                                 SafetyFilters::shortcutDigit(filter) + ")"))
+            << SafetyFilters::tooltipHint(filter);
+    EXPECT_EQ(SafetyFilters::tooltipHint(SafetyFilter::all), "Show all items (Ctrl+Alt+1)");
 }
 
 TEST(AppCachesContextMenu, ExclusionThenSeparatorThenTheFileManagerEntriesLargestFirst) {

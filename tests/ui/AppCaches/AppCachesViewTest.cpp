@@ -55,6 +55,43 @@ TEST_F(AppCachesViewTest, ClickOnARowOrItsBoxTogglesThatRowAlone) {
     EXPECT_FALSE(rowOf(a)->property("isSelected").toBool());
 }
 
+TEST_F(AppCachesViewTest, RowsOfMappedProgramsShowTheirOwnBrandGlyph) {
+    defaults->set("filter.appCaches", "all");
+    const auto slack = finding("Slack", SafetyLevel::safe, 30'000'000);
+    const auto spotify = finding("Spotify", SafetyLevel::safe, 20'000'000);
+    const auto unknown = finding("Some Unknown Tool", SafetyLevel::safe, 10'000'000);
+    store->setCacheItems({slack, spotify, unknown});
+    show();
+    const auto iconOf = [&](const CacheItem& finding) {
+        auto* row = rowOf(finding);
+        return row ? row->findChild<QQuickItem*>(QStringLiteral("brandIcon")) : nullptr;
+    };
+    for (const auto* finding : {&slack, &spotify}) {
+        auto* icon = iconOf(*finding);
+        ASSERT_TRUE(icon) << finding->id();
+        EXPECT_TRUE(icon->isVisible());
+        EXPECT_EQ(icon->property("iconKind").toString(), "glyph") << finding->id();
+    }
+    // The glyph fills its square, centred, at the window's pixel density.
+    fixtures::QmlHarness::process(100);
+    const QImage shot = window()->grabWindow();
+    auto* slackIcon = iconOf(slack);
+    const QRect square = slackIcon->mapRectToScene(QRectF(0, 0, slackIcon->width(), slackIcon->height()))
+                             .toAlignedRect()
+                             .intersected(shot.rect());
+    const QRgb background = shot.pixel(square.topLeft());
+    QRect inked;
+    for (int y = square.top(); y <= square.bottom(); ++y)
+        for (int x = square.left(); x <= square.right(); ++x)
+            if (shot.pixel(x, y) != background) inked |= QRect(x, y, 1, 1);
+    EXPECT_GE(inked.width(), square.width() * 2 / 3) << "drawn at its size, not a fraction of it";
+    EXPECT_NEAR(inked.center().x(), square.center().x(), 3);
+    EXPECT_NEAR(inked.center().y(), square.center().y(), 3);
+    ASSERT_TRUE(iconOf(unknown));
+    EXPECT_EQ(iconOf(unknown)->property("iconKind").toString(), "symbol");
+    EXPECT_EQ(iconOf(unknown)->property("symbol").toString(), "questionmark.folder");
+}
+
 TEST_F(AppCachesViewTest, LastScanRowsTakeNoClickAndAreDimmed) {
     defaults->set("filter.appCaches", "all");
     LastScanRows saved;

@@ -201,6 +201,13 @@ ApplicationWindow {
         EXPECT_GT(std::abs(cardColor.lightnessF() - pageColor.lightnessF()), 0.04)
             << cardColor.name().toStdString() << " on " << pageColor.name().toStdString();
 
+        // Each browser its own brand glyph in front of its name.
+        for (const char* id : {"com.brave.Browser", "com.google.Chrome"}) {
+            auto* icon = fixtures::QmlHarness::shownItem(page, QStringLiteral("browserRow.%1.icon").arg(id));
+            ASSERT_TRUE(icon) << id;
+            EXPECT_EQ(icon->property("iconKind").toString(), "glyph") << id;
+        }
+
         auto* quickWindow = qobject_cast<QQuickWindow*>(window.get());
         ASSERT_TRUE(quickWindow);
         auto* check = fixtures::QmlHarness::shownItem(page, QStringLiteral("browserRow.com.google.Chrome.check"));

@@ -4,7 +4,9 @@
 #include <QQuickWindow>
 
 #include "Services/Store/StoreFixture.h"
+#include "Services/DiskSummary/State/DiskSummaryStore.h"
 #include "Services/TrashStore/State/TrashStore.h"
+#include "support/EventPump.h"
 #include "Views/Window/ContentViewModel.h"
 #include "ui/KitFixtures.h"
 
@@ -161,6 +163,29 @@ TEST_P(SidebarLayoutTest, TheSelectedDeveloperToolsTitleIsNotElidedAtTheDefaultW
     EXPECT_EQ(title->property("text").toString(), "Developer Tools");
     EXPECT_FALSE(title->property("truncated").toBool())
         << title->implicitWidth() << " points of title in " << title->width();
+}
+
+TEST_P(SidebarLayoutTest, AFigureFromTheLastScanIsDrawnDimmedUntilTheLiveOneReplacesIt) {
+    AppearanceOverride appearance(QString::fromLatin1(GetParam()), true);
+    // A disk with room for the live rows, read once and never again.
+    DiskSummaryStore disk([] { return std::optional(VolumeCapacity{1'000'000'000'000, 400'000'000'000}); });
+    content.setDiskStore(&disk);
+    recordBytes(*store, OverviewCategory::appCaches, 2'000'000'000);
+    auto* window = open(700);
+    ASSERT_TRUE(window);
+    auto* figure = shown(*window, "navAccessory.appCaches");
+    ASSERT_TRUE(figure);
+    EXPECT_EQ(figure->property("text").toString(), "2 GB");
+    const double recordedOpacity = figure->opacity();
+    EXPECT_LE(recordedOpacity, 0.6) << "a recorded figure is dimmed";
+    QmlHarness::saveScreenshot(*window, QStringLiteral(VANTOREL_SCREENSHOTS_DIR),
+                               QStringLiteral("sidebar-recorded-figure-%1").arg(QString::fromLatin1(GetParam())));
+
+    store->setCacheItems({cacheItem("a", {home.path("Library/Caches/a")}, 1'250'000'000)});
+    store->setHasSessionCacheScan(true);
+    ASSERT_TRUE(fixtures::pumpEventsUntil([&] { return figure->property("text").toString() == "1.3 GB"; }));
+    EXPECT_DOUBLE_EQ(figure->opacity(), 1.0) << "the live figure is drawn in full";
+    content.setDiskStore(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, SidebarLayoutTest, ::testing::Values("light", "dark"));

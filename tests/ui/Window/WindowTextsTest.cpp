@@ -32,7 +32,7 @@ TEST(TrashSentence, ReadsTheTrashStoreState) {
     }
 }
 
-TEST(MorphingLabel, TakesTheFirstWidthAtOnceIgnoresZeroAndGlidesAfterwards) {
+TEST(MorphingLabel, TakesTheFirstAndAnyWiderWidthAtOnceIgnoresZeroAndGlidesNarrower) {
     using MorphingLabel::WidthChange;
     const struct {
         std::optional<double> current;
@@ -41,9 +41,10 @@ TEST(MorphingLabel, TakesTheFirstWidthAtOnceIgnoresZeroAndGlidesAfterwards) {
         WidthChange expected;
     } cases[] = {
         {std::nullopt, 80, false, {80.0, false}},  // first measurement: no animation
-        {80.0, 120, false, {120.0, true}},
-        {80.0, 120, true, {120.0, false}},  // reduce motion: at once
-        {80.0, 0, false, {}},               // a zero width changes nothing
+        {80.0, 120, false, {120.0, false}},        // wider: at once, so the new label is never clipped
+        {120.0, 80, false, {80.0, true}},          // narrower: glides
+        {120.0, 80, true, {80.0, false}},          // reduce motion: at once
+        {80.0, 0, false, {}},                      // a zero width changes nothing
         {std::nullopt, 0, false, {}},
         {80.0, -3, false, {}},
     };

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "Services/Store/StoreFixture.h"
+#include "Views/Window/ContentViewModel.h"
+#include "support/EventPump.h"
+#include "ui/KitFixtures.h"
+
+namespace vantorel::window {
+namespace {
+
+using fixtures::AppearanceOverride;
+using fixtures::QmlHarness;
+
+// The window's page header at the content width of the main window.
+const char* const pageHeaderWindowQml = R"(
+import QtQuick
+import Vantorel
+Window {
+    id: host
+    required property ContentViewModel viewModel
+    required property QtObject store
+    width: 740
+    height: 120
+    visible: true
+    color: AppColors.surfaceBase
+    PageHeader {
+        width: parent.width
+        viewModel: host.viewModel
+        store: host.store
+    }
+}
+)";
+
+// The kit's header with a title far longer than the room beside its controls.
+const char* const longTitleHeaderQml = R"(
+import QtQuick
+import Vantorel
+Window {
+    width: 740
+    height: 120
+    visible: true
+    color: AppColors.surfaceBase
+    AppSectionPageHeader {
+        width: parent.width
+        title: "A page title long enough to run under every control this header carries at its trailing side"
+        subtitle: "12 items, 3.4 GB"
+        AppButton { objectName: "trailingButton"; text: "Scan Again" }
+    }
+}
+)";
+
+class PageHeaderLayoutTest : public testing::StoreTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        store = makeStore();
+        content.setStartup({.overdueSweep = {}, .isRunningAsTestHost = true, .isRunningPreview = false});
+        content.setStore(store.get());
+    }
+    static QRectF sceneRect(QQuickItem& item) { return item.mapRectToScene(QRectF(0, 0, item.width(), item.height())); }
+    static QQuickItem* shownIn(QObject* object, const char* name) {
+        auto* window = qobject_cast<QQuickWindow*>(object);
+        return window ? QmlHarness::shownItem(window->contentItem(), QString::fromLatin1(name)) : nullptr;
+    }
+
+    std::unique_ptr<KestroStore> store;
+    ContentViewModel content;
+    QmlHarness harness;
+};
+
+TEST_P(PageHeaderLayoutTest, TheTimingLabelUsesTheFiguresFaceOnTheButtonsCentreLine) {
+    AppearanceOverride appearance(QString::fromLatin1(GetParam()), true);
+    content.chooseTab(QStringLiteral("appCaches"));
+    store->setIsScanningAll(true);
+    auto window = harness.create(QString::fromLatin1(pageHeaderWindowQml),
+                                 {{"viewModel", QVariant::fromValue(static_cast<QObject*>(&content))},
+                                  {"store", QVariant::fromValue(static_cast<QObject*>(store.get()))}});
+    ASSERT_TRUE(window);
+    QQuickItem* timing = nullptr;
+    ASSERT_TRUE(
+        fixtures::pumpEventsUntil([&] { return (timing = shownIn(window.get(), "scanTimingText")) != nullptr; }));
+    auto* button = shownIn(window.get(), "header.secondaryButton");
+    ASSERT_TRUE(button);
+    QmlHarness::process(100);
+
+    EXPECT_FALSE(QFontInfo(timing->property("font").value<QFont>()).fixedPitch()) << "not a monospace face";
+    EXPECT_NEAR(sceneRect(*timing).center().y(), sceneRect(*button).center().y(), 1.0);
+    QmlHarness::saveScreenshot(*qobject_cast<QQuickWindow*>(window.get()), QStringLiteral(VANTOREL_SCREENSHOTS_DIR),
+                               QStringLiteral("page-header-timing-%1").arg(QString::fromLatin1(GetParam())));
+}
+
+TEST_P(PageHeaderLayoutTest, ALongTitleGivesWayToTheTrailingControls) {
+    AppearanceOverride appearance(QString::fromLatin1(GetParam()), true);
+    auto window = harness.create(QString::fromLatin1(longTitleHeaderQml));
+    ASSERT_TRUE(window);
+    QmlHarness::process(100);
+    auto* title = shownIn(window.get(), "title");
+    auto* button = shownIn(window.get(), "trailingButton");
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(button);
+    EXPECT_LE(sceneRect(*title).right(), sceneRect(*button).left() - 8) << "the title keeps clear of the controls";
+    EXPECT_TRUE(title->property("truncated").toBool()) << "and is elided to fit";
+    EXPECT_GE(sceneRect(*title).right(), sceneRect(*button).left() - 40) << "using the room it has";
+    QmlHarness::saveScreenshot(*qobject_cast<QQuickWindow*>(window.get()), QStringLiteral(VANTOREL_SCREENSHOTS_DIR),
+                               QStringLiteral("page-header-long-title-%1").arg(QString::fromLatin1(GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, PageHeaderLayoutTest, ::testing::Values("light", "dark"));
+
+}  // namespace
+}  // namespace vantorel::window
