@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
@@ -155,7 +156,7 @@ TEST(BrandGlyphArt, EveryGlyphDrawsABadgeWithItsInitialsCutOutAndNoTwoLookAlike)
     for (const auto& [slug, look] : BrandGlyphArt::entries()) {
         SCOPED_TRACE(std::string(slug));
         EXPECT_TRUE(designs.emplace(std::string(look.initials), int(look.shape)).second) << "a design of its own";
-        const auto image = BrandGlyphArt::render(slug, 56);
+        const auto image = BrandGlyphArt::renderBadge(slug, 56);
         ASSERT_TRUE(image);
         const int inked = brandGlyphInk(*image);
         EXPECT_GT(inked, 56 * 56 / 4) << "the badge is drawn";
@@ -167,6 +168,21 @@ TEST(BrandGlyphArt, EveryGlyphDrawsABadgeWithItsInitialsCutOutAndNoTwoLookAlike)
         drawn.emplace_back(slug, *image);
     }
     EXPECT_FALSE(BrandGlyphArt::render("no-such-brand", 56)) << "a slug without a design has no art";
+}
+
+// Brands the system's brand font knows are drawn with their own mark; the
+// rest keep their badge.
+TEST(BrandGlyphArt, BrandsOfTheSystemsBrandFontShowTheirOwnMark) {
+    if (!QFile::exists(QStringLiteral("/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf")))
+        GTEST_SKIP() << "the brand font is not installed: scripts/bootstrap installs fonts-font-awesome";
+    for (const char* slug : {"spotify", "googlechrome", "slack", "dropbox"}) {
+        SCOPED_TRACE(slug);
+        const auto mark = BrandGlyphArt::render(slug, 56);
+        ASSERT_TRUE(mark);
+        EXPECT_GT(brandGlyphInk(*mark), 56 * 56 / 10);
+        EXPECT_NE(*mark, *BrandGlyphArt::renderBadge(slug, 56));
+    }
+    EXPECT_EQ(*BrandGlyphArt::render("figma", 56), *BrandGlyphArt::renderBadge("figma", 56));
 }
 
 // The programs users know best, as their rows carry them: each shows its

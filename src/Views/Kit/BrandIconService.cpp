@@ -1,6 +1,7 @@
 #include "Views/Kit/BrandIconService.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
@@ -171,6 +172,50 @@ QPainterPath brandGlyphShape(GlyphShape shape, double side) {
     return path;
 }
 
+// The brands the Font Awesome font draws with their own marks, as that
+// font's brand set numbers them; the font is a package of the system.
+constexpr auto kFontFile = "/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf";
+constexpr auto kFontMarks = std::to_array<std::pair<std::string_view, char32_t>>({
+    {"android", 0xf17b},
+    {"dropbox", 0xf16b},
+    {"firefox", 0xf269},
+    {"git", 0xf1d3},
+    {"github", 0xf09b},
+    {"googlechrome", 0xf268},
+    {"opera", 0xf26a},
+    {"safari", 0xf267},
+    {"slack", 0xf198},
+    {"spotify", 0xf1bc},
+    {"telegram", 0xf2c6},
+    {"whatsapp", 0xf232},
+});
+
+QString brandMarkFontFamily() {
+    static const QString family = [] {
+        if (!QFile::exists(QString::fromLatin1(kFontFile))) return QString();
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kFontFile));
+        const auto families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QString() : families.first();
+    }();
+    return family;
+}
+
+// The brand's own mark from the font, white on clear, or none.
+std::optional<QImage> renderFontMark(std::string_view slug, int pixels) {
+    const auto it = std::ranges::find(kFontMarks, slug, &std::pair<std::string_view, char32_t>::first);
+    if (it == kFontMarks.end() || brandMarkFontFamily().isEmpty()) return std::nullopt;
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QFont font(brandMarkFontFamily());
+    font.setPixelSize(pixels);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const char32_t text[] = {it->second};
+    painter.drawText(QRect(0, 0, pixels, pixels), Qt::AlignCenter, QString::fromUcs4(text, 1));
+    return image;
+}
+
 // The initials as outlines, scaled to sit inside the middle of the badge.
 QPainterPath brandGlyphInitials(std::string_view letters, double side) {
     QFont font;
@@ -201,6 +246,12 @@ std::optional<GlyphDesign> design(std::string_view slug) {
 }
 
 std::optional<QImage> render(std::string_view slug, int pixels) {
+    if (!design(slug) || pixels <= 0) return std::nullopt;
+    if (auto mark = renderFontMark(slug, pixels)) return mark;
+    return renderBadge(slug, pixels);
+}
+
+std::optional<QImage> renderBadge(std::string_view slug, int pixels) {
     const auto look = design(slug);
     if (!look || pixels <= 0) return std::nullopt;
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);

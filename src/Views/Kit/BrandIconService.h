@@ -107,7 +107,10 @@ struct GlyphDesign {
 };
 std::optional<GlyphDesign> design(std::string_view slug);
 std::span<const std::pair<std::string_view, GlyphDesign>> entries();
+// The brand's own mark where the system's brand font has one, else its badge.
 std::optional<QImage> render(std::string_view slug, int pixels);
+// The badge alone: the shape with the initials cut out.
+std::optional<QImage> renderBadge(std::string_view slug, int pixels);
 }  // namespace BrandGlyphArt
 
 }  // namespace vantorel::kit
