@@ -268,6 +268,46 @@ TEST_F(LargeFilesViewModelTest, IndicesFollowTheRowsInThePublishingTurnAndNeverP
     for (const int index : model.visibleIndices()) EXPECT_LT(index, 1);
 }
 
+// The view model keeps each row's name key between changes; the order it
+// shows is still the one the names give, after rows arrive and after a
+// row's name changes under the same id.
+TEST_F(LargeFilesViewModelTest, TheNameOrderFollowsArrivingAndRenamedRows) {
+    const auto renamed = [&](const std::string& relative, int64_t size, const std::string& name) {
+        auto fields = LargeFile::Fields{};
+        fields.path = home.path(relative);
+        fields.sizeBytes = size;
+        fields.category = LargeFileCategory::video;
+        fields.displayNameOverride = name;
+        return LargeFile::make(fields, home.path(""));
+    };
+    const auto freshOrder = [&] {
+        const auto duplicates = store->largeFileDuplicates().index();
+        TabInputs in{store->largeFiles(), duplicates, "all", "", false, SortOption::nameAZ};
+        std::vector<std::string> ids;
+        for (const int index : visibleIndices(in, sortedSections(in))) ids.push_back(store->largeFiles()[index].id);
+        return ids;
+    };
+    const auto names = [&] {
+        std::vector<std::string> shown;
+        for (const auto& row : model.rows()->rows()) shown.push_back(row.file->displayName());
+        return shown;
+    };
+    store->setLargeFiles({file("Movies/Zoë.mov", 40), file("Movies/alpha.mov", 30), file("Movies/Émile.mov", 20)});
+    model.selectSort("nameAZ");
+    EXPECT_EQ(names(), (std::vector<std::string>{"alpha.mov", "Émile.mov", "Zoë.mov"}));
+
+    auto files = store->largeFiles();
+    files.push_back(file("Movies/beta.mov", 10));
+    store->setLargeFiles(files);
+    EXPECT_EQ(names(), (std::vector<std::string>{"alpha.mov", "beta.mov", "Émile.mov", "Zoë.mov"}));
+
+    files = store->largeFiles();
+    files[1] = renamed("Movies/alpha.mov", 30, "zulu.mov");
+    store->setLargeFiles(files);
+    EXPECT_EQ(names(), (std::vector<std::string>{"beta.mov", "Émile.mov", "Zoë.mov", "zulu.mov"}));
+    EXPECT_EQ(shownIDs(), freshOrder());
+}
+
 TEST_F(LargeFilesViewModelTest, TheTrashSheetListsTheSelectionLargestFirstAndCancelKeepsIt) {
     store->setLargeFiles({file("Downloads/ubuntu.iso", 8), file("Movies/holiday.mov", 9)});
     for (const auto& row : store->largeFiles()) store->setLargeFileSelected(row.id, true);
