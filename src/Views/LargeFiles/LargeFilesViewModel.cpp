@@ -4,6 +4,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include "LargeFileSheetsPlan.h"
 
@@ -275,20 +276,39 @@ FileRow LargeFilesViewModel::fileRow(int index, bool isNested) const {
 }
 
 void LargeFilesViewModel::refreshSelection() {
-    const auto now = store_->largeFileSelection().ids();
-    std::set<std::string> changed;
-    std::ranges::set_symmetric_difference(selected_, now, std::inserter(changed, changed.end()));
-    selected_ = now;
-    for (const auto& id : changed) {
-        rows_.changeRow(id, [&](FileRow& row) { row.isSelected = selected_.contains(id); });
-        for (const auto& card : cards_.rows()) {
-            if (std::ranges::none_of(card.members, [&](const FileRow& member) { return member.key == id; })) continue;
-            cards_.changeRow(card.key, [&](CardRow& changedCard) {
-                for (auto& member : changedCard.members) member.isSelected = selected_.contains(member.key);
-            });
-            break;
+    auto now = store_->largeFileSelection().ids();
+    // The ids that changed, from one walk over both ordered sets.
+    std::vector<std::string_view> changed;
+    auto before = selected_.begin();
+    auto after = now.begin();
+    while (before != selected_.end() || after != now.end()) {
+        if (after == now.end() || (before != selected_.end() && *before < *after)) {
+            changed.push_back(*before++);
+        } else if (before == selected_.end() || *after < *before) {
+            changed.push_back(*after++);
+        } else {
+            ++before;
+            ++after;
         }
     }
+    // `changed` views strings of both sets: the old set is let go only after.
+    auto previous = std::exchange(selected_, std::move(now));
+    std::unordered_map<std::string_view, std::size_t> cardOfMember;
+    if (!changed.empty())
+        for (std::size_t k = 0; k < cards_.rows().size(); ++k)
+            for (const auto& member : cards_.rows()[k].members) cardOfMember.emplace(member.key, k);
+    std::set<std::size_t> changedCards;
+    for (const auto id : changed) {
+        const std::string key(id);
+        rows_.changeRow(key, [&](FileRow& row) { row.isSelected = selected_.contains(key); });
+        if (const auto card = cardOfMember.find(id); card != cardOfMember.end()) changedCards.insert(card->second);
+    }
+    std::vector<std::string> cardKeys;
+    for (const auto k : changedCards) cardKeys.push_back(cards_.rows()[k].key);
+    for (const auto& cardKey : cardKeys)
+        cards_.changeRow(cardKey, [&](CardRow& card) {
+            for (auto& member : card.members) member.isSelected = selected_.contains(member.key);
+        });
     emit selectionChanged();
 }
 

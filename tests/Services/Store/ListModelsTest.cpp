@@ -222,7 +222,7 @@ TEST_F(ListModels, KnownChangesGiveTheSameRowsAsComparingThem) {
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
 
     const std::vector<Note> after{{"a", "1"}, {"d", "4*"}};
-    model.applyChanges(after, RowChanges{{1, 2, 4}, {1}});
+    model.applyChanges(after, RowChanges{{1, 2, 4}, {1}, {}});
 
     EXPECT_EQ(model.rows(), after);
     EXPECT_EQ(removed.count(), 2) << "two runs of leaving rows";
