@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
     std::error_code error;
     fs::remove_all(work, error);
     const double growth = half.mainMs > 0 ? full.mainMs / half.mainMs : 0;
-    std::printf("large_file_publish main_ms=%.1f main_max_ms=%.1f growth=%.2f floor_ms=%.1f\n", full.mainMs,
-                std::max(half.longestMs, full.longestMs), growth, floorMs);
+    const double load = bench::printLoad("at the end");
+    std::printf("large_file_publish main_ms=%.1f main_max_ms=%.1f growth=%.2f floor_ms=%.1f load=%.2f\n", full.mainMs,
+                std::max(half.longestMs, full.longestMs), growth, floorMs, load);
     return full.shown == static_cast<std::size_t>(rows) ? 0 : 1;
 }
