@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -54,11 +55,13 @@ struct ScanFigures {
 };
 
 ScanFigures scanOnce(const fs::path& home, int count) {
-    auto rows = walkRows(home, count);
+    // Shared with the walk's thread, which makes each row there as the real
+    // walk does; nothing is copied on the main thread before the rows arrive.
+    const auto rows = std::make_shared<const std::vector<LargeFile>>(walkRows(home, count));
     auto dependencies = bench::storeDependencies();
     dependencies.scanSources->largeFiles = [rows](int64_t, int) {
         return EventStream<LargeFileScanEvent>::make([rows](EventStream<LargeFileScanEvent>::Sink& sink) {
-            for (const auto& row : rows)
+            for (const auto& row : *rows)
                 if (!sink.send(LargeFileScanEvents::File{row})) return;
         });
     };
@@ -114,7 +117,8 @@ int main(int argc, char** argv) {
     std::error_code error;
     fs::remove_all(work, error);
     const double growth = half.mainMs > 0 ? full.mainMs / half.mainMs : 0;
-    std::printf("large_file_publish main_ms=%.1f main_max_ms=%.1f growth=%.2f floor_ms=%.1f\n", full.mainMs,
-                std::max(half.longestMs, full.longestMs), growth, floorMs);
+    const double load = bench::printLoad("at the end");
+    std::printf("large_file_publish main_ms=%.1f main_max_ms=%.1f growth=%.2f floor_ms=%.1f load=%.2f\n", full.mainMs,
+                std::max(half.longestMs, full.longestMs), growth, floorMs, load);
     return full.shown == static_cast<std::size_t>(rows) ? 0 : 1;
 }

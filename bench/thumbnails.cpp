@@ -66,6 +66,39 @@ void thumbnailWriteImage(const std::filesystem::path& path, int k) {
     if (!writer.write(image)) std::fprintf(stderr, "cannot write %s\n", path.c_str());
 }
 
+// The longest stretch of main-thread CPU time between two ticks of a 1 ms
+// timer: the work the main thread did without returning to its loop, apart
+// from the time a loaded machine kept it waiting (which the wall-clock
+// watch also counts).
+class ThumbnailCpuWatch {
+public:
+    ThumbnailCpuWatch() {
+        timer_.setInterval(1);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        last_ = threadMilliseconds();
+        longest_ = 0;
+        timer_.start();
+    }
+    double stopMilliseconds() {
+        tick();
+        timer_.stop();
+        return longest_;
+    }
+
+private:
+    void tick() {
+        const double now = threadMilliseconds();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    QTimer timer_;
+    double last_ = 0;
+    double longest_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,12 +148,15 @@ int main(int argc, char** argv) {
         if (requested == count) frames.stop();
     });
     MainThreadWatch watch;
+    ThumbnailCpuWatch cpuWatch;
     watch.start();
+    cpuWatch.start();
     const double totalSeconds = secondsFor([&] {
         frames.start();
         loop.exec();
     });
     const double mainMax = watch.stopMilliseconds();
+    const double mainCpuMax = cpuWatch.stopMilliseconds();
     const double totalMs = totalSeconds * 1e3;
 
     // The last 500 rows shown again, scrolling back up.
@@ -153,8 +189,10 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(squares);
 
     const double ratio = totalMs / mogrifyMs;
-    std::printf("thumbnails: %d delivered (%d without an image) in %.0f ms; longest main-thread stretch %.2f ms\n",
-                delivered, nullImages, totalMs, mainMax);
+    std::printf(
+        "thumbnails: %d delivered (%d without an image) in %.0f ms; longest main-thread stretch %.2f ms "
+        "(of which main-thread CPU at most %.2f ms)\n",
+        delivered, nullImages, totalMs, mainMax, mainCpuMax);
     std::printf("the last %d shown again: %d from the cache at once\n", again, atOnce);
     std::printf("mogrify -thumbnail 56x56^ -gravity center -extent 56x56: %zu squares in %.0f ms%s\n", made, mogrifyMs,
                 mogrified ? "" : " (mogrify failed)");
@@ -166,8 +204,8 @@ int main(int argc, char** argv) {
     const double load = printLoad("at the end");
     if (argc < 2) std::filesystem::remove_all(tree);
     std::printf(
-        "thumbnails total_ms=%.0f main_max_ms=%.2f ratio_mogrify=%.2f mogrify_ms=%.0f cached_again=%d/%d "
-        "load=%.2f\n",
-        totalMs, mainMax, ratio, mogrifyMs, atOnce, again, load);
+        "thumbnails total_ms=%.0f main_max_ms=%.2f main_cpu_max_ms=%.2f ratio_mogrify=%.2f mogrify_ms=%.0f "
+        "cached_again=%d/%d load=%.2f\n",
+        totalMs, mainMax, mainCpuMax, ratio, mogrifyMs, atOnce, again, load);
     return 0;
 }

@@ -204,7 +204,7 @@ void KestroStore::didAssign(devToolRepoStatusByPathProperty, const RepoStatusByP
 }
 
 void KestroStore::didAssign(largeFilesProperty, const LargeFiles&) {
-    largeFileModel_.setRows(largeFiles());
+    showRows(largeFileModel_, largeFiles());
     setLargeFilesRevision(largeFilesRevision() + 1);
     categoryInputsDidChange();
 }

@@ -1,9 +1,14 @@
 #include "Services/Store/KestroStore.h"
 
 #include <algorithm>
+#include <chrono>
+#include <coroutine>
 #include <iterator>
+#include <memory>
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrent>
 #include <qcoro/qcorofuture.h>
 
@@ -36,10 +41,25 @@ bool covers(const std::set<std::string>& keys, const std::string& path) {
 // scan's work grow with the square of its rows.
 constexpr std::size_t largeFilePublishStep = 25;
 constexpr std::size_t largeFilePublishFraction = 8;
+// Rows copied in one turn of the main thread at the end of a scan.
+constexpr std::size_t largeFileCopySlice = 4000;
 
 bool largerFileFirst(const LargeFile& a, const LargeFile& b) {
     return a.sizeBytes > b.sizeBytes;
 }
+
+// co_await: resumes on a later turn of the main thread's event loop, by a
+// timer: a chain of posted events would keep the loop from its timers, and
+// so the window from its frames, until the chain ends.
+struct LargeFilePublishTurn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) {
+        auto once = std::make_shared<ResumeOnce>(waiting);
+        QTimer::singleShot(std::chrono::milliseconds(1), Qt::PreciseTimer, QCoreApplication::instance(),
+                           [once] { once->resume(); });
+    }
+    void await_resume() const noexcept {}
+};
 
 }  // namespace
 
@@ -90,11 +110,29 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
     };
     const auto publish = [&] {
         syncExclusions();
-        std::stable_sort(arrived.begin(), arrived.end(), largerFileFirst);
+        // The arrivals are ordered by position, so no row moves twice.
+        std::vector<std::size_t> order(arrived.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return largerFileFirst(arrived[a], arrived[b]); });
         setLargeFilesInPlace([&](LargeFiles& files) {
-            const auto middle = static_cast<std::ptrdiff_t>(files.size());
-            files.insert(files.end(), std::make_move_iterator(arrived.begin()), std::make_move_iterator(arrived.end()));
-            std::inplace_merge(files.begin(), files.begin() + middle, files.end(), largerFileFirst);
+            // Merged from the back, so each shown row moves once; the model
+            // is told where the arrivals went and compares no row.
+            auto& changes = knownRowChanges_.emplace();
+            changes.inserted.resize(arrived.size());
+            std::size_t old = files.size();
+            std::size_t next = order.size();
+            std::size_t write = old + next;
+            files.resize(write);
+            while (next > 0) {
+                auto& arrival = arrived[order[next - 1]];
+                if (old > 0 && largerFileFirst(arrival, files[old - 1])) {
+                    files[--write] = std::move(files[--old]);
+                } else {
+                    files[--write] = std::move(arrival);
+                    changes.inserted[--next] = write;
+                }
+            }
             return true;
         });
         arrived.clear();
@@ -131,8 +169,9 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
         NextEvents<LargeFileScanEvent> next(walk, stop);
         auto events = co_await next;
         if (events.empty()) break;
-        for (auto& event : events) {
+        for (std::size_t at = 0; at < events.size(); ++at) {
             if (!live()) co_return endEarly();
+            auto& event = events[at];
             if (auto* finished = std::get_if<LargeFileScanEvents::Finished>(&event)) {
                 summary = std::move(finished->summary);
                 continue;
@@ -141,7 +180,12 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
             syncExclusions();
             if (exclusions && covers(*exclusions, row.id)) continue;
             arrived.push_back(std::move(row));
-            if (dueForPublication()) publish();
+            if (!dueForPublication()) continue;
+            publish();
+            // A fast walk leaves thousands of rows waiting at once: the
+            // window gets its turn after each publication that has more
+            // behind it.
+            if (at + 1 < events.size()) co_await LargeFilePublishTurn{};
         }
     }
     if (!live()) co_return endEarly();
@@ -150,6 +194,10 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
     if (!co_await loose) co_return endEarly();
 
     publish();
+    if (largeFiles().size() > largeFileCopySlice) {
+        co_await LargeFilePublishTurn{};
+        if (!live()) co_return endEarly();
+    }
     setLargeFileScanSummary(summary);
     state_.hasCompletedLargeFileScan = true;
     state_.completedLargeFileFilter = filter;
@@ -157,9 +205,25 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
     state_.recordedLargeFileSizes.clear();
     for (const auto& file : largeFiles())
         state_.recordedLargeFileSizes.emplace(file.id, std::pair{file.sizeBytes, file.category});
+
+    // The duplicate check reads its own copy of the rows. A long list is
+    // copied a slice per turn; a list changed meanwhile is copied again.
     std::vector<LargeFile> trashable;
-    for (const auto& file : largeFiles())
-        if (file.canMoveToTrash) trashable.push_back(file);
+    for (std::size_t from = 0;;) {
+        const auto& files = largeFiles();
+        const auto end = std::min(files.size(), from + largeFileCopySlice);
+        for (auto at = from; at < end; ++at)
+            if (files[at].canMoveToTrash) trashable.push_back(files[at]);
+        from = end;
+        if (from >= files.size()) break;
+        const auto revision = largeFilesRevision();
+        co_await LargeFilePublishTurn{};
+        if (!live()) co_return endEarly();
+        if (largeFilesRevision() != revision) {
+            trashable.clear();
+            from = 0;
+        }
+    }
     startDuplicateScan(std::move(trashable), generation);
     setIsScanningLargeFiles(false);
 }
@@ -169,11 +233,13 @@ void KestroStore::startDuplicateScan(std::vector<LargeFile> files, int generatio
     largeFileDuplicates_->beginChecking();
     QPointer<KestroStore> self(this);
     auto find = findDuplicates_;
+    // Shared, not copied, on its way to the worker: the rows may be many.
+    auto shared = std::make_shared<const std::vector<LargeFile>>(std::move(files));
     state_.duplicateScanTask =
-        startFlow([self, find, files = std::move(files), generation](RunningFlow& running) -> QCoro::Task<> {
+        startFlow([self, find, files = std::move(shared), generation](RunningFlow& running) -> QCoro::Task<> {
             auto stop = running.stopToken();
             auto future =
-                QtConcurrent::run([find, files, stop] { return find ? find(files, stop) : DuplicateIndex::empty(); });
+                QtConcurrent::run([find, files, stop] { return find ? find(*files, stop) : DuplicateIndex::empty(); });
             auto result = co_await future;
             if (!self || self->state_.largeFileScanGeneration != generation) co_return;
             if (running.isCancelled()) {

@@ -36,12 +36,14 @@ protected:
 };
 
 // What a change made where the list stands did to it, when the one who
-// changed it knows: rows that left (positions in the old list, ascending)
-// and rows that changed (positions in the new list). Nothing arrived and
-// nothing moved.
+// changed it knows: rows that left (positions in the old list, ascending),
+// rows that arrived (positions in the new list, ascending; applied after
+// the removals) and rows that changed (positions in the new list). Nothing
+// moved, and every other row is as it was.
 struct RowChanges {
     std::vector<std::size_t> removed;
     std::vector<std::size_t> changed;
+    std::vector<std::size_t> inserted;
 };
 
 template <typename Row>
@@ -115,6 +117,7 @@ public:
             endRemoveRows();
             end = first;
         }
+        if (!changes.inserted.empty() && !insertKnownRows(rows, changes.inserted)) return setRows(rows);
         if (rows_.size() != rows.size()) return setRows(rows);
         for (const auto at : changes.changed) {
             if (at >= rows.size()) continue;
@@ -230,6 +233,47 @@ private:
             i = end;
         }
         splice_ = {};
+    }
+
+    // Announces the arrivals the caller named, without comparing a row: the
+    // rows that stay are moved over from the old list, and only the
+    // arrivals are copied. Announced as `insertRowsOf` does, run by run over
+    // the old list kept aside. False, with nothing changed, when the
+    // positions cannot describe `rows`.
+    bool insertKnownRows(const std::vector<Row>& rows, const std::vector<std::size_t>& inserted) {
+        if (rows_.size() + inserted.size() != rows.size() || inserted.back() >= rows.size()) return false;
+        for (std::size_t k = 1; k < inserted.size(); ++k)
+            if (inserted[k - 1] >= inserted[k]) return false;
+        auto old = std::move(rows_);
+        auto oldIDs = std::move(ids_);
+        rows_.clear();
+        rows_.reserve(rows.size());
+        ids_.clear();
+        ids_.reserve(rows.size());
+        splice_ = {&old, 0, 0};
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < rows.size();) {
+            if (next < inserted.size() && inserted[next] == i) {
+                std::size_t end = i + 1;
+                for (++next; next < inserted.size() && inserted[next] == end; ++next) ++end;
+                for (std::size_t k = i; k < end; ++k) {
+                    rows_.push_back(rows[k]);
+                    ids_.emplace_back(idOf(rows[k]));
+                }
+                beginInsertRows({}, static_cast<int>(i), static_cast<int>(end - 1));
+                splice_.shownNew = end;
+                endInsertRows();
+                i = end;
+                continue;
+            }
+            const auto at = splice_.oldFrom;
+            rows_.push_back(std::move(old[at]));
+            ids_.push_back(std::move(oldIDs[at]));
+            splice_.oldFrom = at + 1;
+            splice_.shownNew = ++i;
+        }
+        splice_ = {};
+        return true;
     }
 
     const Row& shownRow(std::size_t at) const {

@@ -9,8 +9,9 @@
 
 namespace vantorel::LargeFiles {
 
-QVariant fileRowValue(const FileRow& row, int role) {
-    const auto& file = row.file;
+QVariant fileRowValue(const FileRow& row, int role, const Clock* clock) {
+    if (!row.file) return {};
+    const auto& file = *row.file;
     switch (role) {
     case RowIDRole:
         return qtText(row.key);
@@ -21,7 +22,8 @@ QVariant fileRowValue(const FileRow& row, int role) {
     case FolderPathRole:
         return qtText(parentFolderPath(file));
     case LastUsedRole:
-        return qtText(formatLocalized("Last used %@", {row.lastUsedText}));
+        return qtText(formatLocalized(
+            "Last used %@", {relativeDateText(file.lastUsed, clock ? clock->now() : Clock::shared()->now())}));
     case SizeTextRole:
         return qtText(formatBytes(file.sizeBytes));
     case IsSelectedRole:
@@ -81,17 +83,17 @@ QHash<int, QByteArray> fileRowRoleNames() {
     };
 }
 
-QVariantMap fileRowValues(const FileRow& row) {
+QVariantMap fileRowValues(const FileRow& row, const Clock* clock) {
     QVariantMap values;
     const auto names = fileRowRoleNames();
     for (auto it = names.begin(); it != names.end(); ++it)
-        values.insert(QString::fromLatin1(it.value()), fileRowValue(row, it.key()));
+        values.insert(QString::fromLatin1(it.value()), fileRowValue(row, it.key(), clock));
     return values;
 }
 
 QVariant LargeFilesListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
-    return fileRowValue(rows_[index.row()], role);
+    return fileRowValue(rows_[index.row()], role, clock_.get());
 }
 
 QVariant LargeFileDuplicatesModel::data(const QModelIndex& index, int role) const {
@@ -109,7 +111,7 @@ QVariant LargeFileDuplicatesModel::data(const QModelIndex& index, int role) cons
         return duplicateCardHeight(LargeFileRowMetrics::contentHeight(), copies);
     case MembersRole: {
         QVariantList members;
-        for (const auto& member : card.members) members.push_back(fileRowValues(member));
+        for (const auto& member : card.members) members.push_back(fileRowValues(member, clock_.get()));
         return members;
     }
     }

@@ -2,32 +2,35 @@
 
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "KeyedListModel.h"
 #include "Models/LargeFile.h"
+#include "Platform/Clock.h"
 
 namespace vantorel::LargeFiles {
 
 // One large file as a row shows it: its place in the store's list, the
-// copies the duplicate index counts (none when nested in a card), whether
-// it is ticked, and the "last used" phrase of this drawing.
+// copies the duplicate index counts (none when nested in a card) and
+// whether it is ticked. The file is shared with the view model, which
+// copies a row only when the store's row changed; the "last used" phrase is
+// made when the row is drawn.
 struct FileRow {
     std::string key;  // the file's id
     // Where the file stood in the store's list when drawn. Not part of what
     // the row shows: a row moving up after a removal above it is no change.
     int storeIndex = -1;
-    LargeFile file;
+    std::shared_ptr<const LargeFile> file;
     std::optional<int> copyCount;
     bool isNested = false;
     bool isSelected = false;
-    std::string lastUsedText;
 
     bool operator==(const FileRow& other) const {
-        return key == other.key && file == other.file && copyCount == other.copyCount && isNested == other.isNested &&
-               isSelected == other.isSelected && lastUsedText == other.lastUsedText;
+        return key == other.key && copyCount == other.copyCount && isNested == other.isNested &&
+               isSelected == other.isSelected && (file == other.file || (file && other.file && *file == *other.file));
     }
 };
 
@@ -62,10 +65,11 @@ enum LargeFileRowRole {
     IsImageRole,
 };
 
-QVariant fileRowValue(const FileRow& row, int role);
+// `clock` tells the "last used" phrase its moment (the shared clock when none).
+QVariant fileRowValue(const FileRow& row, int role, const Clock* clock);
 QHash<int, QByteArray> fileRowRoleNames();
 // Every role of a member row by its name, for a card's nested rows.
-QVariantMap fileRowValues(const FileRow& row);
+QVariantMap fileRowValues(const FileRow& row, const Clock* clock);
 
 // The flat list of the Large Files tab.
 class LargeFilesListModel : public KeyedListModel<FileRow> {
@@ -78,6 +82,10 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override { return fileRowRoleNames(); }
+    void setClock(std::shared_ptr<const Clock> clock) { clock_ = std::move(clock); }
+
+private:
+    std::shared_ptr<const Clock> clock_;
 };
 
 // The duplicate set cards of the tab's grouped list.
@@ -94,6 +102,10 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+    void setClock(std::shared_ptr<const Clock> clock) { clock_ = std::move(clock); }
+
+private:
+    std::shared_ptr<const Clock> clock_;
 };
 
 }  // namespace vantorel::LargeFiles

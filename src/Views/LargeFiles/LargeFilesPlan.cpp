@@ -16,12 +16,35 @@ namespace {
 // Collation keys built once per name, so a name sort compares plain keys and
 // letter case never decides.
 std::vector<QCollatorSortKey> largeFileNameKeys(const std::vector<std::string>& names) {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto collator = largeFileNameCollator();
     std::vector<QCollatorSortKey> keys;
     keys.reserve(names.size());
-    for (const auto& name : names) keys.push_back(collator.sortKey(QString::fromStdString(name).toCaseFolded()));
+    for (const auto& name : names) keys.push_back(largeFileNameSortKey(collator, name));
     return keys;
+}
+
+// Sorts by the keys the caller keeps for the rows `indexOf` names; false,
+// with nothing sorted, when a key is missing.
+template <typename T, typename IndexOf>
+bool largeFileSortByKeptNames(std::vector<T>& items, const std::vector<std::optional<QCollatorSortKey>>* keys,
+                              std::size_t rowCount, IndexOf indexOf) {
+    if (!keys || keys->size() != rowCount) return false;
+    std::vector<const QCollatorSortKey*> itemKeys;
+    itemKeys.reserve(items.size());
+    for (const auto& item : items) {
+        const int index = indexOf(item);
+        if (index < 0 || index >= static_cast<int>(rowCount) || !(*keys)[index]) return false;
+        itemKeys.push_back(&*(*keys)[index]);
+    }
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::ranges::stable_sort(order,
+                             [&](std::size_t a, std::size_t b) { return itemKeys[a]->compare(*itemKeys[b]) < 0; });
+    std::vector<T> sorted;
+    sorted.reserve(items.size());
+    for (const auto k : order) sorted.push_back(std::move(items[k]));
+    items = std::move(sorted);
+    return true;
 }
 
 template <typename T, typename Key>
@@ -62,6 +85,16 @@ bool isBlank(char c) {
 }
 
 }  // namespace
+
+QCollator largeFileNameCollator() {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+QCollatorSortKey largeFileNameSortKey(const QCollator& collator, const std::string& name) {
+    return collator.sortKey(QString::fromStdString(name).toCaseFolded());
+}
 
 // ---- Settings ---------------------------------------------------------------------
 
@@ -108,8 +141,15 @@ bool hasActiveQuery(std::string_view query) {
 
 std::vector<LargeFileCategoryFilter::Section> sortedSections(const TabInputs& inputs) {
     using Section = LargeFileCategoryFilter::Section;
-    auto sections = LargeFileCategoryFilter::duplicateSections(inputs.files, inputs.query, inputs.duplicates);
+    auto sections = inputs.sections
+                        ? *inputs.sections
+                        : LargeFileCategoryFilter::duplicateSections(inputs.files, inputs.query, inputs.duplicates);
     const auto& files = inputs.files;
+    if (inputs.sort == SortOption::nameAZ &&
+        largeFileSortByKeptNames(sections, inputs.nameKeys, files.size(), [](const Section& s) {
+            return s.memberIndices.empty() ? -1 : s.memberIndices.front();
+        }))
+        return sections;
     largeFileStableSortBy<Section>(
         sections, inputs.sort, [](const Section& s) { return s.displayedReclaimableBytes(); },
         [&](const Section& s) {
@@ -134,11 +174,20 @@ std::vector<int> visibleIndices(const TabInputs& inputs,
             indices.insert(indices.end(), section.memberIndices.begin(), section.memberIndices.end());
         return indices;
     }
-    auto indices =
-        LargeFileCategoryFilter::visibleIndices(inputs.files, activeChip(inputs), inputs.query, inputs.duplicates);
+    const auto chip = activeChip(inputs);
+    std::vector<int> indices;
+    if (inputs.sections && chip == LargeFileCategoryFilter::duplicates && !inputs.duplicates.isEmpty()) {
+        for (const auto& section : *inputs.sections)
+            indices.insert(indices.end(), section.memberIndices.begin(), section.memberIndices.end());
+    } else {
+        indices = LargeFileCategoryFilter::visibleIndices(inputs.files, chip, inputs.query, inputs.duplicates);
+    }
     if (isDuplicatesFilterActive(inputs)) return indices;
     const auto& files = inputs.files;
     std::erase_if(indices, [&](int i) { return i < 0 || i >= static_cast<int>(files.size()); });
+    if (inputs.sort == SortOption::nameAZ &&
+        largeFileSortByKeptNames(indices, inputs.nameKeys, files.size(), [](int i) { return i; }))
+        return indices;
     largeFileStableSortBy<int>(
         indices, inputs.sort, [&](int i) { return files[i].sizeBytes; },
         [&](const int& i) { return files[i].lastUsed; }, [&](const int& i) { return files[i].displayName(); });

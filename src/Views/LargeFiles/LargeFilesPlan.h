@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCollator>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -41,7 +42,18 @@ struct TabInputs {
     std::string_view query;
     bool duplicatesOnly = false;
     SortOption sort = SortOption::sizeDesc;
+    // The name order's keys by row, when the caller keeps them (see
+    // `largeFileNameSortKey`); made on the spot otherwise.
+    const std::vector<std::optional<QCollatorSortKey>>* nameKeys = nullptr;
+    // The duplicate sets of these files, index and query as
+    // `LargeFileCategoryFilter::duplicateSections` gives them, when the
+    // caller keeps them; found on the spot otherwise.
+    const std::vector<LargeFileCategoryFilter::Section>* sections = nullptr;
 };
+
+// What a row's name sorts by under the name order: letter case never decides.
+QCollatorSortKey largeFileNameSortKey(const QCollator& collator, const std::string& name);
+QCollator largeFileNameCollator();
 
 std::string activeChip(const TabInputs& inputs);
 bool isDuplicatesFilterActive(const TabInputs& inputs);

@@ -1,6 +1,10 @@
 #include "LargeFilesViewModel.h"
 
 #include <algorithm>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 
 #include "LargeFileSheetsPlan.h"
 
@@ -21,9 +25,27 @@ const std::vector<LargeFile>& largeFilesOf(const KestroStore* store) {
     return store ? store->largeFiles() : none;
 }
 
+bool sameLargeFilePaths(const std::vector<std::filesystem::path>& a, const std::vector<std::filesystem::path>& b) {
+    return std::ranges::equal(a, b, [](const auto& x, const auto& y) { return x.native() == y.native(); });
+}
+
+// Equal rows, cheapest fields first; paths compare as text, so a path
+// spelt differently counts as a change (and the row is copied again).
+bool sameLargeFileRow(const LargeFile& a, const LargeFile& b) {
+    return a.sizeBytes == b.sizeBytes && a.lastUsed == b.lastUsed && a.category == b.category &&
+           a.isSelected == b.isSelected && a.syncsWithICloud == b.syncsWithICloud &&
+           a.canMoveToTrash == b.canMoveToTrash && a.canRemoveDownload == b.canRemoveDownload && a.kind == b.kind &&
+           a.id == b.id && a.path.native() == b.path.native() && a.displayNameOverride == b.displayNameOverride &&
+           a.sourceLabel == b.sourceLabel && a.locationLabel == b.locationLabel &&
+           a.searchHaystack == b.searchHaystack && sameLargeFilePaths(a.componentPaths, b.componentPaths);
+}
+
 }  // namespace
 
-LargeFilesViewModel::LargeFilesViewModel(QObject* parent) : QObject(parent), clock_(Clock::shared()) {}
+LargeFilesViewModel::LargeFilesViewModel(QObject* parent) : QObject(parent), clock_(Clock::shared()) {
+    rows_.setClock(clock_);
+    cards_.setClock(clock_);
+}
 
 void LargeFilesViewModel::setStore(KestroStore* store) {
     if (store_ == store) return;
@@ -36,7 +58,10 @@ void LargeFilesViewModel::setStore(KestroStore* store) {
         auto rebuildOn = [&](auto* sender, auto signal) {
             connections_.push_back(connect(sender, signal, this, [this] { rebuild(); }));
         };
-        rebuildOn(store_.data(), &KestroStore::largeFilesChanged);
+        connections_.push_back(connect(store_.data(), &KestroStore::largeFilesChanged, this, [this] {
+            filesChanged_ = true;
+            rebuild();
+        }));
         rebuildOn(store_.data(), &KestroStore::largeFileCategoryFilterChanged);
         rebuildOn(store_.data(), &KestroStore::largeFileScanSummaryChanged);
         rebuildOn(store_.data(), &KestroStore::isDeletingChanged);
@@ -47,6 +72,7 @@ void LargeFilesViewModel::setStore(KestroStore* store) {
         connections_.push_back(
             connect(&store_->largeFileDuplicates(), &LargeFileDuplicateIndex::indexChanged, this, [this] {
                 duplicateIndex_ = store_->largeFileDuplicates().index();
+                ++indexVersion_;
                 rebuild();
             }));
         connections_.push_back(connect(&store_->largeFileSelection(), &LargeFileSelection::idsChanged, this,
@@ -54,6 +80,7 @@ void LargeFilesViewModel::setStore(KestroStore* store) {
         duplicateIndex_ = store_->largeFileDuplicates().index();
         selected_ = store_->largeFileSelection().ids();
     }
+    filesChanged_ = true;
     rebuild();
     emit storeChanged();
 }
@@ -83,6 +110,8 @@ void LargeFilesViewModel::setDuplicatesOnly(bool only) {
 
 void LargeFilesViewModel::setClock(std::shared_ptr<const Clock> clock) {
     clock_ = std::move(clock);
+    rows_.setClock(clock_);
+    cards_.setClock(clock_);
     rebuild();
 }
 
@@ -137,11 +166,69 @@ TabInputs LargeFilesViewModel::inputs() const {
     return {largeFilesOf(store_), duplicateIndex_, chipStored_, std::string_view(), duplicatesOnly_, currentSort()};
 }
 
+void LargeFilesViewModel::shareFiles() {
+    const auto& files = largeFilesOf(store_);
+    // The rows kept from the last list, in its order; a row the walk does
+    // not meet there is looked up by id, once a lookup is first needed.
+    std::vector<std::shared_ptr<const LargeFile>> shared;
+    shared.reserve(files.size());
+    std::vector<std::optional<QCollatorSortKey>> nameKeys;
+    nameKeys.reserve(files.size());
+    std::unordered_map<std::string_view, std::size_t> byID;
+    std::size_t next = 0;
+    for (const auto& file : files) {
+        std::optional<std::size_t> kept;
+        if (next < sharedFiles_.size() && sharedFiles_[next]->id == file.id) {
+            kept = next++;
+        } else {
+            if (byID.empty())
+                for (std::size_t k = 0; k < sharedFiles_.size(); ++k) byID.emplace(sharedFiles_[k]->id, k);
+            if (const auto found = byID.find(file.id); found != byID.end()) {
+                kept = found->second;
+                next = found->second + 1;
+            }
+        }
+        if (kept && sameLargeFileRow(*sharedFiles_[*kept], file)) {
+            shared.push_back(sharedFiles_[*kept]);
+            nameKeys.push_back(*kept < nameKeys_.size() ? nameKeys_[*kept] : std::nullopt);
+        } else {
+            shared.push_back(std::make_shared<const LargeFile>(file));
+            nameKeys.emplace_back();
+        }
+    }
+    sharedFiles_ = std::move(shared);
+    nameKeys_ = std::move(nameKeys);
+    filesChanged_ = false;
+    ++filesVersion_;
+}
+
 void LargeFilesViewModel::rebuild() {
+    if (filesChanged_ || sharedFiles_.size() != largeFilesOf(store_).size()) shareFiles();
     const auto query = searchQuery_.toStdString();
     chipStored_ = store_ ? store_->largeFileCategoryFilter() : std::string();
     auto in = inputs();
     in.query = query;
+    if (in.sort == SortOption::nameAZ) {
+        // Each row's key is made once, when the row first sorts by name.
+        std::optional<QCollator> collator;
+        for (std::size_t k = 0; k < nameKeys_.size(); ++k) {
+            if (nameKeys_[k]) continue;
+            if (!collator) collator = largeFileNameCollator();
+            nameKeys_[k] = largeFileNameSortKey(*collator, sharedFiles_[k]->displayName());
+        }
+        in.nameKeys = &nameKeys_;
+    }
+    // What follows the files, the duplicate index and the search alone is
+    // kept across a new chip or order.
+    const auto derivedFor = std::tuple{filesVersion_, indexVersion_, query};
+    if (derivedFor != derivedFor_) {
+        derivedFor_ = derivedFor;
+        unsortedSections_ = LargeFileCategoryFilter::duplicateSections(in.files, in.query, in.duplicates);
+        copyCounts_.clear();
+        copyCounts_.reserve(sharedFiles_.size());
+        for (const auto& file : sharedFiles_) copyCounts_.push_back(duplicateIndex_.copyCount(file->id));
+    }
+    in.sections = &unsortedSections_;
     sections_ = sortedSections(in);
     visibleIndices_ = LargeFiles::visibleIndices(in, sections_);
     chipRow_ = LargeFiles::chipRow(in, sections_, store_ && store_->hasRemovableDownloads());
@@ -177,33 +264,51 @@ void LargeFilesViewModel::rebuild() {
 }
 
 FileRow LargeFilesViewModel::fileRow(int index, bool isNested) const {
-    const auto& file = largeFilesOf(store_)[index];
+    const auto& file = sharedFiles_[index];
     FileRow row;
-    row.key = file.id;
+    row.key = file->id;
     row.storeIndex = index;
     row.file = file;
     row.isNested = isNested;
-    if (!isNested) row.copyCount = duplicateIndex_.copyCount(file.id);
-    row.isSelected = selected_.contains(file.id);
-    row.lastUsedText = relativeDateText(file.lastUsed, clock_->now());
+    if (!isNested) row.copyCount = copyCounts_[index];
+    row.isSelected = selected_.contains(file->id);
     return row;
 }
 
 void LargeFilesViewModel::refreshSelection() {
-    const auto now = store_->largeFileSelection().ids();
-    std::set<std::string> changed;
-    std::ranges::set_symmetric_difference(selected_, now, std::inserter(changed, changed.end()));
-    selected_ = now;
-    for (const auto& id : changed) {
-        rows_.changeRow(id, [&](FileRow& row) { row.isSelected = selected_.contains(id); });
-        for (const auto& card : cards_.rows()) {
-            if (std::ranges::none_of(card.members, [&](const FileRow& member) { return member.key == id; })) continue;
-            cards_.changeRow(card.key, [&](CardRow& changedCard) {
-                for (auto& member : changedCard.members) member.isSelected = selected_.contains(member.key);
-            });
-            break;
+    auto now = store_->largeFileSelection().ids();
+    // The ids that changed, from one walk over both ordered sets.
+    std::vector<std::string_view> changed;
+    auto before = selected_.begin();
+    auto after = now.begin();
+    while (before != selected_.end() || after != now.end()) {
+        if (after == now.end() || (before != selected_.end() && *before < *after)) {
+            changed.push_back(*before++);
+        } else if (before == selected_.end() || *after < *before) {
+            changed.push_back(*after++);
+        } else {
+            ++before;
+            ++after;
         }
     }
+    // `changed` views strings of both sets: the old set is let go only after.
+    auto previous = std::exchange(selected_, std::move(now));
+    std::unordered_map<std::string_view, std::size_t> cardOfMember;
+    if (!changed.empty())
+        for (std::size_t k = 0; k < cards_.rows().size(); ++k)
+            for (const auto& member : cards_.rows()[k].members) cardOfMember.emplace(member.key, k);
+    std::set<std::size_t> changedCards;
+    for (const auto id : changed) {
+        const std::string key(id);
+        rows_.changeRow(key, [&](FileRow& row) { row.isSelected = selected_.contains(key); });
+        if (const auto card = cardOfMember.find(id); card != cardOfMember.end()) changedCards.insert(card->second);
+    }
+    std::vector<std::string> cardKeys;
+    for (const auto k : changedCards) cardKeys.push_back(cards_.rows()[k].key);
+    for (const auto& cardKey : cardKeys)
+        cards_.changeRow(cardKey, [&](CardRow& card) {
+            for (auto& member : card.members) member.isSelected = selected_.contains(member.key);
+        });
     emit selectionChanged();
 }
 

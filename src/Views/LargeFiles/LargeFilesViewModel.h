@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <set>
+#include <tuple>
 
 #include "LargeFilesListModel.h"
 #include "LargeFilesPlan.h"
@@ -176,6 +177,9 @@ signals:
 
 private:
     void rebuild();
+    // Follows the store's list in `sharedFiles_`, copying only rows that
+    // arrived or changed.
+    void shareFiles();
     void refreshSelection();
     TabInputs inputs() const;
     const LargeFile* fileWithID(const std::string& id) const;
@@ -192,6 +196,18 @@ private:
     bool duplicatesOnly_ = false;
     int scanGeneration_ = 0;
     DuplicateIndex duplicateIndex_;
+    // The store's rows in its order, each shared with the list rows that show it.
+    std::vector<std::shared_ptr<const LargeFile>> sharedFiles_;
+    // Their name order's keys, made when first needed.
+    std::vector<std::optional<QCollatorSortKey>> nameKeys_;
+    bool filesChanged_ = true;
+    // Counted up on each change of the files and of the duplicate index.
+    int filesVersion_ = 0;
+    int indexVersion_ = 0;
+    // Kept for the files, index and search they were found for.
+    std::tuple<int, int, std::string> derivedFor_{-1, -1, {}};
+    std::vector<LargeFileCategoryFilter::Section> unsortedSections_;
+    std::vector<std::optional<int>> copyCounts_;
     std::string chipStored_;
     std::vector<LargeFileCategoryFilter::Section> sections_;
     std::vector<int> visibleIndices_;

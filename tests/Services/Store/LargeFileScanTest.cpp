@@ -1,5 +1,9 @@
 #include "ScanFlowFixture.h"
 
+#include <QThread>
+#include <QTimer>
+#include <chrono>
+
 #include "Services/Verdicts/ExcludedPathsStore.h"
 
 namespace vantorel::testing {
@@ -72,6 +76,39 @@ TEST_F(LargeFileScanTest, ALongWalkPublishesLessOftenAsTheListGrowsAndKeepsAStab
     std::vector<std::pair<std::string, int64_t>> shown;
     for (const auto& file : store->largeFiles()) shown.emplace_back(file.path.string(), file.sizeBytes);
     EXPECT_EQ(shown, expected);
+}
+
+// A fast walk leaves thousands of rows waiting at once; their publications
+// are spread over turns of the event loop, so the window's timers (and so
+// its frames) run between them.
+TEST_F(LargeFileScanTest, RowsWaitingAtOnceArePublishedOverSeveralTurnsOfTheEventLoop) {
+    auto store = makeScanStore();
+    auto walk = walks.add();
+    auto scan = store->scanLargeFiles();
+    ASSERT_TRUE(pump([&] { return store->isScanningLargeFiles() && walk->sent() == 0; }));
+    settle();
+
+    int ticks = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(0);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
+    heartbeat.start();
+    std::vector<int> ticksAtPublication;
+    QObject::connect(store.get(), &KestroStore::largeFilesChanged, store.get(),
+                     [&] { ticksAtPublication.push_back(ticks); });
+
+    // Every row waits in the stream before the store reads any.
+    walk->push(rows("Movies/a", 2000));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (walk->sent() < 2000 && std::chrono::steady_clock::now() < deadline) QThread::msleep(1);
+    ASSERT_EQ(walk->sent(), 2000u);
+    walk->close();
+    ASSERT_TRUE(pump([&] { return !store->isScanningLargeFiles(); }));
+
+    EXPECT_EQ(store->largeFiles().size(), 2000u);
+    ASSERT_GE(ticksAtPublication.size(), 3u);
+    for (std::size_t k = 1; k < ticksAtPublication.size(); ++k)
+        EXPECT_GT(ticksAtPublication[k], ticksAtPublication[k - 1]) << "publication " << k;
 }
 
 TEST_F(LargeFileScanTest, AFolderExcludedDuringTheRunDropsItsRowsButNotItsSibling) {

@@ -222,13 +222,60 @@ TEST_F(ListModels, KnownChangesGiveTheSameRowsAsComparingThem) {
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
 
     const std::vector<Note> after{{"a", "1"}, {"d", "4*"}};
-    model.applyChanges(after, RowChanges{{1, 2, 4}, {1}});
+    model.applyChanges(after, RowChanges{{1, 2, 4}, {1}, {}});
 
     EXPECT_EQ(model.rows(), after);
     EXPECT_EQ(removed.count(), 2) << "two runs of leaving rows";
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 1);
     EXPECT_EQ(model.data(model.index(1), StoreListModel::TitleRole).toString(), "4*");
+}
+
+// Arrivals the changer names are announced run by run, as comparing the
+// lists announces them, without a reset; positions that cannot describe
+// the new list fall back to the comparison.
+TEST_F(ListModels, KnownArrivalsAreAnnouncedRunByRunWithoutAReset) {
+    const auto notes = [](const std::string& ids) {
+        std::vector<Note> rows;
+        for (const char id : ids) rows.push_back({std::string(1, id), std::string(1, id) + "!"});
+        return rows;
+    };
+    using Runs = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* name;
+        std::string before, after;
+        RowChanges changes;
+        Runs runs;
+    };
+    const Case cases[] = {
+        {"at the front", "cde", "abcde", {{}, {}, {0, 1}}, {{0, 1}}},
+        {"scattered", "bdf", "abcdefg", {{}, {}, {0, 2, 4, 6}}, {{0, 0}, {2, 2}, {4, 4}, {6, 6}}},
+        {"at the end", "ab", "abxy", {{}, {}, {2, 3}}, {{2, 3}}},
+        {"into an empty list", "", "xyz", {{}, {}, {0, 1, 2}}, {{0, 2}}},
+        {"after removals", "abcd", "axcy", {{1, 3}, {}, {1, 3}}, {{1, 1}, {3, 3}}},
+        {"positions that do not fit", "ab", "axb", {{}, {}, {1, 2}}, {{1, 1}}},
+        {"a position twice", "ab", "axyb", {{}, {}, {1, 1}}, {{1, 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NoteModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.setRows(notes(c.before));
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+        model.applyChanges(notes(c.after), c.changes);
+
+        EXPECT_EQ(model.rows(), notes(c.after));
+        ASSERT_EQ(model.rowCount(), static_cast<int>(c.after.size()));
+        for (int row = 0; row < model.rowCount(); ++row)
+            EXPECT_EQ(model.data(model.index(row), StoreListModel::RowIdRole).toString().toStdString(),
+                      std::string(1, c.after[row]));
+        Runs runs;
+        for (const auto& signal : inserted) runs.emplace_back(signal.at(1).toInt(), signal.at(2).toInt());
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(resets.count(), 0);
+    }
 }
 
 TEST(ListModelTester, AWrongChangeNoticeStopsTheTest) {

@@ -268,6 +268,82 @@ TEST_F(LargeFilesViewModelTest, IndicesFollowTheRowsInThePublishingTurnAndNeverP
     for (const int index : model.visibleIndices()) EXPECT_LT(index, 1);
 }
 
+// Under the grouped list a tick changes the one card that lists the file,
+// and Select All each card once, ticked members and all.
+TEST_F(LargeFilesViewModelTest, ATickInTheGroupedListChangesOnlyTheCardThatListsIt) {
+    store->setLargeFiles({file("Movies/a.mov", 30), file("Movies/a copy.mov", 30), file("Movies/b.mov", 20),
+                          file("Movies/b copy.mov", 20), file("Movies/c.mov", 10)});
+    const auto& files = store->largeFiles();
+    store->largeFileDuplicates().finish(
+        DuplicateIndex({{"first", {files[0].id, files[1].id}, 30}, {"second", {files[2].id, files[3].id}, 20}}));
+    model.setDuplicatesOnly(true);
+    QAbstractItemModelTester cardsTester(model.cards(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(model.cards()->rowCount(), 2);
+    QSignalSpy changes(model.cards(), &QAbstractItemModel::dataChanged);
+    const auto changedCards = [&] {
+        std::vector<int> rows;
+        for (const auto& signal : changes) rows.push_back(signal.at(0).value<QModelIndex>().row());
+        changes.clear();
+        return rows;
+    };
+    const auto ticked = [&](int card) {
+        std::vector<bool> members;
+        for (const auto& member : model.cards()->rows()[card].members) members.push_back(member.isSelected);
+        return members;
+    };
+
+    store->setLargeFileSelected(files[3].id, true);
+    EXPECT_EQ(changedCards(), std::vector<int>{1});
+    EXPECT_EQ(ticked(1), (std::vector<bool>{false, true}));
+    EXPECT_EQ(ticked(0), (std::vector<bool>{false, false}));
+
+    model.toggleSelectAll();
+    EXPECT_EQ(changedCards(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(ticked(0), (std::vector<bool>{true, true}));
+    EXPECT_EQ(ticked(1), (std::vector<bool>{true, true}));
+    EXPECT_FALSE(store->largeFileSelection().ids().contains(files[4].id)) << "not in a set, so not shown";
+}
+
+// The view model keeps each row's name key between changes; the order it
+// shows is still the one the names give, after rows arrive and after a
+// row's name changes under the same id.
+TEST_F(LargeFilesViewModelTest, TheNameOrderFollowsArrivingAndRenamedRows) {
+    const auto renamed = [&](const std::string& relative, int64_t size, const std::string& name) {
+        auto fields = LargeFile::Fields{};
+        fields.path = home.path(relative);
+        fields.sizeBytes = size;
+        fields.category = LargeFileCategory::video;
+        fields.displayNameOverride = name;
+        return LargeFile::make(fields, home.path(""));
+    };
+    const auto freshOrder = [&] {
+        const auto duplicates = store->largeFileDuplicates().index();
+        TabInputs in{store->largeFiles(), duplicates, "all", "", false, SortOption::nameAZ};
+        std::vector<std::string> ids;
+        for (const int index : visibleIndices(in, sortedSections(in))) ids.push_back(store->largeFiles()[index].id);
+        return ids;
+    };
+    const auto names = [&] {
+        std::vector<std::string> shown;
+        for (const auto& row : model.rows()->rows()) shown.push_back(row.file->displayName());
+        return shown;
+    };
+    store->setLargeFiles({file("Movies/Zoe.mov", 40), file("Movies/alpha.mov", 30), file("Movies/Emile.mov", 20)});
+    model.selectSort("nameAZ");
+    EXPECT_EQ(names(), (std::vector<std::string>{"alpha.mov", "Emile.mov", "Zoe.mov"}));
+
+    auto files = store->largeFiles();
+    files.push_back(file("Movies/beta.mov", 10));
+    store->setLargeFiles(files);
+    EXPECT_EQ(names(), (std::vector<std::string>{"alpha.mov", "beta.mov", "Emile.mov", "Zoe.mov"}));
+
+    files = store->largeFiles();
+    files[1] = renamed("Movies/alpha.mov", 30, "zulu.mov");
+    store->setLargeFiles(files);
+    EXPECT_EQ(names(), (std::vector<std::string>{"beta.mov", "Emile.mov", "Zoe.mov", "zulu.mov"}));
+    EXPECT_EQ(shownIDs(), freshOrder());
+}
+
 TEST_F(LargeFilesViewModelTest, TheTrashSheetListsTheSelectionLargestFirstAndCancelKeepsIt) {
     store->setLargeFiles({file("Downloads/ubuntu.iso", 8), file("Movies/holiday.mov", 9)});
     for (const auto& row : store->largeFiles()) store->setLargeFileSelected(row.id, true);
