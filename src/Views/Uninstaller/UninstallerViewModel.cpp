@@ -458,6 +458,20 @@ void UninstallerViewModel::markGroupSelection(AppListModel::Row& row, const AppL
 }
 
 AppListModel::Row UninstallerViewModel::groupRow(const AppListEntry& entry, bool grid) const {
+    // Kept with the app rows: a suite's fan, size and texts change with the
+    // store's values, not with a keystroke or a tick.
+    auto key = (grid ? "tile:" : "row:") + entry.id();
+    auto cached = appRowCache_.find(key);
+    if (cached == appRowCache_.end()) cached = appRowCache_.emplace(std::move(key), suiteRow(entry, grid)).first;
+    auto row = cached->second;
+    markGroupSelection(row, entry);
+    if (store_)
+        row.isExpanded = grid ? store_->openGridAppGroupID() == entry.group->id
+                              : store_->expandedListAppGroupIDs().contains(entry.group->id);
+    return row;
+}
+
+AppListModel::Row UninstallerViewModel::suiteRow(const AppListEntry& entry, bool grid) const {
     AppListModel::Row row;
     row.id = entry.id();
     row.kind = QStringLiteral("group");
@@ -484,12 +498,8 @@ AppListModel::Row UninstallerViewModel::groupRow(const AppListEntry& entry, bool
     row.isSizePending = size.isPending;
     row.isFromLastScan = size.isFromLastScan;
     row.isSelectable = !liveMemberIDs(entry).empty();
-    markGroupSelection(row, entry);
     const auto activity = activityLabel(plan_.sort, entry.apps, std::chrono::system_clock::now());
     row.activity = activity ? QString::fromStdString(*activity) : QString();
-    if (store_)
-        row.isExpanded = grid ? store_->openGridAppGroupID() == entry.group->id
-                              : store_->expandedListAppGroupIDs().contains(entry.group->id);
     return row;
 }
 

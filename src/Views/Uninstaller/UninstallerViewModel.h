@@ -147,6 +147,8 @@ private:
     const AppListEntry* entryOf(const std::string& rowID) const;
     const AppListEntry* entryOf(int row) const;
     AppListModel::Row groupRow(const AppListEntry& entry, bool grid) const;
+    // A suite's row or tile without its ticks or whether it is open.
+    AppListModel::Row suiteRow(const AppListEntry& entry, bool grid) const;
     // The suite's own uninstaller among its listed members.
     const InstalledApp* suiteUninstallerOf(const AppListEntry& entry) const;
     std::vector<std::string> liveMemberIDs(const AppListEntry& entry) const;
@@ -164,8 +166,8 @@ private:
     // The ticks the rows show, and each suite member's entry in `plan_`.
     std::set<std::string> shownSelection_;
     std::unordered_map<std::string, std::size_t> groupOfApp_;
-    // The app and member rows made since the store's values last changed,
-    // without their ticks: a keystroke or an order only picks them.
+    // The app, member and suite rows made since the store's values last
+    // changed, without their ticks: a keystroke or an order only picks them.
     mutable std::unordered_map<std::string, AppListModel::Row> appRowCache_;
     bool appRowCacheShowsActivity_ = false;
     int appRowCacheDay_ = -1;  // the local day the rows were made on
