@@ -436,9 +436,12 @@ AppListModel::Row UninstallerViewModel::appRow(const InstalledApp& app, const QS
 }
 
 void UninstallerViewModel::markAppSelection(AppListModel::Row& row, const std::string& appID) const {
+    // Every row says one of three texts: taken once, shared by all.
+    static const QString lastScan = uninstallerLocalized(uninstallerLastScanHelp);
+    static const QString ticked = uninstallerLocalized("Selected");
+    static const QString unticked = uninstallerLocalized("Not selected");
     row.isSelected = !row.isFromLastScan && store_ && store_->selectedAppIDs().contains(appID);
-    row.accessibleValue = row.isFromLastScan ? uninstallerLocalized(uninstallerLastScanHelp)
-                                             : uninstallerLocalized(row.isSelected ? "Selected" : "Not selected");
+    row.accessibleValue = row.isFromLastScan ? lastScan : row.isSelected ? ticked : unticked;
 }
 
 void UninstallerViewModel::markGroupSelection(AppListModel::Row& row, const AppListEntry& entry) const {
@@ -581,6 +584,7 @@ void UninstallerViewModel::rebuildGrid() {
 
 void UninstallerViewModel::reload() {
     inputs_ = inputs();
+    source_ = makeAppListSource(inputs_);
     appRowCache_.clear();
     // A new measurement replaces a chosen size order; it stays replaced.
     const bool measured = inputs_.hasMeasuredAllTotals;
@@ -590,7 +594,7 @@ void UninstallerViewModel::reload() {
 }
 
 void UninstallerViewModel::rebuild() {
-    plan_ = makeAppListPlan(inputs_, state());
+    plan_ = makeAppListPlan(inputs_, state(), source_);
     // A row's texts change with the store's values, which empty the cache,
     // and with the day and the order's activity line.
     const bool showsActivity = plan_.sort == AppSortOption::recentlyUsed;

@@ -161,6 +161,7 @@ private:
     bool wasMeasured_ = false;
     AppListPlan plan_;
     AppListInputs inputs_;
+    AppListSource source_;
     AppListModel listRows_;
     AppGridLinesModel gridRows_;
     // The ticks the rows show, and each suite member's entry in `plan_`.

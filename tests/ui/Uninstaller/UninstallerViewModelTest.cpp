@@ -247,6 +247,18 @@ TEST_F(UninstallerViewModelTest, TheGridOpensOneSuiteAtATimeWithItsTrayUnderItsL
     };
     ASSERT_EQ(listed(model.gridRows()), (std::vector<QString>{"Alpha", "Bravo", "Cobalt", "Studio", "Tally", "Zeta"}));
     ASSERT_EQ(shape(), (std::vector<std::string>{"tiles:4+0", "tiles:2+2"}));
+    // The suite's tile fans its first three apps, drawn back to front: the
+    // lead, named like the suite, last and upright, the others turned out.
+    const auto& fan = model.gridRows()->cells()[3]->fan;
+    ASSERT_EQ(fan.size(), 3u);
+    EXPECT_EQ(fan[2].bundlePath, QString::fromStdString(studio[0].bundleURL.string()));
+    EXPECT_TRUE(fan[2].isOnTop);
+    EXPECT_EQ(std::vector<double>({fan[0].restAngle, fan[1].restAngle, fan[2].restAngle}),
+              (std::vector<double>{16, -16, 0}));
+    EXPECT_NEAR(fan[0].restOffset, 0.28 * 46, 1e-9);
+    EXPECT_GT(fan[0].spreadAngle, fan[0].restAngle);
+    // A list row's fan is the compact one.
+    EXPECT_EQ(model.listRows()->rows()[3].fan[0].restAngle, 12);
     QSignalSpy reset(model.gridRows(), &QAbstractItemModel::modelReset);
     const auto studioRow = QString::fromStdString("group:" + studioID);
     const auto zetaRow = QString::fromStdString("group:" + zetaID);
