@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     store.setHasCompletedInstalledAppsScan(true);
     Uninstaller::UninstallerViewModel model;
     model.setStore(&store);
-    std::printf("%zu apps, %zu suites, %zu saved only: %d list rows, %d grid tiles\n", apps.size(), suites.size(),
+    std::printf("%zu apps, %zu suites, %zu saved only: %d list rows, %d grid lines\n", apps.size(), suites.size(),
                 saved.installedApps.size(), model.listRows()->rowCount(), model.gridRows()->rowCount());
 
     // Keystrokes: "photo edit" typed letter by letter, then deleted.
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
     // One app ticked: how long, and how many rows of the two models change.
     int changedRows = 0;
     int structural = 0;
-    for (auto* rows : {model.listRows(), model.gridRows()}) {
+    for (auto* rows : std::initializer_list<QAbstractItemModel*>{model.listRows(), model.gridRows()}) {
         QObject::connect(
             rows, &QAbstractItemModel::dataChanged,
             [&](const QModelIndex& first, const QModelIndex& last) { changedRows += last.row() - first.row() + 1; });
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
             if (model.listRows()->rows()[k].kind == QLatin1String("app") && model.listRows()->rows()[k].isSelectable)
                 appRow = k;
         changedRows = 0;
-        ticks.push_back(appBenchTimed([&] { model.toggleRow(appRow, false); }));
+        ticks.push_back(appBenchTimed([&] { model.toggleRow(appRow); }));
         mostChanged = std::max(mostChanged, changedRows);
     }
 

@@ -1,24 +1,33 @@
 #include "AppListModel.h"
 
-#include <set>
+#include <QVariantList>
+
+#include "AppListDiff.h"
 
 namespace vantorel::Uninstaller {
 
 namespace {
 
-bool appListSameIDs(const std::vector<AppListModel::Row>& first, const std::vector<AppListModel::Row>& second) {
-    if (first.size() != second.size()) return false;
-    for (std::size_t k = 0; k < first.size(); ++k)
-        if (first[k].id != second[k].id) return false;
-    return true;
-}
-
-// `part` is `whole` with some rows left out, in the same order.
-bool appListIsSubsequence(const std::vector<AppListModel::Row>& part, const std::vector<AppListModel::Row>& whole) {
-    std::size_t k = 0;
-    for (const auto& row : whole)
-        if (k < part.size() && part[k].id == row.id) ++k;
-    return k == part.size();
+QHash<int, QByteArray> appListRoleNames() {
+    return {
+        {AppListModel::RowIDRole, "rowID"},
+        {AppListModel::KindRole, "kind"},
+        {AppListModel::NameRole, "name"},
+        {AppListModel::BundlePathRole, "bundlePath"},
+        {AppListModel::SizeTextRole, "sizeText"},
+        {AppListModel::IsSizePendingRole, "isSizePending"},
+        {AppListModel::IsFromLastScanRole, "isFromLastScan"},
+        {AppListModel::IsSelectedRole, "isSelected"},
+        {AppListModel::GroupStateRole, "groupState"},
+        {AppListModel::DetailRole, "detail"},
+        {AppListModel::ActivityRole, "activity"},
+        {AppListModel::IsExpandedRole, "isExpanded"},
+        {AppListModel::IsSelectableRole, "isSelectable"},
+        {AppListModel::AccessibleValueRole, "accessibleValue"},
+        {AppListModel::CountLineRole, "countLine"},
+        {AppListModel::FanRole, "fan"},
+        {AppListModel::DriveLabelRole, "driveLabel"},
+    };
 }
 
 }  // namespace
@@ -31,7 +40,18 @@ int AppListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant AppListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    const auto& row = rows_[static_cast<std::size_t>(index.row())];
+    return value(rows_[static_cast<std::size_t>(index.row())], role);
+}
+
+QVariantMap AppListModel::cellData(const Row& row) {
+    static const auto names = appListRoleNames();
+    QVariantMap cell;
+    for (auto name = names.begin(); name != names.end(); ++name)
+        cell.insert(QString::fromLatin1(name.value()), value(row, name.key()));
+    return cell;
+}
+
+QVariant AppListModel::value(const Row& row, int role) {
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
@@ -64,28 +84,25 @@ QVariant AppListModel::data(const QModelIndex& index, int role) const {
         return row.accessibleValue;
     case CountLineRole:
         return row.countLine;
+    case DriveLabelRole:
+        return row.driveLabel;
+    case FanRole: {
+        QVariantList icons;
+        for (const auto& slot : row.fan)
+            icons.push_back(QVariantMap{{QStringLiteral("bundlePath"), slot.bundlePath},
+                                        {QStringLiteral("restAngle"), slot.restAngle},
+                                        {QStringLiteral("restOffset"), slot.restOffset},
+                                        {QStringLiteral("spreadAngle"), slot.spreadAngle},
+                                        {QStringLiteral("spreadOffset"), slot.spreadOffset},
+                                        {QStringLiteral("isOnTop"), slot.isOnTop}});
+        return icons;
+    }
     }
     return {};
 }
 
 QHash<int, QByteArray> AppListModel::roleNames() const {
-    return {
-        {RowIDRole, "rowID"},
-        {KindRole, "kind"},
-        {NameRole, "name"},
-        {BundlePathRole, "bundlePath"},
-        {SizeTextRole, "sizeText"},
-        {IsSizePendingRole, "isSizePending"},
-        {IsFromLastScanRole, "isFromLastScan"},
-        {IsSelectedRole, "isSelected"},
-        {GroupStateRole, "groupState"},
-        {DetailRole, "detail"},
-        {ActivityRole, "activity"},
-        {IsExpandedRole, "isExpanded"},
-        {IsSelectableRole, "isSelectable"},
-        {AccessibleValueRole, "accessibleValue"},
-        {CountLineRole, "countLine"},
-    };
+    return appListRoleNames();
 }
 
 int AppListModel::rowOf(const std::string& id) const {
@@ -95,12 +112,11 @@ int AppListModel::rowOf(const std::string& id) const {
 }
 
 void AppListModel::apply(std::vector<Row> rows) {
-    if (applyInPlace(rows)) return;
-    if (rows.size() < rows_.size() && appListIsSubsequence(rows, rows_) && applyAsRemovals(rows)) return;
-    if (rows.size() > rows_.size() && appListIsSubsequence(rows_, rows) && applyAsInsertions(rows)) return;
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
+    applyAppListRows(rows_, std::move(rows),
+                     {[this](int first, int last) { beginRemoveRows({}, first, last); }, [this] { endRemoveRows(); },
+                      [this](int first, int last) { beginInsertRows({}, first, last); }, [this] { endInsertRows(); },
+                      [this] { beginResetModel(); }, [this] { endResetModel(); },
+                      [this](int row) { emit dataChanged(index(row), index(row)); }});
 }
 
 void AppListModel::replaceRow(int row, Row changed) {
@@ -108,53 +124,6 @@ void AppListModel::replaceRow(int row, Row changed) {
     if (kept == changed) return;
     kept = std::move(changed);
     emit dataChanged(index(row), index(row));
-}
-
-bool AppListModel::applyInPlace(const std::vector<Row>& rows) {
-    if (!appListSameIDs(rows, rows_)) return false;
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        if (rows_[k] == rows[k]) continue;
-        rows_[k] = rows[k];
-        const auto changed = index(static_cast<int>(k));
-        emit dataChanged(changed, changed);
-    }
-    return true;
-}
-
-bool AppListModel::applyAsRemovals(const std::vector<Row>& rows) {
-    std::set<std::string> kept;
-    for (const auto& row : rows) kept.insert(row.id);
-    // From the end, so the indices still ahead stay right.
-    for (int k = static_cast<int>(rows_.size()) - 1; k >= 0; --k) {
-        if (kept.contains(rows_[static_cast<std::size_t>(k)].id)) continue;
-        int first = k;
-        while (first > 0 && !kept.contains(rows_[static_cast<std::size_t>(first - 1)].id)) --first;
-        beginRemoveRows({}, first, k);
-        rows_.erase(rows_.begin() + first, rows_.begin() + k + 1);
-        endRemoveRows();
-        k = first;
-    }
-    return applyInPlace(rows);
-}
-
-bool AppListModel::applyAsInsertions(const std::vector<Row>& rows) {
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        if (k < rows_.size() && rows_[k].id == rows[k].id) continue;
-        std::size_t last = k;
-        // Runs of new rows go in together.
-        while (last + 1 < rows.size() && (k >= rows_.size() || rows[last + 1].id != rows_[k].id)) ++last;
-        if (k < rows_.size()) {
-            // Stop the run where the old row turns up again.
-            last = k;
-            while (last + 1 < rows.size() && rows[last + 1].id != rows_[k].id) ++last;
-        }
-        beginInsertRows({}, static_cast<int>(k), static_cast<int>(last));
-        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(k), rows.begin() + static_cast<std::ptrdiff_t>(k),
-                     rows.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-        endInsertRows();
-        k = last;
-    }
-    return applyInPlace(rows);
 }
 
 }  // namespace vantorel::Uninstaller

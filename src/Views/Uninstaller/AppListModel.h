@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QString>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <string>
 #include <vector>
@@ -34,8 +35,21 @@ public:
         IsSelectableRole,
         AccessibleValueRole,
         CountLineRole,
+        FanRole,
+        DriveLabelRole,
     };
     Q_ENUM(Role)
+
+    // One icon of a suite's fan, where it sits at rest and spread apart.
+    struct FanSlot {
+        QString bundlePath;
+        double restAngle = 0;
+        double restOffset = 0;
+        double spreadAngle = 0;
+        double spreadOffset = 0;
+        bool isOnTop = false;
+        bool operator==(const FanSlot&) const = default;
+    };
 
     struct Row {
         std::string id;
@@ -52,7 +66,9 @@ public:
         bool isExpanded = false;
         bool isSelectable = true;
         QString accessibleValue;
-        QString countLine;  // a suite's: "4 apps · 1 selected"
+        QString countLine;         // a suite's: "4 apps · 1 selected"
+        std::vector<FanSlot> fan;  // a suite's, drawn back to front
+        QString driveLabel;        // "On Backup" for an app on a drive
         bool operator==(const Row&) const = default;
     };
 
@@ -61,6 +77,11 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+
+    // One row's value for `role`, and all of them by role name, as a cell
+    // of the grid's lines carries them.
+    static QVariant value(const Row& row, int role);
+    static QVariantMap cellData(const Row& row);
 
     const std::vector<Row>& rows() const { return rows_; }
     int rowOf(const std::string& id) const;
@@ -76,9 +97,6 @@ public:
 
 private:
     void replaceRow(int row, Row changed);
-    bool applyInPlace(const std::vector<Row>& rows);
-    bool applyAsRemovals(const std::vector<Row>& rows);
-    bool applyAsInsertions(const std::vector<Row>& rows);
 
     std::vector<Row> rows_;
 };

@@ -24,6 +24,8 @@ Rectangle {
     property bool isExpanded: false
     property bool isSelectable: true
     property string accessibleValue
+    // A suite's fan of member icons.
+    property var fan: []
 
     signal toggled()
     signal groupToggled()
@@ -77,9 +79,22 @@ Rectangle {
             visible: row.isFromLastScan && !row.isGroup
         }
         InstalledAppIcon {
+            visible: !row.isGroup
             Layout.preferredWidth: 36
             Layout.preferredHeight: 36
-            bundlePath: row.bundlePath
+            bundlePath: row.isGroup ? "" : row.bundlePath
+        }
+        Item {
+            visible: row.isGroup
+            Layout.preferredWidth: 36
+            Layout.preferredHeight: 36
+            AppGroupFan {
+                objectName: "appRow." + row.name + ".fan"
+                anchors.centerIn: parent
+                iconSide: 26
+                icons: row.fan
+                isSpread: row.isHovered
+            }
         }
         ColumnLayout {
             spacing: 2

@@ -344,20 +344,32 @@ bool searchesForKestro(std::string_view query) {
     return QStringLiteral("vantorel").startsWith(q) || QStringLiteral("brisklet").startsWith(q);
 }
 
+AppListSource makeAppListSource(const AppListInputs& inputs) {
+    AppListSource source;
+    const auto saved = lastScanApps(inputs);
+    for (const auto& app : saved) source.savedPaths.insert(app.bundleURL.string());
+    source.apps = inputs.installedApps;
+    source.apps.insert(source.apps.end(), saved.begin(), saved.end());
+    source.entries = AppSuiteGrouping::entries(source.apps, inputs.groups);
+    return source;
+}
+
 AppListPlan makeAppListPlan(const AppListInputs& inputs, const AppListState& state) {
+    return makeAppListPlan(inputs, state, makeAppListSource(inputs));
+}
+
+AppListPlan makeAppListPlan(const AppListInputs& inputs, const AppListState& state, const AppListSource& source) {
     AppListPlan plan;
     plan.sort = currentSort(inputs, state);
     plan.isSearching = isSearching(state);
-    const auto saved = lastScanApps(inputs);
-    for (const auto& app : saved) plan.savedPaths.insert(app.bundleURL.string());
-    auto all = inputs.installedApps;
-    all.insert(all.end(), saved.begin(), saved.end());
+    plan.savedPaths = source.savedPaths;
     if (plan.isSearching) {
-        for (auto& app : sortedApps(matchingApps(all, state.query, state.focus, inputs.groups), plan.sort, inputs))
+        for (auto& app :
+             sortedApps(matchingApps(source.apps, state.query, state.focus, inputs.groups), plan.sort, inputs))
             plan.entries.push_back(AppListEntry{std::nullopt, {std::move(app)}});
         return plan;
     }
-    plan.entries = sortedEntries(AppSuiteGrouping::entries(all, inputs.groups), plan.sort, inputs);
+    plan.entries = sortedEntries(source.entries, plan.sort, inputs);
     return plan;
 }
 

@@ -90,6 +90,18 @@ struct AppListPlan {
 };
 AppListPlan makeAppListPlan(const AppListInputs& inputs, const AppListState& state);
 
+// What every plan over the same store values starts from: the live apps
+// then the saved ones not found again, and those apps in entries with the
+// suites grouped, in no order yet. Made once per change of the store's
+// values, it leaves a keystroke or a new order only their own work.
+struct AppListSource {
+    std::vector<InstalledApp> apps;
+    std::set<std::string> savedPaths;
+    std::vector<AppListEntry> entries;
+};
+AppListSource makeAppListSource(const AppListInputs& inputs);
+AppListPlan makeAppListPlan(const AppListInputs& inputs, const AppListState& state, const AppListSource& source);
+
 // "4 apps", "4 apps · 1 selected".
 std::string groupCountLine(int apps, int selected);
 // The state of a suite's box over its live members.

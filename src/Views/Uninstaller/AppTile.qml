@@ -2,9 +2,12 @@ import QtQuick
 import QtQuick.Controls.Basic as Basic
 import Vantorel
 
-// One app, or one suite, as a tile of the grid: icon, name, size and the
-// selection mark in its corner. A tile from the last scan is dimmed and
-// takes no clicks; a suite's mark ticks or clears its live members.
+// One app, or one suite, as a tile of the grid. An app shows its icon,
+// name, size and selection mark; a click ticks it. A suite shows the fan
+// of its members, its count of apps and their size; a click opens its tray
+// under the grid's line, and its own indicator in the corner ticks or
+// clears its live members without opening anything. A tile from the last
+// scan is dimmed and takes no clicks.
 Rectangle {
     id: tile
 
@@ -20,75 +23,107 @@ Rectangle {
     property string detail
     property string countLine
     property string activity
+    property bool isExpanded: false
     property bool isSelectable: true
     property string accessibleValue
+    property var fan: []
+    // "On Backup" for an app on a drive.
+    property string driveLabel
 
     signal toggled()
     signal groupToggled()
 
     readonly property bool isGroup: kind === "group"
-    readonly property bool isHovered: hover.hovered && !isFromLastScan
+    // What the tile and its parts are found by: an app's tile, or a suite's.
+    readonly property string findName: (isGroup ? "appGroupTile." : "appTile.") + name
+    readonly property bool isHovered: hover.hovered && (isGroup || !isFromLastScan)
 
     implicitHeight: 148
     radius: 14
-    color: isSelected || isHovered ? AppColors.surfaceRaised : AppColors.fillSecondary
+    color: isSelected || isHovered || (isGroup && isExpanded) ? AppColors.surfaceRaised : AppColors.fillSecondary
     border.width: isSelected ? 2 : 1
-    border.color: isSelected ? AppColors.actionPrimary : AppColors.borderSubtle
-    opacity: isFromLastScan ? 0.55 : 1
+    border.color: isSelected ? AppColors.actionPrimary
+                             : isGroup && isExpanded ? AppColors.borderStrong : AppColors.borderSubtle
+    opacity: isFromLastScan && !isGroup ? 0.55 : 1
 
     Accessible.role: Accessible.Button
-    Accessible.name: tile.name + ", " + (tile.isSizePending ? Strings.localized("calculating size") : tile.sizeText)
-                     + (tile.activity !== "" ? ", " + tile.activity : "")
-    Accessible.description: tile.accessibleValue
+    Accessible.name: tile.isGroup ? tile.name + ", " + tile.sizeText
+                                  : tile.name + ", " + (tile.isSizePending ? Strings.localized("calculating size")
+                                                                          : tile.sizeText)
+                                    + (tile.activity !== "" ? ", " + tile.activity : "")
+    Accessible.description: tile.isGroup ? Strings.localized(tile.isExpanded ? "Collapse group" : "Expand group")
+                                         : tile.accessibleValue
     Accessible.selected: tile.isSelected
 
     HoverHandler { id: hover }
     TapHandler {
-        enabled: tile.isSelectable
+        enabled: tile.isGroup || tile.isSelectable
         onTapped: tile.toggled()
     }
-    Basic.ToolTip.visible: hover.hovered
+    Basic.ToolTip.visible: hover.hovered && !indicatorHover.hovered
     Basic.ToolTip.delay: 800
-    Basic.ToolTip.text: tile.isFromLastScan ? Strings.localized("From the last scan. Brisklet is checking it again.")
-                                            // qmllint disable type
-                                            : [tile.name, tile.activity].filter(t => t !== "").join(", ")
-                                            // qmllint enable type
+    Basic.ToolTip.text: tile.isFromLastScan && !tile.isGroup
+                        ? Strings.localized("From the last scan. Brisklet is checking it again.")
+                        : tile.driveLabel === "" ? tile.name : tile.name + ", " + tile.driveLabel
 
     Column {
         anchors.centerIn: parent
         width: parent.width - 24
-        spacing: 6
+        spacing: tile.isGroup ? 8 : 6
 
         Item {
             width: parent.width
             height: 56
             InstalledAppIcon {
+                visible: !tile.isGroup
                 anchors.centerIn: parent
                 width: 56
                 height: 56
-                bundlePath: tile.bundlePath
+                bundlePath: tile.isGroup ? "" : tile.bundlePath
+            }
+            AppGroupFan {
+                objectName: tile.findName + ".fan"
+                visible: tile.isGroup
+                anchors.centerIn: parent
+                iconSide: 46
+                icons: tile.fan
+                isSpread: tile.isHovered
+            }
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 4
+            Text {
+                width: Math.min(implicitWidth, tile.width - 24 - (tile.isGroup ? 16 : 0))
+                text: tile.name
+                font: AppStyle.rowTitle
+                color: AppColors.textPrimary
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideMiddle
+            }
+            Symbol {
+                visible: tile.isGroup
+                anchors.verticalCenter: parent.verticalCenter
+                systemImage: "chevron.down"
+                size: 9
+                rotation: tile.isExpanded ? 180 : 0
+                color: AppColors.textTertiary
+                Accessible.ignored: true
             }
         }
         Text {
-            width: parent.width
-            text: tile.name
-            font: AppStyle.rowTitle
-            color: AppColors.textPrimary
-            horizontalAlignment: Text.AlignHCenter
-            elide: Text.ElideMiddle
-        }
-        Text {
-            objectName: "appTile." + tile.name + ".size"
+            objectName: tile.findName + ".size"
             width: parent.width
             text: tile.sizeText
             font: AppStyle.numbers(AppStyle.metadata)
             color: tile.isFromLastScan ? AppColors.textTertiary : AppColors.textSecondary
             horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideMiddle
         }
         Text {
             width: parent.width
-            visible: tile.activity !== "" || tile.isGroup
-            text: tile.isGroup ? tile.countLine : tile.activity
+            visible: tile.activity !== ""
+            text: tile.activity
             font: AppStyle.metadata
             color: AppColors.textSecondary
             horizontalAlignment: Text.AlignHCenter
@@ -96,34 +131,91 @@ Rectangle {
         }
     }
 
-    // The selection mark: a filled check when chosen, a dash for a suite
-    // chosen in part, an empty ring otherwise.
+    // An app on a drive carries the drive's badge.
     Rectangle {
-        objectName: "appTile." + tile.name + ".indicator"
+        visible: tile.driveLabel !== ""
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 10
+        width: driveText.implicitWidth + 12
+        height: driveText.implicitHeight + 4
+        radius: height / 2
+        color: AppColors.fillSecondary
+        border.width: 1
+        border.color: AppColors.borderSubtle
+        Text {
+            id: driveText
+            anchors.centerIn: parent
+            text: tile.driveLabel
+            font: AppStyle.micro
+            color: AppColors.textSecondary
+        }
+    }
+
+    // An app's selection mark: a filled check when chosen, an empty ring
+    // otherwise. It only shows; the whole tile takes the click.
+    Rectangle {
+        objectName: tile.findName + ".check"
+        visible: !tile.isGroup && tile.isSelectable
         x: 12
         y: 12
         width: 20
         height: 20
         radius: 10
-        visible: tile.isSelectable
-        color: tile.isSelected || tile.groupState === 1 ? AppColors.actionPrimary : AppColors.fillSecondary
-        border.width: tile.isSelected || tile.groupState === 1 ? 0 : 1
+        color: tile.isSelected ? AppColors.actionPrimary : AppColors.fillSecondary
+        border.width: tile.isSelected ? 0 : 1
         border.color: AppColors.borderStrong
-        Accessible.role: tile.isGroup ? Accessible.Button : Accessible.NoRole
-        Accessible.name: tile.isGroup ? Strings.localizedWith(tile.groupState === 2 ? "Clear every app in %@"
-                                                                                     : "Select every app in %@",
-                                                              tile.name)
-                                      : ""
+        Accessible.ignored: true
         Symbol {
             anchors.centerIn: parent
-            visible: tile.isSelected || tile.groupState === 1
-            systemImage: tile.groupState === 1 ? "minus" : "checkmark"
+            visible: tile.isSelected
+            systemImage: "checkmark"
             size: 11
             color: "white"
         }
-        TapHandler {
-            enabled: tile.isGroup && tile.isSelectable
-            onTapped: tile.groupToggled()
+    }
+
+    // A suite's own button in its corner: ticks every live member, or
+    // clears them all once all are ticked. It takes its click for itself,
+    // so the tray stays as it is.
+    MouseArea {
+        id: indicator
+        objectName: tile.findName + ".indicator"
+        visible: tile.isGroup && tile.isSelectable
+        x: 0
+        y: 0
+        width: 20 + 24
+        height: 20 + 24
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: tile.groupToggled()
+        Accessible.role: Accessible.Button
+        Accessible.name: Strings.localizedWith(tile.groupState === 2 ? "Clear every app in %@" : "Select every app in %@",
+                                               tile.name)
+        Accessible.onPressAction: tile.groupToggled()
+        HoverHandler { id: indicatorHover }
+        Basic.ToolTip.visible: indicatorHover.hovered
+        Basic.ToolTip.delay: 800
+        Basic.ToolTip.text: indicator.Accessible.name
+
+        Rectangle {
+            x: 12 + 1
+            y: 12 + 1
+            width: 18
+            height: 18
+            radius: 9
+            color: AppColors.fillSecondary
+        }
+        Symbol {
+            x: 12
+            y: 12
+            width: 20
+            height: 20
+            systemImage: tile.groupState === 2 ? "checkmark.circle.fill"
+                         : tile.groupState === 1 ? "minus.circle.fill" : "circle"
+            size: 20
+            color: tile.groupState !== 0 ? AppColors.actionPrimary
+                   : indicatorHover.hovered || tile.isHovered ? AppColors.textSecondary : AppColors.textTertiary
         }
     }
 }

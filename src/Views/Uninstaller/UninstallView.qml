@@ -213,7 +213,9 @@ Rectangle {
                 anchors.fill: parent
                 visible: apps.section === "installedApps"
 
-                GridView {
+                // The grid as a list of lines: lines of four tiles, and the
+                // open suite's tray right under the line holding it.
+                ListView {
                     id: grid
                     objectName: "appGrid"
                     anchors.fill: parent
@@ -221,56 +223,126 @@ Rectangle {
                     anchors.rightMargin: 24
                     visible: apps.viewMode === "grid" && apps.contentState === UninstallerViewModel.Apps
                     clip: true
+                    spacing: 12
                     model: apps.gridRows
-                    cellWidth: Math.floor(width / 4)
-                    cellHeight: 160
                     boundsBehavior: Flickable.StopAtBounds
                     Basic.ScrollBar.vertical: Basic.ScrollBar {}
+                    header: Item { height: 2 }
+                    footer: Item { height: 24 }
                     delegate: Item {
-                        id: cell
-                        required property int index
-                        required property string rowID
+                        id: gridLine
+                        required property string lineID
                         required property string kind
+                        required property var cellLines
                         required property string name
-                        required property string bundlePath
-                        required property string sizeText
-                        required property bool isSizePending
-                        required property bool isFromLastScan
-                        required property bool isSelected
-                        required property int groupState
                         required property string detail
-                        required property string countLine
-                        required property string activity
+                        required property int groupState
                         required property bool isSelectable
-                        required property string accessibleValue
-                        width: grid.cellWidth
-                        height: grid.cellHeight
-                        AppTile {
-                            objectName: "appTile." + cell.name
-                            x: 6
-                            y: 6
-                            width: cell.width - 12
-                            height: cell.height - 12
-                            rowID: cell.rowID
-                            kind: cell.kind
-                            name: cell.name
-                            bundlePath: cell.bundlePath
-                            sizeText: cell.sizeText
-                            isSizePending: cell.isSizePending
-                            isFromLastScan: cell.isFromLastScan
-                            isSelected: cell.isSelected
-                            groupState: cell.groupState
-                            detail: cell.detail
-                            countLine: cell.countLine
-                            activity: cell.activity
-                            isSelectable: cell.isSelectable
-                            accessibleValue: cell.accessibleValue
-                            onToggled: apps.toggleRow(cell.index, true)
-                            onGroupToggled: apps.toggleGroupSelection(cell.index, true)
+                        required property string groupRowID
+                        required property string noteText
+                        required property string noteOpenTitle
+                        required property string accessibleName
+                        width: ListView.view.width
+                        height: gridLine.kind === "tray" ? tray.implicitHeight : 148
+
+                        AppTileLine {
+                            visible: gridLine.kind === "tiles"
+                            anchors.fill: parent
+                            cells: gridLine.kind === "tiles" ? gridLine.cellLines[0] : []
+                            onCellToggled: rowID => apps.toggleCell(rowID)
+                            onGroupToggled: rowID => apps.toggleGroupSelectionOf(rowID)
+                        }
+
+                        // The open suite: its header with its box, its note
+                        // and its members in lines of four.
+                        Rectangle {
+                            id: tray
+                            objectName: "appGridTray"
+                            visible: gridLine.kind === "tray"
+                            width: parent.width
+                            implicitHeight: trayColumn.implicitHeight + 24
+                            radius: 14
+                            color: AppColors.surfaceCard
+                            border.width: 1
+                            border.color: AppColors.borderStrong
+                            Accessible.role: Accessible.Grouping
+                            Accessible.name: gridLine.accessibleName
+
+                            Column {
+                                id: trayColumn
+                                x: 12
+                                y: 12
+                                width: parent.width - 24
+                                spacing: 12
+
+                                RowLayout {
+                                    width: parent.width
+                                    spacing: 8
+                                    ResultCheckBox {
+                                        objectName: "appGridTray.check"
+                                        visible: gridLine.isSelectable
+                                        greysWhenDisabled: false
+                                        tristate: true
+                                        checkState: gridLine.groupState === 2 ? Qt.Checked
+                                                    : gridLine.groupState === 1 ? Qt.PartiallyChecked : Qt.Unchecked
+                                        Accessible.name: Strings.localizedWith("Select every app in %@", gridLine.name)
+                                        onClicked: apps.toggleGroupSelectionOf(gridLine.groupRowID)
+                                    }
+                                    Text {
+                                        objectName: "appGridTray.name"
+                                        text: gridLine.name
+                                        font: AppStyle.rowTitle
+                                        color: AppColors.textPrimary
+                                    }
+                                    Text {
+                                        objectName: "appGridTray.detail"
+                                        text: gridLine.detail
+                                        font: AppStyle.metadata
+                                        color: AppColors.textSecondary
+                                        elide: Text.ElideMiddle
+                                        Layout.fillWidth: true
+                                        Layout.minimumWidth: 12
+                                    }
+                                    AppButton {
+                                        id: trayClose
+                                        objectName: "appGridTray.close"
+                                        systemImage: "chevron.up"
+                                        role: ButtonRole.Quiet
+                                        size: ButtonSize.Small
+                                        widthRule: ButtonWidthRule.Square
+                                        Accessible.name: Strings.localized("Close")
+                                        Basic.ToolTip.visible: trayClose.hovered
+                                        Basic.ToolTip.delay: 800
+                                        Basic.ToolTip.text: Strings.localized("Collapse group")
+                                        onClicked: apps.toggleGridGroup(gridLine.groupRowID)
+                                    }
+                                }
+                                SuiteUninstallerNote {
+                                    visible: gridLine.noteText !== ""
+                                    width: parent.width
+                                    text: gridLine.noteText
+                                    openTitle: gridLine.noteOpenTitle
+                                    onOpen: apps.openSuiteUninstallerOf(gridLine.groupRowID)
+                                }
+                                Repeater {
+                                    model: gridLine.kind === "tray" ? gridLine.cellLines.length : 0
+                                    delegate: AppTileLine {
+                                        required property int index
+                                        width: trayColumn.width
+                                        height: 148
+                                        cells: gridLine.cellLines[index]
+                                        onCellToggled: rowID => apps.toggleCell(rowID)
+                                        onGroupToggled: rowID => apps.toggleGroupSelectionOf(rowID)
+                                    }
+                                }
+                            }
                         }
                     }
-                    move: Transition {
-                        NumberAnimation { properties: "x,y"; duration: Motion.reduced ? 0 : 280; easing.type: Easing.OutQuad }
+                    add: Transition {
+                        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Motion.reduced ? 0 : 200 }
+                    }
+                    remove: Transition {
+                        NumberAnimation { property: "opacity"; to: 0; duration: Motion.reduced ? 0 : 160 }
                     }
                     displaced: Transition {
                         NumberAnimation { properties: "x,y"; duration: Motion.reduced ? 0 : 280; easing.type: Easing.OutQuad }
@@ -306,6 +378,7 @@ Rectangle {
                         required property bool isExpanded
                         required property bool isSelectable
                         required property string accessibleValue
+                        required property var fan
                         width: ListView.view.width
                         height: line.kind === "note" ? suiteNote.implicitHeight + 8 : listRow.implicitHeight
                         SuiteUninstallerNote {
@@ -338,8 +411,9 @@ Rectangle {
                             isExpanded: line.isExpanded
                             isSelectable: line.isSelectable
                             accessibleValue: line.accessibleValue
-                            onToggled: apps.toggleRow(line.index, false)
-                            onGroupToggled: apps.toggleGroupSelection(line.index, false)
+                            fan: line.fan
+                            onToggled: apps.toggleRow(line.index)
+                            onGroupToggled: apps.toggleGroupSelection(line.index)
                         }
                     }
                     bottomMargin: 24

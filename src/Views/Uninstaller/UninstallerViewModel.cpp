@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "AppFoldersRules.h"
+#include "AppGridLines.h"
 #include "AppGroupFan.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Store/AppFolderAdding.h"
@@ -24,6 +25,10 @@ QString uninstallerText(const std::string& text) {
 QString uninstallerLocalized(std::string_view key) {
     return QString::fromStdString(localized(key));
 }
+
+// The fan's icon side on a tile of the grid and in a row of the list.
+constexpr double uninstallerTileFanSide = 46;
+constexpr double uninstallerRowFanSide = 26;
 
 constexpr const char* uninstallerLastScanHelp = "From the last scan. Brisklet is checking it again.";
 
@@ -57,6 +62,8 @@ void UninstallerViewModel::setStore(KestroStore* store) {
         connections_.push_back(connect(store_, &KestroStore::uninstallerFocusChanged, this, [this] { applyFocus(); }));
         connections_.push_back(
             connect(store_, &KestroStore::expandedListAppGroupIDsChanged, this, [this] { rebuild(); }));
+        connections_.push_back(
+            connect(store_, &KestroStore::openGridAppGroupIDChanged, this, [this] { rebuildGrid(); }));
         // A tick touches its row and its suite's row only; the list stays.
         connections_.push_back(
             connect(store_, &KestroStore::selectedAppIDsChanged, this, [this] { refreshSelection(); }));
@@ -259,17 +266,20 @@ void UninstallerViewModel::selectSort(const QString& raw) {
     rebuild();
 }
 
-const AppListEntry* UninstallerViewModel::entryOf(int row, bool grid) const {
-    const auto& rows = grid ? gridRows_.rows() : listRows_.rows();
-    if (row < 0 || row >= static_cast<int>(rows.size())) return nullptr;
-    const auto& id = rows[static_cast<std::size_t>(row)].id;
+const AppListEntry* UninstallerViewModel::entryOf(const std::string& rowID) const {
     for (const auto& entry : plan_.entries) {
-        if (entry.id() == id) return &entry;
+        if (entry.id() == rowID) return &entry;
         if (entry.group)
             for (const auto& app : entry.apps)
-                if ("member:" + app.id() == id) return &entry;
+                if ("member:" + app.id() == rowID) return &entry;
     }
     return nullptr;
+}
+
+const AppListEntry* UninstallerViewModel::entryOf(int row) const {
+    const auto& rows = listRows_.rows();
+    if (row < 0 || row >= static_cast<int>(rows.size())) return nullptr;
+    return entryOf(rows[static_cast<std::size_t>(row)].id);
 }
 
 std::vector<std::string> UninstallerViewModel::liveMemberIDs(const AppListEntry& entry) const {
@@ -279,26 +289,29 @@ std::vector<std::string> UninstallerViewModel::liveMemberIDs(const AppListEntry&
     return ids;
 }
 
-void UninstallerViewModel::toggleRow(int row, bool grid) {
+void UninstallerViewModel::toggleRow(int row) {
     if (!store_) return;
-    const auto& rows = grid ? gridRows_.rows() : listRows_.rows();
+    const auto& rows = listRows_.rows();
     if (row < 0 || row >= static_cast<int>(rows.size())) return;
     const auto& shown = rows[static_cast<std::size_t>(row)];
     if (!shown.isSelectable) return;
     if (shown.kind == QLatin1String("group")) {
-        if (grid)
-            toggleGroupSelection(row, grid);
-        else
-            toggleGroupExpanded(row);
+        toggleGroupExpanded(row);
         return;
     }
     const auto id = shown.kind == QLatin1String("member") ? shown.id.substr(7) : shown.id;
     store_->toggleAppSelected(id);
 }
 
-void UninstallerViewModel::toggleGroupSelection(int row, bool grid) {
+void UninstallerViewModel::toggleGroupSelection(int row) {
+    const auto& rows = listRows_.rows();
+    if (row < 0 || row >= static_cast<int>(rows.size())) return;
+    toggleGroupSelectionOf(QString::fromStdString(rows[static_cast<std::size_t>(row)].id));
+}
+
+void UninstallerViewModel::toggleGroupSelectionOf(const QString& groupRowID) {
     if (!store_) return;
-    const auto* entry = entryOf(row, grid);
+    const auto* entry = entryOf(groupRowID.toStdString());
     if (!entry || !entry->group) return;
     const auto live = liveMemberIDs(*entry);
     if (live.empty()) return;
@@ -306,9 +319,37 @@ void UninstallerViewModel::toggleGroupSelection(int row, bool grid) {
     store_->setAppsSelected(live, !all);
 }
 
+void UninstallerViewModel::toggleCell(const QString& rowID) {
+    if (!store_) return;
+    const auto id = rowID.toStdString();
+    const auto* entry = entryOf(id);
+    if (!entry) return;
+    if (entry->group && entry->id() == id) {
+        toggleGridGroup(rowID);
+        return;
+    }
+    const auto appID = id.starts_with("member:") ? id.substr(7) : id;
+    for (const auto& app : entry->apps)
+        if (app.id() == appID && !plan_.savedPaths.contains(app.bundleURL.string())) store_->toggleAppSelected(appID);
+}
+
+void UninstallerViewModel::toggleGridGroup(const QString& groupRowID) {
+    if (!store_) return;
+    const auto* entry = entryOf(groupRowID.toStdString());
+    if (!entry || !entry->group || entry->id() != groupRowID.toStdString()) return;
+    store_->setOpenGridAppGroupID(toggledOpenGridGroup(store_->openGridAppGroupID(), entry->group->id));
+}
+
+void UninstallerViewModel::openSuiteUninstallerOf(const QString& groupRowID) {
+    if (!store_) return;
+    const auto* entry = entryOf(groupRowID.toStdString());
+    if (!entry) return;
+    if (const auto* uninstaller = suiteUninstallerOf(*entry)) store_->openSuiteUninstaller(uninstaller->bundleURL);
+}
+
 void UninstallerViewModel::toggleGroupExpanded(int row) {
     if (!store_) return;
-    const auto* entry = entryOf(row, false);
+    const auto* entry = entryOf(row);
     if (!entry || !entry->group) return;
     auto expanded = store_->expandedListAppGroupIDs();
     if (!expanded.erase(entry->group->id)) expanded.insert(entry->group->id);
@@ -384,6 +425,7 @@ AppListModel::Row UninstallerViewModel::appRow(const InstalledApp& app, const QS
         else if (app.volumeName)
             location = formatLocalized("%@ · On %@", {location, *app.volumeName});
         row.detail = QString::fromStdString(location);
+        if (app.volumeName) row.driveLabel = QString::fromStdString(formatLocalized("On %@", {*app.volumeName}));
         const auto activity = activityLabel(plan_.sort, app, std::chrono::system_clock::now());
         row.activity = activity ? QString::fromStdString(*activity) : QString();
         cached = appRowCache_.emplace(std::move(key), std::move(row)).first;
@@ -394,9 +436,12 @@ AppListModel::Row UninstallerViewModel::appRow(const InstalledApp& app, const QS
 }
 
 void UninstallerViewModel::markAppSelection(AppListModel::Row& row, const std::string& appID) const {
+    // Every row says one of three texts: taken once, shared by all.
+    static const QString lastScan = uninstallerLocalized(uninstallerLastScanHelp);
+    static const QString ticked = uninstallerLocalized("Selected");
+    static const QString unticked = uninstallerLocalized("Not selected");
     row.isSelected = !row.isFromLastScan && store_ && store_->selectedAppIDs().contains(appID);
-    row.accessibleValue = row.isFromLastScan ? uninstallerLocalized(uninstallerLastScanHelp)
-                                             : uninstallerLocalized(row.isSelected ? "Selected" : "Not selected");
+    row.accessibleValue = row.isFromLastScan ? lastScan : row.isSelected ? ticked : unticked;
 }
 
 void UninstallerViewModel::markGroupSelection(AppListModel::Row& row, const AppListEntry& entry) const {
@@ -415,32 +460,62 @@ void UninstallerViewModel::markGroupSelection(AppListModel::Row& row, const AppL
     row.accessibleValue = uninstallerLocalized(row.isSelected ? "Selected" : "Not selected");
 }
 
+AppListModel::Row UninstallerViewModel::groupRow(const AppListEntry& entry, bool grid) const {
+    // Kept with the app rows: a suite's fan, size and texts change with the
+    // store's values, not with a keystroke or a tick.
+    auto key = (grid ? "tile:" : "row:") + entry.id();
+    auto cached = appRowCache_.find(key);
+    if (cached == appRowCache_.end()) cached = appRowCache_.emplace(std::move(key), suiteRow(entry, grid)).first;
+    auto row = cached->second;
+    markGroupSelection(row, entry);
+    if (store_)
+        row.isExpanded = grid ? store_->openGridAppGroupID() == entry.group->id
+                              : store_->expandedListAppGroupIDs().contains(entry.group->id);
+    return row;
+}
+
+AppListModel::Row UninstallerViewModel::suiteRow(const AppListEntry& entry, bool grid) const {
+    AppListModel::Row row;
+    row.id = entry.id();
+    row.kind = QStringLiteral("group");
+    row.name = QString::fromStdString(entry.group->name);
+    // A suite's icon is its fan's lead; the fan shows the first three.
+    const auto fan = fanOrder(entry.apps, entry.group->name);
+    row.bundlePath = QString::fromStdString((fan.empty() ? entry.apps.front() : fan.front()).bundleURL.string());
+    const double iconSide = grid ? uninstallerTileFanSide : uninstallerRowFanSide;
+    const auto rest = fanIcons(fan.size(), false, !grid, iconSide);
+    const auto spread = fanIcons(fan.size(), true, !grid, iconSide);
+    for (std::size_t k = 0; k < rest.size(); ++k)
+        row.fan.push_back({QString::fromStdString(fan[k].bundleURL.string()), rest[k].angleDegrees, rest[k].offset,
+                           spread[k].angleDegrees, spread[k].offset, rest[k].isOnTop});
+    // Drawn from the last to the lead, so the lead lies on top.
+    std::ranges::reverse(row.fan);
+    const auto size = displayedSize(inputs_, entry.apps, plan_.savedPaths);
+    row.sizeText = QString::fromStdString(uninstallerSizeText(size));
+    if (grid) {
+        // A tile names its count of apps, and their size once it is known.
+        auto text = groupCountLine(static_cast<int>(entry.apps.size()), 0);
+        if (!size.isPending) text += " · " + formatBytes(size.bytes);
+        row.sizeText = QString::fromStdString(text);
+    }
+    row.isSizePending = size.isPending;
+    row.isFromLastScan = size.isFromLastScan;
+    row.isSelectable = !liveMemberIDs(entry).empty();
+    const auto activity = activityLabel(plan_.sort, entry.apps, std::chrono::system_clock::now());
+    row.activity = activity ? QString::fromStdString(*activity) : QString();
+    return row;
+}
+
 std::vector<AppListModel::Row> UninstallerViewModel::rowsOf(bool grid) const {
     std::vector<AppListModel::Row> rows;
-    const auto now = std::chrono::system_clock::now();
+    rows.reserve(plan_.entries.size());
     for (const auto& entry : plan_.entries) {
         if (!entry.group) {
             rows.push_back(appRow(entry.apps.front(), QStringLiteral("app")));
             continue;
         }
-        AppListModel::Row row;
-        row.id = entry.id();
-        row.kind = QStringLiteral("group");
-        row.name = QString::fromStdString(entry.group->name);
-        // A suite's icon is its fan's lead.
-        const auto fan = fanOrder(entry.apps, entry.group->name);
-        row.bundlePath = QString::fromStdString((fan.empty() ? entry.apps.front() : fan.front()).bundleURL.string());
-        const auto size = displayedSize(inputs_, entry.apps, plan_.savedPaths);
-        row.sizeText = QString::fromStdString(uninstallerSizeText(size));
-        row.isSizePending = size.isPending;
-        row.isFromLastScan = size.isFromLastScan;
-        row.isSelectable = !liveMemberIDs(entry).empty();
-        markGroupSelection(row, entry);
-        const auto activity = activityLabel(plan_.sort, entry.apps, now);
-        row.activity = activity ? QString::fromStdString(*activity) : QString();
-        row.isExpanded = store_ && store_->expandedListAppGroupIDs().contains(entry.group->id);
-        rows.push_back(row);
-        if (grid || !row.isExpanded) continue;
+        rows.push_back(groupRow(entry, grid));
+        if (grid || !rows.back().isExpanded) continue;
         // The suite's own uninstaller, when listed, is offered first.
         if (const auto* uninstaller = suiteUninstallerOf(entry)) {
             AppListModel::Row note;
@@ -458,8 +533,58 @@ std::vector<AppListModel::Row> UninstallerViewModel::rowsOf(bool grid) const {
     return rows;
 }
 
+void UninstallerViewModel::rebuildGrid() {
+    auto cells = rowsOf(true);
+    // The open suite's tray, while the suite is one of the entries.
+    std::optional<std::size_t> openEntry;
+    if (store_ && store_->openGridAppGroupID())
+        for (std::size_t k = 0; k < plan_.entries.size() && !openEntry; ++k)
+            if (plan_.entries[k].group && plan_.entries[k].group->id == *store_->openGridAppGroupID()) openEntry = k;
+    const auto* open = openEntry ? &plan_.entries[*openEntry] : nullptr;
+    std::vector<AppGridLinesModel::Line> lines;
+    lines.reserve(cells.size() / 4 + 2);
+    for (const auto& layout : appGridLines(cells.size(), openEntry, open ? open->apps.size() : 0)) {
+        if (layout.kind == AppGridLine::Kind::tiles) {
+            AppGridLinesModel::Line line;
+            line.id = "line:" + std::to_string(layout.cells.front());
+            line.kind = QStringLiteral("tiles");
+            auto& run = line.cellLines.emplace_back();
+            for (const auto k : layout.cells) run.push_back(std::move(cells[k]));
+            line.emptyCells = static_cast<int>(layout.emptyCells);
+            lines.push_back(std::move(line));
+            continue;
+        }
+        // The tray's lines of members make one tray under the suite's line.
+        if (lines.empty() || lines.back().kind != QLatin1String("tray")) {
+            const auto& group = lines.back().cellLines.front()[*openEntry % 4];
+            AppGridLinesModel::Line tray;
+            tray.id = "tray:" + open->group->id;
+            tray.kind = QStringLiteral("tray");
+            tray.groupRowID = group.id;
+            tray.name = group.name;
+            tray.detail = group.detail;
+            tray.groupState = group.groupState;
+            tray.isSelectable = group.isSelectable;
+            tray.accessibleName = QString::fromStdString(
+                formatLocalized("%@, %lld apps", {open->group->name, static_cast<long long>(open->apps.size())}));
+            if (const auto* uninstaller = suiteUninstallerOf(*open)) {
+                tray.noteText =
+                    QString::fromStdString(formatLocalized("%@ comes with its own uninstaller.", {open->group->name}));
+                tray.noteOpenTitle = QString::fromStdString(formatLocalized("Open %@", {uninstaller->name}));
+            }
+            lines.push_back(std::move(tray));
+        }
+        auto& tray = lines.back();
+        auto& run = tray.cellLines.emplace_back();
+        for (const auto k : layout.cells) run.push_back(appRow(open->apps[k], QStringLiteral("member")));
+        tray.emptyCells = static_cast<int>(layout.emptyCells);
+    }
+    gridRows_.apply(std::move(lines));
+}
+
 void UninstallerViewModel::reload() {
     inputs_ = inputs();
+    source_ = makeAppListSource(inputs_);
     appRowCache_.clear();
     // A new measurement replaces a chosen size order; it stays replaced.
     const bool measured = inputs_.hasMeasuredAllTotals;
@@ -469,7 +594,7 @@ void UninstallerViewModel::reload() {
 }
 
 void UninstallerViewModel::rebuild() {
-    plan_ = makeAppListPlan(inputs_, state());
+    plan_ = makeAppListPlan(inputs_, state(), source_);
     // A row's texts change with the store's values, which empty the cache,
     // and with the day and the order's activity line.
     const bool showsActivity = plan_.sort == AppSortOption::recentlyUsed;
@@ -489,7 +614,7 @@ void UninstallerViewModel::rebuild() {
             for (const auto& member : plan_.entries[k].apps) groupOfApp_[member.id()] = k;
     shownSelection_ = store_ ? store_->selectedAppIDs() : std::set<std::string>{};
     listRows_.apply(rowsOf(false));
-    gridRows_.apply(rowsOf(true));
+    rebuildGrid();
     emit planChanged();
     refreshFrame();
 }
@@ -500,21 +625,38 @@ void UninstallerViewModel::refreshSelection() {
     std::vector<std::string> changed;
     std::ranges::set_symmetric_difference(shownSelection_, selected, std::back_inserter(changed));
     shownSelection_ = selected;
+    const auto updateGridCell = [this](const std::string& cellID, const auto& mark) {
+        gridRows_.update(gridRows_.lineOfCell(cellID), [&](AppGridLinesModel::Line& line) {
+            for (auto& run : line.cellLines)
+                for (auto& cell : run)
+                    if (cell.id == cellID) mark(cell);
+        });
+    };
     std::set<std::size_t> groups;
     for (const auto& id : changed) {
-        for (auto* rows : {&listRows_, &gridRows_})
-            if (const int row = rows->rowOf(id); row >= 0)
-                rows->update(row, [&](AppListModel::Row& shown) { markAppSelection(shown, id); });
-        if (const int row = listRows_.rowOf("member:" + id); row >= 0)
-            listRows_.update(row, [&](AppListModel::Row& shown) { markAppSelection(shown, id); });
+        const auto mark = [&](AppListModel::Row& shown) { markAppSelection(shown, id); };
+        for (const auto& rowID : {id, "member:" + id}) {
+            if (const int row = listRows_.rowOf(rowID); row >= 0) listRows_.update(row, mark);
+            updateGridCell(rowID, mark);
+        }
         if (const auto group = groupOfApp_.find(id); group != groupOfApp_.end()) groups.insert(group->second);
     }
     for (const auto k : groups) {
         const auto& entry = plan_.entries[k];
         const auto id = entry.id();
-        for (auto* rows : {&listRows_, &gridRows_})
-            if (const int row = rows->rowOf(id); row >= 0)
-                rows->update(row, [&](AppListModel::Row& shown) { markGroupSelection(shown, entry); });
+        const auto mark = [&](AppListModel::Row& shown) { markGroupSelection(shown, entry); };
+        if (const int row = listRows_.rowOf(id); row >= 0) listRows_.update(row, mark);
+        updateGridCell(id, mark);
+        // An open tray's header shows its suite's box and count.
+        const int tray = gridRows_.trayLine();
+        if (tray >= 0 && gridRows_.lines()[static_cast<std::size_t>(tray)].groupRowID == id)
+            gridRows_.update(tray, [&](AppGridLinesModel::Line& line) {
+                AppListModel::Row group;
+                group.id = id;
+                markGroupSelection(group, entry);
+                line.groupState = group.groupState;
+                line.detail = group.detail;
+            });
     }
 }
 

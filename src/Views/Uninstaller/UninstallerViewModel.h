@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "AppGridLinesModel.h"
 #include "AppListModel.h"
 #include "AppListRules.h"
 #include "Services/Store/KestroStore.h"
@@ -33,7 +34,7 @@ class UninstallerViewModel : public QObject {
     Q_PROPERTY(QVariantList sortOptions READ sortOptions NOTIFY planChanged)
     Q_PROPERTY(QString viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
     Q_PROPERTY(vantorel::Uninstaller::AppListModel* listRows READ listRows CONSTANT)
-    Q_PROPERTY(vantorel::Uninstaller::AppListModel* gridRows READ gridRows CONSTANT)
+    Q_PROPERTY(vantorel::Uninstaller::AppGridLinesModel* gridRows READ gridRows CONSTANT)
     Q_PROPERTY(QString section READ section NOTIFY frameChanged)
     Q_PROPERTY(bool showsSectionTabs READ showsSectionTabs NOTIFY frameChanged)
     Q_PROPERTY(bool showsTabBar READ showsTabBar NOTIFY frameChanged)
@@ -70,7 +71,7 @@ public:
     QString viewMode() const;
     void setViewMode(const QString& mode);
     AppListModel* listRows() { return &listRows_; }
-    AppListModel* gridRows() { return &gridRows_; }
+    AppGridLinesModel* gridRows() { return &gridRows_; }
 
     QString section() const;
     bool showsLeftoversTab() const;
@@ -97,11 +98,19 @@ public:
     Q_INVOKABLE void appear();
     Q_INVOKABLE void selectSection(const QString& rawValue);
     Q_INVOKABLE void selectSort(const QString& rawValue);
-    // A row or tile of `listRows` (grid false) or `gridRows` (grid true).
-    Q_INVOKABLE void toggleRow(int row, bool grid);
-    // A group's box: ticks every live member, or clears them from all.
-    Q_INVOKABLE void toggleGroupSelection(int row, bool grid);
+    // A row of `listRows`: an app or member ticks, a suite opens or closes.
+    Q_INVOKABLE void toggleRow(int row);
+    // A suite row's box: ticks every live member, or clears them from all.
+    Q_INVOKABLE void toggleGroupSelection(int row);
     Q_INVOKABLE void toggleGroupExpanded(int row);
+    // A tile of `gridRows` by its id: an app ticks, a suite opens its tray
+    // in place of any other.
+    Q_INVOKABLE void toggleCell(const QString& rowID);
+    // A suite's tile indicator or tray box, by the suite's row id.
+    Q_INVOKABLE void toggleGroupSelectionOf(const QString& groupRowID);
+    Q_INVOKABLE void toggleGridGroup(const QString& groupRowID);
+    // The note in an open tray: opens the suite's own uninstaller.
+    Q_INVOKABLE void openSuiteUninstallerOf(const QString& groupRowID);
     // A suite's note row in `listRows`: opens the suite's own uninstaller,
     // which takes over from a pending plan.
     Q_INVOKABLE void openSuiteUninstaller(int row);
@@ -125,6 +134,8 @@ private:
     // The store's values read anew, then the list made again.
     void reload();
     void rebuild();
+    // The grid's lines made again from the plan and the open suite.
+    void rebuildGrid();
     // The rows a change of ticks touches, updated in place.
     void refreshSelection();
     void markAppSelection(AppListModel::Row& row, const std::string& appID) const;
@@ -133,7 +144,11 @@ private:
     void applyFocus();
     std::vector<AppListModel::Row> rowsOf(bool grid) const;
     AppListModel::Row appRow(const InstalledApp& app, const QString& kind) const;
-    const AppListEntry* entryOf(int row, bool grid) const;
+    const AppListEntry* entryOf(const std::string& rowID) const;
+    const AppListEntry* entryOf(int row) const;
+    AppListModel::Row groupRow(const AppListEntry& entry, bool grid) const;
+    // A suite's row or tile without its ticks or whether it is open.
+    AppListModel::Row suiteRow(const AppListEntry& entry, bool grid) const;
     // The suite's own uninstaller among its listed members.
     const InstalledApp* suiteUninstallerOf(const AppListEntry& entry) const;
     std::vector<std::string> liveMemberIDs(const AppListEntry& entry) const;
@@ -146,13 +161,14 @@ private:
     bool wasMeasured_ = false;
     AppListPlan plan_;
     AppListInputs inputs_;
+    AppListSource source_;
     AppListModel listRows_;
-    AppListModel gridRows_;
+    AppGridLinesModel gridRows_;
     // The ticks the rows show, and each suite member's entry in `plan_`.
     std::set<std::string> shownSelection_;
     std::unordered_map<std::string, std::size_t> groupOfApp_;
-    // The app and member rows made since the store's values last changed,
-    // without their ticks: a keystroke or an order only picks them.
+    // The app, member and suite rows made since the store's values last
+    // changed, without their ticks: a keystroke or an order only picks them.
     mutable std::unordered_map<std::string, AppListModel::Row> appRowCache_;
     bool appRowCacheShowsActivity_ = false;
     int appRowCacheDay_ = -1;  // the local day the rows were made on

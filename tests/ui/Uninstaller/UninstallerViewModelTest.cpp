@@ -47,6 +47,12 @@ protected:
         for (const auto& row : rows->rows()) names.push_back(row.name);
         return names;
     }
+    // The grid's tiles, line by line, trays included.
+    std::vector<QString> listed(AppGridLinesModel* lines) const {
+        std::vector<QString> names;
+        for (const auto* cell : lines->cells()) names.push_back(cell->name);
+        return names;
+    }
 
     std::unique_ptr<KestroStore> store;
     UninstallerViewModel model;
@@ -61,12 +67,13 @@ TEST_F(UninstallerViewModelTest, ATickChangesItsRowAndNothingElse) {
     QSignalSpy reset(model.gridRows(), &QAbstractItemModel::modelReset);
     QSignalSpy removed(model.gridRows(), &QAbstractItemModel::rowsRemoved);
 
-    model.toggleRow(1, true);
+    model.toggleCell(QString::fromStdString(app("Bravo").id()));
     EXPECT_EQ(store->selectedAppIDs(), (KestroStore::IDSet{app("Bravo").id()}));
     ASSERT_EQ(changed.size(), 1);
-    EXPECT_EQ(changed.front().at(0).toModelIndex().row(), 1);
-    EXPECT_TRUE(model.gridRows()->rows()[1].isSelected);
-    EXPECT_EQ(model.gridRows()->rows()[1].accessibleValue, "Selected");
+    EXPECT_EQ(changed.front().at(0).toModelIndex().row(), 0);
+    EXPECT_TRUE(model.gridRows()->cells()[1]->isSelected);
+    EXPECT_EQ(model.gridRows()->cells()[1]->accessibleValue, "Selected");
+    EXPECT_FALSE(model.gridRows()->cells()[0]->isSelected);
     EXPECT_EQ(reset.size(), 0);
     EXPECT_EQ(removed.size(), 0);
 }
@@ -92,9 +99,9 @@ TEST_F(UninstallerViewModelTest, ATickUpdatesItsRowAndItsSuitesRowWithoutRebuild
     };
     const TickCase cases[] = {
         {app("Alpha").id(), {0}, {0}, static_cast<int>(GroupSelection::none), "~/Applications · 2 apps"},
-        {pro.id(), {1, 3}, {1}, static_cast<int>(GroupSelection::mixed), "~/Applications · 2 apps · 1 selected"},
-        {studio.id(), {1, 2}, {1}, static_cast<int>(GroupSelection::all), "~/Applications · 2 apps · 2 selected"},
-        {pro.id(), {1, 3}, {1}, static_cast<int>(GroupSelection::mixed), "~/Applications · 2 apps · 1 selected"},
+        {pro.id(), {1, 3}, {0}, static_cast<int>(GroupSelection::mixed), "~/Applications · 2 apps · 1 selected"},
+        {studio.id(), {1, 2}, {0}, static_cast<int>(GroupSelection::all), "~/Applications · 2 apps · 2 selected"},
+        {pro.id(), {1, 3}, {0}, static_cast<int>(GroupSelection::mixed), "~/Applications · 2 apps · 1 selected"},
     };
     for (const auto& tick : cases) {
         SCOPED_TRACE(tick.appID);
@@ -102,7 +109,8 @@ TEST_F(UninstallerViewModelTest, ATickUpdatesItsRowAndItsSuitesRowWithoutRebuild
         std::set<int> gridChanged;
         int structural = 0;
         std::vector<QMetaObject::Connection> watched;
-        for (const auto& watch : {std::pair{model.listRows(), &listChanged}, {model.gridRows(), &gridChanged}}) {
+        for (const auto& watch : {std::pair<QAbstractItemModel*, std::set<int>*>{model.listRows(), &listChanged},
+                                  {model.gridRows(), &gridChanged}}) {
             auto* rows = watch.first;
             auto* changedRows = watch.second;
             watched.push_back(QObject::connect(rows, &QAbstractItemModel::dataChanged,
@@ -130,13 +138,14 @@ TEST_F(UninstallerViewModelTest, ATickUpdatesItsRowAndItsSuitesRowWithoutRebuild
         const auto& group = model.listRows()->rows()[1];
         EXPECT_EQ(group.groupState, tick.groupState);
         EXPECT_EQ(group.detail, tick.groupDetail);
-        EXPECT_EQ(model.gridRows()->rows()[1].groupState, tick.groupState);
-        for (auto* rows : {model.listRows(), model.gridRows()})
-            for (const auto& row : rows->rows())
-                if (row.kind != QLatin1String("group"))
-                    EXPECT_EQ(row.isSelected, store->selectedAppIDs().contains(
-                                                  row.id.starts_with("member:") ? row.id.substr(7) : row.id))
-                        << row.id;
+        EXPECT_EQ(model.gridRows()->cells()[1]->groupState, tick.groupState);
+        std::vector<const AppListModel::Row*> shownRows = model.gridRows()->cells();
+        for (const auto& row : model.listRows()->rows()) shownRows.push_back(&row);
+        for (const auto* row : shownRows)
+            if (row->kind != QLatin1String("group"))
+                EXPECT_EQ(row->isSelected, store->selectedAppIDs().contains(
+                                               row->id.starts_with("member:") ? row->id.substr(7) : row->id))
+                    << row->id;
     }
 }
 
@@ -165,18 +174,18 @@ TEST_F(UninstallerViewModelTest, SavedAppsAreListedDimmedAndCannotBeTicked) {
     saved.installedApps = {app("Alpha"), app("Bravo"), app("Cobalt")};
     store->setLastScanRows(saved);
     ASSERT_EQ(listed(model.gridRows()).size(), 3u);
-    for (const auto& row : model.gridRows()->rows()) {
-        EXPECT_TRUE(row.isFromLastScan);
-        EXPECT_FALSE(row.isSelectable);
-        EXPECT_EQ(row.accessibleValue, "From the last scan. Brisklet is checking it again.");
+    for (const auto* row : model.gridRows()->cells()) {
+        EXPECT_TRUE(row->isFromLastScan);
+        EXPECT_FALSE(row->isSelectable);
+        EXPECT_EQ(row->accessibleValue, "From the last scan. Brisklet is checking it again.");
     }
-    model.toggleRow(0, true);
+    model.toggleCell(QString::fromStdString(app("Alpha").id()));
     EXPECT_TRUE(store->selectedAppIDs().empty());
 
     store->setInstalledApps({app("Bravo")});
     ASSERT_EQ(listed(model.gridRows()), (std::vector<QString>{"Alpha", "Bravo", "Cobalt"}));
-    EXPECT_FALSE(model.gridRows()->rows()[1].isFromLastScan);
-    model.toggleRow(1, true);
+    EXPECT_FALSE(model.gridRows()->cells()[1]->isFromLastScan);
+    model.toggleCell(QString::fromStdString(app("Bravo").id()));
     EXPECT_EQ(store->selectedAppIDs(), (KestroStore::IDSet{app("Bravo").id()}));
 }
 
@@ -195,9 +204,9 @@ TEST_F(UninstallerViewModelTest, ASuiteIsOneRowWhoseBoxTicksItsLiveMembersAndWho
     store->setSelectedAppIDs({studio.id(), pro.id()});
     EXPECT_EQ(model.listRows()->rows().front().groupState, static_cast<int>(GroupSelection::mixed));
     EXPECT_EQ(model.listRows()->rows().front().detail, "~/Applications · 3 apps · 2 selected");
-    model.toggleGroupSelection(0, false);
+    model.toggleGroupSelection(0);
     EXPECT_EQ(store->selectedAppIDs(), (KestroStore::IDSet{studio.id(), pro.id(), helper.id()}));
-    model.toggleGroupSelection(0, false);
+    model.toggleGroupSelection(0);
     EXPECT_TRUE(store->selectedAppIDs().empty());
 
     model.toggleGroupExpanded(0);
@@ -205,8 +214,122 @@ TEST_F(UninstallerViewModelTest, ASuiteIsOneRowWhoseBoxTicksItsLiveMembersAndWho
               (std::vector<QString>{"Studio", "Studio", "Studio Helper", "Studio Pro", "Tally"}));
     EXPECT_EQ(model.listRows()->rows()[1].kind, "member");
     EXPECT_EQ(listed(model.gridRows()), (std::vector<QString>{"Studio", "Tally"}));
-    model.toggleRow(3, false);
+    model.toggleRow(3);
     EXPECT_EQ(store->selectedAppIDs(), (KestroStore::IDSet{pro.id()}));
+}
+
+// The grid in lines: one suite open at a time, its tray right under the
+// line holding it, taken out and put in without a reset.
+TEST_F(UninstallerViewModelTest, TheGridOpensOneSuiteAtATimeWithItsTrayUnderItsLine) {
+    std::vector<InstalledApp> studio;
+    for (const char* name : {"Studio", "Studio Pro", "Studio Draw", "Studio Mix", "Studio Cut"})
+        studio.push_back(app(name, 100, "Applications/Studio"));
+    const auto zeta = app("Zeta", 10, "Applications/Zeta");
+    const auto zetaLab = app("Zeta Lab", 20, "Applications/Zeta");
+    auto all = studio;
+    for (const auto& single : {app("Alpha"), app("Bravo"), app("Cobalt"), app("Tally"), zeta, zetaLab})
+        all.push_back(single);
+    install(all);
+    const auto studioID = home.path("Applications/Studio").string();
+    const auto zetaID = home.path("Applications/Zeta").string();
+    std::vector<std::string> studioIDs;
+    for (const auto& member : studio) studioIDs.push_back(member.id());
+    store->setAppSuiteGroups({AppSuiteGroup{studioID, "Studio", studioIDs, std::nullopt},
+                              AppSuiteGroup{zetaID, "Zeta", {zeta.id(), zetaLab.id()}, std::nullopt}});
+    const auto shape = [this] {
+        std::vector<std::string> lines;
+        for (const auto& line : model.gridRows()->lines()) {
+            std::string text = line.kind.toStdString() + ":";
+            for (const auto& run : line.cellLines) text += std::to_string(run.size());
+            lines.push_back(text + "+" + std::to_string(line.emptyCells));
+        }
+        return lines;
+    };
+    ASSERT_EQ(listed(model.gridRows()), (std::vector<QString>{"Alpha", "Bravo", "Cobalt", "Studio", "Tally", "Zeta"}));
+    ASSERT_EQ(shape(), (std::vector<std::string>{"tiles:4+0", "tiles:2+2"}));
+    // The suite's tile fans its first three apps, drawn back to front: the
+    // lead, named like the suite, last and upright, the others turned out.
+    const auto& fan = model.gridRows()->cells()[3]->fan;
+    ASSERT_EQ(fan.size(), 3u);
+    EXPECT_EQ(fan[2].bundlePath, QString::fromStdString(studio[0].bundleURL.string()));
+    EXPECT_TRUE(fan[2].isOnTop);
+    EXPECT_EQ(std::vector<double>({fan[0].restAngle, fan[1].restAngle, fan[2].restAngle}),
+              (std::vector<double>{16, -16, 0}));
+    EXPECT_NEAR(fan[0].restOffset, 0.28 * 46, 1e-9);
+    EXPECT_GT(fan[0].spreadAngle, fan[0].restAngle);
+    // A list row's fan is the compact one.
+    EXPECT_EQ(model.listRows()->rows()[3].fan[0].restAngle, 12);
+    QSignalSpy reset(model.gridRows(), &QAbstractItemModel::modelReset);
+    const auto studioRow = QString::fromStdString("group:" + studioID);
+    const auto zetaRow = QString::fromStdString("group:" + zetaID);
+
+    model.toggleCell(studioRow);
+    EXPECT_EQ(store->openGridAppGroupID(), studioID);
+    EXPECT_TRUE(store->selectedAppIDs().empty()) << "opening ticks nothing";
+    // Five members: a tray line of four and one of one with three empty cells.
+    EXPECT_EQ(shape(), (std::vector<std::string>{"tiles:4+0", "tray:41+3", "tiles:2+2"}));
+    const auto& tray = model.gridRows()->lines()[1];
+    EXPECT_EQ(tray.name, "Studio");
+    EXPECT_EQ(tray.detail, "~/Applications · 5 apps");
+    EXPECT_EQ(tray.groupRowID, studioRow.toStdString());
+    EXPECT_TRUE(model.gridRows()->cells()[3]->isExpanded);
+
+    // Another suite takes the tray, under its own line.
+    model.toggleCell(zetaRow);
+    EXPECT_EQ(store->openGridAppGroupID(), zetaID);
+    EXPECT_EQ(shape(), (std::vector<std::string>{"tiles:4+0", "tiles:2+2", "tray:2+2"}));
+    EXPECT_EQ(model.gridRows()->lines()[2].name, "Zeta");
+    EXPECT_FALSE(model.gridRows()->cells()[3]->isExpanded);
+
+    // A search lists apps flat: no tray until it ends.
+    model.setQuery(QStringLiteral("zeta"));
+    EXPECT_EQ(shape(), (std::vector<std::string>{"tiles:2+2"}));
+    model.setQuery({});
+    EXPECT_EQ(shape(), (std::vector<std::string>{"tiles:4+0", "tiles:2+2", "tray:2+2"}));
+    model.toggleCell(zetaRow);
+    EXPECT_FALSE(store->openGridAppGroupID());
+    EXPECT_EQ(shape(), (std::vector<std::string>{"tiles:4+0", "tiles:2+2"}));
+    EXPECT_EQ(reset.size(), 0);
+
+    // A mixed suite's indicator ticks every live member and opens nothing.
+    store->setSelectedAppIDs({studio[0].id(), studio[1].id()});
+    EXPECT_EQ(model.gridRows()->cells()[3]->groupState, static_cast<int>(GroupSelection::mixed));
+    model.toggleGroupSelectionOf(studioRow);
+    EXPECT_EQ(store->selectedAppIDs(), (KestroStore::IDSet(studioIDs.begin(), studioIDs.end())));
+    EXPECT_FALSE(store->openGridAppGroupID());
+    EXPECT_EQ(model.gridRows()->cells()[3]->groupState, static_cast<int>(GroupSelection::all));
+    EXPECT_EQ(model.gridRows()->cells()[3]->sizeText, "5 apps · 500 bytes");
+}
+
+// A tick inside an open tray changes the tray and the suite's line only.
+TEST_F(UninstallerViewModelTest, ATickInAnOpenTrayChangesTheTrayAndItsSuitesLine) {
+    const auto studio = app("Studio", 100, "Applications/Studio");
+    const auto pro = app("Studio Pro", 200, "Applications/Studio");
+    std::vector<InstalledApp> all{studio, pro};
+    for (const char* name : {"Alpha", "Bravo", "Cobalt", "Tally", "Umber", "Vesta"}) all.push_back(app(name));
+    install(all);
+    const auto studioID = home.path("Applications/Studio").string();
+    store->setAppSuiteGroups({AppSuiteGroup{studioID, "Studio", {studio.id(), pro.id()}, std::nullopt}});
+    model.toggleCell(QString::fromStdString("group:" + studioID));
+    ASSERT_EQ(model.gridRows()->trayLine(), 1);
+    std::set<int> changedLines;
+    int structural = 0;
+    QObject::connect(model.gridRows(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first, const QModelIndex& last) {
+                         for (int k = first.row(); k <= last.row(); ++k) changedLines.insert(k);
+                     });
+    QObject::connect(model.gridRows(), &QAbstractItemModel::modelReset, [&] { ++structural; });
+    QObject::connect(model.gridRows(), &QAbstractItemModel::rowsInserted, [&] { ++structural; });
+    QObject::connect(model.gridRows(), &QAbstractItemModel::rowsRemoved, [&] { ++structural; });
+
+    model.toggleCell(QString::fromStdString("member:" + pro.id()));
+    EXPECT_EQ(store->selectedAppIDs(), (KestroStore::IDSet{pro.id()}));
+    EXPECT_EQ(changedLines, (std::set<int>{0, 1}));
+    EXPECT_EQ(structural, 0);
+    const auto& tray = model.gridRows()->lines()[1];
+    EXPECT_EQ(tray.groupState, static_cast<int>(GroupSelection::mixed));
+    EXPECT_EQ(tray.detail, "~/Applications · 2 apps · 1 selected");
+    for (const auto& cell : tray.cellLines.front()) EXPECT_EQ(cell.isSelected, cell.name == "Studio Pro");
 }
 
 TEST_F(UninstallerViewModelTest, AnExpandedSuiteOffersItsOwnUninstallerOnlyWhenItIsListed) {
@@ -233,7 +356,7 @@ TEST_F(UninstallerViewModelTest, AnExpandedSuiteOffersItsOwnUninstallerOnlyWhenI
     EXPECT_EQ(note.name, "Studio comes with its own uninstaller.");
     EXPECT_EQ(note.detail, "Open Studio Uninstaller");
     EXPECT_EQ(listed(model.gridRows()), (std::vector<QString>{"Studio"})) << "the grid has no note rows";
-    model.toggleRow(1, false);
+    model.toggleRow(1);
     EXPECT_TRUE(store->selectedAppIDs().empty()) << "a note ticks nothing";
 
     model.openSuiteUninstaller(1);

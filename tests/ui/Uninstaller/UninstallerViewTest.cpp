@@ -98,6 +98,19 @@ Window {
                           item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
         QmlHarness::process(50);
     }
+    // Every shown item named `name`.
+    std::vector<QQuickItem*> shownAll(const QString& name) {
+        std::vector<QQuickItem*> found;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (!item->isVisible() || item->opacity() <= 0) return;
+            if (item->objectName() == name && item->width() > 0) found.push_back(item);
+            for (auto* child : item->childItems()) walk(child);
+        };
+        walk(window()->contentItem());
+        return found;
+    }
+    double top(QQuickItem* item) { return item->mapToScene({0, 0}).y(); }
+    double bottom(QQuickItem* item) { return item->mapToScene({0, item->height()}).y(); }
     void save(const QString& name) {
         const QImage image = window()->grabWindow();
         ASSERT_FALSE(image.isNull());
@@ -137,6 +150,85 @@ TEST_F(UninstallerViewTest, NineAppsFillTwoRowsOfFourAndOneMoreAndAClickTicksOnl
     click(shown(QStringLiteral("appTile.Bravo")));
     EXPECT_EQ(store->selectedAppIDs(), (KestroStore::IDSet{app("Bravo", 0).id()}));
     EXPECT_EQ(shown(QStringLiteral("appTile.Bravo"))->property("border").value<QObject*>()->property("width"), 2);
+}
+
+// Suites in the grid: a tile opens its tray under its own line, one at a
+// time, and a suite's indicator ticks its members without opening it.
+TEST_F(UninstallerViewTest, AGridSuiteOpensItsTrayUnderItsLineOneAtATimeAndItsIndicatorTicksOnly) {
+    AppearanceOverride still(QStringLiteral("light"), true);
+    std::vector<InstalledApp> studio;
+    for (const char* name : {"Studio", "Studio Pro", "Studio Draw", "Studio Mix", "Studio Cut"})
+        studio.push_back(app(name, 100'000'000, "Applications/Studio"));
+    const auto zeta = app("Zeta", 10'000'000, "Applications/Zeta");
+    const auto zetaLab = app("Zeta Lab", 20'000'000, "Applications/Zeta");
+    auto all = studio;
+    for (const auto& single :
+         {app("Alpha", 1'000), app("Bravo", 1'000), app("Cobalt", 1'000), app("Tally", 1'000), zeta, zetaLab})
+        all.push_back(single);
+    install(all);
+    QmlHarness::process(600);
+    std::vector<std::string> studioIDs;
+    for (const auto& member : studio) studioIDs.push_back(member.id());
+    const auto zetaID = home.path("Applications/Zeta").string();
+    store->setAppSuiteGroups(
+        {AppSuiteGroup{home.path("Applications/Studio").string(), "Studio", studioIDs, std::nullopt},
+         AppSuiteGroup{zetaID, "Zeta", {zeta.id(), zetaLab.id()}, std::nullopt}});
+    show();
+    // Alpha, Bravo, Cobalt, Studio on the first line; Tally and Zeta below.
+    ASSERT_TRUE(shown(QStringLiteral("appGroupTile.Studio")));
+    ASSERT_TRUE(shown(QStringLiteral("appTile.Tally")));
+    EXPECT_FALSE(shown(QStringLiteral("appGridTray")));
+    EXPECT_TRUE(shown(QStringLiteral("appGroupTile.Studio.fan")));
+
+    // The tray lies right under its suite's line, above the next line.
+    const auto trayUnder = [&](const char* group, const char* below) {
+        const auto trays = shownAll(QStringLiteral("appGridTray"));
+        auto* above = shown(QStringLiteral("appGroupTile.") + QString::fromLatin1(group));
+        auto* next = below ? shown(QStringLiteral("appTile.") + QString::fromLatin1(below)) : nullptr;
+        return trays.size() == 1 && above && top(trays.front()) > bottom(above) &&
+               (!below || (next && bottom(trays.front()) < top(next)));
+    };
+    click(shown(QStringLiteral("appGroupTile.Zeta")));
+    EXPECT_EQ(store->openGridAppGroupID(), zetaID);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trayUnder("Zeta", nullptr); }, 20000));
+    EXPECT_EQ(shown(QStringLiteral("appGridTray.name"))->property("text").toString(), "Zeta");
+    EXPECT_TRUE(store->selectedAppIDs().empty()) << "opening ticks nothing";
+
+    // Opening Studio closes Zeta: one tray, between Studio's line and Tally's.
+    click(shown(QStringLiteral("appGroupTile.Studio")));
+    EXPECT_EQ(store->openGridAppGroupID(), home.path("Applications/Studio").string());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return trayUnder("Studio", "Tally") && !shown(QStringLiteral("appTile.Zeta Lab")); }, 20000));
+    EXPECT_EQ(shown(QStringLiteral("appGridTray.name"))->property("text").toString(), "Studio");
+    EXPECT_EQ(shown(QStringLiteral("appGridTray.detail"))->property("text").toString(), "~/Applications · 5 apps");
+    // Members by name: the fifth, Studio Pro, sits alone on the tray's
+    // second line, in the first column, as wide as the tiles above it.
+    auto* pro = shown(QStringLiteral("appTile.Studio Pro"));
+    auto* cut = shown(QStringLiteral("appTile.Studio Cut"));
+    ASSERT_TRUE(pro && cut);
+    EXPECT_GT(top(pro), bottom(cut));
+    EXPECT_LT(pro->mapToScene({0, 0}).x(), cut->mapToScene({0, 0}).x());
+    EXPECT_NEAR(pro->width(), cut->width(), 1);
+
+    // A member's tile ticks its app, like any app's.
+    click(pro);
+    EXPECT_EQ(store->selectedAppIDs(), (KestroStore::IDSet{studio[1].id()}));
+    EXPECT_EQ(shown(QStringLiteral("appGridTray.detail"))->property("text").toString(),
+              "~/Applications · 5 apps · 1 selected");
+
+    // Studio is mixed now; its indicator ticks every member and leaves the
+    // tray as it is.
+    store->setSelectedAppIDs({studio[0].id(), studio[1].id()});
+    QmlHarness::process(100);
+    click(shown(QStringLiteral("appGroupTile.Studio.indicator")));
+    EXPECT_EQ(store->selectedAppIDs(), (KestroStore::IDSet(studioIDs.begin(), studioIDs.end())));
+    EXPECT_EQ(store->openGridAppGroupID(), home.path("Applications/Studio").string());
+    EXPECT_EQ(shown(QStringLiteral("appGroupTile.Studio"))->property("border").value<QObject*>()->property("width"), 2);
+
+    // The tray's close button closes it.
+    click(shown(QStringLiteral("appGridTray.close")));
+    EXPECT_FALSE(store->openGridAppGroupID());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAll(QStringLiteral("appGridTray")).empty(); }, 20000));
 }
 
 TEST_F(UninstallerViewTest, TheListSwitcherShowsRowsAndASuiteRowOpensOnAPress) {
@@ -201,11 +293,16 @@ TEST_P(UninstallerScreenshots, RenderGridListSuiteNoMatchAndSelfSearch) {
         std::function<void(UninstallerViewModel&)> adjust;
     };
     const Sample samples[] = {
-        {"uninstaller-grid", [](UninstallerViewModel&) {}},
+        {"uninstaller-grid", [](UninstallerViewModel& model) { model.setViewMode(QStringLiteral("grid")); }},
         {"uninstaller-list",
          [this](UninstallerViewModel& model) {
              model.setViewMode(QStringLiteral("list"));
              store->setExpandedListAppGroupIDs({home.path("Applications/Studio").string()});
+         }},
+        {"uninstaller-open-tray",
+         [this](UninstallerViewModel& model) {
+             model.setViewMode(QStringLiteral("grid"));
+             store->setOpenGridAppGroupID(home.path("Applications/Studio").string());
          }},
         {"uninstaller-no-match", [](UninstallerViewModel& model) { model.setQuery(QStringLiteral("xyz")); }},
         {"uninstaller-self-search", [](UninstallerViewModel& model) { model.setQuery(QStringLiteral("brisk")); }},
@@ -222,6 +319,12 @@ TEST_P(UninstallerScreenshots, RenderGridListSuiteNoMatchAndSelfSearch) {
         if (std::string_view(sample.name) == "uninstaller-list") {
             auto* open = shown(QStringLiteral("suiteUninstallerNote.open"));
             ASSERT_TRUE(open) << "the expanded suite offers its own uninstaller";
+            EXPECT_EQ(open->property("text").toString(), "Open Studio Uninstaller");
+        }
+        if (std::string_view(sample.name) == "uninstaller-open-tray") {
+            ASSERT_TRUE(shown(QStringLiteral("appGridTray")));
+            auto* open = shown(QStringLiteral("suiteUninstallerNote.open"));
+            ASSERT_TRUE(open) << "the open tray offers the suite's own uninstaller";
             EXPECT_EQ(open->property("text").toString(), "Open Studio Uninstaller");
         }
     }

@@ -1,0 +1,114 @@
+#include "AppGridLinesModel.h"
+
+#include <QVariantList>
+
+#include "AppListDiff.h"
+
+namespace vantorel::Uninstaller {
+
+AppGridLinesModel::AppGridLinesModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int AppGridLinesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+}
+
+QVariant AppGridLinesModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    const auto& line = lines_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case LineIDRole:
+        return QString::fromStdString(line.id);
+    case KindRole:
+        return line.kind;
+    case CellLinesRole: {
+        QVariantList runs;
+        for (const auto& run : line.cellLines) {
+            QVariantList cells;
+            for (const auto& cell : run) cells.push_back(AppListModel::cellData(cell));
+            runs.push_back(cells);
+        }
+        return runs;
+    }
+    case EmptyCellsRole:
+        return line.emptyCells;
+    case Qt::DisplayRole:
+    case NameRole:
+        return line.name;
+    case DetailRole:
+        return line.detail;
+    case GroupStateRole:
+        return line.groupState;
+    case IsSelectableRole:
+        return line.isSelectable;
+    case GroupRowIDRole:
+        return QString::fromStdString(line.groupRowID);
+    case NoteTextRole:
+        return line.noteText;
+    case NoteOpenTitleRole:
+        return line.noteOpenTitle;
+    case AccessibleNameRole:
+        return line.accessibleName;
+    }
+    return {};
+}
+
+QHash<int, QByteArray> AppGridLinesModel::roleNames() const {
+    return {
+        {LineIDRole, "lineID"},
+        {KindRole, "kind"},
+        {CellLinesRole, "cellLines"},
+        {EmptyCellsRole, "emptyCells"},
+        {NameRole, "name"},
+        {DetailRole, "detail"},
+        {GroupStateRole, "groupState"},
+        {IsSelectableRole, "isSelectable"},
+        {GroupRowIDRole, "groupRowID"},
+        {NoteTextRole, "noteText"},
+        {NoteOpenTitleRole, "noteOpenTitle"},
+        {AccessibleNameRole, "accessibleName"},
+    };
+}
+
+void AppGridLinesModel::apply(std::vector<Line> lines) {
+    applyAppListRows(lines_, std::move(lines),
+                     {[this](int first, int last) { beginRemoveRows({}, first, last); }, [this] { endRemoveRows(); },
+                      [this](int first, int last) { beginInsertRows({}, first, last); }, [this] { endInsertRows(); },
+                      [this] { beginResetModel(); }, [this] { endResetModel(); },
+                      [this](int line) { emit dataChanged(index(line), index(line)); }});
+    indexCells();
+}
+
+void AppGridLinesModel::indexCells() {
+    lineOfCell_.clear();
+    for (std::size_t k = 0; k < lines_.size(); ++k)
+        for (const auto& run : lines_[k].cellLines)
+            for (const auto& cell : run) lineOfCell_[cell.id] = static_cast<int>(k);
+}
+
+int AppGridLinesModel::lineOfCell(const std::string& cellID) const {
+    const auto found = lineOfCell_.find(cellID);
+    return found == lineOfCell_.end() ? -1 : found->second;
+}
+
+int AppGridLinesModel::trayLine() const {
+    for (std::size_t k = 0; k < lines_.size(); ++k)
+        if (lines_[k].kind == QLatin1String("tray")) return static_cast<int>(k);
+    return -1;
+}
+
+std::vector<const AppListModel::Row*> AppGridLinesModel::cells() const {
+    std::vector<const AppListModel::Row*> all;
+    for (const auto& line : lines_)
+        for (const auto& run : line.cellLines)
+            for (const auto& cell : run) all.push_back(&cell);
+    return all;
+}
+
+void AppGridLinesModel::replaceLine(int line, Line changed) {
+    auto& kept = lines_[static_cast<std::size_t>(line)];
+    if (kept == changed) return;
+    kept = std::move(changed);
+    emit dataChanged(index(line), index(line));
+}
+
+}  // namespace vantorel::Uninstaller

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "AppListModel.h"
+
+namespace vantorel::Uninstaller {
+
+// The uninstaller's grid as a list of lines: lines of up to four tiles,
+// and under the line holding the open suite, that suite's tray (its
+// header, its note and its members in lines of four). Each tile is a row
+// value of `AppListModel`; a change of one tile changes its line only.
+class AppGridLinesModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the uninstaller's view model")
+
+public:
+    enum Role {
+        LineIDRole = Qt::UserRole + 1,
+        KindRole,
+        CellLinesRole,
+        EmptyCellsRole,
+        NameRole,
+        DetailRole,
+        GroupStateRole,
+        IsSelectableRole,
+        GroupRowIDRole,
+        NoteTextRole,
+        NoteOpenTitleRole,
+        AccessibleNameRole,
+    };
+    Q_ENUM(Role)
+
+    struct Line {
+        std::string id;
+        QString kind;  // "tiles" or "tray"
+        // A line of tiles holds one run of cells, a tray one per line of
+        // members; each run is at most four long.
+        std::vector<std::vector<AppListModel::Row>> cellLines;
+        // Cells left empty after the last run, so each tile keeps its width.
+        int emptyCells = 0;
+        // A tray's header: the suite, where it lives and its box.
+        QString name;
+        QString detail;
+        int groupState = 0;
+        bool isSelectable = false;
+        std::string groupRowID;
+        QString noteText;  // the suite's own uninstaller, when listed
+        QString noteOpenTitle;
+        QString accessibleName;
+        bool operator==(const Line&) const = default;
+    };
+
+    explicit AppGridLinesModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const std::vector<Line>& lines() const { return lines_; }
+    void apply(std::vector<Line> lines);
+    // The line holding the tile `cellID`, or -1.
+    int lineOfCell(const std::string& cellID) const;
+    // The open tray's line, or -1.
+    int trayLine() const;
+    // Every tile, line by line, trays included.
+    std::vector<const AppListModel::Row*> cells() const;
+    // One line changed by `change`; signalled only when it differs.
+    template <typename Change>
+    void update(int line, Change change) {
+        if (line < 0 || line >= static_cast<int>(lines_.size())) return;
+        auto changed = lines_[static_cast<std::size_t>(line)];
+        change(changed);
+        replaceLine(line, std::move(changed));
+    }
+
+private:
+    void replaceLine(int line, Line changed);
+    void indexCells();
+
+    std::vector<Line> lines_;
+    std::unordered_map<std::string, int> lineOfCell_;
+};
+
+}  // namespace vantorel::Uninstaller
