@@ -7,7 +7,6 @@
 #include "Platform/PrivateFolderAliases.h"
 #include "Platform/Volumes.h"
 #include "Services/Scan/LargeFileFilter.h"
-#include "Utilities/ThreadScratch.h"
 
 // The phase and figure of each category of the storage overview, derived
 // from the published scan state at the moment of the call, and the
@@ -69,26 +68,51 @@ private:
     size_t used_ = 0;
 };
 
-// The sources of the last breakdown, whose items the next one writes over.
-struct OverviewSourceScratch {
+// The sources of the store's last breakdown, kept beside the store for its
+// life. During a scan the breakdown is built again for every publication,
+// and a publication changes one list: the live items of the junk and
+// developer categories are gathered again only when one of their lists was
+// assigned since, and the other sources' items are written over in place.
+class OverviewSourceMemo : public QObject {
+public:
+    explicit OverviewSourceMemo(KestroStore& store) : QObject(&store) {
+        const auto bump = [this](OverviewCategory category) {
+            return [this, category] { ++listRevisions_[category]; };
+        };
+        connect(&store, &KestroStore::cacheItemsChanged, this, bump(OverviewCategory::appCaches));
+        connect(&store, &KestroStore::devToolsChanged, this, bump(OverviewCategory::devTools));
+        connect(&store, &KestroStore::projectGroupsChanged, this, bump(OverviewCategory::devTools));
+        connect(&store, &KestroStore::simulatorDevicesChanged, this, bump(OverviewCategory::devTools));
+        connect(&store, &KestroStore::simulatorRuntimesChanged, this, bump(OverviewCategory::devTools));
+    }
+
+    static OverviewSourceMemo& of(KestroStore& store) {
+        for (auto* child : store.children())
+            if (auto* memo = dynamic_cast<OverviewSourceMemo*>(child)) return *memo;
+        return *new OverviewSourceMemo(store);
+    }
+
+    // Whether the category's live items were gathered from its lists as
+    // they stand.
+    bool isCurrent(OverviewCategory category) const {
+        const auto source = sources.find(category);
+        const auto gathered = gatheredAt_.find(category);
+        const auto lists = listRevisions_.find(category);
+        return source != sources.end() && source->second.kind == OverviewCategorySource::Kind::live &&
+               gathered != gatheredAt_.end() && gathered->second == (lists == listRevisions_.end() ? 0 : lists->second);
+    }
+    void noteGathered(OverviewCategory category) {
+        if (sources[category].kind == OverviewCategorySource::Kind::live)
+            gatheredAt_[category] = listRevisions_[category];
+        else
+            gatheredAt_.erase(category);
+    }
+
     std::map<OverviewCategory, OverviewCategorySource> sources;
 
-    // Every source is written anew before it is read, so the items stay as
-    // storage to write over.
-    void clear() {
-        for (auto& [category, source] : sources) {
-            source.kind = OverviewCategorySource::Kind::none;
-            source.recordedBytes = 0;
-        }
-    }
-    size_t capacityBytes() const {
-        size_t bytes = 0;
-        for (const auto& [category, source] : sources) {
-            bytes += source.items.capacity() * sizeof(OverviewSizedItem);
-            for (const auto& item : source.items) bytes += item.path.capacity();
-        }
-        return bytes;
-    }
+private:
+    std::map<OverviewCategory, int> gatheredAt_;
+    std::map<OverviewCategory, int> listRevisions_;
 };
 
 // One item per folder of the tool. Without a size for every folder the
@@ -327,13 +351,19 @@ OverviewBreakdown KestroStore::overviewBreakdown(int64_t totalBytes, int64_t fre
     auto& cache = state_.overviewBreakdownCache;
     if (cache && cache->first == key) return cache->second;
 
-    // The sources keep their items' storage from the thread's last build:
-    // during a scan the breakdown is built for every publication over lists
-    // that mostly only grew.
-    ThreadScratch<OverviewSourceScratch> scratch;
-    auto& sources = scratch->sources;
-    for (size_t i = 0; i < allOverviewCategories.size(); ++i)
-        fillOverviewSource(*this, allOverviewCategories[i], key.phases[i], sources[allOverviewCategories[i]]);
+    // Large files, apps and leftovers are gathered every time, as the
+    // volumes they lie on may have changed.
+    auto& memo = OverviewSourceMemo::of(*this);
+    for (size_t i = 0; i < allOverviewCategories.size(); ++i) {
+        const auto category = allOverviewCategories[i];
+        const bool reusable = category == OverviewCategory::appCaches || category == OverviewCategory::devTools;
+        const bool live =
+            key.phases[i] == Phase::ready || (key.phases[i] == Phase::scanning && !applicableRecord(category));
+        if (reusable && live && memo.isCurrent(category)) continue;
+        fillOverviewSource(*this, category, key.phases[i], memo.sources[category]);
+        memo.noteGathered(category);
+    }
+    const auto& sources = memo.sources;
     OverviewBreakdown breakdown(totalBytes, freeBytes, sources);
     cache.emplace(std::move(key), breakdown);
     return breakdown;

@@ -64,13 +64,13 @@ Item {
                         ctx.fillRect(0, 0, width, height);
                     }
                 }
-                OverviewScanRadar {
+                ScanRadar {
                     objectName: "overview.radar"
                     anchors.centerIn: parent
                     width: 166
                     height: 166
                     visible: hero.scanning
-                    isScanning: true
+                    isScanning: hero.scanning
                     symbols: ["app.fill", "folder.fill", "doc.fill", "shippingbox.fill", "internaldrive.fill", "terminal.fill"]
                     appPaths: hero.viewModel.radarApps
                 }

@@ -6,40 +6,6 @@
 
 namespace vantorel::protection {
 
-RadarSquare radarSquare(double width, double height) {
-    const double side = std::max(0.0, std::min(width, height));
-    return {side, (width - side) / 2, (height - side) / 2};
-}
-
-std::vector<RadarBlip> radarBlips(int symbolCount, int iconCount, double side) {
-    std::vector<RadarBlip> blips;
-    const double radius = 0.31 * side;
-    for (int index = 0; index < symbolCount; ++index) {
-        const double angle = 2 * std::numbers::pi * index / symbolCount - std::numbers::pi / 2;
-        RadarBlip blip;
-        blip.offset = {radius * std::cos(angle), radius * std::sin(angle)};
-        blip.side = 0.19 * side;
-        blip.symbol = index;
-        if (index < iconCount) blip.icon = index;
-        blips.push_back(blip);
-    }
-    return blips;
-}
-
-double beamAngle(double seconds, bool isScanning, bool reduceMotion) {
-    if (!isScanning || reduceMotion) return beamRestAngle;
-    return std::fmod(seconds, beamTurnSeconds) / beamTurnSeconds * 360;
-}
-
-std::vector<std::pair<double, double>> beamConicalStops() {
-    // Clockwise: clear to 0.72, faint at 0.82, bright at 0.995, full at 1.
-    const std::pair<double, double> clockwise[] = {{0, 0}, {0.72, 0}, {0.82, 0.08}, {0.995, 0.68}, {1, 1}};
-    std::vector<std::pair<double, double>> stops;
-    for (const auto& [position, opacity] : clockwise) stops.emplace_back(1 - position, opacity);
-    std::ranges::sort(stops);
-    return stops;
-}
-
 Crawler crawler(double seconds, double width, double height, bool reduceMotion) {
     const double t = reduceMotion ? 0 : seconds;
     Crawler shape;

@@ -71,36 +71,11 @@ Item {
                         Accessible.ignored: true
 
                         ScanRadar {
-                            id: radar
                             objectName: "protection.radar"
                             anchors.fill: parent
                             isScanning: viewModel.isScanning
-                            reduceMotion: Motion.reduced
                             sweepColor: Qt.rgba(0.34, 1.0, 0.58, 1)
                             symbols: ["ladybug.fill", "lock.fill", "eye.fill", "network", "waveform", "shield.fill"]
-                            enabled: false
-                            Accessible.ignored: true
-                        }
-                        Repeater {
-                            model: radar.blips
-                            delegate: Rectangle {
-                                required property var modelData
-                                x: modelData.x
-                                y: modelData.y
-                                width: modelData.side
-                                height: modelData.side
-                                radius: 7
-                                color: Qt.rgba(0, 0, 0, 0.34)
-                                enabled: false
-                                Accessible.ignored: true
-                                Symbol {
-                                    anchors.centerIn: parent
-                                    systemImage: parent.modelData.symbol
-                                    size: 0.093 * radar.width / 1.2
-                                    font.weight: Font.DemiBold
-                                    color: "white"
-                                }
-                            }
                         }
                     }
 

@@ -213,6 +213,81 @@ TEST_F(OverviewFigures, ABreakdownBuiltAfterEachPublicationMatchesOneOfAFreshSto
     EXPECT_EQ(store->overviewBreakdown(terabyte, halfFree).bytes(OverviewCategory::appCaches), 300);
 }
 
+TEST_F(OverviewFigures, EachListPublishedAloneMovesItsFigureAndLeavesTheOthers) {
+    // A scan publishes one list at a time; the breakdown after each must
+    // be the one a fresh store makes of the same lists.
+    auto simulator = device("phone", home.path("Library/Developer/CoreSimulator/Devices/phone"));
+    simulator.sizeOnDisk = 70;
+    simulator.safetyInfo.level = SafetyLevel::safe;
+    auto site = project(home.path("Projects/site"), {"node_modules"});
+    for (auto& artifact : site.artifacts) artifact.safetyInfo.level = SafetyLevel::safe;
+    struct Lists {
+        std::vector<CacheItem> caches;
+        std::vector<DevTool> tools;
+        std::vector<ProjectGroup> projects;
+        std::vector<SimulatorDevice> devices;
+    } lists;
+    enum class Published { caches, tools, projects, devices };
+    const struct {
+        Published list;
+        std::function<void(Lists&)> change;
+    } publications[] = {
+        {Published::caches, [&](Lists& l) { l.caches = {cacheItem("a", {home.path("Library/Caches/a")}, 300)}; }},
+        {Published::tools, [&](Lists& l) { l.tools = {devTool("npm", {home.path(".npm")}, 20)}; }},
+        {Published::projects, [&](Lists& l) { l.projects = {site}; }},
+        {Published::devices, [&](Lists& l) { l.devices = {simulator}; }},
+        {Published::caches, [&](Lists& l) { l.caches.push_back(cacheItem("b", {home.path("Library/Caches/b")}, 4)); }},
+        {Published::projects, [&](Lists& l) { l.projects.clear(); }},
+        {Published::tools, [&](Lists& l) { l.tools = {devTool("npm", {home.path(".npm")}, 21)}; }},
+        {Published::devices, [&](Lists& l) { l.devices.clear(); }},
+    };
+    const auto apply = [](KestroStore& target, const Lists& l) {
+        target.setCacheItems(l.caches);
+        target.setDevTools(l.tools);
+        target.setProjectGroups(l.projects);
+        target.setSimulatorDevices(l.devices);
+    };
+    store->setHasFullDiskAccess(true);
+    store->setIsScanningGeneral(true);
+    store->setIsScanningDeveloper(true);
+    int64_t lastDeveloperBytes = -1;
+    for (size_t k = 0; k < std::size(publications); ++k) {
+        SCOPED_TRACE(k);
+        const auto& publication = publications[k];
+        publication.change(lists);
+        switch (publication.list) {
+        case Published::caches:
+            store->setCacheItems(lists.caches);
+            break;
+        case Published::tools:
+            store->setDevTools(lists.tools);
+            break;
+        case Published::projects:
+            store->setProjectGroups(lists.projects);
+            break;
+        case Published::devices:
+            store->setSimulatorDevices(lists.devices);
+            break;
+        }
+        const auto breakdown = store->overviewBreakdown(terabyte, halfFree);
+
+        auto fresh = makeStore();
+        fresh->setHasFullDiskAccess(true);
+        fresh->setIsScanningGeneral(true);
+        fresh->setIsScanningDeveloper(true);
+        apply(*fresh, lists);
+        const auto expected = fresh->overviewBreakdown(terabyte, halfFree);
+        EXPECT_EQ(breakdown.bytes(OverviewCategory::appCaches), expected.bytes(OverviewCategory::appCaches));
+        EXPECT_EQ(breakdown.bytes(OverviewCategory::devTools), expected.bytes(OverviewCategory::devTools));
+        EXPECT_TRUE(breakdown == expected);
+        // Every developer publication here moves the developer figure.
+        if (publication.list != Published::caches) {
+            EXPECT_NE(breakdown.bytes(OverviewCategory::devTools), lastDeveloperBytes);
+        }
+        lastDeveloperBytes = breakdown.bytes(OverviewCategory::devTools);
+    }
+}
+
 TEST_F(OverviewFigures, OnlyItemsTheHomeFoldersMountHoldsCount) {
     const auto drive = home.base() / "Volumes" / "Drive";
     const auto inner = home.path("Mounted");

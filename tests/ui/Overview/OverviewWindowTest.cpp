@@ -140,7 +140,7 @@ TEST_F(OverviewWindowTest, TheRadarShowsTheFirstSixAppsIconsInPlaceOfTheirSymbol
         ASSERT_TRUE(isShown(radar));
         std::vector<QQuickItem*> icons;
         const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
-            if (item->objectName() == QStringLiteral("overview.radar.appIcon")) icons.push_back(item);
+            if (item->objectName() == QStringLiteral("scanRadar.appIcon")) icons.push_back(item);
             for (auto* child : item->childItems()) collect(child);
         };
         collect(radar);

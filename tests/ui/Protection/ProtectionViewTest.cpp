@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "Platform/PlatformRoots.h"
+#include "Views/Kit/ScanRadar.h"
 #include "Views/Protection/ProtectionDecorations.h"
 #include "Views/Protection/ProtectionViewModel.h"
 #include "support/QmlHarness.h"
@@ -94,6 +95,10 @@ Window {
             if (auto* found = anyItem(child, name)) return found;
         return nullptr;
     }
+    // The painted layers of the page's radar.
+    static kit::ScanRadarDiskItem* radarDisk(QQuickItem* radar) {
+        return radar ? radar->findChild<kit::ScanRadarDiskItem*>(QStringLiteral("scanRadar.disk")) : nullptr;
+    }
     ProtectionViewModel* viewModel() {
         auto* page = anyItem(QStringLiteral("protectionView"));
         return page ? page->property("model").value<ProtectionViewModel*>() : nullptr;
@@ -115,10 +120,10 @@ private:
 TEST_F(ProtectionViewTest, StartScanClicksThroughTheDecorationsAndTheRadarTurnsOnlyWhileScanning) {
     AppearanceOverride appearance(QStringLiteral("light"), false);
     show();
-    auto* radar = qobject_cast<ScanRadarItem*>(anyItem(QStringLiteral("protection.radar")));
+    auto* radar = radarDisk(anyItem(QStringLiteral("protection.radar")));
     auto* background = qobject_cast<ProtectionBackgroundItem*>(anyItem(QStringLiteral("protection.background")));
     ASSERT_TRUE(radar && background);
-    EXPECT_FALSE(radar->animating());
+    EXPECT_FALSE(radar->redrawing());
     EXPECT_TRUE(background->animating());
     EXPECT_LE(background->frameInterval(), 1000 / 24 + 1);
     // At most 24 redraws a second, and it does move.
@@ -134,22 +139,22 @@ TEST_F(ProtectionViewTest, StartScanClicksThroughTheDecorationsAndTheRadarTurnsO
     click(QStringLiteral("protection.startScan"));
     ASSERT_TRUE(model->isScanning());
     EXPECT_EQ(fake.roots().back(), PlatformRoots::current().home);
-    EXPECT_TRUE(radar->animating());
+    EXPECT_TRUE(radar->redrawing());
     model->stopScan();
     ASSERT_TRUE(fixtures::pumpEventsUntil([&] { return !model->isScanning(); }));
-    EXPECT_FALSE(radar->animating());
+    EXPECT_FALSE(radar->redrawing());
     EXPECT_DOUBLE_EQ(radar->angle(), -32);
 }
 
 TEST_F(ProtectionViewTest, UnderReduceMotionNothingMoves) {
     AppearanceOverride appearance(QStringLiteral("light"), true);
     show();
-    auto* radar = qobject_cast<ScanRadarItem*>(anyItem(QStringLiteral("protection.radar")));
+    auto* radar = radarDisk(anyItem(QStringLiteral("protection.radar")));
     auto* background = qobject_cast<ProtectionBackgroundItem*>(anyItem(QStringLiteral("protection.background")));
     ASSERT_TRUE(radar && background);
     model->scan("/home/tester");
     QmlHarness::process(50);
-    EXPECT_FALSE(radar->animating());
+    EXPECT_FALSE(radar->redrawing());
     EXPECT_FALSE(background->animating());
     const int painted = background->paintCount();
     QmlHarness::process(300);
