@@ -477,6 +477,16 @@ public:
         // The findings the last worker computation delivered, whichever
         // publication it read.
         std::vector<OnboardingScanFinding> lastBackgroundFindings;
+        // The copies of the lists the last worker computation read, each
+        // kept until its list is published again: a publication changes
+        // one list, and the others need no new copy.
+        struct KeptReadsCopies {
+            std::shared_ptr<const std::vector<CacheItem>> cacheItems;
+            std::shared_ptr<const std::vector<DevTool>> devTools;
+            std::shared_ptr<const std::vector<ProjectGroup>> projectGroups;
+            std::shared_ptr<const std::map<std::string, GitWorktreeStatus>> repoStatusByPath;
+        };
+        KeptReadsCopies keptReadsCopies;
     };
     const UnpublishedState& unpublished() const { return state_; }
     UnpublishedState& unpublished() { return state_; }

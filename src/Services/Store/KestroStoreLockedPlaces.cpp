@@ -34,6 +34,18 @@ void KestroStore::connectKeptSafeCleanupReads() {
             ++state_.keptReadsRevision;
             state_.onboardingResultsMemo.reset();
         });
+    // A worker's copy of a list stands until the list is published again;
+    // it is freed off the main thread, as it was made for.
+    auto& copies = state_.keptReadsCopies;
+    const auto drop = [](auto& copy) {
+        if (copy) QtConcurrent::run([dropped = std::move(copy)] {});
+        copy.reset();
+    };
+    connect(this, &KestroStore::cacheItemsChanged, this, [&copies, drop] { drop(copies.cacheItems); });
+    connect(this, &KestroStore::devToolsChanged, this, [&copies, drop] { drop(copies.devTools); });
+    connect(this, &KestroStore::projectGroupsChanged, this, [&copies, drop] { drop(copies.projectGroups); });
+    connect(this, &KestroStore::devToolRepoStatusByPathChanged, this,
+            [&copies, drop] { drop(copies.repoStatusByPath); });
 }
 
 bool KestroStore::areKeptSafeCleanupReadsCurrent() const {
@@ -64,10 +76,7 @@ namespace {
 
 // A worker's own copy of what the kept reads read, and what it made of it.
 struct KeptReadsWork {
-    KestroStore::CacheItems cacheItems;
-    KestroStore::DevTools devTools;
-    KestroStore::ProjectGroups projectGroups;
-    KestroStore::RepoStatusByPath repoStatusByPath;
+    KestroStore::UnpublishedState::KeptReadsCopies lists;
     std::string home;
     std::filesystem::path rootsHome;
     bool fullAccess = false;
@@ -88,29 +97,37 @@ struct KeptReadsLanding {
     std::size_t limit = 0;
 };
 
-std::size_t keptReadsFolderCount(const KestroStore& store) {
+// Whether the lists hold at least `least` folders; stops counting there.
+bool keptReadsHaveFolders(const KestroStore& store, std::size_t least) {
     std::size_t count = 0;
-    for (const auto& item : store.cacheItems()) count += item.locations().size();
-    for (const auto& tool : store.devTools()) count += tool.paths.size();
-    for (const auto& group : store.projectGroups()) count += group.artifacts.size();
-    return count;
+    for (const auto& group : store.projectGroups())
+        if ((count += group.artifacts.size()) >= least) return true;
+    for (const auto& tool : store.devTools())
+        if ((count += tool.paths.size()) >= least) return true;
+    for (const auto& item : store.cacheItems())
+        if ((count += item.locations().size()) >= least) return true;
+    return count >= least;
 }
 
 }  // namespace
 
 std::vector<OnboardingScanFinding> KestroStore::onboardingScanFindingsForReveal(std::size_t limit) {
-    if (areKeptSafeCleanupReadsCurrent() || keptReadsFolderCount(*this) < state_.keptReadsInBackgroundFrom)
+    if (areKeptSafeCleanupReadsCurrent() || !keptReadsHaveFolders(*this, state_.keptReadsInBackgroundFrom))
         return onboardingScanFindings(limit);
     // One computation at a time: one for lists published since is followed
     // by another at the first poll after it lands.
     if (!state_.keptReadsInFlight) {
         const auto revision = state_.keptReadsRevision;
         state_.keptReadsInFlight = revision;
-        // The copies share the rows' folders; the lists are copied, not the
-        // folders.
+        // Only lists published since the last computation are copied.
+        auto& copies = state_.keptReadsCopies;
+        if (!copies.cacheItems) copies.cacheItems = std::make_shared<const CacheItems>(cacheItems());
+        if (!copies.devTools) copies.devTools = std::make_shared<const DevTools>(devTools());
+        if (!copies.projectGroups) copies.projectGroups = std::make_shared<const ProjectGroups>(projectGroups());
+        if (!copies.repoStatusByPath)
+            copies.repoStatusByPath = std::make_shared<const RepoStatusByPath>(devToolRepoStatusByPath());
         auto work = std::make_unique<KeptReadsWork>(KeptReadsWork{
-            cacheItems(), devTools(), projectGroups(), devToolRepoStatusByPath(),
-            DeletionSafetyPolicy::cachedHomePath(), PlatformRoots::current().home, hasFullDiskAccess(),
+            copies, DeletionSafetyPolicy::cachedHomePath(), PlatformRoots::current().home, hasFullDiskAccess(),
             cleaning_.isOfferedForCleanup, cleaning_.reinstallEvaluator, currentSafeCleanupPathAnswers(), limit});
         auto landing = std::make_shared<KeptReadsLanding>();
         landing->revision = revision;
@@ -124,14 +141,16 @@ std::vector<OnboardingScanFinding> KestroStore::onboardingScanFindingsForReveal(
             const auto readable = [home = own->rootsHome](const std::filesystem::path& url) {
                 return ProtectedLocations::readablePath(url.string(), home).has_value();
             };
+            const auto& lists = own->lists;
             landing->candidates = safeCleanupCandidates(
-                {own->cacheItems, own->devTools, own->projectGroups, own->repoStatusByPath, own->home, own->fullAccess,
-                 true, readable, own->policyOffers, own->reinstallEvaluator, own->answers});
-            landing->snapshot = OnboardingResults::snapshot(landing->candidates, own->cacheItems);
+                {*lists.cacheItems, *lists.devTools, *lists.projectGroups, *lists.repoStatusByPath, own->home,
+                 own->fullAccess, true, readable, own->policyOffers, own->reinstallEvaluator, own->answers});
+            landing->snapshot = OnboardingResults::snapshot(landing->candidates, *lists.cacheItems);
             const Candidates first(landing->candidates.begin(),
                                    landing->candidates.begin() +
                                        static_cast<std::ptrdiff_t>(std::min(own->limit, landing->candidates.size())));
-            landing->findings = OnboardingResults::findings(first, own->cacheItems, own->devTools, own->projectGroups);
+            landing->findings =
+                OnboardingResults::findings(first, *lists.cacheItems, *lists.devTools, *lists.projectGroups);
             return landing;
         }).then(this, [this](const std::shared_ptr<KeptReadsLanding>& landed) {
             state_.keptReadsInFlight.reset();
