@@ -38,7 +38,7 @@ void KestroStore::connectKeptSafeCleanupReads() {
     // it is freed off the main thread, as it was made for.
     auto& copies = state_.keptReadsCopies;
     const auto drop = [](auto& copy) {
-        if (copy) QtConcurrent::run([dropped = std::move(copy)] {});
+        if (copy) (void)QtConcurrent::run([dropped = std::move(copy)] {});
         copy.reset();
     };
     connect(this, &KestroStore::cacheItemsChanged, this, [&copies, drop] { drop(copies.cacheItems); });
