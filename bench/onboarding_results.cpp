@@ -1,18 +1,23 @@
 // The first run's reveal and results over a large scan: 20,000 cache items
 // with two folders each, 2,000 developer-tool folders and 5,000 project
 // artefacts. Timed on the main thread's CPU clock, median and longest of 30
-// runs: one poll of the reveal (the first twelve findings) and one drawing
-// of the results (the snapshot), each right after a publication of the lists
-// and while nothing has changed, and, as the honest baseline in the same run,
-// the safe-cleanup candidates computed afresh, which both are made from.
+// runs: one poll of the reveal (the first twelve findings; right after a
+// publication, every poll and landing until the fresh findings are in hand)
+// and one drawing of the results (the snapshot), each right after a
+// publication of the lists and while nothing has changed, and, as the
+// honest baseline in the same run, the safe-cleanup candidates computed
+// afresh, which both are made from.
 //
 //   bench_onboarding_results [work-folder]
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchMachine.h"
@@ -120,15 +125,51 @@ int main(int argc, char** argv) {
     std::size_t candidateCount = 0;
     const auto baseline =
         onboardingBenchTimed([&] { candidateCount = store.manualSafeCleanupCandidates(true).size(); });
-    // Right after a publication the first read computes the candidates again;
-    // the scan's git statuses stand for any publication of the lists, and
-    // publishing them is not part of the read.
-    const auto publish = [&] { store.setDevToolRepoStatusByPath(statuses); };
+    // Right after a publication the kept reads are out of date. The cache
+    // items stand for any publication of the lists: the largest list, and
+    // the one a scan publishes most as it measures sizes. Publishing them is
+    // not part of the read.
+    const auto publish = [&] { store.setCacheItems(items); };
     std::size_t findingCount = 0;
-    const auto pollCold =
+    // The reveal's poll over a list this large hands the candidates to a
+    // worker thread. Timed is every bit of main-thread work that follows a
+    // publication until a poll returns the fresh findings: the poll that
+    // copies the lists, the landing of the worker's figures, and the polls
+    // in between, five a second as the reveal polls, with the event loop
+    // turning meanwhile. Waiting for the worker takes no main-thread time.
+    std::vector<double> landingSeconds;
+    const auto revealPollUntilFresh = [&] {
+        const auto began = std::chrono::steady_clock::now();
+        findingCount = store.onboardingScanFindingsForReveal(12).size();
+        auto nextPoll = began + std::chrono::milliseconds(200);
+        while (!store.areKeptSafeCleanupReadsCurrent()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            if (std::chrono::steady_clock::now() >= nextPoll) {
+                findingCount = store.onboardingScanFindingsForReveal(12).size();
+                nextPoll += std::chrono::milliseconds(200);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        findingCount = store.onboardingScanFindingsForReveal(12).size();
+        landingSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    };
+    const auto pollCold = onboardingBenchTimed(revealPollUntilFresh, publish);
+    const double landingMedianMs = median(landingSeconds) * 1e3;
+    // The same read computed in place, as it is for a small list.
+    const auto pollInPlace =
         onboardingBenchTimed([&] { findingCount = store.onboardingScanFindings(12).size(); }, publish);
     // The reveal's later polls, five a second, while nothing has changed.
-    const auto poll = onboardingBenchTimed([&] { findingCount = store.onboardingScanFindings(12).size(); });
+    const auto poll = onboardingBenchTimed([&] { findingCount = store.onboardingScanFindingsForReveal(12).size(); });
+    // The first publication of a new scan: the deletion policy has yet to
+    // answer for any folder, and the worker asks it.
+    std::vector<double> firstAfterScan;
+    for (int run = 0; run < 3; ++run) {
+        ++store.unpublished().scanGeneration;
+        publish();
+        const double start = threadMilliseconds();
+        revealPollUntilFresh();
+        firstAfterScan.push_back(threadMilliseconds() - start);
+    }
     // The results step reads the snapshot once per text it shows.
     std::size_t categoryCount = 0;
     const auto redrawCold =
@@ -142,11 +183,15 @@ int main(int argc, char** argv) {
     std::printf("%zu candidates, %zu findings in a poll, %zu categories\n", candidateCount, findingCount,
                 categoryCount);
     const auto line = [](const char* what, const OnboardingBenchFigure& figure) {
-        std::printf("%-52s median %9.3f ms   longest %9.3f ms\n", what, figure.median, figure.longest);
+        std::printf("%-60s median %9.3f ms   longest %9.3f ms\n", what, figure.median, figure.longest);
     };
     line("safe-cleanup candidates afresh (baseline)", baseline);
-    std::printf("%-52s        %9.3f ms\n", "  its first run, the first after a scan", baseline.first);
-    line("poll right after a publication", pollCold);
+    std::printf("%-60s        %9.3f ms\n", "  its first run, the first after a scan", baseline.first);
+    line("reveal poll after a publication, main thread until fresh", pollCold);
+    std::printf("%-60s median %9.3f ms\n", "  wall time until the fresh findings landed", landingMedianMs);
+    std::printf("%-60s median %9.3f ms   longest %9.3f ms\n", "  the same after a new scan's publication",
+                median(firstAfterScan), *std::max_element(firstAfterScan.begin(), firstAfterScan.end()));
+    line("the same read computed in place (small lists)", pollInPlace);
     line("poll, nothing changed", poll);
     line("redraw right after a publication", redrawCold);
     line("redraw, nothing changed", redraw);
@@ -165,9 +210,11 @@ int main(int argc, char** argv) {
         "onboarding_results poll_ms=%.3f poll_cold_ms=%.3f redraw_ms=%.3f redraw_cold_ms=%.3f baseline_ms=%.3f "
         "ratio_poll=%.3f ratio_poll_cold=%.2f ratio_redraw=%.3f ratio_redraw_cold=%.2f poll_max_ms=%.3f "
         "poll_cold_max_ms=%.3f redraw_max_ms=%.3f redraw_cold_max_ms=%.3f baseline_max_ms=%.3f "
-        "baseline_first_ms=%.3f load=%.2f\n",
+        "baseline_first_ms=%.3f poll_cold_wall_ms=%.3f poll_first_after_scan_ms=%.3f poll_in_place_ms=%.3f "
+        "load=%.2f\n",
         poll.median, pollCold.median, redraw.median, redrawCold.median, baseline.median, poll.median / baseline.median,
         pollCold.median / baseline.median, redraw.median / baseline.median, redrawCold.median / baseline.median,
-        poll.longest, pollCold.longest, redraw.longest, redrawCold.longest, baseline.longest, baseline.first, load);
+        poll.longest, pollCold.longest, redraw.longest, redrawCold.longest, baseline.longest, baseline.first,
+        landingMedianMs, median(firstAfterScan), pollInPlace.median, load);
     return 0;
 }

@@ -267,11 +267,22 @@ std::vector<DeletionCandidate> safeCleanupCandidates(const SafeCleanupSources& s
     for (const auto& item : sources.cacheItems) {
         if (!sources.cacheCounts(item) || item.locations().empty()) continue;
         const auto title = cacheTitle(item);
-        for (const auto& location : item.locations()) {
-            const auto standardized = standardizedPath(location.path);
-            if (!sources.isReachable(location.path) || !sources.isOfferedForCleanup(standardized) ||
-                (standardized.starts_with(installDataPrefix) &&
-                 MacOSInstallLeftovers::isEntryPath(standardized, installDataRoot)))
+        const auto& locations = item.locations();
+        const auto& standardizedPaths = item.standardizedPaths();
+        for (std::size_t index = 0; index < locations.size(); ++index) {
+            const auto& location = locations[index];
+            // The item keeps its folders' standardized paths, and a folder
+            // found in standard form is asked about as it stands: building
+            // a path object per folder cost more than the rest of the test.
+            std::string own;
+            if (index >= standardizedPaths.size()) own = standardizedPath(location.path);
+            const std::string& standardized = index < standardizedPaths.size() ? standardizedPaths[index] : own;
+            if (!sources.isReachable(location.path)) continue;
+            const bool offered = location.path.native() == standardized
+                                     ? sources.isOfferedForCleanup(location.path)
+                                     : sources.isOfferedForCleanup(std::filesystem::path(standardized));
+            if (!offered || (standardized.starts_with(installDataPrefix) &&
+                             MacOSInstallLeftovers::isEntryPath(standardized, installDataRoot)))
                 continue;
             all.push_back(
                 cacheLocationCandidate(item, title, location, sources.reinstallEvaluator, GitWorktreeStatus::clean));

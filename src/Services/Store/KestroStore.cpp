@@ -253,6 +253,7 @@ void KestroStore::connectGateSignals() {
 
 void KestroStore::invalidateSafeCleanupSummary() {
     state_.cachedSafeCleanupSummary.reset();
+    ++state_.keptReadsRevision;
     state_.onboardingResultsMemo.reset();
 }
 

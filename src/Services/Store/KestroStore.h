@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -454,14 +455,38 @@ public:
         // cache folders a safe cleanup would take, by path text as given.
         // They belong to one scan, one access state and one set of roots;
         // the removers ask the policy again before anything moves.
+        // Shared with a computation of the kept reads on a worker thread,
+        // which fills it under its lock.
         struct SafeCleanupPathAnswers {
             int scanGeneration = 0;
             bool fullAccess = false;
             std::uint64_t policyGeneration = 0;
+            std::mutex lock;
             std::unordered_map<std::string, bool> offered;
             std::unordered_map<std::string, ReinstallSafetyStatus> reinstall;
         };
-        SafeCleanupPathAnswers safeCleanupPathAnswers;
+        std::shared_ptr<SafeCleanupPathAnswers> safeCleanupPathAnswers = std::make_shared<SafeCleanupPathAnswers>();
+        // The kept reads over this many folders or more are computed on a
+        // worker thread for the reveal's polls; fewer cost less than the
+        // hop to another thread.
+        std::size_t keptReadsInBackgroundFrom = 4'000;
+        // Counts the changes of what the kept reads read.
+        std::uint64_t keptReadsRevision = 0;
+        // The revision a worker is computing the kept reads for, if any.
+        std::optional<std::uint64_t> keptReadsInFlight;
+        // The findings the last worker computation delivered, whichever
+        // publication it read.
+        std::vector<OnboardingScanFinding> lastBackgroundFindings;
+        // The copies of the lists the last worker computation read, each
+        // kept until its list is published again: a publication changes
+        // one list, and the others need no new copy.
+        struct KeptReadsCopies {
+            std::shared_ptr<const std::vector<CacheItem>> cacheItems;
+            std::shared_ptr<const std::vector<DevTool>> devTools;
+            std::shared_ptr<const std::vector<ProjectGroup>> projectGroups;
+            std::shared_ptr<const std::map<std::string, GitWorktreeStatus>> repoStatusByPath;
+        };
+        KeptReadsCopies keptReadsCopies;
     };
     const UnpublishedState& unpublished() const { return state_; }
     UnpublishedState& unpublished() { return state_; }
@@ -572,9 +597,11 @@ public:
     // The cached summary, computed and cached when none is.
     SafeCleanupSummary safeCleanupSummary();
     SafeCleanupSummary computeSafeCleanupSummary() const;
-    bool countsAsSafeCleanup(const CacheItem& item) const;
+    static bool countsAsSafeCleanup(const CacheItem& item);
     bool countsAsSafeCleanup(const DevTool& tool) const;
-    bool countsAsSafeCleanup(const ProjectCacheArtifact& artifact) const;
+    static bool countsAsSafeCleanup(const ProjectCacheArtifact& artifact);
+    // The tool's rule over given git statuses, for a copy of the lists.
+    static bool countsAsSafeCleanup(const DevTool& tool, const RepoStatusByPath& statuses);
     // Publishes and stores what a safe cleanup would recover now.
     void persistLastScanSafeRecoverableBytes();
 
@@ -763,6 +790,36 @@ public:
     // access flag or the exclusions they read have changed. What they show
     // may lag the disk; the removers re-check every path before it moves.
     const Candidates& keptSafeCleanupCandidates();
+    // What one computation of the safe-cleanup candidates reads: the lists,
+    // or a worker's copy of them, and the answers kept for their folders.
+    struct SafeCleanupCandidateReads {
+        const CacheItems& cacheItems;
+        const DevTools& devTools;
+        const ProjectGroups& projectGroups;
+        const RepoStatusByPath& repoStatusByPath;
+        std::string home;
+        bool fullAccess = false;
+        bool includingProjects = true;
+        std::function<bool(const std::filesystem::path&)> isReadableWithoutFullDiskAccess;
+        std::function<bool(const std::filesystem::path&)> policyOffers;  // none: the deletion policy
+        CleaningRules::ReinstallEvaluator reinstallEvaluator;
+        std::shared_ptr<UnpublishedState::SafeCleanupPathAnswers> answers;
+    };
+    // Touches nothing of the store: safe on any thread with its own reads.
+    static Candidates safeCleanupCandidates(const SafeCleanupCandidateReads& reads);
+    // The answers kept for the current scan, access state and roots.
+    std::shared_ptr<UnpublishedState::SafeCleanupPathAnswers> currentSafeCleanupPathAnswers();
+    // Whether the kept reads answer for the lists as they are now.
+    bool areKeptSafeCleanupReadsCurrent() const;
+    // The reveal's poll, which never computes a large list on the main
+    // thread: while the kept reads are current, their findings; otherwise,
+    // over many folders, the candidates are computed on a worker thread from
+    // a copy of the lists, and until they land the answer is what the last
+    // such computation found (nothing before the first). Over few folders
+    // it is `onboardingScanFindings`.
+    std::vector<OnboardingScanFinding> onboardingScanFindingsForReveal(std::size_t limit);
+    // A computation of the kept reads on a worker thread landed.
+    Q_SIGNAL void keptSafeCleanupReadsLanded();
     // What the current safe-cleanup candidates, projects included, hold in
     // the privacy-protected places; starts no scan.
     LockedPlacesFindings lockedPlacesFindings();

@@ -52,50 +52,81 @@ bool KestroStore::confirmationRemovesSimulators(const Candidates& candidates) co
     return !permanentlyDeletedCandidateIDs(candidates).empty();
 }
 
-KestroStore::Candidates KestroStore::manualSafeCleanupCandidates(bool includingProjects) {
+std::shared_ptr<KestroStore::UnpublishedState::SafeCleanupPathAnswers> KestroStore::currentSafeCleanupPathAnswers() {
+    // The deletion policy's and the reinstall rules' answers belong to one
+    // scan, one access state and one set of roots.
     const bool fullAccess = hasFullDiskAccess();
+    const auto policyGeneration = DeletionSafetyPolicy::policyContext()->generation;
+    auto& answers = state_.safeCleanupPathAnswers;
+    if (answers->scanGeneration != state_.scanGeneration || answers->fullAccess != fullAccess ||
+        answers->policyGeneration != policyGeneration) {
+        // A computation on a worker thread may still hold the old answers.
+        answers = std::make_shared<UnpublishedState::SafeCleanupPathAnswers>();
+        answers->scanGeneration = state_.scanGeneration;
+        answers->fullAccess = fullAccess;
+        answers->policyGeneration = policyGeneration;
+    }
+    return answers;
+}
+
+KestroStore::Candidates KestroStore::safeCleanupCandidates(const SafeCleanupCandidateReads& reads) {
     // Over a large home the policy's refusal rules and the reinstall rules
     // cost far more than the rest of a candidate, and the overview, the
-    // menu and the first run ask for the same folders again and again.
-    auto& answers = state_.safeCleanupPathAnswers;
-    const auto policyGeneration = DeletionSafetyPolicy::policyContext()->generation;
-    if (answers.scanGeneration != state_.scanGeneration || answers.fullAccess != fullAccess ||
-        answers.policyGeneration != policyGeneration) {
-        answers = {};
-        answers.scanGeneration = state_.scanGeneration;
-        answers.fullAccess = fullAccess;
-        answers.policyGeneration = policyGeneration;
-    }
-    const auto& policyOffers = cleaning_.isOfferedForCleanup;
+    // menu and the first run ask for the same folders again and again. The
+    // answers are shared with other threads, so a lookup holds the lock, an
+    // answer being worked out does not.
+    auto& answers = *reads.answers;
+    const auto& policyOffers = reads.policyOffers;
     const auto offered = [&answers, &policyOffers](const std::filesystem::path& url) {
-        const auto [known, isNew] = answers.offered.try_emplace(url.native(), false);
-        if (isNew) known->second = policyOffers ? policyOffers(url) : DeletionSafetyPolicy::isOfferedForCleanup(url);
-        return known->second;
+        {
+            const std::lock_guard guard(answers.lock);
+            if (const auto found = answers.offered.find(url.native()); found != answers.offered.end())
+                return found->second;
+        }
+        const bool answer = policyOffers ? policyOffers(url) : DeletionSafetyPolicy::isOfferedForCleanup(url);
+        const std::lock_guard guard(answers.lock);
+        answers.offered.try_emplace(url.native(), answer);
+        return answer;
     };
-    const auto& evaluator = cleaning_.reinstallEvaluator;
+    const auto& evaluator = reads.reinstallEvaluator;
     CleaningRules::ReinstallEvaluator reinstall;
     if (evaluator)
         reinstall = [&answers, &evaluator](const std::filesystem::path& url) {
-            const auto [known, isNew] = answers.reinstall.try_emplace(url.native(), ReinstallSafetyStatus{});
-            if (isNew) known->second = evaluator(url);
-            return known->second;
+            {
+                const std::lock_guard guard(answers.lock);
+                if (const auto found = answers.reinstall.find(url.native()); found != answers.reinstall.end())
+                    return found->second;
+            }
+            const auto answer = evaluator(url);
+            const std::lock_guard guard(answers.lock);
+            answers.reinstall.try_emplace(url.native(), answer);
+            return answer;
         };
+    const auto& statuses = reads.repoStatusByPath;
+    const bool fullAccess = reads.fullAccess;
+    const auto& readable = reads.isReadableWithoutFullDiskAccess;
     CleaningRules::SafeCleanupSources sources{
-        cacheItems(),
-        devTools(),
-        projectGroups(),
-        devToolRepoStatusByPath(),
-        DeletionSafetyPolicy::cachedHomePath(),
-        includingProjects,
-        [this](const CacheItem& item) { return countsAsSafeCleanup(item); },
-        [this](const DevTool& tool) { return countsAsSafeCleanup(tool); },
-        [this](const ProjectCacheArtifact& artifact) { return countsAsSafeCleanup(artifact); },
-        [this, fullAccess](const std::filesystem::path& url) {
-            return fullAccess || isReadableWithoutFullDiskAccess(url);
-        },
+        reads.cacheItems,
+        reads.devTools,
+        reads.projectGroups,
+        statuses,
+        reads.home,
+        reads.includingProjects,
+        [](const CacheItem& item) { return countsAsSafeCleanup(item); },
+        [&statuses](const DevTool& tool) { return countsAsSafeCleanup(tool, statuses); },
+        [](const ProjectCacheArtifact& artifact) { return countsAsSafeCleanup(artifact); },
+        [fullAccess, &readable](const std::filesystem::path& url) { return fullAccess || readable(url); },
         offered,
         reinstall};
     return CleaningRules::safeCleanupCandidates(sources);
+}
+
+KestroStore::Candidates KestroStore::manualSafeCleanupCandidates(bool includingProjects) {
+    return safeCleanupCandidates(
+        {cacheItems(), devTools(), projectGroups(), devToolRepoStatusByPath(), DeletionSafetyPolicy::cachedHomePath(),
+         hasFullDiskAccess(), includingProjects,
+         [this](const std::filesystem::path& url) { return isReadableWithoutFullDiskAccess(url); },
+         cleaning_.isOfferedForCleanup, cleaning_.reinstallEvaluator, currentSafeCleanupPathAnswers()});
 }
 
 bool KestroStore::isVisuallyRemovedBySafeCleanup(const std::vector<std::string>& paths) const {

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "Platform/PlatformRoots.h"
 #include "Platform/UserDefaults.h"
 #include "Services/PrivilegedHelper/MacOSInstallLeftovers.h"
 
@@ -11,6 +12,9 @@ namespace vantorel {
 namespace {
 
 bool isInstallDataEntry(const std::string& path) {
+    // Asked for every folder of every row: the root is only built for a
+    // path on the volume that holds it.
+    if (!path.starts_with(PlatformRoots::current().systemVolumeData.native())) return false;
     return MacOSInstallLeftovers::isEntryPath(path, MacOSInstallLeftovers::root());
 }
 
@@ -20,21 +24,24 @@ bool isSafeAndRebuildable(const SafetyInfo& info, ReinstallSafetyStatus reinstal
 
 }  // namespace
 
-bool KestroStore::countsAsSafeCleanup(const ProjectCacheArtifact& artifact) const {
+bool KestroStore::countsAsSafeCleanup(const ProjectCacheArtifact& artifact) {
     return isSafeAndRebuildable(artifact.safetyInfo, artifact.reinstallSafety) &&
            artifact.gitStatus == GitWorktreeStatus::clean;
 }
 
 bool KestroStore::countsAsSafeCleanup(const DevTool& tool) const {
+    return countsAsSafeCleanup(tool, devToolRepoStatusByPath());
+}
+
+bool KestroStore::countsAsSafeCleanup(const DevTool& tool, const RepoStatusByPath& statuses) {
     if (!tool.isDetected || !isSafeAndRebuildable(tool.safetyInfo, tool.reinstallSafety)) return false;
-    const auto& statuses = devToolRepoStatusByPath();
     return std::all_of(tool.standardizedPaths.begin(), tool.standardizedPaths.end(), [&](const std::string& path) {
         auto found = statuses.find(path);
         return found != statuses.end() && found->second == GitWorktreeStatus::clean;
     });
 }
 
-bool KestroStore::countsAsSafeCleanup(const CacheItem& item) const {
+bool KestroStore::countsAsSafeCleanup(const CacheItem& item) {
     if (!isSafeAndRebuildable(item.safetyInfo, item.reinstallSafety) || item.gitStatus != GitWorktreeStatus::clean)
         return false;
     const auto& paths = item.standardizedPaths();

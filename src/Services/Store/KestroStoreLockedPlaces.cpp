@@ -1,9 +1,12 @@
 #include "Services/Store/KestroStore.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 #include "Platform/PlatformRoots.h"
+#include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Safety/PolicyContext.h"
+#include "Services/Safety/ProtectedLocations.h"
 
 // What a Full Disk Access grant reveals: the safe junk that lay in the
 // places the scanners could not read before.
@@ -26,7 +29,29 @@ void KestroStore::connectKeptSafeCleanupReads() {
         &KestroStore::projectGroupsChanged,     &KestroStore::devToolRepoStatusByPathChanged,
         &KestroStore::hasFullDiskAccessChanged, &KestroStore::excludedPathsChanged,
     };
-    for (auto signal : inputs) connect(this, signal, this, [this] { state_.onboardingResultsMemo.reset(); });
+    for (auto signal : inputs)
+        connect(this, signal, this, [this] {
+            ++state_.keptReadsRevision;
+            state_.onboardingResultsMemo.reset();
+        });
+    // A worker's copy of a list stands until the list is published again;
+    // it is freed off the main thread, as it was made for.
+    auto& copies = state_.keptReadsCopies;
+    const auto drop = [](auto& copy) {
+        if (copy) (void)QtConcurrent::run([dropped = std::move(copy)] {});
+        copy.reset();
+    };
+    connect(this, &KestroStore::cacheItemsChanged, this, [&copies, drop] { drop(copies.cacheItems); });
+    connect(this, &KestroStore::devToolsChanged, this, [&copies, drop] { drop(copies.devTools); });
+    connect(this, &KestroStore::projectGroupsChanged, this, [&copies, drop] { drop(copies.projectGroups); });
+    connect(this, &KestroStore::devToolRepoStatusByPathChanged, this,
+            [&copies, drop] { drop(copies.repoStatusByPath); });
+}
+
+bool KestroStore::areKeptSafeCleanupReadsCurrent() const {
+    const auto& memo = state_.onboardingResultsMemo;
+    return memo && memo->fullAccess == hasFullDiskAccess() && memo->exclusionRevision == state_.exclusionRevision &&
+           memo->policyGeneration == DeletionSafetyPolicy::policyContext()->generation;
 }
 
 const KestroStore::Candidates& KestroStore::keptSafeCleanupCandidates() {
@@ -34,20 +59,122 @@ const KestroStore::Candidates& KestroStore::keptSafeCleanupCandidates() {
     // snapshot once per text they show; over a large home one computation
     // of the candidates is far too long to repeat for an unchanged list.
     // The lists themselves drop the memo when they are published.
-    const bool fullAccess = hasFullDiskAccess();
-    const auto generation = DeletionSafetyPolicy::policyContext()->generation;
     auto& memo = state_.onboardingResultsMemo;
-    if (!memo || memo->fullAccess != fullAccess || memo->exclusionRevision != state_.exclusionRevision ||
-        memo->policyGeneration != generation) {
+    if (!areKeptSafeCleanupReadsCurrent()) {
         memo.reset();
         UnpublishedState::OnboardingResultsMemo fresh;
-        fresh.fullAccess = fullAccess;
+        fresh.fullAccess = hasFullDiskAccess();
         fresh.exclusionRevision = state_.exclusionRevision;
-        fresh.policyGeneration = generation;
+        fresh.policyGeneration = DeletionSafetyPolicy::policyContext()->generation;
         fresh.candidates = manualSafeCleanupCandidates(true);
         memo = std::move(fresh);
     }
     return memo->candidates;
+}
+
+namespace {
+
+// A worker's own copy of what the kept reads read, and what it made of it.
+struct KeptReadsWork {
+    KestroStore::UnpublishedState::KeptReadsCopies lists;
+    std::string home;
+    std::filesystem::path rootsHome;
+    bool fullAccess = false;
+    std::function<bool(const std::filesystem::path&)> policyOffers;
+    CleaningRules::ReinstallEvaluator reinstallEvaluator;
+    std::shared_ptr<KestroStore::UnpublishedState::SafeCleanupPathAnswers> answers;
+    std::size_t limit = 0;
+};
+
+struct KeptReadsLanding {
+    std::uint64_t revision = 0;
+    bool fullAccess = false;
+    int exclusionRevision = 0;
+    std::uint64_t policyGeneration = 0;
+    KestroStore::Candidates candidates;
+    OnboardingResultsSnapshot snapshot;
+    std::vector<OnboardingScanFinding> findings;
+    std::size_t limit = 0;
+};
+
+// Whether the lists hold at least `least` folders; stops counting there.
+bool keptReadsHaveFolders(const KestroStore& store, std::size_t least) {
+    std::size_t count = 0;
+    for (const auto& group : store.projectGroups())
+        if ((count += group.artifacts.size()) >= least) return true;
+    for (const auto& tool : store.devTools())
+        if ((count += tool.paths.size()) >= least) return true;
+    for (const auto& item : store.cacheItems())
+        if ((count += item.locations().size()) >= least) return true;
+    return count >= least;
+}
+
+}  // namespace
+
+std::vector<OnboardingScanFinding> KestroStore::onboardingScanFindingsForReveal(std::size_t limit) {
+    if (areKeptSafeCleanupReadsCurrent() || !keptReadsHaveFolders(*this, state_.keptReadsInBackgroundFrom))
+        return onboardingScanFindings(limit);
+    // One computation at a time: one for lists published since is followed
+    // by another at the first poll after it lands.
+    if (!state_.keptReadsInFlight) {
+        const auto revision = state_.keptReadsRevision;
+        state_.keptReadsInFlight = revision;
+        // Only lists published since the last computation are copied.
+        auto& copies = state_.keptReadsCopies;
+        if (!copies.cacheItems) copies.cacheItems = std::make_shared<const CacheItems>(cacheItems());
+        if (!copies.devTools) copies.devTools = std::make_shared<const DevTools>(devTools());
+        if (!copies.projectGroups) copies.projectGroups = std::make_shared<const ProjectGroups>(projectGroups());
+        if (!copies.repoStatusByPath)
+            copies.repoStatusByPath = std::make_shared<const RepoStatusByPath>(devToolRepoStatusByPath());
+        auto work = std::make_unique<KeptReadsWork>(KeptReadsWork{
+            copies, DeletionSafetyPolicy::cachedHomePath(), PlatformRoots::current().home, hasFullDiskAccess(),
+            cleaning_.isOfferedForCleanup, cleaning_.reinstallEvaluator, currentSafeCleanupPathAnswers(), limit});
+        auto landing = std::make_shared<KeptReadsLanding>();
+        landing->revision = revision;
+        landing->fullAccess = hasFullDiskAccess();
+        landing->exclusionRevision = state_.exclusionRevision;
+        landing->policyGeneration = DeletionSafetyPolicy::policyContext()->generation;
+        landing->limit = limit;
+        QtConcurrent::run([work = std::move(work), landing]() mutable {
+            // The copies are freed here, off the main thread.
+            const auto own = std::move(work);
+            const auto readable = [home = own->rootsHome](const std::filesystem::path& url) {
+                return ProtectedLocations::readablePath(url.string(), home).has_value();
+            };
+            const auto& lists = own->lists;
+            landing->candidates = safeCleanupCandidates(
+                {*lists.cacheItems, *lists.devTools, *lists.projectGroups, *lists.repoStatusByPath, own->home,
+                 own->fullAccess, true, readable, own->policyOffers, own->reinstallEvaluator, own->answers});
+            landing->snapshot = OnboardingResults::snapshot(landing->candidates, *lists.cacheItems);
+            const Candidates first(landing->candidates.begin(),
+                                   landing->candidates.begin() +
+                                       static_cast<std::ptrdiff_t>(std::min(own->limit, landing->candidates.size())));
+            landing->findings =
+                OnboardingResults::findings(first, *lists.cacheItems, *lists.devTools, *lists.projectGroups);
+            return landing;
+        }).then(this, [this](const std::shared_ptr<KeptReadsLanding>& landed) {
+            state_.keptReadsInFlight.reset();
+            state_.lastBackgroundFindings = landed->findings;
+            // Kept only while nothing it read has changed since.
+            if (landed->revision == state_.keptReadsRevision && landed->fullAccess == hasFullDiskAccess() &&
+                landed->exclusionRevision == state_.exclusionRevision &&
+                landed->policyGeneration == DeletionSafetyPolicy::policyContext()->generation &&
+                !areKeptSafeCleanupReadsCurrent()) {
+                UnpublishedState::OnboardingResultsMemo fresh;
+                fresh.fullAccess = landed->fullAccess;
+                fresh.exclusionRevision = landed->exclusionRevision;
+                fresh.policyGeneration = landed->policyGeneration;
+                fresh.candidates = std::move(landed->candidates);
+                fresh.snapshot = std::move(landed->snapshot);
+                fresh.findings.emplace(landed->limit, std::move(landed->findings));
+                state_.onboardingResultsMemo = std::move(fresh);
+            }
+            emit keptSafeCleanupReadsLanded();
+        });
+    }
+    auto findings = state_.lastBackgroundFindings;
+    if (findings.size() > limit) findings.resize(limit);
+    return findings;
 }
 
 OnboardingResultsSnapshot KestroStore::onboardingResultsSnapshot() {

@@ -177,9 +177,14 @@ void OnboardingFlowModel::firstScanAppeared() {
     reveal_.startReveal(
         [self]() -> std::vector<OnboardingScanFinding> {
             if (!self || !self->store_) return {};
-            return self->store_->onboardingScanFindings(findingsPerPoll);
+            return self->store_->onboardingScanFindingsForReveal(findingsPerPoll);
         },
-        [self] { return self && self->reveal_.sourceScanFinished() && !self->isStoreBusy(); },
+        // The results read the kept figures: the reveal ends only once they
+        // answer for the lists as they are.
+        [self] {
+            return self && self->reveal_.sourceScanFinished() && !self->isStoreBusy() &&
+                   (!self->store_ || self->store_->areKeptSafeCleanupReadsCurrent());
+        },
         [self] {
             if (self) self->finishOnboardingScan();
         });

@@ -234,5 +234,63 @@ TEST_F(OnboardingResultsTest, AReadInTheSlotOfAPublicationSeesWhatWasPublished) 
     EXPECT_EQ(seen, (std::vector<int64_t>{300, 320}));
 }
 
+TEST_F(OnboardingResultsTest, TheRevealsPollOverALargeListComputesOnAWorkerAndKeepsOnlyCurrentFigures) {
+    // Every list counts as large here, so each poll that finds the kept
+    // reads out of date hands the work to a worker thread.
+    store->unpublished().keptReadsInBackgroundFrom = 1;
+    const auto landed = [&](QSignalSpy& spy) { return spy.count() > 0 || spy.wait(30'000); };
+    const auto cleanItems = [&](const std::vector<std::pair<std::string, int64_t>>& made) {
+        std::vector<CacheItem> items;
+        for (const auto& [name, bytes] : made) {
+            auto item = pathItem(home.path("Library/Caches/" + name), bytes);
+            item.gitStatus = GitWorktreeStatus::clean;
+            items.push_back(item);
+        }
+        return items;
+    };
+    const auto expectMatchesAFreshComputation = [&](const char* when) {
+        const auto fresh = store->manualSafeCleanupCandidates(true);
+        const auto findings = store->onboardingScanFindingsForReveal(12);
+        ASSERT_EQ(findings.size(), std::min<std::size_t>(12, fresh.size())) << when;
+        for (std::size_t i = 0; i < findings.size(); ++i) {
+            EXPECT_EQ(findings[i].id, standardizedPath(fresh[i].path)) << when;
+            EXPECT_EQ(findings[i].formattedSize, formatBytes(fresh[i].sizeBytes)) << when;
+        }
+        EXPECT_EQ(store->onboardingResultsSnapshot(), store->onboardingResultsSnapshot(fresh)) << when;
+    };
+
+    store->setCacheItems(cleanItems({{"a", 300}, {"b", 100}, {"c", 200}}));
+    {
+        QSignalSpy spy(store.get(), &KestroStore::keptSafeCleanupReadsLanded);
+        EXPECT_TRUE(store->onboardingScanFindingsForReveal(12).empty()) << "nothing has landed yet";
+        EXPECT_FALSE(store->areKeptSafeCleanupReadsCurrent());
+        ASSERT_TRUE(landed(spy));
+    }
+    ASSERT_TRUE(store->areKeptSafeCleanupReadsCurrent());
+    expectMatchesAFreshComputation("landed");
+    EXPECT_EQ(store->onboardingResultsSnapshot().totalBytes, 600);
+
+    // A publication while the worker runs: what lands answers for the old
+    // lists, so it is shown to the reveal but never kept as current.
+    store->setCacheItems(cleanItems({{"a", 300}, {"b", 100}, {"c", 200}, {"d", 1000}}));
+    {
+        QSignalSpy spy(store.get(), &KestroStore::keptSafeCleanupReadsLanded);
+        (void)store->onboardingScanFindingsForReveal(12);
+        store->setCacheItems(cleanItems({{"a", 300}, {"e", 5000}}));
+        ASSERT_TRUE(landed(spy));
+    }
+    EXPECT_FALSE(store->areKeptSafeCleanupReadsCurrent()) << "the lists changed while it ran";
+    {
+        QSignalSpy spy(store.get(), &KestroStore::keptSafeCleanupReadsLanded);
+        const auto meanwhile = store->onboardingScanFindingsForReveal(12);
+        ASSERT_EQ(meanwhile.size(), 4u) << "the last computation's findings until the next lands";
+        EXPECT_EQ(meanwhile[0].id, standardizedPath(home.path("Library/Caches/d")));
+        ASSERT_TRUE(landed(spy));
+    }
+    ASSERT_TRUE(store->areKeptSafeCleanupReadsCurrent());
+    expectMatchesAFreshComputation("after the second publication");
+    EXPECT_EQ(store->onboardingResultsSnapshot().totalBytes, 5300);
+}
+
 }  // namespace
 }  // namespace vantorel

@@ -132,6 +132,28 @@ TEST_F(OnboardingFlowTest, ALongRevealCompletesAsItEndsAndEnrichmentHoldsTheEndB
     EXPECT_EQ(flow->step(), Step::results) << "a reveal that ends after two seconds completes at once";
 }
 
+TEST_F(OnboardingFlowTest, OverALargeListTheRevealEndsOnlyOnceTheWorkersFiguresAreCurrent) {
+    // Every list counts as large: the reveal's polls hand the candidates to
+    // a worker thread, whose figures land between polls.
+    store->unpublished().keptReadsInBackgroundFrom = 1;
+    store->setCacheItems({safeCache("a", 1000), safeCache("b", 2000)});
+    flow->getStarted();
+    flow->firstScanAppeared();
+    bool currentAtTheEnd = false;
+    ASSERT_TRUE(testing::pumpUntil(*timers, [&] {
+        timers->advance(0.2);
+        if (flow->step() != Step::results) return false;
+        currentAtTheEnd = store->areKeptSafeCleanupReadsCurrent();
+        return true;
+    }));
+    EXPECT_TRUE(currentAtTheEnd);
+    EXPECT_EQ(flow->reveal()->revealedItems().size(), 2u);
+    EXPECT_EQ(flow->resultsTotalText(), "3 KB");
+    // A publication on the results step is shown at once, never the old total.
+    store->setCacheItems({safeCache("a", 1000), safeCache("b", 2000), safeCache("c", 5'400'000)});
+    EXPECT_EQ(flow->primaryTitle(), "Move 5.4 MB to Trash");
+}
+
 TEST_F(OnboardingFlowTest, LeavingTheFirstScanStopsTheRevealAndNeverCompletes) {
     store->setCacheItems({safeCache("a", 1000), safeCache("b", 2000)});
     flow->getStarted();
