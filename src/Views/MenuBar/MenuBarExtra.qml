@@ -30,7 +30,7 @@ Item {
     function togglePanel() {
         // The model decides, so a click that arrives around a loss of
         // activation neither leaves the panel open nor opens it again.
-        if (!panelModel.iconClicked())
+        if (!panelModel.iconClicked(panelWindow.visible))
             return
         const place = panelModel.placementNow(tray.geometry, Qt.size(panelWindow.width, panelWindow.height))
         panelWindow.x = place.x

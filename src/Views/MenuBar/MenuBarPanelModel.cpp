@@ -260,8 +260,8 @@ void MenuBarPanelModel::stopTimers() {
 
 // ---- Showing and hiding ------------------------------------------------------
 
-bool MenuBarPanelModel::iconClicked() {
-    if (panelShown_) {
+bool MenuBarPanelModel::iconClicked(bool panelVisible) {
+    if (panelVisible || panelShown_) {
         emit hideRequested();
         return false;
     }

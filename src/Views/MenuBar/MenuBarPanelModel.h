@@ -119,10 +119,11 @@ public:
     // The same for the pointer and screen of this moment.
     Q_INVOKABLE QPointF placementNow(const QRectF& icon, const QSizeF& panel) const;
 
-    // A click on the tray icon: a shown panel is asked to hide; a hidden
-    // one should open (true) unless it has just closed because this very
-    // click took its activation away.
-    Q_INVOKABLE bool iconClicked();
+    // A click on the tray icon, with whether the panel window is visible
+    // this moment (its showing may not have reached `panelShown` yet): a
+    // shown panel is asked to hide; a hidden one should open (true) unless
+    // it has just closed because this very click took its activation away.
+    Q_INVOKABLE bool iconClicked(bool panelVisible);
     // The panel window gained or lost activation. A loss that lasts, after
     // the panel has been active in this showing, closes it.
     Q_INVOKABLE void panelActivationChanged(bool active);

@@ -291,12 +291,12 @@ TEST_F(MenuBarPanelModelTest, ClosingOnLostActivationHoldsWhateverOrderTheClickA
             panel->setPanelShown(false);
             panel->panelActivationChanged(false);
         });
-        ASSERT_TRUE(panel->iconClicked()) << "a first click opens";
+        ASSERT_TRUE(panel->iconClicked(false)) << "a first click opens";
         panel->setPanelShown(true);
         for (const auto& [step, wait] : c.steps) {
             switch (step) {
             case Click:
-                if (panel->iconClicked()) panel->setPanelShown(true);
+                if (panel->iconClicked(panel->panelShown())) panel->setPanelShown(true);
                 break;
             case Activate:
                 panel->panelActivationChanged(true);
