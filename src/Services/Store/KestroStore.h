@@ -966,7 +966,12 @@ public:
     // first as they come; a newer scan supersedes an older one.
     QCoro::Task<> scanOrphanLeftovers(std::stop_token stop = {});
     void toggleOrphanSelected(const std::string& id);
+    // Ticks or unticks one listed leftover in place: the selection is not
+    // copied and the selected count and size follow by that one leftover.
+    void setOrphanSelected(const std::string& id, bool selected);
     void setAllOrphansSelected(bool selected, const std::vector<std::string>& ids);
+    // Kept as the list and the selection change, so a read costs no pass
+    // over the list.
     int selectedOrphanCount() const;
     qint64 selectedOrphanBytes() const;
     // The ticked rows as the plan the review shows; nothing while a cleanup
@@ -1310,6 +1315,7 @@ private:
     void didAssign(runningSimulatorDevicesProperty, const SimulatorDevices& previous);
     void didAssign(simulatorRuntimesProperty, const SimulatorRuntimes& previous);
     void didAssign(orphanLeftoversProperty, const UninstallItems& previous);
+    void didAssign(orphanSelectedIDsProperty, const IDSet& previous);
     void didAssign(removableBytesByAppIDProperty, const BytesByID& previous);
     void didAssign(installedAppsProperty, const InstalledApps& previous);
     void didAssign(devToolRepoStatusByPathProperty, const RepoStatusByPath& previous);
@@ -1381,6 +1387,11 @@ private:
     LargeFileListModel largeFileModel_;
     InstalledAppListModel installedAppModel_;
     UninstallItemListModel orphanLeftoverModel_;
+    // The selected leftovers' count and size and the index they come from;
+    // made when first read after the list changed.
+    struct OrphanSelectionTotals;
+    OrphanSelectionTotals& orphanSelectionTotals() const;
+    mutable std::shared_ptr<OrphanSelectionTotals> orphanSelectionTotals_;
 };
 
 }  // namespace vantorel

@@ -5,8 +5,8 @@
 #include "Services/Apps/LeftoverOwnerLedger.h"
 #include "Services/Apps/OrphanLeftoverScanner.h"
 #include "Services/Store/KestroStore.h"
+#include "Services/Store/KestroStoreLeftoversSelection.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
-#include "Utilities/ByteCount.h"
 
 // The leftovers of apps that are gone: the scan that lists them largest
 // first as they are found, and the user's selection of them.
@@ -25,6 +25,13 @@ void sortLargestFirst(std::vector<UninstallItem>& items) {
 }  // namespace
 
 void KestroStore::adoptOrphanDependencies(Dependencies& dependencies) {
+    // Connected while the store is made, so these run before anyone else
+    // hears of a change: a page header redrawn on the signal reads the
+    // selected leftovers' new figures.
+    connect(this, &KestroStore::orphanLeftoversChanged, this, [this] { orphanSelectionTotals_.reset(); });
+    connect(this, &KestroStore::orphanSelectedIDsChanged, this, [this] {
+        if (orphanSelectionTotals_ && !orphanSelectionTotals_->keepsTotals) orphanSelectionTotals_->counted = false;
+    });
     orphanScanner_ = std::move(dependencies.orphanScanner);
     if (orphanScanner_) return;
     auto ledger = leftoverOwnerLedger_;
@@ -89,34 +96,10 @@ QCoro::Task<> KestroStore::scanOrphanLeftovers(std::stop_token stop) {
 
 // ---- Selection ---------------------------------------------------------------------
 
-void KestroStore::toggleOrphanSelected(const std::string& id) {
-    auto selected = orphanSelectedIDs();
-    if (selected.erase(id) == 0) {
-        const bool listed = std::any_of(orphanLeftovers().begin(), orphanLeftovers().end(),
-                                        [&](const UninstallItem& item) { return item.id() == id; });
-        if (!listed) return;
-        selected.insert(id);
-    }
-    setOrphanSelectedIDs(std::move(selected));
-}
-
 void KestroStore::setAllOrphansSelected(bool isSelected, const std::vector<std::string>& ids) {
     IDSet listed;
     for (const auto& item : orphanLeftovers()) listed.insert(item.id());
     setOrphanSelectedIDs(withIDsSelected(orphanSelectedIDs(), ids, isSelected, listed));
-}
-
-int KestroStore::selectedOrphanCount() const {
-    return static_cast<int>(
-        std::count_if(orphanLeftovers().begin(), orphanLeftovers().end(),
-                      [&](const UninstallItem& item) { return orphanSelectedIDs().contains(item.id()); }));
-}
-
-qint64 KestroStore::selectedOrphanBytes() const {
-    qint64 total = 0;
-    for (const auto& item : orphanLeftovers())
-        if (orphanSelectedIDs().contains(item.id())) total = ByteCount::sum(total, item.sizeBytes);
-    return total;
 }
 
 }  // namespace vantorel

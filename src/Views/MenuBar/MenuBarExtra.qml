@@ -23,20 +23,14 @@ Item {
         onHideRequested: extra.hidePanel()
     }
 
-    // When the panel last hid on losing activation: the click on the icon
-    // that took the activation away must not open it again.
-    property double hiddenByDeactivationAt: 0
-
     function hidePanel() {
         panelWindow.visible = false
     }
 
     function togglePanel() {
-        if (panelWindow.visible) {
-            extra.hidePanel()
-            return
-        }
-        if (Date.now() - extra.hiddenByDeactivationAt < 300)
+        // The model decides, so a click that arrives around a loss of
+        // activation neither leaves the panel open nor opens it again.
+        if (!panelModel.iconClicked(panelWindow.visible))
             return
         const place = panelModel.placementNow(tray.geometry, Qt.size(panelWindow.width, panelWindow.height))
         panelWindow.x = place.x
@@ -95,7 +89,8 @@ Item {
         color: AppColors.surfaceRaised
         title: qsTr("Brisklet")
         visible: false
-        onActiveChanged: if (!active && visible) close()
+        // Hidden, never closed: the panel is made once and reused.
+        onActiveChanged: panelModel.panelActivationChanged(active)
 
         MenuBarPanelContent {
             id: panelContent

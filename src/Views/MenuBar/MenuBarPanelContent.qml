@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic as Basic
 import QtQuick.Layouts
 import Vantorel
 
@@ -27,8 +27,10 @@ Item {
             id: status
             objectName: "menuBar.status"
             Layout.fillWidth: true
-            Layout.leftMargin: 18
-            Layout.rightMargin: 18
+            // Narrower than a native panel's insets, so the status texts fit
+            // on one line in this desktop's wider fonts.
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
             Layout.topMargin: 4
             Layout.bottomMargin: 2
             implicitHeight: Math.max(24, line.implicitHeight)
@@ -37,7 +39,8 @@ Item {
                 id: line
                 objectName: "menuBar.line." + content.panel.state
                 width: parent.width
-                implicitHeight: content.panel.state === "cleaning" ? cleaning.implicitHeight : 24
+                implicitHeight: content.panel.state === "cleaning" ? cleaning.implicitHeight
+                                : content.panel.state === "cleaned" ? Math.max(24, cleanedTitle.implicitHeight) : 24
                 opacity: content.panel.statusOpacity * fade
 
                 // The slide and fade of a new line.
@@ -73,10 +76,22 @@ Item {
                     anchors.fill: parent
                     visible: content.panel.state === "checking"
                     spacing: 8
-                    BusyIndicator {
-                        running: parent.visible
+                    // The control's own padding would leave a dot at this
+                    // size: a larger indicator, scaled down, in the
+                    // secondary text colour of either appearance.
+                    Item {
                         Layout.preferredWidth: 16
                         Layout.preferredHeight: 16
+                        Basic.BusyIndicator {
+                            objectName: "menuBar.spinner"
+                            anchors.centerIn: parent
+                            width: 28
+                            height: 28
+                            padding: 2
+                            scale: 16 / 24
+                            running: parent.visible
+                            palette.dark: AppColors.textPrimary
+                        }
                     }
                     Text {
                         objectName: "menuBar.phrase"
@@ -100,12 +115,15 @@ Item {
                         color: AppColors.statusSafeText
                     }
                     Text {
+                        id: cleanedTitle
                         objectName: "menuBar.title"
                         visible: content.panel.state !== "ready"
                         text: content.panel.title
                         font: AppStyle.headline
                         color: AppColors.textPrimary
-                        elide: Text.ElideRight
+                        // An unusually long figure breaks the line rather
+                        // than losing its end.
+                        wrapMode: Text.Wrap
                         Layout.fillWidth: content.panel.state === "cleaned"
                     }
                     RowLayout {

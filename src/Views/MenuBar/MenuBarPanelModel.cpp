@@ -48,6 +48,8 @@ MenuBarPanelModel::MenuBarPanelModel(Parts parts, QObject* parent)
 
 MenuBarPanelModel::~MenuBarPanelModel() {
     stopTimers();
+    for (auto* timer : {&deactivationTimer_, &reopenGuardTimer_})
+        if (*timer) (*timer)->cancel();
 }
 
 QObject* MenuBarPanelModel::modelObject() const {
@@ -75,6 +77,12 @@ void MenuBarPanelModel::setModel(MenuBarModel* model) {
 void MenuBarPanelModel::setPanelShown(bool shown) {
     if (panelShown_ == shown) return;
     panelShown_ = shown;
+    // Each showing must be activated before a loss of activation counts.
+    activeThisShowing_ = shown && panelActive_;
+    if (!shown && deactivationTimer_) {
+        deactivationTimer_->cancel();
+        deactivationTimer_.reset();
+    }
     now_ = parts_.clock->now();
     if (model_) {
         model_->setPanelVisible(shown);
@@ -248,6 +256,47 @@ void MenuBarPanelModel::stopTimers() {
         if (*timer) (*timer)->cancel();
         timer->reset();
     }
+}
+
+// ---- Showing and hiding ------------------------------------------------------
+
+bool MenuBarPanelModel::iconClicked(bool panelVisible) {
+    if (panelVisible || panelShown_) {
+        emit hideRequested();
+        return false;
+    }
+    if (reopenGuardTimer_) {
+        // The click that took the activation away closed the panel already;
+        // the next click opens it again.
+        reopenGuardTimer_->cancel();
+        reopenGuardTimer_.reset();
+        return false;
+    }
+    return true;
+}
+
+void MenuBarPanelModel::panelActivationChanged(bool active) {
+    panelActive_ = active;
+    if (active) {
+        activeThisShowing_ = panelShown_;
+        if (deactivationTimer_) {
+            deactivationTimer_->cancel();
+            deactivationTimer_.reset();
+        }
+        return;
+    }
+    if (!panelShown_ || !activeThisShowing_ || deactivationTimer_) return;
+    deactivationTimer_ = parts_.timers->after(deactivationSettle, [this] {
+        deactivationTimer_.reset();
+        settleDeactivation();
+    });
+}
+
+void MenuBarPanelModel::settleDeactivation() {
+    if (panelActive_ || !panelShown_) return;
+    if (reopenGuardTimer_) reopenGuardTimer_->cancel();
+    reopenGuardTimer_ = parts_.timers->after(reopenGuard, [this] { reopenGuardTimer_.reset(); });
+    emit hideRequested();
 }
 
 // ---- Placement ---------------------------------------------------------------

@@ -71,6 +71,13 @@ public:
 
     static constexpr std::chrono::milliseconds agoTick{1000};
     static constexpr std::chrono::milliseconds phraseTick{1600};
+    // How long a loss of activation must last before the panel closes: the
+    // window manager may take activation away and give it back while the
+    // panel settles after opening.
+    static constexpr std::chrono::milliseconds deactivationSettle{80};
+    // How long after closing on a loss of activation a click on the icon
+    // is taken for the click that took the activation away.
+    static constexpr std::chrono::milliseconds reopenGuard{400};
 
     explicit MenuBarPanelModel(QObject* parent = nullptr);
     MenuBarPanelModel(Parts parts, QObject* parent = nullptr);
@@ -112,6 +119,15 @@ public:
     // The same for the pointer and screen of this moment.
     Q_INVOKABLE QPointF placementNow(const QRectF& icon, const QSizeF& panel) const;
 
+    // A click on the tray icon, with whether the panel window is visible
+    // this moment (its showing may not have reached `panelShown` yet): a
+    // shown panel is asked to hide; a hidden one should open (true) unless
+    // it has just closed because this very click took its activation away.
+    Q_INVOKABLE bool iconClicked(bool panelVisible);
+    // The panel window gained or lost activation. A loss that lasts, after
+    // the panel has been active in this showing, closes it.
+    Q_INVOKABLE void panelActivationChanged(bool active);
+
     Q_INVOKABLE void clean();
     Q_INVOKABLE void scan();
     // "Open Brisklet": the window comes forward and the panel hides.
@@ -135,6 +151,7 @@ private:
     void armAgo();
     void armPhrase();
     void stopTimers();
+    void settleDeactivation();
 
     Parts parts_;
     QPointer<MenuBarModel> model_;
@@ -145,6 +162,10 @@ private:
     Date now_{};
     AppTimerHandle agoTimer_;
     AppTimerHandle phraseTimer_;
+    bool panelActive_ = false;
+    bool activeThisShowing_ = false;
+    AppTimerHandle deactivationTimer_;
+    AppTimerHandle reopenGuardTimer_;
 };
 
 }  // namespace menubar

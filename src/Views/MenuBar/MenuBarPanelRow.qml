@@ -33,12 +33,15 @@ Item {
         id: label
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
+        // Inset a little less than a native menu's, so every title fits on
+        // one line in this desktop's wider fonts; a longer translation
+        // breaks the line rather than losing its end.
+        anchors.leftMargin: 10
+        anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
         text: row.title
         font: AppStyle.body
-        elide: Text.ElideRight
+        wrapMode: Text.Wrap
         color: !row.rowEnabled ? AppColors.textSecondary : row.hovering ? AppColors.onActionPrimary : AppColors.textPrimary
         opacity: row.rowEnabled ? 1 : 0.35
     }

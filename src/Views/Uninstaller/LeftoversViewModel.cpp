@@ -70,14 +70,11 @@ void LeftoversViewModel::toggleRow(int row) {
     const auto found = currentByID_.find(shown.id);
     if (found == currentByID_.end()) return;
     // The row is a listed leftover, so the selection changes where it
-    // stands: no copy of it and no search of the list for every click.
+    // stands: no copy of it, no search of the list and no recount of the
+    // header's figures for every click.
     const auto current = found->second;
-    const bool isSelected = !shown.isSelected;
     toggling_ = current;
-    store_->setOrphanSelectedIDsInPlace([&](std::set<std::string>& ids) {
-        if (isSelected) return ids.insert(currentIDs_[current]).second;
-        return ids.erase(currentIDs_[current]) > 0;
-    });
+    store_->setOrphanSelected(currentIDs_[current], !shown.isSelected);
     toggling_.reset();
 }
 
@@ -105,8 +102,7 @@ void LeftoversViewModel::setTick(std::size_t current, bool isSelected) {
     if (currentTicks_[current] == isSelected) return;
     currentTicks_[current] = isSelected;
     tickedCount_ = isSelected ? tickedCount_ + 1 : tickedCount_ - 1;
-    currentRows_[current].isSelected = isSelected;
-    rows_.setSelected(rowOfCurrent_[current], isSelected);
+    rows_.setPoolSelected(current, isSelected);
 }
 
 void LeftoversViewModel::refreshTicks() {
@@ -151,8 +147,8 @@ void LeftoversViewModel::relist() {
     currentIDs_.reserve(current.size());
     for (const auto& item : current) currentIDs_.push_back(item.id());
     currentByID_.reserve(current.size());
-    currentRows_.clear();
-    currentRows_.reserve(current.size());
+    std::vector<LeftoverListModel::Row> rows;
+    rows.reserve(current.size() + saved.size());
     currentTicks_.assign(current.size(), false);
     tickedCount_ = 0;
     for (std::size_t k = 0; k < current.size(); ++k) {
@@ -161,11 +157,11 @@ void LeftoversViewModel::relist() {
         row.isSelected = selected.contains(currentIDs_[k]);
         currentTicks_[k] = row.isSelected;
         tickedCount_ += row.isSelected ? 1 : 0;
-        currentRows_.push_back(std::move(row));
+        rows.push_back(std::move(row));
     }
-    savedRows_.clear();
-    savedRows_.reserve(saved.size());
-    for (const auto& item : saved) savedRows_.push_back(rowOf(item, true, "saved:" + item.id()));
+    for (const auto& item : saved) rows.push_back(rowOf(item, true, "saved:" + item.id()));
+    savedCount_ = saved.size();
+    newRows_ = std::move(rows);
     rebuild();
 }
 
@@ -176,14 +172,16 @@ void LeftoversViewModel::rebuild() {
     const bool wasEmpty = plan_.isEmpty();
     // The rows were made from these lists; a store that has since changed
     // them without saying so gets its rows made again.
-    if (currentRows_.size() != current.size() || savedRows_.size() != saved.size()) return relist();
+    if (currentIDs_.size() != current.size() || savedCount_ != saved.size()) return relist();
     plan_ = makeLeftoversPlan({current, saved, selected, sortOption(), &currentTicks_});
 
-    std::vector<LeftoverListModel::Row> rows;
+    // The order is indices into the rows already made: no row is copied.
+    std::vector<LeftoverListModel::Row> headers;
+    headers.reserve(plan_.sections.size());
+    std::vector<LeftoverListModel::Slot> order;
     std::size_t count = plan_.sections.size();
     for (const auto& section : plan_.sections) count += section.entries.size();
-    rows.reserve(count);
-    rowOfCurrent_.assign(current.size(), -1);
+    order.reserve(count);
     for (std::size_t s = 0; s < plan_.sections.size(); ++s) {
         const auto& section = plan_.sections[s];
         LeftoverListModel::Row header;
@@ -191,18 +189,13 @@ void LeftoversViewModel::rebuild() {
         header.kind = QStringLiteral("header");
         header.title = leftoverText(leftoverSectionTitle(section.reason));
         header.isFirstSection = s == 0;
-        rows.push_back(std::move(header));
-        for (const auto& entry : section.entries) {
-            const auto index = static_cast<std::size_t>(entry.index);
-            if (entry.isFromLastScan) {
-                rows.push_back(savedRows_[index]);
-                continue;
-            }
-            rowOfCurrent_[index] = static_cast<int>(rows.size());
-            rows.push_back(currentRows_[index]);
-        }
+        order.push_back({static_cast<int>(headers.size()), true});
+        headers.push_back(std::move(header));
+        for (const auto& entry : section.entries)
+            order.push_back(
+                {entry.isFromLastScan ? static_cast<int>(current.size()) + entry.index : entry.index, false});
     }
-    rows_.apply(std::move(rows));
+    rows_.show(std::exchange(newRows_, std::nullopt), std::move(headers), std::move(order));
     emit planChanged();
     if (wasEmpty != plan_.isEmpty()) emit contentStateChanged();
 }

@@ -82,9 +82,10 @@ private:
     // of order or a tick formats nothing again.
     std::vector<std::string> currentIDs_;
     std::unordered_map<std::string_view, std::size_t> currentByID_;
-    std::vector<LeftoverListModel::Row> currentRows_;
-    std::vector<LeftoverListModel::Row> savedRows_;
-    std::vector<int> rowOfCurrent_;
+    // The rows of a new list, for the list model to take at the next
+    // drawing; current leftovers first, then the saved ones.
+    std::optional<std::vector<LeftoverListModel::Row>> newRows_;
+    std::size_t savedCount_ = 0;
     std::vector<bool> currentTicks_;
     std::size_t tickedCount_ = 0;
     // The leftover this model is ticking itself: its selection change is

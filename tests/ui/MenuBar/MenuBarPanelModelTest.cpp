@@ -236,6 +236,85 @@ TEST_F(MenuBarPanelModelTest, TheRowsActOnTheModelAndTheShell) {
     EXPECT_EQ(hides.count(), 2);
 }
 
+// What the panel window does with the model's decisions: it shows when a
+// click says so and hides when the model asks.
+TEST_F(MenuBarPanelModelTest, ClosingOnLostActivationHoldsWhateverOrderTheClickAndTheActivationArriveIn) {
+    using Settle = std::chrono::milliseconds;
+    enum Step { Click, Activate, Deactivate, Wait };
+    const struct {
+        const char* name;
+        std::vector<std::pair<Step, Settle>> steps;
+        bool shownAfter;
+        int hides;
+    } cases[] = {
+        {"a click elsewhere closes the panel once the loss lasts",
+         {{Activate, {}}, {Deactivate, {}}, {Wait, MenuBarPanelModel::deactivationSettle}},
+         false,
+         1},
+        {"a loss that is soon undone leaves it open",
+         {{Activate, {}}, {Deactivate, {}}, {Activate, {}}, {Wait, 10s}},
+         true,
+         0},
+        {"a loss before the panel was ever active leaves it open", {{Deactivate, {}}, {Wait, 10s}}, true, 0},
+        {"the icon's click arriving before the loss closes it once",
+         {{Activate, {}}, {Click, {}}, {Deactivate, {}}, {Wait, 10s}},
+         false,
+         1},
+        {"the icon's click arriving while the loss settles closes it once",
+         {{Activate, {}}, {Deactivate, {}}, {Click, {}}, {Wait, 10s}},
+         false,
+         1},
+        {"the icon's click arriving after the loss closed it does not reopen it",
+         {{Activate, {}}, {Deactivate, {}}, {Wait, MenuBarPanelModel::deactivationSettle}, {Click, {}}},
+         false,
+         1},
+        {"a later click after a lost activation opens it again",
+         {{Activate, {}},
+          {Deactivate, {}},
+          {Wait, MenuBarPanelModel::deactivationSettle},
+          {Wait, MenuBarPanelModel::reopenGuard},
+          {Click, {}}},
+         true,
+         1},
+        {"the click after the swallowed one opens it again",
+         {{Activate, {}}, {Deactivate, {}}, {Wait, MenuBarPanelModel::deactivationSettle}, {Click, {}}, {Click, {}}},
+         true,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        attachWithResult(0);
+        int hides = 0;
+        QObject::connect(panel.get(), &MenuBarPanelModel::hideRequested, panel.get(), [&] {
+            ++hides;
+            panel->setPanelShown(false);
+            panel->panelActivationChanged(false);
+        });
+        ASSERT_TRUE(panel->iconClicked(false)) << "a first click opens";
+        panel->setPanelShown(true);
+        for (const auto& [step, wait] : c.steps) {
+            switch (step) {
+            case Click:
+                if (panel->iconClicked(panel->panelShown())) panel->setPanelShown(true);
+                break;
+            case Activate:
+                panel->panelActivationChanged(true);
+                break;
+            case Deactivate:
+                panel->panelActivationChanged(false);
+                break;
+            case Wait:
+                panelTimers->advance(wait);
+                break;
+            }
+        }
+        EXPECT_EQ(panel->panelShown(), c.shownAfter);
+        EXPECT_EQ(hides, c.hides);
+        EXPECT_EQ(model->isPanelVisible(), c.shownAfter);
+    }
+}
+
 TEST(MenuBarPanelIcon, WithoutTheTrayImageThePaintbrushSymbolIsDrawn) {
     const auto source = MenuBarPanelModel::symbolIconSource();
     ASSERT_TRUE(source.toString().startsWith("data:image/png;base64,"));
@@ -294,6 +373,28 @@ Window {
     }
     QQuickWindow* window() { return qobject_cast<QQuickWindow*>(window_.get()); }
     QQuickItem* item(const QString& name) { return fixtures::QmlHarness::shownItem(window()->contentItem(), name); }
+    // Every text on screen that is cut short or runs past the panel's edge,
+    // or, unless `wraps`, takes more than one line.
+    QStringList cutTexts(bool wraps) const {
+        QStringList cut;
+        std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+            if (!item->isVisible() || item->opacity() == 0) return;
+            if (item->inherits("QQuickText")) {
+                const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                const auto text = item->property("text").toString();
+                if (item->property("truncated").toBool() || box.right() > 240.5 ||
+                    (!wraps && (item->property("lineCount").toInt() > 1 ||
+                                item->property("implicitWidth").toDouble() > item->width() + 0.5)))
+                    cut << QStringLiteral("%1 (%2 of %3)")
+                               .arg(text)
+                               .arg(item->property("implicitWidth").toDouble())
+                               .arg(item->width());
+            }
+            for (auto* child : item->childItems()) visit(child);
+        };
+        visit(qobject_cast<QQuickWindow*>(window_.get())->contentItem());
+        return cut;
+    }
     void TearDown() override {
         window_.reset();
         MenuBarPanelModelTest::TearDown();
@@ -318,6 +419,24 @@ TEST_P(MenuBarPanelScreenshots, RenderEachStateHoverAndTheDisabledRows) {
         {"menubar-ready", [](MenuBarPanelScreenshots& t) { t.attachWithResult(5'400'000); }, nullptr},
         {"menubar-cleaning", [](MenuBarPanelScreenshots& t) { t.cleanHalfway(); }, nullptr},
         {"menubar-cleaned", [](MenuBarPanelScreenshots& t) { t.cleanDone(); }, nullptr},
+        {"menubar-cleaned-everyday",
+         [](MenuBarPanelScreenshots& t) {
+             t.cleanHalfway();
+             t.store->cleanSummary = summaryOf(2, 5'400'000);
+             t.store->offer({});
+             t.store->cleanGate.open();
+         },
+         nullptr},
+        // The longest figures a panel shows.
+        {"menubar-ready-large", [](MenuBarPanelScreenshots& t) { t.attachWithResult(888'800'000'000); }, nullptr},
+        {"menubar-cleaned-large",
+         [](MenuBarPanelScreenshots& t) {
+             t.cleanHalfway();
+             t.store->cleanSummary = summaryOf(2, 888'800'000);
+             t.store->offer({});
+             t.store->cleanGate.open();
+         },
+         nullptr},
         {"menubar-hover", [](MenuBarPanelScreenshots& t) { t.attachWithResult(5'400'000); }, "menuBar.scan"},
     };
     for (const auto& sample : samples) {
@@ -347,6 +466,10 @@ TEST_P(MenuBarPanelScreenshots, RenderEachStateHoverAndTheDisabledRows) {
             EXPECT_TRUE(row->property("hovering").toBool());
         }
         fixtures::QmlHarness::process(300);
+        // The figures of an everyday clean fit on one line; far larger ones
+        // may break it, never lose its end.
+        const bool large = QString::fromLatin1(sample.name).endsWith(QLatin1String("-large"));
+        EXPECT_EQ(cutTexts(large).join(" | ").toStdString(), "") << "every text fits the panel";
         fixtures::QmlHarness::saveScreenshot(*window(), folder.absolutePath(),
                                              QString::fromLatin1(sample.name) + "-" + mode);
         panel->setPanelShown(false);

@@ -6,9 +6,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <qcoro/qcorotimer.h>
+
+#include "Platform/SystemInfo.h"
+#include "Platform/UserDefaults.h"
+#include "Services/SystemModels/State/ModelStoreFakes.h"
 #include "Views/Settings/SettingsGuidePlacement.h"
 #include "Views/Settings/SettingsGuideWindowPanel.h"
 #include "support/QmlHarness.h"
+#include "support/TempHome.h"
 #include "ui/KitFixtures.h"
 
 namespace vantorel::settings {
@@ -181,6 +187,44 @@ TEST_F(SettingsGuidePanelTest, FollowsTheSettingsWindowWithinASecondAndLeavesASt
 }
 
 // ---- Screenshots ---------------------------------------------------------------------------
+
+// The model store's removal on a trial of the macOS version it was made for,
+// with the real panel: the install guide shows while the store waits, and
+// the panel's own Cancel ends the wait. The store waits on real timers, so
+// the window is drawn and clicked while it does.
+TEST_F(SettingsGuidePanelTest, TheStoresRemovalShowsTheInstallGuideAndItsCancelEndsTheWait) {
+    const auto trial = SystemInfo::read(std::string("27"));
+    ASSERT_TRUE(AppleIntelligenceStoreRules::isSupported(trial));
+    fixtures::TempHome home;
+    modelfakes::FakeSystem system;
+    system.profileFolder = home.base() / "runtime" / "local.vantorel.app.profiles";
+    system.readings = {modelfakes::readingWith({0})};
+    auto services = system.services();
+    services.guidePanel = std::shared_ptr<SettingsGuidePanel>(&panel, [](SettingsGuidePanel*) {});
+    services.sleep = [](double) { return QCoro::sleepFor(std::chrono::milliseconds(20)); };
+    AppleIntelligenceModelStore store(std::make_shared<InMemoryUserDefaults>(), std::move(services),
+                                      AppleIntelligenceStoreRules::isSupported(trial));
+
+    auto removal = store.remove({modelfakes::catalog()[0]});
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int round = 0; round < 600 && !done(); ++round) fixtures::QmlHarness::process(50);
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return panel.window() && panel.window()->isVisible() && shown("guide.cancel"); }));
+    EXPECT_EQ(shown("guide.title")->property("text").toString(), "Install the Brisklet profile");
+    EXPECT_TRUE(store.isWaitingInSettings());
+    ASSERT_EQ(system.profilesWritten.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(system.profilesWritten[0])) << "the profile waits to be installed";
+
+    fixtures::QmlHarness::click(*panel.window(), *shown("guide.cancel"));
+    ASSERT_TRUE(waitFor([&] { return store.phase() == AppleIntelligenceModelStore::Phase::idle; }));
+    QCoro::waitFor(std::move(removal));
+    EXPECT_FALSE(panel.window()->isVisible());
+    EXPECT_FALSE(store.isWaitingInSettings());
+    EXPECT_EQ(store.lastOutcome(), std::nullopt) << "a cancelled wait reports nothing";
+    EXPECT_FALSE(std::filesystem::exists(system.profilesWritten[0])) << "the unused profile is taken away";
+    EXPECT_EQ(system.operations(), std::vector<std::string>{"asset-type"}) << "no set was released";
+}
 
 class SettingsGuideScreenshots : public SettingsGuidePanelTest, public ::testing::WithParamInterface<const char*> {};
 

@@ -3,6 +3,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "Platform/UserDefaults.h"
@@ -249,6 +250,68 @@ TEST_F(LeftoversViewModelTest, TheSubtitleCountsCurrentLeftoversAndThenTheTicked
     EXPECT_EQ(PageHeaders::uninstallerPageSubtitle(*store), "5 items · 1.2 GB");
     store->setOrphanSelectedIDs({a.id(), b.id()});
     EXPECT_EQ(PageHeaders::uninstallerPageSubtitle(*store), "5 items · 2 selected · 300 MB");
+}
+
+// The header's figures are kept as the selection changes, not worked out
+// from the list on each read: after every kind of change they must equal
+// the figures of the ticked rows, read while the change is announced too.
+TEST_F(LeftoversViewModelTest, TheSelectedCountAndSizeFollowEveryChangeOfTheSelectionAndTheList) {
+    const auto a = orphan("com.gone.a", 300);
+    const auto b = orphan("com.gone.b", 200);
+    const auto c = orphan("com.gone.c", 100, MatchReason::appName);
+    const auto huge = orphan("com.gone.huge", std::numeric_limits<int64_t>::max() - 10);
+    store->setOrphanLeftovers({a, b, c});
+    std::vector<std::pair<int, qint64>> announced;
+    QObject::connect(store.get(), &KestroStore::orphanSelectedIDsChanged, store.get(),
+                     [&] { announced.emplace_back(store->selectedOrphanCount(), store->selectedOrphanBytes()); });
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        int count;
+        qint64 bytes;
+    } cases[] = {
+        {"a click ticks", [&] { model.toggleRow(rowOf(a)); }, 1, 300},
+        {"another click ticks", [&] { model.toggleRow(rowOf(c)); }, 2, 400},
+        {"the store's toggle unticks", [&] { store->toggleOrphanSelected(a.id()); }, 1, 100},
+        {"an unlisted leftover cannot be ticked", [&] { store->toggleOrphanSelected("/nowhere"); }, 1, 100},
+        {"select all", [&] { model.toggleSelectAll(); }, 3, 600},
+        {"a click unticks after select all", [&] { model.toggleRow(rowOf(b)); }, 2, 400},
+        {"the selection replaced, with an unlisted identity",
+         [&] {
+             store->setOrphanSelectedIDs({b.id(), "/nowhere"});
+         },
+         1, 200},
+        {"a fresh list without the ticked one",
+         [&] {
+             store->setOrphanLeftovers({a, c});
+         },
+         0, 0},
+        {"a fresh list with it again",
+         [&] {
+             store->setOrphanLeftovers({a, b, c});
+         },
+         1, 200},
+        {"a sum past the largest figure stays at it",
+         [&] {
+             store->setOrphanLeftovers({a, b, c, huge});
+             model.toggleRow(rowOf(huge));
+         },
+         2, std::numeric_limits<qint64>::max()},
+        {"and unticking gives back the exact figure", [&] { model.toggleRow(rowOf(huge)); }, 1, 200},
+    };
+    for (const auto& test : cases) {
+        announced.clear();
+        test.change();
+        EXPECT_EQ(store->selectedOrphanCount(), test.count) << test.name;
+        EXPECT_EQ(store->selectedOrphanBytes(), test.bytes) << test.name;
+        if (!announced.empty()) {
+            EXPECT_EQ(announced.back().first, test.count) << test.name << ": while announced";
+            EXPECT_EQ(announced.back().second, test.bytes) << test.name << ": while announced";
+        }
+        int ticked = 0;
+        for (const auto& row : model.rows()->rows()) ticked += row.isSelected ? 1 : 0;
+        EXPECT_EQ(ticked, test.count) << test.name;
+    }
 }
 
 }  // namespace

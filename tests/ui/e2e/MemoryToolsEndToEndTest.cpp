@@ -28,6 +28,14 @@
 namespace vantorel::e2e {
 namespace {
 
+// A value of the kernel's memory table, in kB as written.
+std::optional<std::uint64_t> memoryTableValue(const std::string& name) {
+    std::ifstream table("/proc/meminfo");
+    for (std::string line; std::getline(table, line);)
+        if (line.rfind(name + ":", 0) == 0) return std::stoull(line.substr(name.size() + 1));
+    return std::nullopt;
+}
+
 class MemoryToolsEndToEnd : public EndToEnd {
 protected:
     void TearDown() override {
@@ -52,16 +60,83 @@ protected:
                fixtureApp_.state() == QProcess::Running;
     }
 
+    // The memory sheet's road from a shown window, over the fixture
+    // application started on the application's bus: the figures, the quit
+    // of that application, the cache clearer and Return. Screenshots are
+    // numbered from `firstShot`.
+    void exerciseMemorySheet(AppDriver& app, int firstShot) {
+        const auto fixturePid = fixtureApp_.processId();
+        const auto fixtureName =
+            QString::fromStdString(readText(fs::path("/proc") / std::to_string(fixturePid) / "comm")).trimmed();
+        const auto shot = [&](int number, const char* name) {
+            return QStringLiteral("%1-%2.png")
+                .arg(firstShot + number, 2, 10, QLatin1Char('0'))
+                .arg(QLatin1String(name));
+        };
+        const auto isSelected = [&](const QString& name) {
+            const auto item = app.find(name);
+            return item && item->value("isSelected").toBool();
+        };
+        ASSERT_TRUE(app.click(QStringLiteral("nav.devTools")));
+        ASSERT_TRUE(AppDriver::waitFor([&] { return isSelected(QStringLiteral("nav.devTools")); }));
+
+        // 1. The sheet opens over the tab, with the machine's figures.
+        ASSERT_TRUE(app.click(QStringLiteral("nav.ramTools")));
+        ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("memoryToolsSheet")); }));
+        EXPECT_EQ(app.text(QStringLiteral("memoryTools.title")), "RAM Booster");
+        EXPECT_TRUE(isSelected(QStringLiteral("nav.ramTools")));
+        EXPECT_TRUE(isSelected(QStringLiteral("nav.devTools")));
+        const auto total = memoryTableValue("MemTotal");
+        ASSERT_TRUE(total);
+        EXPECT_EQ(app.text(QStringLiteral("memoryTools.figure.0.label")), "Physical memory");
+        EXPECT_EQ(app.text(QStringLiteral("memoryTools.figure.0.value")).toStdString(),
+                  formatBytes(static_cast<std::int64_t>(*total * 1024)));
+        EXPECT_EQ(app.text(QStringLiteral("memoryTools.figure.1.label")), "Free pages");
+        EXPECT_TRUE(aSize.match(app.text(QStringLiteral("memoryTools.figure.1.value"))).hasMatch())
+            << app.text(QStringLiteral("memoryTools.figure.1.value")).toStdString();
+        EXPECT_EQ(app.isShown(QStringLiteral("memoryTools.figure.2.label")), memoryTableValue("Zswap").has_value());
+        if (memoryTableValue("Zswap")) {
+            EXPECT_EQ(app.text(QStringLiteral("memoryTools.figure.2.label")), "Compressed");
+        }
+
+        // 2. The fixture application is listed under its command name, and quits when asked.
+        const auto row = QStringLiteral("memoryTools.app.%1").arg(fixturePid);
+        ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(row + ".quit"); }, std::chrono::seconds(20)))
+            << app.shownNames(QStringLiteral("memoryTools.app.")).join(' ').toStdString();
+        EXPECT_EQ(app.text(row + ".name"), fixtureName);
+        ASSERT_TRUE(app.screenshot(shot(0, "memory-sheet")));
+        ASSERT_TRUE(app.click(row + ".quit"));
+        ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("alert.memoryQuit")); }));
+        EXPECT_EQ(app.text(QStringLiteral("alert.memoryQuit.title")), "Quit this app?");
+        EXPECT_EQ(app.text(QStringLiteral("alert.memoryQuit.message")), fixtureName);
+        ASSERT_TRUE(app.screenshot(shot(1, "quit-confirmation")));
+        ASSERT_TRUE(app.click(QStringLiteral("alert.memoryQuit.confirm")));
+        ASSERT_TRUE(AppDriver::waitFor([&] {
+            return app.text(QStringLiteral("memoryTools.message")) ==
+                   QStringLiteral("Quit requested for %1.").arg(fixtureName);
+        })) << app.text(QStringLiteral("memoryTools.message")).toStdString();
+        ASSERT_TRUE(fixtureApp_.waitForFinished(10'000));
+        EXPECT_EQ(fixtureApp_.exitCode(), 0);
+        EXPECT_TRUE(AppDriver::waitFor([&] { return !app.isShown(row + ".quit"); }))
+            << "the row goes when the app has ended, with no refresh";
+
+        // 3. The cache clearer says so.
+        ASSERT_TRUE(app.click(QStringLiteral("memoryTools.clearCache")));
+        ASSERT_TRUE(AppDriver::waitFor([&] {
+            return app.text(QStringLiteral("memoryTools.message")) ==
+                   QString::fromUtf8("Brisklet\u2019s RAM cache cleared.");
+        })) << app.text(QStringLiteral("memoryTools.message")).toStdString();
+        ASSERT_TRUE(app.screenshot(shot(2, "cache-cleared")));
+
+        // 4. Return closes the sheet; the tab row stays selected and RAM Booster no longer is.
+        ASSERT_TRUE(app.key(QStringLiteral("Return")));
+        ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("memoryToolsSheet")); }));
+        EXPECT_TRUE(AppDriver::waitFor([&] { return !isSelected(QStringLiteral("nav.ramTools")); }));
+        EXPECT_TRUE(isSelected(QStringLiteral("nav.devTools")));
+    }
+
     QProcess fixtureApp_;
 };
-
-// A value of the kernel's memory table, in kB as written.
-std::optional<std::uint64_t> memoryTableValue(const std::string& name) {
-    std::ifstream table("/proc/meminfo");
-    for (std::string line; std::getline(table, line);)
-        if (line.rfind(name + ":", 0) == 0) return std::stoull(line.substr(name.size() + 1));
-    return std::nullopt;
-}
 
 TEST_F(MemoryToolsEndToEnd, TheSheetShowsTheMachinesMemoryQuitsAnAppAndClearsOnlyItsOwnCaches) {
     fixtures::PrivateSessionBus bus;
@@ -70,9 +145,6 @@ TEST_F(MemoryToolsEndToEnd, TheSheetShowsTheMachinesMemoryQuitsAnAppAndClearsOnl
     const auto home = runFolder / "home";
     fs::create_directories(home);
     ASSERT_TRUE(startFixtureApp(bus));
-    const auto fixturePid = fixtureApp_.processId();
-    const auto fixtureName =
-        QString::fromStdString(readText(fs::path("/proc") / std::to_string(fixturePid) / "comm")).trimmed();
 
     AppDriver::makeReturningUser(home);
     AppDriver app(runFolder);
@@ -80,66 +152,8 @@ TEST_F(MemoryToolsEndToEnd, TheSheetShowsTheMachinesMemoryQuitsAnAppAndClearsOnl
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
     ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
     ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
-    const auto isSelected = [&](const QString& name) {
-        const auto item = app.find(name);
-        return item && item->value("isSelected").toBool();
-    };
-    ASSERT_TRUE(app.click(QStringLiteral("nav.devTools")));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return isSelected(QStringLiteral("nav.devTools")); }));
-
-    // 1. The sheet opens over the tab, with the machine's figures.
-    ASSERT_TRUE(app.click(QStringLiteral("nav.ramTools")));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("memoryToolsSheet")); }));
-    EXPECT_EQ(app.text(QStringLiteral("memoryTools.title")), "RAM Booster");
-    EXPECT_TRUE(isSelected(QStringLiteral("nav.ramTools")));
-    EXPECT_TRUE(isSelected(QStringLiteral("nav.devTools")));
-    const auto total = memoryTableValue("MemTotal");
-    ASSERT_TRUE(total);
-    EXPECT_EQ(app.text(QStringLiteral("memoryTools.figure.0.label")), "Physical memory");
-    EXPECT_EQ(app.text(QStringLiteral("memoryTools.figure.0.value")).toStdString(),
-              formatBytes(static_cast<std::int64_t>(*total * 1024)));
-    EXPECT_EQ(app.text(QStringLiteral("memoryTools.figure.1.label")), "Free pages");
-    EXPECT_TRUE(aSize.match(app.text(QStringLiteral("memoryTools.figure.1.value"))).hasMatch())
-        << app.text(QStringLiteral("memoryTools.figure.1.value")).toStdString();
-    EXPECT_EQ(app.isShown(QStringLiteral("memoryTools.figure.2.label")), memoryTableValue("Zswap").has_value());
-    if (memoryTableValue("Zswap")) {
-        EXPECT_EQ(app.text(QStringLiteral("memoryTools.figure.2.label")), "Compressed");
-    }
-
-    // 2. The fixture application is listed under its command name, and quits when asked.
-    const auto row = QStringLiteral("memoryTools.app.%1").arg(fixturePid);
-    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(row + ".quit"); }, std::chrono::seconds(20)))
-        << app.shownNames(QStringLiteral("memoryTools.app.")).join(' ').toStdString();
-    EXPECT_EQ(app.text(row + ".name"), fixtureName);
-    ASSERT_TRUE(app.screenshot(QStringLiteral("00-memory-sheet.png")));
-    ASSERT_TRUE(app.click(row + ".quit"));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("alert.memoryQuit")); }));
-    EXPECT_EQ(app.text(QStringLiteral("alert.memoryQuit.title")), "Quit this app?");
-    EXPECT_EQ(app.text(QStringLiteral("alert.memoryQuit.message")), fixtureName);
-    ASSERT_TRUE(app.screenshot(QStringLiteral("01-quit-confirmation.png")));
-    ASSERT_TRUE(app.click(QStringLiteral("alert.memoryQuit.confirm")));
-    ASSERT_TRUE(AppDriver::waitFor([&] {
-        return app.text(QStringLiteral("memoryTools.message")) ==
-               QStringLiteral("Quit requested for %1.").arg(fixtureName);
-    })) << app.text(QStringLiteral("memoryTools.message")).toStdString();
-    ASSERT_TRUE(fixtureApp_.waitForFinished(10'000));
-    EXPECT_EQ(fixtureApp_.exitCode(), 0);
-    EXPECT_TRUE(AppDriver::waitFor([&] { return !app.isShown(row + ".quit"); }))
-        << "the row goes when the app has ended, with no refresh";
-
-    // 3. The cache clearer says so.
-    ASSERT_TRUE(app.click(QStringLiteral("memoryTools.clearCache")));
-    ASSERT_TRUE(AppDriver::waitFor([&] {
-        return app.text(QStringLiteral("memoryTools.message")) ==
-               QString::fromUtf8("Brisklet\u2019s RAM cache cleared.");
-    })) << app.text(QStringLiteral("memoryTools.message")).toStdString();
-    ASSERT_TRUE(app.screenshot(QStringLiteral("02-cache-cleared.png")));
-
-    // 4. Return closes the sheet; the tab row stays selected and RAM Booster no longer is.
-    ASSERT_TRUE(app.key(QStringLiteral("Return")));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("memoryToolsSheet")); }));
-    EXPECT_TRUE(AppDriver::waitFor([&] { return !isSelected(QStringLiteral("nav.ramTools")); }));
-    EXPECT_TRUE(isSelected(QStringLiteral("nav.devTools")));
+    exerciseMemorySheet(app, 0);
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(contentsOf(home / ".local/share/Trash").empty()) << "nothing of the user's was moved";
 }
 
@@ -281,6 +295,9 @@ TEST_F(MemoryToolsEndToEnd, TheTrayPanelScansCleansOpensTheWindowAndQuits) {
     tree.writePatternedFile((caches / "com.spotify.client/Data/index.dat").string(), 400'000, 2);
     tree.writePatternedFile((caches / "com.getdropbox.dropbox/sync/cache.bin").string(), 1'500'000, 4);
     const auto checkFirstBefore = contentsOf(checkFirst);
+
+    // The desktop application the memory sheet quits, on the same bus.
+    ASSERT_TRUE(startFixtureApp(bus));
 
     // A returning user with the menu-bar icon on, started at login: no window.
     AppDriver::makeReturningUser(home);
@@ -442,7 +459,11 @@ TEST_F(MemoryToolsEndToEnd, TheTrayPanelScansCleansOpensTheWindowAndQuits) {
     ASSERT_TRUE(hasSidebar(app));
     EXPECT_TRUE(AppDriver::waitFor([&] { return !panelShows(QStringLiteral("menuBar.open")); }));
 
-    // 5. Quit from the panel ends the application with success.
+    // 5. The memory sheet in the window the panel opened.
+    exerciseMemorySheet(app, 4);
+    if (HasFatalFailure()) return;
+
+    // 6. Quit from the panel ends the application with success.
     ASSERT_TRUE(activateIcon());
     ASSERT_TRUE(AppDriver::waitFor([&] { return panelShows(QStringLiteral("menuBar.quit")); }));
     const auto pid = app.processId();
