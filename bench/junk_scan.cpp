@@ -33,6 +33,7 @@
 #include "BenchMachine.h"
 #include "BenchTiming.h"
 #include "DuFigures.h"
+#include "FloorWalk.h"
 #include "support/FixtureTree.h"
 
 using namespace vantorel;
@@ -171,8 +172,14 @@ ScanFigures fullJunkScan() {
 }
 
 // One home measured: the scan, du over `folders` (the scan's own locations
-// when empty) and gdu over the home. Answers the scan's share of gdu's time.
-double measureHome(const char* name, const fs::path& home, std::vector<fs::path> folders) {
+// when empty), gdu over the home and the floor walk over the same folders
+// as du. Answers the scan's share of gdu's time and of the floor's.
+struct HomeRatios {
+    double gdu = -1;
+    double floor = -1;
+};
+
+HomeRatios measureHome(const char* name, const fs::path& home, std::vector<fs::path> folders) {
     // Written data reaches the disk and one scan warms the caches first, so
     // no measurement pays for writing back or reading in; the three then take
     // turns so that drift hits all of them alike.
@@ -183,12 +190,15 @@ double measureHome(const char* name, const fs::path& home, std::vector<fs::path>
     const std::vector<std::string> gduArguments{"-n", "-p", "-s", "--no-prefix", home.string()};
     std::optional<ProcessRunner::Output> du;
     std::optional<ProcessRunner::Output> gdu;
-    std::vector<double> scanTimes, duTimes, gduTimes;
+    std::vector<double> scanTimes, duTimes, gduTimes, floorTimes;
+    std::int64_t floorBytes = 0;
     for (int round = 0; round < rounds; ++round) {
         scanTimes.push_back(secondsFor([&] { scan = fullJunkScan(); }));
         duTimes.push_back(secondsFor([&] { du = ProcessRunner::run("/usr/bin/du", duArguments, 600); }));
         gduTimes.push_back(secondsFor([&] { gdu = ProcessRunner::run("/usr/bin/gdu", gduArguments, 600); }));
+        floorTimes.push_back(secondsFor([&] { floorBytes = bench::floorWalk(folders); }));
     }
+    const double floorSeconds = median(floorTimes);
     const double ours = median(scanTimes);
     const double serialDu = median(duTimes);
     const double gduSeconds = median(gduTimes);
@@ -203,11 +213,17 @@ double measureHome(const char* name, const fs::path& home, std::vector<fs::path>
                     gdu->stdoutText().substr(0, gdu->stdoutText().find('\n')).c_str());
     else
         std::printf("%s: gdu could not run\n", name);
+    std::printf("%s: floor walk over the same folders as du:     %.3f s  (%lld bytes)\n", name, floorSeconds,
+                static_cast<long long>(floorBytes));
     std::printf("%s: ratio junk scan / serial du: %.2f\n", name, ours / serialDu);
-    if (!gduRan) return -1;
+    std::printf("%s: ratio junk scan / floor:     %.2f (target <= 1.30: %s)\n", name, ours / floorSeconds,
+                ours / floorSeconds <= 1.3 ? "met" : "missed");
+    HomeRatios ratios{-1, ours / floorSeconds};
+    if (!gduRan) return ratios;
     std::printf("%s: ratio junk scan / gdu:       %.2f (target <= %.2f: %s)\n", name, ours / gduSeconds, target,
                 ours / gduSeconds <= target ? "met" : "missed");
-    return ours / gduSeconds;
+    ratios.gdu = ours / gduSeconds;
+    return ratios;
 }
 
 }  // namespace
@@ -215,8 +231,8 @@ double measureHome(const char* name, const fs::path& home, std::vector<fs::path>
 int main(int argc, char** argv) {
     const std::string which = argc > 2 ? argv[2] : "both";
     bench::printLoad("at the start");
-    double macRatio = -1;
-    double linuxRatio = -1;
+    HomeRatios macRatio;
+    HomeRatios linuxRatio;
     if (which != "linux") {
         const auto [work, home] = bench::makeMachine(argc, argv, "junk-scan-bench");
         std::printf("building a home with %d cache folders holding %d files in %s\n",
@@ -240,6 +256,7 @@ int main(int argc, char** argv) {
         fs::remove_all(work, error);
     }
     const double load = bench::printLoad("at the end");
-    std::printf("junk_scan ratio_gdu=%.2f ratio_gdu_linux=%.2f load=%.2f\n", macRatio, linuxRatio, load);
+    std::printf("junk_scan ratio_gdu=%.2f ratio_floor=%.2f ratio_gdu_linux=%.2f ratio_floor_linux=%.2f load=%.2f\n",
+                macRatio.gdu, macRatio.floor, linuxRatio.gdu, linuxRatio.floor, load);
     return 0;
 }

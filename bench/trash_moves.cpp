@@ -27,6 +27,7 @@
 #include "Services/Deletion/FileDeleter.h"
 #include "Utilities/ProcessRunner.h"
 #include "Utilities/StandardizedPath.h"
+#include "BenchTiming.h"
 #include "DuFigures.h"
 
 using namespace vantorel;
@@ -163,10 +164,13 @@ int main(int argc, char** argv) {
         std::printf("%-42s %12.3f %12.3f %8.2f\n", figure.workload.c_str(), figure.deleter, figure.gio,
                     figure.deleter / figure.gio);
     const double unknownRatio = figures.back().deleter / figures.back().gio;
-    std::printf("ratio size unknown / gio trash: %.2f (target <= 3.00: %s)\n", unknownRatio,
-                unknownRatio <= 3 ? "met" : "missed");
+    std::printf("ratio size unknown / gio trash: %.2f (target <= 2.00: %s)\n", unknownRatio,
+                unknownRatio <= 2 ? "met" : "missed");
 
     std::error_code error;
     fs::remove_all(work, error);
+    const double load = bench::printLoad("at the end");
+    std::printf("trash_moves ratio_gio=%.2f ratio_gio_small=%.2f ratio_gio_sized=%.2f load=%.2f\n", unknownRatio,
+                figures[0].deleter / figures[0].gio, figures[1].deleter / figures[1].gio, load);
     return complete && ourTrash == gioTrashCount && reported == duSize ? 0 : 1;
 }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_set>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "Utilities/Localization.h"
 #include "Views/Kit/NameCollationKeys.h"
@@ -13,14 +16,128 @@ namespace vantorel::AppCaches {
 namespace {
 
 // One listed finding: the sort keys taken once, so the sort moves and
-// compares small plain values; the entry (with its id) is made only for the
-// sorted result.
+// compares small plain values. Rows of equal rank keep the order they were
+// read in (live before saved) through `entry`, so a plain sort, which needs
+// no buffer of its own, gives the stable order.
 struct Keyed {
     int64_t size = 0;
     Date modified{};
-    const CacheItem* item = nullptr;
-    int index = 0;
+    // The name's place among every name ranked so far; equal names (to the
+    // collation) share it.
+    uint32_t name = 0;
+    // The row's entry among those made in the order the rows were read.
+    int entry = 0;
     bool saved = false;
+};
+
+// The places of names in the name order, kept across plans as the names'
+// collation keys are: a re-sort by name then compares two numbers, where
+// comparing the keys themselves reads three scattered blocks of memory each
+// time. Names not ranked yet rank every name again, once.
+class AppCachesNameRanks {
+public:
+    static AppCachesNameRanks& forThisThread() {
+        thread_local AppCachesNameRanks ranks;
+        return ranks;
+    }
+
+    // Gives each row the rank of its name, `names` in the rows' order.
+    void rank(const std::vector<std::string_view>& names, std::vector<Keyed>& rows) {
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            const auto it = ranks_.find(names[k]);
+            if (it == ranks_.end()) {
+                // Every rank may move, those given already too.
+                rerank(names);
+                for (std::size_t again = 0; again < names.size(); ++again)
+                    rows[again].name = ranks_.find(names[again])->second;
+                return;
+            }
+            rows[k].name = it->second;
+        }
+    }
+
+private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+
+    void rerank(const std::vector<std::string_view>& names) {
+        // Names come and go with scans; the same bound as the keys' keeps
+        // a long session's ranks few.
+        constexpr std::size_t bound = 400'000;
+        if (ranks_.size() + names.size() >= bound) ranks_.clear();
+        for (const auto name : names) ranks_.try_emplace(std::string(name), 0);
+        // Names are folded first, so letter case never decides, even where
+        // the locale's collation does not know it.
+        auto& keys = kit::NameCollationKeys::forThisThread<true, false>();
+        keys.trim();
+        std::vector<std::pair<const QCollatorSortKey*, uint32_t*>> order;
+        order.reserve(ranks_.size());
+        for (auto& [name, rank] : ranks_) order.emplace_back(&keys.of(name), &rank);
+        std::ranges::sort(order, [](const auto& a, const auto& b) { return a.first->compare(*b.first) < 0; });
+        uint32_t rank = 0;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            if (k > 0 && order[k - 1].first->compare(*order[k].first) != 0) ++rank;
+            *order[k].second = rank;
+        }
+    }
+
+    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> ranks_;
+};
+
+// The live ids, for telling which saved rows a live one replaces: one flat
+// table of (part of the hash, live row) probed linearly, eight bytes a slot,
+// so tens of thousands of ids cost no allocation each and a lookup mostly
+// touches one slot, in a table small enough to stay in the cache, before the
+// text itself.
+class AppCachesLiveIDs {
+public:
+    struct Slot {
+        uint32_t fingerprint = 0;
+        // The live row's position plus one; 0 marks a free slot.
+        uint32_t row = 0;
+    };
+
+    // `scratchSlots` is space kept from plan to plan.
+    AppCachesLiveIDs(const std::vector<CacheItem>& items, std::vector<Slot>& scratchSlots)
+        : items_(items), slots_(scratchSlots) {
+        std::size_t capacity = 16;
+        while (capacity < items.size() * 2) capacity *= 2;
+        slots_.assign(capacity, Slot{});
+        mask_ = capacity - 1;
+        for (std::size_t row = 0; row < items.size(); ++row) insert(row);
+    }
+
+    bool contains(std::string_view id) const {
+        const auto hash = std::hash<std::string_view>{}(id);
+        return find(hash, id) != nullptr;
+    }
+
+private:
+    static uint32_t fingerprintOf(std::size_t hash) { return static_cast<uint32_t>(hash >> 32); }
+
+    const Slot* find(std::size_t hash, std::string_view id) const {
+        const auto fingerprint = fingerprintOf(hash);
+        for (auto k = hash & mask_;; k = (k + 1) & mask_) {
+            const auto& slot = slots_[k];
+            if (slot.row == 0) return nullptr;
+            if (slot.fingerprint == fingerprint && items_[slot.row - 1].id() == id) return &slot;
+        }
+    }
+
+    void insert(std::size_t row) {
+        const auto& id = items_[row].id();
+        const auto hash = std::hash<std::string_view>{}(id);
+        if (find(hash, id)) return;
+        auto k = hash & mask_;
+        while (slots_[k].row != 0) k = (k + 1) & mask_;
+        slots_[k] = {fingerprintOf(hash), static_cast<uint32_t>(row + 1)};
+    }
+
+    const std::vector<CacheItem>& items_;
+    std::vector<Slot>& slots_;
+    std::size_t mask_ = 0;
 };
 
 using ChipCounts = std::array<int, SafetyFilters::allCases.size()>;
@@ -30,37 +147,67 @@ void countOnChips(const CacheItem& item, ChipCounts& counts) {
         if (SafetyFilters::matches(SafetyFilters::allCases[k], item.safetyInfo)) ++counts[k];
 }
 
+// The plan's working lists, kept from plan to plan on the thread: a list of
+// a hundred thousand rows is re-planned on every change of filter or order,
+// and memory given back and taken again costs more than the plan's own
+// work. Only their capacity outlives a plan.
+struct AppCachesPlanScratch {
+    std::vector<Keyed> keyed;
+    std::vector<std::string_view> names;
+    std::vector<AppCachesLiveIDs::Slot> liveSlots;
+
+    static AppCachesPlanScratch& forThisThread() {
+        thread_local AppCachesPlanScratch scratch;
+        return scratch;
+    }
+};
+
+template <typename Before>
+void sortKeyedRows(std::vector<Keyed>& keyed, Before before) {
+    std::ranges::sort(keyed, [&](const Keyed& a, const Keyed& b) {
+        if (before(a, b)) return true;
+        if (before(b, a)) return false;
+        return a.entry < b.entry;
+    });
+}
+
 void sortEntries(std::vector<Keyed>& keyed, SortOption sort) {
     switch (sort) {
     case SortOption::sizeDesc:
-        std::ranges::stable_sort(keyed, std::greater{}, &Keyed::size);
+        sortKeyedRows(keyed, [](const Keyed& a, const Keyed& b) { return a.size > b.size; });
         return;
     case SortOption::sizeAsc:
-        std::ranges::stable_sort(keyed, std::less{}, &Keyed::size);
+        sortKeyedRows(keyed, [](const Keyed& a, const Keyed& b) { return a.size < b.size; });
         return;
     case SortOption::dateNewest:
-        std::ranges::stable_sort(keyed, std::greater{}, &Keyed::modified);
+        sortKeyedRows(keyed, [](const Keyed& a, const Keyed& b) { return a.modified > b.modified; });
         return;
     case SortOption::dateOldest:
-        std::ranges::stable_sort(keyed, std::less{}, &Keyed::modified);
+        sortKeyedRows(keyed, [](const Keyed& a, const Keyed& b) { return a.modified < b.modified; });
         return;
-    case SortOption::nameAZ: {
-        // Names are folded first, so letter case never decides, even where
-        // the locale's collation does not know it.
-        auto& names = kit::NameCollationKeys::forThisThread<true, false>();
-        names.trim();
-        std::vector<const QCollatorSortKey*> keys;
-        keys.reserve(keyed.size());
-        for (const auto& row : keyed) keys.push_back(&names.of(row.item->appName));
-        std::vector<std::size_t> order(keyed.size());
-        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-        std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return keys[a]->compare(*keys[b]) < 0; });
-        std::vector<Keyed> sorted;
-        sorted.reserve(keyed.size());
-        for (const auto k : order) sorted.push_back(keyed[k]);
-        keyed = std::move(sorted);
+    case SortOption::nameAZ:
+        sortKeyedRows(keyed, [](const Keyed& a, const Keyed& b) { return a.name < b.name; });
         return;
     }
+}
+
+// Puts entries[keyed[k].entry] at position k for every k, in place, one
+// cycle of the permutation at a time; `keyed` is spent doing it.
+void permuteEntries(std::vector<Entry>& entries, std::vector<Keyed>& keyed) {
+    for (std::size_t start = 0; start < keyed.size(); ++start) {
+        if (keyed[start].entry < 0) continue;
+        Entry held = std::move(entries[start]);
+        std::size_t at = start;
+        while (true) {
+            const auto from = static_cast<std::size_t>(keyed[at].entry);
+            keyed[at].entry = -1;
+            if (from == start) {
+                entries[at] = std::move(held);
+                break;
+            }
+            entries[at] = std::move(entries[from]);
+            at = from;
+        }
     }
 }
 
@@ -75,11 +222,27 @@ ListPlan makeListPlan(const PlanInputs& inputs) {
     ListPlan plan;
     if (inputs.items.empty() && inputs.savedItems.empty()) return plan;
 
-    std::vector<Keyed> keyed;
-    keyed.reserve(inputs.items.size() + inputs.savedItems.size());
+    // The entries are made while the rows are read in their stored order, and
+    // only moved into the sorted order: made after the sort, each copied id
+    // would be read from wherever its row happens to live, which at a hundred
+    // thousand rows is most of the plan's time.
+    auto& scratch = AppCachesPlanScratch::forThisThread();
+    auto& keyed = scratch.keyed;
+    keyed.clear();
+    std::vector<Entry> entries;
+    const auto total = inputs.items.size() + inputs.savedItems.size();
+    keyed.reserve(total);
+    entries.reserve(total);
     const bool byDate = inputs.sort == SortOption::dateNewest || inputs.sort == SortOption::dateOldest;
+    const bool byName = inputs.sort == SortOption::nameAZ;
+    auto& names = scratch.names;
+    names.clear();
+    if (byName) names.reserve(total);
     auto add = [&](const CacheItem& item, int index, bool saved) {
-        keyed.push_back({item.sizeBytes(), byDate ? item.lastModified() : Date{}, &item, index, saved});
+        keyed.push_back(
+            {item.sizeBytes(), byDate ? item.lastModified() : Date{}, 0, static_cast<int>(entries.size()), saved});
+        entries.push_back({item.id(), index, saved});
+        if (byName) names.push_back(item.appName);
     };
     ChipCounts counts{};
 
@@ -92,9 +255,7 @@ ListPlan makeListPlan(const PlanInputs& inputs) {
     }
 
     if (!inputs.savedItems.empty()) {
-        std::unordered_set<std::string_view> liveIDs;
-        liveIDs.reserve(inputs.items.size());
-        for (const auto& item : inputs.items) liveIDs.insert(item.id());
+        const AppCachesLiveIDs liveIDs(inputs.items, scratch.liveSlots);
         for (int index = 0; index < static_cast<int>(inputs.savedItems.size()); ++index) {
             const auto& item = inputs.savedItems[index];
             if (liveIDs.contains(item.id())) continue;
@@ -106,13 +267,17 @@ ListPlan makeListPlan(const PlanInputs& inputs) {
     for (std::size_t k = 0; k < counts.size(); ++k)
         if (counts[k] > 0) plan.chipCounts.emplace(SafetyFilters::allCases[k], counts[k]);
 
-    sortEntries(keyed, inputs.sort);
-    plan.sortedEntries.reserve(keyed.size());
-    plan.sortedVisibleIndices.reserve(keyed.size());
-    for (const auto& row : keyed) {
-        if (!row.saved) plan.sortedVisibleIndices.push_back(row.index);
-        plan.sortedEntries.push_back({row.item->id(), row.index, row.saved});
+    if (byName) {
+        AppCachesNameRanks::forThisThread().rank(names, keyed);
     }
+    sortEntries(keyed, inputs.sort);
+    std::size_t liveCount = 0;
+    for (const auto& row : keyed) liveCount += row.saved ? 0 : 1;
+    plan.sortedVisibleIndices.reserve(liveCount);
+    for (const auto& row : keyed)
+        if (!row.saved) plan.sortedVisibleIndices.push_back(entries[row.entry].index);
+    permuteEntries(entries, keyed);
+    plan.sortedEntries = std::move(entries);
     return plan;
 }
 

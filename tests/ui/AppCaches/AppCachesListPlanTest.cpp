@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCollator>
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -86,6 +89,98 @@ TEST(AppCachesListPlan, EachSortOrderIsStableAndNamesIgnoreLetterCase) {
     for (const auto& c : cases) {
         const auto plan = makeListPlan({live, {}, SafetyFilter::all, c.sort, {}});
         EXPECT_EQ(namesOf(plan, live, {}), c.expected) << SortOptions::rawValue(c.sort);
+    }
+}
+
+// The plan worked out the plain way: every row filtered, then one stable
+// sort comparing the folded names through the collator each time.
+ListPlan plainPlan(const std::vector<CacheItem>& live, const std::vector<CacheItem>& saved, SafetyFilter filter,
+                   SortOption sort, const std::function<bool(const CacheItem&)>& hidden) {
+    struct Row {
+        const CacheItem* item;
+        Entry entry;
+    };
+    std::vector<Row> rows;
+    ListPlan plan;
+    std::map<SafetyFilter, int> counts;
+    auto count = [&](const CacheItem& item) {
+        for (const auto f : SafetyFilters::allCases)
+            if (SafetyFilters::matches(f, item.safetyInfo)) ++counts[f];
+    };
+    for (int k = 0; k < static_cast<int>(live.size()); ++k) {
+        count(live[k]);
+        if (SafetyFilters::matches(filter, live[k].safetyInfo) && !hidden(live[k]))
+            rows.push_back({&live[k], {live[k].id(), k, false}});
+    }
+    for (int k = 0; k < static_cast<int>(saved.size()); ++k) {
+        if (std::ranges::any_of(live, [&](const CacheItem& item) { return item.id() == saved[k].id(); })) continue;
+        count(saved[k]);
+        if (SafetyFilters::matches(filter, saved[k].safetyInfo)) rows.push_back({&saved[k], {saved[k].id(), k, true}});
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    auto folded = [](const CacheItem* item) { return QString::fromStdString(item->appName).toCaseFolded(); };
+    std::ranges::stable_sort(rows, [&](const Row& a, const Row& b) {
+        switch (sort) {
+        case SortOption::sizeDesc:
+            return a.item->sizeBytes() > b.item->sizeBytes();
+        case SortOption::sizeAsc:
+            return a.item->sizeBytes() < b.item->sizeBytes();
+        case SortOption::dateNewest:
+            return a.item->lastModified() > b.item->lastModified();
+        case SortOption::dateOldest:
+            return a.item->lastModified() < b.item->lastModified();
+        case SortOption::nameAZ:
+            return collator.sortKey(folded(a.item)).compare(collator.sortKey(folded(b.item))) < 0;
+        }
+        return false;
+    });
+    for (const auto& row : rows) {
+        if (!row.entry.isFromLastScan) plan.sortedVisibleIndices.push_back(row.entry.index);
+        plan.sortedEntries.push_back(row.entry);
+    }
+    for (const auto& [f, n] : counts)
+        if (n > 0) plan.chipCounts.emplace(f, n);
+    return plan;
+}
+
+TEST(AppCachesListPlan, EveryFilterAndOrderEqualsThePlainSortAsNamesComeAndGo) {
+    // Few distinct sizes, dates and names, so ties are common; names differ
+    // in letter case and accents; some saved rows share a live row's id.
+    std::mt19937 random(7);
+    const std::vector<std::string> stems{"Zoom", "zoom", "arc", "Arc", "Éclair", "eclair", "slack", "Ölkarte", "b"};
+    const SafetyLevel levels[] = {SafetyLevel::safe, SafetyLevel::medium, SafetyLevel::unknown};
+    auto makeRows = [&](const std::string& prefix, int count, int round) {
+        std::vector<CacheItem> rows;
+        for (int k = 0; k < count; ++k) {
+            const auto name = stems[random() % stems.size()] + (round > 0 ? " " + std::to_string(random() % 40) : "");
+            const auto key = prefix + std::to_string(random() % (count * 2));
+            rows.push_back(
+                CacheItem(key,
+                          CacheLocation{"/home/u/Library/Caches/" + key, static_cast<int64_t>(random() % 5) * MB,
+                                        Date{} + std::chrono::hours(random() % 6), key},
+                          name, false, SafetyInfo{levels[random() % 3], "", "", "", {}}));
+        }
+        return rows;
+    };
+    for (int round = 0; round < 3; ++round) {
+        // Keys repeat within a list too; the plain way takes the first.
+        auto live = makeRows("k", 300, round);
+        auto saved = makeRows("k", 200, round);
+        const auto hidden = [](const CacheItem& item) { return item.sizeBytes() == 3 * MB; };
+        for (const auto filter : SafetyFilters::allCases)
+            for (const auto sort : SortOptions::allCases)
+                for (const bool hiding : {false, true}) {
+                    const std::function<bool(const CacheItem&)> hide =
+                        hiding ? std::function<bool(const CacheItem&)>(hidden) : nullptr;
+                    const auto expected = plainPlan(
+                        live, saved, filter, sort, hiding ? hide : [](const CacheItem&) { return false; });
+                    // Twice: the second plan finds what the first one kept.
+                    for (int again = 0; again < 2; ++again)
+                        EXPECT_EQ(makeListPlan({live, saved, filter, sort, hide}), expected)
+                            << "round " << round << " " << SafetyFilters::rawValue(filter) << " "
+                            << SortOptions::rawValue(sort) << (hiding ? " hiding" : "");
+                }
     }
 }
 
