@@ -227,8 +227,8 @@ Rectangle {
                     model: apps.gridRows
                     boundsBehavior: Flickable.StopAtBounds
                     Basic.ScrollBar.vertical: Basic.ScrollBar {}
-                    header: Item { height: 2 }
-                    footer: Item { height: 24 }
+                    topMargin: 2
+                    bottomMargin: 24
                     delegate: Item {
                         id: gridLine
                         required property string lineID
