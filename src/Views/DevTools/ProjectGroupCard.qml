@@ -109,7 +109,8 @@ Item {
             }
         }
         AdaptiveBrandIconImage {
-            source: card.iconSource ?? ""
+            objectName: card.objectName + ".icon"
+            source: card.iconSource
             squareSize: 16
             implicitWidth: slotSize
             implicitHeight: slotSize

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <functional>
 
+#include "Views/Kit/BrandIconService.h"
 #include "ui/DevTools/DevToolsViewFixture.h"
 #include "ui/KitFixtures.h"
 
@@ -118,6 +119,15 @@ TEST_F(DevToolsView, CardsKeepTheirBadgeColumnEquallyWideAndTheBoxSelectsTheirAr
         auto* column = findItem(QStringLiteral("projectCard.%1.badgeColumn").arg(QString::fromStdString(group.id())));
         ASSERT_TRUE(column) << group.id();
         widths.insert(column->width());
+        // The card draws the icon its group stands for, not a blank one.
+        auto* icon = findItem(QStringLiteral("projectCard.%1.icon").arg(QString::fromStdString(group.id())));
+        ASSERT_TRUE(icon) << group.id();
+        const auto expected = kit::BrandIconService::shared().rowIcon(group);
+        EXPECT_EQ(icon->property("iconKind").toString(),
+                  expected.kind == kit::BrandRowIcon::Kind::glyph     ? QStringLiteral("glyph")
+                  : expected.kind == kit::BrandRowIcon::Kind::appIcon ? QStringLiteral("appIcon")
+                                                                      : QStringLiteral("symbol"))
+            << group.id();
     }
     EXPECT_EQ(widths.size(), 1u);
 
