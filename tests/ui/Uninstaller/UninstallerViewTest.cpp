@@ -55,10 +55,15 @@ protected:
     }
 
     // The store regroups suites a moment after its apps change, from code
-    // signatures this home has none of; the test's suite comes after that.
+    // signatures this home has none of; the test's suite comes once that
+    // has landed, however long a loaded machine takes, never under it.
+    void waitForTheStoresGrouping() {
+        ASSERT_TRUE(QmlHarness::processUntil([&] { return !store->unpublished().appSuiteGroupingTask; }, 30'000));
+    }
+
     void setSuite(const std::string& name, const std::vector<InstalledApp>& members,
                   std::optional<std::string> uninstallerID = std::nullopt) {
-        QmlHarness::process(600);
+        waitForTheStoresGrouping();
         std::vector<std::string> ids;
         for (const auto& member : members) ids.push_back(member.id());
         store->setAppSuiteGroups(
@@ -166,7 +171,7 @@ TEST_F(UninstallerViewTest, AGridSuiteOpensItsTrayUnderItsLineOneAtATimeAndItsIn
          {app("Alpha", 1'000), app("Bravo", 1'000), app("Cobalt", 1'000), app("Tally", 1'000), zeta, zetaLab})
         all.push_back(single);
     install(all);
-    QmlHarness::process(600);
+    waitForTheStoresGrouping();
     std::vector<std::string> studioIDs;
     for (const auto& member : studio) studioIDs.push_back(member.id());
     const auto zetaID = home.path("Applications/Zeta").string();
