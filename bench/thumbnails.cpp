@@ -66,39 +66,6 @@ void thumbnailWriteImage(const std::filesystem::path& path, int k) {
     if (!writer.write(image)) std::fprintf(stderr, "cannot write %s\n", path.c_str());
 }
 
-// The longest stretch of main-thread CPU time between two ticks of a 1 ms
-// timer: the work the main thread did without returning to its loop, apart
-// from the time a loaded machine kept it waiting (which the wall-clock
-// watch also counts).
-class ThumbnailCpuWatch {
-public:
-    ThumbnailCpuWatch() {
-        timer_.setInterval(1);
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    }
-    void start() {
-        last_ = threadMilliseconds();
-        longest_ = 0;
-        timer_.start();
-    }
-    double stopMilliseconds() {
-        tick();
-        timer_.stop();
-        return longest_;
-    }
-
-private:
-    void tick() {
-        const double now = threadMilliseconds();
-        longest_ = std::max(longest_, now - last_);
-        last_ = now;
-    }
-    QTimer timer_;
-    double last_ = 0;
-    double longest_ = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,7 +115,8 @@ int main(int argc, char** argv) {
         if (requested == count) frames.stop();
     });
     MainThreadWatch watch;
-    ThumbnailCpuWatch cpuWatch;
+    // The main thread's own work per stretch, apart from waiting for a core.
+    MainThreadWatch cpuWatch(threadMilliseconds);
     watch.start();
     cpuWatch.start();
     const double totalSeconds = secondsFor([&] {

@@ -173,8 +173,8 @@ TEST(BrandGlyphArt, EveryGlyphDrawsABadgeWithItsInitialsCutOutAndNoTwoLookAlike)
 // Brands the system's brand font knows are drawn with their own mark; the
 // rest keep their badge.
 TEST(BrandGlyphArt, BrandsOfTheSystemsBrandFontShowTheirOwnMark) {
-    if (!QFile::exists(QStringLiteral("/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf")))
-        GTEST_SKIP() << "the brand font is not installed: scripts/bootstrap installs fonts-font-awesome";
+    ASSERT_TRUE(QFile::exists(QStringLiteral("/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf")))
+        << "the brand font is not installed: scripts/bootstrap installs fonts-font-awesome";
     for (const char* slug : {"spotify", "googlechrome", "slack", "dropbox"}) {
         SCOPED_TRACE(slug);
         const auto mark = BrandGlyphArt::render(slug, 56);
