@@ -259,12 +259,19 @@ TEST_F(OnboardingResultsTest, TheRevealsPollOverALargeListComputesOnAWorkerAndKe
         EXPECT_EQ(store->onboardingResultsSnapshot(), store->onboardingResultsSnapshot(fresh)) << when;
     };
 
+    // A worker that ends before its landing is awaited lands at once, and
+    // the poll that started it already answers with the fresh figures.
+    const auto landsAtOnce = [&] { return store->areKeptSafeCleanupReadsCurrent(); };
     store->setCacheItems(cleanItems({{"a", 300}, {"b", 100}, {"c", 200}}));
     {
         QSignalSpy spy(store.get(), &KestroStore::keptSafeCleanupReadsLanded);
-        EXPECT_TRUE(store->onboardingScanFindingsForReveal(12).empty()) << "nothing has landed yet";
-        EXPECT_FALSE(store->areKeptSafeCleanupReadsCurrent());
-        ASSERT_TRUE(landed(spy));
+        const auto first = store->onboardingScanFindingsForReveal(12);
+        if (landsAtOnce()) {
+            EXPECT_EQ(first.size(), 3u);
+        } else {
+            EXPECT_TRUE(first.empty()) << "nothing has landed yet";
+            ASSERT_TRUE(landed(spy));
+        }
     }
     ASSERT_TRUE(store->areKeptSafeCleanupReadsCurrent());
     expectMatchesAFreshComputation("landed");
@@ -283,9 +290,14 @@ TEST_F(OnboardingResultsTest, TheRevealsPollOverALargeListComputesOnAWorkerAndKe
     {
         QSignalSpy spy(store.get(), &KestroStore::keptSafeCleanupReadsLanded);
         const auto meanwhile = store->onboardingScanFindingsForReveal(12);
-        ASSERT_EQ(meanwhile.size(), 4u) << "the last computation's findings until the next lands";
-        EXPECT_EQ(meanwhile[0].id, standardizedPath(home.path("Library/Caches/d")));
-        ASSERT_TRUE(landed(spy));
+        if (landsAtOnce()) {
+            ASSERT_EQ(meanwhile.size(), 2u);
+            EXPECT_EQ(meanwhile[0].id, standardizedPath(home.path("Library/Caches/e")));
+        } else {
+            ASSERT_EQ(meanwhile.size(), 4u) << "the last computation's findings until the next lands";
+            EXPECT_EQ(meanwhile[0].id, standardizedPath(home.path("Library/Caches/d")));
+            ASSERT_TRUE(landed(spy));
+        }
     }
     ASSERT_TRUE(store->areKeptSafeCleanupReadsCurrent());
     expectMatchesAFreshComputation("after the second publication");

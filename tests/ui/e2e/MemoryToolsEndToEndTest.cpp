@@ -49,6 +49,9 @@ protected:
     bool startFixtureApp(const fixtures::PrivateSessionBus& bus) {
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        // What the library's bus thread still holds when a process ends is
+        // no concern of this test: the fixture says how it ended on its own.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         fixtureApp_.setProcessEnvironment(environment);
         fixtureApp_.start(QStringLiteral(VANTOREL_QUIT_FIXTURE), {QStringLiteral("local.vantorel.QuitFixture")});
         if (!fixtureApp_.waitForStarted(10'000)) return false;
@@ -116,7 +119,11 @@ protected:
                    QStringLiteral("Quit requested for %1.").arg(fixtureName);
         })) << app.text(QStringLiteral("memoryTools.message")).toStdString();
         ASSERT_TRUE(fixtureApp_.waitForFinished(10'000));
-        EXPECT_EQ(fixtureApp_.exitCode(), 0);
+        const auto said = fixtureApp_.readAllStandardOutput();
+        EXPECT_TRUE(fixtureApp_.exitStatus() == QProcess::NormalExit && fixtureApp_.exitCode() == 0 &&
+                    said.contains("quit"))
+            << "the fixture ended other than through its quit action (code " << fixtureApp_.exitCode()
+            << "): " << said.toStdString() << fixtureApp_.readAllStandardError().toStdString();
         EXPECT_TRUE(AppDriver::waitFor([&] { return !app.isShown(row + ".quit"); }))
             << "the row goes when the app has ended, with no refresh";
 

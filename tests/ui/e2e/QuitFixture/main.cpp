@@ -28,7 +28,11 @@ public:
         connection.send(message.createReply());
         if (message.member() == QLatin1String("ActivateAction") && !message.arguments().isEmpty() &&
             message.arguments().first().toString() == QLatin1String("quit"))
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            QTimer::singleShot(0, qApp, [] {
+                std::puts("quit");
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
         return true;
     }
 };
@@ -58,5 +62,8 @@ int main(int argc, char** argv) {
     }
     std::puts("ready");
     std::fflush(stdout);
-    return app.exec();
+    const int code = app.exec();
+    bus.unregisterService(name);
+    bus.unregisterObject(quitFixturePath(name));
+    return code;
 }
