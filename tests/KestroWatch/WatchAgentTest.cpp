@@ -272,6 +272,8 @@ TEST_F(AgentTest, AFloodOfSignalsCostsOneLookupPerSenderAndAPingIsStillAnsweredP
     // Signals that each cost the agent a question to the bus when it asks at
     // every one; none of them asks for a pong.
     const auto owner = QString::fromStdString(home.path("Other.app/Contents/MacOS/local.vantorel.watch").string());
+    QElapsedTimer flooding;
+    flooding.start();
     for (int index = 0; index < 10'000; ++index) {
         ASSERT_TRUE(flood->send(watchSignal("appFoldersChanged", QString())));
         ASSERT_TRUE(flood->send(watchSignal("owner", owner)));
@@ -284,10 +286,13 @@ TEST_F(AgentTest, AFloodOfSignalsCostsOneLookupPerSenderAndAPingIsStillAnsweredP
     // Asking at every signal left the agent deaf for about fifteen seconds.
     EXPECT_LT(answered.elapsed(), 10'000) << "the agent was deaf while it read the flood";
     // A lookup that the loaded bus did not answer in time is asked again at a
-    // later signal, so a few are allowed; one per signal would be 20,000.
+    // later signal, within the gate's lookup rate; one per signal would be
+    // 20,000.
     ASSERT_EQ(lookups.size(), 2u);
     EXPECT_GE(lookups[floodName], 1);
-    EXPECT_LE(lookups[floodName], 5);
+    const auto& limits = agentEnvironment.senderLimits;
+    EXPECT_LE(lookups[floodName],
+              limits.lookupBurst + limits.lookupsPerSecond * static_cast<double>(flooding.elapsed()) / 1000.0);
     EXPECT_EQ(lookups[probeName], 1);
     EXPECT_TRUE(exits.empty());
 

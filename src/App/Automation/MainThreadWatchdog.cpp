@@ -105,11 +105,16 @@ bool anotherThreadComputes(int mainThread) {
     return false;
 }
 
-// What the thread is blocked in: the call's name for the few a handler
-// blocks in, else its number.
-std::string watchedThreadSyscall(int threadId) {
-    const long number = watchedThreadSyscallNumber(threadId);
-    if (number < 0) return {};
+// Calls that wait only on this process's own address space or on memory
+// being reclaimed: an allocator's work on a crowded machine, not the outside
+// world a handler must not wait for.
+bool managesMemory(long number) {
+    return number == SYS_mmap || number == SYS_munmap || number == SYS_mprotect || number == SYS_madvise ||
+           number == SYS_brk || number == SYS_mremap;
+}
+
+// A system call's name for the few a handler blocks in, else its number.
+std::string syscallName(long number) {
     switch (number) {
     case SYS_read:
         return "read";
@@ -160,6 +165,12 @@ std::string watchedThreadSyscall(int threadId) {
     default:
         return "system call " + std::to_string(number);
     }
+}
+
+// What the thread is blocked in; empty when it is in no system call.
+std::string watchedThreadSyscall(int threadId) {
+    const long number = watchedThreadSyscallNumber(threadId);
+    return number < 0 ? std::string() : syscallName(number);
 }
 
 // The main thread's stack, printed from inside it when it first waits past
@@ -214,12 +225,16 @@ MainThreadWatchdog::MainThreadWatchdog(std::chrono::milliseconds limit, std::chr
             const long call = state == 'S' || state == 'D' ? watchedThreadSyscallNumber(mainThreadId_) : -1;
             const bool syncing = call == SYS_fsync || call == SYS_fdatasync;
             // A thread in no system call is faulting pages in, not waiting.
-            const bool waiting = call >= 0 && !syncing && (call != SYS_futex || !anotherThreadComputes(mainThreadId_));
+            const bool waiting = call >= 0 && !syncing && !managesMemory(call) &&
+                                 (call != SYS_futex || !anotherThreadComputes(mainThreadId_));
             lock.lock();
             // The stretch may have ended while the state was read.
             if (!stretchOpen_ || serial != stretchSerial_) continue;
             const auto now = std::chrono::steady_clock::now();
-            if (waiting) waited_ += now - lastSample_;
+            if (waiting) {
+                waited_ += now - lastSample_;
+                waitedIn_[call] += now - lastSample_;
+            }
             if (syncing) synced_ += now - lastSample_;
             lastSample_ = now;
             if (waited_ >= limit_ && blockedIn_.empty()) {
@@ -272,6 +287,7 @@ void MainThreadWatchdog::beginStretch(const char* receiverClass, int eventType) 
     stretchStart_ = lastSample_ = std::chrono::steady_clock::now();
     waited_ = {};
     synced_ = {};
+    waitedIn_.clear();
     blockedIn_.clear();
 }
 
@@ -286,6 +302,12 @@ void MainThreadWatchdog::endStretch() {
     const char* eventName = eventType_ == 0 ? nullptr : QMetaEnum::fromType<QEvent::Type>().valueToKey(eventType_);
     std::string during = eventName ? std::string(eventName) + " to " + receiverClass_ : std::string(receiverClass_);
     if (!blockedIn_.empty() && blockedIn_ != "?") during += ", blocked in " + blockedIn_;
+    // Where the limit was crossed need not be where most of the time went.
+    const auto longest = std::max_element(waitedIn_.begin(), waitedIn_.end(),
+                                          [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (longest != waitedIn_.end())
+        during += "; longest in " + syscallName(longest->first) + " (" +
+                  std::to_string(wholeMilliseconds(longest->second).count()) + " ms)";
     stalls_.push_back({std::move(during), wholeMilliseconds(waited_),
                        wholeMilliseconds(std::chrono::steady_clock::now() - stretchStart_)});
     std::fprintf(stderr, "main thread waited %lld ms in one event (%s)\n",

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <array>
 #include <string>
@@ -89,6 +90,7 @@ private:
     std::chrono::steady_clock::time_point lastSample_;
     std::chrono::steady_clock::duration waited_{};
     std::chrono::steady_clock::duration synced_{};
+    std::map<long, std::chrono::steady_clock::duration> waitedIn_;  // by system call
     std::string blockedIn_;
     std::vector<Stall> stalls_;
     std::thread sampler_;

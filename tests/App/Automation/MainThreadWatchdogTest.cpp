@@ -44,6 +44,7 @@ TEST_P(MainThreadWatchdogCases, OnlyWaitingInsideAnEventIsAStall) {
         EXPECT_GE(stalls[0].waited, 200ms);
         EXPECT_GE(stalls[0].lasted, stalls[0].waited);
         EXPECT_EQ(stalls[0].during.rfind("Timer to QTimer, blocked in ", 0), 0U) << stalls[0].during;
+        EXPECT_NE(stalls[0].during.find("; longest in "), std::string::npos) << stalls[0].during;
     }
 }
 
