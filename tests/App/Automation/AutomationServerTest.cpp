@@ -12,6 +12,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "App/Automation/AutomationServer.h"
@@ -145,17 +150,49 @@ TEST(AutomationServer, ALineLongerThanARequestEndsTheConnectionAndNoMoreThanAFew
     EXPECT_EQ(QJsonDocument::fromJson(ordinary->readLine()).object().value("error").toString(), "no window");
 
     // A line that never ends: refused once the bound is passed, then closed.
-    auto endless = connectToServer();
-    const QByteArray chunk(64 * 1024, 'x');
-    qint64 written = 0;
-    while (endless->state() == QLocalSocket::ConnectedState && written < 16 * 1024 * 1024 && !endless->canReadLine()) {
-        written += endless->write(chunk);
-        endless->waitForBytesWritten(10);
+    // A plain socket, which keeps what was sent to it readable after the
+    // server has closed: Qt's drops it when a write meets the closed end.
+    const int endless = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_GE(endless, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
+    ASSERT_EQ(::connect(endless, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    QByteArray answer;
+    bool closed = false;
+    const auto receive = [&] {
+        char buffer[4096];
+        for (;;) {
+            const auto got = ::recv(endless, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got > 0) {
+                answer.append(buffer, static_cast<qsizetype>(got));
+                continue;
+            }
+            if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) closed = true;
+            return;
+        }
+    };
+    const std::string chunk(64 * 1024, 'x');
+    std::size_t written = 0;
+    bool refusedWrites = false;
+    while (!refusedWrites && written < 16 * 1024 * 1024 && !answer.contains('\n')) {
+        const auto sent = ::send(endless, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+        if (sent > 0)
+            written += static_cast<std::size_t>(sent);
+        else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            refusedWrites = true;
         fixtures::QmlHarness::process(1);
+        receive();
     }
-    ASSERT_TRUE(until([&] { return endless->canReadLine() || endless->state() != QLocalSocket::ConnectedState; }));
-    EXPECT_EQ(QJsonDocument::fromJson(endless->readLine()).object().value("error").toString(), "request line too long");
-    EXPECT_TRUE(until([&] { return endless->state() == QLocalSocket::UnconnectedState; }));
+    EXPECT_TRUE(until([&] {
+        receive();
+        return closed;
+    })) << "the connection is closed";
+    ::close(endless);
+    EXPECT_EQ(QJsonDocument::fromJson(answer.left(answer.indexOf('\n'))).object().value("error").toString(),
+              "request line too long")
+        << answer.left(200).toStdString();
     fixtures::QmlHarness::process(20);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
