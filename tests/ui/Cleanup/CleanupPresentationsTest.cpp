@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <algorithm>
+#include <map>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -11,11 +13,13 @@
 #include "Views/Cleanup/WindowPresenter.h"
 #include "support/PresentationsWindow.h"
 #include "support/QmlHarness.h"
+#include "ui/KitFixtures.h"
 
 namespace vantorel::Cleanup {
 namespace {
 
 using namespace vantorel::testing;
+using fixtures::AppearanceOverride;
 using fixtures::QmlHarness;
 
 // The presentations laid over a window of the main window's size, with a
@@ -40,6 +44,19 @@ protected:
     // An item of the window shown on screen under that name, found in the
     // visual tree as the window draws it (popups and repeated items too).
     QQuickItem* shown(const QString& name) { return shownBelow(quickWindow->contentItem(), name); }
+
+    // Every item of the window shown under that name.
+    std::vector<QQuickItem*> allShown(const QString& name) {
+        std::vector<QQuickItem*> found;
+        collectShown(quickWindow->contentItem(), name, found);
+        return found;
+    }
+
+    static void collectShown(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& found) {
+        if (!item || !item->isVisible() || item->opacity() <= 0) return;
+        if (item->objectName() == name && item->width() > 0) found.push_back(item);
+        for (auto* child : item->childItems()) collectShown(child, name, found);
+    }
 
     // An item of the window under that name whether or not it is drawn now.
     QQuickItem* anyItem(const QString& name) { return anyBelow(quickWindow->contentItem(), name); }
@@ -107,6 +124,67 @@ TEST_F(CleanupPresentationsTest, TheSheetListsTheSelectionAndEscapeCancelsIt) {
     EXPECT_FALSE(store->showDeletionSheet());
     QmlHarness::process(400);
     EXPECT_FALSE(shown(QStringLiteral("deletionConfirmationSheet")));
+}
+
+TEST_F(CleanupPresentationsTest, TwoCardsOfOneKindAreToldApartByTheirFolders) {
+    for (const char* mode : {"light", "dark"}) {
+        AppearanceOverride appearance(QString::fromLatin1(mode), true);
+        auto profile = [&](const char* name, int64_t bytes) {
+            auto candidate = candidateAt(home.path(std::string(".cache/google-chrome/") + name + "/Cache"), bytes);
+            candidate.title = "Google Chrome Cache";
+            candidate.subtitle = "Google Chrome";
+            return candidate;
+        };
+        store->setDeletionSheetCandidates(
+            KestroStore::Candidates{profile("Default", 300'000'000), profile("Profile 1", 200'000'000)});
+        store->setShowDeletionSheet(true);
+        std::vector<QQuickItem*> lines;
+        ASSERT_TRUE(waitUntil([&] {
+            lines = allShown(QStringLiteral("deletionConfirmationSheet.cardLocation"));
+            return lines.size() == 2;
+        })) << mode;
+        std::ranges::sort(lines, [](QQuickItem* a, QQuickItem* b) {
+            return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+        });
+        EXPECT_EQ(lines[0]->property("text").toString(), "~/.cache/google-chrome/Default/Cache") << mode;
+        EXPECT_EQ(lines[1]->property("text").toString(), "~/.cache/google-chrome/Profile 1/Cache") << mode;
+        for (auto* line : lines) EXPECT_FALSE(line->property("truncated").toBool()) << mode;
+        screenshot(QStringLiteral("cleanup-deletion-sheet-two-profiles-%1").arg(QString::fromLatin1(mode)));
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("deletionConfirmationSheet")); }));
+    }
+}
+
+TEST_F(CleanupPresentationsTest, CardsShowTheBrandGlyphTheirRowsShow) {
+    for (const char* mode : {"light", "dark"}) {
+        AppearanceOverride appearance(QString::fromLatin1(mode), true);
+        const auto slack = cacheItem("Slack", {caches("com.tinyspeck.slackmacgap")}, 300'000'000);
+        const auto spotify = cacheItem("Spotify", {caches("com.spotify.client")}, 200'000'000);
+        const auto unknown = cacheItem("Some Unknown Tool", {caches("org.example.tool")}, 100'000'000);
+        store->setCacheItems({slack, spotify, unknown});
+        store->scanSelection().setCacheIDs({slack.id(), spotify.id(), unknown.id()});
+        store->setShowDeletionSheet(true);
+        std::vector<QQuickItem*> icons, titles;
+        ASSERT_TRUE(waitUntil([&] {
+            icons = allShown(QStringLiteral("deletionConfirmationSheet.cardIcon"));
+            titles = allShown(QStringLiteral("deletionConfirmationSheet.cardTitle"));
+            return icons.size() == 3 && titles.size() == 3;
+        })) << mode;
+        const auto byHeight = [](QQuickItem* a, QQuickItem* b) {
+            return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+        };
+        std::ranges::sort(icons, byHeight);
+        std::ranges::sort(titles, byHeight);
+        std::map<QString, QString> kindByTitle;
+        for (std::size_t k = 0; k < icons.size(); ++k)
+            kindByTitle[titles[k]->property("text").toString()] = icons[k]->property("iconKind").toString();
+        EXPECT_EQ(kindByTitle.size(), 3u) << mode;
+        for (const auto& [title, kind] : kindByTitle)
+            EXPECT_EQ(kind, title.contains("Unknown") ? "symbol" : "glyph") << title.toStdString() << " " << mode;
+        screenshot(QStringLiteral("cleanup-deletion-sheet-brand-glyphs-%1").arg(QString::fromLatin1(mode)));
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("deletionConfirmationSheet")); }));
+    }
 }
 
 TEST_F(CleanupPresentationsTest, ReturnConfirmsOnlyWhileThereIsSomethingToRemove) {
