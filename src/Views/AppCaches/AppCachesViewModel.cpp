@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 
 #include "Platform/UserDefaults.h"
 #include "Utilities/FinderReveal.h"
@@ -48,7 +49,10 @@ void AppCachesViewModel::setStore(KestroStore* store) {
         rebuildOn(&KestroStore::lastScanRowsChanged);
         rebuildOn(&KestroStore::safetyFilterVisitTabChanged);
         rebuildOn(&KestroStore::interactiveSafeCleanupRemovedPathsChanged);
-        rebuildOn(&KestroStore::isDeletingChanged);
+        connections_.push_back(connect(store_, &KestroStore::isDeletingChanged, this, [this] {
+            if (!store_->isDeleting()) forgetHeldRowsGoneFromDisk();
+            rebuild();
+        }));
         rebuildOn(&KestroStore::manualDeletionSessionChanged);
         rebuildOn(&KestroStore::gatesChanged);
         connections_.push_back(
@@ -328,6 +332,19 @@ void AppCachesViewModel::onCacheItemsChanged() {
         store_->scanPhase() == KestroStore::ScanPhase::scanning)
         heldItems_ = std::exchange(scanStartItems_, {});
     rebuild();
+}
+
+void AppCachesViewModel::forgetHeldRowsGoneFromDisk() {
+    // A cleanup from any page removes what it moved from the store's lists;
+    // rows held through a rescan are this list's own, so they follow the disk.
+    std::erase_if(heldItems_, [](const CacheItem& item) {
+        return std::ranges::none_of(item.locations(), [](const CacheLocation& location) {
+            std::error_code error;
+            const auto status = std::filesystem::symlink_status(location.path, error);
+            // An answer the disk refuses keeps the row.
+            return status.type() != std::filesystem::file_type::not_found;
+        });
+    });
 }
 
 void AppCachesViewModel::onScanPhaseChanged() {

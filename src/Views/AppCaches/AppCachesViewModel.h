@@ -116,6 +116,7 @@ private:
     void applySelectAllChange(const SafeFirstSelectAll<std::string>::Change& change);
     void onScanPhaseChanged();
     void onCacheItemsChanged();
+    void forgetHeldRowsGoneFromDisk();
     // The saved rows the plan lists: the store's, and while a rescan runs
     // the rows it has not found again yet.
     const std::vector<CacheItem>& savedRows();

@@ -205,6 +205,24 @@ TEST_F(AppCachesViewModelTest, ARescanKeepsTheRowsItHasNotFoundAgainUntilItCompl
     EXPECT_EQ(model.contentState(), AppCachesViewModel::ContentState::Empty) << "emptied outside a scan";
 }
 
+TEST_F(AppCachesViewModelTest, ARowHeldThroughARescanLeavesOnceACleanupMovedItsFolder) {
+    defaults->set("filter.appCaches", "all");
+    const auto chrome = item("Google Chrome", SafetyLevel::safe, 300), slack = item("Slack", SafetyLevel::safe, 200);
+    home.makeFolder("Library/Caches/Google Chrome");
+    home.makeFolder("Library/Caches/Slack");
+    store->setCacheItems({chrome, slack});
+    store->setScanPhase(KestroStore::ScanPhase::completed);
+    store->setScanPhase(KestroStore::ScanPhase::scanning);
+    store->setCacheItems({});
+    ASSERT_EQ(listedNames(), (std::vector<std::string>{"Google Chrome", "Slack"}));
+
+    // Another page cleans Chrome while the rescan runs.
+    store->setIsDeleting(true);
+    std::filesystem::remove_all(home.path("Library/Caches/Google Chrome"));
+    store->setIsDeleting(false);
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"Slack"}));
+}
+
 TEST_F(AppCachesViewModelTest, StoredFilterTextsAndVisits) {
     store->setCacheItems({item("A", SafetyLevel::safe, 1), item("B", SafetyLevel::medium, 2)});
     EXPECT_EQ(model.filter(), "safe");  // nothing stored
