@@ -150,6 +150,8 @@ QPointF dropdownOrigin(const QRectF& trigger, const QSizeF& list, const std::opt
     if (!visibleArea) return {x, y};
     const QRectF& area = *visibleArea;
     if (y + list.height() > area.bottom()) y = trigger.top() - dropdownVerticalGap - list.height();
+    // No room on either side: over the trigger, but inside the area.
+    if (y < area.top()) y = std::max(area.top(), area.bottom() - list.height());
     x = std::max(x, area.left());
     x = std::min(x, area.right() - list.width());
     return {x, y};

@@ -99,8 +99,9 @@ double dropdownWidth(std::span<const double> labelWidths, double triggerWidth);
 
 // Top-left corner of the list in screen coordinates (y grows downwards): 4
 // points below the trigger, or 4 points above it when it would leave the
-// bottom of the visible area; kept inside the visible area horizontally,
-// the right edge winning when the list is wider than the area.
+// bottom of the visible area, or as low as it fits over the trigger when it
+// has room on neither side; kept inside the visible area horizontally, the
+// right edge winning when the list is wider than the area.
 QPointF dropdownOrigin(const QRectF& trigger, const QSizeF& list, const std::optional<QRectF>& visibleArea);
 
 }  // namespace vantorel::theme

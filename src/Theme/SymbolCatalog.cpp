@@ -74,7 +74,7 @@ constexpr std::array kEntries = std::to_array<Entry>({
     {"exclamationmark.triangle.fill", 0xe002},            // warning
     {"externaldrive", 0xe1db},                            // storage
     {"externaldrive.fill", 0xe1db},                       // storage
-    {"externaldrive.badge.checkmark", 0xe864},            // backup
+    {"externaldrive.badge.checkmark", 0xe1db},            // storage; its user draws the badge
     {"eye", 0xe8f4},                                      // visibility
     {"eye.fill", 0xe8f4},                                 // visibility
     {"film", 0xe02c},                                     // movie

@@ -165,6 +165,8 @@ TEST(DropdownOrigin, HangsBelowTheTriggerAndStaysOnScreen) {
         {"shifted left near the right edge", {900, 100, 80, 30}, {150, 200}, {850, 134}},
         {"stopped at the left edge", {-40, 100, 80, 30}, {150, 200}, {0, 134}},
         {"right edge wins when wider than the screen", {10, 100, 80, 30}, {1200, 200}, {-200, 134}},
+        {"over the trigger when neither side has room", {900, 300, 80, 30}, {150, 600}, {850, 200}},
+        {"top edge wins when taller than the area", {100, 300, 80, 30}, {150, 900}, {100, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -107,10 +107,11 @@ int AppCachesListModel::rowOf(const std::string& id) const {
 }
 
 void AppCachesListModel::apply(std::vector<Row> rows) {
-    const bool sameOrder = rows.size() == rows_.size() &&
-                           std::equal(rows.begin(), rows.end(), rows_.begin(), [](const Row& a, const Row& b) {
-                               return a.entry.id == b.entry.id && a.entry.isFromLastScan == b.entry.isFromLastScan;
-                           });
+    // A recorded row that a live one replaces (or a live one a rescan holds
+    // as recorded) stays the same row: it changes in place, never blinks out.
+    const bool sameOrder =
+        rows.size() == rows_.size() && std::equal(rows.begin(), rows.end(), rows_.begin(),
+                                                  [](const Row& a, const Row& b) { return a.entry.id == b.entry.id; });
     if (sameOrder) {
         for (std::size_t k = 0; k < rows.size(); ++k) updateRow(static_cast<int>(k), std::move(rows[k]));
         return;
@@ -129,10 +130,7 @@ bool AppCachesListModel::applyAsRemovalsAndInsertions(std::vector<Row>& rows) {
     std::unordered_map<std::string, const Row*> incoming;
     incoming.reserve(rows.size());
     for (const auto& row : rows) incoming.emplace(row.entry.id, &row);
-    auto stays = [&](const Row& row) {
-        const auto it = incoming.find(row.entry.id);
-        return it != incoming.end() && it->second->entry.isFromLastScan == row.entry.isFromLastScan;
-    };
+    auto stays = [&](const Row& row) { return incoming.contains(row.entry.id); };
     std::vector<const Row*> staying;
     for (const auto& row : rows_)
         if (stays(row)) staying.push_back(&row);

@@ -181,11 +181,39 @@ Rectangle {
                 anchors.centerIn: parent
                 visible: caches.contentState === AppCachesViewModel.Empty
                 spacing: 12
-                Symbol {
-                    systemImage: "externaldrive.badge.checkmark"
-                    size: 32
-                    color: AppColors.textSecondary
+                // A drive with a checkmark badge. The icon font has the drive
+                // but no badged form, so the badge sits on the drive's corner,
+                // cut out of the page by a ring of the page's colour.
+                Item {
+                    objectName: "emptySymbol"
+                    implicitWidth: drive.implicitWidth
+                    implicitHeight: drive.implicitHeight
                     Layout.alignment: Qt.AlignHCenter
+                    Symbol {
+                        id: drive
+                        objectName: "emptySymbol.drive"
+                        systemImage: "externaldrive"
+                        size: 38
+                        color: AppColors.textSecondary
+                    }
+                    Rectangle {
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        anchors.rightMargin: -4
+                        anchors.bottomMargin: 2
+                        width: badge.implicitWidth + 4
+                        height: width
+                        radius: width / 2
+                        color: AppColors.surfaceBase
+                        Symbol {
+                            id: badge
+                            objectName: "emptySymbol.badge"
+                            anchors.centerIn: parent
+                            systemImage: "checkmark.circle.fill"
+                            size: 15
+                            color: AppColors.textSecondary
+                        }
+                    }
                 }
                 Text {
                     objectName: "emptyTitle"

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 
 #include "Platform/UserDefaults.h"
 #include "Utilities/FinderReveal.h"
@@ -43,11 +44,15 @@ void AppCachesViewModel::setStore(KestroStore* store) {
         auto rebuildOn = [&](auto signal) {
             connections_.push_back(connect(store_, signal, this, [this] { rebuild(); }));
         };
-        rebuildOn(&KestroStore::cacheItemsChanged);
+        connections_.push_back(
+            connect(store_, &KestroStore::cacheItemsChanged, this, [this] { onCacheItemsChanged(); }));
         rebuildOn(&KestroStore::lastScanRowsChanged);
         rebuildOn(&KestroStore::safetyFilterVisitTabChanged);
         rebuildOn(&KestroStore::interactiveSafeCleanupRemovedPathsChanged);
-        rebuildOn(&KestroStore::isDeletingChanged);
+        connections_.push_back(connect(store_, &KestroStore::isDeletingChanged, this, [this] {
+            if (!store_->isDeleting()) forgetHeldRowsGoneFromDisk();
+            rebuild();
+        }));
         rebuildOn(&KestroStore::manualDeletionSessionChanged);
         rebuildOn(&KestroStore::gatesChanged);
         connections_.push_back(
@@ -67,6 +72,8 @@ void AppCachesViewModel::setStore(KestroStore* store) {
         selectedIDs_ = store_->scanSelection().cacheIDs();
         lastPhase_ = store_->scanPhase();
     }
+    scanStartItems_.clear();
+    heldItems_.clear();
     rebuild();
     emit storeChanged();
 }
@@ -112,10 +119,22 @@ QString AppCachesViewModel::sort() const {
     return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
 }
 
+const std::vector<CacheItem>& AppCachesViewModel::savedRows() {
+    static const std::vector<CacheItem> none;
+    const auto& stored = store_ ? store_->lastScanRows().cacheItems : none;
+    if (heldItems_.empty()) return stored;
+    heldAndSaved_ = heldItems_;
+    std::set<std::string> held;
+    for (const auto& item : heldItems_) held.insert(item.id());
+    for (const auto& item : stored)
+        if (!held.contains(item.id())) heldAndSaved_.push_back(item);
+    return heldAndSaved_;
+}
+
 void AppCachesViewModel::rebuild() {
     static const std::vector<CacheItem> none;
     const auto& items = store_ ? store_->cacheItems() : none;
-    const auto& saved = store_ ? store_->lastScanRows().cacheItems : none;
+    const auto& saved = savedRows();
     PlanInputs inputs{items, saved, effectiveFilter(), sortOption(), {}};
     if (store_ && !store_->interactiveSafeCleanupRemovedPaths().empty())
         inputs.isHiddenBySafeCleanup = [this](const CacheItem& item) {
@@ -155,7 +174,8 @@ void AppCachesViewModel::refreshRowStates(const std::set<std::string>* ids) {
 }
 
 AppCachesViewModel::ContentState AppCachesViewModel::contentState() const {
-    const bool nothingAtAll = !store_ || (store_->cacheItems().empty() && store_->lastScanRows().cacheItems.empty());
+    const bool nothingAtAll =
+        !store_ || (store_->cacheItems().empty() && store_->lastScanRows().cacheItems.empty() && heldItems_.empty());
     if (nothingAtAll) return isLoading_ ? ContentState::Scanning : ContentState::Empty;
     if (!plan_.isEmpty()) return ContentState::List;
     return isLoading_ ? ContentState::Scanning : ContentState::EmptyFilter;
@@ -306,10 +326,44 @@ void AppCachesViewModel::copyRowPaths(int row) {
     FinderReveal::copyPaths(rows_.rows()[row].item.paths());
 }
 
+void AppCachesViewModel::onCacheItemsChanged() {
+    // The scan emptied the list to fill it again: what it showed stays.
+    if (store_->cacheItems().empty() && !scanStartItems_.empty() &&
+        store_->scanPhase() == KestroStore::ScanPhase::scanning)
+        heldItems_ = std::exchange(scanStartItems_, {});
+    rebuild();
+}
+
+void AppCachesViewModel::forgetHeldRowsGoneFromDisk() {
+    // A cleanup from any page removes what it moved from the store's lists;
+    // rows held through a rescan are this list's own, so they follow the disk.
+    std::erase_if(heldItems_, [](const CacheItem& item) {
+        return std::ranges::none_of(item.locations(), [](const CacheLocation& location) {
+            std::error_code error;
+            const auto status = std::filesystem::symlink_status(location.path, error);
+            // An answer the disk refuses keeps the row.
+            return status.type() != std::filesystem::file_type::not_found;
+        });
+    });
+}
+
 void AppCachesViewModel::onScanPhaseChanged() {
     const auto phase = store_->scanPhase();
     const bool arrived = phase == KestroStore::ScanPhase::completed && lastPhase_ != phase;
+    const bool started = phase == KestroStore::ScanPhase::scanning && lastPhase_ != phase;
     lastPhase_ = phase;
+    // Only while a scan runs; a scan that stopped early keeps what it held
+    // until one completes.
+    if (started)
+        scanStartItems_ = store_->cacheItems();
+    else if (phase != KestroStore::ScanPhase::scanning)
+        scanStartItems_.clear();
+    if (arrived && !heldItems_.empty()) {
+        // What the completed scan did not find again is gone.
+        heldItems_.clear();
+        heldAndSaved_.clear();
+        rebuild();
+    }
     emit planChanged();
     if (!arrived || plan_.sortedVisibleIndices.empty()) return;
     const auto id = store_->cacheItems()[plan_.sortedVisibleIndices.front()].id();

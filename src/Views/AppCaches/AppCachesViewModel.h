@@ -115,6 +115,11 @@ private:
     std::vector<ScanRowMenuEntry> menuOf(int row);
     void applySelectAllChange(const SafeFirstSelectAll<std::string>::Change& change);
     void onScanPhaseChanged();
+    void onCacheItemsChanged();
+    void forgetHeldRowsGoneFromDisk();
+    // The saved rows the plan lists: the store's, and while a rescan runs
+    // the rows it has not found again yet.
+    const std::vector<CacheItem>& savedRows();
 
     QPointer<KestroStore> store_;
     QPointer<PrivilegedHelperPreferenceStore> helperPreferences_;
@@ -124,6 +129,12 @@ private:
     AppCachesListModel rows_;
     std::set<std::string> selectedIDs_;
     KestroStore::ScanPhase lastPhase_ = KestroStore::ScanPhase::idle;
+    // A rescan empties the store's findings before it finds them again; the
+    // list keeps the findings it showed when the scan began, drawn as
+    // recorded rows, until live rows replace them or the scan completes.
+    std::vector<CacheItem> scanStartItems_;
+    std::vector<CacheItem> heldItems_;
+    std::vector<CacheItem> heldAndSaved_;
     mutable std::optional<SafeFirstSelectAll<std::string>> selectAll_;
 };
 

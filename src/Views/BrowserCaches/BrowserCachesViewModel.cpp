@@ -32,7 +32,10 @@ QVariant BrowserListModel::field(const BrowserRow& row, int role) const {
 }
 
 BrowserCachesViewModel::BrowserCachesViewModel(QObject* parent)
-    : QObject(parent), source_([] { return BrowserCacheCleaner::installedBrowsers(); }), rows_(this) {}
+    : QObject(parent),
+      source_([] { return BrowserCacheCleaner::installedBrowsers(); }),
+      rows_(this),
+      pendingRows_(this) {}
 
 void BrowserCachesViewModel::setStore(KestroStore* store) {
     if (store_ == store) return;
@@ -178,6 +181,10 @@ void BrowserCachesViewModel::review(std::vector<BrowserCacheEntry> entries) {
     if (isCleaning()) return;
     pending_ = std::move(entries);
     confirming_ = !pending_.empty();
+    std::vector<BrowserRow> pendingRows;
+    pendingRows.reserve(pending_.size());
+    for (const auto& entry : pending_) pendingRows.push_back({entry, true});
+    pendingRows_.setRows(pendingRows);
     emit confirmationChanged();
 }
 

@@ -70,6 +70,8 @@ class BrowserCachesViewModel : public QObject {
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY browsersChanged)
     Q_PROPERTY(bool isConfirming READ isConfirming NOTIFY confirmationChanged)
     Q_PROPERTY(QString confirmationMessage READ confirmationMessage NOTIFY confirmationChanged)
+    // The browsers the confirmation is about, one card each.
+    Q_PROPERTY(vantorel::BrowserCaches::BrowserListModel* pendingBrowsers READ pendingBrowsers CONSTANT)
     Q_PROPERTY(bool isCleaning READ isCleaning NOTIFY cleanupChanged)
     Q_PROPERTY(QString message READ message NOTIFY cleanupChanged)
     Q_PROPERTY(bool hasReceipt READ hasReceipt NOTIFY cleanupChanged)
@@ -90,6 +92,7 @@ public:
     void setBrowserSource(BrowserSource source) { source_ = std::move(source); }
 
     BrowserListModel* browsers() { return &rows_; }
+    BrowserListModel* pendingBrowsers() { return &pendingRows_; }
     bool hasBrowsers() const { return !rows_.rows().empty(); }
     bool hasEligible() const;
     bool hasSelection() const { return !selected_.empty(); }
@@ -143,6 +146,7 @@ private:
     QMetaObject::Connection cleanupConnection_;
     BrowserSource source_;
     BrowserListModel rows_;
+    BrowserListModel pendingRows_;
     std::set<std::string> selected_;
     std::vector<BrowserCacheEntry> pending_;
     bool confirming_ = false;

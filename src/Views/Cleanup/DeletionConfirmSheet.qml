@@ -111,6 +111,7 @@ WindowSheet {
                 required property string level
                 required property string explanation
                 required property bool showsExplanation
+                required property var iconSource
 
                 width: ListView.view.width - 14
                 implicitHeight: kind === "card" ? card.implicitHeight
@@ -165,10 +166,20 @@ WindowSheet {
                         RowLayout {
                             spacing: 12
                             Layout.fillWidth: true
+                            // The same mark as the finding's row in its list.
+                            AdaptiveBrandIconImage {
+                                objectName: "deletionConfirmationSheet.cardIcon"
+                                visible: entry.kind === "card"
+                                source: entry.iconSource
+                                implicitWidth: slotSize
+                                implicitHeight: slotSize
+                                Layout.alignment: Qt.AlignVCenter
+                            }
                             ColumnLayout {
                                 spacing: 2
                                 Layout.fillWidth: true
                                 Text {
+                                    objectName: "deletionConfirmationSheet.cardTitle"
                                     text: entry.title
                                     font: AppStyle.rowTitle
                                     color: AppColors.textPrimary
@@ -176,6 +187,7 @@ WindowSheet {
                                     Layout.fillWidth: true
                                 }
                                 Text {
+                                    objectName: "deletionConfirmationSheet.cardLocation"
                                     text: entry.location
                                     font: AppStyle.metadata
                                     color: AppColors.textSecondary

@@ -5,6 +5,10 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+#include <vector>
+
+#include "Models/CacheItem.h"
+#include "Models/DeveloperFindings.h"
 
 #include "Services/Cleaning/DeletionConfirmation.h"
 #include "Services/Store/RowListModel.h"
@@ -29,6 +33,8 @@ public:
         LevelRole,
         ExplanationRole,
         ShowsExplanationRole,
+        // What the card's leading icon shows (AdaptiveBrandIconImage.source).
+        IconSourceRole,
     };
     Q_ENUM(Role)
 
@@ -37,12 +43,29 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    void show(std::optional<DeletionConfirmation> sheet);
+    // `icons` holds one icon source per candidate; a missing one shows the
+    // folder symbol.
+    void show(std::optional<DeletionConfirmation> sheet, std::vector<QVariant> icons = {});
 
 private:
     std::optional<DeletionConfirmation> sheet_;
     std::vector<DeletionConfirmation::Item> items_;
+    std::vector<QVariant> icons_;
+    // Per entry; empty for all but cards.
+    std::vector<std::string> locations_;
 };
+
+// The icon of each candidate's card, as its row shows it: the finding or
+// developer tool whose folders hold the candidate's path, carried as it is
+// (the brand icon service resolves it), or none.
+std::vector<QVariant> cardIconSources(const DeletionConfirmation::Candidates& candidates,
+                                      const std::vector<CacheItem>& cacheItems, const std::vector<DevTool>& devTools);
+
+// The location line of each candidate card. Cards whose title and short
+// location would read alike (one cache in two browser profiles) show their
+// folders' paths instead, so no two cards look the same.
+std::vector<std::string> distinctCardLocations(const DeletionConfirmation& sheet,
+                                               const std::vector<DeletionConfirmation::Item>& items);
 
 // The delete confirmation sheet's texts and list for the candidates it was
 // opened with; the QML lays them out.
@@ -65,7 +88,7 @@ class DeletionSheetModel : public QObject {
 public:
     explicit DeletionSheetModel(QObject* parent = nullptr);
 
-    void show(DeletionConfirmation sheet);
+    void show(DeletionConfirmation sheet, std::vector<QVariant> icons = {});
     const DeletionConfirmation& sheet() const { return sheet_; }
 
     QString title() const;

@@ -259,7 +259,8 @@ void WindowPresenter::refreshPresentation() {
     if (sheet == QLatin1String("deletion") && shownSheet_ != sheet && store_) {
         auto candidates = store_->deletionCandidatesForSheet();
         auto permanent = store_->permanentlyDeletedCandidateIDs(candidates);
-        deletionSheet_.show(DeletionConfirmation(std::move(candidates), std::move(permanent)));
+        auto icons = cardIconSources(candidates, store_->cacheItems(), store_->devTools());
+        deletionSheet_.show(DeletionConfirmation(std::move(candidates), std::move(permanent)), std::move(icons));
     }
     shownSheet_ = sheet;
     showsRAMTools_ = contentModel_ && contentModel_->showsRAMTools();

@@ -52,12 +52,15 @@ void DropdownPanelController::dismiss() {
 void DropdownPanelController::place() {
     const QRectF trigger(anchor_->mapToGlobal(QPointF(0, 0)), anchor_->size());
     const QSizeF list(panel_->width(), panel_->height());
-    std::optional<QRectF> visibleArea;
-    if (QScreen* screen =
-            anchor_->window()->screen() ? anchor_->window()->screen() : QGuiApplication::primaryScreen()) {
-        visibleArea = QRectF(screen->availableGeometry());
+    // The list stays inside the trigger's window, as far as the window is on
+    // screen: one hanging past the window's edge reads as torn off from it.
+    QWindow* window = anchor_->window();
+    QRectF area(window->geometry());
+    if (QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
+        const QRectF onScreen = area.intersected(QRectF(screen->availableGeometry()));
+        area = onScreen.isEmpty() ? QRectF(screen->availableGeometry()) : onScreen;
     }
-    panel_->setPosition(theme::dropdownOrigin(trigger, list, visibleArea).toPoint());
+    panel_->setPosition(theme::dropdownOrigin(trigger, list, area).toPoint());
 }
 
 bool DropdownPanelController::isInsideAnchor(QObject* target, const QPointF& scenePosition) const {

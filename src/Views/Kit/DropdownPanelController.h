@@ -9,7 +9,7 @@
 namespace vantorel::kit {
 
 // Opens a dropdown's option list in its own frameless window just below the
-// trigger (outside the main window when need be) and closes it on what
+// trigger, kept inside the trigger's window, and closes it on what
 // leaves the list behind: a press or scroll outside the list and the trigger,
 // Escape (consumed), the application losing focus to another one, and the
 // trigger's window losing focus, closing or the trigger going away. While

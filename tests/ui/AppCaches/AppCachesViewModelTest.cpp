@@ -151,6 +151,78 @@ TEST_F(AppCachesViewModelTest, LastScanRowsAreListedButNeverSelected) {
     EXPECT_FALSE(model.rows()->data(model.rows()->index(0), AppCachesListModel::IsSelectedRole).toBool());
 }
 
+TEST_F(AppCachesViewModelTest, ARescanKeepsTheRowsItHasNotFoundAgainUntilItCompletes) {
+    defaults->set("filter.appCaches", "all");
+    const auto a = item("A", SafetyLevel::safe, 300), b = item("B", SafetyLevel::safe, 200),
+               c = item("C", SafetyLevel::medium, 100);
+    store->setCacheItems({a, b, c});
+    store->setScanPhase(KestroStore::ScanPhase::completed);
+    QSignalSpy removed(model.rows(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(model.rows(), &QAbstractItemModel::modelReset);
+    const auto fromLastScan = [&] {
+        std::vector<bool> flags;
+        for (const auto& row : model.rows()->rows()) flags.push_back(row.entry.isFromLastScan);
+        return flags;
+    };
+
+    // The store's rescan: the phase first, then its findings emptied, then
+    // found again one by one.
+    model.setIsLoading(true);
+    store->setScanPhase(KestroStore::ScanPhase::scanning);
+    store->setCacheItems({});
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"A", "B", "C"})) << "nothing goes blank";
+    EXPECT_EQ(fromLastScan(), (std::vector<bool>{true, true, true})) << "drawn as recorded rows";
+    EXPECT_EQ(model.contentState(), AppCachesViewModel::ContentState::List);
+    EXPECT_EQ(model.allCount(), 3);
+    model.toggleRow(0);
+    EXPECT_TRUE(store->scanSelection().cacheIDs().empty()) << "a held row is not for cleaning";
+
+    store->setCacheItems({b});
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"A", "B", "C"})) << "the live row replaces its own";
+    EXPECT_EQ(fromLastScan(), (std::vector<bool>{true, false, true}));
+    store->setCacheItems({b, c});
+    EXPECT_EQ(fromLastScan(), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(removed.count(), 0) << "every row stayed where it was";
+    EXPECT_EQ(reset.count(), 0);
+
+    // What the completed scan did not find again is gone.
+    store->setScanPhase(KestroStore::ScanPhase::completed);
+    model.setIsLoading(false);
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"B", "C"}));
+    EXPECT_EQ(fromLastScan(), (std::vector<bool>{false, false}));
+    EXPECT_EQ(model.allCount(), 2);
+    model.toggleRow(0);
+    EXPECT_EQ(store->scanSelection().cacheIDs(), (std::set<std::string>{b.id()}));
+
+    // A scan that does not empty the caches holds nothing back.
+    store->setScanPhase(KestroStore::ScanPhase::scanning);
+    store->setCacheItems({c});
+    store->setScanPhase(KestroStore::ScanPhase::completed);
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"C"}));
+    store->setScanPhase(KestroStore::ScanPhase::scanning);
+    store->setScanPhase(KestroStore::ScanPhase::idle);
+    store->setCacheItems({});
+    EXPECT_EQ(model.contentState(), AppCachesViewModel::ContentState::Empty) << "emptied outside a scan";
+}
+
+TEST_F(AppCachesViewModelTest, ARowHeldThroughARescanLeavesOnceACleanupMovedItsFolder) {
+    defaults->set("filter.appCaches", "all");
+    const auto chrome = item("Google Chrome", SafetyLevel::safe, 300), slack = item("Slack", SafetyLevel::safe, 200);
+    home.makeFolder("Library/Caches/Google Chrome");
+    home.makeFolder("Library/Caches/Slack");
+    store->setCacheItems({chrome, slack});
+    store->setScanPhase(KestroStore::ScanPhase::completed);
+    store->setScanPhase(KestroStore::ScanPhase::scanning);
+    store->setCacheItems({});
+    ASSERT_EQ(listedNames(), (std::vector<std::string>{"Google Chrome", "Slack"}));
+
+    // Another page cleans Chrome while the rescan runs.
+    store->setIsDeleting(true);
+    std::filesystem::remove_all(home.path("Library/Caches/Google Chrome"));
+    store->setIsDeleting(false);
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"Slack"}));
+}
+
 TEST_F(AppCachesViewModelTest, StoredFilterTextsAndVisits) {
     store->setCacheItems({item("A", SafetyLevel::safe, 1), item("B", SafetyLevel::medium, 2)});
     EXPECT_EQ(model.filter(), "safe");  // nothing stored

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -7,6 +8,7 @@
 #include <set>
 
 #include "Services/Store/StoreFixture.h"
+#include "Theme/SymbolCatalog.h"
 #include "Views/AppCaches/AppCachesViewModel.h"
 #include "support/QmlHarness.h"
 #include "ui/AppCaches/AppCachesViewFixture.h"
@@ -53,6 +55,30 @@ TEST_F(AppCachesViewTest, ClickOnARowOrItsBoxTogglesThatRowAlone) {
     click(item(QStringLiteral("resultRow.") + qid(a) + QStringLiteral(".check")));
     EXPECT_FALSE(isSelected(a));
     EXPECT_FALSE(rowOf(a)->property("isSelected").toBool());
+}
+
+TEST_F(AppCachesViewTest, TheSortMenuOpensInsideTheWindowAtItsRightEdge) {
+    defaults->set("filter.appCaches", "all");
+    store->setCacheItems({finding("Slack", SafetyLevel::safe, 30'000'000)});
+    // Narrower than any screen the tests run on, so the screen's edge is
+    // not what holds the list in.
+    show(560, 420);
+    auto* menu = item(QStringLiteral("sortMenu"));
+    ASSERT_TRUE(menu);
+    auto* panel = menu->property("panel").value<QQuickWindow*>();
+    ASSERT_TRUE(panel);
+    click(menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 10'000));
+    QmlHarness::process(50);
+
+    const QRect inside = window()->geometry();
+    const QRect list = panel->geometry();
+    EXPECT_GT(list.width(), menu->width()) << "wider than its trigger, so it had to move";
+    EXPECT_TRUE(inside.contains(list)) << "list " << list.x() << "," << list.y() << " " << list.width() << "x"
+                                       << list.height() << " in window " << inside.x() << "," << inside.y() << " "
+                                       << inside.width() << "x" << inside.height();
+    const QPointF trigger = menu->mapToGlobal(QPointF(0, menu->height()));
+    EXPECT_EQ(list.top(), qRound(trigger.y()) + 4) << "still hanging below its trigger";
 }
 
 TEST_F(AppCachesViewTest, RowsOfMappedProgramsShowTheirOwnBrandGlyph) {
@@ -186,6 +212,30 @@ TEST_F(AppCachesViewTest, ListAreaShowsTheStateThatFitsTheFindings) {
             EXPECT_EQ(item(QString::fromLatin1(name))->isVisible(), std::string_view(name) == c.shown) << name;
     }
     EXPECT_EQ(fixtures::attached(item("scanningPlaceholder"), "Accessible.name").toString(), "Scanning app caches");
+}
+
+TEST_F(AppCachesViewTest, TheEmptyStateShowsADriveWithACheckmarkBadge) {
+    store->setScanPhase(KestroStore::ScanPhase::completed);
+    show();
+    auto* drive = item(QStringLiteral("emptySymbol.drive"));
+    auto* badge = item(QStringLiteral("emptySymbol.badge"));
+    ASSERT_TRUE(drive && badge);
+    ASSERT_TRUE(item(QStringLiteral("emptyState"))->isVisible());
+    EXPECT_EQ(drive->property("text").toString(), theme::SymbolCatalog::glyph("externaldrive"));
+    EXPECT_EQ(badge->property("text").toString(), theme::SymbolCatalog::glyph("checkmark.circle.fill"));
+    for (auto* symbol : {drive, badge}) {
+        const QString text = symbol->property("text").toString();
+        ASSERT_FALSE(text.isEmpty());
+        EXPECT_TRUE(QFontMetricsF(symbol->property("font").value<QFont>()).inFontUcs4(text.toUcs4().front()))
+            << symbol->objectName().toStdString() << " has its glyph in the icon font";
+    }
+    // The badge sits on the drive's lower right corner.
+    const QRectF driveRect = drive->mapRectToScene(QRectF(0, 0, drive->width(), drive->height()));
+    const QRectF badgeRect = badge->mapRectToScene(QRectF(0, 0, badge->width(), badge->height()));
+    EXPECT_TRUE(driveRect.intersects(badgeRect));
+    EXPECT_GT(badgeRect.center().x(), driveRect.center().x());
+    EXPECT_GT(badgeRect.center().y(), driveRect.center().y());
+    EXPECT_LT(badgeRect.width(), driveRect.width() / 2);
 }
 
 TEST_F(AppCachesViewTest, RightClickOpensTheRowMenuAndItsEntriesRun) {

@@ -79,6 +79,27 @@ TEST_F(BrowserCachesViewModelTest, ABrowserWhoseFoldersVanishLeavesTheSelectionO
     EXPECT_EQ(model.selected(), (std::set<std::string>{"com.brave.Browser"}));
 }
 
+TEST_F(BrowserCachesViewModelTest, RefreshingChangesRowsInPlaceAndNeverEmptiesTheList) {
+    QSignalSpy removed(model.browsers(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(model.browsers(), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(model.browsers(), &QAbstractItemModel::dataChanged);
+    installed[1] = browser("com.google.Chrome", "Chrome", 5);
+    model.refresh();
+    EXPECT_EQ(model.browsers()->rowCount(), 3);
+    EXPECT_EQ(field(1, BrowserListModel::CaptionRole).toString(), "5 cache folder(s)");
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(changed.count(), 1) << "only the row that changed";
+
+    // A browser that is gone leaves alone; the others stay where they are.
+    installed.erase(installed.begin());
+    model.refresh();
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(reset.count(), 0);
+    ASSERT_EQ(model.browsers()->rowCount(), 2);
+    EXPECT_EQ(field(0, BrowserListModel::TitleRole).toString(), "Chrome");
+}
+
 TEST_F(BrowserCachesViewModelTest, TheConfirmationListsThePendingBrowsersAndCancelKeepsEverything) {
     model.reviewSelected();
     EXPECT_FALSE(model.isConfirming()) << "an empty list opens nothing";
@@ -92,6 +113,21 @@ TEST_F(BrowserCachesViewModelTest, TheConfirmationListsThePendingBrowsersAndCanc
     EXPECT_EQ(model.pending().size(), 2u);
     EXPECT_EQ(model.selected().size(), 2u);
     EXPECT_TRUE(handed.empty());
+}
+
+TEST_F(BrowserCachesViewModelTest, TheConfirmationHasACardForEachPendingBrowser) {
+    model.selectAll();
+    model.reviewSelected();
+    ASSERT_EQ(model.pendingBrowsers()->rowCount(), 2);
+    EXPECT_EQ(model.pendingBrowsers()->data(model.pendingBrowsers()->index(0), BrowserListModel::RowIdRole).toString(),
+              "com.brave.Browser");
+    EXPECT_EQ(model.pendingBrowsers()->data(model.pendingBrowsers()->index(1), BrowserListModel::TitleRole).toString(),
+              "Chrome");
+    model.dismissConfirmation();
+    model.reviewRow(1);
+    ASSERT_EQ(model.pendingBrowsers()->rowCount(), 1);
+    EXPECT_EQ(model.pendingBrowsers()->data(model.pendingBrowsers()->index(0), BrowserListModel::RowIdRole).toString(),
+              "com.google.Chrome");
 }
 
 TEST_F(BrowserCachesViewModelTest, ConfirmingRunsTheStoresCleanupAndAPageBuiltAgainFindsItsResult) {
@@ -224,6 +260,14 @@ ApplicationWindow {
                                                       QStringLiteral("browserCaches.confirmation"));
         ASSERT_TRUE(sheet) << "the confirmation shows as a sheet of the window";
         EXPECT_TRUE(fixtures::QmlHarness::shownItem(sheet, QStringLiteral("browserCaches.confirm")));
+        // Each pending browser a card with the glyph its row shows.
+        auto* pendingIcon = fixtures::QmlHarness::shownItem(
+            sheet, QStringLiteral("browserCaches.confirmation.card.com.google.Chrome.icon"));
+        ASSERT_TRUE(pendingIcon);
+        EXPECT_EQ(pendingIcon->property("iconKind").toString(), "glyph");
+        EXPECT_FALSE(
+            fixtures::QmlHarness::shownItem(sheet, QStringLiteral("browserCaches.confirmation.card.com.brave.Browser")))
+            << "only the ticked browser";
         const QImage image = quickWindow->grabWindow();
         ASSERT_FALSE(image.isNull());
         EXPECT_TRUE(image.save(screenshotFolder() + "/browser-caches-confirmation-" + mode + ".png"));

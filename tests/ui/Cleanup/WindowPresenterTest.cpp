@@ -6,6 +6,7 @@
 #include "Services/Store/CleaningFixture.h"
 #include "Views/Celebration/CelebrationController.h"
 #include "Views/Cleanup/WindowPresenter.h"
+#include "Views/Kit/AdaptiveBrandIconImage.h"
 #include "Views/Window/ContentViewModel.h"
 
 namespace vantorel::Cleanup {
@@ -95,6 +96,38 @@ TEST_F(WindowPresenterTest, TheDeletionSheetOpensWithTheSelectionAndConfirmRunsT
     scheduler.runAll();
     EXPECT_EQ(disk.refreshes, std::vector<bool>{true});
     EXPECT_FALSE(presenter.receipt());
+}
+
+TEST_F(WindowPresenterTest, EachCardCarriesTheFindingItCameFromForItsIcon) {
+    const auto slack = cacheItem("Slack", {caches("com.tinyspeck.slackmacgap"), caches("Slack")}, 300);
+    const auto tool = devTool("npm", {home.path(".npm/_cacache")}, 200);
+    store->setCacheItems({slack});
+    store->setDevTools({tool});
+    store->setDeletionSheetCandidates(KestroStore::Candidates{candidateAt(caches("Slack"), 300),
+                                                              candidateAt(home.path(".npm/_cacache"), 200),
+                                                              candidateAt(caches("org.example.loose"), 100)});
+    store->setShowDeletionSheet(true);
+    ASSERT_EQ(presenter.activeSheet(), "deletion");
+
+    auto* items = presenter.deletionSheet()->items();
+    std::map<std::string, QVariant> iconByLocation;
+    for (int row = 0; row < items->rowCount(); ++row) {
+        const auto index = items->index(row);
+        if (index.data(DeletionSheetItems::KindRole).toString() != "card") {
+            EXPECT_EQ(index.data(DeletionSheetItems::IconSourceRole).toString(), "") << "only cards have an icon";
+            continue;
+        }
+        iconByLocation[index.data(DeletionSheetItems::LocationRole).toString().toStdString()] =
+            index.data(DeletionSheetItems::IconSourceRole);
+    }
+    ASSERT_EQ(iconByLocation.size(), 3u);
+    const auto& slackIcon = iconByLocation.at("Slack");
+    ASSERT_EQ(slackIcon.metaType(), QMetaType::fromType<CacheItem>()) << "the second folder of the finding";
+    EXPECT_EQ(static_cast<const CacheItem*>(slackIcon.constData())->id(), slack.id());
+    const auto& toolIcon = iconByLocation.at("_cacache");
+    ASSERT_EQ(toolIcon.metaType(), QMetaType::fromType<DevTool>());
+    EXPECT_EQ(static_cast<const DevTool*>(toolIcon.constData())->id, tool.id);
+    EXPECT_EQ(iconByLocation.at("org.example.loose").toString(), "folder") << "no finding holds it";
 }
 
 TEST_F(WindowPresenterTest, UnderReduceMotionTheSummaryLeavesAndTheDiskIsReadAtOnce) {

@@ -108,6 +108,50 @@ TEST_P(PageHeaderLayoutTest, ALongTitleGivesWayToTheTrailingControls) {
                                QStringLiteral("page-header-long-title-%1").arg(QString::fromLatin1(GetParam())));
 }
 
+TEST_P(PageHeaderLayoutTest, TheDuplicateFinderSubtitleCountsOnlyTheCopiesOfDuplicateSets) {
+    AppearanceOverride appearance(QString::fromLatin1(GetParam()), true);
+    store->setHasFullDiskAccess(true);
+    constexpr int64_t megabyte = 1'000'000;
+    // Three large files with no copy, a set of two and a set of three, and a
+    // file whose only copy lies outside the scanned files.
+    store->setLargeFiles({largeFile(home.path("Movies/alone.iso"), 1'000 * megabyte),
+                          largeFile(home.path("Downloads/installer.dmg"), 2'000 * megabyte),
+                          largeFile(home.path("Movies/render.mov"), 500 * megabyte),
+                          largeFile(home.path("Movies/trip.mov"), 100 * megabyte),
+                          largeFile(home.path("Backup/trip.mov"), 100 * megabyte),
+                          largeFile(home.path("Documents/photos.zip"), 10 * megabyte),
+                          largeFile(home.path("Backup/photos.zip"), 10 * megabyte),
+                          largeFile(home.path("Desktop/photos copy.zip"), 10 * megabyte),
+                          largeFile(home.path("Movies/single.mkv"), 40 * megabyte)});
+    const auto& files = store->largeFiles();
+    store->largeFileDuplicates().finish(
+        DuplicateIndex({{"trip", {files[3].id, files[4].id}, 100 * megabyte},
+                        {"photos", {files[5].id, files[6].id, files[7].id}, 10 * megabyte},
+                        {"single", {files[8].id, home.path("Elsewhere/single.mkv").string()}, 40 * megabyte}}));
+    auto window = harness.create(QString::fromLatin1(pageHeaderWindowQml),
+                                 {{"viewModel", QVariant::fromValue(static_cast<QObject*>(&content))},
+                                  {"store", QVariant::fromValue(static_cast<QObject*>(store.get()))}});
+    ASSERT_TRUE(window);
+    QString lastSeen;
+    const auto subtitleShown = [&](const QString& expected) {
+        return fixtures::pumpEventsUntil([&] {
+            auto* subtitle = shownIn(window.get(), "subtitle");
+            lastSeen = subtitle ? subtitle->property("text").toString() : QString();
+            return lastSeen == expected;
+        });
+    };
+
+    content.chooseShortcut(QStringLiteral("duplicates"));
+    EXPECT_TRUE(subtitleShown(QStringLiteral("5 files · 230 MB to review")))
+        << "only the copies of the two sets found among the scanned files, not " << lastSeen.toStdString();
+    QmlHarness::saveScreenshot(*qobject_cast<QQuickWindow*>(window.get()), QStringLiteral(VANTOREL_SCREENSHOTS_DIR),
+                               QStringLiteral("page-header-duplicates-%1").arg(QString::fromLatin1(GetParam())));
+
+    content.chooseTab(QStringLiteral("largeFiles"));
+    EXPECT_TRUE(subtitleShown(QStringLiteral("9 files · 3.77 GB to review")))
+        << "Large Files itself counts every file, not " << lastSeen.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Appearances, PageHeaderLayoutTest, ::testing::Values("light", "dark"));
 
 }  // namespace
