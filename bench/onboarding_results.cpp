@@ -3,8 +3,9 @@
 // artefacts. Timed on the main thread's CPU clock, median and longest of 30
 // runs: one poll of the reveal (the first twelve findings; right after a
 // publication, every poll and landing until the fresh findings are in hand)
-// and one drawing of the results (the snapshot), each right after a
-// publication of the lists and while nothing has changed, and, as the
+// and one drawing of the results (the snapshot, five texts; right after a
+// publication, every redraw until the fresh figures are shown), each right
+// after a publication of the lists and while nothing has changed, and, as the
 // honest baseline in the same run, the safe-cleanup candidates computed
 // afresh, which both are made from.
 //
@@ -170,12 +171,36 @@ int main(int argc, char** argv) {
         revealPollUntilFresh();
         firstAfterScan.push_back(threadMilliseconds() - start);
     }
-    // The results step reads the snapshot once per text it shows.
+    // The results step reads the snapshot once per text it shows, when a
+    // list is published and when a worker's figures land. Over a list this
+    // large the read hands the candidates to a worker thread and shows the
+    // latest figures until the fresh ones land. Timed is every bit of
+    // main-thread work that follows a publication until the results show
+    // the fresh figures: the redraw the publication causes, the landing and
+    // the redraw it causes, with the event loop turning meanwhile.
     std::size_t categoryCount = 0;
-    const auto redrawCold =
+    constexpr int textsPerRedraw = 5;
+    const auto redrawResults = [&] {
+        for (int text = 0; text < textsPerRedraw; ++text)
+            categoryCount = store.onboardingResultsSnapshotForResults().categories.size();
+    };
+    QObject::connect(&store, &KestroStore::keptSafeCleanupReadsLanded, &store, redrawResults);
+    std::vector<double> redrawLandingSeconds;
+    const auto redrawUntilFresh = [&] {
+        const auto began = std::chrono::steady_clock::now();
+        redrawResults();
+        while (!store.areKeptSafeCleanupReadsCurrent()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        redrawLandingSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    };
+    const auto redrawCold = onboardingBenchTimed(redrawUntilFresh, publish);
+    const double redrawLandingMedianMs = median(redrawLandingSeconds) * 1e3;
+    // One text's read computed in place, as it is for a small list.
+    const auto redrawInPlace =
         onboardingBenchTimed([&] { categoryCount = store.onboardingResultsSnapshot().categories.size(); }, publish);
-    const auto redraw =
-        onboardingBenchTimed([&] { categoryCount = store.onboardingResultsSnapshot().categories.size(); });
+    const auto redraw = onboardingBenchTimed(redrawResults);
     // The grouping alone, over candidates in hand.
     const auto candidates = store.manualSafeCleanupCandidates(true);
     const auto grouping = onboardingBenchTimed([&] { (void)store.onboardingResultsSnapshot(candidates); });
@@ -193,8 +218,10 @@ int main(int argc, char** argv) {
                 median(firstAfterScan), *std::max_element(firstAfterScan.begin(), firstAfterScan.end()));
     line("the same read computed in place (small lists)", pollInPlace);
     line("poll, nothing changed", poll);
-    line("redraw right after a publication", redrawCold);
-    line("redraw, nothing changed", redraw);
+    line("redraw after a publication, main thread until fresh", redrawCold);
+    std::printf("%-60s median %9.3f ms\n", "  wall time until the fresh figures landed", redrawLandingMedianMs);
+    line("one text's read computed in place (small lists)", redrawInPlace);
+    line("redraw (five texts), nothing changed", redraw);
     line("grouping of candidates in hand", grouping);
     const auto met = [&](const OnboardingBenchFigure& figure) {
         return figure.median <= 2 * baseline.median && figure.longest < 8;
@@ -211,10 +238,10 @@ int main(int argc, char** argv) {
         "ratio_poll=%.3f ratio_poll_cold=%.2f ratio_redraw=%.3f ratio_redraw_cold=%.2f poll_max_ms=%.3f "
         "poll_cold_max_ms=%.3f redraw_max_ms=%.3f redraw_cold_max_ms=%.3f baseline_max_ms=%.3f "
         "baseline_first_ms=%.3f poll_cold_wall_ms=%.3f poll_first_after_scan_ms=%.3f poll_in_place_ms=%.3f "
-        "load=%.2f\n",
+        "redraw_cold_wall_ms=%.3f redraw_in_place_ms=%.3f load=%.2f\n",
         poll.median, pollCold.median, redraw.median, redrawCold.median, baseline.median, poll.median / baseline.median,
         pollCold.median / baseline.median, redraw.median / baseline.median, redrawCold.median / baseline.median,
         poll.longest, pollCold.longest, redraw.longest, redrawCold.longest, baseline.longest, baseline.first,
-        landingMedianMs, median(firstAfterScan), pollInPlace.median, load);
+        landingMedianMs, median(firstAfterScan), pollInPlace.median, redrawLandingMedianMs, redrawInPlace.median, load);
     return 0;
 }
