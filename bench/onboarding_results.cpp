@@ -12,13 +12,13 @@
 //   bench_onboarding_results [work-folder]
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "BenchMachine.h"
@@ -46,6 +46,7 @@ struct OnboardingBenchFigure {
     double median = 0;
     double longest = 0;
     double first = 0;
+    double longestAfterFirst = 0;  // the first run pays what a process pays once
 };
 
 // `before` runs ahead of each timed run, outside the timing.
@@ -58,7 +59,8 @@ OnboardingBenchFigure onboardingBenchTimed(Work work, const std::function<void()
         work();
         times.push_back(threadMilliseconds() - start);
     }
-    return {median(times), *std::max_element(times.begin(), times.end()), times.front()};
+    return {median(times), *std::max_element(times.begin(), times.end()), times.front(),
+            *std::max_element(times.begin() + 1, times.end())};
 }
 
 }  // namespace
@@ -135,23 +137,37 @@ int main(int argc, char** argv) {
     // The reveal's poll over a list this large hands the candidates to a
     // worker thread. Timed is every bit of main-thread work that follows a
     // publication until a poll returns the fresh findings: the poll that
-    // copies the lists, the landing of the worker's figures, and the polls
-    // in between, five a second as the reveal polls, with the event loop
-    // turning meanwhile. Waiting for the worker takes no main-thread time.
+    // hands the lists over, the landing of the worker's figures, and the
+    // polls in between, five a second on a timer as the reveal polls. The
+    // main thread waits in its event loop meanwhile, as the application's
+    // does, which takes no main-thread time.
     std::vector<double> landingSeconds;
+    // Turns the event loop until the kept reads are current (a minute at
+    // most), with `poll` every 200 ms if given.
+    const auto waitUntilCurrent = [&](const std::function<void()>& poll) {
+        if (store.areKeptSafeCleanupReadsCurrent()) return;
+        QEventLoop loop;
+        const auto quitWhenCurrent = [&] {
+            if (store.areKeptSafeCleanupReadsCurrent()) loop.quit();
+        };
+        QObject::connect(&store, &KestroStore::keptSafeCleanupReadsLanded, &loop, quitWhenCurrent);
+        QTimer pollTimer;
+        if (poll) {
+            QObject::connect(&pollTimer, &QTimer::timeout, &loop, [&] {
+                poll();
+                quitWhenCurrent();
+            });
+            pollTimer.start(200);
+        }
+        QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    const auto revealPoll = [&] { findingCount = store.onboardingScanFindingsForReveal(12).size(); };
     const auto revealPollUntilFresh = [&] {
         const auto began = std::chrono::steady_clock::now();
-        findingCount = store.onboardingScanFindingsForReveal(12).size();
-        auto nextPoll = began + std::chrono::milliseconds(200);
-        while (!store.areKeptSafeCleanupReadsCurrent()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            if (std::chrono::steady_clock::now() >= nextPoll) {
-                findingCount = store.onboardingScanFindingsForReveal(12).size();
-                nextPoll += std::chrono::milliseconds(200);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        findingCount = store.onboardingScanFindingsForReveal(12).size();
+        revealPoll();
+        waitUntilCurrent(revealPoll);
+        revealPoll();
         landingSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
     };
     const auto pollCold = onboardingBenchTimed(revealPollUntilFresh, publish);
@@ -189,10 +205,7 @@ int main(int argc, char** argv) {
     const auto redrawUntilFresh = [&] {
         const auto began = std::chrono::steady_clock::now();
         redrawResults();
-        while (!store.areKeptSafeCleanupReadsCurrent()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        waitUntilCurrent({});
         redrawLandingSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
     };
     const auto redrawCold = onboardingBenchTimed(redrawUntilFresh, publish);
@@ -213,12 +226,16 @@ int main(int argc, char** argv) {
     line("safe-cleanup candidates afresh (baseline)", baseline);
     std::printf("%-60s        %9.3f ms\n", "  its first run, the first after a scan", baseline.first);
     line("reveal poll after a publication, main thread until fresh", pollCold);
+    std::printf("%-60s        %9.3f ms   later longest %9.3f ms\n", "  its first run", pollCold.first,
+                pollCold.longestAfterFirst);
     std::printf("%-60s median %9.3f ms\n", "  wall time until the fresh findings landed", landingMedianMs);
     std::printf("%-60s median %9.3f ms   longest %9.3f ms\n", "  the same after a new scan's publication",
                 median(firstAfterScan), *std::max_element(firstAfterScan.begin(), firstAfterScan.end()));
     line("the same read computed in place (small lists)", pollInPlace);
     line("poll, nothing changed", poll);
     line("redraw after a publication, main thread until fresh", redrawCold);
+    std::printf("%-60s        %9.3f ms   later longest %9.3f ms\n", "  its first run", redrawCold.first,
+                redrawCold.longestAfterFirst);
     std::printf("%-60s median %9.3f ms\n", "  wall time until the fresh figures landed", redrawLandingMedianMs);
     line("one text's read computed in place (small lists)", redrawInPlace);
     line("redraw (five texts), nothing changed", redraw);
@@ -238,10 +255,12 @@ int main(int argc, char** argv) {
         "ratio_poll=%.3f ratio_poll_cold=%.2f ratio_redraw=%.3f ratio_redraw_cold=%.2f poll_max_ms=%.3f "
         "poll_cold_max_ms=%.3f redraw_max_ms=%.3f redraw_cold_max_ms=%.3f baseline_max_ms=%.3f "
         "baseline_first_ms=%.3f poll_cold_wall_ms=%.3f poll_first_after_scan_ms=%.3f poll_in_place_ms=%.3f "
-        "redraw_cold_wall_ms=%.3f redraw_in_place_ms=%.3f load=%.2f\n",
+        "redraw_cold_wall_ms=%.3f redraw_in_place_ms=%.3f poll_cold_first_ms=%.3f poll_cold_max_later_ms=%.3f "
+        "redraw_cold_first_ms=%.3f redraw_cold_max_later_ms=%.3f load=%.2f\n",
         poll.median, pollCold.median, redraw.median, redrawCold.median, baseline.median, poll.median / baseline.median,
         pollCold.median / baseline.median, redraw.median / baseline.median, redrawCold.median / baseline.median,
         poll.longest, pollCold.longest, redraw.longest, redrawCold.longest, baseline.longest, baseline.first,
-        landingMedianMs, median(firstAfterScan), pollInPlace.median, redrawLandingMedianMs, redrawInPlace.median, load);
+        landingMedianMs, median(firstAfterScan), pollInPlace.median, redrawLandingMedianMs, redrawInPlace.median,
+        pollCold.first, pollCold.longestAfterFirst, redrawCold.first, redrawCold.longestAfterFirst, load);
     return 0;
 }
