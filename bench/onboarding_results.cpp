@@ -3,21 +3,22 @@
 // artefacts. Timed on the main thread's CPU clock, median and longest of 30
 // runs: one poll of the reveal (the first twelve findings; right after a
 // publication, every poll and landing until the fresh findings are in hand)
-// and one drawing of the results (the snapshot), each right after a
-// publication of the lists and while nothing has changed, and, as the
+// and one drawing of the results (the snapshot, five texts; right after a
+// publication, every redraw until the fresh figures are shown), each right
+// after a publication of the lists and while nothing has changed, and, as the
 // honest baseline in the same run, the safe-cleanup candidates computed
 // afresh, which both are made from.
 //
 //   bench_onboarding_results [work-folder]
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "BenchMachine.h"
@@ -45,6 +46,7 @@ struct OnboardingBenchFigure {
     double median = 0;
     double longest = 0;
     double first = 0;
+    double longestAfterFirst = 0;  // the first run pays what a process pays once
 };
 
 // `before` runs ahead of each timed run, outside the timing.
@@ -57,7 +59,8 @@ OnboardingBenchFigure onboardingBenchTimed(Work work, const std::function<void()
         work();
         times.push_back(threadMilliseconds() - start);
     }
-    return {median(times), *std::max_element(times.begin(), times.end()), times.front()};
+    return {median(times), *std::max_element(times.begin(), times.end()), times.front(),
+            *std::max_element(times.begin() + 1, times.end())};
 }
 
 }  // namespace
@@ -134,23 +137,37 @@ int main(int argc, char** argv) {
     // The reveal's poll over a list this large hands the candidates to a
     // worker thread. Timed is every bit of main-thread work that follows a
     // publication until a poll returns the fresh findings: the poll that
-    // copies the lists, the landing of the worker's figures, and the polls
-    // in between, five a second as the reveal polls, with the event loop
-    // turning meanwhile. Waiting for the worker takes no main-thread time.
+    // hands the lists over, the landing of the worker's figures, and the
+    // polls in between, five a second on a timer as the reveal polls. The
+    // main thread waits in its event loop meanwhile, as the application's
+    // does, which takes no main-thread time.
     std::vector<double> landingSeconds;
+    // Turns the event loop until the kept reads are current (a minute at
+    // most), with `poll` every 200 ms if given.
+    const auto waitUntilCurrent = [&](const std::function<void()>& poll) {
+        if (store.areKeptSafeCleanupReadsCurrent()) return;
+        QEventLoop loop;
+        const auto quitWhenCurrent = [&] {
+            if (store.areKeptSafeCleanupReadsCurrent()) loop.quit();
+        };
+        QObject::connect(&store, &KestroStore::keptSafeCleanupReadsLanded, &loop, quitWhenCurrent);
+        QTimer pollTimer;
+        if (poll) {
+            QObject::connect(&pollTimer, &QTimer::timeout, &loop, [&] {
+                poll();
+                quitWhenCurrent();
+            });
+            pollTimer.start(200);
+        }
+        QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    const auto revealPoll = [&] { findingCount = store.onboardingScanFindingsForReveal(12).size(); };
     const auto revealPollUntilFresh = [&] {
         const auto began = std::chrono::steady_clock::now();
-        findingCount = store.onboardingScanFindingsForReveal(12).size();
-        auto nextPoll = began + std::chrono::milliseconds(200);
-        while (!store.areKeptSafeCleanupReadsCurrent()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            if (std::chrono::steady_clock::now() >= nextPoll) {
-                findingCount = store.onboardingScanFindingsForReveal(12).size();
-                nextPoll += std::chrono::milliseconds(200);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        findingCount = store.onboardingScanFindingsForReveal(12).size();
+        revealPoll();
+        waitUntilCurrent(revealPoll);
+        revealPoll();
         landingSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
     };
     const auto pollCold = onboardingBenchTimed(revealPollUntilFresh, publish);
@@ -170,12 +187,33 @@ int main(int argc, char** argv) {
         revealPollUntilFresh();
         firstAfterScan.push_back(threadMilliseconds() - start);
     }
-    // The results step reads the snapshot once per text it shows.
+    // The results step reads the snapshot once per text it shows, when a
+    // list is published and when a worker's figures land. Over a list this
+    // large the read hands the candidates to a worker thread and shows the
+    // latest figures until the fresh ones land. Timed is every bit of
+    // main-thread work that follows a publication until the results show
+    // the fresh figures: the redraw the publication causes, the landing and
+    // the redraw it causes, with the event loop turning meanwhile.
     std::size_t categoryCount = 0;
-    const auto redrawCold =
+    constexpr int textsPerRedraw = 5;
+    const auto redrawResults = [&] {
+        for (int text = 0; text < textsPerRedraw; ++text)
+            categoryCount = store.onboardingResultsSnapshotForResults().categories.size();
+    };
+    QObject::connect(&store, &KestroStore::keptSafeCleanupReadsLanded, &store, redrawResults);
+    std::vector<double> redrawLandingSeconds;
+    const auto redrawUntilFresh = [&] {
+        const auto began = std::chrono::steady_clock::now();
+        redrawResults();
+        waitUntilCurrent({});
+        redrawLandingSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    };
+    const auto redrawCold = onboardingBenchTimed(redrawUntilFresh, publish);
+    const double redrawLandingMedianMs = median(redrawLandingSeconds) * 1e3;
+    // One text's read computed in place, as it is for a small list.
+    const auto redrawInPlace =
         onboardingBenchTimed([&] { categoryCount = store.onboardingResultsSnapshot().categories.size(); }, publish);
-    const auto redraw =
-        onboardingBenchTimed([&] { categoryCount = store.onboardingResultsSnapshot().categories.size(); });
+    const auto redraw = onboardingBenchTimed(redrawResults);
     // The grouping alone, over candidates in hand.
     const auto candidates = store.manualSafeCleanupCandidates(true);
     const auto grouping = onboardingBenchTimed([&] { (void)store.onboardingResultsSnapshot(candidates); });
@@ -188,13 +226,19 @@ int main(int argc, char** argv) {
     line("safe-cleanup candidates afresh (baseline)", baseline);
     std::printf("%-60s        %9.3f ms\n", "  its first run, the first after a scan", baseline.first);
     line("reveal poll after a publication, main thread until fresh", pollCold);
+    std::printf("%-60s        %9.3f ms   later longest %9.3f ms\n", "  its first run", pollCold.first,
+                pollCold.longestAfterFirst);
     std::printf("%-60s median %9.3f ms\n", "  wall time until the fresh findings landed", landingMedianMs);
     std::printf("%-60s median %9.3f ms   longest %9.3f ms\n", "  the same after a new scan's publication",
                 median(firstAfterScan), *std::max_element(firstAfterScan.begin(), firstAfterScan.end()));
     line("the same read computed in place (small lists)", pollInPlace);
     line("poll, nothing changed", poll);
-    line("redraw right after a publication", redrawCold);
-    line("redraw, nothing changed", redraw);
+    line("redraw after a publication, main thread until fresh", redrawCold);
+    std::printf("%-60s        %9.3f ms   later longest %9.3f ms\n", "  its first run", redrawCold.first,
+                redrawCold.longestAfterFirst);
+    std::printf("%-60s median %9.3f ms\n", "  wall time until the fresh figures landed", redrawLandingMedianMs);
+    line("one text's read computed in place (small lists)", redrawInPlace);
+    line("redraw (five texts), nothing changed", redraw);
     line("grouping of candidates in hand", grouping);
     const auto met = [&](const OnboardingBenchFigure& figure) {
         return figure.median <= 2 * baseline.median && figure.longest < 8;
@@ -211,10 +255,12 @@ int main(int argc, char** argv) {
         "ratio_poll=%.3f ratio_poll_cold=%.2f ratio_redraw=%.3f ratio_redraw_cold=%.2f poll_max_ms=%.3f "
         "poll_cold_max_ms=%.3f redraw_max_ms=%.3f redraw_cold_max_ms=%.3f baseline_max_ms=%.3f "
         "baseline_first_ms=%.3f poll_cold_wall_ms=%.3f poll_first_after_scan_ms=%.3f poll_in_place_ms=%.3f "
-        "load=%.2f\n",
+        "redraw_cold_wall_ms=%.3f redraw_in_place_ms=%.3f poll_cold_first_ms=%.3f poll_cold_max_later_ms=%.3f "
+        "redraw_cold_first_ms=%.3f redraw_cold_max_later_ms=%.3f load=%.2f\n",
         poll.median, pollCold.median, redraw.median, redrawCold.median, baseline.median, poll.median / baseline.median,
         pollCold.median / baseline.median, redraw.median / baseline.median, redrawCold.median / baseline.median,
         poll.longest, pollCold.longest, redraw.longest, redrawCold.longest, baseline.longest, baseline.first,
-        landingMedianMs, median(firstAfterScan), pollInPlace.median, load);
+        landingMedianMs, median(firstAfterScan), pollInPlace.median, redrawLandingMedianMs, redrawInPlace.median,
+        pollCold.first, pollCold.longestAfterFirst, redrawCold.first, redrawCold.longestAfterFirst, load);
     return 0;
 }

@@ -135,14 +135,14 @@ public:
     VANTOREL_PUBLISHED(IDSet, expandedListAppGroupIDs, setExpandedListAppGroupIDs);
 
     // ---- Junk results ---------------------------------------------------
-    VANTOREL_PUBLISHED(CacheItems, cacheItems, setCacheItems);
+    VANTOREL_PUBLISHED_SHARED(CacheItems, cacheItems, setCacheItems);
     VANTOREL_PUBLISHED(qint64, cacheItemsRevision, setCacheItemsRevision);
-    VANTOREL_PUBLISHED(DevTools, devTools, setDevTools);
+    VANTOREL_PUBLISHED_SHARED(DevTools, devTools, setDevTools);
     VANTOREL_PUBLISHED(SimulatorDevices, simulatorDevices, setSimulatorDevices);
     VANTOREL_PUBLISHED(SimulatorDevices, runningSimulatorDevices, setRunningSimulatorDevices);
     VANTOREL_PUBLISHED(SimulatorRuntimes, simulatorRuntimes, setSimulatorRuntimes);
-    VANTOREL_PUBLISHED(ProjectGroups, projectGroups, setProjectGroups);
-    VANTOREL_PUBLISHED(RepoStatusByPath, devToolRepoStatusByPath, setDevToolRepoStatusByPath);
+    VANTOREL_PUBLISHED_SHARED(ProjectGroups, projectGroups, setProjectGroups);
+    VANTOREL_PUBLISHED_SHARED(RepoStatusByPath, devToolRepoStatusByPath, setDevToolRepoStatusByPath);
     VANTOREL_PUBLISHED(PathSet, pendingCacheSizePaths, setPendingCacheSizePaths);
     VANTOREL_PUBLISHED(IDSet, pendingDevToolSizeIDs, setPendingDevToolSizeIDs);
     VANTOREL_PUBLISHED(PathSet, pendingProjectArtifactPaths, setPendingProjectArtifactPaths);
@@ -477,16 +477,14 @@ public:
         // The findings the last worker computation delivered, whichever
         // publication it read.
         std::vector<OnboardingScanFinding> lastBackgroundFindings;
-        // The copies of the lists the last worker computation read, each
-        // kept until its list is published again: a publication changes
-        // one list, and the others need no new copy.
-        struct KeptReadsCopies {
-            std::shared_ptr<const std::vector<CacheItem>> cacheItems;
-            std::shared_ptr<const std::vector<DevTool>> devTools;
-            std::shared_ptr<const std::vector<ProjectGroup>> projectGroups;
-            std::shared_ptr<const std::map<std::string, GitWorktreeStatus>> repoStatusByPath;
-        };
-        KeptReadsCopies keptReadsCopies;
+        // The snapshot of the latest computation of the kept reads, on
+        // either thread, and the revision of the lists it read: what the
+        // results show while the next computation runs.
+        std::optional<OnboardingResultsSnapshot> lastKeptSnapshot;
+        std::uint64_t lastKeptSnapshotRevision = 0;
+        // How many findings the reveal last asked for: a computation the
+        // results start delivers as many.
+        std::size_t keptReadsFindingsLimit = 12;
     };
     const UnpublishedState& unpublished() const { return state_; }
     UnpublishedState& unpublished() { return state_; }
@@ -820,6 +818,14 @@ public:
     std::vector<OnboardingScanFinding> onboardingScanFindingsForReveal(std::size_t limit);
     // A computation of the kept reads on a worker thread landed.
     Q_SIGNAL void keptSafeCleanupReadsLanded();
+    // The results' read of the snapshot, which, like the reveal's poll,
+    // never computes a large list on the main thread: while the kept reads
+    // are current, their snapshot; otherwise, over many folders, a worker
+    // computes them and until it lands the answer is the snapshot of the
+    // latest computation (that of an older publication; none before the
+    // first), and `keptSafeCleanupReadsLanded` tells when to read again.
+    // Over few folders it is `onboardingResultsSnapshot`.
+    OnboardingResultsSnapshot onboardingResultsSnapshotForResults();
     // What the current safe-cleanup candidates, projects included, hold in
     // the privacy-protected places; starts no scan.
     LockedPlacesFindings lockedPlacesFindings();
@@ -1341,6 +1347,8 @@ private:
     void readPersistedCounters();
     void connectGateSignals();
     void connectKeptSafeCleanupReads();
+    // Starts a worker computation of the kept reads unless one runs.
+    void startKeptReadsComputation(std::size_t limit);
     void dropRowsLockedByRevokedAccess();
     void recordFullDiskAccess();
 

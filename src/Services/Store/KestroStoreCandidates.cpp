@@ -1,5 +1,7 @@
 #include "Services/Store/KestroStore.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include "Platform/UserDefaults.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Safety/PolicyContext.h"
@@ -60,7 +62,10 @@ std::shared_ptr<KestroStore::UnpublishedState::SafeCleanupPathAnswers> KestroSto
     auto& answers = state_.safeCleanupPathAnswers;
     if (answers->scanGeneration != state_.scanGeneration || answers->fullAccess != fullAccess ||
         answers->policyGeneration != policyGeneration) {
-        // A computation on a worker thread may still hold the old answers.
+        // A computation on a worker thread may still hold the old answers,
+        // and over a large home they take long to free: they go off the
+        // main thread.
+        (void)QtConcurrent::run([dropped = std::move(answers)] {});
         answers = std::make_shared<UnpublishedState::SafeCleanupPathAnswers>();
         answers->scanGeneration = state_.scanGeneration;
         answers->fullAccess = fullAccess;

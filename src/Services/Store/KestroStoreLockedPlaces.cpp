@@ -1,5 +1,6 @@
 #include "Services/Store/KestroStore.h"
 
+#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -32,20 +33,14 @@ void KestroStore::connectKeptSafeCleanupReads() {
     for (auto signal : inputs)
         connect(this, signal, this, [this] {
             ++state_.keptReadsRevision;
-            state_.onboardingResultsMemo.reset();
+            auto& memo = state_.onboardingResultsMemo;
+            // The candidates of a large home are freed off the main thread;
+            // a few are cheaper to free than to hand over.
+            if (memo && memo->candidates.size() >= state_.keptReadsInBackgroundFrom)
+                (void)QtConcurrent::run(
+                    [dropped = std::make_shared<const UnpublishedState::OnboardingResultsMemo>(std::move(*memo))] {});
+            memo.reset();
         });
-    // A worker's copy of a list stands until the list is published again;
-    // it is freed off the main thread, as it was made for.
-    auto& copies = state_.keptReadsCopies;
-    const auto drop = [](auto& copy) {
-        if (copy) (void)QtConcurrent::run([dropped = std::move(copy)] {});
-        copy.reset();
-    };
-    connect(this, &KestroStore::cacheItemsChanged, this, [&copies, drop] { drop(copies.cacheItems); });
-    connect(this, &KestroStore::devToolsChanged, this, [&copies, drop] { drop(copies.devTools); });
-    connect(this, &KestroStore::projectGroupsChanged, this, [&copies, drop] { drop(copies.projectGroups); });
-    connect(this, &KestroStore::devToolRepoStatusByPathChanged, this,
-            [&copies, drop] { drop(copies.repoStatusByPath); });
 }
 
 bool KestroStore::areKeptSafeCleanupReadsCurrent() const {
@@ -74,9 +69,13 @@ const KestroStore::Candidates& KestroStore::keptSafeCleanupCandidates() {
 
 namespace {
 
-// A worker's own copy of what the kept reads read, and what it made of it.
+// What a worker's computation of the kept reads reads: the published lists
+// themselves, which the store never changes while another holds them.
 struct KeptReadsWork {
-    KestroStore::UnpublishedState::KeptReadsCopies lists;
+    std::shared_ptr<const KestroStore::CacheItems> cacheItems;
+    std::shared_ptr<const KestroStore::DevTools> devTools;
+    std::shared_ptr<const KestroStore::ProjectGroups> projectGroups;
+    std::shared_ptr<const KestroStore::RepoStatusByPath> repoStatusByPath;
     std::string home;
     std::filesystem::path rootsHome;
     bool fullAccess = false;
@@ -111,76 +110,96 @@ bool keptReadsHaveFolders(const KestroStore& store, std::size_t least) {
 
 }  // namespace
 
+void KestroStore::startKeptReadsComputation(std::size_t limit) {
+    // One computation at a time: one for lists published since is followed
+    // by another at the first read after it lands.
+    if (state_.keptReadsInFlight) return;
+    const auto revision = state_.keptReadsRevision;
+    state_.keptReadsInFlight = revision;
+    auto work = std::make_unique<KeptReadsWork>(KeptReadsWork{
+        cacheItemsShared(), devToolsShared(), projectGroupsShared(), devToolRepoStatusByPathShared(),
+        DeletionSafetyPolicy::cachedHomePath(), PlatformRoots::current().home, hasFullDiskAccess(),
+        cleaning_.isOfferedForCleanup, cleaning_.reinstallEvaluator, currentSafeCleanupPathAnswers(), limit});
+    auto landing = std::make_shared<KeptReadsLanding>();
+    landing->revision = revision;
+    landing->fullAccess = hasFullDiskAccess();
+    landing->exclusionRevision = state_.exclusionRevision;
+    landing->policyGeneration = DeletionSafetyPolicy::policyContext()->generation;
+    landing->limit = limit;
+    // A watcher, not a continuation bound to the store: a store destroyed
+    // while the worker runs (a test's) then simply never hears of it.
+    auto* watcher = new QFutureWatcher<std::shared_ptr<KeptReadsLanding>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const auto landed = watcher->result();
+        state_.keptReadsInFlight.reset();
+        state_.lastBackgroundFindings = landed->findings;
+        if (!state_.lastKeptSnapshot || landed->revision >= state_.lastKeptSnapshotRevision) {
+            state_.lastKeptSnapshot = landed->snapshot;
+            state_.lastKeptSnapshotRevision = landed->revision;
+        }
+        // Kept only while nothing it read has changed since.
+        if (landed->revision == state_.keptReadsRevision && landed->fullAccess == hasFullDiskAccess() &&
+            landed->exclusionRevision == state_.exclusionRevision &&
+            landed->policyGeneration == DeletionSafetyPolicy::policyContext()->generation &&
+            !areKeptSafeCleanupReadsCurrent()) {
+            UnpublishedState::OnboardingResultsMemo fresh;
+            fresh.fullAccess = landed->fullAccess;
+            fresh.exclusionRevision = landed->exclusionRevision;
+            fresh.policyGeneration = landed->policyGeneration;
+            fresh.candidates = std::move(landed->candidates);
+            fresh.snapshot = std::move(landed->snapshot);
+            fresh.findings.emplace(landed->limit, std::move(landed->findings));
+            state_.onboardingResultsMemo = std::move(fresh);
+        } else if (landed->candidates.size() >= state_.keptReadsInBackgroundFrom) {
+            (void)QtConcurrent::run([dropped = std::make_shared<const Candidates>(std::move(landed->candidates))] {});
+        }
+        emit keptSafeCleanupReadsLanded();
+    });
+    watcher->setFuture(QtConcurrent::run([work = std::move(work), landing]() mutable {
+        // The lists are let go here: one published anew meanwhile is freed
+        // off the main thread.
+        const auto own = std::move(work);
+        const auto readable = [home = own->rootsHome](const std::filesystem::path& url) {
+            return ProtectedLocations::readablePath(url.string(), home).has_value();
+        };
+        landing->candidates = safeCleanupCandidates({*own->cacheItems, *own->devTools, *own->projectGroups,
+                                                     *own->repoStatusByPath, own->home, own->fullAccess, true, readable,
+                                                     own->policyOffers, own->reinstallEvaluator, own->answers});
+        landing->snapshot = OnboardingResults::snapshot(landing->candidates, *own->cacheItems);
+        const Candidates first(landing->candidates.begin(),
+                               landing->candidates.begin() +
+                                   static_cast<std::ptrdiff_t>(std::min(own->limit, landing->candidates.size())));
+        landing->findings = OnboardingResults::findings(first, *own->cacheItems, *own->devTools, *own->projectGroups);
+        return landing;
+    }));
+}
+
 std::vector<OnboardingScanFinding> KestroStore::onboardingScanFindingsForReveal(std::size_t limit) {
+    state_.keptReadsFindingsLimit = limit;
     if (areKeptSafeCleanupReadsCurrent() || !keptReadsHaveFolders(*this, state_.keptReadsInBackgroundFrom))
         return onboardingScanFindings(limit);
-    // One computation at a time: one for lists published since is followed
-    // by another at the first poll after it lands.
-    if (!state_.keptReadsInFlight) {
-        const auto revision = state_.keptReadsRevision;
-        state_.keptReadsInFlight = revision;
-        // Only lists published since the last computation are copied.
-        auto& copies = state_.keptReadsCopies;
-        if (!copies.cacheItems) copies.cacheItems = std::make_shared<const CacheItems>(cacheItems());
-        if (!copies.devTools) copies.devTools = std::make_shared<const DevTools>(devTools());
-        if (!copies.projectGroups) copies.projectGroups = std::make_shared<const ProjectGroups>(projectGroups());
-        if (!copies.repoStatusByPath)
-            copies.repoStatusByPath = std::make_shared<const RepoStatusByPath>(devToolRepoStatusByPath());
-        auto work = std::make_unique<KeptReadsWork>(KeptReadsWork{
-            copies, DeletionSafetyPolicy::cachedHomePath(), PlatformRoots::current().home, hasFullDiskAccess(),
-            cleaning_.isOfferedForCleanup, cleaning_.reinstallEvaluator, currentSafeCleanupPathAnswers(), limit});
-        auto landing = std::make_shared<KeptReadsLanding>();
-        landing->revision = revision;
-        landing->fullAccess = hasFullDiskAccess();
-        landing->exclusionRevision = state_.exclusionRevision;
-        landing->policyGeneration = DeletionSafetyPolicy::policyContext()->generation;
-        landing->limit = limit;
-        QtConcurrent::run([work = std::move(work), landing]() mutable {
-            // The copies are freed here, off the main thread.
-            const auto own = std::move(work);
-            const auto readable = [home = own->rootsHome](const std::filesystem::path& url) {
-                return ProtectedLocations::readablePath(url.string(), home).has_value();
-            };
-            const auto& lists = own->lists;
-            landing->candidates = safeCleanupCandidates(
-                {*lists.cacheItems, *lists.devTools, *lists.projectGroups, *lists.repoStatusByPath, own->home,
-                 own->fullAccess, true, readable, own->policyOffers, own->reinstallEvaluator, own->answers});
-            landing->snapshot = OnboardingResults::snapshot(landing->candidates, *lists.cacheItems);
-            const Candidates first(landing->candidates.begin(),
-                                   landing->candidates.begin() +
-                                       static_cast<std::ptrdiff_t>(std::min(own->limit, landing->candidates.size())));
-            landing->findings =
-                OnboardingResults::findings(first, *lists.cacheItems, *lists.devTools, *lists.projectGroups);
-            return landing;
-        }).then(this, [this](const std::shared_ptr<KeptReadsLanding>& landed) {
-            state_.keptReadsInFlight.reset();
-            state_.lastBackgroundFindings = landed->findings;
-            // Kept only while nothing it read has changed since.
-            if (landed->revision == state_.keptReadsRevision && landed->fullAccess == hasFullDiskAccess() &&
-                landed->exclusionRevision == state_.exclusionRevision &&
-                landed->policyGeneration == DeletionSafetyPolicy::policyContext()->generation &&
-                !areKeptSafeCleanupReadsCurrent()) {
-                UnpublishedState::OnboardingResultsMemo fresh;
-                fresh.fullAccess = landed->fullAccess;
-                fresh.exclusionRevision = landed->exclusionRevision;
-                fresh.policyGeneration = landed->policyGeneration;
-                fresh.candidates = std::move(landed->candidates);
-                fresh.snapshot = std::move(landed->snapshot);
-                fresh.findings.emplace(landed->limit, std::move(landed->findings));
-                state_.onboardingResultsMemo = std::move(fresh);
-            }
-            emit keptSafeCleanupReadsLanded();
-        });
-    }
+    startKeptReadsComputation(limit);
     auto findings = state_.lastBackgroundFindings;
     if (findings.size() > limit) findings.resize(limit);
     return findings;
 }
 
+OnboardingResultsSnapshot KestroStore::onboardingResultsSnapshotForResults() {
+    if (areKeptSafeCleanupReadsCurrent() || !keptReadsHaveFolders(*this, state_.keptReadsInBackgroundFrom))
+        return onboardingResultsSnapshot();
+    startKeptReadsComputation(state_.keptReadsFindingsLimit);
+    return state_.lastKeptSnapshot.value_or(OnboardingResultsSnapshot{});
+}
+
 OnboardingResultsSnapshot KestroStore::onboardingResultsSnapshot() {
     const auto& candidates = keptSafeCleanupCandidates();
     auto& memo = *state_.onboardingResultsMemo;
-    if (!memo.snapshot) memo.snapshot = onboardingResultsSnapshot(candidates);
+    if (!memo.snapshot) {
+        memo.snapshot = onboardingResultsSnapshot(candidates);
+        state_.lastKeptSnapshot = memo.snapshot;
+        state_.lastKeptSnapshotRevision = state_.keptReadsRevision;
+    }
     return *memo.snapshot;
 }
 

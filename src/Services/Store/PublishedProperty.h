@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
+#include <memory>
 #include <utility>
 
 // Declares a published property of an observable object: the Q_PROPERTY,
@@ -39,6 +41,47 @@ public:                                                               \
 private:                                                              \
     struct name##Property {};                                         \
     Type name##_ {}
+
+// A published list that a worker thread may read while the main thread
+// goes on publishing: the value lives behind a shared pointer made once per
+// assignment, so a worker takes the pointer (`nameShared()`), never a copy,
+// and whoever lets go of it last frees it. The getter, setter, signal and
+// observer are those of VANTOREL_PUBLISHED. A change in place edits the
+// list where it stands unless someone else holds it; then it edits a copy,
+// so a reader never sees the list change under it.
+#define VANTOREL_PUBLISHED_SHARED(Type, name, setter)                                                            \
+    Q_PROPERTY(Type name READ name WRITE setter NOTIFY name##Changed)                                            \
+public:                                                                                                          \
+    const Type& name() const {                                                                                   \
+        return *name##_;                                                                                         \
+    }                                                                                                            \
+    std::shared_ptr<const Type> name##Shared() const {                                                           \
+        return name##_;                                                                                          \
+    }                                                                                                            \
+    void setter(Type value) {                                                                                    \
+        const std::shared_ptr<Type> previous = std::exchange(name##_, std::make_shared<Type>(std::move(value))); \
+        Q_EMIT name##Changed();                                                                                  \
+        didAssign(name##Property{}, std::as_const(*previous));                                                   \
+    }                                                                                                            \
+    template <typename Change>                                                                                   \
+    void setter##InPlace(Change&& change) {                                                                      \
+        if (name##_.use_count() > 1) {                                                                           \
+            auto changed = std::make_shared<Type>(std::as_const(*name##_));                                      \
+            if (!change(*changed)) return;                                                                       \
+            name##_ = std::move(changed);                                                                        \
+        } else {                                                                                                 \
+            /* Every other holder has let go: what it did with the list happened before. */                      \
+            std::atomic_thread_fence(std::memory_order_acquire);                                                 \
+            if (!change(*name##_)) return;                                                                       \
+        }                                                                                                        \
+        Q_EMIT name##Changed();                                                                                  \
+        didAssign(name##Property{}, std::as_const(*name##_));                                                    \
+    }                                                                                                            \
+    Q_SIGNAL void name##Changed();                                                                               \
+                                                                                                                 \
+private:                                                                                                         \
+    struct name##Property {};                                                                                    \
+    std::shared_ptr<Type> name##_ = std::make_shared<Type>()
 
 // The catch-all observer: a property without an observer of its own.
 #define VANTOREL_PUBLISHED_OBSERVERS             \

@@ -85,6 +85,9 @@ void OnboardingFlowModel::setStore(KestroStore* store) {
               &KestroStore::projectGroupsChanged, &KestroStore::devToolRepoStatusByPathChanged,
               &KestroStore::hasFullDiskAccessChanged, &KestroStore::interactiveSafeCleanupRemovedPathsChanged})
             connections_.push_back(connect(store_, signal, this, &OnboardingFlowModel::resultsChanged));
+        // Over a large home the figures of a publication land later.
+        connections_.push_back(
+            connect(store_, &KestroStore::keptSafeCleanupReadsLanded, this, &OnboardingFlowModel::resultsChanged));
         connections_.push_back(connect(store_, &KestroStore::interactiveSafeCleanupSessionChanged, this,
                                        &OnboardingFlowModel::followSession));
     }
@@ -225,7 +228,7 @@ void OnboardingFlowModel::finishOnboardingScan() {
 OnboardingResultsSnapshot OnboardingFlowModel::shownSnapshot() const {
     if (resultsSnapshot_) return *resultsSnapshot_;
     if (!store_) return {};
-    return store_->onboardingResultsSnapshot();
+    return store_->onboardingResultsSnapshotForResults();
 }
 
 QString OnboardingFlowModel::primaryTitle() const {
@@ -274,8 +277,17 @@ void OnboardingFlowModel::setIsResultsCleaning(bool cleaning) {
 
 void OnboardingFlowModel::startResultsCleanup() {
     if (isResultsCleaning_ || !store_ || step_ != Step::results) return;
-    auto candidates = store_->manualSafeCleanupCandidates(true);
-    auto snapshot = store_->onboardingResultsSnapshot(candidates);
+    // The user acts on the figures shown, which over a large home may be
+    // those of a publication ago: what moves must be what they said, and
+    // for the lists as they are now. Figures that turn out to have changed
+    // are shown, and nothing moves until the user presses again.
+    const auto shown = shownSnapshot();
+    auto candidates = store_->keptSafeCleanupCandidates();
+    auto snapshot = store_->onboardingResultsSnapshot();
+    if (snapshot != shown) {
+        emit resultsChanged();
+        return;
+    }
     // "Continue" below one byte must not move anything to the Trash: it
     // goes on as if nothing had been found.
     if (candidates.empty() || snapshot.totalBytes < 1) {

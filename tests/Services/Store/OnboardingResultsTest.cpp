@@ -234,6 +234,33 @@ TEST_F(OnboardingResultsTest, AReadInTheSlotOfAPublicationSeesWhatWasPublished) 
     EXPECT_EQ(seen, (std::vector<int64_t>{300, 320}));
 }
 
+TEST_F(OnboardingResultsTest, AWorkerReadsThePublishedListsThemselvesAndNoChangeReachesWhatItHolds) {
+    const auto a = home.path("Library/Caches/a");
+    const auto b = home.path("Library/Caches/b");
+    store->setCacheItems({pathItem(a, 10), pathItem(b, 20)});
+    const auto* published = &store->cacheItems();
+    // Alone, the list changes where it stands.
+    store->removeScanRows(KestroStore::GoneTest::atStandardizedPaths({standardizedPath(b)}));
+    ASSERT_EQ(store->cacheItems().size(), 1u);
+    EXPECT_EQ(&store->cacheItems(), published);
+
+    store->setCacheItems({pathItem(a, 10), pathItem(b, 20)});
+    const auto held = store->cacheItemsShared();
+    EXPECT_EQ(held.get(), &store->cacheItems()) << "taken as it is, not copied";
+    // While a reader holds it, a change in place goes to a copy, and so does
+    // a publication: what the reader holds stays as it was.
+    store->removeScanRows(KestroStore::GoneTest::atStandardizedPaths({standardizedPath(b)}));
+    ASSERT_EQ(store->cacheItems().size(), 1u);
+    ASSERT_EQ(held->size(), 2u);
+    EXPECT_EQ((*held)[1].paths(), (std::vector<std::filesystem::path>{b}));
+    store->setCacheItems({});
+    EXPECT_EQ(held->size(), 2u);
+    // A change that removes nothing leaves the list, held or not, alone.
+    const auto heldNow = store->devToolsShared();
+    store->removeScanRows(KestroStore::GoneTest::atStandardizedPaths({standardizedPath(a)}));
+    EXPECT_EQ(store->devToolsShared(), heldNow);
+}
+
 TEST_F(OnboardingResultsTest, TheRevealsPollOverALargeListComputesOnAWorkerAndKeepsOnlyCurrentFigures) {
     // Every list counts as large here, so each poll that finds the kept
     // reads out of date hands the work to a worker thread.
@@ -302,6 +329,20 @@ TEST_F(OnboardingResultsTest, TheRevealsPollOverALargeListComputesOnAWorkerAndKe
     ASSERT_TRUE(store->areKeptSafeCleanupReadsCurrent());
     expectMatchesAFreshComputation("after the second publication");
     EXPECT_EQ(store->onboardingResultsSnapshot().totalBytes, 5300);
+
+    // The results' read likewise: the latest figures until the worker's
+    // land, never a computation on the main thread, then the fresh ones.
+    EXPECT_EQ(store->onboardingResultsSnapshotForResults().totalBytes, 5300);
+    store->setCacheItems(cleanItems({{"a", 300}, {"e", 5000}, {"f", 700}}));
+    {
+        QSignalSpy spy(store.get(), &KestroStore::keptSafeCleanupReadsLanded);
+        EXPECT_EQ(store->onboardingResultsSnapshotForResults().totalBytes, 5300) << "the latest figures meanwhile";
+        EXPECT_FALSE(store->areKeptSafeCleanupReadsCurrent()) << "computed on the worker, not in place";
+        ASSERT_TRUE(landed(spy));
+    }
+    ASSERT_TRUE(store->areKeptSafeCleanupReadsCurrent());
+    EXPECT_EQ(store->onboardingResultsSnapshotForResults().totalBytes, 6000);
+    expectMatchesAFreshComputation("after the results' read");
 }
 
 }  // namespace

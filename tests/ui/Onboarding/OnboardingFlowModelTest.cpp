@@ -149,9 +149,55 @@ TEST_F(OnboardingFlowTest, OverALargeListTheRevealEndsOnlyOnceTheWorkersFiguresA
     EXPECT_TRUE(currentAtTheEnd);
     EXPECT_EQ(flow->reveal()->revealedItems().size(), 2u);
     EXPECT_EQ(flow->resultsTotalText(), "3 KB");
-    // A publication on the results step is shown at once, never the old total.
+    // A publication on the results step: the figures of the last
+    // computation stay until the worker's land, then the results are told
+    // to read again and show the new total.
+    QSignalSpy redraws(flow.get(), &OnboardingFlowModel::resultsChanged);
     store->setCacheItems({safeCache("a", 1000), safeCache("b", 2000), safeCache("c", 5'400'000)});
+    EXPECT_EQ(flow->primaryTitle(), "Move 3 KB to Trash") << "no main-thread computation for the redraw";
+    const int beforeTheLanding = redraws.count();
+    ASSERT_TRUE(testing::pumpUntil(*timers, [&] { return store->areKeptSafeCleanupReadsCurrent(); }));
+    EXPECT_GT(redraws.count(), beforeTheLanding);
     EXPECT_EQ(flow->primaryTitle(), "Move 5.4 MB to Trash");
+}
+
+TEST_F(OnboardingFlowTest, OverALargeListThePressMovesOnlyWhatTheFiguresShownSayForTheListsAsTheyAre) {
+    store->unpublished().keptReadsInBackgroundFrom = 1;
+    const std::vector<CacheItem> found{safeCache("a", 3'400'000), safeCache("b", 2'000'000)};
+    store->setCacheItems(found);
+    flow->getStarted();
+    flow->firstScanAppeared();
+    ASSERT_TRUE(testing::pumpUntil(*timers, [&] {
+        timers->advance(0.2);
+        return flow->step() == Step::results;
+    }));
+    ASSERT_TRUE(store->areKeptSafeCleanupReadsCurrent());
+    ASSERT_EQ(flow->primaryTitle(), "Move 5.4 MB to Trash");
+
+    // A folder found after the figures were shown: the press that still
+    // reads "5.4 MB" moves nothing and shows the figures as they are.
+    auto more = found;
+    more.push_back(safeCache("c", 1'000'000));
+    store->setCacheItems(more);
+    ASSERT_EQ(flow->primaryTitle(), "Move 5.4 MB to Trash");
+    ASSERT_FALSE(store->areKeptSafeCleanupReadsCurrent());
+    QSignalSpy redraws(flow.get(), &OnboardingFlowModel::resultsChanged);
+    flow->startResultsCleanup();
+    EXPECT_FALSE(flow->isResultsCleaning());
+    EXPECT_GE(redraws.count(), 1);
+    EXPECT_EQ(flow->primaryTitle(), "Move 6.4 MB to Trash");
+    settle();
+    EXPECT_TRUE(deleter->recorded().empty());
+
+    // A publication that changes no figure: the press moves at once.
+    store->setCacheItems(more);
+    ASSERT_FALSE(store->areKeptSafeCleanupReadsCurrent());
+    flow->startResultsCleanup();
+    EXPECT_TRUE(flow->isResultsCleaning());
+    ASSERT_TRUE(cleanupFinished());
+    ASSERT_EQ(deleter->recorded().size(), 1u);
+    EXPECT_EQ(deleter->recorded()[0].urls.size(), 3u);
+    EXPECT_EQ(flow->resultsTotalText(), "6.4 MB");
 }
 
 TEST_F(OnboardingFlowTest, LeavingTheFirstScanStopsTheRevealAndNeverCompletes) {
