@@ -272,7 +272,7 @@ struct DevPlanBuilder {
                 for (const int k : card.visibleArtifactIndices) {
                     const auto& artifact = artifacts[k];
                     const auto& artifactID = artifact.path.native();
-                    entries.push_back({{SelectAllKey::Kind::artifact, card.key.id, artifactID},
+                    entries.push_back({{SelectAllKey::Kind::artifact, group.rootPath.native(), artifactID},
                                        artifact.safetyInfo.level == SafetyLevel::safe,
                                        selected.artifactIDs.contains(artifactID),
                                        artifact.sizeBytes});
