@@ -3,7 +3,9 @@
 // root), 200 tools and 100 simulator and runtime rows. One change is timed
 // from the store's publication, or the filter, sort, tick or expansion, to
 // the plan, chips, select-all and list model updated, with nothing drawn:
-// the main thread's CPU time, median and longest of 20 runs each.
+// the main thread's CPU time, median and longest of 20 runs each. The
+// project list is published again as enrichment publishes it, in place;
+// a list made anew, as a scan's merge publishes it, is timed beside.
 //
 // In the same run, GNU sort orders the live groups' visible artefacts as
 // text (group total, the group's place in the store, size), and the run
@@ -221,29 +223,57 @@ int main(int argc, char** argv) {
     }
 
     // The whole project list published again, as enrichment does when the
-    // git states come in; under the default order and by name.
+    // git states come in: every artefact takes its answer, in the order the
+    // folders were asked once the artefacts are found to be those asked
+    // about, and the list is published where it stands. Under the default
+    // order and by name.
+    std::vector<std::filesystem::path> asked;
+    for (const auto& group : store.projectGroups())
+        for (const auto& artifact : group.artifacts) asked.push_back(artifact.path);
+    const auto enrich = [&](int run) {
+        std::vector<GitWorktreeStatus> answers(asked.size(), GitWorktreeStatus::clean);
+        for (std::size_t k = static_cast<std::size_t>(run % 7) * artifactsPerGroup; k < answers.size();
+             k += 7 * artifactsPerGroup)
+            answers[k] = run % 2 ? GitWorktreeStatus::dirty : GitWorktreeStatus::clean;
+        return devBenchTimed([&] {
+            store.setProjectGroupsInPlace([&](std::vector<ProjectGroup>& groups) {
+                std::size_t next = 0;
+                bool inOrder = true;
+                for (const auto& group : groups)
+                    for (const auto& artifact : group.artifacts)
+                        inOrder = inOrder && next < asked.size() && asked[next++].native() == artifact.path.native();
+                next = 0;
+                if (inOrder)
+                    for (auto& group : groups)
+                        for (auto& artifact : group.artifacts) artifact.gitStatus = answers[next++];
+                return true;
+            });
+        });
+    };
+    // A scan's merge publishes a list made anew, and the one it replaces is
+    // freed on the way: printed beside the figures.
+    const auto replace = [&](int run) {
+        auto merged = scan.groups;
+        for (std::size_t g = run % 7; g < merged.size(); g += 7)
+            merged[g].artifacts[0].gitStatus = run % 2 ? GitWorktreeStatus::dirty : GitWorktreeStatus::clean;
+        return devBenchTimed([&] { store.setProjectGroups(std::move(merged)); });
+    };
     for (const auto sort : {SortOption::sizeDesc, SortOption::nameAZ}) {
         model.selectFilter("all");
         model.selectSort(devBenchText(SortOptions::rawValue(sort)));
         std::vector<double> times;
-        for (int run = 0; run < runsPerChange; ++run) {
-            auto enriched = scan.groups;
-            for (std::size_t g = run % 7; g < enriched.size(); g += 7)
-                enriched[g].artifacts[0].gitStatus = run % 2 ? GitWorktreeStatus::dirty : GitWorktreeStatus::clean;
-            times.push_back(devBenchTimed([&] { store.setProjectGroups(std::move(enriched)); }));
-        }
+        for (int run = 0; run < runsPerChange; ++run) times.push_back(enrich(run));
         figures.push_back(devBenchFigure("publish again, " + std::string(SortOptions::rawValue(sort)), times));
     }
+    std::vector<double> replaced;
+    for (int run = 0; run < runsPerChange; ++run) replaced.push_back(replace(run));
     // The store's own share of a publication: the same, with no screen
     // listening. Printed beside the figures, not a change of the screen.
     std::vector<double> storeAlone;
+    std::vector<double> storeAloneReplaced;
     model.setStore(nullptr);
-    for (int run = 0; run < runsPerChange; ++run) {
-        auto enriched = scan.groups;
-        for (std::size_t g = run % 7; g < enriched.size(); g += 7)
-            enriched[g].artifacts[0].gitStatus = run % 2 ? GitWorktreeStatus::dirty : GitWorktreeStatus::clean;
-        storeAlone.push_back(devBenchTimed([&] { store.setProjectGroups(std::move(enriched)); }));
-    }
+    for (int run = 0; run < runsPerChange; ++run) storeAlone.push_back(enrich(run));
+    for (int run = 0; run < runsPerChange; ++run) storeAloneReplaced.push_back(replace(run));
     model.setStore(&store);
 
     // One card ticked, and one card expanded then collapsed, under All, Largest.
@@ -320,6 +350,11 @@ int main(int argc, char** argv) {
     const double ratio = allLargest / sortMs;
     std::printf("publish again, no screen: the store alone median %.2f ms, longest %.2f ms\n", median(storeAlone),
                 *std::max_element(storeAlone.begin(), storeAlone.end()));
+    std::printf(
+        "a new list published (a scan's merge), all, nameAZ: median %.2f ms, longest %.2f ms; the store alone "
+        "median %.2f ms, longest %.2f ms\n",
+        median(replaced), *std::max_element(replaced.begin(), replaced.end()), median(storeAloneReplaced),
+        *std::max_element(storeAloneReplaced.begin(), storeAloneReplaced.end()));
     std::printf("%zu live cards, %zu rows in the list model\n", model.plan().projects.size(),
                 static_cast<std::size_t>(model.rows()->rowCount()));
     std::printf(
@@ -335,7 +370,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(machine.work);
     std::printf(
         "dev_list_plan longest_ms=%.2f all_largest_ms=%.2f sort_ms=%.2f ratio_sort=%.2f same_order=%d "
-        "load=%.2f\n",
-        longest, allLargest, sortMs, ratio, sameOrder ? 1 : 0, load);
+        "new_list_ms=%.2f load=%.2f\n",
+        longest, allLargest, sortMs, ratio, sameOrder ? 1 : 0, median(replaced), load);
     return sameOrder ? 0 : 1;
 }

@@ -165,8 +165,32 @@ void KestroStore::didAssign(devToolsProperty, const DevTools&) {
     resultListChanged(LastScanSection::devTools, true);
 }
 
+namespace {
+
+// What a row of the project list draws of a group: its id, its name, its
+// size and how many artefacts it holds; the rest it never shows.
+bool projectGroupDrawsSame(const ProjectGroup& shown, const ProjectGroup& group) {
+    return shown.displayName == group.displayName && shown.artifacts.size() == group.artifacts.size() &&
+           shown.totalBytes() == group.totalBytes();
+}
+
+}  // namespace
+
 void KestroStore::didAssign(projectGroupsProperty, const ProjectGroups&) {
-    showRows(projectGroupModel_, projectGroups());
+    const auto& groups = projectGroups();
+    const auto& shown = projectGroupModel_.rows();
+    if (!knownRowChanges_ && shown.size() == groups.size() &&
+        std::equal(shown.begin(), shown.end(), groups.begin(), [](const ProjectGroup& a, const ProjectGroup& b) {
+            return a.rootPath.native() == b.rootPath.native();
+        })) {
+        // The same groups published again, as enrichment does with their git
+        // states, which the list never draws: only a group drawn otherwise
+        // is taken over, and no group is compared or copied whole.
+        auto& changes = knownRowChanges_.emplace();
+        for (std::size_t k = 0; k < groups.size(); ++k)
+            if (!projectGroupDrawsSame(shown[k], groups[k])) changes.changed.push_back(k);
+    }
+    showRows(projectGroupModel_, groups);
     resultListChanged(LastScanSection::projects, true);
 }
 
@@ -271,14 +295,6 @@ void KestroStore::lastScanListDidChange(LastScanSection section) {
 
 namespace {
 
-// Keeps the saved rows no live row stands for, in order; true when any went.
-template <typename Row, typename Confirmed>
-bool dropConfirmed(std::vector<Row>& saved, Confirmed confirmed) {
-    const auto before = saved.size();
-    std::erase_if(saved, confirmed);
-    return saved.size() != before;
-}
-
 template <typename Row>
 std::unordered_set<std::string> identities(const std::vector<Row>& rows, auto identity) {
     std::unordered_set<std::string> found;
@@ -318,15 +334,22 @@ bool KestroStore::hasLiveRows(LastScanSection section) const {
 void KestroStore::confirmLastScanRows(LastScanSection section) {
     // Nothing to confirm, or nothing to confirm it with: no copy of the rows.
     if (lastScanRows().isEmpty(section) || !hasLiveRows(section)) return;
-    auto rows = lastScanRows();
-    bool dropped = false;
+    // The saved rows are copied only when some go: a publication mostly
+    // confirms none, and a large list is published again and again.
+    std::optional<LastScanRows> rows;
+    const auto dropConfirmed = [&](auto list, auto confirmed) {
+        const auto& saved = lastScanRows().*list;
+        if (std::none_of(saved.begin(), saved.end(), confirmed)) return;
+        if (!rows) rows.emplace(lastScanRows());
+        std::erase_if((*rows).*list, confirmed);
+    };
     switch (section) {
     case LastScanSection::appCaches: {
         const auto ids = identities(cacheItems(), [](const CacheItem& item) { return item.id(); });
         std::unordered_set<std::string> paths;
         for (const auto& item : cacheItems())
             paths.insert(item.standardizedPaths().begin(), item.standardizedPaths().end());
-        dropped = dropConfirmed(rows.cacheItems, [&](const CacheItem& saved) {
+        dropConfirmed(&LastScanRows::cacheItems, [&](const CacheItem& saved) {
             return confirmedByIDOrPath(ids, paths, saved.id(), saved.standardizedPaths());
         });
         break;
@@ -335,7 +358,7 @@ void KestroStore::confirmLastScanRows(LastScanSection section) {
         const auto ids = identities(devTools(), [](const DevTool& tool) { return tool.id; });
         std::unordered_set<std::string> paths;
         for (const auto& tool : devTools()) paths.insert(tool.standardizedPaths.begin(), tool.standardizedPaths.end());
-        dropped = dropConfirmed(rows.devTools, [&](const DevTool& saved) {
+        dropConfirmed(&LastScanRows::devTools, [&](const DevTool& saved) {
             return confirmedByIDOrPath(ids, paths, saved.id, saved.standardizedPaths);
         });
         break;
@@ -343,36 +366,39 @@ void KestroStore::confirmLastScanRows(LastScanSection section) {
     case LastScanSection::simulators: {
         auto ids = identities(simulatorDevices(), [](const SimulatorDevice& device) { return device.id; });
         for (const auto& device : runningSimulatorDevices()) ids.insert(device.id);
-        dropped =
-            dropConfirmed(rows.simulatorDevices, [&](const SimulatorDevice& saved) { return ids.contains(saved.id); });
+        dropConfirmed(&LastScanRows::simulatorDevices,
+                      [&](const SimulatorDevice& saved) { return ids.contains(saved.id); });
         break;
     }
     case LastScanSection::runtimes: {
         const auto ids = identities(simulatorRuntimes(), [](const SimulatorRuntime& runtime) { return runtime.id; });
-        dropped = dropConfirmed(rows.simulatorRuntimes,
-                                [&](const SimulatorRuntime& saved) { return ids.contains(saved.id); });
+        dropConfirmed(&LastScanRows::simulatorRuntimes,
+                      [&](const SimulatorRuntime& saved) { return ids.contains(saved.id); });
         break;
     }
     case LastScanSection::projects: {
-        const auto ids = identities(projectGroups(), [](const ProjectGroup& group) { return group.id(); });
-        dropped = dropConfirmed(rows.projectGroups,
-                                [&](const ProjectGroup& saved) { return ids.contains(saved.rootPath.string()); });
+        // The roots viewed where the groups hold them: a group's id is its root.
+        std::unordered_set<std::string_view> roots;
+        roots.reserve(projectGroups().size());
+        for (const auto& group : projectGroups()) roots.insert(group.rootPath.native());
+        dropConfirmed(&LastScanRows::projectGroups,
+                      [&](const ProjectGroup& saved) { return roots.contains(saved.rootPath.native()); });
         break;
     }
     case LastScanSection::apps: {
         const auto ids = identities(installedApps(), [](const InstalledApp& app) { return app.bundleURL.string(); });
-        dropped = dropConfirmed(rows.installedApps,
-                                [&](const InstalledApp& saved) { return ids.contains(saved.bundleURL.string()); });
+        dropConfirmed(&LastScanRows::installedApps,
+                      [&](const InstalledApp& saved) { return ids.contains(saved.bundleURL.string()); });
         break;
     }
     case LastScanSection::leftovers: {
         const auto ids = identities(orphanLeftovers(), [](const UninstallItem& item) { return item.path.string(); });
-        dropped = dropConfirmed(rows.orphanLeftovers,
-                                [&](const UninstallItem& saved) { return ids.contains(saved.path.string()); });
+        dropConfirmed(&LastScanRows::orphanLeftovers,
+                      [&](const UninstallItem& saved) { return ids.contains(saved.path.string()); });
         break;
     }
     }
-    if (dropped) setLastScanRows(std::move(rows));
+    if (rows) setLastScanRows(std::move(*rows));
 }
 
 namespace {

@@ -143,22 +143,75 @@ QCoro::Task<> KestroStore::hydrateDeveloperToolRepoStatusesParallel(int generati
     setDevToolRepoStatusByPath(std::move(statuses));
 }
 
+namespace {
+
+// The git states of the artefacts asked about: by standardized path, and in
+// the order they were asked, beside the folders themselves.
+struct ArtifactGitStatuses {
+    std::vector<std::filesystem::path> folders;
+    std::vector<GitWorktreeStatus> inOrder;
+    std::map<std::string, GitWorktreeStatus> byPath;
+};
+
+// One batched request to the git checker, each folder's answer matched to
+// it off the main thread too.
+QFuture<ArtifactGitStatuses> askArtifactGitStatuses(const ScanSources& sources,
+                                                    std::vector<std::filesystem::path> folders, std::stop_token stop) {
+    auto ask = sources.gitStatuses;
+    return QtConcurrent::run([ask, folders = std::move(folders), stop]() mutable {
+        ArtifactGitStatuses found;
+        if (ask) found.byPath = ask(folders, stop);
+        found.inOrder.reserve(folders.size());
+        for (const auto& folder : folders) {
+            const auto status = found.byPath.find(standardizedPath(folder));
+            found.inOrder.push_back(status == found.byPath.end() ? GitWorktreeStatus::unknown : status->second);
+        }
+        found.folders = std::move(folders);
+        return found;
+    });
+}
+
+}  // namespace
+
 QCoro::Task<> KestroStore::hydrateDeveloperGitStatusesParallel(int generation, std::stop_token stop) {
     std::vector<std::filesystem::path> folders;
     for (const auto& group : projectGroups())
         for (const auto& artifact : group.artifacts) folders.push_back(artifact.path);
     if (folders.empty()) co_return;
     QPointer<KestroStore> self(this);
-    auto future = askGitStatuses(scanSources_, std::move(folders), stop);
-    const auto statuses = co_await future;
+    auto future = askArtifactGitStatuses(scanSources_, std::move(folders), stop);
+    auto statuses = co_await future;
     if (!self || state_.scanGeneration != generation || stop.stop_requested()) co_return;
-    auto groups = projectGroups();
-    for (auto& group : groups)
-        for (auto& artifact : group.artifacts) {
-            const auto status = statuses.find(standardizedPath(artifact.path));
-            artifact.gitStatus = status == statuses.end() ? GitWorktreeStatus::unknown : status->second;
-        }
-    setProjectGroups(std::move(groups));
+    // The states go into the groups where they stand: a new list would copy
+    // every group on this thread, and freeing the one it replaced takes as
+    // long again. The answers are taken in order while the artefacts are
+    // still those asked about, else by path: rows may have changed during
+    // the wait.
+    setProjectGroupsInPlace([&](ProjectGroups& groups) {
+        std::size_t next = 0;
+        bool inOrder = true;
+        for (const auto& group : groups)
+            for (const auto& artifact : group.artifacts) {
+                inOrder = inOrder && next < statuses.folders.size() &&
+                          statuses.folders[next].native() == artifact.path.native();
+                ++next;
+            }
+        inOrder = inOrder && next == statuses.folders.size();
+        next = 0;
+        for (auto& group : groups)
+            for (auto& artifact : group.artifacts) {
+                if (inOrder) {
+                    artifact.gitStatus = statuses.inOrder[next++];
+                    continue;
+                }
+                const auto status = statuses.byPath.find(standardizedPath(artifact.path));
+                artifact.gitStatus = status == statuses.byPath.end() ? GitWorktreeStatus::unknown : status->second;
+            }
+        // Published even when no state moved, as a new list always was.
+        return true;
+    });
+    // What was asked and answered is freed off the main thread.
+    (void)QtConcurrent::run([dropped = std::move(statuses)] {});
 }
 
 }  // namespace vantorel

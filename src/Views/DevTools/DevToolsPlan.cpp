@@ -70,29 +70,45 @@ void devPermute(std::vector<T>& items, const std::vector<std::size_t>& order) {
 template <typename Items, typename KeysOf>
 void devStableSort(Items& items, SortOption sort, KeysOf keysOf) {
     if (items.size() < 2) return;
-    // A card's few artefacts: sorted in place, keys taken as compared.
+    // A card's few artefacts: keys taken once each, a name's collation key
+    // too, and sorted by insertion, with no list made.
     if (items.size() <= 8) {
+        const std::size_t count = items.size();
+        std::array<DevSortKeys, 8> keys;
+        std::array<const QCollatorSortKey*, 8> collation{};
         auto& names = kit::NameCollationKeys::forThisThread<true, true>();
         if (sort == SortOption::nameAZ) names.trim();
-        const auto before = [&](const auto& a, const auto& b) {
-            const DevSortKeys x = keysOf(a);
-            const DevSortKeys y = keysOf(b);
+        for (std::size_t k = 0; k < count; ++k) {
+            keys[k] = keysOf(items[k]);
+            if (sort == SortOption::nameAZ) collation[k] = &names.of(keys[k].name);
+        }
+        const auto before = [&](std::size_t a, std::size_t b) {
             switch (sort) {
             case SortOption::sizeDesc:
-                return x.size > y.size;
+                return keys[a].size > keys[b].size;
             case SortOption::sizeAsc:
-                return x.size < y.size;
+                return keys[a].size < keys[b].size;
             case SortOption::dateNewest:
-                return x.date > y.date;
+                return keys[a].date > keys[b].date;
             case SortOption::dateOldest:
-                return x.date < y.date;
+                return keys[a].date < keys[b].date;
             case SortOption::nameAZ:
-                return names.of(x.name).compare(names.of(y.name)) < 0;
+                return collation[a]->compare(*collation[b]) < 0;
             }
             return false;
         };
-        for (std::size_t k = 1; k < items.size(); ++k)
-            for (std::size_t j = k; j > 0 && before(items[j], items[j - 1]); --j) std::swap(items[j], items[j - 1]);
+        std::array<std::size_t, 8> order;
+        std::iota(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), std::size_t{0});
+        bool moved = false;
+        for (std::size_t k = 1; k < count; ++k)
+            for (std::size_t j = k; j > 0 && before(order[j], order[j - 1]); --j) {
+                std::swap(order[j], order[j - 1]);
+                moved = true;
+            }
+        if (!moved) return;
+        std::array<std::remove_cvref_t<decltype(items[0])>, 8> taken;
+        for (std::size_t k = 0; k < count; ++k) taken[k] = std::move(items[order[k]]);
+        for (std::size_t k = 0; k < count; ++k) items[k] = std::move(taken[k]);
         return;
     }
     std::vector<DevSortKeys> keys;
@@ -272,7 +288,7 @@ struct DevPlanBuilder {
                 for (const int k : card.visibleArtifactIndices) {
                     const auto& artifact = artifacts[k];
                     const auto& artifactID = artifact.path.native();
-                    entries.push_back({{SelectAllKey::Kind::artifact, card.key.id, artifactID},
+                    entries.push_back({{SelectAllKey::Kind::artifact, group.rootPath.native(), artifactID},
                                        artifact.safetyInfo.level == SafetyLevel::safe,
                                        selected.artifactIDs.contains(artifactID),
                                        artifact.sizeBytes});

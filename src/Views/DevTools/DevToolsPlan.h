@@ -86,12 +86,15 @@ struct ProjectCard {
     bool operator==(const ProjectCard&) const = default;
 };
 
-// One row the header's select-all acts on.
+// One row the header's select-all acts on. The ids are views of the ids in
+// the store's lists the plan was made from, not copies: a plan names every
+// listed row, and the select-all is made again whenever one of those lists
+// is published, while the list it viewed still stands.
 struct SelectAllKey {
     enum class Kind { tool, artifact, simulator, runtime };
     Kind kind = Kind::tool;
-    std::string id;  // the tool, device or runtime id; the group id of an artefact
-    std::string artifactID;
+    std::string_view id;  // the tool, device or runtime id; the group id of an artefact
+    std::string_view artifactID;
     bool operator==(const SelectAllKey&) const = default;
     auto operator<=>(const SelectAllKey&) const = default;
 };

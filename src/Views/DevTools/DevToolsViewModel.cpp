@@ -629,7 +629,7 @@ bool DevToolsViewModel::refreshSelection() {
         const std::unordered_set<std::string_view> changedIDs(changed.begin(), changed.end());
         for (auto& entry : entries())
             if (entry.key.kind == kind && changedIDs.contains(entry.key.id))
-                entry.isSelected = after.contains(entry.key.id);
+                entry.isSelected = after.contains(std::string(entry.key.id));
         for (const auto& id : changed) {
             const bool isSelected = after.contains(id);
             setRowSelected(std::string(rowPrefix) + id, isSelected, std::nullopt);
@@ -669,7 +669,7 @@ bool DevToolsViewModel::refreshSelection() {
                  e >= 0 && e < static_cast<int>(all.size()) && all[e].key.kind == SelectAllKey::Kind::artifact &&
                  all[e].key.id == groupID;
                  ++e)
-                all[e].isSelected = after.contains(all[e].key.artifactID);
+                all[e].isSelected = after.contains(std::string(all[e].key.artifactID));
         }
         planSelections_.artifactIDs = after;
     }
@@ -747,16 +747,16 @@ void DevToolsViewModel::setSelected(const SelectAllKey& key, bool isSelected) {
     if (!store_) return;
     switch (key.kind) {
     case SelectAllKey::Kind::tool:
-        store_->setDevToolSelected(key.id, isSelected);
+        store_->setDevToolSelected(std::string(key.id), isSelected);
         return;
     case SelectAllKey::Kind::artifact:
-        store_->setProjectArtifactSelected(key.id, key.artifactID, isSelected);
+        store_->setProjectArtifactSelected(std::string(key.id), std::string(key.artifactID), isSelected);
         return;
     case SelectAllKey::Kind::simulator:
-        store_->setSimulatorDeviceSelected(key.id, isSelected);
+        store_->setSimulatorDeviceSelected(std::string(key.id), isSelected);
         return;
     case SelectAllKey::Kind::runtime:
-        store_->setSimulatorRuntimeSelected(key.id, isSelected);
+        store_->setSimulatorRuntimeSelected(std::string(key.id), isSelected);
         return;
     }
 }
@@ -777,12 +777,12 @@ void DevToolsViewModel::applySelectAll(const SelectAll::Change& change) {
     for (const auto& device : store_->simulatorDevices()) listedDevices.insert(device.id);
     std::unordered_set<std::string_view> listedRuntimes;
     for (const auto& runtime : store_->simulatorRuntimes()) listedRuntimes.insert(runtime.id);
-    std::unordered_map<std::string, std::unordered_set<std::string>> listedArtifacts;
+    std::unordered_map<std::string_view, std::unordered_set<std::string_view>> listedArtifacts;
     const auto isArtifactKey = [](const SelectAllKey& key) { return key.kind == SelectAllKey::Kind::artifact; };
     if (std::ranges::any_of(change.select, isArtifactKey) || std::ranges::any_of(change.deselect, isArtifactKey))
         for (const auto& group : store_->projectGroups()) {
-            auto& ids = listedArtifacts[group.id()];
-            for (const auto& artifact : group.artifacts) ids.insert(artifact.id());
+            auto& ids = listedArtifacts[group.rootPath.native()];
+            for (const auto& artifact : group.artifacts) ids.insert(artifact.path.native());
         }
     const auto isListedArtifact = [&](const SelectAllKey& key) {
         const auto group = listedArtifacts.find(key.id);
@@ -790,31 +790,31 @@ void DevToolsViewModel::applySelectAll(const SelectAll::Change& change) {
     };
     for (const auto& key : change.select) switch (key.kind) {
         case SelectAllKey::Kind::tool:
-            if (listedTools.contains(key.id)) tools.insert(key.id);
+            if (listedTools.contains(key.id)) tools.emplace(key.id);
             break;
         case SelectAllKey::Kind::artifact:
-            if (isListedArtifact(key)) artifacts.insert(key.artifactID);
+            if (isListedArtifact(key)) artifacts.emplace(key.artifactID);
             break;
         case SelectAllKey::Kind::simulator:
-            if (listedDevices.contains(key.id)) devices.insert(key.id);
+            if (listedDevices.contains(key.id)) devices.emplace(key.id);
             break;
         case SelectAllKey::Kind::runtime:
-            if (listedRuntimes.contains(key.id)) runtimes.insert(key.id);
+            if (listedRuntimes.contains(key.id)) runtimes.emplace(key.id);
             break;
         }
     for (const auto& key : change.deselect) switch (key.kind) {
         case SelectAllKey::Kind::tool:
-            tools.erase(key.id);
+            tools.erase(std::string(key.id));
             break;
         case SelectAllKey::Kind::artifact:
             // An artefact key is acted on only while its group still holds it.
-            if (isListedArtifact(key)) artifacts.erase(key.artifactID);
+            if (isListedArtifact(key)) artifacts.erase(std::string(key.artifactID));
             break;
         case SelectAllKey::Kind::simulator:
-            devices.erase(key.id);
+            devices.erase(std::string(key.id));
             break;
         case SelectAllKey::Kind::runtime:
-            runtimes.erase(key.id);
+            runtimes.erase(std::string(key.id));
             break;
         }
     if (tools != selection.devToolIDs()) selection.setDevToolIDs(std::move(tools));

@@ -278,6 +278,34 @@ TEST_F(ListModels, KnownArrivalsAreAnnouncedRunByRunWithoutAReset) {
     }
 }
 
+// Enrichment publishes every group again with its git states, which the
+// project list never draws: no row changes then, and a group whose size,
+// name or count moved in the same publication is the one row that does.
+TEST_F(ListModels, ProjectsPublishedAgainChangeOnlyTheRowsThatDrawOtherwise) {
+    auto store = makeStore();
+    auto& model = *store->projectGroupModel();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::vector<ProjectGroup> groups;
+    for (const char* name : {"alpha", "beta", "gamma"})
+        groups.push_back(project(std::filesystem::path("/tmp/lists") / name, {"node_modules", "dist"}));
+    store->setProjectGroups(groups);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+    for (auto& group : groups)
+        for (auto& artifact : group.artifacts) artifact.gitStatus = GitWorktreeStatus::dirty;
+    store->setProjectGroups(groups);
+    EXPECT_EQ(changed.count(), 0) << "git states are not drawn";
+
+    for (auto& group : groups) group.artifacts[0].gitStatus = GitWorktreeStatus::clean;
+    groups[1].artifacts[1].sizeBytes = 700;
+    store->setProjectGroups(groups);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 1);
+    EXPECT_EQ(model.data(model.index(1), StoreListModel::SizeBytesRole).toLongLong(), 750);
+    EXPECT_EQ(resets.count(), 0);
+}
+
 TEST(ListModelTester, AWrongChangeNoticeStopsTheTest) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto notify = [](int first, int last) {

@@ -266,6 +266,33 @@ TEST_F(DevToolsViewModelTest, SelectAllAndACardsBoxPublishEachKindOfRowOnce) {
     EXPECT_EQ(store->scanSelection().artifactIDs(), std::set<std::string>{"/nowhere/target"});
 }
 
+// The select-all names the rows of the lists its plan was made from; each
+// list published anew, the old one let go, it names the new list's rows,
+// and the change it makes reads only what the store now holds.
+TEST_F(DevToolsViewModelTest, SelectAllFollowsListsPublishedAnew) {
+    model.selectFilter(QStringLiteral("all"));
+    store->setDevTools({tool("npm", SafetyLevel::safe, 10)});
+    store->setProjectGroups({group("A", {{"node_modules", SafetyLevel::safe}})});
+    // New lists, each in storage of its own: the old ones are freed.
+    store->setDevTools({tool("npm", SafetyLevel::safe, 10), tool("yarn", SafetyLevel::safe, 5)});
+    const auto a = group("A", {{"node_modules", SafetyLevel::safe}, {"dist", SafetyLevel::safe}});
+    const auto b = group("B", {{"target", SafetyLevel::safe}});
+    store->setProjectGroups({a, b});
+    ASSERT_EQ(model.selectAllModel().entries().size(), 5u);
+
+    model.toggleSelectAll();
+    EXPECT_EQ(store->scanSelection().devToolIDs(),
+              (std::set<std::string>{store->devTools()[0].id, store->devTools()[1].id}));
+    EXPECT_EQ(store->scanSelection().artifactIDs(),
+              (std::set<std::string>{a.artifacts[0].id(), a.artifacts[1].id(), b.artifacts[0].id()}));
+
+    store->setProjectGroups({b});
+    ASSERT_EQ(model.selectAllModel().entries().size(), 3u);
+    model.toggleSelectAll();
+    EXPECT_TRUE(store->scanSelection().devToolIDs().empty());
+    EXPECT_FALSE(store->scanSelection().artifactIDs().contains(b.artifacts[0].id()));
+}
+
 TEST_F(DevToolsViewModelTest, OnlyCheckFirstRowsLeaveTheControlDisabledUntilSomethingIsSelected) {
     model.selectFilter(QStringLiteral("all"));
     store->setProjectGroups({group("A", {{"target", SafetyLevel::medium}, {"build", SafetyLevel::medium}})});
