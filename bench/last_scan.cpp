@@ -8,12 +8,12 @@
 //   bench_last_scan [work-folder]
 //
 // Prints the time the snapshot takes to make (the file store's queue makes
-// it), the main-thread time of handing the write over (a copy of the lists),
+// it), the main-thread time of handing the write over (the lists as they stand),
 // the time the file store's queue needs for the save, the time until a fresh
 // store has published the restored rows, and the longest stretch the main
 // thread was busy during the load (a 1 ms timer measures the gaps between its
 // ticks). The last line:
-//   last_scan restore_ms=<n> main_max_ms=<n> ratio_jq=<restore / jq>
+//   last_scan restore_ms=<n> main_max_ms=<n> handover_ms=<n> ratio_jq=<restore / jq>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -178,8 +178,8 @@ int main(int argc, char** argv) {
         std::printf("jq -c .: failed (status %d)\n", jqStatus);
     else
         std::printf("jq -c .: %.1f ms\n", jqMs);
-    std::printf("last_scan restore_ms=%.0f main_max_ms=%.0f ratio_jq=%.2f\n", restoreMs, mainMaxMs,
-                jqStatus == 0 ? restoreMs / jqMs : 0.0);
+    std::printf("last_scan restore_ms=%.0f main_max_ms=%.0f handover_ms=%.1f ratio_jq=%.2f\n", restoreMs, mainMaxMs,
+                handOverMs, jqStatus == 0 ? restoreMs / jqMs : 0.0);
 
     std::error_code ignored;
     fs::remove_all(work, ignored);

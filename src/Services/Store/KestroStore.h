@@ -138,9 +138,9 @@ public:
     VANTOREL_PUBLISHED_SHARED(CacheItems, cacheItems, setCacheItems);
     VANTOREL_PUBLISHED(qint64, cacheItemsRevision, setCacheItemsRevision);
     VANTOREL_PUBLISHED_SHARED(DevTools, devTools, setDevTools);
-    VANTOREL_PUBLISHED(SimulatorDevices, simulatorDevices, setSimulatorDevices);
+    VANTOREL_PUBLISHED_SHARED(SimulatorDevices, simulatorDevices, setSimulatorDevices);
     VANTOREL_PUBLISHED(SimulatorDevices, runningSimulatorDevices, setRunningSimulatorDevices);
-    VANTOREL_PUBLISHED(SimulatorRuntimes, simulatorRuntimes, setSimulatorRuntimes);
+    VANTOREL_PUBLISHED_SHARED(SimulatorRuntimes, simulatorRuntimes, setSimulatorRuntimes);
     VANTOREL_PUBLISHED_SHARED(ProjectGroups, projectGroups, setProjectGroups);
     VANTOREL_PUBLISHED_SHARED(RepoStatusByPath, devToolRepoStatusByPath, setDevToolRepoStatusByPath);
     VANTOREL_PUBLISHED(PathSet, pendingCacheSizePaths, setPendingCacheSizePaths);
@@ -159,17 +159,17 @@ public:
     VANTOREL_PUBLISHED(std::optional<RemoveDownloadResult>, removeDownloadResult, setRemoveDownloadResult);
 
     // ---- Apps and uninstall ---------------------------------------------
-    VANTOREL_PUBLISHED(InstalledApps, installedApps, setInstalledApps);
+    VANTOREL_PUBLISHED_SHARED(InstalledApps, installedApps, setInstalledApps);
     VANTOREL_PUBLISHED(bool, isScanningInstalledApps, setIsScanningInstalledApps);
     VANTOREL_PUBLISHED(bool, hasCompletedInstalledAppsScan, setHasCompletedInstalledAppsScan);
     VANTOREL_PUBLISHED(AppFolderPaths, appFolderPaths, setAppFolderPaths);
     VANTOREL_PUBLISHED(AppSuiteGroups, appSuiteGroups, setAppSuiteGroups);
-    VANTOREL_PUBLISHED(BytesByID, removableBytesByAppID, setRemovableBytesByAppID);
+    VANTOREL_PUBLISHED_SHARED(BytesByID, removableBytesByAppID, setRemovableBytesByAppID);
     VANTOREL_PUBLISHED(bool, isMeasuringRemovableTotals, setIsMeasuringRemovableTotals);
     VANTOREL_PUBLISHED(IDSet, selectedAppIDs, setSelectedAppIDs);
     VANTOREL_PUBLISHED(bool, isBuildingUninstallPlan, setIsBuildingUninstallPlan);
     VANTOREL_PUBLISHED(std::optional<UninstallPlan>, uninstallPlan, setUninstallPlan);
-    VANTOREL_PUBLISHED(UninstallItems, orphanLeftovers, setOrphanLeftovers);
+    VANTOREL_PUBLISHED_SHARED(UninstallItems, orphanLeftovers, setOrphanLeftovers);
     VANTOREL_PUBLISHED(bool, isScanningOrphans, setIsScanningOrphans);
     VANTOREL_PUBLISHED(bool, hasCompletedOrphanScan, setHasCompletedOrphanScan);
     VANTOREL_PUBLISHED(IDSet, orphanSelectedIDs, setOrphanSelectedIDs);

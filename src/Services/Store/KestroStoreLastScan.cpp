@@ -111,49 +111,56 @@ LastScanSnapshot snapshotOf(const Lists& lists, const std::set<LastScanSection>&
     return snapshot;
 }
 
-// The live lists of the sections to save, copied as they stand. A copy costs
-// little on the main thread (rows share their fixed parts and their texts);
-// making the records of a large scan does not, so the file store's queue
-// makes them from the copy.
+// The live lists of the sections to save, as they stand. The store keeps
+// each list behind a shared pointer, so taking them costs the main thread
+// nothing however long they are; making the records of a large scan does
+// cost, so the file store's queue makes them.
 class SavedLists {
 public:
     SavedLists(const KestroStore& store, const std::set<LastScanSection>& sections)
         : sections_(sections), dates_(SavedDates::of(store)) {
         using S = LastScanSection;
-        if (sections.contains(S::appCaches)) cacheItems_ = store.cacheItems();
-        if (sections.contains(S::devTools)) devTools_ = store.devTools();
-        if (sections.contains(S::simulators)) simulatorDevices_ = store.simulatorDevices();
-        if (sections.contains(S::runtimes)) simulatorRuntimes_ = store.simulatorRuntimes();
-        if (sections.contains(S::projects)) projectGroups_ = store.projectGroups();
+        if (sections.contains(S::appCaches)) cacheItems_ = store.cacheItemsShared();
+        if (sections.contains(S::devTools)) devTools_ = store.devToolsShared();
+        if (sections.contains(S::simulators)) simulatorDevices_ = store.simulatorDevicesShared();
+        if (sections.contains(S::runtimes)) simulatorRuntimes_ = store.simulatorRuntimesShared();
+        if (sections.contains(S::projects)) projectGroups_ = store.projectGroupsShared();
         if (sections.contains(S::apps)) {
-            installedApps_ = store.installedApps();
-            removableBytesByAppID_ = store.removableBytesByAppID();
+            installedApps_ = store.installedAppsShared();
+            removableBytesByAppID_ = store.removableBytesByAppIDShared();
         }
-        if (sections.contains(S::leftovers)) orphanLeftovers_ = store.orphanLeftovers();
+        if (sections.contains(S::leftovers)) orphanLeftovers_ = store.orphanLeftoversShared();
     }
 
     LastScanSnapshot snapshot() const { return snapshotOf(*this, sections_, dates_); }
 
-    const KestroStore::CacheItems& cacheItems() const { return cacheItems_; }
-    const KestroStore::DevTools& devTools() const { return devTools_; }
-    const KestroStore::SimulatorDevices& simulatorDevices() const { return simulatorDevices_; }
-    const KestroStore::SimulatorRuntimes& simulatorRuntimes() const { return simulatorRuntimes_; }
-    const KestroStore::ProjectGroups& projectGroups() const { return projectGroups_; }
-    const KestroStore::InstalledApps& installedApps() const { return installedApps_; }
-    const KestroStore::BytesByID& removableBytesByAppID() const { return removableBytesByAppID_; }
-    const KestroStore::UninstallItems& orphanLeftovers() const { return orphanLeftovers_; }
+    const KestroStore::CacheItems& cacheItems() const { return orEmpty(cacheItems_); }
+    const KestroStore::DevTools& devTools() const { return orEmpty(devTools_); }
+    const KestroStore::SimulatorDevices& simulatorDevices() const { return orEmpty(simulatorDevices_); }
+    const KestroStore::SimulatorRuntimes& simulatorRuntimes() const { return orEmpty(simulatorRuntimes_); }
+    const KestroStore::ProjectGroups& projectGroups() const { return orEmpty(projectGroups_); }
+    const KestroStore::InstalledApps& installedApps() const { return orEmpty(installedApps_); }
+    const KestroStore::BytesByID& removableBytesByAppID() const { return orEmpty(removableBytesByAppID_); }
+    const KestroStore::UninstallItems& orphanLeftovers() const { return orEmpty(orphanLeftovers_); }
 
 private:
+    // A section not saved has no list; its rows are never read.
+    template <typename List>
+    static const List& orEmpty(const std::shared_ptr<const List>& list) {
+        static const List none;
+        return list ? *list : none;
+    }
+
     std::set<LastScanSection> sections_;
     SavedDates dates_;
-    KestroStore::CacheItems cacheItems_;
-    KestroStore::DevTools devTools_;
-    KestroStore::SimulatorDevices simulatorDevices_;
-    KestroStore::SimulatorRuntimes simulatorRuntimes_;
-    KestroStore::ProjectGroups projectGroups_;
-    KestroStore::InstalledApps installedApps_;
-    KestroStore::BytesByID removableBytesByAppID_;
-    KestroStore::UninstallItems orphanLeftovers_;
+    std::shared_ptr<const KestroStore::CacheItems> cacheItems_;
+    std::shared_ptr<const KestroStore::DevTools> devTools_;
+    std::shared_ptr<const KestroStore::SimulatorDevices> simulatorDevices_;
+    std::shared_ptr<const KestroStore::SimulatorRuntimes> simulatorRuntimes_;
+    std::shared_ptr<const KestroStore::ProjectGroups> projectGroups_;
+    std::shared_ptr<const KestroStore::InstalledApps> installedApps_;
+    std::shared_ptr<const KestroStore::BytesByID> removableBytesByAppID_;
+    std::shared_ptr<const KestroStore::UninstallItems> orphanLeftovers_;
 };
 
 }  // namespace
@@ -229,15 +236,29 @@ void KestroStore::lastScanListsStarted(const std::vector<LastScanSection>& secti
 }
 
 void KestroStore::lastScanListsFinished(const std::vector<LastScanSection>& sections, bool savable) {
-    auto rows = lastScanRows();
-    for (auto section : sections) rows.clear(section);
-    if (rows != lastScanRows()) setLastScanRows(std::move(rows));
+    // The saved rows are changed where they stand: a copy of a large last
+    // scan would hold the window at the end of every scan. The in-place
+    // change hides the previous saved apps from the observer, so their
+    // leaving is told here.
+    const bool savedAppsGo = std::find(sections.begin(), sections.end(), LastScanSection::apps) != sections.end() &&
+                             !lastScanRows().installedApps.empty();
+    setLastScanRowsInPlace([&](LastScanRows& rows) {
+        bool changed = false;
+        for (auto section : sections) {
+            if (rows.isEmpty(section) && !rows.savedAt.contains(section)) continue;
+            rows.clear(section);
+            changed = true;
+        }
+        return changed;
+    });
+    if (savedAppsGo) appSuiteInputsDidChange();
     if (!savable) return;
     const bool appsFinished = std::find(sections.begin(), sections.end(), LastScanSection::apps) != sections.end();
     if (appsFinished && !lastScanRows().removableBytesByAppPath.empty()) {
-        auto emptied = lastScanRows();
-        emptied.removableBytesByAppPath.clear();
-        setLastScanRows(std::move(emptied));
+        setLastScanRowsInPlace([](LastScanRows& rows) {
+            rows.removableBytesByAppPath.clear();
+            return true;
+        });
     }
     const auto now = Clock::shared()->now();
     for (auto section : sections) {

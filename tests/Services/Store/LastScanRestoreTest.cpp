@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <future>
 #include <qcoro/qcorotask.h>
 
 #include "Platform/AtomicFile.h"
@@ -61,6 +62,44 @@ TEST_F(LastScanRestore, AScanComesBackAfterARestartWithItsAge) {
         std::chrono::duration<double>(Clock::shared()->now() - rows.savedAt.at(LastScanSection::appCaches)).count(), 0,
         60);
     EXPECT_FALSE(rows.savedAt.contains(LastScanSection::devTools));  // saved empty: no age
+}
+
+// The hand-over gives the file store the live list itself, not a copy: a
+// change in place that lands before the file store has made its records
+// must change a list of its own, so the file gets the list as handed over.
+TEST_F(LastScanRestore, AChangeRightAfterTheHandOverLeavesTheSavedListAsItWas) {
+    const auto npm = home.makeFolder("Library/Caches/npm");
+    const auto pip = home.makeFolder("Library/Caches/pip");
+    {
+        auto dependencies = scanDependencies();
+        auto fileStore = std::make_shared<LastScanStore>(lastScanFile, "test-build", home.home());
+        dependencies.lastScanStore = fileStore;
+        auto first = makeStore(std::move(dependencies));
+        first->setCacheItems({cacheItem("npm", {npm}), cacheItem("pip", {pip})});
+        // The file store's queue waits until the removal is done.
+        std::promise<void> removed;
+        fileStore->save({LastScanSection::runtimes}, [wait = removed.get_future().share()] {
+            EXPECT_EQ(wait.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+            return LastScanSnapshot{};
+        });
+        first->lastScanListsFinished({LastScanSection::appCaches}, true);
+        first->writeLastScanNow();
+        first->setCacheItemsInPlace([](KestroStore::CacheItems& items) {
+            items.pop_back();
+            return true;
+        });
+        ASSERT_EQ(first->cacheItems().size(), 1u);
+        removed.set_value();
+        // Only what was handed over: a write of the changed list would
+        // rightly replace it.
+        fileStore->flush();
+    }
+    auto second = makeRestoringStore();
+    load(*second);
+    const auto& rows = second->lastScanRows().cacheItems;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].locations()[0].path, npm);
+    EXPECT_EQ(rows[1].locations()[0].path, pip);
 }
 
 TEST_F(LastScanRestore, RebuiltSectionsAndForgottenPathsDoNotComeBack) {
