@@ -117,6 +117,44 @@ int daysInMonth(int year, int month) {
     return month == 1 && leap ? 29 : lengths[month];
 }
 
+// Days from 1970-01-01 to the given day of the proleptic Gregorian
+// calendar (month 1 to 12).
+long long daysFromCivil(long long year, long long month, long long day) {
+    year -= month <= 2 ? 1 : 0;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long yearOfEra = year - era * 400;
+    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+long utcOffsetAt(std::time_t moment) {
+    std::tm local{};
+    localtime_r(&moment, &local);
+    return local.tm_gmtoff;
+}
+
+// The moment of the local time `local` names, as `std::mktime` answers it
+// with `tm_isdst` at -1. mktime reads the time zone again on every call
+// (a file check each time the TZ variable is unset), and a list of two
+// thousand dates makes tens of thousands of them; here the fields are
+// counted as UTC, less the zone's offset there. Where the offset changes
+// within a day either side (a missing or repeated hour), mktime decides.
+std::time_t localMoment(std::tm local) {
+    long long year = local.tm_year + 1900LL;
+    const long long month = local.tm_mon;
+    year += month >= 0 ? month / 12 : (month - 11) / 12;
+    const long long days = daysFromCivil(year, ((month % 12) + 12) % 12 + 1, 1) + (local.tm_mday - 1);
+    const auto asUTC =
+        static_cast<std::time_t>(days * 86400 + local.tm_hour * 3600LL + local.tm_min * 60LL + local.tm_sec);
+    const long offset = utcOffsetAt(asUTC);
+    const std::time_t moment = asUTC - offset;
+    if (utcOffsetAt(moment) == offset && utcOffsetAt(moment - 86400) == offset && utcOffsetAt(moment + 86400) == offset)
+        return moment;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}
+
 // The local time `start` moved by whole months and days, the day clamped to
 // the length of the month reached (Jan 31 plus one month is Feb 28).
 std::time_t adding(std::tm start, long months, long days) {
@@ -126,7 +164,7 @@ std::time_t adding(std::tm start, long months, long days) {
     start.tm_mday = std::min(start.tm_mday, daysInMonth(start.tm_year, start.tm_mon));
     start.tm_mday += static_cast<int>(days);
     start.tm_isdst = -1;
-    return std::mktime(&start);
+    return localMoment(start);
 }
 
 // The largest calendar unit between two dates, counted as whole units the
@@ -295,7 +333,7 @@ std::string relativeDateText(Date date, Date referenceDate) {
         std::tm shifted = reference;
         shifted.tm_mday += offset;
         shifted.tm_isdst = -1;
-        const std::time_t moved = std::mktime(&shifted);
+        const std::time_t moved = localMoment(shifted);
         if (moved == static_cast<std::time_t>(-1)) continue;  // the calendar could not add the day
         std::tm normalised{};
         localtime_r(&moved, &normalised);
