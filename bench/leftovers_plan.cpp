@@ -67,6 +67,12 @@ int main(int argc, char** argv) {
     // then the whole change through the view model (the stored default, the
     // plan, the rows and the list model's update). Every timed change comes
     // from another order, so each one really reorders the list.
+    // The A to Z places, made once per list as the view model makes them
+    // when the store's lists change; the plans below sort by them.
+    double start = threadMilliseconds();
+    const auto ranks = Uninstaller::leftoverNameRanks(current, saved);
+    const double ranksMs = threadMilliseconds() - start;
+    std::printf("A to Z places of the 25,000 names, made once per list: %.2f ms\n", ranksMs);
     double longestOrder = 0;
     double longestPlan = 0;
     double firstPlan = 0;
@@ -76,8 +82,8 @@ int main(int argc, char** argv) {
         std::vector<double> plans;
         std::vector<double> orders;
         for (int run = 0; run < 5; ++run) {
-            double start = threadMilliseconds();
-            (void)Uninstaller::makeLeftoversPlan({current, saved, none, sort});
+            start = threadMilliseconds();
+            (void)Uninstaller::makeLeftoversPlan({current, saved, none, sort, nullptr, &ranks});
             plans.push_back(threadMilliseconds() - start);
             model.selectSort(rawSort(other));
             QSignalSpy reset(model.rows(), &QAbstractItemModel::modelReset);
@@ -167,8 +173,8 @@ int main(int argc, char** argv) {
     const double load = printLoad("at the end");
     std::printf(
         "leftovers_plan longest_order_ms=%.2f longest_plan_ms=%.2f tick_ms=%.3f tick_median_ms=%.3f "
-        "one_row_ticks=%d/%zu sort_ms=%.2f ratio_sort=%.2f load=%.2f\n",
+        "one_row_ticks=%d/%zu sort_ms=%.2f ratio_sort=%.2f name_ranks_ms=%.2f load=%.2f\n",
         longestOrder, longestPlan, longestTick, medianTick, ticksOfOneRow, ticks.size(), sortMs, firstPlan / sortMs,
-        load);
+        ranksMs, load);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
@@ -117,16 +118,82 @@ int daysInMonth(int year, int month) {
     return month == 1 && leap ? 29 : lengths[month];
 }
 
+// Days from 1970-01-01 to the given day of the proleptic Gregorian
+// calendar (month 1 to 12).
+long long daysFromCivil(long long year, long long month, long long day) {
+    year -= month <= 2 ? 1 : 0;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long yearOfEra = year - era * 400;
+    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+long utcOffsetAt(std::time_t moment) {
+    std::tm local{};
+    localtime_r(&moment, &local);
+    return local.tm_gmtoff;
+}
+
+// Spans of time known to keep one UTC offset, each at least two days long.
+struct SteadyOffsetSpan {
+    std::time_t from;
+    std::time_t to;
+    long offset;
+};
+using SteadyOffsets = std::vector<SteadyOffsetSpan>;
+
+// The moment of the local time `local` names, as `std::mktime` answers it
+// with `tm_isdst` at -1. mktime reads the time zone again on every call
+// (a file check each time the TZ variable is unset), and a list of two
+// thousand dates makes tens of thousands of them; here the fields are
+// counted as UTC, less the zone's offset there. Where the offset changes
+// within a day either side (a missing or repeated hour), mktime decides.
+// With `known`, spans already found steady answer without asking the
+// zone, and each answer found adds its span.
+std::time_t localMoment(std::tm local, SteadyOffsets* known = nullptr) {
+    long long year = local.tm_year + 1900LL;
+    const long long month = local.tm_mon;
+    year += month >= 0 ? month / 12 : (month - 11) / 12;
+    const long long days = daysFromCivil(year, ((month % 12) + 12) % 12 + 1, 1) + (local.tm_mday - 1);
+    const auto asUTC =
+        static_cast<std::time_t>(days * 86400 + local.tm_hour * 3600LL + local.tm_min * 60LL + local.tm_sec);
+    if (known)
+        for (const auto& span : *known) {
+            const std::time_t moment = asUTC - span.offset;
+            if (moment - 86400 >= span.from && moment + 86400 <= span.to) return moment;
+        }
+    const long offset = utcOffsetAt(asUTC);
+    const std::time_t moment = asUTC - offset;
+    if (utcOffsetAt(moment) == offset && utcOffsetAt(moment - 86400) == offset &&
+        utcOffsetAt(moment + 86400) == offset) {
+        if (known) {
+            // Overlapping spans of one offset make one.
+            SteadyOffsetSpan found{moment - 86400, moment + 86400, offset};
+            std::erase_if(*known, [&](const SteadyOffsetSpan& span) {
+                if (span.offset != found.offset || span.to < found.from || span.from > found.to) return false;
+                found.from = std::min(found.from, span.from);
+                found.to = std::max(found.to, span.to);
+                return true;
+            });
+            known->push_back(found);
+        }
+        return moment;
+    }
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}
+
 // The local time `start` moved by whole months and days, the day clamped to
 // the length of the month reached (Jan 31 plus one month is Feb 28).
-std::time_t adding(std::tm start, long months, long days) {
+std::time_t adding(std::tm start, long months, long days, SteadyOffsets* known = nullptr) {
     long month = start.tm_mon + months;
     start.tm_year += static_cast<int>(month >= 0 ? month / 12 : (month - 11) / 12);
     start.tm_mon = static_cast<int>(((month % 12) + 12) % 12);
     start.tm_mday = std::min(start.tm_mday, daysInMonth(start.tm_year, start.tm_mon));
     start.tm_mday += static_cast<int>(days);
     start.tm_isdst = -1;
-    return std::mktime(&start);
+    return localMoment(start, known);
 }
 
 // The largest calendar unit between two dates, counted as whole units the
@@ -137,25 +204,25 @@ struct RelativeAmount {
     const char* unit;  // singular English unit name
 };
 
-long monthsBetween(std::time_t from, std::time_t to) {
+long monthsBetween(std::time_t from, std::time_t to, SteadyOffsets* known = nullptr) {
     std::tm start{};
     localtime_r(&from, &start);
     std::tm end{};
     localtime_r(&to, &end);
     long months = (end.tm_year - start.tm_year) * 12L + (end.tm_mon - start.tm_mon);
-    while (months > 0 && adding(start, months, 0) > to) --months;
+    while (months > 0 && adding(start, months, 0, known) > to) --months;
     return std::max(months, 0L);
 }
 
-RelativeAmount largestUnit(std::time_t from, std::time_t to) {
+RelativeAmount largestUnit(std::time_t from, std::time_t to, SteadyOffsets* known) {
     std::tm start{};
     localtime_r(&from, &start);
-    const long months = monthsBetween(from, to);
+    const long months = monthsBetween(from, to, known);
     if (months >= 12) return {months / 12, "year"};
     if (months >= 1) return {months, "month"};
     long days = static_cast<long>((to - from) / 86400);
-    while (days > 0 && adding(start, 0, days) > to) --days;
-    while (adding(start, 0, days + 1) <= to) ++days;
+    while (days > 0 && adding(start, 0, days, known) > to) --days;
+    while (adding(start, 0, days + 1, known) <= to) ++days;
     if (days >= 7) return {days / 7, "week"};
     if (days >= 1) return {days, "day"};
     const long seconds = static_cast<long>(to - from);
@@ -164,11 +231,11 @@ RelativeAmount largestUnit(std::time_t from, std::time_t to) {
     return {seconds, "second"};
 }
 
-std::string relativePhrase(Date date, Date reference) {
+std::string relativePhrase(Date date, Date reference, SteadyOffsets* known) {
     const std::time_t target = std::chrono::system_clock::to_time_t(date);
     const std::time_t base = std::chrono::system_clock::to_time_t(reference);
     const bool past = target < base;
-    const auto amount = past ? largestUnit(target, base) : largestUnit(base, target);
+    const auto amount = past ? largestUnit(target, base, known) : largestUnit(base, target, known);
     const std::string unit = std::string(amount.unit) + (amount.count == 1 ? "" : "s");
     const std::string key = std::string(past ? "%lld " : "in %lld ") + unit + (past ? " ago" : "");
     return formatLocalized(key, {static_cast<long long>(amount.count)});
@@ -287,21 +354,50 @@ std::string compactAgoText(Date from, Date to) {
     return formatLocalized("%lldh ago", {minutes / 60});
 }
 
-std::string relativeDateText(Date date, Date referenceDate) {
-    const std::tm day = localTime(date);
-    const std::tm reference = localTime(referenceDate);
-    if (sameDay(day, reference)) return localized("Today");
-    for (const auto& [offset, text] : {std::pair{1, "Tomorrow"}, std::pair{-1, "Yesterday"}}) {
-        std::tm shifted = reference;
-        shifted.tm_mday += offset;
+namespace {
+
+// What texts against one reference second share: the reference's local
+// day and the days either side, and the spans of steady offset found so
+// far. A list's texts are made within a second, so each takes these as
+// they are; a new second reads the time zone again, as mktime did.
+struct RelativeDateReference {
+    std::time_t seconds = -1;
+    std::tm local{};
+    std::array<std::optional<std::tm>, 2> neighbours;  // tomorrow, yesterday
+    SteadyOffsets steady;
+};
+
+RelativeDateReference& relativeDateReference(Date referenceDate) {
+    thread_local RelativeDateReference reference;
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(referenceDate);
+    if (reference.seconds == seconds) return reference;
+    ::tzset();
+    reference.seconds = seconds;
+    reference.local = localTime(referenceDate);
+    reference.steady.clear();
+    for (std::size_t k = 0; k < 2; ++k) {
+        std::tm shifted = reference.local;
+        shifted.tm_mday += k == 0 ? 1 : -1;
         shifted.tm_isdst = -1;
-        const std::time_t moved = std::mktime(&shifted);
+        const std::time_t moved = localMoment(shifted, &reference.steady);
+        reference.neighbours[k].reset();
         if (moved == static_cast<std::time_t>(-1)) continue;  // the calendar could not add the day
         std::tm normalised{};
         localtime_r(&moved, &normalised);
-        if (sameDay(day, normalised)) return localized(text);
+        reference.neighbours[k] = normalised;
     }
-    std::string phrase = relativePhrase(date, referenceDate);
+    return reference;
+}
+
+}  // namespace
+
+std::string relativeDateText(Date date, Date referenceDate) {
+    auto& reference = relativeDateReference(referenceDate);
+    const std::tm day = localTime(date);
+    if (sameDay(day, reference.local)) return localized("Today");
+    if (reference.neighbours[0] && sameDay(day, *reference.neighbours[0])) return localized("Tomorrow");
+    if (reference.neighbours[1] && sameDay(day, *reference.neighbours[1])) return localized("Yesterday");
+    std::string phrase = relativePhrase(date, referenceDate, &reference.steady);
     if (!phrase.empty()) phrase[0] = asciiUpper(phrase[0]);
     return phrase;
 }

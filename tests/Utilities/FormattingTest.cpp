@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include <plist/plist.h>
 
@@ -140,6 +144,85 @@ TEST(Formatting, RelativeDateTextByLocalCalendar) {
     EXPECT_EQ(relativeDateText(localDate(2024, 2, 28, 12), localDate(2024, 1, 31, 12)), "In 4 weeks");
     EXPECT_EQ(relativeDateText(localDate(2024, 2, 29, 12), localDate(2024, 1, 31, 12)), "In 1 month");
     EXPECT_EQ(relativeDateText(localDate(2024, 3, 31, 12), localDate(2024, 1, 31, 12)), "In 2 months");
+}
+
+namespace {
+// Runs `body` with the process's time zone set to `zone`, then puts the
+// zone back; false when the machine has no data for the zone.
+template <typename Body>
+bool withTimeZone(const char* zone, Body body) {
+    if (!std::filesystem::exists(std::filesystem::path("/usr/share/zoneinfo") / zone)) return false;
+    const char* was = std::getenv("TZ");
+    const std::optional<std::string> previous = was ? std::optional<std::string>(was) : std::nullopt;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+    body();
+    previous ? ::setenv("TZ", previous->c_str(), 1) : ::unsetenv("TZ");
+    ::tzset();
+    return true;
+}
+
+// The same local time `days` calendar days earlier, by the C library's own
+// calendar: what the calendar moves must agree with, hour by hour.
+std::time_t daysBeforeByMktime(std::time_t moment, int days) {
+    std::tm local{};
+    localtime_r(&moment, &local);
+    local.tm_mday -= days;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}
+}  // namespace
+
+// Days moved across changes of offset (an hour, half an hour, a whole day
+// skipped) land where mktime puts them, and the day words follow the local
+// calendar there.
+TEST(Formatting, CalendarDaysAgreeWithTheCLibraryAcrossChangesOfOffset) {
+    struct Zone {
+        const char* name;
+        int year, month, day;     // around a change of offset
+        bool checksWords = true;  // false where a whole day is skipped
+    };
+    const Zone zones[] = {
+        {"America/New_York", 2024, 3, 10},   {"America/New_York", 2024, 11, 3},     {"Europe/London", 2024, 3, 31},
+        {"Australia/Lord_Howe", 2024, 4, 7}, {"Pacific/Apia", 2011, 12, 30, false},
+    };
+    int zonesRun = 0;
+    for (const auto& zone : zones) {
+        zonesRun += withTimeZone(zone.name, [&] {
+            const Date middle = localDate(zone.year, zone.month, zone.day, 12);
+            // Every half hour over four days around the change, each moved by 1, 2 and 30 days.
+            for (int step = -96; step <= 96; ++step) {
+                const Date date = middle + std::chrono::minutes(30 * step);
+                const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+                for (const int days : {1, 2, 30}) {
+                    const auto expected = std::chrono::system_clock::from_time_t(daysBeforeByMktime(seconds, days));
+                    EXPECT_EQ(calendarDaysBefore(date, days), expected)
+                        << zone.name << " " << seconds << " less " << days << " days";
+                }
+                if (!zone.checksWords) continue;
+                // An hour earlier is today or, past midnight, yesterday.
+                const std::time_t hourEarlier = seconds - 3600;
+                std::tm now{};
+                std::tm earlier{};
+                localtime_r(&seconds, &now);
+                localtime_r(&hourEarlier, &earlier);
+                EXPECT_EQ(relativeDateText(date - std::chrono::hours(1), date),
+                          earlier.tm_mday == now.tm_mday ? "Today" : "Yesterday")
+                    << zone.name << " " << seconds;
+            }
+            if (!zone.checksWords) return;
+            // The calendar day before, whatever its length, reads "Yesterday".
+            const Date dayAfter = localDate(zone.year, zone.month, zone.day + 1, 0, 30);
+            const Date dayBefore = localDate(zone.year, zone.month, zone.day - 1, 0, 30);
+            EXPECT_EQ(relativeDateText(localDate(zone.year, zone.month, zone.day, 23, 30), dayAfter), "Yesterday")
+                << zone.name;
+            EXPECT_EQ(relativeDateText(localDate(zone.year, zone.month, zone.day, 11), dayBefore), "Tomorrow")
+                << zone.name;
+            EXPECT_EQ(relativeDateText(localDate(zone.year, zone.month - 2, zone.day, 12), middle), "2 months ago")
+                << zone.name;
+        });
+    }
+    if (zonesRun == 0) GTEST_SKIP() << "no time zone data on this machine";
 }
 
 TEST(TimeTagline, CleanupDurations) {

@@ -28,9 +28,18 @@ void KestroStore::adoptOrphanDependencies(Dependencies& dependencies) {
     // Connected while the store is made, so these run before anyone else
     // hears of a change: a page header redrawn on the signal reads the
     // selected leftovers' new figures.
-    connect(this, &KestroStore::orphanLeftoversChanged, this, [this] { orphanSelectionTotals_.reset(); });
+    // The leftovers' sizes by identity are made with the list, so the first
+    // tick after a scan looks one up like every other.
+    connect(this, &KestroStore::orphanLeftoversChanged, this, [this] {
+        orphanSelectionTotals_.reset();
+        (void)orphanSelectionTotals();
+    });
+    // A selection replaced as a whole is counted at once, not by the tick
+    // that follows it.
     connect(this, &KestroStore::orphanSelectedIDsChanged, this, [this] {
-        if (orphanSelectionTotals_ && !orphanSelectionTotals_->keepsTotals) orphanSelectionTotals_->counted = false;
+        if (!orphanSelectionTotals_ || orphanSelectionTotals_->keepsTotals) return;
+        orphanSelectionTotals_->counted = false;
+        (void)orphanSelectionTotals();
     });
     orphanScanner_ = std::move(dependencies.orphanScanner);
     if (orphanScanner_) return;

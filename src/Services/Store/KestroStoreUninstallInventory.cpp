@@ -47,6 +47,14 @@ EventStream<FolderSizing::Sizes> bundleSizeStream(std::vector<fs::path> bundles)
     });
 }
 
+// Whether `app` is the app `id` names, without making its id: a tick asks
+// it of every installed app, and most bundle paths are already standard.
+bool inventoryAppHasID(const InstalledApp& app, const std::string& id) {
+    const auto& path = app.bundleURL.native();
+    if (isStandardizedAbsolutePath(path)) return path == id;
+    return app.id() == id;
+}
+
 }  // namespace
 
 void KestroStore::adoptUninstallDependencies(Dependencies& dependencies) {
@@ -85,7 +93,7 @@ void KestroStore::toggleAppSelected(const std::string& id) {
     auto selected = selectedAppIDs();
     if (selected.erase(id) == 0) {
         const bool installed = std::any_of(installedApps().begin(), installedApps().end(),
-                                           [&](const InstalledApp& app) { return app.id() == id; });
+                                           [&](const InstalledApp& app) { return inventoryAppHasID(app, id); });
         if (!installed) return;
         selected.insert(id);
     }

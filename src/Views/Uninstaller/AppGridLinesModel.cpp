@@ -80,8 +80,8 @@ void AppGridLinesModel::apply(std::vector<Line> lines) {
 
 void AppGridLinesModel::indexCells() {
     lineOfCell_.clear();
-    for (std::size_t k = 0; k < lines_.size(); ++k)
-        for (const auto& run : lines_[k].cellLines)
+    for (std::size_t k = 0; k < lines_.items.size(); ++k)
+        for (const auto& run : lines_.items[k].cellLines)
             for (const auto& cell : run) lineOfCell_[cell.id] = static_cast<int>(k);
 }
 
@@ -91,21 +91,21 @@ int AppGridLinesModel::lineOfCell(const std::string& cellID) const {
 }
 
 int AppGridLinesModel::trayLine() const {
-    for (std::size_t k = 0; k < lines_.size(); ++k)
-        if (lines_[k].kind == QLatin1String("tray")) return static_cast<int>(k);
+    for (std::size_t k = 0; k < lines_.items.size(); ++k)
+        if (lines_.items[k].kind == QLatin1String("tray")) return static_cast<int>(k);
     return -1;
 }
 
 std::vector<const AppListModel::Row*> AppGridLinesModel::cells() const {
     std::vector<const AppListModel::Row*> all;
-    for (const auto& line : lines_)
+    for (const auto& line : lines_.items)
         for (const auto& run : line.cellLines)
             for (const auto& cell : run) all.push_back(&cell);
     return all;
 }
 
 void AppGridLinesModel::replaceLine(int line, Line changed) {
-    auto& kept = lines_[static_cast<std::size_t>(line)];
+    auto& kept = lines_.items[static_cast<std::size_t>(line)];
     if (kept == changed) return;
     kept = std::move(changed);
     emit dataChanged(index(line), index(line));

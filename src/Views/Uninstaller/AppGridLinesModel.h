@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "AppListDiff.h"
 #include "AppListModel.h"
 
 namespace vantorel::Uninstaller {
@@ -63,7 +64,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    const std::vector<Line>& lines() const { return lines_; }
+    const std::vector<Line>& lines() const { return lines_.items; }
     void apply(std::vector<Line> lines);
     // The line holding the tile `cellID`, or -1.
     int lineOfCell(const std::string& cellID) const;
@@ -75,7 +76,7 @@ public:
     template <typename Change>
     void update(int line, Change change) {
         if (line < 0 || line >= static_cast<int>(lines_.size())) return;
-        auto changed = lines_[static_cast<std::size_t>(line)];
+        auto changed = lines_.items[static_cast<std::size_t>(line)];
         change(changed);
         replaceLine(line, std::move(changed));
     }
@@ -84,7 +85,7 @@ private:
     void replaceLine(int line, Line changed);
     void indexCells();
 
-    std::vector<Line> lines_;
+    AppListRowBuffer<Line> lines_;
     std::unordered_map<std::string, int> lineOfCell_;
 };
 

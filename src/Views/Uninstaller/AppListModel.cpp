@@ -106,8 +106,8 @@ QHash<int, QByteArray> AppListModel::roleNames() const {
 }
 
 int AppListModel::rowOf(const std::string& id) const {
-    for (std::size_t k = 0; k < rows_.size(); ++k)
-        if (rows_[k].id == id) return static_cast<int>(k);
+    for (std::size_t k = 0; k < rows_.items.size(); ++k)
+        if (rows_.items[k].id == id) return static_cast<int>(k);
     return -1;
 }
 
@@ -120,7 +120,7 @@ void AppListModel::apply(std::vector<Row> rows) {
 }
 
 void AppListModel::replaceRow(int row, Row changed) {
-    auto& kept = rows_[static_cast<std::size_t>(row)];
+    auto& kept = rows_.items[static_cast<std::size_t>(row)];
     if (kept == changed) return;
     kept = std::move(changed);
     emit dataChanged(index(row), index(row));

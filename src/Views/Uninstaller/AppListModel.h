@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "AppListDiff.h"
+
 namespace vantorel::Uninstaller {
 
 // The rows of the uninstaller's app list or grid: single apps, suite
@@ -83,14 +85,14 @@ public:
     static QVariant value(const Row& row, int role);
     static QVariantMap cellData(const Row& row);
 
-    const std::vector<Row>& rows() const { return rows_; }
+    const std::vector<Row>& rows() const { return rows_.items; }
     int rowOf(const std::string& id) const;
     void apply(std::vector<Row> rows);
     // One row changed by `change`; signalled only when it differs.
     template <typename Change>
     void update(int row, Change change) {
         if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-        auto changed = rows_[static_cast<std::size_t>(row)];
+        auto changed = rows_.items[static_cast<std::size_t>(row)];
         change(changed);
         replaceRow(row, std::move(changed));
     }
@@ -98,7 +100,7 @@ public:
 private:
     void replaceRow(int row, Row changed);
 
-    std::vector<Row> rows_;
+    AppListRowBuffer<Row> rows_;
 };
 
 }  // namespace vantorel::Uninstaller

@@ -209,10 +209,11 @@ bool newerUse(const InstalledApp& first, const InstalledApp& second) {
     return comesBeforeByName(first.name, second.name);
 }
 
-std::vector<InstalledApp> sortedApps(std::vector<InstalledApp> apps, AppSortOption sort, const AppListInputs& inputs) {
-    if (apps.size() < 2) return apps;
-    // Each app's keys are taken once; the sort compares them only.
+std::vector<std::size_t> sortedAppOrder(const std::vector<InstalledApp>& apps, AppSortOption sort,
+                                        const AppListInputs& inputs) {
     auto order = appListIdentity(apps.size());
+    if (apps.size() < 2) return order;
+    // Each app's keys are taken once; the sort compares them only.
     switch (sort) {
     case AppSortOption::largest:
     case AppSortOption::smallest: {
@@ -242,6 +243,12 @@ std::vector<InstalledApp> sortedApps(std::vector<InstalledApp> apps, AppSortOpti
         break;
     }
     }
+    return order;
+}
+
+std::vector<InstalledApp> sortedApps(std::vector<InstalledApp> apps, AppSortOption sort, const AppListInputs& inputs) {
+    if (apps.size() < 2) return apps;
+    const auto order = sortedAppOrder(apps, sort, inputs);
     return appListPermuted(apps, order);
 }
 
@@ -351,8 +358,44 @@ AppListSource makeAppListSource(const AppListInputs& inputs) {
     source.apps = inputs.installedApps;
     source.apps.insert(source.apps.end(), saved.begin(), saved.end());
     source.entries = AppSuiteGrouping::entries(source.apps, inputs.groups);
+    source.ids.reserve(source.apps.size());
+    source.searchNames.reserve(source.apps.size());
+    source.searchIDs.reserve(source.apps.size());
+    for (const auto& app : source.apps) {
+        source.ids.push_back(app.id());
+        source.searchNames.push_back(appListLowered(app.name));
+        source.searchIDs.push_back(app.bundleID ? appListLowered(*app.bundleID) : QString());
+    }
+    source.groupSearchNames.reserve(inputs.groups.size());
+    for (const auto& group : inputs.groups) source.groupSearchNames.push_back(appListLowered(group.name));
     return source;
 }
+
+namespace {
+
+// Which apps of the source a search lists, by index: what `matchingApps`
+// answers, compared in the source's lower-case texts.
+std::vector<bool> appListMatches(const AppListSource& source, const AppListState& state,
+                                 const std::vector<AppSuiteGroup>& groups) {
+    const auto count = source.apps.size();
+    if (state.focus && state.query == state.focus->name) {
+        std::vector<bool> focused(count);
+        for (std::size_t k = 0; k < count; ++k) focused[k] = source.ids[k] == state.focus->appID;
+        return focused;
+    }
+    const auto q = appListLowered(trimmedQuery(state.query));
+    if (q.isEmpty()) return std::vector<bool>(count, true);
+    std::set<std::string> members;
+    for (std::size_t g = 0; g < groups.size() && g < source.groupSearchNames.size(); ++g)
+        if (source.groupSearchNames[g].contains(q)) members.insert(groups[g].appIDs.begin(), groups[g].appIDs.end());
+    std::vector<bool> matched(count);
+    for (std::size_t k = 0; k < count; ++k)
+        matched[k] = source.searchNames[k].contains(q) || source.searchIDs[k].contains(q) ||
+                     (!members.empty() && members.contains(source.ids[k]));
+    return matched;
+}
+
+}  // namespace
 
 AppListPlan makeAppListPlan(const AppListInputs& inputs, const AppListState& state) {
     return makeAppListPlan(inputs, state, makeAppListSource(inputs));
@@ -364,9 +407,12 @@ AppListPlan makeAppListPlan(const AppListInputs& inputs, const AppListState& sta
     plan.isSearching = isSearching(state);
     plan.savedPaths = source.savedPaths;
     if (plan.isSearching) {
-        for (auto& app :
-             sortedApps(matchingApps(source.apps, state.query, state.focus, inputs.groups), plan.sort, inputs))
-            plan.entries.push_back(AppListEntry{std::nullopt, {std::move(app)}});
+        // As `matchingApps` then `sortedApps`, over what the source made once.
+        const auto matched = appListMatches(source, state, inputs.groups);
+        auto& order = source.searchOrders[static_cast<std::size_t>(plan.sort)];
+        if (!order) order = sortedAppOrder(source.apps, plan.sort, inputs);
+        for (const auto k : *order)
+            if (matched[k]) plan.entries.push_back(AppListEntry{std::nullopt, {source.apps[k]}});
         return plan;
     }
     plan.entries = sortedEntries(source.entries, plan.sort, inputs);

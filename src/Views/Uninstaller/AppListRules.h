@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -69,6 +72,9 @@ std::vector<InstalledApp> matchingApps(const std::vector<InstalledApp>& apps, st
 bool comesBeforeByName(const std::string& first, const std::string& second);
 bool newerUse(const InstalledApp& first, const InstalledApp& second);
 std::vector<InstalledApp> sortedApps(std::vector<InstalledApp> apps, AppSortOption sort, const AppListInputs& inputs);
+// The order `sortedApps` gives, as indices into `apps`.
+std::vector<std::size_t> sortedAppOrder(const std::vector<InstalledApp>& apps, AppSortOption sort,
+                                        const AppListInputs& inputs);
 std::vector<AppListEntry> sortedEntries(std::vector<AppListEntry> entries, AppSortOption sort,
                                         const AppListInputs& inputs);
 AppRowSize displayedSize(const AppListInputs& inputs, const InstalledApp& app, bool isFromLastScan);
@@ -98,6 +104,17 @@ struct AppListSource {
     std::vector<InstalledApp> apps;
     std::set<std::string> savedPaths;
     std::vector<AppListEntry> entries;
+    // What a search compares, by index into `apps`: each app's id, and its
+    // name and identifier in lower case; each suite's name in lower case,
+    // by index into the inputs' groups.
+    std::vector<std::string> ids;
+    std::vector<QString> searchNames;
+    std::vector<QString> searchIDs;
+    std::vector<QString> groupSearchNames;
+    // Every app in one order, by index into `apps`, made the first time a
+    // search lists them in that order: a search lists its matches in the
+    // same order, so a keystroke picks from it rather than sorting.
+    mutable std::array<std::optional<std::vector<std::size_t>>, 4> searchOrders;
 };
 AppListSource makeAppListSource(const AppListInputs& inputs);
 AppListPlan makeAppListPlan(const AppListInputs& inputs, const AppListState& state, const AppListSource& source);

@@ -20,10 +20,22 @@ struct LeftoverKeyed {
     Date modified{};
     LeftoverEntry entry;
     int rank = 0;
+    int nameRank = 0;
     const UninstallItem* item = nullptr;
 };
 
-void sortLeftovers(std::vector<LeftoverKeyed>& keyed, SortOption sort) {
+// The names' collation keys, kept between sorts: a name's key is made once.
+kit::NameCollationKeys& leftoverNameKeys() {
+    auto& names = kit::NameCollationKeys::forThisThread<true, false>();
+    names.trim();
+    return names;
+}
+
+const QCollatorSortKey& leftoverNameKey(kit::NameCollationKeys& names, const UninstallItem& item) {
+    return names.of(localized(item.safetyInfo.headline.str()));
+}
+
+void sortLeftovers(std::vector<LeftoverKeyed>& keyed, SortOption sort, const LeftoverNameRanks* ranks) {
     switch (sort) {
     case SortOption::sizeDesc:
         std::ranges::stable_sort(keyed, std::greater{}, &LeftoverKeyed::size);
@@ -39,13 +51,15 @@ void sortLeftovers(std::vector<LeftoverKeyed>& keyed, SortOption sort) {
         return;
     case SortOption::nameAZ: {
         // By the name the row shows, as the user's language orders it,
-        // letter case aside. A name's key is made once and kept, so a later
-        // change of order compares keys only.
-        auto& names = kit::NameCollationKeys::forThisThread<true, false>();
-        names.trim();
+        // letter case aside.
+        if (ranks) {
+            std::ranges::stable_sort(keyed, std::less{}, &LeftoverKeyed::nameRank);
+            return;
+        }
+        auto& names = leftoverNameKeys();
         std::vector<const QCollatorSortKey*> keys;
         keys.reserve(keyed.size());
-        for (const auto& row : keyed) keys.push_back(&names.of(localized(row.item->safetyInfo.headline.str())));
+        for (const auto& row : keyed) keys.push_back(&leftoverNameKey(names, *row.item));
         std::vector<std::size_t> order(keyed.size());
         for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
         std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return keys[a]->compare(*keys[b]) < 0; });
@@ -72,6 +86,28 @@ std::vector<std::string> leftoverIDs(const std::vector<UninstallItem>& current) 
     return ids;
 }
 
+LeftoverNameRanks leftoverNameRanks(const std::vector<UninstallItem>& current,
+                                    const std::vector<UninstallItem>& saved) {
+    auto& names = leftoverNameKeys();
+    std::vector<const QCollatorSortKey*> keys;
+    keys.reserve(current.size() + saved.size());
+    for (const auto* items : {&current, &saved})
+        for (const auto& item : *items) keys.push_back(&leftoverNameKey(names, item));
+    std::vector<std::size_t> order(keys.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::ranges::sort(order, [&](std::size_t a, std::size_t b) { return keys[a]->compare(*keys[b]) < 0; });
+    std::vector<int> rankOf(keys.size());
+    int rank = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && keys[order[k - 1]]->compare(*keys[order[k]]) != 0) ++rank;
+        rankOf[order[k]] = rank;
+    }
+    LeftoverNameRanks ranks;
+    ranks.current.assign(rankOf.begin(), rankOf.begin() + static_cast<std::ptrdiff_t>(current.size()));
+    ranks.saved.assign(rankOf.begin() + static_cast<std::ptrdiff_t>(current.size()), rankOf.end());
+    return ranks;
+}
+
 LeftoversPlan makeLeftoversPlan(const LeftoversInputs& inputs) {
     LeftoversPlan plan;
     // A saved leftover is replaced once the fresh scan lists its plain path.
@@ -84,18 +120,24 @@ LeftoversPlan makeLeftoversPlan(const LeftoversInputs& inputs) {
     }
 
     const bool byDate = inputs.sort == SortOption::dateNewest || inputs.sort == SortOption::dateOldest;
+    // Ranks made for other lists than these are not used.
+    const auto* ranks = inputs.nameRanks;
+    if (ranks && (ranks->current.size() != inputs.current.size() || ranks->saved.size() != inputs.saved.size()))
+        ranks = nullptr;
     std::vector<LeftoverKeyed> keyed;
     keyed.reserve(inputs.current.size() + plan.savedShown.size());
     const auto add = [&](const UninstallItem& item, int index, bool saved) {
+        const auto at = static_cast<std::size_t>(index);
         keyed.push_back({item.sizeBytes,
                          byDate ? item.lastModified : Date{},
                          {index, saved},
                          leftoverSectionRank(item.matchReason),
+                         ranks ? (saved ? ranks->saved : ranks->current)[at] : 0,
                          &item});
     };
     for (std::size_t k = 0; k < inputs.current.size(); ++k) add(inputs.current[k], static_cast<int>(k), false);
     for (const int k : plan.savedShown) add(inputs.saved[static_cast<std::size_t>(k)], k, true);
-    sortLeftovers(keyed, inputs.sort);
+    sortLeftovers(keyed, inputs.sort, ranks);
 
     // Sections by rank; a stable pass keeps the chosen order within each.
     std::map<int, LeftoverSection> byRank;

@@ -48,6 +48,18 @@ struct LeftoversPlan {
     bool operator==(const LeftoversPlan&) const = default;
 };
 
+// The A to Z place of each leftover by the name its row shows, equal
+// names sharing one: the current leftovers' first, then the saved ones'.
+// Collating twenty-five thousand names takes longer than a change of order
+// may, so a list's ranks are made once, when the list changes.
+struct LeftoverNameRanks {
+    std::vector<int> current;
+    std::vector<int> saved;
+
+    bool operator==(const LeftoverNameRanks&) const = default;
+};
+LeftoverNameRanks leftoverNameRanks(const std::vector<UninstallItem>& current, const std::vector<UninstallItem>& saved);
+
 struct LeftoversInputs {
     const std::vector<UninstallItem>& current;
     const std::vector<UninstallItem>& saved;
@@ -57,6 +69,10 @@ struct LeftoversInputs {
     // current leftover): a change of order then looks up no identity.
     // Without it, ticks come from `selectedIDs`.
     const std::vector<bool>* currentTicks = nullptr;
+    // Each leftover's place in the A to Z order, current ones then every
+    // saved one, as `leftoverNameRanks` gives them for these lists: the A
+    // to Z order then sorts plain numbers. Without them, names are collated.
+    const LeftoverNameRanks* nameRanks = nullptr;
 };
 
 LeftoversPlan makeLeftoversPlan(const LeftoversInputs& inputs);

@@ -161,6 +161,7 @@ void LeftoversViewModel::relist() {
     }
     for (const auto& item : saved) rows.push_back(rowOf(item, true, "saved:" + item.id()));
     savedCount_ = saved.size();
+    nameRanks_ = leftoverNameRanks(current, saved);
     newRows_ = std::move(rows);
     rebuild();
 }
@@ -173,7 +174,7 @@ void LeftoversViewModel::rebuild() {
     // The rows were made from these lists; a store that has since changed
     // them without saying so gets its rows made again.
     if (currentIDs_.size() != current.size() || savedCount_ != saved.size()) return relist();
-    plan_ = makeLeftoversPlan({current, saved, selected, sortOption(), &currentTicks_});
+    plan_ = makeLeftoversPlan({current, saved, selected, sortOption(), &currentTicks_, &nameRanks_});
 
     // The order is indices into the rows already made: no row is copied.
     std::vector<LeftoverListModel::Row> headers;

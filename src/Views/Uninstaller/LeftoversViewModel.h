@@ -87,6 +87,8 @@ private:
     std::optional<std::vector<LeftoverListModel::Row>> newRows_;
     std::size_t savedCount_ = 0;
     std::vector<bool> currentTicks_;
+    // The A to Z places of the listed leftovers, so that order sorts numbers.
+    LeftoverNameRanks nameRanks_;
     std::size_t tickedCount_ = 0;
     // The leftover this model is ticking itself: its selection change is
     // that one row.

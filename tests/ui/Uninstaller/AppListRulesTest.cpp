@@ -192,6 +192,50 @@ TEST(AppListRulesTest, SearchesTrimFoldCaseMatchIdentifiersAndSuiteNamesAndNever
     EXPECT_EQ(namesOf(makeAppListPlan(inputs, state)), (std::vector<std::string>{"Canvas", "Helper"}));
 }
 
+// One source serves every keystroke and order of a search, as the screen
+// keeps it between them: each plan lists what matching then sorting the
+// apps afresh lists, whatever searches and orders came before.
+TEST(AppListRulesTest, AKeptSourceListsEachSearchAsMatchingAndSortingAfreshWould) {
+    const std::vector<std::string> stems{"Photo Édit", "photo edit", "Émile", "Zoë", "Ångström", "Studio Pro"};
+    AppListInputs inputs;
+    for (int k = 0; k < 40; ++k) {
+        std::optional<Date> opened;
+        if (k % 4) opened = listNow - listDay * (k % 7);
+        const auto folder =
+            k < 6 ? std::string("/home/u/Applications/Studio") : "/home/u/Applications/" + std::to_string(k);
+        inputs.installedApps.push_back(
+            listApp(stems[static_cast<std::size_t>(k) % stems.size()] + " " + std::to_string(k % 9), (k % 5) * 100,
+                    opened, folder));
+        inputs.removableBytesByAppID[inputs.installedApps.back().id()] = (k % 5) * 100;
+    }
+    inputs.savedApps = {listApp("Photo Saved", 300, std::nullopt, "/home/u/Old")};
+    inputs.groups = {AppSuiteGroup{"/home/u/Applications/Studio", "Lumen Suite", {}, std::nullopt}};
+    for (int k = 0; k < 6; ++k)
+        inputs.groups.front().appIDs.push_back(inputs.installedApps[static_cast<std::size_t>(k)].id());
+    inputs.hasMeasuredAllTotals = true;
+    const auto source = makeAppListSource(inputs);
+    const UninstallerFocus focus{inputs.installedApps[7].id(), inputs.installedApps[7].name};
+
+    int compared = 0;
+    for (const auto sort : {AppSortOption::largest, AppSortOption::recentlyUsed, AppSortOption::nameAZ,
+                            AppSortOption::smallest, AppSortOption::largest})
+        for (const std::string query : {"p", "ph", "PHOTO ", "photo e", "é", "lumen", "com.example.z", "zzz", ""}) {
+            AppListState state;
+            state.query = query;
+            state.selectedSort = sort;
+            const auto kept = makeAppListPlan(inputs, state, source);
+            const auto afresh = sortedApps(matchingApps(source.apps, query, std::nullopt, inputs.groups), sort, inputs);
+            if (!isSearching(state)) continue;
+            EXPECT_EQ(namesOf(kept), namesOf(afresh)) << rawValue(sort) << " \"" << query << "\"";
+            ++compared;
+        }
+    AppListState focused;
+    focused.query = focus.name;
+    focused.focus = focus;
+    EXPECT_EQ(namesOf(makeAppListPlan(inputs, focused, source)), (std::vector<std::string>{focus.name}));
+    EXPECT_EQ(compared, 40);
+}
+
 TEST(AppListRulesTest, AFocusListsOnlyItsAppUntilTheTextChanges) {
     const auto sketch = listApp("Sketch");
     const auto sketchpad = listApp("Sketchpad");

@@ -96,6 +96,46 @@ TEST(LeftoversPlanTest, EachOrderIsStableWithCurrentLeftoversBeforeSavedOnes) {
     }
 }
 
+// The A to Z places made once per list order the rows exactly as collating
+// their names does, equal names keeping the store's order; places made for
+// other lists are not used.
+TEST(LeftoversPlanTest, NamePlacesMadeOnceOrderAToZAsCollatingTheNamesDoes) {
+    const std::vector<std::string> names{"zoë",   "Zoe",      "émile", "Emile", "app b",
+                                         "App B", "ångström", "10 x",  "2 x",   "B"};
+    std::vector<UninstallItem> current;
+    std::vector<UninstallItem> saved;
+    for (std::size_t k = 0; k < 30; ++k) {
+        auto item = leftoverPlanItem("/l/" + std::to_string(k), static_cast<int64_t>(k), MatchReason::bundleID,
+                                     names[(k * 7) % names.size()]);
+        (k % 3 ? current : saved).push_back(item);
+    }
+    const std::set<std::string> none;
+    const auto ranks = leftoverNameRanks(current, saved);
+    ASSERT_EQ(ranks.current.size(), current.size());
+    ASSERT_EQ(ranks.saved.size(), saved.size());
+    const auto collated = makeLeftoversPlan({current, saved, none, SortOption::nameAZ});
+    EXPECT_EQ(leftoverPlanOrder(makeLeftoversPlan({current, saved, none, SortOption::nameAZ, nullptr, &ranks}), current,
+                                saved),
+              leftoverPlanOrder(collated, current, saved));
+    // Names equal but for letter case share a place.
+    const auto placeOf = [&](const std::string& name) {
+        for (std::size_t k = 0; k < current.size(); ++k)
+            if (current[k].safetyInfo.headline.str() == name) return ranks.current[k];
+        for (std::size_t k = 0; k < saved.size(); ++k)
+            if (saved[k].safetyInfo.headline.str() == name) return ranks.saved[k];
+        return -1;
+    };
+    EXPECT_EQ(placeOf("app b"), placeOf("App B"));
+    EXPECT_LT(placeOf("app b"), placeOf("B"));
+    EXPECT_LT(placeOf("B"), placeOf("Zoe"));
+
+    // Places of another list: ignored, the names are collated.
+    const auto shorter = leftoverNameRanks({current.begin(), current.end() - 1}, saved);
+    EXPECT_EQ(leftoverPlanOrder(makeLeftoversPlan({current, saved, none, SortOption::nameAZ, nullptr, &shorter}),
+                                current, saved),
+              leftoverPlanOrder(collated, current, saved));
+}
+
 TEST(LeftoversPlanTest, SectionsFollowTheReasonRankWithNameMatchesLastAndEmptyOnesLeftOut) {
     const std::vector<UninstallItem> current{
         leftoverPlanItem("/l/name", 900, MatchReason::appName),
