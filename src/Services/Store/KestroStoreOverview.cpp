@@ -1,7 +1,13 @@
 #include "Services/Store/KestroStore.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <iterator>
+#include <span>
 
 #include "Platform/PlatformRoots.h"
 #include "Platform/PrivateFolderAliases.h"
@@ -46,6 +52,16 @@ public:
         item.path.assign(sized.path);
         item.bytes = sized.bytes;
     }
+    // Takes over an item gathered before; `from` keeps the storage the
+    // slot held, for the next fill over its vector.
+    void take(OverviewSizedItem& from) {
+        auto& item = next();
+        item.path.swap(from.path);
+        item.bytes = from.bytes;
+    }
+    size_t size() const { return used_; }
+    const OverviewSizedItem& last() const { return items_[used_ - 1]; }
+    void dropLast() { --used_; }
 
 private:
     OverviewSizedItem& next() {
@@ -66,53 +82,6 @@ private:
 
     std::vector<OverviewSizedItem>& items_;
     size_t used_ = 0;
-};
-
-// The sources of the store's last breakdown, kept beside the store for its
-// life. During a scan the breakdown is built again for every publication,
-// and a publication changes one list: the live items of the junk and
-// developer categories are gathered again only when one of their lists was
-// assigned since, and the other sources' items are written over in place.
-class OverviewSourceMemo : public QObject {
-public:
-    explicit OverviewSourceMemo(KestroStore& store) : QObject(&store) {
-        const auto bump = [this](OverviewCategory category) {
-            return [this, category] { ++listRevisions_[category]; };
-        };
-        connect(&store, &KestroStore::cacheItemsChanged, this, bump(OverviewCategory::appCaches));
-        connect(&store, &KestroStore::devToolsChanged, this, bump(OverviewCategory::devTools));
-        connect(&store, &KestroStore::projectGroupsChanged, this, bump(OverviewCategory::devTools));
-        connect(&store, &KestroStore::simulatorDevicesChanged, this, bump(OverviewCategory::devTools));
-        connect(&store, &KestroStore::simulatorRuntimesChanged, this, bump(OverviewCategory::devTools));
-    }
-
-    static OverviewSourceMemo& of(KestroStore& store) {
-        for (auto* child : store.children())
-            if (auto* memo = dynamic_cast<OverviewSourceMemo*>(child)) return *memo;
-        return *new OverviewSourceMemo(store);
-    }
-
-    // Whether the category's live items were gathered from its lists as
-    // they stand.
-    bool isCurrent(OverviewCategory category) const {
-        const auto source = sources.find(category);
-        const auto gathered = gatheredAt_.find(category);
-        const auto lists = listRevisions_.find(category);
-        return source != sources.end() && source->second.kind == OverviewCategorySource::Kind::live &&
-               gathered != gatheredAt_.end() && gathered->second == (lists == listRevisions_.end() ? 0 : lists->second);
-    }
-    void noteGathered(OverviewCategory category) {
-        if (sources[category].kind == OverviewCategorySource::Kind::live)
-            gatheredAt_[category] = listRevisions_[category];
-        else
-            gatheredAt_.erase(category);
-    }
-
-    std::map<OverviewCategory, OverviewCategorySource> sources;
-
-private:
-    std::map<OverviewCategory, int> gatheredAt_;
-    std::map<OverviewCategory, int> listRevisions_;
 };
 
 // One item per folder of the tool. Without a size for every folder the
@@ -151,33 +120,383 @@ bool isOverviewPathSameOrInside(std::string_view path, std::string_view folder) 
     return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
-// Drops the items not on the home folder's volume, as `onThisDisk` does.
-// A path in normal form is on it when it lies under the home folder's mount
-// point and under no mount point deeper than that one, which needs no copy
-// of the path or of a mount; any other path asks the mount table.
+// Which paths lie on the home folder's volume, for a mount table and home
+// folder, as `onThisDisk` answers. A path in normal form is on it when it
+// lies under the home folder's mount point and under no mount point deeper
+// than that one, which needs no copy of the path or of a mount; any other
+// path asks the mount table.
+struct OverviewOnThisDisk {
+    std::optional<std::vector<Volumes::Mount>> mounts;  // none: unreadable, and every path is kept
+    std::optional<Volumes::Mount> home;                 // none: no path is on it
+    std::vector<std::string> deeper;
+
+    OverviewOnThisDisk() = default;
+    OverviewOnThisDisk(std::optional<std::vector<Volumes::Mount>> table, const std::string& homeFolder)
+        : mounts(std::move(table)) {
+        if (!mounts) return;
+        home = Volumes::holding(homeFolder, *mounts);
+        if (!home) return;
+        for (const auto& mount : *mounts)
+            if (mount.point.size() > home->point.size() && isOverviewPathSameOrInside(mount.point, home->point))
+                deeper.push_back(mount.point);
+    }
+
+    bool keeps(const std::string& path) const {
+        if (!mounts) return true;
+        if (!home) return false;
+        if (!isOverviewNormalPath(path)) {
+            const auto mount = Volumes::holding(path, *mounts);
+            return mount && mount->point == home->point;
+        }
+        if (!isOverviewPathSameOrInside(path, home->point)) return false;
+        return std::none_of(deeper.begin(), deeper.end(),
+                            [&](const std::string& point) { return isOverviewPathSameOrInside(path, point); });
+    }
+
+    bool operator==(const OverviewOnThisDisk&) const = default;
+};
+
+// Drops the items not on the home folder's volume.
 void keepOverviewItemsOnThisDisk(std::vector<OverviewSizedItem>& items) {
     if (items.empty()) return;
-    const auto mounts = Volumes::current();
-    if (!mounts) return;
-    const auto home = Volumes::holding(PlatformRoots::current().home.string(), *mounts);
-    if (!home) {
-        items.clear();
-        return;
-    }
-    std::vector<std::string_view> deeper;
-    for (const auto& mount : *mounts)
-        if (mount.point.size() > home->point.size() && isOverviewPathSameOrInside(mount.point, home->point))
-            deeper.push_back(mount.point);
-    std::erase_if(items, [&](const OverviewSizedItem& item) {
-        if (!isOverviewNormalPath(item.path)) {
-            const auto mount = Volumes::holding(item.path, *mounts);
-            return !mount || mount->point != home->point;
-        }
-        if (!isOverviewPathSameOrInside(item.path, home->point)) return true;
-        return std::any_of(deeper.begin(), deeper.end(),
-                           [&](std::string_view point) { return isOverviewPathSameOrInside(item.path, point); });
-    });
+    const OverviewOnThisDisk disk(Volumes::current(), PlatformRoots::current().home.string());
+    std::erase_if(items, [&](const OverviewSizedItem& item) { return !disk.keeps(item.path); });
 }
+
+// The result lists the live items of the junk and developer categories come
+// from, a row's items after the items of the rows before it, and the lists
+// in claim order.
+enum class OverviewRowList { cacheItems, devTools, simulatorDevices, simulatorRuntimes, projectGroups, largeFiles };
+constexpr size_t overviewRowListCount = 6;
+constexpr OverviewRowList overviewCacheLists[] = {OverviewRowList::cacheItems};
+constexpr OverviewRowList overviewDeveloperLists[] = {OverviewRowList::devTools, OverviewRowList::simulatorDevices,
+                                                      OverviewRowList::simulatorRuntimes,
+                                                      OverviewRowList::projectGroups};
+constexpr OverviewRowList overviewLargeFileLists[] = {OverviewRowList::largeFiles};
+
+std::span<const OverviewRowList> overviewRowListsOf(OverviewCategory category) {
+    if (category == OverviewCategory::appCaches) return overviewCacheLists;
+    if (category == OverviewCategory::devTools) return overviewDeveloperLists;
+    if (category == OverviewCategory::largeFiles) return overviewLargeFileLists;
+    return {};
+}
+
+size_t overviewRowCount(const KestroStore& store, OverviewRowList list) {
+    switch (list) {
+    case OverviewRowList::cacheItems:
+        return store.cacheItems().size();
+    case OverviewRowList::devTools:
+        return store.devTools().size();
+    case OverviewRowList::simulatorDevices:
+        return store.simulatorDevices().size();
+    case OverviewRowList::simulatorRuntimes:
+        return store.simulatorRuntimes().size();
+    case OverviewRowList::projectGroups:
+        return store.projectGroups().size();
+    case OverviewRowList::largeFiles:
+        return store.largeFiles().size();
+    }
+    return 0;
+}
+
+// The items one row offers: rows whose safety is unknown offer none, and a
+// large file on another drive than `disk`'s holds none of its space.
+void appendOverviewRow(const KestroStore& store, OverviewRowList list, size_t row, OverviewItemFill& fill,
+                       const OverviewOnThisDisk& disk) {
+    switch (list) {
+    case OverviewRowList::cacheItems: {
+        const auto& item = store.cacheItems()[row];
+        if (counts(item.safetyInfo))
+            for (const auto& location : item.locations()) fill.add(location.path.native(), location.sizeBytes);
+        break;
+    }
+    case OverviewRowList::devTools: {
+        const auto& tool = store.devTools()[row];
+        if (tool.isDetected && counts(tool.safetyInfo)) appendDevToolItems(tool, fill);
+        break;
+    }
+    case OverviewRowList::simulatorDevices: {
+        const auto& device = store.simulatorDevices()[row];
+        if (counts(device.safetyInfo)) fill.add(device.folderURL.native(), device.sizeOnDisk.value_or(0));
+        break;
+    }
+    case OverviewRowList::simulatorRuntimes: {
+        const auto& runtime = store.simulatorRuntimes()[row];
+        if (counts(runtime.safetyInfo)) fill.add(runtime.locationURL.native(), runtime.sizeBytes);
+        break;
+    }
+    case OverviewRowList::projectGroups:
+        for (const auto& artifact : store.projectGroups()[row].artifacts)
+            if (counts(artifact.safetyInfo)) fill.add(artifact.path.native(), artifact.sizeBytes);
+        break;
+    case OverviewRowList::largeFiles: {
+        const auto& file = store.largeFiles()[row];
+        fill.add(file.path.native(), file.sizeBytes);
+        if (!disk.keeps(fill.last().path)) fill.dropLast();
+        break;
+    }
+    }
+}
+
+// Where each row's items lie in its category's items as last gathered,
+// kept up to date from the list's model, which announces every row that
+// arrives, leaves or changes. A publication of a scan adds or changes a
+// few rows of a long list: only those are read again, and the items of the
+// rows before the first of them stay where they are.
+struct OverviewRowSpan {
+    size_t from = 0;
+    size_t count = 0;
+    bool stale = true;  // arrived or changed since: read it again
+};
+
+struct OverviewListSpans {
+    std::vector<OverviewRowSpan> rows;
+    // Whether `rows` describe the items; else the next gathering reads
+    // every row.
+    bool valid = false;
+    // The store's category-inputs revision when the list was last assigned.
+    // The list is assigned before its model is told: until the store moves
+    // the revision on, the model may not show the new rows yet.
+    int assignedAtInputs = -1;
+
+    void follow(QAbstractItemModel& model, QObject& context) {
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &context,
+                         [this](const QModelIndex& parent, int first, int last) {
+                             if (!valid || parent.isValid()) return;
+                             if (first < 0 || last < first || size_t(first) > rows.size()) {
+                                 valid = false;
+                                 return;
+                             }
+                             rows.insert(rows.begin() + first, size_t(last - first + 1), OverviewRowSpan{});
+                         });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &context,
+                         [this](const QModelIndex& parent, int first, int last) {
+                             if (!valid || parent.isValid()) return;
+                             if (first < 0 || last < first || size_t(last) >= rows.size()) {
+                                 valid = false;
+                                 return;
+                             }
+                             rows.erase(rows.begin() + first, rows.begin() + last + 1);
+                         });
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, &context,
+                         [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                             if (!valid) return;
+                             const int first = topLeft.row();
+                             const int last = bottomRight.row();
+                             if (first < 0 || last < first || size_t(last) >= rows.size()) {
+                                 valid = false;
+                                 return;
+                             }
+                             for (int row = first; row <= last; ++row) rows[size_t(row)].stale = true;
+                         });
+        const auto forget = [this] { valid = false; };
+        QObject::connect(&model, &QAbstractItemModel::modelReset, &context, forget);
+        QObject::connect(&model, &QAbstractItemModel::layoutChanged, &context, forget);
+        QObject::connect(&model, &QAbstractItemModel::rowsMoved, &context, forget);
+    }
+};
+
+// The sources of the store's last breakdown, kept beside the store for its
+// life. During a scan the breakdown is built again for every publication,
+// and a publication changes one list: the live items of the junk and
+// developer categories are gathered again only when one of their lists was
+// assigned since, and then only for the rows that changed; the other
+// sources' items are written over in place.
+class OverviewSourceMemo : public QObject {
+public:
+    explicit OverviewSourceMemo(KestroStore& store) : QObject(&store), store_(store) {
+        const auto assigned = [this](OverviewCategory category, OverviewRowList list) {
+            return [this, category, list] {
+                ++listRevisions_[category];
+                spansOf(list).assignedAtInputs = store_.unpublished().categoryInputsRevision;
+            };
+        };
+        connect(&store, &KestroStore::cacheItemsChanged, this,
+                assigned(OverviewCategory::appCaches, OverviewRowList::cacheItems));
+        connect(&store, &KestroStore::devToolsChanged, this,
+                assigned(OverviewCategory::devTools, OverviewRowList::devTools));
+        connect(&store, &KestroStore::projectGroupsChanged, this,
+                assigned(OverviewCategory::devTools, OverviewRowList::projectGroups));
+        connect(&store, &KestroStore::simulatorDevicesChanged, this,
+                assigned(OverviewCategory::devTools, OverviewRowList::simulatorDevices));
+        connect(&store, &KestroStore::simulatorRuntimesChanged, this,
+                assigned(OverviewCategory::devTools, OverviewRowList::simulatorRuntimes));
+        connect(&store, &KestroStore::largeFilesChanged, this,
+                assigned(OverviewCategory::largeFiles, OverviewRowList::largeFiles));
+        spansOf(OverviewRowList::cacheItems).follow(*store.cacheItemModel(), *this);
+        spansOf(OverviewRowList::devTools).follow(*store.devToolModel(), *this);
+        spansOf(OverviewRowList::simulatorDevices).follow(*store.simulatorDeviceModel(), *this);
+        spansOf(OverviewRowList::simulatorRuntimes).follow(*store.simulatorRuntimeModel(), *this);
+        spansOf(OverviewRowList::projectGroups).follow(*store.projectGroupModel(), *this);
+        spansOf(OverviewRowList::largeFiles).follow(*store.largeFileModel(), *this);
+    }
+    ~OverviewSourceMemo() override {
+        if (tableWatch_ >= 0) ::close(tableWatch_);
+    }
+
+    static OverviewSourceMemo& of(KestroStore& store) {
+        for (auto* child : store.children())
+            if (auto* memo = dynamic_cast<OverviewSourceMemo*>(child)) return *memo;
+        return *new OverviewSourceMemo(store);
+    }
+
+    // Whether the category's live items were gathered from its lists as
+    // they stand.
+    bool isCurrent(OverviewCategory category) const {
+        const auto source = sources.find(category);
+        const auto gathered = gatheredAt_.find(category);
+        const auto lists = listRevisions_.find(category);
+        return source != sources.end() && source->second.kind == OverviewCategorySource::Kind::live &&
+               gathered != gatheredAt_.end() && gathered->second == (lists == listRevisions_.end() ? 0 : lists->second);
+    }
+
+    // The live source of a category drawn from result lists: read again
+    // only where the lists' models announced a change since the last time.
+    void gatherLive(OverviewCategory category) {
+        auto& source = sources[category];
+        const auto lists = overviewRowListsOf(category);
+        const int inputs = store_.unpublished().categoryInputsRevision;
+        bool settled = true;
+        bool known = source.kind == OverviewCategorySource::Kind::live;
+        for (const auto list : lists) {
+            const auto& spans = spansOf(list);
+            settled = settled && spans.assignedAtInputs != inputs;
+            known = known && spans.valid && spans.rows.size() == overviewRowCount(store_, list);
+        }
+        source.kind = OverviewCategorySource::Kind::live;
+        source.recordedBytes = 0;
+        if (!(known && settled && gatherChanged(lists, source.items))) gatherWhole(lists, source.items, settled);
+        gatheredAt_[category] = listRevisions_[category];
+    }
+
+    // Reads the mount table again when it may have changed, so that the
+    // large files gathered before are kept only while the volumes they lie
+    // on stay as they were. The system's table announces each change to a
+    // reader holding it open; any other table (a test's) is read every time.
+    void refreshDisk() {
+        const auto& roots = PlatformRoots::current();
+        const std::string& table = roots.mountInfo.native();
+        const std::string home = roots.home.string();
+        bool reread = tableWatch_ < 0 || table != watchedTable_ || home != watchedHome_;
+        if (!reread) {
+            pollfd watch{tableWatch_, POLLPRI, 0};
+            reread = ::poll(&watch, 1, 0) != 0;
+        }
+        if (!reread) return;
+        if (tableWatch_ >= 0 && table != watchedTable_) {
+            ::close(tableWatch_);
+            tableWatch_ = -1;
+        }
+        watchedTable_ = table;
+        watchedHome_ = home;
+        // Opened before the table is read, so a change after the reading is
+        // announced.
+        if (tableWatch_ < 0 && table.starts_with("/proc/")) tableWatch_ = ::open(table.c_str(), O_RDONLY | O_CLOEXEC);
+        OverviewOnThisDisk disk(Volumes::readTable(roots.mountInfo), home);
+        if (disk == disk_) return;
+        disk_ = std::move(disk);
+        ++listRevisions_[OverviewCategory::largeFiles];
+        spansOf(OverviewRowList::largeFiles).valid = false;
+    }
+
+    // A source filled some other way: the spans no longer describe it.
+    void filledOtherwise(OverviewCategory category) {
+        for (const auto list : overviewRowListsOf(category)) spansOf(list).valid = false;
+        if (sources[category].kind == OverviewCategorySource::Kind::live)
+            gatheredAt_[category] = listRevisions_[category];
+        else
+            gatheredAt_.erase(category);
+    }
+
+    std::map<OverviewCategory, OverviewCategorySource> sources;
+
+private:
+    OverviewListSpans& spansOf(OverviewRowList list) { return spans_[size_t(list)]; }
+
+    // Reads every row. The spans it leaves describe the items only when the
+    // models already show the lists.
+    void gatherWhole(std::span<const OverviewRowList> lists, std::vector<OverviewSizedItem>& items, bool settled) {
+        OverviewItemFill fill(items);
+        for (const auto list : lists) {
+            auto& spans = spansOf(list);
+            spans.rows.resize(overviewRowCount(store_, list));
+            for (size_t row = 0; row < spans.rows.size(); ++row) {
+                const size_t from = fill.size();
+                appendOverviewRow(store_, list, row, fill, disk_);
+                spans.rows[row] = {from, fill.size() - from, false};
+            }
+            spans.valid = settled;
+        }
+    }
+
+    // Keeps the items of the rows up to the first that arrived, changed or
+    // moved, and rebuilds the rest behind them, reading only the rows that
+    // arrived or changed. False, with nothing changed, when the spans
+    // cannot describe the items.
+    bool gatherChanged(std::span<const OverviewRowList> lists, std::vector<OverviewSizedItem>& items) {
+        size_t kept = 0;
+        size_t firstList = lists.size();
+        size_t firstRow = 0;
+        for (size_t l = 0; l < lists.size() && firstList == lists.size(); ++l) {
+            const auto& rows = spansOf(lists[l]).rows;
+            for (size_t row = 0; row < rows.size(); ++row) {
+                if (rows[row].stale || rows[row].from != kept) {
+                    firstList = l;
+                    firstRow = row;
+                    break;
+                }
+                kept += rows[row].count;
+            }
+        }
+        if (kept > items.size()) return false;
+        // Every row after the first change that is still as gathered must
+        // find its items after the kept ones, in order.
+        size_t end = kept;
+        for (size_t l = firstList; l < lists.size(); ++l) {
+            const auto& rows = spansOf(lists[l]).rows;
+            for (size_t row = l == firstList ? firstRow : 0; row < rows.size(); ++row) {
+                if (rows[row].stale) continue;
+                if (rows[row].from < end || rows[row].from + rows[row].count > items.size()) return false;
+                end = rows[row].from + rows[row].count;
+            }
+        }
+        {
+            OverviewItemFill tail(spare_);
+            for (size_t l = firstList; l < lists.size(); ++l) {
+                auto& rows = spansOf(lists[l]).rows;
+                for (size_t row = l == firstList ? firstRow : 0; row < rows.size(); ++row) {
+                    auto& span = rows[row];
+                    const size_t from = kept + tail.size();
+                    if (span.stale)
+                        appendOverviewRow(store_, lists[l], row, tail, disk_);
+                    else
+                        for (size_t k = span.from; k < span.from + span.count; ++k) tail.take(items[k]);
+                    span = {from, kept + tail.size() - from, false};
+                }
+            }
+        }
+        items.resize(kept + spare_.size());
+        for (size_t k = 0; k < spare_.size(); ++k) {
+            items[kept + k].path.swap(spare_[k].path);
+            items[kept + k].bytes = spare_[k].bytes;
+        }
+        return true;
+    }
+
+    KestroStore& store_;
+    std::array<OverviewListSpans, overviewRowListCount> spans_;
+    // The rebuilt rest of a category's items on its way into place; its
+    // strings keep their storage for the next time.
+    std::vector<OverviewSizedItem> spare_;
+    std::map<OverviewCategory, int> gatheredAt_;
+    std::map<OverviewCategory, int> listRevisions_;
+    // The volumes large files are kept on, and the table they were read
+    // from, held open where it announces its changes.
+    OverviewOnThisDisk disk_;
+    int tableWatch_ = -1;
+    std::string watchedTable_;
+    std::string watchedHome_;
+};
 
 // The sized paths behind a category's live figure, written over `items`.
 void fillOverviewItems(const KestroStore& store, OverviewCategory category, std::vector<OverviewSizedItem>& items) {
@@ -185,20 +504,10 @@ void fillOverviewItems(const KestroStore& store, OverviewCategory category, std:
         OverviewItemFill fill(items);
         switch (category) {
         case OverviewCategory::appCaches:
-            for (const auto& item : store.cacheItems())
-                if (counts(item.safetyInfo))
-                    for (const auto& location : item.locations()) fill.add(location.path.native(), location.sizeBytes);
-            break;
         case OverviewCategory::devTools:
-            for (const auto& tool : store.devTools())
-                if (tool.isDetected && counts(tool.safetyInfo)) appendDevToolItems(tool, fill);
-            for (const auto& device : store.simulatorDevices())
-                if (counts(device.safetyInfo)) fill.add(device.folderURL.native(), device.sizeOnDisk.value_or(0));
-            for (const auto& runtime : store.simulatorRuntimes())
-                if (counts(runtime.safetyInfo)) fill.add(runtime.locationURL.native(), runtime.sizeBytes);
-            for (const auto& group : store.projectGroups())
-                for (const auto& artifact : group.artifacts)
-                    if (counts(artifact.safetyInfo)) fill.add(artifact.path.native(), artifact.sizeBytes);
+            for (const auto list : overviewRowListsOf(category))
+                for (size_t row = 0, rows = overviewRowCount(store, list); row < rows; ++row)
+                    appendOverviewRow(store, list, row, fill, {});
             break;
         case OverviewCategory::largeFiles:
             for (const auto& file : store.largeFiles()) fill.add(file.path.native(), file.sizeBytes);
@@ -351,17 +660,22 @@ OverviewBreakdown KestroStore::overviewBreakdown(int64_t totalBytes, int64_t fre
     auto& cache = state_.overviewBreakdownCache;
     if (cache && cache->first == key) return cache->second;
 
-    // Large files, apps and leftovers are gathered every time, as the
-    // volumes they lie on may have changed.
+    // Apps and leftovers are gathered every time, as the volumes they lie on
+    // may have changed; large files only when they or the volumes changed.
     auto& memo = OverviewSourceMemo::of(*this);
+    memo.refreshDisk();
     for (size_t i = 0; i < allOverviewCategories.size(); ++i) {
         const auto category = allOverviewCategories[i];
-        const bool reusable = category == OverviewCategory::appCaches || category == OverviewCategory::devTools;
+        const bool reusable = category == OverviewCategory::appCaches || category == OverviewCategory::devTools ||
+                              category == OverviewCategory::largeFiles;
         const bool live =
             key.phases[i] == Phase::ready || (key.phases[i] == Phase::scanning && !applicableRecord(category));
-        if (reusable && live && memo.isCurrent(category)) continue;
+        if (reusable && live) {
+            if (!memo.isCurrent(category)) memo.gatherLive(category);
+            continue;
+        }
         fillOverviewSource(*this, category, key.phases[i], memo.sources[category]);
-        memo.noteGathered(category);
+        memo.filledOtherwise(category);
     }
     const auto& sources = memo.sources;
     OverviewBreakdown breakdown(totalBytes, freeBytes, sources);

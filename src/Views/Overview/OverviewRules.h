@@ -88,6 +88,7 @@ struct CategoryRowInput {
     int64_t appsNotOpenedIn90Days = 0;
     int64_t leftoversCount = 0;
     bool isScanningInstalledApps = false;
+    bool operator==(const CategoryRowInput&) const = default;
 };
 
 enum class RowTrailing { nothing, lock, scan, changeFilter, figure };

@@ -47,6 +47,7 @@ std::vector<OverviewSegmentListModel::Row> OverviewSegmentListModel::visibleRows
     int64_t largest = 0;
     for (const auto& segment : segments) largest = std::max(largest, segment.bytes);
     std::vector<Row> rows;
+    rows.reserve(segments.size());
     for (const auto& segment : segments) {
         if (segment.bytes <= 0) continue;
         const double share = totalBytes > 0 ? std::clamp(double(segment.bytes) / double(totalBytes), 0.0, 1.0) : 0;

@@ -89,7 +89,8 @@ void OverviewViewModel::tick() {
     rebuild();
 }
 
-CategoryRowInput OverviewViewModel::rowInput(OverviewCategory category) const {
+CategoryRowInput OverviewViewModel::rowInput(OverviewCategory category,
+                                             const LargeFileFilterSnapshot& largeFileFilter) const {
     KestroStore& store = *store_;
     CategoryRowInput input;
     input.category = category;
@@ -99,7 +100,7 @@ CategoryRowInput OverviewViewModel::rowInput(OverviewCategory category) const {
     input.bytes = breakdown_.bytes(category);
     input.share = breakdown_.share(input.bytes);
     input.now = now_;
-    input.largeFileFilter = currentLargeFileFilter(*store.defaults());
+    input.largeFileFilter = largeFileFilter;
     input.isScanningInstalledApps = store.isScanningInstalledApps();
     switch (category) {
     case OverviewCategory::appCaches:
@@ -129,8 +130,17 @@ void OverviewViewModel::rebuild() {
         const int64_t free = diskStore_ ? diskStore_->freeDiskBytes() : 0;
         breakdown_ = store_->overviewBreakdown(total, free);
         ++breakdownReads_;
+        // A publication during a scan changes one or two rows: the others
+        // keep the texts formatted for the same inputs before.
+        const auto filter = currentLargeFileFilter(*store_->defaults());
         std::vector<CategoryRowContent> rows;
-        for (const auto category : allOverviewCategories) rows.push_back(categoryRow(rowInput(category)));
+        rows.reserve(allOverviewCategories.size());
+        for (size_t i = 0; i < allOverviewCategories.size(); ++i) {
+            auto input = rowInput(allOverviewCategories[i], filter);
+            auto& formatted = formattedRows_[i];
+            if (!formatted || !(formatted->first == input)) formatted.emplace(input, categoryRow(input));
+            rows.push_back(formatted->second);
+        }
         rows_.apply(std::move(rows));
     } else {
         breakdown_ = {};

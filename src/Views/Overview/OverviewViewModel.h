@@ -6,7 +6,10 @@
 #include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <array>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "Services/DiskSummary/State/DiskSummaryStore.h"
 #include "Services/Store/KestroStore.h"
@@ -129,7 +132,7 @@ signals:
 
 private:
     void rebuild();
-    CategoryRowInput rowInput(OverviewCategory category) const;
+    CategoryRowInput rowInput(OverviewCategory category, const LargeFileFilterSnapshot& largeFileFilter) const;
 
     QPointer<KestroStore> store_;
     QPointer<DiskSummaryStore> diskStore_;
@@ -148,6 +151,9 @@ private:
     std::vector<BarSegment> bar_;
     SummaryTexts summary_;
     PlainRowContent everythingElse_;
+    // Each category row's last inputs and the texts formatted for them.
+    std::array<std::optional<std::pair<CategoryRowInput, CategoryRowContent>>, allOverviewCategories.size()>
+        formattedRows_;
     int breakdownReads_ = 0;
 };
 
