@@ -64,6 +64,7 @@
 #include "Services/EverythingElse/EverythingElseRootPlan.h"
 #include "Services/Store/KestroStore.h"
 #include "Services/TrashStore/State/TrashStore.h"
+#include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Theme/Appearance.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/ProcessRunner.h"
@@ -166,14 +167,21 @@ double cpuMilliseconds(const std::function<void()>& work) {
 }
 
 // A measurement of `count` folders of at least a gigabyte in the eight
-// measured groups, and as many overview items beside them.
+// measured groups, and as many overview items beside them. As on a real
+// disk a few folders hold most of the bytes: the first fifteen of each group
+// hold 7.5 TB each, so the map shows each of them as a tile beside its
+// group's roll-up of the thousands of others, and one folder fewer moves
+// every tile.
 std::pair<EverythingElseMeasurement, std::vector<OverviewSizedItem>> synthetic(int count) {
     EverythingElseMeasurement measurement(ScanAccess::full);
     const auto& groups = EverythingElseGroups::measured();
     std::vector<std::vector<OverviewSizedItem>> folders(groups.size());
-    for (int i = 0; i < count; ++i)
-        folders[i % groups.size()].emplace_back(fmt::format("/Users/b/g{}/f{:06}", i % groups.size(), i),
-                                                1'000'000'000 + int64_t(i) * 1'000);
+    for (int i = 0; i < count; ++i) {
+        const int rank = i / int(groups.size());
+        const int64_t bytes =
+            rank < 15 ? 7'600'000'000'000 - int64_t(rank) * 10'000'000'000 : 1'000'000'000 + int64_t(i) * 1'000;
+        folders[i % groups.size()].emplace_back(fmt::format("/Users/b/g{}/f{:06}", i % groups.size(), i), bytes);
+    }
     for (size_t g = 0; g < groups.size(); ++g)
         measurement.measuredRoots.emplace_back(
             EverythingElseMeasureRoot{
@@ -223,7 +231,7 @@ class DrawFrames {
 public:
     explicit DrawFrames(QQuickWindow* window) : window_(window) {}
 
-    std::vector<double> after(const std::function<void()>& input, int quietMs = 80, int limitMs = 2500) {
+    std::vector<double> after(const std::function<void()>& input, int quietMs = 80, int limitMs = 8000) {
         std::vector<double> times;
         QElapsedTimer wall;
         qint64 lastFrameAt = 0;
@@ -246,7 +254,7 @@ public:
         QObject::connect(&check, &QTimer::timeout, &loop, [&] {
             const qint64 now = wall.elapsed();
             const bool quiet = !times.empty() && now - lastFrameAt > quietMs;
-            const bool nothing = times.empty() && now > 1000;
+            const bool nothing = times.empty() && now > 3000;
             if (quiet || nothing || now > limitMs) loop.quit();
         });
         check.start();
@@ -312,20 +320,29 @@ struct DrawStores {
     }
 };
 
-// The map card as the page holds it, with the card's padding around the
-// area; the panel needs room beside and below it.
-constexpr const char* drawMapWindow = R"(import QtQuick
+// The window the page comes into, already shown as the application's is
+// when the overview's row is clicked: its fonts and style loaded and drawn.
+constexpr const char* drawHostWindow = R"(import QtQuick
 import QtQuick.Window
 import Vantorel
 Window {
-    id: window
-    required property EverythingElsePageModel page
     visible: true
     color: AppColors.surfaceBase
-    EverythingElseNestedMap {
-        width: parent.width
-        page: window.page
+    Text {
+        x: 8
+        y: 480
+        text: "Everything else"
+        font: AppStyle.pageTitle
+        color: AppColors.textPrimary
     }
+})";
+
+// The map card as the page holds it, with the card's padding around the
+// area; the panel needs room beside and below it. Compiled before the
+// first show, as the page's component is when the window loads.
+constexpr const char* drawMapCard = R"(import QtQuick
+import Vantorel
+EverythingElseNestedMap {
 })";
 
 // The baseline: a QML Rectangle and two Texts per tile, in a Repeater over
@@ -464,7 +481,7 @@ struct DrawRun {
 
 // One map at one width: our map through every case, then the baseline
 // through hover and the same change.
-void drawAtWidth(double width, const EverythingElseMeasurement& full, const EverythingElseMeasurement& fewer,
+void drawAtWidth(double width, const EverythingElseMeasurement& full, const EverythingElseFolder& fewer,
                  const fs::path& trashFolder, DrawRun& run) {
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -472,34 +489,46 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
         DrawStores stores(full, trashFolder);
         std::unique_ptr<everythingElse::EverythingElsePageModel> page;
         std::unique_ptr<QQuickWindow> window;
-        // First show: the page's model asks the store for the breakdown,
-        // the window is made, laid out and drawn.
-        std::vector<double> firstFrames;
+        // First show: into the shown window, the page's model asks the
+        // store for the breakdown and the map card is made, laid out and
+        // drawn.
+        window = drawWindow(engine, drawHostWindow, {}, width);
+        DrawFrames(window.get()).after([] {}, 200, 1500);
+        QQmlComponent card(&engine);
+        card.setData(drawMapCard, QUrl(QStringLiteral("qrc:/bench/DiskMapCard.qml")));
+        if (!card.isReady()) {
+            std::fprintf(stderr, "%s\n", qPrintable(card.errorString()));
+            std::exit(1);
+        }
         {
-            const double start = bench::threadMilliseconds();
-            page = std::make_unique<everythingElse::EverythingElsePageModel>();
-            QQmlEngine::setObjectOwnership(page.get(), QQmlEngine::CppOwnership);
-            page->setStore(&stores.store);
-            page->setDiskStore(stores.disk.get());
-            page->setTrashStore(stores.trash.get());
             double firstAt = -1;
-            std::unique_ptr<QQuickWindow> made;
-            QMetaObject::Connection connection;
             QEventLoop loop;
-            made =
-                drawWindow(engine, drawMapWindow, {{QStringLiteral("page"), QVariant::fromValue(page.get())}}, width);
-            connection = QObject::connect(
-                made.get(), &QQuickWindow::afterRendering, made.get(),
+            const auto connection = QObject::connect(
+                window.get(), &QQuickWindow::afterRendering, window.get(),
                 [&] {
                     if (firstAt < 0) firstAt = bench::threadMilliseconds();
                     loop.quit();
                 },
                 Qt::DirectConnection);
+            const double start = bench::threadMilliseconds();
+            page = std::make_unique<everythingElse::EverythingElsePageModel>();
+            QQmlEngine::setObjectOwnership(page.get(), QQmlEngine::CppOwnership);
+            page->setTrashStore(stores.trash.get());
+            page->setDiskStore(stores.disk.get());
+            page->setStore(&stores.store);
+            QObject* made = card.beginCreate(engine.rootContext());
+            auto* item = qobject_cast<QQuickItem*>(made);
+            if (!item) std::exit(1);
+            QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+            item->setParent(window.get());
+            item->setParentItem(window->contentItem());
+            item->setProperty("page", QVariant::fromValue(page.get()));
+            item->setWidth(width);
+            card.completeCreate();
             QTimer::singleShot(3000, &loop, &QEventLoop::quit);
             if (firstAt < 0) loop.exec();
             QObject::disconnect(connection);
             run.first.add({firstAt < 0 ? -1 : firstAt - start});
-            window = std::move(made);
         }
         run.backend = [&] {
             switch (window->rendererInterface()->graphicsApi()) {
@@ -538,11 +567,14 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
             }
         }
         frames.after([&] { drawMove(window.get(), QPointF(4, 740)); }, 80);
-        // One folder fewer: the breakdown again, the layout again, and every
-        // frame of the settle.
-        run.settle.add(frames.after([&] { stores.store.setEverythingElseMeasurement(fewer); }, 150));
+        // One folder fewer, as "Exclude from scans" makes it (a measurement
+        // set anew keeps the store's cached breakdown): the breakdown again,
+        // the layout again, and every frame of the settle.
+        run.settle.add(frames.after([&] { stores.store.hideFromEverythingElse(fewer); }, 150));
         // A 200-pt resize.
         run.resize.add(frames.after([&] { window->setWidth(window->width() + int(drawResize)); }, 150));
+        // The exclusion holds for the process: the next map starts without it.
+        ExcludedPathsStore::remove(fewer.url());
         window.reset();
     }
     {
@@ -569,17 +601,18 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
             run.baselineHover.add(frames.after([&] { drawMove(window.get(), centre); }, 40));
         }
         frames.after([&] { drawMove(window.get(), QPointF(4, 740)); }, 80);
-        run.baselineSettle.add(frames.after([&] { stores.store.setEverythingElseMeasurement(fewer); }, 150));
+        run.baselineSettle.add(frames.after([&] { stores.store.hideFromEverythingElse(fewer); }, 150));
+        ExcludedPathsStore::remove(fewer.url());
     }
 }
 
-// The measurement without its biggest folder.
-EverythingElseMeasurement drawOneFolderFewer(EverythingElseMeasurement measurement) {
-    auto* biggestRoot = &measurement.measuredRoots.front();
-    for (auto& root : measurement.measuredRoots)
-        if (!root.folders.empty() && root.folders.back().bytes > biggestRoot->folders.back().bytes) biggestRoot = &root;
-    biggestRoot->folders.pop_back();
-    return measurement;
+// The measurement's biggest folder.
+EverythingElseFolder drawBiggestFolder(const EverythingElseMeasurement& measurement) {
+    EverythingElseFolder biggest;
+    for (const auto& root : measurement.measuredRoots)
+        for (const auto& folder : root.folders)
+            if (folder.bytes > biggest.bytes) biggest = {folder.path, folder.bytes, folder.bytes, root.root.group};
+    return biggest;
 }
 
 struct DrawResult {
@@ -595,7 +628,7 @@ struct DrawResult {
 
 DrawResult drawTheMap(const fs::path& work) {
     const auto [full, claimed] = synthetic(100'000);
-    const auto fewer = drawOneFolderFewer(full);
+    const auto fewer = drawBiggestFolder(full);
     DrawResult result;
     DrawFigures ours, baseline;
     for (const double width : {980.0, 1600.0}) {

@@ -65,19 +65,24 @@ EverythingElseMapLayout::EverythingElseMapLayout(const EverythingElseBreakdown* 
         if (!(area.width > 0) || !(area.height > 0)) continue;
 
         std::vector<EverythingElseItem> rows;
-        if (breakdown->isComplete || *group != Group::systemData) {
-            for (auto& row : EverythingElseSection::items(*group, *breakdown))
-                if (row.bytes > 0) rows.push_back(std::move(row));
+        if (auto folded =
+                EverythingElseSection::rolledUpFolderItems(*group, *breakdown, rollUpArea, area.width * area.height)) {
+            rows = std::move(*folded);
         } else {
-            rows.push_back({Group::systemData, EverythingElseItem::System{}, static_cast<int64_t>(remainder)});
+            if (breakdown->isComplete || *group != Group::systemData) {
+                for (auto& row : EverythingElseSection::items(*group, *breakdown))
+                    if (row.bytes > 0) rows.push_back(std::move(row));
+            } else {
+                rows.push_back({Group::systemData, EverythingElseItem::System{}, static_cast<int64_t>(remainder)});
+            }
+            double threshold = 0;
+            if (!rows.empty()) {
+                double total = 0;
+                for (const auto& row : rows) total += static_cast<double>(row.bytes);
+                if (total > 0) threshold = total * rollUpArea / (area.width * area.height);
+            }
+            rows = EverythingElseSection::rollingUpTinyRows(rows, *group, threshold);
         }
-        double threshold = 0;
-        if (!rows.empty()) {
-            double total = 0;
-            for (const auto& row : rows) total += static_cast<double>(row.bytes);
-            if (total > 0) threshold = total * rollUpArea / (area.width * area.height);
-        }
-        rows = EverythingElseSection::rollingUpTinyRows(rows, *group, threshold);
         std::stable_sort(rows.begin(), rows.end(),
                          [](const EverythingElseItem& a, const EverythingElseItem& b) { return a.bytes > b.bytes; });
 

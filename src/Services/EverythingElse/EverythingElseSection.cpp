@@ -35,10 +35,24 @@ Item systemItem(EverythingElseGroup group, int64_t bytes) {
 
 }  // namespace
 
+bool showsLocked(EverythingElseGroup group, const EverythingElseBreakdown& breakdown) {
+    switch (group) {
+    case EverythingElseGroup::trash:
+        return !breakdown.trashBytes;
+    case EverythingElseGroup::macOS:
+    case EverythingElseGroup::systemData:
+        return false;
+    default: {
+        const auto* entry = breakdown[group];
+        return entry && entry->isLocked && entry->bytes == 0;
+    }
+    }
+}
+
 std::vector<Item> items(EverythingElseGroup group, const EverythingElseBreakdown& breakdown) {
     switch (group) {
     case EverythingElseGroup::trash:
-        if (!breakdown.trashBytes) return {{group, Item::Locked{}, 0}};
+        if (showsLocked(group, breakdown)) return {{group, Item::Locked{}, 0}};
         if (*breakdown.trashBytes <= 0) return {};
         return {systemItem(group, *breakdown.trashBytes)};
     case EverythingElseGroup::macOS:
@@ -54,7 +68,7 @@ std::vector<Item> items(EverythingElseGroup group, const EverythingElseBreakdown
     }
     const auto* entry = breakdown[group];
     if (!entry) return {};
-    if (entry->isLocked && entry->bytes == 0) return {{group, Item::Locked{}, 0}};
+    if (showsLocked(group, breakdown)) return {{group, Item::Locked{}, 0}};
     std::vector<Item> result;
     result.reserve(entry->folders.size() + 1);
     for (const auto& folder : entry->folders) result.push_back({group, Item::Folder{folder}, folder.bytes});
@@ -92,6 +106,74 @@ std::vector<Item> rollingUpTinyRows(const std::vector<Item>& items, EverythingEl
         kept.push_back({group, Item::Smaller{count, std::move(folders)}, bytes});
     }
     return kept;
+}
+
+std::optional<std::vector<Item>> rolledUpFolderItems(EverythingElseGroup group,
+                                                     const EverythingElseBreakdown& breakdown, double share,
+                                                     double area) {
+    const auto* entry = breakdown[group];
+    if (!entry || (entry->isLocked && entry->bytes == 0)) return std::nullopt;
+    const auto& folders = entry->folders;
+    const auto larger = [](const EverythingElseFolder& a, const EverythingElseFolder& b) { return a.bytes > b.bytes; };
+    if (folders.empty() || folders.back().bytes <= 0 || !std::is_sorted(folders.begin(), folders.end(), larger))
+        return std::nullopt;
+    const bool hasSmaller = entry->smallerBytes > 0;
+    const size_t count = folders.size();
+    if (count + (hasSmaller ? 1 : 0) < 2) return std::nullopt;
+
+    // The threshold as the general road computes it, summed in row order.
+    double total = 0;
+    for (const auto& folder : folders) total += static_cast<double>(folder.bytes);
+    if (hasSmaller) total += static_cast<double>(entry->smallerBytes);
+    const double threshold = total > 0 ? total * share / area : 0;
+
+    // Sorted largest first, the roll-up stands after the folders at least
+    // as large; the folder first in that order stays whatever its size.
+    const size_t smallerAt = hasSmaller ? size_t(std::partition_point(folders.begin(), folders.end(),
+                                                                      [&](const EverythingElseFolder& folder) {
+                                                                          return folder.bytes >= entry->smallerBytes;
+                                                                      }) -
+                                                 folders.begin())
+                                        : count;
+    size_t kept = size_t(std::partition_point(folders.begin(), folders.end(),
+                                              [&](const EverythingElseFolder& folder) {
+                                                  return !(threshold > static_cast<double>(folder.bytes));
+                                              }) -
+                         folders.begin());
+    if (kept == 0 && smallerAt > 0) kept = 1;
+
+    std::vector<Item> rows;
+    rows.reserve(kept + 1);
+    for (size_t index = 0; index < kept; ++index)
+        rows.push_back({group, Item::Folder{folders[index]}, folders[index].bytes});
+
+    int folded = int(count - kept);
+    int64_t bytes = 0;
+    for (size_t index = kept; index < count; ++index) {
+        if (hasSmaller && index == smallerAt) bytes = ByteCount::sum(bytes, entry->smallerBytes);
+        bytes = ByteCount::sum(bytes, folders[index].bytes);
+    }
+    if (hasSmaller && (smallerAt < kept || smallerAt >= count)) bytes = ByteCount::sum(bytes, entry->smallerBytes);
+    if (hasSmaller) folded += entry->smallerFolderCount;
+    if (bytes <= 0) return rows;
+
+    // Only the first eight folded folders can be among the roll-up's eight
+    // biggest: each later one is no larger and comes after them.
+    constexpr size_t biggestKept = 8;
+    std::vector<EverythingElseFolder> biggest;
+    bool placedSmaller = !hasSmaller;
+    for (size_t index = kept; index < std::min(count, kept + biggestKept); ++index) {
+        if (!placedSmaller && index >= smallerAt) {
+            biggest.insert(biggest.end(), entry->smallerFolders.begin(), entry->smallerFolders.end());
+            placedSmaller = true;
+        }
+        biggest.push_back(folders[index]);
+    }
+    if (!placedSmaller) biggest.insert(biggest.end(), entry->smallerFolders.begin(), entry->smallerFolders.end());
+    EverythingElseFolder::sortLargestFirst(biggest);
+    if (biggest.size() > biggestKept) biggest.resize(biggestKept);
+    rows.push_back({group, Item::Smaller{folded, std::move(biggest)}, bytes});
+    return rows;
 }
 
 }  // namespace EverythingElseSection

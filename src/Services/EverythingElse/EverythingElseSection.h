@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -43,6 +44,10 @@ struct EverythingElseItem {
 
 namespace EverythingElseSection {
 
+// Whether the group shows only the placeholder of what its access cannot
+// read (the one locked item of `items`).
+bool showsLocked(EverythingElseGroup group, const EverythingElseBreakdown& breakdown);
+
 // The group's items in display order.
 std::vector<EverythingElseItem> items(EverythingElseGroup group, const EverythingElseBreakdown& breakdown);
 
@@ -51,6 +56,15 @@ std::vector<EverythingElseItem> items(EverythingElseGroup group, const Everythin
 // first.
 std::vector<EverythingElseItem> rollingUpTinyRows(const std::vector<EverythingElseItem>& items,
                                                   EverythingElseGroup group, double threshold);
+
+// What rollingUpTinyRows gives for the group's items that hold bytes, with
+// the threshold `total * share / area` of their total, for a folder group
+// whose folders are largest first: the folded folders are never copied, so
+// a group of many thousands costs what its tiles cost. nullopt for any
+// other group, where the general road is as cheap.
+std::optional<std::vector<EverythingElseItem>> rolledUpFolderItems(EverythingElseGroup group,
+                                                                   const EverythingElseBreakdown& breakdown,
+                                                                   double share, double area);
 
 }  // namespace EverythingElseSection
 

@@ -85,8 +85,13 @@ std::shared_ptr<const EverythingElseBreakdown> KestroStore::everythingElseBreakd
 
     ScanExclusions exclusions;
     for (const auto& path : excludedPaths()) exclusions.keys.insert(OverviewSizedItem::normalized(path));
-    const auto measured =
-        measurement->droppingFolders([&](const std::string& path) { return exclusions.covers(path); });
+    // Without exclusions the measurement is read as it is: a copy of a
+    // hundred thousand folders would cost more than the breakdown itself.
+    std::optional<EverythingElseMeasurement> withoutExcluded;
+    if (!exclusions.keys.empty())
+        withoutExcluded =
+            measurement->droppingFolders([&](const std::string& path) { return exclusions.covers(path); });
+    const auto& measured = withoutExcluded ? *withoutExcluded : *measurement;
     auto claimedFirst = overviewLiveItemsInClaimOrder();
     // The home trash lies inside a hidden folder of the home that the map
     // measures; its bytes are the Trash figure's, not that folder's.

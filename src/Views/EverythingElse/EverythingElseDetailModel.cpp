@@ -89,6 +89,14 @@ void EverythingElseDetailModel::setPage(EverythingElsePageModel* page) {
     rebuild();
 }
 
+void EverythingElseDetailModel::setMap(EverythingElseMap* map) {
+    if (map_ == map) return;
+    if (map_) disconnect(map_, nullptr, this, nullptr);
+    map_ = map;
+    if (map_) connect(map_, &EverythingElseMap::tilesChanged, this, &EverythingElseDetailModel::rebuild);
+    rebuild();
+}
+
 void EverythingElseDetailModel::setTileID(const QString& id) {
     if (tileID_ == id) return;
     tileID_ = id;
@@ -112,7 +120,12 @@ std::optional<EverythingElseFolderHint> EverythingElseDetailModel::hint() const 
 
 void EverythingElseDetailModel::rebuild() {
     const auto breakdown = page_ ? page_->breakdown() : nullptr;
-    item_ = breakdown && !tileID_.isEmpty() ? itemWithID(*breakdown, tileID_.toStdString()) : std::nullopt;
+    if (!breakdown || tileID_.isEmpty())
+        item_.reset();
+    else if (map_)
+        item_ = map_->tileItem(tileID_);
+    else
+        item_ = itemWithID(*breakdown, tileID_.toStdString());
     if (item_) {
         const bool trashReadable =
             !page_->trashStore() || page_->trashStore()->access() != TrashStore::Access::unreadable;

@@ -10,6 +10,7 @@
 
 #include "Services/EverythingElse/EverythingElseFolderHint.h"
 #include "Services/EverythingElse/EverythingElseSection.h"
+#include "Views/EverythingElse/EverythingElseMap.h"
 #include "Views/EverythingElse/EverythingElsePageModel.h"
 
 namespace vantorel::everythingElse {
@@ -58,6 +59,9 @@ class EverythingElseDetailModel : public QObject {
     QML_ELEMENT
     Q_PROPERTY(vantorel::everythingElse::EverythingElsePageModel* page READ page WRITE setPage NOTIFY changed)
     Q_PROPERTY(QString tileID READ tileID WRITE setTileID NOTIFY changed)
+    // The map the tile is on: its tile's item is the one shown. Without a
+    // map the item is looked up in the page's breakdown.
+    Q_PROPERTY(vantorel::everythingElse::EverythingElseMap* map READ map WRITE setMap NOTIFY changed)
     Q_PROPERTY(bool isValid READ isValid NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString sizeText READ sizeText NOTIFY changed)
@@ -84,6 +88,8 @@ public:
     void setPage(EverythingElsePageModel* page);
     QString tileID() const { return tileID_; }
     void setTileID(const QString& id);
+    EverythingElseMap* map() const { return map_; }
+    void setMap(EverythingElseMap* map);
 
     bool isValid() const { return item_.has_value(); }
     QString title() const { return content_.title; }
@@ -119,6 +125,7 @@ private:
     std::optional<EverythingElseFolderHint> hint() const;
 
     QPointer<EverythingElsePageModel> page_;
+    QPointer<EverythingElseMap> map_;
     QString tileID_;
     std::optional<EverythingElseItem> item_;
     DetailContent content_;

@@ -104,6 +104,7 @@ void EverythingElseMap::pageDidChange() {
         ++layoutCount_;
         state_.appear(*fresh_, phase, now());
         tiles_.apply(EverythingElseTileModel::rowsFor(*state_.shown(), isComplete()));
+        emit tilesChanged();
         update();
         publish();
         return;
@@ -141,13 +142,16 @@ void EverythingElseMap::relayout() {
     state_.layoutDidChange(*fresh_, storePhase, complete, now());
     if (state_.shown()) tiles_.apply(EverythingElseTileModel::rowsFor(*state_.shown(), isComplete()));
     tiles_.mark(state_.hovered(), state_.opened());
+    emit tilesChanged();
     update();
     publish();
 }
 
 void EverythingElseMap::publish() {
     updateTicking();
-    emit stateChanged();
+    emit glassChanged();
+    emit hoverChanged();
+    emit openedChanged();
 }
 
 void EverythingElseMap::updateTicking() {
@@ -164,6 +168,7 @@ void EverythingElseMap::advance() {
     if (changed && state_.shown()) {
         tiles_.apply(EverythingElseTileModel::rowsFor(*state_.shown(), isComplete()));
         tiles_.mark(state_.hovered(), state_.opened());
+        emit tilesChanged();
     }
     if (wasSettling || changed) update();
     if (changed)
@@ -221,7 +226,7 @@ void EverythingElseMap::setHoverLabelSize(QSizeF size) {
     // A label not laid out yet keeps the last size it had.
     if (size.isEmpty() || size == labelSize_) return;
     labelSize_ = size;
-    emit stateChanged();
+    emit hoverChanged();
 }
 
 QString EverythingElseMap::openedID() const {
@@ -240,7 +245,7 @@ void EverythingElseMap::hoverAt(double x, double y) {
         for (const auto& id : {before, state_.hovered()})
             if (const auto* tile = id ? shownTile(*id) : nullptr) update(mapQRect(tile->rect).toAlignedRect());
     }
-    emit stateChanged();
+    emit hoverChanged();
 }
 
 void EverythingElseMap::hoverExit() {
@@ -249,7 +254,7 @@ void EverythingElseMap::hoverExit() {
     tiles_.mark(state_.hovered(), state_.opened());
     if (const auto* tile = before ? shownTile(*before) : nullptr) update(mapQRect(tile->rect).toAlignedRect());
     advance();
-    emit stateChanged();
+    emit hoverChanged();
 }
 
 void EverythingElseMap::openTile(const QString& id) {
@@ -266,7 +271,8 @@ void EverythingElseMap::setTileOpen(const QString& id, bool isOpen) {
         if (const auto* tile = changed ? shownTile(*changed) : nullptr) update(mapQRect(tile->rect).toAlignedRect());
     // A layout held back for the panel may come in now.
     advance();
-    emit stateChanged();
+    emit openedChanged();
+    emit hoverChanged();
 }
 
 QVariantList EverythingElseMap::menuEntries(const QString& id) const {
@@ -401,6 +407,10 @@ void EverythingElseMap::paint(QPainter* painter) {
     const QFont titleFont = mapFont("metadataEmphasis");
     const QFont sizeFont = mapFont("metadata", true);
     painter->setRenderHint(QPainter::Antialiasing);
+    // A highlight repaints the changed tiles' rectangles only: tiles wholly
+    // outside them are not drawn at all.
+    const std::optional<QRectF> dirty =
+        painter->hasClipping() ? std::optional(painter->clipBoundingRect()) : std::nullopt;
     // System Data lies below every other tile.
     for (const bool remainderPass : {true, false}) {
         for (const auto& tile : shown->tiles) {
@@ -409,6 +419,7 @@ void EverythingElseMap::paint(QPainter* painter) {
             const auto drawn = state_.drawnRect(id, t);
             if (!drawn || drawn->width <= 0 || drawn->height <= 0) continue;
             const QRectF rect = mapQRect(*drawn);
+            if (dirty && !dirty->intersects(rect)) continue;
             QPainterPath shape;
             shape.addRoundedRect(rect, mapCornerRadius, mapCornerRadius);
             if (tile.item.group == EverythingElseGroup::systemData && !complete) {

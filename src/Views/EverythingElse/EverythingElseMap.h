@@ -42,16 +42,18 @@ class EverythingElseMap : public QQuickPaintedItem {
     QML_ELEMENT
     Q_PROPERTY(vantorel::everythingElse::EverythingElsePageModel* page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(vantorel::everythingElse::EverythingElseTileModel* tiles READ tiles CONSTANT)
-    Q_PROPERTY(bool isUnderGlass READ isUnderGlass NOTIFY stateChanged)
-    Q_PROPERTY(bool showsPrompt READ showsPrompt NOTIFY stateChanged)
-    Q_PROPERTY(QRectF promptRect READ promptRect NOTIFY stateChanged)
-    Q_PROPERTY(bool showsHoverLabel READ showsHoverLabel NOTIFY stateChanged)
-    Q_PROPERTY(QString hoverTitle READ hoverTitle NOTIFY stateChanged)
-    Q_PROPERTY(QString hoverSize READ hoverSize NOTIFY stateChanged)
-    Q_PROPERTY(QPointF hoverLabelCentre READ hoverLabelCentre NOTIFY stateChanged)
-    Q_PROPERTY(QSizeF hoverLabelSize READ hoverLabelSize WRITE setHoverLabelSize NOTIFY stateChanged)
-    Q_PROPERTY(QString openedID READ openedID NOTIFY stateChanged)
-    Q_PROPERTY(QRectF openedRect READ openedRect NOTIFY stateChanged)
+    // Each group of properties has its own signal, so the pointer moving
+    // over the map re-evaluates the hover label's bindings only.
+    Q_PROPERTY(bool isUnderGlass READ isUnderGlass NOTIFY glassChanged)
+    Q_PROPERTY(bool showsPrompt READ showsPrompt NOTIFY glassChanged)
+    Q_PROPERTY(QRectF promptRect READ promptRect NOTIFY glassChanged)
+    Q_PROPERTY(bool showsHoverLabel READ showsHoverLabel NOTIFY hoverChanged)
+    Q_PROPERTY(QString hoverTitle READ hoverTitle NOTIFY hoverChanged)
+    Q_PROPERTY(QString hoverSize READ hoverSize NOTIFY hoverChanged)
+    Q_PROPERTY(QPointF hoverLabelCentre READ hoverLabelCentre NOTIFY hoverChanged)
+    Q_PROPERTY(QSizeF hoverLabelSize READ hoverLabelSize WRITE setHoverLabelSize NOTIFY hoverChanged)
+    Q_PROPERTY(QString openedID READ openedID NOTIFY openedChanged)
+    Q_PROPERTY(QRectF openedRect READ openedRect NOTIFY openedChanged)
     Q_PROPERTY(int paintCount READ paintCount NOTIFY painted)
 
 public:
@@ -75,6 +77,9 @@ public:
     QRectF openedRect() const;
     int paintCount() const { return paintCount_; }
     int layoutCount() const { return layoutCount_; }
+    // The item of a tile as the map shows it: a roll-up holds the folders
+    // folded into it for want of room, not only those below the floor.
+    std::optional<EverythingElseItem> tileItem(const QString& id) const { return item(id); }
 
     Q_INVOKABLE void hoverAt(double x, double y);
     Q_INVOKABLE void hoverExit();
@@ -102,7 +107,11 @@ public:
 
 signals:
     void pageChanged();
-    void stateChanged();
+    void glassChanged();
+    void hoverChanged();
+    void openedChanged();
+    // The tiles shown are another layout's.
+    void tilesChanged();
     void painted();
 
 protected:

@@ -228,6 +228,7 @@ Column {
                 contentItem: EverythingElseDetail {
                     detail: EverythingElseDetailModel {
                         page: nested.page
+                        map: map
                         tileID: popover.tileID
                     }
                 }
@@ -239,7 +240,7 @@ Column {
                 }
                 Connections {
                     target: map
-                    function onStateChanged() {
+                    function onOpenedChanged() {
                         if (map.openedID !== "" && !(popover.opened && popover.tileID === map.openedID)) {
                             popover.tileID = map.openedID
                             popover.open()

@@ -75,9 +75,7 @@ QString lockedLine(const EverythingElseBreakdown* breakdown) {
     if (!breakdown) return {};
     QStringList names;
     for (const auto group : EverythingElseGroups::all()) {
-        const auto items = EverythingElseSection::items(group, *breakdown);
-        if (std::any_of(items.begin(), items.end(), [](const EverythingElseItem& item) { return item.isLocked(); }))
-            names << EverythingElseStyle::name(group);
+        if (EverythingElseSection::showsLocked(group, *breakdown)) names << EverythingElseStyle::name(group);
     }
     if (names.isEmpty()) return {};
     return QString::fromStdString(
@@ -108,24 +106,29 @@ EverythingElsePageModel::EverythingElsePageModel(QObject* parent) : QObject(pare
 void EverythingElsePageModel::setStore(KestroStore* store) {
     if (store_ == store) return;
     store_ = store;
-    follower_.follow({store_.data(), diskStore_.data(), trashStore_.data()});
-    emit storeChanged();
-    rebuild();
+    storesDidChange();
 }
 
 void EverythingElsePageModel::setDiskStore(DiskSummaryStore* store) {
     if (diskStore_ == store) return;
     diskStore_ = store;
-    follower_.follow({store_.data(), diskStore_.data(), trashStore_.data()});
-    emit storeChanged();
-    rebuild();
+    storesDidChange();
 }
 
 void EverythingElsePageModel::setTrashStore(TrashStore* store) {
     if (trashStore_ == store) return;
     trashStore_ = store;
+    storesDidChange();
+}
+
+void EverythingElsePageModel::storesDidChange() {
     follower_.follow({store_.data(), diskStore_.data(), trashStore_.data()});
     emit storeChanged();
+    if (!isBeingMade_) rebuild();
+}
+
+void EverythingElsePageModel::componentComplete() {
+    isBeingMade_ = false;
     rebuild();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -35,8 +36,9 @@ QString phaseKey(EverythingElsePhase phase);
 // the status line, the footnote, the glass's texts, and the measure, stop
 // and back actions. The breakdown is asked for once per burst of
 // publications and only while a measurement is held to be shown.
-class EverythingElsePageModel : public QObject {
+class EverythingElsePageModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(vantorel::KestroStore* store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(vantorel::DiskSummaryStore* diskStore READ diskStore WRITE setDiskStore NOTIFY storeChanged)
@@ -107,6 +109,11 @@ public:
     // Moves "Measured …" on to the clock's present.
     Q_INVOKABLE void tick();
 
+    // Made by QML, the page asks for its breakdown once, with all three
+    // stores in place, not once per store.
+    void classBegin() override { isBeingMade_ = true; }
+    void componentComplete() override;
+
 signals:
     void storeChanged();
     void changed();
@@ -114,6 +121,7 @@ signals:
 
 private:
     void rebuild();
+    void storesDidChange();
 
     QPointer<KestroStore> store_;
     QPointer<DiskSummaryStore> diskStore_;
@@ -126,6 +134,7 @@ private:
     GlassContent glass_;
     std::optional<EverythingElseBucket> highlighted_;
     int breakdownReads_ = 0;
+    bool isBeingMade_ = false;
 };
 
 }  // namespace vantorel::everythingElse

@@ -178,6 +178,84 @@ TEST(EverythingElseSection, TinyRowsJoinTheRollUp) {
     EXPECT_EQ(std::get<Item::Smaller>(small[1].kind).count, 1);
 }
 
+// The cheap road for a folder group gives exactly the general one's rows:
+// ties between folders and with the roll-up, a roll-up larger than every
+// folder, thresholds above everything and below nothing, many folded
+// folders and few.
+TEST(EverythingElseSection, FolderGroupsRollUpAsTheGeneralRoadDoes) {
+    struct Case {
+        std::vector<int64_t> folders;  // largest first
+        int smallerCount;
+        int64_t smallerBytes;
+        std::vector<int64_t> smallerFolders;
+        double area;
+    };
+    std::vector<Case> cases{
+        {{100, 2, 2}, 5, 10, {3}, 10'000},
+        {{100, 2, 2}, 5, 10, {3}, 1'000},
+        {{5, 4}, 0, 0, {}, 10'000'000},
+        {{50, 50, 50, 40, 40, 10, 10, 10, 10, 10, 10, 10, 10}, 3, 40, {9, 8, 8}, 5'000},
+        {{50, 50, 50, 40, 40, 10, 10, 10, 10, 10, 10, 10, 10}, 3, 40, {9, 8, 8}, 1e9},
+        {{30, 20}, 12, 500, {9, 9, 8, 7, 6, 5, 4, 3}, 4'000},
+        {{30}, 2, 5, {3, 2}, 3'000},
+        {{7}, 0, 0, {}, 3'000},
+        {{9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9}, 1, 9, {9}, 2'000},
+    };
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        Case drawn;
+        const int count = int(random() % 40) + 1;
+        for (int i = 0; i < count; ++i) drawn.folders.push_back(int64_t(random() % 30) * 100 + 100);
+        std::sort(drawn.folders.rbegin(), drawn.folders.rend());
+        drawn.smallerCount = int(random() % 4);
+        for (int i = 0; i < std::min(drawn.smallerCount, 8); ++i)
+            drawn.smallerFolders.push_back(int64_t(random() % 99) + 1);
+        std::sort(drawn.smallerFolders.rbegin(), drawn.smallerFolders.rend());
+        drawn.smallerBytes = drawn.smallerCount > 0 ? int64_t(random() % 5'000) + 100 : 0;
+        drawn.area = double(random() % 200'000) + 2'880;
+        cases.push_back(drawn);
+    }
+    for (size_t index = 0; index < cases.size(); ++index) {
+        const auto& c = cases[index];
+        EverythingElseBreakdown breakdown;
+        EverythingElseGroupBreakdown entry;
+        entry.group = Group::documents;
+        for (size_t i = 0; i < c.folders.size(); ++i)
+            entry.folders.push_back({"/h/f" + std::to_string(i), c.folders[i], c.folders[i], Group::documents});
+        for (size_t i = 0; i < c.smallerFolders.size(); ++i)
+            entry.smallerFolders.push_back(
+                {"/h/s" + std::to_string(i), c.smallerFolders[i], c.smallerFolders[i], Group::documents});
+        entry.smallerFolderCount = c.smallerCount;
+        entry.smallerBytes = c.smallerBytes;
+        for (const auto bytes : c.folders) entry.bytes += bytes;
+        entry.bytes += c.smallerBytes;
+        breakdown.groups[Group::documents] = entry;
+
+        std::vector<Item> rows;
+        for (auto& row : EverythingElseSection::items(Group::documents, breakdown))
+            if (row.bytes > 0) rows.push_back(row);
+        double total = 0;
+        for (const auto& row : rows) total += static_cast<double>(row.bytes);
+        const auto general = EverythingElseSection::rollingUpTinyRows(rows, Group::documents, total * 2880 / c.area);
+        const auto cheap = EverythingElseSection::rolledUpFolderItems(Group::documents, breakdown, 2880, c.area);
+        if (rows.size() < 2) {
+            EXPECT_FALSE(cheap.has_value()) << index;
+            continue;
+        }
+        ASSERT_TRUE(cheap.has_value()) << index;
+        EXPECT_EQ(*cheap, general) << index;
+    }
+    // Groups it does not take: figures, placeholders, folders out of order.
+    EverythingElseBreakdown other;
+    other.trashBytes = 10;
+    EXPECT_FALSE(EverythingElseSection::rolledUpFolderItems(Group::trash, other, 2880, 1e4));
+    EverythingElseGroupBreakdown unsorted;
+    unsorted.group = Group::documents;
+    unsorted.folders = {{"/h/a", 1, 1, Group::documents}, {"/h/b", 2, 2, Group::documents}};
+    other.groups[Group::documents] = unsorted;
+    EXPECT_FALSE(EverythingElseSection::rolledUpFolderItems(Group::documents, other, 2880, 1e4));
+}
+
 // ---- The map ----------------------------------------------------------------
 
 TEST(EverythingElseMapLayout, WithoutABreakdownOneSystemDataTileFillsTheArea) {

@@ -41,6 +41,36 @@ TEST_F(EverythingElsePage, NotMeasuredAsksForNoBreakdownEvenWithAnUnfinishedMeas
     EXPECT_EQ(model->measureHelp(), "Walk the unsorted folders again");
 }
 
+// QML hands the page its three stores one by one while making it; the
+// breakdown of a large measurement is asked for once they are all there.
+TEST_F(EverythingElsePage, MadeByQmlItAsksForTheBreakdownOnceWithAllItsStores) {
+    store->setEverythingElseMeasurement(measurement());
+    for (QObject* object : std::initializer_list<QObject*>{store.get(), disk.get(), trash.get()})
+        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    fixtures::QmlHarness harness;
+    const auto holder = harness.create(QStringLiteral(R"(import QtQuick
+import Vantorel
+QtObject {
+    id: holder
+    required property QtObject store
+    required property QtObject diskStore
+    required property QtObject trashStore
+    property EverythingElsePageModel page: EverythingElsePageModel {
+        store: holder.store
+        diskStore: holder.diskStore
+        trashStore: holder.trashStore
+    }
+})"),
+                                       {{"store", QVariant::fromValue(static_cast<QObject*>(store.get()))},
+                                        {"diskStore", QVariant::fromValue(static_cast<QObject*>(disk.get()))},
+                                        {"trashStore", QVariant::fromValue(static_cast<QObject*>(trash.get()))}});
+    ASSERT_TRUE(holder);
+    auto* model = holder->property("page").value<EverythingElsePageModel*>();
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(model->hasBreakdown());
+    EXPECT_EQ(model->breakdownReads(), 1);
+}
+
 TEST(EverythingElsePageRules, TheTrashIsZeroWhileMeasuredAndAbsentWhenUnreadable) {
     EXPECT_EQ(trashBytesFor(TrashStore::Access::measuring, 500), 0);
     EXPECT_EQ(trashBytesFor(TrashStore::Access::readable, 500), 500);

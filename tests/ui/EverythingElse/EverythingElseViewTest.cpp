@@ -10,6 +10,7 @@
 #include "Theme/MotionCurves.h"
 #include "Theme/Palette.h"
 #include "Utilities/FinderReveal.h"
+#include "Utilities/Formatting.h"
 #include "Views/EverythingElse/EverythingElseMap.h"
 #include "Views/Kit/Motion.h"
 #include "ui/KitFixtures.h"
@@ -127,6 +128,31 @@ TEST_F(EverythingElseViewTest, AReadyMapOpensATilesPanelAndItsRevealButton) {
     QmlHarness::process(100);
     EXPECT_EQ(map()->openedID(), "");
     FinderReveal::setDesktop(nullptr);
+}
+
+// A folder above the floor that the map has no room for is folded into the
+// roll-up's tile: that tile's panel lists it beside the small folders.
+TEST_F(EverythingElseViewTest, ARollUpsPanelListsTheFoldersTheMapFoldedIntoIt) {
+    auto value = measurement();
+    for (auto& measured : value.measuredRoots)
+        if (measured.root.group == EverythingElseGroup::documents)
+            measured =
+                EverythingElseMeasuredRoot(measured.root,
+                                           {{home.path("Documents/Taxes").string(), 60 * everythingElseGB},
+                                            {home.path("Documents/Holiday Photos").string(), 40 * everythingElseGB},
+                                            {home.path("Documents/Old Scans").string(), 3 * everythingElseGB / 2},
+                                            {home.path("Documents/Drafts").string(), everythingElseGB / 2}},
+                                           0);
+    store->setEverythingElseMeasurement(value);
+    show();
+    ASSERT_TRUE(tile("smaller.documents"));
+    ASSERT_FALSE(tile(home.path("Documents/Old Scans").string())) << "too small for a tile of its own here";
+    map()->openTile(QStringLiteral("smaller.documents"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(findItem("everythingElse.detail")); }, 20'000));
+    EXPECT_EQ(textOf("everythingElse.detail.title"), "2 smaller folders");
+    EXPECT_EQ(textOf("everythingElse.detail.smaller.0.name"), "Old Scans");
+    EXPECT_EQ(textOf("everythingElse.detail.smaller.1.name"), "Drafts");
+    EXPECT_EQ(textOf("everythingElse.detail.size"), QString::fromStdString(formatStorageBytes(2 * everythingElseGB)));
 }
 
 TEST_F(EverythingElseViewTest, TheKeyboardWalksTheTilesOpensOneAndGetsItBackWhenThePanelCloses) {
