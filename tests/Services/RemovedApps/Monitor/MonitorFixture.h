@@ -168,6 +168,13 @@ protected:
         defaults->set("hasCompletedOnboarding", true);
         defaults->set("removedApps.offerLeftoverReview", true);
     }
+    ~MonitorTest() override {
+        // A monitor that went while its probe slept has asked the sleep to
+        // end on the next turn of these timers: give it that turn, or the
+        // probe waits on them for ever and is never freed.
+        timers->advance(0);
+        QCoreApplication::processEvents();
+    }
 
     RemovedAppReviewMonitor::Dependencies dependencies() {
         RemovedAppReviewMonitor::Dependencies made;
