@@ -38,15 +38,11 @@ bool covers(const std::set<std::string>& keys, const std::string& path) {
 }
 
 // Rows are published every 25 arrivals, or every eighth of what is already
-// shown once that is more, but never more than a turn's worth at once. A
-// publication merges its arrivals into the shown list where it stands, so
-// each one moves every shown row once (cheap: no row is copied) and copies
-// its arrivals into the list model (dear: fresh memory for every row); the
-// fraction keeps the moves from growing with the square of the rows, the
-// cap keeps the copying of one publication inside a frame.
+// shown once that is more. A publication merges its arrivals into the shown
+// list where it stands, so each one moves every shown row once; the growing
+// step keeps those moves from growing with the square of the rows.
 constexpr std::size_t largeFilePublishStep = 25;
 constexpr std::size_t largeFilePublishFraction = 8;
-constexpr std::size_t largeFilePublishCap = 1000;
 // Rows copied in one turn of the main thread at the end of a scan.
 constexpr std::size_t largeFileCopySlice = 1000;
 
@@ -144,8 +140,7 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
         arrived.clear();
     };
     const auto dueForPublication = [&] {
-        return arrived.size() >=
-               std::clamp(largeFiles().size() / largeFilePublishFraction, largeFilePublishStep, largeFilePublishCap);
+        return arrived.size() >= std::max(largeFilePublishStep, largeFiles().size() / largeFilePublishFraction);
     };
     const auto endEarly = [&] {
         if (self && state_.largeFileScanGeneration == generation) setIsScanningLargeFiles(false);
