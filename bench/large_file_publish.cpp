@@ -50,6 +50,7 @@ std::vector<LargeFile> walkRows(const fs::path& home, int count) {
 struct ScanFigures {
     double mainMs = 0;
     double longestMs = 0;
+    double longestCpuMs = 0;
     std::size_t shown = 0;
     qint64 publications = 0;
 };
@@ -74,13 +75,17 @@ ScanFigures scanOnce(const fs::path& home, int count) {
     KestroStore store(std::move(dependencies));
     const auto revision = store.largeFilesRevision();
     bench::MainThreadWatch watch;
+    // The main thread's own work per stretch, apart from waiting for a core.
+    bench::MainThreadWatch cpuWatch(bench::threadMilliseconds);
     watch.start();
+    cpuWatch.start();
     const double start = bench::threadMilliseconds();
     auto scan = store.scanLargeFiles();
     while (!scan.isReady()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ScanFigures figures;
     figures.mainMs = bench::threadMilliseconds() - start;
     figures.longestMs = watch.stopMilliseconds();
+    figures.longestCpuMs = cpuWatch.stopMilliseconds();
     figures.shown = store.largeFiles().size();
     figures.publications = store.largeFilesRevision() - revision;
     return figures;
@@ -107,9 +112,11 @@ int main(int argc, char** argv) {
     const double floorMs = bench::threadMilliseconds() - floorStart;
 
     const auto print = [](int count, const ScanFigures& figures) {
-        std::printf("%7d rows: main thread %9.1f ms, longest stretch %7.1f ms, %lld publications, %zu rows shown\n",
-                    count, figures.mainMs, figures.longestMs, static_cast<long long>(figures.publications),
-                    figures.shown);
+        std::printf(
+            "%7d rows: main thread %9.1f ms, longest stretch %7.1f ms (main-thread CPU %6.1f ms), %lld "
+            "publications, %zu rows shown\n",
+            count, figures.mainMs, figures.longestMs, figures.longestCpuMs,
+            static_cast<long long>(figures.publications), figures.shown);
     };
     print(rows / 2, half);
     print(rows, full);
@@ -118,7 +125,9 @@ int main(int argc, char** argv) {
     fs::remove_all(work, error);
     const double growth = half.mainMs > 0 ? full.mainMs / half.mainMs : 0;
     const double load = bench::printLoad("at the end");
-    std::printf("large_file_publish main_ms=%.1f main_max_ms=%.1f growth=%.2f floor_ms=%.1f load=%.2f\n", full.mainMs,
-                std::max(half.longestMs, full.longestMs), growth, floorMs, load);
+    std::printf(
+        "large_file_publish main_ms=%.1f main_max_ms=%.1f main_cpu_max_ms=%.1f growth=%.2f floor_ms=%.1f load=%.2f\n",
+        full.mainMs, std::max(half.longestMs, full.longestMs), std::max(half.longestCpuMs, full.longestCpuMs), growth,
+        floorMs, load);
     return full.shown == static_cast<std::size_t>(rows) ? 0 : 1;
 }

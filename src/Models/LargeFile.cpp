@@ -1,4 +1,5 @@
 #include "Models/LargeFile.h"
+#include "Models/LargeFileSearch.h"
 
 #include <nlohmann/json.hpp>
 
@@ -355,6 +356,55 @@ bool LargeFile::matches(std::string_view searchQuery) const {
         start = end;
     }
     return true;
+}
+
+namespace {
+
+void largeFileAppendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | ((code >> 18) & 0x07)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+std::string largeFileUtf8Text(std::u32string_view codes) {
+    std::string out;
+    out.reserve(codes.size());
+    for (const char32_t code : codes) largeFileAppendUtf8(out, code);
+    return out;
+}
+
+}  // namespace
+
+// Whole code points are encoded the same wherever they stand, so one
+// folded text holds another as bytes exactly when it does as characters.
+std::string LargeFileSearch::foldedForSearch(std::string_view text) {
+    return largeFileUtf8Text(foldedText(text));
+}
+
+std::vector<std::string> LargeFileSearch::searchPieces(std::string_view searchQuery) {
+    const std::u32string query = foldedText(searchQuery);
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start < query.size()) {
+        while (start < query.size() && isBlank(query[start])) ++start;
+        size_t end = start;
+        while (end < query.size() && !isBlank(query[end])) ++end;
+        if (end > start) pieces.push_back(largeFileUtf8Text(std::u32string_view(query).substr(start, end - start)));
+        start = end;
+    }
+    return pieces;
 }
 
 bool LargeFile::isFullyRemoved(const std::set<std::string>& deletedPaths) const {

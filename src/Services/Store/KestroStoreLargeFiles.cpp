@@ -5,6 +5,8 @@
 #include <coroutine>
 #include <iterator>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -36,13 +38,13 @@ bool covers(const std::set<std::string>& keys, const std::string& path) {
 }
 
 // Rows are published every 25 arrivals, or every eighth of what is already
-// shown once that is more: each publication costs the whole list (the models
-// and the category figures see it all), so a fixed step would make a long
-// scan's work grow with the square of its rows.
+// shown once that is more. A publication merges its arrivals into the shown
+// list where it stands, so each one moves every shown row once; the growing
+// step keeps those moves from growing with the square of the rows.
 constexpr std::size_t largeFilePublishStep = 25;
 constexpr std::size_t largeFilePublishFraction = 8;
 // Rows copied in one turn of the main thread at the end of a scan.
-constexpr std::size_t largeFileCopySlice = 4000;
+constexpr std::size_t largeFileCopySlice = 1000;
 
 bool largerFileFirst(const LargeFile& a, const LargeFile& b) {
     return a.sizeBytes > b.sizeBytes;
@@ -203,17 +205,20 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
     state_.completedLargeFileFilter = filter;
     stampScanRecords({OverviewCategory::largeFiles}, Clock::shared()->now(), filter);
     state_.recordedLargeFileSizes.clear();
-    for (const auto& file : largeFiles())
-        state_.recordedLargeFileSizes.emplace(file.id, std::pair{file.sizeBytes, file.category});
 
-    // The duplicate check reads its own copy of the rows. A long list is
-    // copied a slice per turn; a list changed meanwhile is copied again.
+    // The duplicate check reads its own copy of the rows, and the record's
+    // later adjustments the rows' sizes. A long list is copied a slice per
+    // turn; a list changed meanwhile is copied again. Until the sizes are
+    // in, a removal leaves the record to the refresh that follows it.
     std::vector<LargeFile> trashable;
+    decltype(state_.recordedLargeFileSizes) recorded;
     for (std::size_t from = 0;;) {
         const auto& files = largeFiles();
         const auto end = std::min(files.size(), from + largeFileCopySlice);
-        for (auto at = from; at < end; ++at)
+        for (auto at = from; at < end; ++at) {
+            recorded.emplace(files[at].id, std::pair{files[at].sizeBytes, files[at].category});
             if (files[at].canMoveToTrash) trashable.push_back(files[at]);
+        }
         from = end;
         if (from >= files.size()) break;
         const auto revision = largeFilesRevision();
@@ -221,9 +226,11 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
         if (!live()) co_return endEarly();
         if (largeFilesRevision() != revision) {
             trashable.clear();
+            recorded.clear();
             from = 0;
         }
     }
+    state_.recordedLargeFileSizes = std::move(recorded);
     startDuplicateScan(std::move(trashable), generation);
     setIsScanningLargeFiles(false);
 }
@@ -246,11 +253,18 @@ void KestroStore::startDuplicateScan(std::vector<LargeFile> files, int generatio
                 self->largeFileDuplicates_->cancelChecking();
                 co_return;
             }
-            std::set<std::string> present;
-            for (const auto& file : self->largeFiles()) present.insert(file.id);
+            // The copies that left the list while the check ran: one walk
+            // over the list, looking up only the files the sets name.
             std::set<std::string> gone;
-            for (const auto& [fileID, groupID] : result.groupIDByFileID())
-                if (!present.contains(fileID)) gone.insert(fileID);
+            if (!result.isEmpty()) {
+                std::unordered_map<std::string_view, bool> seen;
+                seen.reserve(result.groupIDByFileID().size());
+                for (const auto& entry : result.groupIDByFileID()) seen.emplace(entry.first, false);
+                for (const auto& file : self->largeFiles())
+                    if (const auto found = seen.find(file.id); found != seen.end()) found->second = true;
+                for (const auto& [fileID, present] : seen)
+                    if (!present) gone.emplace(fileID);
+            }
             self->largeFileDuplicates_->finish(result.removing(gone).withDisplaySizes(self->largeFiles()));
         });
 }

@@ -63,7 +63,7 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override {
         if (parent.isValid()) return 0;
-        if (splice_.old) return static_cast<int>(splice_.shownNew + splice_.old->size() - splice_.oldFrom);
+        if (splice_.inserted) return static_cast<int>(splice_.oldCount + splice_.announced);
         return static_cast<int>(rows_.size());
     }
 
@@ -194,91 +194,94 @@ private:
         }
     }
 
-    // Inserts each run of arriving rows at once. The rows already shown
-    // appear in `rows` in their order, so the run before the next of them
-    // is everything up to its first occurrence. The new list is put in
-    // place whole and the old one kept aside while the runs are announced:
-    // inserting each run into the shown list would shift its tail once a
-    // run, and a batch scattered through a long sorted list has as many
-    // runs as rows. Until the last run is in, the list shown is the new
-    // list's rows up to the last one announced, then the old rows after it.
+    // Inserts the arriving rows where `rows` has them. The rows already
+    // shown appear in `rows` in their order, so one walk over both lists
+    // finds the arrivals; what changed in the rows that stay is announced
+    // afterwards, by `updateChangedRows`.
     void insertRowsOf(const std::vector<Row>& rows) {
-        auto old = std::move(rows_);
-        auto oldIDs = std::move(ids_);
-        rows_ = rows;
-        ids_.clear();
-        ids_.reserve(rows.size());
-        for (const auto& row : rows) ids_.emplace_back(idOf(row));
-        splice_ = {&old, 0, 0};
-        for (std::size_t i = 0; i < rows.size();) {
-            const auto at = splice_.oldFrom;
-            if (at < oldIDs.size() && oldIDs[at] == ids_[i]) {
-                const bool changed = !(old[at] == rows_[i]);
-                splice_.shownNew = ++i;
-                splice_.oldFrom = at + 1;
-                if (changed) {
-                    const auto index = this->index(static_cast<int>(i - 1));
-                    emit dataChanged(index, index);
-                }
-                continue;
-            }
-            std::size_t end = i + 1;
-            if (at < oldIDs.size())
-                while (end < rows.size() && !(ids_[end] == oldIDs[at])) ++end;
+        std::vector<std::size_t> inserted;
+        inserted.reserve(rows.size() - ids_.size());
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (at < ids_.size() && idOf(rows[i]) == ids_[at])
+                ++at;
             else
-                end = rows.size();
-            beginInsertRows({}, static_cast<int>(i), static_cast<int>(end - 1));
-            splice_.shownNew = end;
-            endInsertRows();
-            i = end;
+                inserted.push_back(i);
         }
-        splice_ = {};
+        if (!inserted.empty()) insertKnownRows(rows, inserted);
     }
 
-    // Announces the arrivals the caller named, without comparing a row: the
-    // rows that stay are moved over from the old list, and only the
-    // arrivals are copied. Announced as `insertRowsOf` does, run by run over
-    // the old list kept aside. False, with nothing changed, when the
-    // positions cannot describe `rows`.
+    // Announces the arrivals the caller named, without comparing a row. The
+    // list is merged where it stands, from the back, so each row that stays
+    // moves once and only the arrivals are copied: a new list built beside
+    // the old one would touch fresh memory for every row on every change,
+    // and a batch scattered through a long sorted list is the usual case
+    // while a scan publishes. The runs are then announced front to back;
+    // until the last is in, `shownRow` maps what the views see onto the
+    // merged list. False, with nothing changed, when the positions cannot
+    // describe `rows`.
     bool insertKnownRows(const std::vector<Row>& rows, const std::vector<std::size_t>& inserted) {
         if (rows_.size() + inserted.size() != rows.size() || inserted.back() >= rows.size()) return false;
         for (std::size_t k = 1; k < inserted.size(); ++k)
             if (inserted[k - 1] >= inserted[k]) return false;
-        auto old = std::move(rows_);
-        auto oldIDs = std::move(ids_);
-        rows_.clear();
-        rows_.reserve(rows.size());
-        ids_.clear();
-        ids_.reserve(rows.size());
-        splice_ = {&old, 0, 0};
-        std::size_t next = 0;
-        for (std::size_t i = 0; i < rows.size();) {
-            if (next < inserted.size() && inserted[next] == i) {
-                std::size_t end = i + 1;
-                for (++next; next < inserted.size() && inserted[next] == end; ++next) ++end;
-                for (std::size_t k = i; k < end; ++k) {
-                    rows_.push_back(rows[k]);
-                    ids_.emplace_back(idOf(rows[k]));
-                }
-                beginInsertRows({}, static_cast<int>(i), static_cast<int>(end - 1));
-                splice_.shownNew = end;
-                endInsertRows();
-                i = end;
-                continue;
+        const std::size_t oldCount = rows_.size();
+        // Grown by half again at least, so a list that grows by many small
+        // changes is not moved to fresh memory each time.
+        if (rows_.capacity() < rows.size()) rows_.reserve(std::max(rows.size(), rows_.capacity() * 3 / 2));
+        // The arrivals are copied onto the end (rows need not have a default
+        // value to fill the new places with), then taken aside to be merged.
+        for (const auto at : inserted) rows_.push_back(rows[at]);
+        std::vector<Row> arrivals;
+        arrivals.reserve(inserted.size());
+        for (auto at = oldCount; at < rows_.size(); ++at) arrivals.push_back(std::move(rows_[at]));
+        ids_.resize(rows.size());
+        std::size_t from = oldCount;
+        for (std::size_t next = inserted.size(); next > 0; --next) {
+            const std::size_t to = inserted[next - 1];
+            // The rows that stay after this arrival move up by the arrivals
+            // still to place before them.
+            for (std::size_t write = from + next - 1; write > to; --write) {
+                rows_[write] = std::move(rows_[--from]);
+                ids_[write] = std::move(ids_[from]);
             }
-            const auto at = splice_.oldFrom;
-            rows_.push_back(std::move(old[at]));
-            ids_.push_back(std::move(oldIDs[at]));
-            splice_.oldFrom = at + 1;
-            splice_.shownNew = ++i;
+            rows_[to] = std::move(arrivals[next - 1]);
+            ids_[to] = idOf(rows_[to]);
+        }
+        splice_ = {&inserted, 0, 0, oldCount};
+        for (std::size_t next = 0; next < inserted.size();) {
+            const std::size_t first = inserted[next];
+            std::size_t end = next + 1;
+            while (end < inserted.size() && inserted[end] == inserted[end - 1] + 1) ++end;
+            splice_.shownNew = first;
+            beginInsertRows({}, static_cast<int>(first), static_cast<int>(inserted[end - 1]));
+            splice_.announced = end;
+            splice_.shownNew = inserted[end - 1] + 1;
+            endInsertRows();
+            next = end;
         }
         splice_ = {};
         return true;
     }
 
+    // While arrivals are announced the views see the merged list up to the
+    // last run announced, then the rows that were there before, which the
+    // merged list holds further down, past the arrivals not yet announced.
     const Row& shownRow(std::size_t at) const {
-        if (!splice_.old || at < splice_.shownNew) return rows_[at];
-        return (*splice_.old)[at - splice_.shownNew + splice_.oldFrom];
+        if (!splice_.inserted || at < splice_.shownNew) return rows_[at];
+        // The row that stood `old` rows from the top of the old list sits
+        // below the k arrivals for which `inserted[k] - k <= old`.
+        const auto& inserted = *splice_.inserted;
+        const std::size_t old = at - splice_.announced;
+        std::size_t low = 0;
+        std::size_t high = inserted.size();
+        while (low < high) {
+            const std::size_t middle = (low + high) / 2;
+            if (inserted[middle] - middle <= old)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return rows_[old + low];
     }
 
     void updateChangedRows(const std::vector<Row>& rows) {
@@ -292,11 +295,14 @@ private:
 
     std::vector<std::string> ids_;
     std::vector<Row> rows_;
-    // Set only while `insertRowsOf` announces its runs.
+    // Set only while `insertKnownRows` announces its runs: the arrivals'
+    // positions, how many are announced, the rows from the top that are
+    // shown as merged, and the length of the list before.
     struct Splice {
-        const std::vector<Row>* old = nullptr;
+        const std::vector<std::size_t>* inserted = nullptr;
+        std::size_t announced = 0;
         std::size_t shownNew = 0;
-        std::size_t oldFrom = 0;
+        std::size_t oldCount = 0;
     } splice_;
 };
 

@@ -2,8 +2,10 @@
 
 #include <QAbstractListModel>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace vantorel::LargeFiles {
@@ -12,39 +14,52 @@ namespace vantorel::LargeFiles {
 // removals and insertions while the rows that stay keep their order, with
 // one `dataChanged` per row whose content changed; it resets only when the
 // caller says the order itself is new (or the stayers were re-ordered).
+//
+// A row's key may be a view into something the row shares (a file's id),
+// so that neither the rows nor the index copy it; the key→row index is
+// made when first asked for after a change, not on every change.
 template <typename Row>
 class KeyedListModel : public QAbstractListModel {
 public:
+    using Key = std::remove_cvref_t<decltype(std::declval<const Row&>().key)>;
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(rows_.size());
     }
     const std::vector<Row>& rows() const { return rows_; }
-    int rowOf(const std::string& key) const {
-        const auto it = rowByKey_.find(key);
+    int rowOf(std::string_view key) const {
+        if (indexIsStale_) reindex();
+        const auto it = rowByKey_.find(Key(key));
         return it == rowByKey_.end() ? -1 : it->second;
     }
 
-    void apply(std::vector<Row> rows, bool reset) {
+    // `oldRows`, when the caller knows it, gives for each new row where it
+    // stands in the list shown now (-1 for an arrival), so the change is
+    // found without looking a key up.
+    void apply(std::vector<Row> rows, bool reset, const std::vector<int>* oldRows = nullptr) {
         if (!reset && rows.size() == rows_.size() &&
             std::equal(rows.begin(), rows.end(), rows_.begin(),
                        [](const Row& a, const Row& b) { return a.key == b.key; })) {
             for (std::size_t k = 0; k < rows.size(); ++k) updateRow(static_cast<int>(k), std::move(rows[k]));
             return;
         }
-        if (!reset && applyAsRemovalsAndInsertions(rows)) return;
+        if (!reset && applyAsRemovalsAndInsertions(rows, oldRows)) return;
         beginResetModel();
         rows_ = std::move(rows);
-        reindex();
+        indexIsStale_ = true;
         endResetModel();
     }
 
     // Replaces one row in place (a tick); nothing for an unknown key.
     template <typename Change>
-    void changeRow(const std::string& key, Change change) {
-        const int k = rowOf(key);
-        if (k < 0) return;
+    void changeRow(std::string_view key, Change change) {
+        changeRowAt(rowOf(key), change);
+    }
+    // The same for the row at `k`; nothing for a row outside the list.
+    template <typename Change>
+    void changeRowAt(int k, Change change) {
+        if (k < 0 || k >= static_cast<int>(rows_.size())) return;
         Row row = rows_[k];
         change(row);
         updateRow(k, std::move(row));
@@ -53,6 +68,10 @@ public:
 protected:
     void updateRow(int k, Row row) {
         const bool changed = !(row == rows_[k]);
+        // A key that views what the row shares must be indexed again when
+        // the row now shares another copy of it.
+        if constexpr (std::is_same_v<Key, std::string_view>)
+            if (row.key.data() != rows_[k].key.data()) indexIsStale_ = true;
         rows_[k] = std::move(row);
         if (changed) emit dataChanged(index(k), index(k));
     }
@@ -60,56 +79,74 @@ protected:
     std::vector<Row> rows_;
 
 private:
-    bool applyAsRemovalsAndInsertions(std::vector<Row>& rows) {
-        std::unordered_set<std::string> incoming;
-        incoming.reserve(rows.size());
-        for (const auto& row : rows) incoming.insert(row.key);
-        std::vector<std::string> staying;
-        for (const auto& row : rows_)
-            if (incoming.contains(row.key)) staying.push_back(row.key);
-        std::size_t next = 0;
-        for (const auto& row : rows)
-            if (next < staying.size() && staying[next] == row.key) ++next;
-        if (next != staying.size()) return false;
+    // Where each new row stands now, from the caller or the index; false
+    // when the rows that stay changed order (or a position is wrong).
+    bool findOldRows(const std::vector<Row>& rows, const std::vector<int>* given, std::vector<int>& oldRows) const {
+        if (given && given->size() == rows.size()) {
+            oldRows = *given;
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                const int at = oldRows[k];
+                if (at >= static_cast<int>(rows_.size()) || (at >= 0 && !(rows_[at].key == rows[k].key)))
+                    return findOldRows(rows, nullptr, oldRows);
+            }
+            return true;
+        }
+        oldRows.resize(rows.size());
+        for (std::size_t k = 0; k < rows.size(); ++k) oldRows[k] = rowOf(rows[k].key);
+        return true;
+    }
+
+    bool applyAsRemovalsAndInsertions(std::vector<Row>& rows, const std::vector<int>* given) {
+        std::vector<int> oldRows;
+        if (!findOldRows(rows, given, oldRows)) return false;
+        std::vector<char> stays(rows_.size(), 0);
+        int last = -1;
+        for (const int at : oldRows) {
+            if (at < 0) continue;
+            if (at <= last) return false;
+            last = at;
+            stays[at] = 1;
+        }
 
         for (int k = static_cast<int>(rows_.size()) - 1; k >= 0;) {
-            if (incoming.contains(rows_[k].key)) {
+            if (stays[k]) {
                 --k;
                 continue;
             }
             int first = k;
-            while (first > 0 && !incoming.contains(rows_[first - 1].key)) --first;
+            while (first > 0 && !stays[first - 1]) --first;
             beginRemoveRows({}, first, k);
             rows_.erase(rows_.begin() + first, rows_.begin() + k + 1);
             endRemoveRows();
             k = first - 1;
         }
-        const std::unordered_set<std::string> stayingKeys(staying.begin(), staying.end());
         const int count = static_cast<int>(rows.size());
         for (int k = 0; k < count; ++k) {
-            if (stayingKeys.contains(rows[k].key)) {
+            if (oldRows[k] >= 0) {
                 updateRow(k, std::move(rows[k]));
                 continue;
             }
-            int last = k;
-            while (last + 1 < count && !stayingKeys.contains(rows[last + 1].key)) ++last;
-            beginInsertRows({}, k, last);
+            int end = k;
+            while (end + 1 < count && oldRows[end + 1] < 0) ++end;
+            beginInsertRows({}, k, end);
             rows_.insert(rows_.begin() + k, std::make_move_iterator(rows.begin() + k),
-                         std::make_move_iterator(rows.begin() + last + 1));
+                         std::make_move_iterator(rows.begin() + end + 1));
             endInsertRows();
-            k = last;
+            k = end;
         }
-        reindex();
+        indexIsStale_ = true;
         return true;
     }
 
-    void reindex() {
+    void reindex() const {
         rowByKey_.clear();
         rowByKey_.reserve(rows_.size());
         for (int k = 0; k < static_cast<int>(rows_.size()); ++k) rowByKey_.emplace(rows_[k].key, k);
+        indexIsStale_ = false;
     }
 
-    std::unordered_map<std::string, int> rowByKey_;
+    mutable std::unordered_map<Key, int> rowByKey_;
+    mutable bool indexIsStale_ = true;
 };
 
 }  // namespace vantorel::LargeFiles

@@ -14,7 +14,7 @@ QVariant fileRowValue(const FileRow& row, int role, const Clock* clock) {
     const auto& file = *row.file;
     switch (role) {
     case RowIDRole:
-        return qtText(row.key);
+        return qtText(file.id);
     case NameRole:
         return qtText(file.displayName());
     case LocationRole:

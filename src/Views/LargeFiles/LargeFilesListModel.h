@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "KeyedListModel.h"
@@ -19,7 +20,7 @@ namespace vantorel::LargeFiles {
 // copies a row only when the store's row changed; the "last used" phrase is
 // made when the row is drawn.
 struct FileRow {
-    std::string key;  // the file's id
+    std::string_view key;  // the file's id, a view into `file`
     // Where the file stood in the store's list when drawn. Not part of what
     // the row shows: a row moving up after a removal above it is no change.
     int storeIndex = -1;

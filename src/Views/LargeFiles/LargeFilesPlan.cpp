@@ -176,6 +176,20 @@ std::vector<int> visibleIndices(const TabInputs& inputs,
     }
     const auto chip = activeChip(inputs);
     std::vector<int> indices;
+    const auto& rows = inputs.files;
+    if (inputs.orderedRows && inputs.matching && inputs.orderedRows->size() == rows.size() &&
+        inputs.matching->size() == rows.size() && !isDuplicatesFilterActive(inputs)) {
+        const auto& matching = *inputs.matching;
+        const auto category = largeFileCategoryFromRawValue(chip);
+        const bool iCloud = chip == LargeFileCategoryFilter::icloud;
+        indices.reserve(rows.size());
+        for (const int i : *inputs.orderedRows) {
+            if (!matching[i] || (iCloud && !rows[i].canRemoveDownload) || (category && rows[i].category != *category))
+                continue;
+            indices.push_back(i);
+        }
+        return indices;
+    }
     if (inputs.sections && chip == LargeFileCategoryFilter::duplicates && !inputs.duplicates.isEmpty()) {
         for (const auto& section : *inputs.sections)
             indices.insert(indices.end(), section.memberIndices.begin(), section.memberIndices.end());
@@ -201,10 +215,12 @@ ChipRow chipRow(const TabInputs& inputs, const std::vector<LargeFileCategoryFilt
     int iCloudMatching = 0;
     std::array<int, allLargeFileCategories.size()> byCategory{};
     std::array<bool, allLargeFileCategories.size()> present{};
-    for (const auto& file : inputs.files) {
+    const bool keptMatches = inputs.matching && inputs.matching->size() == inputs.files.size();
+    for (std::size_t at = 0; at < inputs.files.size(); ++at) {
+        const auto& file = inputs.files[at];
         const auto k = static_cast<std::size_t>(file.category);
         present[k] = true;
-        if (!file.matches(inputs.query)) continue;
+        if (keptMatches ? !(*inputs.matching)[at] : !file.matches(inputs.query)) continue;
         ++matching;
         ++byCategory[k];
         if (file.canRemoveDownload) ++iCloudMatching;

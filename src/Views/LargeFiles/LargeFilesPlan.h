@@ -49,6 +49,11 @@ struct TabInputs {
     // `LargeFileCategoryFilter::duplicateSections` gives them, when the
     // caller keeps them; found on the spot otherwise.
     const std::vector<LargeFileCategoryFilter::Section>* sections = nullptr;
+    // Every row in the display order of `sort`, and which rows match the
+    // query, when the caller keeps them: the flat list is then these rows
+    // filtered, with nothing sorted or folded again.
+    const std::vector<int>* orderedRows = nullptr;
+    const std::vector<char>* matching = nullptr;
 };
 
 // What a row's name sorts by under the name order: letter case never decides.

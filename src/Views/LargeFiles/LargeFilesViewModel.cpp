@@ -1,6 +1,7 @@
 #include "LargeFilesViewModel.h"
 
 #include <algorithm>
+#include <map>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 
 #include "LargeFileSheetsPlan.h"
 
+#include "Models/LargeFileSearch.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
@@ -169,37 +171,118 @@ TabInputs LargeFilesViewModel::inputs() const {
 void LargeFilesViewModel::shareFiles() {
     const auto& files = largeFilesOf(store_);
     // The rows kept from the last list, in its order; a row the walk does
-    // not meet there is looked up by id, once a lookup is first needed.
+    // not meet there is looked up by id.
     std::vector<std::shared_ptr<const LargeFile>> shared;
     shared.reserve(files.size());
     std::vector<std::optional<QCollatorSortKey>> nameKeys;
     nameKeys.reserve(files.size());
-    std::unordered_map<std::string_view, std::size_t> byID;
+    std::vector<std::string> foldedTexts;
+    foldedTexts.reserve(files.size());
+    std::vector<int> previous;
+    previous.reserve(files.size());
     std::size_t next = 0;
+    bool sameOrder = files.size() == sharedFiles_.size();
     for (const auto& file : files) {
         std::optional<std::size_t> kept;
         if (next < sharedFiles_.size() && sharedFiles_[next]->id == file.id) {
             kept = next++;
-        } else {
-            if (byID.empty())
-                for (std::size_t k = 0; k < sharedFiles_.size(); ++k) byID.emplace(sharedFiles_[k]->id, k);
-            if (const auto found = byID.find(file.id); found != byID.end()) {
-                kept = found->second;
-                next = found->second + 1;
-            }
+        } else if (const auto found = storeIndexByID_.find(file.id); found != storeIndexByID_.end()) {
+            kept = static_cast<std::size_t>(found->second);
+            next = *kept + 1;
         }
+        sameOrder = sameOrder && kept && *kept == shared.size();
+        previous.push_back(kept ? static_cast<int>(*kept) : -1);
         if (kept && sameLargeFileRow(*sharedFiles_[*kept], file)) {
             shared.push_back(sharedFiles_[*kept]);
-            nameKeys.push_back(*kept < nameKeys_.size() ? nameKeys_[*kept] : std::nullopt);
+            nameKeys.push_back(*kept < nameKeys_.size() ? std::move(nameKeys_[*kept]) : std::nullopt);
+            foldedTexts.push_back(*kept < foldedTexts_.size() ? std::move(foldedTexts_[*kept])
+                                                              : LargeFileSearch::foldedForSearch(file.searchHaystack));
         } else {
             shared.push_back(std::make_shared<const LargeFile>(file));
             nameKeys.emplace_back();
+            foldedTexts.push_back(LargeFileSearch::foldedForSearch(file.searchHaystack));
         }
+    }
+    // The index follows the new places: the rows that left go, the rest
+    // are written where they now stand (views into the rows kept or made).
+    std::vector<char> stays(sharedFiles_.size(), 0);
+    for (const int at : previous)
+        if (at >= 0) stays[at] = 1;
+    for (std::size_t k = 0; k < sharedFiles_.size(); ++k)
+        if (!stays[k]) storeIndexByID_.erase(sharedFiles_[k]->id);
+    for (std::size_t k = 0; k < shared.size(); ++k) {
+        if (previous[k] >= 0 && sharedFiles_[previous[k]] == shared[k]) {
+            if (previous[k] != static_cast<int>(k)) storeIndexByID_[shared[k]->id] = static_cast<int>(k);
+            continue;
+        }
+        // A new or changed row: its view must point into the row now shared.
+        if (previous[k] >= 0) storeIndexByID_.erase(sharedFiles_[previous[k]]->id);
+        storeIndexByID_.emplace(shared[k]->id, static_cast<int>(k));
     }
     sharedFiles_ = std::move(shared);
     nameKeys_ = std::move(nameKeys);
+    foldedTexts_ = std::move(foldedTexts);
+    if (sameOrder)
+        previousStoreIndex_.clear();
+    else
+        previousStoreIndex_ = std::move(previous);
     filesChanged_ = false;
     ++filesVersion_;
+}
+
+const std::vector<int>& LargeFilesViewModel::orderedRows(SortOption sort) {
+    const auto k = static_cast<std::size_t>(sort);
+    if (orderVersion_[k] == filesVersion_) return orderBySort_[k];
+    static const DuplicateIndex noSets;
+    TabInputs every{largeFilesOf(store_), noSets, LargeFileCategoryFilter::all, std::string_view(), false, sort};
+    if (sort == SortOption::nameAZ) every.nameKeys = &nameKeys_;
+    orderBySort_[k] = LargeFiles::visibleIndices(every, {});
+    orderVersion_[k] = filesVersion_;
+    return orderBySort_[k];
+}
+
+const std::vector<char>& LargeFilesViewModel::matchingRows(const std::string& query) {
+    if (matchingVersion_ != filesVersion_) {
+        matchingByQuery_.clear();
+        matchingVersion_ = filesVersion_;
+    }
+    for (auto it = matchingByQuery_.begin(); it != matchingByQuery_.end(); ++it)
+        if (it->first == query) {
+            // The latest at the back, so the oldest is the one let go.
+            std::rotate(it, it + 1, matchingByQuery_.end());
+            return matchingByQuery_.back().second;
+        }
+    const auto& files = largeFilesOf(store_);
+    std::vector<char> matching(files.size(), 1);
+    // The query is folded once, each row's text once while the row stays.
+    const auto pieces = LargeFileSearch::searchPieces(query);
+    if (!pieces.empty() && foldedTexts_.size() == files.size()) {
+        // A query that only adds to one kept can match only rows that
+        // matched it: folding is letter by letter, so the pieces of the
+        // longer one hold the pieces of the shorter.
+        const std::vector<char>* narrower = nullptr;
+        std::size_t longest = 0;
+        for (const auto& [kept, rows] : matchingByQuery_)
+            if (hasActiveQuery(kept) && query.starts_with(kept) && kept.size() >= longest) {
+                narrower = &rows;
+                longest = kept.size();
+            }
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            if (narrower && !(*narrower)[k]) {
+                matching[k] = 0;
+                continue;
+            }
+            const auto& folded = foldedTexts_[k];
+            matching[k] = std::ranges::all_of(
+                pieces, [&](const std::string& piece) { return folded.find(piece) != std::string::npos; });
+        }
+    } else if (!pieces.empty()) {
+        for (std::size_t k = 0; k < files.size(); ++k) matching[k] = files[k].matches(query);
+    }
+    constexpr std::size_t keptSearches = 12;
+    if (matchingByQuery_.size() >= keptSearches) matchingByQuery_.erase(matchingByQuery_.begin());
+    matchingByQuery_.emplace_back(query, std::move(matching));
+    return matchingByQuery_.back().second;
 }
 
 void LargeFilesViewModel::rebuild() {
@@ -218,21 +301,42 @@ void LargeFilesViewModel::rebuild() {
         }
         in.nameKeys = &nameKeys_;
     }
-    // What follows the files, the duplicate index and the search alone is
-    // kept across a new chip or order.
+    const auto& matching = matchingRows(query);
+    in.matching = &matching;
+    in.orderedRows = &orderedRows(in.sort);
+    // The sets and copy counts follow the files and the duplicate index
+    // alone; the search only hides sets of which no copy matches.
+    if (setsFor_ != std::pair{filesVersion_, indexVersion_}) {
+        setsFor_ = {filesVersion_, indexVersion_};
+        allSections_.clear();
+        copyCounts_.assign(sharedFiles_.size(), std::nullopt);
+        for (const auto& group : duplicateIndex_.groups()) {
+            std::vector<int> found;
+            for (const auto& fileID : group.fileIDs)
+                if (const auto at = storeIndexByID_.find(fileID); at != storeIndexByID_.end()) {
+                    found.push_back(at->second);
+                    copyCounts_[at->second] = group.copyCount();
+                }
+            if (found.size() >= 2) allSections_.push_back({group.id, group, std::move(found)});
+        }
+    }
     const auto derivedFor = std::tuple{filesVersion_, indexVersion_, query};
     if (derivedFor != derivedFor_) {
         derivedFor_ = derivedFor;
-        unsortedSections_ = LargeFileCategoryFilter::duplicateSections(in.files, in.query, in.duplicates);
-        copyCounts_.clear();
-        copyCounts_.reserve(sharedFiles_.size());
-        for (const auto& file : sharedFiles_) copyCounts_.push_back(duplicateIndex_.copyCount(file->id));
+        unsortedSections_.clear();
+        if (hasActiveQuery(query))
+            for (const auto& section : allSections_)
+                if (std::ranges::any_of(section.memberIndices, [&](int i) { return matching[i] != 0; }))
+                    unsortedSections_.push_back(section);
     }
-    in.sections = &unsortedSections_;
-    sections_ = sortedSections(in);
+    in.sections = hasActiveQuery(query) ? &unsortedSections_ : &allSections_;
+    const auto sortedFor = std::tuple{filesVersion_, indexVersion_, query, in.sort};
+    if (sortedFor != sortedFor_) {
+        sortedFor_ = sortedFor;
+        sections_ = sortedSections(in);
+    }
     visibleIndices_ = LargeFiles::visibleIndices(in, sections_);
     chipRow_ = LargeFiles::chipRow(in, sections_, store_ && store_->hasRemovableDownloads());
-    selected_ = store_ ? store_->largeFileSelection().ids() : std::set<std::string>{};
 
     // A new chip, sort, search or list kind brings a new order: the list
     // starts over. Anything else arrives as insertions and removals.
@@ -243,11 +347,21 @@ void LargeFilesViewModel::rebuild() {
     orderKey_ = orderKey;
 
     std::vector<FileRow> flat;
+    // Where each row stood in the flat list shown so far, found through the
+    // files' old places rather than by looking their ids up.
+    std::vector<int> oldRows;
     if (!grouped) {
         flat.reserve(visibleIndices_.size());
-        for (const int index : visibleIndices_) flat.push_back(fileRow(index, false));
+        if (!reset) oldRows.reserve(visibleIndices_.size());
+        for (const int index : visibleIndices_) {
+            flat.push_back(fileRow(index, false));
+            if (reset) continue;
+            const int before = previousStoreIndex_.empty() ? index : previousStoreIndex_[index];
+            oldRows.push_back(before >= 0 && before < static_cast<int>(shownRowOfFile_.size()) ? shownRowOfFile_[before]
+                                                                                               : -1);
+        }
     }
-    rows_.apply(std::move(flat), reset);
+    rows_.apply(std::move(flat), reset, reset ? nullptr : &oldRows);
     std::vector<CardRow> cards;
     if (grouped) {
         const auto& files = largeFilesOf(store_);
@@ -259,8 +373,24 @@ void LargeFilesViewModel::rebuild() {
         }
     }
     cards_.apply(std::move(cards), reset);
+    previousStoreIndex_.clear();
+    indexShownRows();
     emit planChanged();
     emit selectionChanged();
+}
+
+void LargeFilesViewModel::indexShownRows() {
+    shownRowOfFile_.assign(sharedFiles_.size(), -1);
+    cardOfFile_.assign(sharedFiles_.size(), -1);
+    const auto& rows = rows_.rows();
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        if (rows[k].storeIndex >= 0 && rows[k].storeIndex < static_cast<int>(shownRowOfFile_.size()))
+            shownRowOfFile_[rows[k].storeIndex] = static_cast<int>(k);
+    const auto& cards = cards_.rows();
+    for (std::size_t k = 0; k < cards.size(); ++k)
+        for (const auto& member : cards[k].members)
+            if (member.storeIndex >= 0 && member.storeIndex < static_cast<int>(cardOfFile_.size()))
+                cardOfFile_[member.storeIndex] = static_cast<int>(k);
 }
 
 FileRow LargeFilesViewModel::fileRow(int index, bool isNested) const {
@@ -276,39 +406,44 @@ FileRow LargeFilesViewModel::fileRow(int index, bool isNested) const {
 }
 
 void LargeFilesViewModel::refreshSelection() {
-    auto now = store_->largeFileSelection().ids();
-    // The ids that changed, from one walk over both ordered sets.
-    std::vector<std::string_view> changed;
+    const auto& now = store_->largeFileSelection().ids();
+    // One walk over both ordered sets brings the kept copy up to date,
+    // touching only the ids that changed, and notes the files they name.
+    std::vector<std::pair<int, bool>> changed;
+    const auto noteChange = [&](const std::string& id, bool isSelected) {
+        if (const auto at = storeIndexByID_.find(id); at != storeIndexByID_.end())
+            changed.emplace_back(at->second, isSelected);
+    };
     auto before = selected_.begin();
     auto after = now.begin();
     while (before != selected_.end() || after != now.end()) {
         if (after == now.end() || (before != selected_.end() && *before < *after)) {
-            changed.push_back(*before++);
+            noteChange(*before, false);
+            before = selected_.erase(before);
         } else if (before == selected_.end() || *after < *before) {
-            changed.push_back(*after++);
+            noteChange(*after, true);
+            selected_.emplace_hint(before, *after++);
         } else {
             ++before;
             ++after;
         }
     }
-    // `changed` views strings of both sets: the old set is let go only after.
-    auto previous = std::exchange(selected_, std::move(now));
-    std::unordered_map<std::string_view, std::size_t> cardOfMember;
-    if (!changed.empty())
-        for (std::size_t k = 0; k < cards_.rows().size(); ++k)
-            for (const auto& member : cards_.rows()[k].members) cardOfMember.emplace(member.key, k);
-    std::set<std::size_t> changedCards;
-    for (const auto id : changed) {
-        const std::string key(id);
-        rows_.changeRow(key, [&](FileRow& row) { row.isSelected = selected_.contains(key); });
-        if (const auto card = cardOfMember.find(id); card != cardOfMember.end()) changedCards.insert(card->second);
+    std::map<int, std::vector<std::pair<int, bool>>> byCard;
+    for (const auto& change : changed) {
+        const int file = change.first;
+        const bool isSelected = change.second;
+        if (file >= static_cast<int>(shownRowOfFile_.size())) continue;
+        rows_.changeRowAt(shownRowOfFile_[file], [isSelected](FileRow& row) { row.isSelected = isSelected; });
+        if (cardOfFile_[file] >= 0) byCard[cardOfFile_[file]].emplace_back(file, isSelected);
     }
-    std::vector<std::string> cardKeys;
-    for (const auto k : changedCards) cardKeys.push_back(cards_.rows()[k].key);
-    for (const auto& cardKey : cardKeys)
-        cards_.changeRow(cardKey, [&](CardRow& card) {
-            for (auto& member : card.members) member.isSelected = selected_.contains(member.key);
+    for (const auto& cardChanges : byCard) {
+        const auto& files = cardChanges.second;
+        cards_.changeRowAt(cardChanges.first, [&files](CardRow& row) {
+            for (auto& member : row.members)
+                for (const auto& [file, isSelected] : files)
+                    if (member.storeIndex == file) member.isSelected = isSelected;
         });
+    }
     emit selectionChanged();
 }
 
@@ -465,7 +600,14 @@ QStringList LargeFilesViewModel::listCardUnreadable() const {
 }
 
 int LargeFilesViewModel::selectAllState() const {
-    return static_cast<int>(LargeFiles::selectAllState(visibleIDs(), selected_));
+    // The rows shown carry their ticks: counted there, no id is looked up.
+    const auto visible = static_cast<long>(visibleIndices_.size());
+    long ticked = 0;
+    for (const auto& row : rows_.rows()) ticked += row.isSelected ? 1 : 0;
+    for (const auto& card : cards_.rows())
+        for (const auto& member : card.members) ticked += member.isSelected ? 1 : 0;
+    if (visible == 0 || ticked == 0) return static_cast<int>(SelectAllState::none);
+    return static_cast<int>(ticked >= visible ? SelectAllState::all : SelectAllState::mixed);
 }
 
 bool LargeFilesViewModel::showsDeleteExtraCopies() const {
@@ -551,10 +693,10 @@ void LargeFilesViewModel::toggleRow(const QString& id) {
 
 void LargeFilesViewModel::toggleSelectAll() {
     if (!store_) return;
-    const auto ids = visibleIDs();
-    if (ids.empty()) return;
-    const auto [select, changed] = selectAllChange(ids, store_->largeFileSelection().ids());
-    store_->setAllLargeFilesSelected(select, changed);
+    if (visibleIndices_.empty()) return;
+    // Every visible id either way: all of them ticked, or all let go.
+    const bool select = selectAllState() != static_cast<int>(SelectAllState::all);
+    store_->setAllLargeFilesSelected(select, visibleIDs());
 }
 
 void LargeFilesViewModel::keepOneOfEach() {

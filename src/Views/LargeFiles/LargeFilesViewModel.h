@@ -6,7 +6,10 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
+#include <array>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 #include <tuple>
 
 #include "LargeFilesListModel.h"
@@ -180,6 +183,12 @@ private:
     // Follows the store's list in `sharedFiles_`, copying only rows that
     // arrived or changed.
     void shareFiles();
+    // Every row in the display order of `sort`, made once per list.
+    const std::vector<int>& orderedRows(SortOption sort);
+    // Which rows the search matches, kept for the last few searches.
+    const std::vector<char>& matchingRows(const std::string& query);
+    // Where each file shows, by its place in the store's list.
+    void indexShownRows();
     void refreshSelection();
     TabInputs inputs() const;
     const LargeFile* fileWithID(const std::string& id) const;
@@ -198,8 +207,27 @@ private:
     DuplicateIndex duplicateIndex_;
     // The store's rows in its order, each shared with the list rows that show it.
     std::vector<std::shared_ptr<const LargeFile>> sharedFiles_;
-    // Their name order's keys, made when first needed.
+    // Each shared row's place by its id (a view into the shared row).
+    std::unordered_map<std::string_view, int> storeIndexByID_;
+    // After the list changed, where each row stood in the list before
+    // (-1 for an arrival); empty when it has not changed since the last rebuild.
+    std::vector<int> previousStoreIndex_;
+    // By place in the store's list: the flat list's row and the card that
+    // show the file (-1 for none).
+    std::vector<int> shownRowOfFile_;
+    std::vector<int> cardOfFile_;
+    std::array<std::vector<int>, SortOptions::allCases.size()> orderBySort_;
+    std::array<int, SortOptions::allCases.size()> orderVersion_{-1, -1, -1, -1, -1};
+    std::vector<std::pair<std::string, std::vector<char>>> matchingByQuery_;
+    int matchingVersion_ = -1;
+    // The sets among the rows before any search, and the copy counts.
+    std::pair<int, int> setsFor_{-1, -1};
+    std::vector<LargeFileCategoryFilter::Section> allSections_;
+    std::tuple<int, int, std::string, SortOption> sortedFor_{-1, -1, {}, SortOption::sizeDesc};
+    // Their name order's keys, made when first needed, and their search
+    // texts folded as a search compares them, made when the row arrives.
     std::vector<std::optional<QCollatorSortKey>> nameKeys_;
+    std::vector<std::string> foldedTexts_;
     bool filesChanged_ = true;
     // Counted up on each change of the files and of the duplicate index.
     int filesVersion_ = 0;

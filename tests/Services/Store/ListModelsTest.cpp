@@ -333,3 +333,49 @@ TEST(ListModelTester, AWrongChangeNoticeStopsTheTest) {
 
 }  // namespace testing
 }  // namespace vantorel
+
+// While a batch is announced, every row the views read is the one they
+// should see: the rows already there and the arrivals announced so far,
+// in the new order. A long list with arrivals in runs of every length,
+// at both ends, read whole after each run.
+TEST_F(ListModels, WhileArrivalsAreAnnouncedEveryRowShownIsTheOneTheViewsExpect) {
+    NoteModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::vector<Note> before;
+    std::vector<Note> after;
+    std::vector<bool> arrives;
+    for (int k = 0; k < 40; ++k) {
+        // Rows 0-2, then runs of 1, 2, 3... arrivals between old rows, and 4 at the end.
+        const bool arrival = k < 3 || k >= 36 || (k % 7 != 0 && k % 5 == 1) || k % 11 == 4;
+        Note note{"r" + std::to_string(k), arrival ? "new" : "old"};
+        after.push_back(note);
+        arrives.push_back(arrival);
+        if (!arrival) before.push_back(note);
+    }
+    model.setRows(before);
+    std::vector<std::size_t> inserted;
+    for (std::size_t k = 0; k < after.size(); ++k)
+        if (arrives[k]) inserted.push_back(k);
+
+    int runs = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model, [&](const QModelIndex&, int, int last) {
+        ++runs;
+        std::vector<std::string> expected;
+        for (std::size_t k = 0; k < after.size(); ++k)
+            if (!arrives[k] || static_cast<int>(k) <= last) expected.push_back(after[k].id);
+        std::vector<std::string> seen;
+        for (int row = 0; row < model.rowCount(); ++row)
+            seen.push_back(model.data(model.index(row), StoreListModel::RowIdRole).toString().toStdString());
+        EXPECT_EQ(seen, expected) << "after the run ending at " << last;
+    });
+    model.applyChanges(after, RowChanges{{}, {}, inserted});
+
+    EXPECT_GT(runs, 5);
+    EXPECT_EQ(model.rows(), after);
+    // The comparing path merges the same way.
+    NoteModel compared;
+    QAbstractItemModelTester comparedTester(&compared, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    compared.setRows(before);
+    compared.setRows(after);
+    EXPECT_EQ(compared.rows(), after);
+}

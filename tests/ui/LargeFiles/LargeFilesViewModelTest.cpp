@@ -38,7 +38,7 @@ protected:
     }
     std::vector<std::string> shownIDs() {
         std::vector<std::string> ids;
-        for (const auto& row : model.rows()->rows()) ids.push_back(row.key);
+        for (const auto& row : model.rows()->rows()) ids.emplace_back(row.key);
         return ids;
     }
 
@@ -364,6 +364,60 @@ TEST_F(LargeFilesViewModelTest, TheTrashSheetListsTheSelectionLargestFirstAndCan
     EXPECT_EQ(sheet.itemCount(), 0);
     EXPECT_EQ(sheet.confirmTitle(), "Move 0 to Trash");
     EXPECT_EQ(sheet.sizeLine(), "Moving 0 bytes to Trash");
+}
+
+// The tab keeps each row's folded search text, the matches of recent
+// searches and each order between changes; what it shows is still what
+// the rules give the rows afresh, letter by letter, on a deleted letter,
+// under every chip and order, and after the list changes under a search.
+TEST_F(LargeFilesViewModelTest, KeptSearchesAndOrdersShowWhatTheRulesGiveAfresh) {
+    QAbstractItemModelTester rowsTester(model.rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    store->setLargeFiles({file("Movies/Hólidáy 1.mov", 40), file("Movies/HOLIDAY 2.mp4", 30),
+                          file("Music/holiday mix.mp3", 30, LargeFileCategory::audio),
+                          file("Documents/Zoë report.pdf", 20, LargeFileCategory::pdf),
+                          file("Pictures/Ångström.png", 10, LargeFileCategory::image),
+                          file("Downloads/ZOE backup.zip", 5, LargeFileCategory::archive)});
+    const auto fresh = [&] {
+        const auto duplicates = store->largeFileDuplicates().index();
+        const auto query = model.searchQuery().toStdString();
+        TabInputs in{store->largeFiles(), duplicates, store->largeFileCategoryFilter(), query, false,
+                     model.currentSort()};
+        std::vector<std::string> ids;
+        for (const int index : visibleIndices(in, sortedSections(in))) ids.push_back(store->largeFiles()[index].id);
+        return ids;
+    };
+    const auto check = [&](const std::string& step) {
+        SCOPED_TRACE(step + " \"" + model.searchQuery().toStdString() + "\"");
+        EXPECT_EQ(shownIDs(), fresh());
+        int all = 0;
+        for (const auto& file : store->largeFiles()) all += file.matches(model.searchQuery().toStdString()) ? 1 : 0;
+        ASSERT_FALSE(model.chipRow().chips.empty());
+        EXPECT_EQ(model.chipRow().chips.front().count, all);
+    };
+    const QString word = QStringLiteral("hólidáy 2");
+    for (int k = 1; k <= word.size(); ++k) {
+        model.setSearchQuery(word.left(k));
+        check("typed");
+    }
+    model.setSearchQuery(word.left(word.size() - 2));
+    check("a letter and the blank deleted");
+    for (const auto* query : {"ZOE", "zoë", "angstrom", "ångström  png", "mix holi", "nothing"}) {
+        model.setSearchQuery(QString::fromUtf8(query));
+        for (const auto* chip : {"all", "video", "audio", "pdf"})
+            for (const auto* sort : {"sizeDesc", "sizeAsc", "nameAZ", "dateNewest"}) {
+                model.selectCategory(QString::fromLatin1(chip));
+                model.selectSort(QString::fromLatin1(sort));
+                check(std::string(chip) + ", " + sort);
+            }
+    }
+    model.selectCategory(QStringLiteral("all"));
+    model.setSearchQuery(QStringLiteral("holiday"));
+    auto files = store->largeFiles();
+    files.erase(files.begin() + 1);
+    files.push_back(file("Movies/holiday 3.mov", 35));
+    store->setLargeFiles(files);
+    check("a row gone and one arrived under the search");
+    EXPECT_EQ(model.rows()->rowCount(), 3);
 }
 
 }  // namespace
