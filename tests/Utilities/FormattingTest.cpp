@@ -222,7 +222,7 @@ TEST(Formatting, CalendarDaysAgreeWithTheCLibraryAcrossChangesOfOffset) {
                 << zone.name;
         });
     }
-    if (zonesRun == 0) GTEST_SKIP() << "no time zone data on this machine";
+    ASSERT_GT(zonesRun, 0) << "no time zone data: scripts/bootstrap installs tzdata";
 }
 
 TEST(TimeTagline, CleanupDurations) {
