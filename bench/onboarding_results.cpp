@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
         QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
         loop.exec();
     };
-    const auto revealPoll = [&] { findingCount = store.onboardingScanFindingsForReveal(12).size(); };
+    const auto revealPoll = [&] { findingCount = store.onboardingScanFindingsForReveal(12)->size(); };
     const auto revealPollUntilFresh = [&] {
         const auto began = std::chrono::steady_clock::now();
         revealPoll();
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     const auto pollInPlace =
         onboardingBenchTimed([&] { findingCount = store.onboardingScanFindings(12).size(); }, publish);
     // The reveal's later polls, five a second, while nothing has changed.
-    const auto poll = onboardingBenchTimed([&] { findingCount = store.onboardingScanFindingsForReveal(12).size(); });
+    const auto poll = onboardingBenchTimed([&] { findingCount = store.onboardingScanFindingsForReveal(12)->size(); });
     // The first publication of a new scan: the deletion policy has yet to
     // answer for any folder, and the worker asks it.
     std::vector<double> firstAfterScan;
