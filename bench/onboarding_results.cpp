@@ -140,43 +140,64 @@ int main(int argc, char** argv) {
     // hands the lists over, the landing of the worker's figures, and the
     // polls in between, five a second on a timer as the reveal polls. The
     // main thread waits in its event loop meanwhile, as the application's
-    // does, which takes no main-thread time.
+    // does; each turn of it that wakes the thread counts too.
     std::vector<double> landingSeconds;
+    // The event loop and its timers are made once, as the reveal's timer is
+    // made once in the application: timed are their turns, not their making.
+    QEventLoop waitLoop;
+    QTimer pollTimer;
+    pollTimer.setInterval(200);
+    QTimer guardTimer;
+    guardTimer.setSingleShot(true);
+    guardTimer.setInterval(60'000);
+    const std::function<void()>* polling = nullptr;
+    const auto quitWhenCurrent = [&] {
+        if (store.areKeptSafeCleanupReadsCurrent()) waitLoop.quit();
+    };
+    QObject::connect(&store, &KestroStore::keptSafeCleanupReadsLanded, &waitLoop, quitWhenCurrent);
+    QObject::connect(&pollTimer, &QTimer::timeout, &waitLoop, [&] {
+        if (polling) (*polling)();
+        quitWhenCurrent();
+    });
+    QObject::connect(&guardTimer, &QTimer::timeout, &waitLoop, &QEventLoop::quit);
     // Turns the event loop until the kept reads are current (a minute at
     // most), with `poll` every 200 ms if given.
     const auto waitUntilCurrent = [&](const std::function<void()>& poll) {
         if (store.areKeptSafeCleanupReadsCurrent()) return;
-        QEventLoop loop;
-        const auto quitWhenCurrent = [&] {
-            if (store.areKeptSafeCleanupReadsCurrent()) loop.quit();
-        };
-        QObject::connect(&store, &KestroStore::keptSafeCleanupReadsLanded, &loop, quitWhenCurrent);
-        QTimer pollTimer;
-        if (poll) {
-            QObject::connect(&pollTimer, &QTimer::timeout, &loop, [&] {
-                poll();
-                quitWhenCurrent();
-            });
-            pollTimer.start(200);
-        }
-        QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
-        loop.exec();
+        polling = poll ? &poll : nullptr;
+        if (polling) pollTimer.start();
+        guardTimer.start();
+        waitLoop.exec();
+        pollTimer.stop();
+        guardTimer.stop();
+        polling = nullptr;
     };
-    const auto revealPoll = [&] { findingCount = store.onboardingScanFindingsForReveal(12).size(); };
+    // The store's own share of a run: its polls alone, without the turns
+    // of the event loop between them.
+    double pollCallsMs = 0;
+    std::vector<double> pollCallsPerRun;
+    const std::function<void()> revealPoll = [&] {
+        const double start = threadMilliseconds();
+        findingCount = store.onboardingScanFindingsForReveal(12)->size();
+        pollCallsMs += threadMilliseconds() - start;
+    };
     const auto revealPollUntilFresh = [&] {
         const auto began = std::chrono::steady_clock::now();
+        pollCallsMs = 0;
         revealPoll();
         waitUntilCurrent(revealPoll);
         revealPoll();
+        pollCallsPerRun.push_back(pollCallsMs);
         landingSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
     };
     const auto pollCold = onboardingBenchTimed(revealPollUntilFresh, publish);
+    const double pollCallsMaxMs = *std::max_element(pollCallsPerRun.begin(), pollCallsPerRun.end());
     const double landingMedianMs = median(landingSeconds) * 1e3;
     // The same read computed in place, as it is for a small list.
     const auto pollInPlace =
         onboardingBenchTimed([&] { findingCount = store.onboardingScanFindings(12).size(); }, publish);
     // The reveal's later polls, five a second, while nothing has changed.
-    const auto poll = onboardingBenchTimed([&] { findingCount = store.onboardingScanFindingsForReveal(12).size(); });
+    const auto poll = onboardingBenchTimed([&] { findingCount = store.onboardingScanFindingsForReveal(12)->size(); });
     // The first publication of a new scan: the deletion policy has yet to
     // answer for any folder, and the worker asks it.
     std::vector<double> firstAfterScan;
@@ -229,6 +250,7 @@ int main(int argc, char** argv) {
     std::printf("%-60s        %9.3f ms   later longest %9.3f ms\n", "  its first run", pollCold.first,
                 pollCold.longestAfterFirst);
     std::printf("%-60s median %9.3f ms\n", "  wall time until the fresh findings landed", landingMedianMs);
+    std::printf("%-60s longest %8.3f ms\n", "  the store's polls alone, without the turns between", pollCallsMaxMs);
     std::printf("%-60s median %9.3f ms   longest %9.3f ms\n", "  the same after a new scan's publication",
                 median(firstAfterScan), *std::max_element(firstAfterScan.begin(), firstAfterScan.end()));
     line("the same read computed in place (small lists)", pollInPlace);
@@ -256,11 +278,13 @@ int main(int argc, char** argv) {
         "poll_cold_max_ms=%.3f redraw_max_ms=%.3f redraw_cold_max_ms=%.3f baseline_max_ms=%.3f "
         "baseline_first_ms=%.3f poll_cold_wall_ms=%.3f poll_first_after_scan_ms=%.3f poll_in_place_ms=%.3f "
         "redraw_cold_wall_ms=%.3f redraw_in_place_ms=%.3f poll_cold_first_ms=%.3f poll_cold_max_later_ms=%.3f "
-        "redraw_cold_first_ms=%.3f redraw_cold_max_later_ms=%.3f load=%.2f\n",
+        "redraw_cold_first_ms=%.3f redraw_cold_max_later_ms=%.3f poll_cold_calls_max_ms=%.3f "
+        "poll_first_after_scan_max_ms=%.3f load=%.2f\n",
         poll.median, pollCold.median, redraw.median, redrawCold.median, baseline.median, poll.median / baseline.median,
         pollCold.median / baseline.median, redraw.median / baseline.median, redrawCold.median / baseline.median,
         poll.longest, pollCold.longest, redraw.longest, redrawCold.longest, baseline.longest, baseline.first,
         landingMedianMs, median(firstAfterScan), pollInPlace.median, redrawLandingMedianMs, redrawInPlace.median,
-        pollCold.first, pollCold.longestAfterFirst, redrawCold.first, redrawCold.longestAfterFirst, load);
+        pollCold.first, pollCold.longestAfterFirst, redrawCold.first, redrawCold.longestAfterFirst, pollCallsMaxMs,
+        *std::max_element(firstAfterScan.begin(), firstAfterScan.end()), load);
     return 0;
 }

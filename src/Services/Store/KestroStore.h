@@ -67,6 +67,7 @@ class AppUninstallScanner;
 class DeletionSession;
 class LeftoverOwnerLedgerStore;
 class FileDeleter;
+class KeptSafeCleanupReadsWorker;
 class OrphanLeftoverScanner;
 class RunningApps;
 class UserDefaults;
@@ -448,7 +449,8 @@ public:
             std::uint64_t policyGeneration = 0;
             std::vector<DeletionCandidate> candidates;
             std::optional<OnboardingResultsSnapshot> snapshot;
-            std::optional<std::pair<std::size_t, std::vector<OnboardingScanFinding>>> findings;  // by limit
+            // By limit; shared with the reveal's polls, which copy nothing.
+            std::optional<std::pair<std::size_t, std::shared_ptr<const std::vector<OnboardingScanFinding>>>> findings;
         };
         std::optional<OnboardingResultsMemo> onboardingResultsMemo;
         // The deletion policy's and the reinstall rules' answers for the
@@ -475,8 +477,8 @@ public:
         // The revision a worker is computing the kept reads for, if any.
         std::optional<std::uint64_t> keptReadsInFlight;
         // The findings the last worker computation delivered, whichever
-        // publication it read.
-        std::vector<OnboardingScanFinding> lastBackgroundFindings;
+        // publication it read (none before the first).
+        std::shared_ptr<const std::vector<OnboardingScanFinding>> lastBackgroundFindings;
         // The snapshot of the latest computation of the kept reads, on
         // either thread, and the revision of the lists it read: what the
         // results show while the next computation runs.
@@ -814,8 +816,9 @@ public:
     // over many folders, the candidates are computed on a worker thread from
     // a copy of the lists, and until they land the answer is what the last
     // such computation found (nothing before the first). Over few folders
-    // it is `onboardingScanFindings`.
-    std::vector<OnboardingScanFinding> onboardingScanFindingsForReveal(std::size_t limit);
+    // it is `onboardingScanFindings`. The list is shared, never copied: a
+    // poll allocates nothing of its size on the main thread. Never null.
+    std::shared_ptr<const std::vector<OnboardingScanFinding>> onboardingScanFindingsForReveal(std::size_t limit);
     // A computation of the kept reads on a worker thread landed.
     Q_SIGNAL void keptSafeCleanupReadsLanded();
     // The results' read of the snapshot, which, like the reveal's poll,
@@ -1349,6 +1352,15 @@ private:
     void connectKeptSafeCleanupReads();
     // Starts a worker computation of the kept reads unless one runs.
     void startKeptReadsComputation(std::size_t limit);
+    // Takes in the kept reads the worker computed.
+    void landKeptReads();
+    // The kept findings of the first `limit` candidates, computed here if
+    // the kept reads are not current.
+    std::shared_ptr<const std::vector<OnboardingScanFinding>> keptScanFindings(std::size_t limit);
+    // Lets go of a large list on the kept reads' worker thread, so neither
+    // its freeing nor the allocator's tidying after it lands on the main
+    // thread.
+    void freeOffMainThread(std::shared_ptr<const void> garbage);
     void dropRowsLockedByRevokedAccess();
     void recordFullDiskAccess();
 
@@ -1400,6 +1412,10 @@ private:
     struct OrphanSelectionTotals;
     OrphanSelectionTotals& orphanSelectionTotals() const;
     mutable std::shared_ptr<OrphanSelectionTotals> orphanSelectionTotals_;
+    // The one thread that computes the kept reads of a large home, started
+    // with the store and idle until the reveal or the results ask: a poll
+    // then starts no thread and allocates nothing of note.
+    std::shared_ptr<KeptSafeCleanupReadsWorker> keptReadsWorker_;
 };
 
 }  // namespace vantorel

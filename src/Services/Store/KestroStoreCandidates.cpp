@@ -1,7 +1,5 @@
 #include "Services/Store/KestroStore.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
 #include "Platform/UserDefaults.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Safety/PolicyContext.h"
@@ -65,7 +63,7 @@ std::shared_ptr<KestroStore::UnpublishedState::SafeCleanupPathAnswers> KestroSto
         // A computation on a worker thread may still hold the old answers,
         // and over a large home they take long to free: they go off the
         // main thread.
-        (void)QtConcurrent::run([dropped = std::move(answers)] {});
+        freeOffMainThread(std::move(answers));
         answers = std::make_shared<UnpublishedState::SafeCleanupPathAnswers>();
         answers->scanGeneration = state_.scanGeneration;
         answers->fullAccess = fullAccess;

@@ -178,8 +178,8 @@ void OnboardingFlowModel::firstScanAppeared() {
     scanBeganAt_ = timers_->now();
     QPointer<OnboardingFlowModel> self(this);
     reveal_.startReveal(
-        [self]() -> std::vector<OnboardingScanFinding> {
-            if (!self || !self->store_) return {};
+        [self]() -> std::shared_ptr<const std::vector<OnboardingScanFinding>> {
+            if (!self || !self->store_) return nullptr;
             return self->store_->onboardingScanFindingsForReveal(findingsPerPoll);
         },
         // The results read the kept figures: the reveal ends only once they

@@ -112,13 +112,13 @@ void OnboardingScanRevealController::schedule(double seconds) {
 
 void OnboardingScanRevealController::turn() {
     pending_.reset();
-    for (auto& finding : provider_ ? provider_() : std::vector<OnboardingScanFinding>{}) {
-        // Findings that later leave the provider's answer stay buffered and
-        // are still revealed; one seen again only takes its newer value.
-        auto id = finding.id;
-        const auto [entry, inserted] = bufferedByID_.insert_or_assign(id, std::move(finding));
-        if (inserted) bufferOrder_.push_back(std::move(id));
-    }
+    // Findings that later leave the provider's answer stay buffered and are
+    // still revealed; one seen again only takes its newer value.
+    if (const auto provided = provider_ ? provider_() : nullptr)
+        for (const auto& finding : *provided) {
+            const auto [entry, inserted] = bufferedByID_.insert_or_assign(finding.id, finding);
+            if (inserted) bufferOrder_.push_back(finding.id);
+        }
     while (nextUnrevealed_ < bufferOrder_.size() && revealedIDs_.contains(bufferOrder_[nextUnrevealed_]))
         ++nextUnrevealed_;
     if (nextUnrevealed_ < bufferOrder_.size()) {

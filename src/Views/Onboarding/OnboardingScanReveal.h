@@ -58,7 +58,8 @@ public:
     static constexpr double revealPauseSeconds = 0.55;
     static constexpr double pollPauseSeconds = 0.2;
 
-    using ItemProvider = std::function<std::vector<OnboardingScanFinding>()>;
+    // The findings so far, shared with whoever keeps them; null is none.
+    using ItemProvider = std::function<std::shared_ptr<const std::vector<OnboardingScanFinding>>()>;
 
     explicit OnboardingScanRevealController(QObject* parent = nullptr);
     ~OnboardingScanRevealController() override;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "StoreFixture.h"
 #include "Utilities/Formatting.h"
@@ -277,7 +281,10 @@ TEST_F(OnboardingResultsTest, TheRevealsPollOverALargeListComputesOnAWorkerAndKe
     };
     const auto expectMatchesAFreshComputation = [&](const char* when) {
         const auto fresh = store->manualSafeCleanupCandidates(true);
-        const auto findings = store->onboardingScanFindingsForReveal(12);
+        const auto shared = store->onboardingScanFindingsForReveal(12);
+        ASSERT_NE(shared, nullptr) << when;
+        EXPECT_EQ(store->onboardingScanFindingsForReveal(12), shared) << when << ": the kept list, shared, not copied";
+        const auto& findings = *shared;
         ASSERT_EQ(findings.size(), std::min<std::size_t>(12, fresh.size())) << when;
         for (std::size_t i = 0; i < findings.size(); ++i) {
             EXPECT_EQ(findings[i].id, standardizedPath(fresh[i].path)) << when;
@@ -292,7 +299,7 @@ TEST_F(OnboardingResultsTest, TheRevealsPollOverALargeListComputesOnAWorkerAndKe
     store->setCacheItems(cleanItems({{"a", 300}, {"b", 100}, {"c", 200}}));
     {
         QSignalSpy spy(store.get(), &KestroStore::keptSafeCleanupReadsLanded);
-        const auto first = store->onboardingScanFindingsForReveal(12);
+        const auto first = *store->onboardingScanFindingsForReveal(12);
         if (landsAtOnce()) {
             EXPECT_EQ(first.size(), 3u);
         } else {
@@ -316,7 +323,7 @@ TEST_F(OnboardingResultsTest, TheRevealsPollOverALargeListComputesOnAWorkerAndKe
     EXPECT_FALSE(store->areKeptSafeCleanupReadsCurrent()) << "the lists changed while it ran";
     {
         QSignalSpy spy(store.get(), &KestroStore::keptSafeCleanupReadsLanded);
-        const auto meanwhile = store->onboardingScanFindingsForReveal(12);
+        const auto meanwhile = *store->onboardingScanFindingsForReveal(12);
         if (landsAtOnce()) {
             ASSERT_EQ(meanwhile.size(), 2u);
             EXPECT_EQ(meanwhile[0].id, standardizedPath(home.path("Library/Caches/e")));
@@ -343,6 +350,41 @@ TEST_F(OnboardingResultsTest, TheRevealsPollOverALargeListComputesOnAWorkerAndKe
     ASSERT_TRUE(store->areKeptSafeCleanupReadsCurrent());
     EXPECT_EQ(store->onboardingResultsSnapshotForResults().totalBytes, 6000);
     expectMatchesAFreshComputation("after the results' read");
+}
+
+TEST_F(OnboardingResultsTest, AStoreDestroyedWhileItsWorkerComputesWaitsForItAndIsNeverReachedAfter) {
+    // The deletion policy holds the worker mid-computation until the store
+    // is being destroyed.
+    auto made = dependencies();
+    auto inside = std::make_shared<std::atomic<bool>>(false);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    made.cleaning.isOfferedForCleanup = [inside, release](const std::filesystem::path&) {
+        inside->store(true);
+        while (!release->load()) std::this_thread::yield();
+        return true;
+    };
+    auto doomed = makeStore(std::move(made));
+    doomed->unpublished().keptReadsInBackgroundFrom = 1;
+    auto item = pathItem(home.path("Library/Caches/com.example.app"), 100);
+    item.gitStatus = GitWorktreeStatus::clean;
+    doomed->setCacheItems({item});
+    EXPECT_TRUE(doomed->onboardingScanFindingsForReveal(12)->empty()) << "computed on the worker";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!inside->load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(inside->load()) << "the worker asks the policy";
+
+    std::atomic<bool> destroying = false;
+    std::thread releaser([&] {
+        while (!destroying.load()) std::this_thread::yield();
+        release->store(true);
+    });
+    destroying = true;
+    doomed.reset();
+    releaser.join();
+    EXPECT_EQ(inside.use_count(), 1) << "the worker and its copy of the policy are gone with the store";
+    // A landing announced meanwhile reaches no store.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ protected:
     void SetUp() override { reveal.setTimers(timers); }
 
     void start() {
-        reveal.startReveal([this] { return provided; }, [this] { return finished; },
-                           [this] { readyAt.push_back(timers->now() - t0); });
+        reveal.startReveal([this] { return std::make_shared<const std::vector<OnboardingScanFinding>>(provided); },
+                           [this] { return finished; }, [this] { readyAt.push_back(timers->now() - t0); });
     }
 
     std::shared_ptr<testing::ManualFlowTimers> timers = std::make_shared<testing::ManualFlowTimers>();
@@ -126,7 +126,7 @@ TEST_F(OnboardingScanRevealTest, ANewStartSilencesTheOldRunAndStartsEmpty) {
     timers->advance(0);
     ASSERT_EQ(reveal.revealedItems().size(), 1u);
     int secondReady = 0;
-    reveal.startReveal([] { return std::vector<OnboardingScanFinding>{}; }, [] { return true; },
+    reveal.startReveal([] { return std::make_shared<const std::vector<OnboardingScanFinding>>(); }, [] { return true; },
                        [&] { ++secondReady; });
     EXPECT_TRUE(reveal.revealedItems().empty());
     EXPECT_DOUBLE_EQ(reveal.simulatedProgress(), 0);
