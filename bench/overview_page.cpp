@@ -6,7 +6,9 @@
 // deferred rebuild, the store's breakdown included), how many breakdowns it
 // read for it, and one highlight of a storage segment. In the same run, the
 // bare breakdown of the same live rows is built for each publication as the
-// honest floor.
+// honest floor. The longest reaction is named with what it met: whether it
+// claimed every item again, and the page faults and forced switches of the
+// thread meanwhile; with OVERVIEW_BENCH_TRACE set, every publication is.
 //
 //   bench_overview_page [work-folder]
 #include <QCoreApplication>
