@@ -240,6 +240,13 @@ TEST_F(OverviewGathering, ListsGrowingAtTheirEndsClaimOnlyWhatTheyAdded) {
              store->setProjectGroups(lists.projects);
          },
          false},
+        {"a file leaving as another arrives",
+         [&] {
+             lists.files.erase(lists.files.begin());
+             lists.files.push_back(largeFile(home.path("Movies/f1.mov"), 700));
+             store->setLargeFiles(lists.files);
+         },
+         true},
         {"a cache folder holding a tool's", [&] { addCache(home.path("Library/Caches")); }, true},
         {"caches apart again", [&] { addCache(home.path("Cache/c9")); }, false},
         {"a cache inside a tool's folder", [&] { addCache(home.path(".npm/_cacache")); }, true},
