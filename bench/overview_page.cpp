@@ -6,13 +6,17 @@
 // deferred rebuild, the store's breakdown included), how many breakdowns it
 // read for it, and one highlight of a storage segment. In the same run, the
 // bare breakdown of the same live rows is built for each publication as the
-// honest floor.
+// honest floor. The longest reaction is named with what it met: whether it
+// claimed every item again, and the page faults and forced switches of the
+// thread meanwhile; with OVERVIEW_BENCH_TRACE set, every publication is.
 //
 //   bench_overview_page [work-folder]
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -43,6 +47,8 @@ SafetyInfo overviewBenchSafety(std::mt19937_64& random) {
 bool overviewBenchCounts(const SafetyInfo& safety) {
     return safety.level != SafetyLevel::unknown;
 }
+
+constexpr const char* overviewBenchKinds[] = {"cache items", "developer tools", "project artefacts", "large files"};
 
 struct OverviewBenchFigure {
     double median = 0;
@@ -122,6 +128,13 @@ int main(int argc, char** argv) {
     std::vector<double> reactions;
     std::vector<double> publications;
     std::vector<double> bare;
+    std::vector<int> kinds;  // which list each publication grew
+    // What else each reaction met: whether it claimed every item again, and
+    // the page faults and forced switches its thread took meanwhile.
+    std::vector<int> wholeClaims;
+    std::vector<long> faults;
+    std::vector<long> switches;
+    const bool trace = std::getenv("OVERVIEW_BENCH_TRACE") != nullptr;
     int mostReads = 0;
     int fewestReads = 1 << 30;
     std::size_t liveItems = 0;
@@ -156,14 +169,23 @@ int main(int argc, char** argv) {
         const double publishStart = threadMilliseconds();
         if (!publish()) continue;
         publications.push_back(threadMilliseconds() - publishStart);
+        kinds.push_back(turn % 4);
 
         // The page's reaction: the deferred rebuild on the next turn.
         const int readsBefore = page.breakdownReads();
+        const int wholeBefore = store.overviewWholeClaims();
+        rusage usageBefore{};
+        ::getrusage(RUSAGE_THREAD, &usageBefore);
         const double start = threadMilliseconds();
         for (int spin = 0; spin < 100 && page.breakdownReads() == readsBefore; ++spin)
             QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         reactions.push_back(threadMilliseconds() - start);
+        rusage usageAfter{};
+        ::getrusage(RUSAGE_THREAD, &usageAfter);
+        wholeClaims.push_back(store.overviewWholeClaims() - wholeBefore);
+        faults.push_back(usageAfter.ru_minflt - usageBefore.ru_minflt + usageAfter.ru_majflt - usageBefore.ru_majflt);
+        switches.push_back(usageAfter.ru_nivcsw - usageBefore.ru_nivcsw);
         const int reads = page.breakdownReads() - readsBefore;
         mostReads = std::max(mostReads, reads);
         fewestReads = std::min(fewestReads, reads);
@@ -195,6 +217,13 @@ int main(int argc, char** argv) {
         bare.push_back(threadMilliseconds() - bareStart);
         if (!(breakdown == page.breakdown()))
             std::printf("publication %zu: the page's breakdown differs from the bare one\n", reactions.size());
+        if (trace)
+            std::printf(
+                "publication %zu (%s): reaction %.3f ms (%s, %ld page faults, %ld forced switches), bare %.3f "
+                "ms, %zu live items\n",
+                reactions.size(), overviewBenchKinds[kinds.back()], reactions.back(),
+                wholeClaims.back() > 0 ? "every item claimed" : "added items claimed", faults.back(), switches.back(),
+                bare.back(), liveItems);
     }
 
     // A highlight: the emphasis only, no breakdown.
@@ -224,6 +253,16 @@ int main(int argc, char** argv) {
     std::printf("%-36s median %8.3f ms   longest %8.3f ms\n", "one highlight", highlight.median, highlight.longest);
     std::printf("breakdown reads per publication: %d to %d; during %zu highlights: %d\n", fewestReads, mostReads,
                 highlights.size(), highlightReads);
+    const auto longest = size_t(std::max_element(reactions.begin(), reactions.end()) - reactions.begin());
+    std::printf(
+        "longest reaction: publication %zu of %zu (%s), %.3f ms, %s, %ld page faults, %ld forced switches; its bare "
+        "breakdown %.3f ms\n",
+        longest + 1, reactions.size(), overviewBenchKinds[kinds[longest]], reactions[longest],
+        wholeClaims[longest] > 0 ? "every item claimed" : "added items claimed", faults[longest], switches[longest],
+        bare[longest]);
+    std::printf("reactions that claimed every item: %ld of %zu\n",
+                std::count_if(wholeClaims.begin(), wholeClaims.end(), [](int claims) { return claims > 0; }),
+                reactions.size());
     const double ratio = reaction.median / floor.median;
     std::printf(
         "targets: longest at most 16 ms %s; median %.2f x bare, at most 1.5 %s; one build per publication "

@@ -42,6 +42,9 @@ struct OverviewSizedItem {
 // so the grants under any folder add up to that folder's bytes whatever the
 // order of claims.
 class ClaimedPaths {
+    // Claims paths on top of the claims kept from a build before.
+    friend class OverviewClaimLedger;
+
 public:
     // The bytes granted to the item (0 when an ancestor or the path itself
     // was claimed before, or the path is empty); records the path.

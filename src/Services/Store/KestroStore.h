@@ -1200,6 +1200,9 @@ public:
     // what the disk map claims before its own folders.
     std::vector<OverviewSizedItem> overviewLiveItemsInClaimOrder() const;
     bool overviewShowsRecordedFigures() const;
+    // How many breakdowns claimed every live item again, rather than only
+    // the items added since the last one.
+    int overviewWholeClaims();
 
     // ---- Everything else (KestroStoreEverythingElse.cpp) ----
     EverythingElsePhase everythingElsePhase() const;

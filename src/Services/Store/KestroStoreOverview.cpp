@@ -9,6 +9,7 @@
 #include <iterator>
 #include <span>
 
+#include "Models/OverviewClaimLedger.h"
 #include "Platform/PlatformRoots.h"
 #include "Platform/PrivateFolderAliases.h"
 #include "Platform/Volumes.h"
@@ -246,7 +247,8 @@ void appendOverviewRow(const KestroStore& store, OverviewRowList list, size_t ro
 struct OverviewRowSpan {
     size_t from = 0;
     size_t count = 0;
-    bool stale = true;  // arrived or changed since: read it again
+    bool stale = true;     // arrived or changed since: read it again
+    bool changed = false;  // stale for a change to a row gathered before
 };
 
 struct OverviewListSpans {
@@ -258,6 +260,8 @@ struct OverviewListSpans {
     // The list is assigned before its model is told: until the store moves
     // the revision on, the model may not show the new rows yet.
     int assignedAtInputs = -1;
+    // Whether rows left since the last gathering.
+    bool removed = false;
 
     void follow(QAbstractItemModel& model, QObject& context) {
         QObject::connect(&model, &QAbstractItemModel::rowsInserted, &context,
@@ -277,6 +281,7 @@ struct OverviewListSpans {
                                  return;
                              }
                              rows.erase(rows.begin() + first, rows.begin() + last + 1);
+                             removed = true;
                          });
         QObject::connect(&model, &QAbstractItemModel::dataChanged, &context,
                          [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
@@ -287,7 +292,11 @@ struct OverviewListSpans {
                                  valid = false;
                                  return;
                              }
-                             for (int row = first; row <= last; ++row) rows[size_t(row)].stale = true;
+                             for (int row = first; row <= last; ++row) {
+                                 auto& span = rows[size_t(row)];
+                                 span.changed = span.changed || !span.stale;
+                                 span.stale = true;
+                             }
                          });
         const auto forget = [this] { valid = false; };
         QObject::connect(&model, &QAbstractItemModel::modelReset, &context, forget);
@@ -352,7 +361,9 @@ public:
 
     // The live source of a category drawn from result lists: read again
     // only where the lists' models announced a change since the last time.
-    void gatherLive(OverviewCategory category) {
+    // Answers where items were added among those gathered before, if that
+    // is all that changed.
+    OverviewClaimLedger::Added gatherLive(OverviewCategory category) {
         auto& source = sources[category];
         const auto lists = overviewRowListsOf(category);
         const int inputs = store_.unpublished().categoryInputsRevision;
@@ -365,8 +376,13 @@ public:
         }
         source.kind = OverviewCategorySource::Kind::live;
         source.recordedBytes = 0;
-        if (!(known && settled && gatherChanged(lists, source.items))) gatherWhole(lists, source.items, settled);
+        OverviewClaimLedger::Added added;
+        if (!(known && settled && gatherChanged(lists, source.items, added))) {
+            gatherWhole(lists, source.items, settled);
+            added.reset();
+        }
         gatheredAt_[category] = listRevisions_[category];
+        return added;
     }
 
     // Reads the mount table again when it may have changed, so that the
@@ -400,15 +416,32 @@ public:
     }
 
     // A source filled some other way: the spans no longer describe it.
-    void filledOtherwise(OverviewCategory category) {
+    // Answers, for a live one, where items were added at the end of those
+    // filled before, if that is all that changed.
+    OverviewClaimLedger::Added filledOtherwise(OverviewCategory category) {
         for (const auto list : overviewRowListsOf(category)) spansOf(list).valid = false;
-        if (sources[category].kind == OverviewCategorySource::Kind::live)
-            gatheredAt_[category] = listRevisions_[category];
-        else
+        const auto& source = sources[category];
+        auto& before = filledBefore_[category];
+        if (source.kind != OverviewCategorySource::Kind::live) {
             gatheredAt_.erase(category);
+            before.clear();
+            return std::nullopt;
+        }
+        gatheredAt_[category] = listRevisions_[category];
+        const auto same = std::mismatch(before.begin(), before.end(), source.items.begin(), source.items.end());
+        OverviewClaimLedger::Added added;
+        if (same.first == before.end()) {
+            added.emplace();
+            if (before.size() < source.items.size()) added->emplace_back(before.size(), source.items.size());
+        }
+        before.resize(size_t(same.first - before.begin()));
+        before.insert(before.end(), same.second, source.items.end());
+        return added;
     }
 
     std::map<OverviewCategory, OverviewCategorySource> sources;
+    // The claims of the last breakdown, kept for the next.
+    OverviewClaimLedger ledger;
 
 private:
     OverviewListSpans& spansOf(OverviewRowList list) { return spans_[size_t(list)]; }
@@ -426,6 +459,7 @@ private:
                 spans.rows[row] = {from, fill.size() - from, false};
             }
             spans.valid = settled;
+            spans.removed = false;
         }
     }
 
@@ -433,7 +467,10 @@ private:
     // moved, and rebuilds the rest behind them, reading only the rows that
     // arrived or changed. False, with nothing changed, when the spans
     // cannot describe the items.
-    bool gatherChanged(std::span<const OverviewRowList> lists, std::vector<OverviewSizedItem>& items) {
+    // `added` tells where rows that arrived put their items, unless rows
+    // also changed or left.
+    bool gatherChanged(std::span<const OverviewRowList> lists, std::vector<OverviewSizedItem>& items,
+                       OverviewClaimLedger::Added& added) {
         size_t kept = 0;
         size_t firstList = lists.size();
         size_t firstRow = 0;
@@ -460,6 +497,9 @@ private:
                 end = rows[row].from + rows[row].count;
             }
         }
+        added.emplace();
+        for (const auto list : lists)
+            if (spansOf(list).removed) added.reset();
         {
             OverviewItemFill tail(spare_);
             for (size_t l = firstList; l < lists.size(); ++l) {
@@ -471,10 +511,20 @@ private:
                         appendOverviewRow(store_, lists[l], row, tail, disk_);
                     else
                         for (size_t k = span.from; k < span.from + span.count; ++k) tail.take(items[k]);
-                    span = {from, kept + tail.size() - from, false};
+                    const size_t to = kept + tail.size();
+                    if (span.stale && added) {
+                        if (span.changed)
+                            added.reset();
+                        else if (to > from && !added->empty() && added->back().second == from)
+                            added->back().second = to;
+                        else if (to > from)
+                            added->emplace_back(from, to);
+                    }
+                    span = {from, to - from, false, false};
                 }
             }
         }
+        for (const auto list : lists) spansOf(list).removed = false;
         items.resize(kept + spare_.size());
         for (size_t k = 0; k < spare_.size(); ++k) {
             items[kept + k].path.swap(spare_[k].path);
@@ -489,6 +539,8 @@ private:
     // strings keep their storage for the next time.
     std::vector<OverviewSizedItem> spare_;
     std::map<OverviewCategory, int> gatheredAt_;
+    // The items of the live sources filled otherwise, as last filled.
+    std::map<OverviewCategory, std::vector<OverviewSizedItem>> filledBefore_;
     std::map<OverviewCategory, int> listRevisions_;
     // The volumes large files are kept on, and the table they were read
     // from, held open where it announces its changes.
@@ -664,6 +716,7 @@ OverviewBreakdown KestroStore::overviewBreakdown(int64_t totalBytes, int64_t fre
     // may have changed; large files only when they or the volumes changed.
     auto& memo = OverviewSourceMemo::of(*this);
     memo.refreshDisk();
+    OverviewClaimLedger::Changes changes;
     for (size_t i = 0; i < allOverviewCategories.size(); ++i) {
         const auto category = allOverviewCategories[i];
         const bool reusable = category == OverviewCategory::appCaches || category == OverviewCategory::devTools ||
@@ -671,16 +724,23 @@ OverviewBreakdown KestroStore::overviewBreakdown(int64_t totalBytes, int64_t fre
         const bool live =
             key.phases[i] == Phase::ready || (key.phases[i] == Phase::scanning && !applicableRecord(category));
         if (reusable && live) {
-            if (!memo.isCurrent(category)) memo.gatherLive(category);
+            if (memo.isCurrent(category))
+                changes[i].emplace();
+            else
+                changes[i] = memo.gatherLive(category);
             continue;
         }
         fillOverviewSource(*this, category, key.phases[i], memo.sources[category]);
-        memo.filledOtherwise(category);
+        changes[i] = memo.filledOtherwise(category);
     }
-    const auto& sources = memo.sources;
-    OverviewBreakdown breakdown(totalBytes, freeBytes, sources);
+    // A publication of a scan mostly adds items: only those are claimed.
+    OverviewBreakdown breakdown = memo.ledger.build(totalBytes, freeBytes, memo.sources, changes);
     cache.emplace(std::move(key), breakdown);
     return breakdown;
+}
+
+int KestroStore::overviewWholeClaims() {
+    return OverviewSourceMemo::of(*this).ledger.wholeClaims();
 }
 
 std::vector<OverviewSizedItem> KestroStore::overviewLiveItemsInClaimOrder() const {

@@ -1,3 +1,4 @@
+#include <functional>
 #include <random>
 
 #include "StoreFixture.h"
@@ -187,6 +188,81 @@ TEST_F(OverviewGathering, EveryKindOfChangeToTheListsGivesTheBreakdownOfAFreshSt
         for (const auto category : allOverviewCategories)
             EXPECT_EQ(breakdown.bytes(category), expected.bytes(category)) << rawValue(category);
         EXPECT_TRUE(breakdown == expected);
+    }
+}
+
+TEST_F(OverviewGathering, ListsGrowingAtTheirEndsClaimOnlyWhatTheyAdded) {
+    // A scan's publications add rows at the ends of the lists: the store
+    // claims only the added items on top of the claims it kept, unless an
+    // added item holds or lies in a path a later category claimed (a cache
+    // folder holding a developer tool's), where it claims everything again
+    // in category order. Either way the breakdown is a fresh store's.
+    Lists lists;
+    lists.caches = {cacheItem("c0", {home.path("Library/Caches/c0")}, 10)};
+    lists.tools = {devTool("t0", {home.path("Library/Caches/pip")}, 70)};
+    lists.files = {largeFile(home.path("Movies/f0.mov"), 900)};
+    store->setCacheItems(lists.caches);
+    store->setDevTools(lists.tools);
+    store->setLargeFiles(lists.files);
+    ASSERT_TRUE(store->overviewBreakdown(terabyte, 1) == fresh(lists, 1));
+
+    struct Step {
+        const char* name;
+        std::function<void()> publish;
+        bool claimsEverything;
+    };
+    int serial = 0;
+    const auto addCache = [&](const std::filesystem::path& path) {
+        ++serial;
+        lists.caches.push_back(cacheItem("c" + std::to_string(serial), {path}, 10 + serial));
+        store->setCacheItems(lists.caches);
+    };
+    const Step steps[] = {
+        {"caches apart", [&] { addCache(home.path("Library/Caches/c1")); }, false},
+        {"tools apart",
+         [&] {
+             lists.tools.push_back(devTool("t1", {home.path(".npm")}, 30));
+             store->setDevTools(lists.tools);
+         },
+         false},
+        {"files at the end",
+         [&] {
+             lists.files.push_back(largeFile(home.path("Library/Caches/c1/big.bin"), 5));
+             store->setLargeFiles(lists.files);
+         },
+         false},
+        {"projects apart",
+         [&] {
+             auto group = project(home.path("Projects/p"), {"build"});
+             group.artifacts.front().sizeBytes = 44;
+             group.artifacts.front().safetyInfo.level = SafetyLevel::safe;
+             lists.projects.push_back(group);
+             store->setProjectGroups(lists.projects);
+         },
+         false},
+        {"a file leaving as another arrives",
+         [&] {
+             lists.files.erase(lists.files.begin());
+             lists.files.push_back(largeFile(home.path("Movies/f1.mov"), 700));
+             store->setLargeFiles(lists.files);
+         },
+         true},
+        {"a cache folder holding a tool's", [&] { addCache(home.path("Library/Caches")); }, true},
+        {"caches apart again", [&] { addCache(home.path("Cache/c9")); }, false},
+        {"a cache inside a tool's folder", [&] { addCache(home.path(".npm/_cacache")); }, true},
+    };
+    int64_t free = 2;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int wholeBefore = store->overviewWholeClaims();
+        step.publish();
+        ++free;
+        const auto breakdown = store->overviewBreakdown(terabyte, free);
+        const auto expected = fresh(lists, free);
+        for (const auto category : allOverviewCategories)
+            EXPECT_EQ(breakdown.bytes(category), expected.bytes(category)) << rawValue(category);
+        EXPECT_TRUE(breakdown == expected);
+        EXPECT_EQ(store->overviewWholeClaims() - wholeBefore, step.claimsEverything ? 1 : 0);
     }
 }
 

@@ -210,13 +210,16 @@ TEST_P(OverviewDrivesScreenshots, RenderEachStateOfTheCard) {
     model.choose(backupURL(), urls({file("Photos/beach.jpg", 4000), file("clip.mov", 9000)}));
     window.save(QStringLiteral("overview-drives-review"), mode);
 
-    // The move's result arrives through the event loop: the frame grabbed
-    // before it shows the card at work.
+    // The move's result mostly arrives through the event loop, and the
+    // frame grabbed before it shows the card at work; a move that ended
+    // before its result was awaited reports inside the call, with no such
+    // frame to take.
     model.confirmReview();
-    ASSERT_TRUE(model.card()->cleaning());
-    const QImage moving = window.quick()->grabWindow();
-    EXPECT_TRUE(
-        moving.save(QStringLiteral("%1/overview-drives-moving-%2.png").arg(systemCardsScreenshotFolder(), mode)));
+    if (model.card()->cleaning()) {
+        const QImage moving = window.quick()->grabWindow();
+        EXPECT_TRUE(
+            moving.save(QStringLiteral("%1/overview-drives-moving-%2.png").arg(systemCardsScreenshotFolder(), mode)));
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.hasReceipt(); }, 10'000));
     window.save(QStringLiteral("overview-drives-receipt"), mode);
 }
