@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrent>
 #include <qcoro/qcorofuture.h>
@@ -63,7 +64,22 @@ struct LargeFilePublishTurn {
     void await_resume() const noexcept {}
 };
 
+// Below this many rows a replaced list is freed where it stands: handing
+// it over would cost about as much.
+constexpr std::size_t largeFileRetireThreshold = 256;
+
 }  // namespace
+
+void KestroStore::retireReplacedLargeFiles(const LargeFiles& previous) {
+    // A change in place shows the observer the list itself; only a list the
+    // setter replaced is its own copy, freed the moment the observer returns.
+    // Freeing 100,000 rows (each with its paths and texts) takes the main
+    // thread longer than a frame, so a worker does it. The rows are plain
+    // values that nothing else points into.
+    if (&previous == &largeFiles() || previous.size() < largeFileRetireThreshold) return;
+    auto retired = std::make_shared<LargeFiles>(std::move(const_cast<LargeFiles&>(previous)));
+    QThreadPool::globalInstance()->start([retired = std::move(retired)]() mutable { retired.reset(); });
+}
 
 QCoro::Task<> KestroStore::scanLargeFilesIfNeeded(std::stop_token stop) {
     refreshPermission();
