@@ -227,10 +227,11 @@ void KestroStore::didAssign(devToolRepoStatusByPathProperty, const RepoStatusByP
     invalidateSafeCleanupSummary();
 }
 
-void KestroStore::didAssign(largeFilesProperty, const LargeFiles&) {
+void KestroStore::didAssign(largeFilesProperty, const LargeFiles& previous) {
     showRows(largeFileModel_, largeFiles());
     setLargeFilesRevision(largeFilesRevision() + 1);
     categoryInputsDidChange();
+    retireReplacedLargeFiles(previous);
 }
 
 void KestroStore::didAssign(appFolderPathsProperty, const AppFolderPaths& previous) {

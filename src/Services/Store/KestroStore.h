@@ -757,6 +757,8 @@ public:
     void setLargeFileSelected(const std::string& id, bool isSelected);
     // Ticks or unticks every id at once: one publication of the selection.
     void setAllLargeFilesSelected(bool isSelected, const std::vector<std::string>& ids);
+    // The same for ids the caller holds elsewhere, with no copy of them.
+    void setLargeFileIDsSelected(bool isSelected, std::span<const std::string_view> ids);
     void requestRemoveDownloads(const std::optional<LargeFile>& file);
     QCoro::Task<> confirmRemoveDownloads();
     void requestDuplicateCleanup(const std::string& searchQuery);
@@ -1182,6 +1184,8 @@ public:
     QCoro::Task<> scanLargeFilesIfNeeded(std::stop_token stop = {});
     QCoro::Task<> scanLargeFiles(std::stop_token stop = {});
     void startDuplicateScan(std::vector<LargeFile> files, int generation);
+    // Hands the list a setter replaced to a worker to free.
+    void retireReplacedLargeFiles(const LargeFiles& previous);
 
     // ---- Overview figures ----
     // How far each category of the overview has come, and which figure it

@@ -72,23 +72,17 @@ std::vector<DuplicateGroup> KestroStore::duplicateGroupsFullyConsumedBySelection
 }
 
 void KestroStore::setLargeFileSelected(const std::string& id, bool isSelected) {
-    auto ids = largeFileSelection_->ids();
-    if (isSelected)
-        ids.insert(id);
-    else
-        ids.erase(id);
-    largeFileSelection_->setIds(std::move(ids));
+    const std::string_view view = id;
+    largeFileSelection_->changeIds(isSelected, std::span(&view, 1));
 }
 
 void KestroStore::setAllLargeFilesSelected(bool isSelected, const std::vector<std::string>& ids) {
-    auto selected = largeFileSelection_->ids();
-    for (const auto& id : ids) {
-        if (isSelected)
-            selected.insert(id);
-        else
-            selected.erase(id);
-    }
-    largeFileSelection_->setIds(std::move(selected));
+    const std::vector<std::string_view> views(ids.begin(), ids.end());
+    largeFileSelection_->changeIds(isSelected, views);
+}
+
+void KestroStore::setLargeFileIDsSelected(bool isSelected, std::span<const std::string_view> ids) {
+    largeFileSelection_->changeIds(isSelected, ids);
 }
 
 // ---- Cloud downloads ------------------------------------------------------------
@@ -299,13 +293,25 @@ void KestroStore::removeUserSelectedRows(const std::set<std::string>& deletedPat
 void KestroStore::removeClearedLargeFileRows(const std::vector<LargeFile>& rows) {
     IDSet ids;
     for (const auto& row : rows) ids.insert(row.id);
-    LargeFiles kept;
-    for (const auto& file : largeFiles())
-        if (!ids.contains(file.id)) kept.push_back(file);
-    setLargeFiles(std::move(kept));
-    auto selected = largeFileSelection_->ids();
-    for (const auto& id : ids) selected.erase(id);
-    largeFileSelection_->setIds(std::move(selected));
+    // The rows that stay move up where they stand: no row is copied, only
+    // the ones that leave are freed, and the list model is told which.
+    setLargeFilesInPlace([&](LargeFiles& files) {
+        auto& changes = knownRowChanges_.emplace();
+        std::size_t write = 0;
+        for (std::size_t at = 0; at < files.size(); ++at) {
+            if (ids.contains(files[at].id)) {
+                changes.removed.push_back(at);
+                continue;
+            }
+            if (write != at) files[write] = std::move(files[at]);
+            ++write;
+        }
+        files.erase(files.begin() + static_cast<std::ptrdiff_t>(write), files.end());
+        // Published even when no row left, as the assignment it replaces was.
+        return true;
+    });
+    const std::vector<std::string_view> gone(ids.begin(), ids.end());
+    largeFileSelection_->changeIds(false, gone);
     largeFileDuplicates_->removeFiles(ids);
     std::vector<std::string> removedIDs(ids.begin(), ids.end());
     if (largeFileRowsRemoved_)

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrent>
 #include <qcoro/qcorofuture.h>
@@ -40,9 +41,14 @@ bool covers(const std::set<std::string>& keys, const std::string& path) {
 // Rows are published every 25 arrivals, or every eighth of what is already
 // shown once that is more. A publication merges its arrivals into the shown
 // list where it stands, so each one moves every shown row once; the growing
-// step keeps those moves from growing with the square of the rows.
+// step keeps those moves from growing with the square of the rows (up to
+// the cap below).
 constexpr std::size_t largeFilePublishStep = 25;
 constexpr std::size_t largeFilePublishFraction = 8;
+// At most this many arrivals in one publication: the list model copies each
+// arrival, and a publication of thousands kept the window from its frames
+// for longer than a frame. The moves this adds stay small beside the copies.
+constexpr std::size_t largeFilePublishCap = 1000;
 // Rows copied in one turn of the main thread at the end of a scan.
 constexpr std::size_t largeFileCopySlice = 1000;
 
@@ -63,7 +69,22 @@ struct LargeFilePublishTurn {
     void await_resume() const noexcept {}
 };
 
+// Below this many rows a replaced list is freed where it stands: handing
+// it over would cost about as much.
+constexpr std::size_t largeFileRetireThreshold = 256;
+
 }  // namespace
+
+void KestroStore::retireReplacedLargeFiles(const LargeFiles& previous) {
+    // A change in place shows the observer the list itself; only a list the
+    // setter replaced is its own copy, freed the moment the observer returns.
+    // Freeing 100,000 rows (each with its paths and texts) takes the main
+    // thread longer than a frame, so a worker does it. The rows are plain
+    // values that nothing else points into.
+    if (&previous == &largeFiles() || previous.size() < largeFileRetireThreshold) return;
+    auto retired = std::make_shared<LargeFiles>(std::move(const_cast<LargeFiles&>(previous)));
+    QThreadPool::globalInstance()->start([retired = std::move(retired)]() mutable { retired.reset(); });
+}
 
 QCoro::Task<> KestroStore::scanLargeFilesIfNeeded(std::stop_token stop) {
     refreshPermission();
@@ -140,7 +161,9 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
         arrived.clear();
     };
     const auto dueForPublication = [&] {
-        return arrived.size() >= std::max(largeFilePublishStep, largeFiles().size() / largeFilePublishFraction);
+        return arrived.size() >=
+               std::min(largeFilePublishCap,
+                        std::max(largeFilePublishStep, largeFiles().size() / largeFilePublishFraction));
     };
     const auto endEarly = [&] {
         if (self && state_.largeFileScanGeneration == generation) setIsScanningLargeFiles(false);

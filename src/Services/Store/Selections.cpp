@@ -12,6 +12,27 @@ IDSet withIDsSelected(IDSet selected, const std::vector<std::string>& ids, bool 
     return selected;
 }
 
+void LargeFileSelection::changeIds(bool isSelected, std::span<const std::string_view> ids) {
+    const Change change{isSelected, ids};
+    announced_ = &change;
+    // One buffer for every look-up: the set's keys are whole strings.
+    std::string key;
+    setIdsInPlace([&](IDSet& set) {
+        for (const auto id : ids) {
+            key.assign(id);
+            const auto at = set.lower_bound(key);
+            const bool present = at != set.end() && *at == key;
+            if (isSelected && !present)
+                set.emplace_hint(at, key);
+            else if (!isSelected && present)
+                set.erase(at);
+        }
+        // Published even when nothing changed, as an assignment would be.
+        return true;
+    });
+    announced_ = nullptr;
+}
+
 void ScanSelection::removeAll() {
     setCacheIDs({});
     setDevToolIDs({});

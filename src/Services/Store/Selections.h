@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Models/LargeFileDuplicates.h"
@@ -43,6 +45,23 @@ class LargeFileSelection : public QObject {
 
 public:
     explicit LargeFileSelection(QObject* parent = nullptr) : QObject(parent) {}
+
+    // A change whose author knows which ids it touched: every one of `ids`
+    // ticked or let go (some may have been so already).
+    struct Change {
+        bool isSelected = false;
+        std::span<const std::string_view> ids;
+    };
+    // Ticks or lets go `ids` where the set stands, in one publication, and
+    // tells the observers what it touched, so that a list of 100,000 rows
+    // learns which rows to redraw without comparing every id.
+    void changeIds(bool isSelected, std::span<const std::string_view> ids);
+    // The change being published, while `idsChanged` is emitted by
+    // `changeIds`; none for a whole new set.
+    const Change* announcedChange() const { return announced_; }
+
+private:
+    const Change* announced_ = nullptr;
 };
 
 // The duplicate sets among the current large-file rows, and whether the

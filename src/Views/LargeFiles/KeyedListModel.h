@@ -65,6 +65,32 @@ public:
         updateRow(k, std::move(row));
     }
 
+    // The same for the rows at `at` (ascending, each in the list), with one
+    // `dataChanged` for each run of neighbouring rows that changed: a
+    // selection of every row is announced in a few signals, not one per row.
+    // `change` is given the row and its place in `at`.
+    template <typename Change>
+    void changeRowsAt(const std::vector<int>& at, Change change) {
+        int first = -1;
+        int last = -1;
+        const auto announce = [&] {
+            if (first >= 0) emit dataChanged(index(first), index(last));
+            first = last = -1;
+        };
+        for (std::size_t n = 0; n < at.size(); ++n) {
+            const int k = at[n];
+            if (k < 0 || k >= static_cast<int>(rows_.size())) continue;
+            Row row = rows_[k];
+            change(row, n);
+            if (row == rows_[k]) continue;
+            rows_[k] = std::move(row);
+            if (k != last + 1) announce();
+            if (first < 0) first = k;
+            last = k;
+        }
+        announce();
+    }
+
 protected:
     void updateRow(int k, Row row) {
         const bool changed = !(row == rows_[k]);

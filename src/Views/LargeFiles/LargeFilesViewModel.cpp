@@ -80,8 +80,11 @@ void LargeFilesViewModel::setStore(KestroStore* store) {
         connections_.push_back(connect(&store_->largeFileSelection(), &LargeFileSelection::idsChanged, this,
                                        [this] { refreshSelection(); }));
         duplicateIndex_ = store_->largeFileDuplicates().index();
-        selected_ = store_->largeFileSelection().ids();
     }
+    // Every mark is read from the store's set again.
+    selectedMarks_.clear();
+    sharedFiles_.clear();
+    storeIndexByID_.clear();
     filesChanged_ = true;
     rebuild();
     emit storeChanged();
@@ -180,6 +183,10 @@ void LargeFilesViewModel::shareFiles() {
     foldedTexts.reserve(files.size());
     std::vector<int> previous;
     previous.reserve(files.size());
+    std::vector<char> marks;
+    marks.reserve(files.size());
+    static const IDSet noSelection;
+    const auto& selection = store_ ? store_->largeFileSelection().ids() : noSelection;
     std::size_t next = 0;
     bool sameOrder = files.size() == sharedFiles_.size();
     for (const auto& file : files) {
@@ -192,6 +199,9 @@ void LargeFilesViewModel::shareFiles() {
         }
         sameOrder = sameOrder && kept && *kept == shared.size();
         previous.push_back(kept ? static_cast<int>(*kept) : -1);
+        // A row kept keeps its mark; only an arrival is looked up.
+        marks.push_back(kept && *kept < selectedMarks_.size() ? selectedMarks_[*kept]
+                                                              : !selection.empty() && selection.contains(file.id));
         if (kept && sameLargeFileRow(*sharedFiles_[*kept], file)) {
             shared.push_back(sharedFiles_[*kept]);
             nameKeys.push_back(*kept < nameKeys_.size() ? std::move(nameKeys_[*kept]) : std::nullopt);
@@ -220,6 +230,7 @@ void LargeFilesViewModel::shareFiles() {
         storeIndexByID_.emplace(shared[k]->id, static_cast<int>(k));
     }
     sharedFiles_ = std::move(shared);
+    selectedMarks_ = std::move(marks);
     nameKeys_ = std::move(nameKeys);
     foldedTexts_ = std::move(foldedTexts);
     if (sameOrder)
@@ -401,47 +412,54 @@ FileRow LargeFilesViewModel::fileRow(int index, bool isNested) const {
     row.file = file;
     row.isNested = isNested;
     if (!isNested) row.copyCount = copyCounts_[index];
-    row.isSelected = selected_.contains(file->id);
+    row.isSelected = index < static_cast<int>(selectedMarks_.size()) && selectedMarks_[index];
     return row;
 }
 
 void LargeFilesViewModel::refreshSelection() {
-    const auto& now = store_->largeFileSelection().ids();
-    // One walk over both ordered sets brings the kept copy up to date,
-    // touching only the ids that changed, and notes the files they name.
-    std::vector<std::pair<int, bool>> changed;
-    const auto noteChange = [&](const std::string& id, bool isSelected) {
-        if (const auto at = storeIndexByID_.find(id); at != storeIndexByID_.end())
-            changed.emplace_back(at->second, isSelected);
+    const auto& selection = store_->largeFileSelection();
+    // The files whose mark flipped, by place in the store's list. A change
+    // that names its ids is followed id by id; a whole new set is read
+    // against every row.
+    std::vector<int> flipped;
+    const auto mark = [&](std::size_t file, bool isSelected) {
+        if (file >= selectedMarks_.size() || (selectedMarks_[file] != 0) == isSelected) return;
+        selectedMarks_[file] = isSelected;
+        flipped.push_back(static_cast<int>(file));
     };
-    auto before = selected_.begin();
-    auto after = now.begin();
-    while (before != selected_.end() || after != now.end()) {
-        if (after == now.end() || (before != selected_.end() && *before < *after)) {
-            noteChange(*before, false);
-            before = selected_.erase(before);
-        } else if (before == selected_.end() || *after < *before) {
-            noteChange(*after, true);
-            selected_.emplace_hint(before, *after++);
-        } else {
-            ++before;
-            ++after;
-        }
+    const auto* change = selection.announcedChange();
+    if (change && change->ids.data() == selectAllIDs_.data() && change->ids.size() == selectAllFiles_.size()) {
+        for (const int file : selectAllFiles_) mark(static_cast<std::size_t>(file), change->isSelected);
+    } else if (change) {
+        for (const auto id : change->ids)
+            if (const auto at = storeIndexByID_.find(id); at != storeIndexByID_.end())
+                mark(static_cast<std::size_t>(at->second), change->isSelected);
+    } else {
+        const auto& now = selection.ids();
+        for (std::size_t file = 0; file < sharedFiles_.size(); ++file)
+            mark(file, !now.empty() && now.contains(sharedFiles_[file]->id));
     }
-    std::map<int, std::vector<std::pair<int, bool>>> byCard;
-    for (const auto& change : changed) {
-        const int file = change.first;
-        const bool isSelected = change.second;
+    // The rows that show them, announced in runs.
+    std::vector<std::pair<int, int>> rowChanges;
+    std::map<int, std::vector<int>> byCard;
+    for (const int file : flipped) {
         if (file >= static_cast<int>(shownRowOfFile_.size())) continue;
-        rows_.changeRowAt(shownRowOfFile_[file], [isSelected](FileRow& row) { row.isSelected = isSelected; });
-        if (cardOfFile_[file] >= 0) byCard[cardOfFile_[file]].emplace_back(file, isSelected);
+        if (shownRowOfFile_[file] >= 0) rowChanges.emplace_back(shownRowOfFile_[file], file);
+        if (cardOfFile_[file] >= 0) byCard[cardOfFile_[file]].push_back(file);
     }
+    std::ranges::sort(rowChanges);
+    std::vector<int> rows;
+    rows.reserve(rowChanges.size());
+    for (const auto& change : rowChanges) rows.push_back(change.first);
+    rows_.changeRowsAt(rows, [&](FileRow& row, std::size_t n) {
+        row.isSelected = selectedMarks_[static_cast<std::size_t>(rowChanges[n].second)] != 0;
+    });
     for (const auto& cardChanges : byCard) {
         const auto& files = cardChanges.second;
-        cards_.changeRowAt(cardChanges.first, [&files](CardRow& row) {
+        cards_.changeRowAt(cardChanges.first, [&](CardRow& row) {
             for (auto& member : row.members)
-                for (const auto& [file, isSelected] : files)
-                    if (member.storeIndex == file) member.isSelected = isSelected;
+                if (std::ranges::find(files, member.storeIndex) != files.end())
+                    member.isSelected = selectedMarks_[static_cast<std::size_t>(member.storeIndex)] != 0;
         });
     }
     emit selectionChanged();
@@ -696,7 +714,19 @@ void LargeFilesViewModel::toggleSelectAll() {
     if (visibleIndices_.empty()) return;
     // Every visible id either way: all of them ticked, or all let go.
     const bool select = selectAllState() != static_cast<int>(SelectAllState::all);
-    store_->setAllLargeFilesSelected(select, visibleIDs());
+    // Views into the rows this model shares: no id is copied on the way.
+    selectAllIDs_.clear();
+    selectAllFiles_.clear();
+    selectAllIDs_.reserve(visibleIndices_.size());
+    selectAllFiles_.reserve(visibleIndices_.size());
+    for (const int index : visibleIndices_) {
+        if (index < 0 || index >= static_cast<int>(sharedFiles_.size())) continue;
+        selectAllIDs_.push_back(sharedFiles_[index]->id);
+        selectAllFiles_.push_back(index);
+    }
+    store_->setLargeFileIDsSelected(select, selectAllIDs_);
+    selectAllIDs_.clear();
+    selectAllFiles_.clear();
 }
 
 void LargeFilesViewModel::keepOneOfEach() {

@@ -240,7 +240,14 @@ private:
     std::vector<LargeFileCategoryFilter::Section> sections_;
     std::vector<int> visibleIndices_;
     ChipRow chipRow_;
-    std::set<std::string> selected_;
+    // By place in the store's list, whether the row is ticked: kept in step
+    // with the store's selection, so that drawing a row looks up no id.
+    std::vector<char> selectedMarks_;
+    // The ids Select All hands the store (views into the shared rows) and
+    // the files they name, so that its publication is followed without
+    // looking each id up again.
+    std::vector<std::string_view> selectAllIDs_;
+    std::vector<int> selectAllFiles_;
     std::string orderKey_;
     LargeFilesListModel rows_;
     LargeFileDuplicatesModel cards_;

@@ -420,5 +420,139 @@ TEST_F(LargeFilesViewModelTest, KeptSearchesAndOrdersShowWhatTheRulesGiveAfresh)
     EXPECT_EQ(model.rows()->rowCount(), 3);
 }
 
+// The tab keeps each row's tick by the row's place in the list: a tick
+// must stay with its file when rows arrive above it, leave, change under
+// the same id, when the store's set is replaced, and under another store.
+TEST_F(LargeFilesViewModelTest, TicksStayWithTheirFilesWhateverTheListDoes) {
+    QAbstractItemModelTester rowsTester(model.rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    store->setLargeFiles(
+        {file("Movies/a.mov", 40), file("Movies/b.mov", 30), file("Movies/c.mov", 20), file("Movies/d.mov", 10)});
+    store->setLargeFileSelected(store->largeFiles()[1].id, true);
+    store->setLargeFileSelected(store->largeFiles()[3].id, true);
+    const auto withSize = [&](const std::string& relative, int64_t size) { return file(relative, size); };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"a row arrives above the ticked ones",
+         [&] {
+             auto files = store->largeFiles();
+             files.insert(files.begin(), withSize("Movies/e.mov", 50));
+             store->setLargeFiles(files);
+         }},
+        {"rows leave",
+         [&] {
+             auto files = store->largeFiles();
+             files.erase(files.begin(), files.begin() + 2);
+             store->setLargeFiles(files);
+         }},
+        {"a ticked row changes under its id",
+         [&] {
+             auto files = store->largeFiles();
+             files.back() = withSize("Movies/d.mov", 11);
+             store->setLargeFiles(files);
+         }},
+        {"a ticked row arrives again",
+         [&] {
+             auto files = store->largeFiles();
+             files.push_back(withSize("Movies/b.mov", 5));
+             store->setLargeFiles(files);
+         }},
+        {"the set is replaced", [&] { store->largeFileSelection().setIds({home.path("Movies/c.mov").string()}); }},
+        {"the set is emptied", [&] { store->largeFileSelection().setIds({}); }},
+        {"another store",
+         [&] {
+             auto other = makeStore();
+             other->setLargeFiles({withSize("Movies/x.mov", 30), withSize("Movies/y.mov", 20)});
+             other->setLargeFileSelected(other->largeFiles()[1].id, true);
+             model.setStore(other.get());
+             store = std::move(other);
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        const auto& ticked = store->largeFileSelection().ids();
+        ASSERT_EQ(model.rows()->rowCount(), static_cast<int>(store->largeFiles().size()));
+        for (int k = 0; k < model.rows()->rowCount(); ++k) {
+            const auto id = model.rows()->data(model.rows()->index(k), RowIDRole).toString().toStdString();
+            EXPECT_EQ(model.rows()->data(model.rows()->index(k), IsSelectedRole).toBool(), ticked.contains(id)) << id;
+        }
+    }
+    EXPECT_EQ(model.selectAllState(), 1);
+}
+
+// Select All redraws only the rows whose tick changed, each run of
+// neighbours in one signal, and a tick still finds its row afterwards.
+TEST_F(LargeFilesViewModelTest, SelectAllAnnouncesRunsOfChangedRows) {
+    QAbstractItemModelTester rowsTester(model.rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    store->setLargeFiles({file("Movies/a.mov", 50), file("Movies/b.mov", 40), file("Movies/c.mov", 30),
+                          file("Movies/d.mov", 20), file("Movies/e.mov", 10)});
+    QSignalSpy changes(model.rows(), &QAbstractItemModel::dataChanged);
+    const auto ranges = [&] {
+        std::vector<std::pair<int, int>> found;
+        for (const auto& signal : changes)
+            found.emplace_back(signal.at(0).value<QModelIndex>().row(), signal.at(1).value<QModelIndex>().row());
+        changes.clear();
+        return found;
+    };
+    store->setLargeFileSelected(store->largeFiles()[1].id, true);
+    store->setLargeFileSelected(store->largeFiles()[2].id, true);
+    ASSERT_EQ(ranges(), (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}}));
+    model.toggleSelectAll();
+    EXPECT_EQ(ranges(), (std::vector<std::pair<int, int>>{{0, 0}, {3, 4}}));
+    EXPECT_EQ(store->largeFileSelection().ids().size(), 5u);
+    model.toggleSelectAll();
+    EXPECT_EQ(ranges(), (std::vector<std::pair<int, int>>{{0, 4}}));
+    EXPECT_TRUE(store->largeFileSelection().ids().empty());
+    model.toggleRow(QString::fromStdString(store->largeFiles()[4].id));
+    EXPECT_EQ(ranges(), (std::vector<std::pair<int, int>>{{4, 4}}));
+}
+
+// The selection tells its observers what a change touched, only while it
+// publishes it, and publishes a change that touched nothing all the same.
+TEST_F(LargeFilesViewModelTest, ASelectionChangeIsAnnouncedWhileItIsPublished) {
+    LargeFileSelection selection;
+    std::vector<std::pair<bool, std::vector<std::string>>> seen;
+    QObject::connect(&selection, &LargeFileSelection::idsChanged, &selection, [&] {
+        const auto* change = selection.announcedChange();
+        if (!change) return seen.emplace_back(false, std::vector<std::string>{"(none)"}), void();
+        seen.emplace_back(change->isSelected, std::vector<std::string>(change->ids.begin(), change->ids.end()));
+    });
+    const std::vector<std::string_view> both{"b", "a"};
+    selection.changeIds(true, both);
+    selection.changeIds(true, both);
+    const std::vector<std::string_view> one{"a"};
+    selection.changeIds(false, one);
+    selection.setIds({"c"});
+    EXPECT_EQ(selection.ids(), (IDSet{"c"}));
+    EXPECT_EQ(selection.announcedChange(), nullptr);
+    const std::vector<std::pair<bool, std::vector<std::string>>> expected{
+        {true, {"b", "a"}}, {true, {"b", "a"}}, {false, {"a"}}, {false, {"(none)"}}};
+    EXPECT_EQ(seen, expected);
+}
+
+// A list the setter replaces is freed by a worker; the list in force is
+// never the one handed over, also when it is changed where it stands.
+TEST_F(LargeFilesViewModelTest, LongListsReplacedOrChangedInPlaceKeepTheirRows) {
+    const auto longList = [&](const std::string& folder, int count) {
+        std::vector<LargeFile> files;
+        for (int k = 0; k < count; ++k) files.push_back(file(folder + "/" + std::to_string(k) + ".mov", 1'000 - k));
+        return files;
+    };
+    store->setLargeFiles(longList("Movies", 400));
+    const auto replacement = longList("Downloads", 300);
+    store->setLargeFiles(replacement);
+    EXPECT_EQ(store->largeFiles(), replacement);
+    store->setLargeFilesInPlace([](std::vector<LargeFile>& files) {
+        files.pop_back();
+        return true;
+    });
+    ASSERT_EQ(store->largeFiles().size(), 299u);
+    EXPECT_TRUE(std::equal(store->largeFiles().begin(), store->largeFiles().end(), replacement.begin()));
+    EXPECT_EQ(model.rows()->rowCount(), 299);
+}
+
 }  // namespace
 }  // namespace vantorel::LargeFiles
