@@ -14,6 +14,7 @@
 #include <QCollator>
 #include <QCoreApplication>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -136,6 +137,15 @@ int main(int argc, char** argv) {
     std::printf("%zu apps, %zu suites, %zu saved only: %d list rows, %d grid lines\n", apps.size(), suites.size(),
                 saved.installedApps.size(), model.listRows()->rowCount(), model.gridRows()->rowCount());
 
+    // The user reads the list before typing: the idle turns meanwhile make
+    // what a search will need. Each turn is timed, as it holds up input.
+    std::vector<double> idleTurns;
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < until)
+            idleTurns.push_back(appBenchTimed([] { QCoreApplication::processEvents(); }));
+    }
+
     // Keystrokes: "photo edit" typed letter by letter, then deleted.
     const QString typed = QStringLiteral("photo edit");
     std::vector<QString> queries;
@@ -182,7 +192,11 @@ int main(int argc, char** argv) {
         int seen = 0;
         for (int k = 0; k < model.listRows()->rowCount() && groupRow < 0; ++k)
             if (model.listRows()->rows()[k].kind == QLatin1String("group") && seen++ == run) groupRow = k;
+        const int TMPbefore = model.listRows()->rowCount();
         expansions.push_back(appBenchTimed([&] { model.toggleGroupExpanded(groupRow); }));
+        if (run == 0)
+            std::fprintf(stderr, "TMP expand row %d rows %d -> %d q='%s' s=%d\n", groupRow, TMPbefore,
+                         model.listRows()->rowCount(), qPrintable(model.query()), int(model.picks().isSearching));
         model.toggleGroupExpanded(groupRow);
     }
 
@@ -216,12 +230,13 @@ int main(int argc, char** argv) {
     const auto plainOrder = appBenchFigure("plain order", plainOrders);
     const auto expansion = appBenchFigure("expand one group", expansions);
     const auto tick = appBenchFigure("tick one app", ticks);
+    const auto idle = appBenchFigure("idle turn", idleTurns);
     for (const auto* figure : {&keystroke, &plainKeystroke})
         std::printf("%-24s median %8.3f ms   longest %8.3f ms\n", figure->name.c_str(), figure->median,
                     figure->longest);
     for (const auto& figure : orders)
         std::printf("%-24s median %8.3f ms   longest %8.3f ms\n", figure.name.c_str(), figure.median, figure.longest);
-    for (const auto* figure : {&plainOrder, &expansion, &tick})
+    for (const auto* figure : {&plainOrder, &expansion, &tick, &idle})
         std::printf("%-24s median %8.3f ms   longest %8.3f ms\n", figure->name.c_str(), figure->median,
                     figure->longest);
     std::printf("a tick changed at most %d rows of the list and grid together, %d structural changes\n", mostChanged,
@@ -237,8 +252,9 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(machine.work);
     std::printf(
         "app_list keystroke_median_ms=%.2f keystroke_max_ms=%.2f order_median_ms=%.2f order_max_ms=%.2f "
-        "expand_ms=%.2f tick_ms=%.3f tick_rows=%d ratio_keystroke=%.2f ratio_order=%.2f load=%.2f\n",
+        "expand_ms=%.2f tick_ms=%.3f tick_rows=%d idle_turn_max_ms=%.2f ratio_keystroke=%.2f ratio_order=%.2f "
+        "load=%.2f\n",
         keystroke.median, keystroke.longest, order.median, order.longest, expansion.longest, tick.longest, mostChanged,
-        ratioKeystroke, ratioOrder, load);
+        idle.longest, ratioKeystroke, ratioOrder, load);
     return 0;
 }
