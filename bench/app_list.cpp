@@ -129,9 +129,17 @@ int main(int argc, char** argv) {
     KestroStore store(storeDependencies());
     store.setLastScanRows(saved);
     store.setInstalledApps(apps);
-    store.setAppSuiteGroups(suites);
     store.setRemovableBytesByAppID(removable);
     store.setHasCompletedInstalledAppsScan(true);
+    // The store regroups suites a moment after its apps change, from code
+    // signatures this work folder has none of: the suites are set once
+    // that has landed, or the first idle turn would take them away.
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (store.unpublished().appSuiteGroupingTask && std::chrono::steady_clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    store.setAppSuiteGroups(suites);
     Uninstaller::UninstallerViewModel model;
     model.setStore(&store);
     std::printf("%zu apps, %zu suites, %zu saved only: %d list rows, %d grid lines\n", apps.size(), suites.size(),
@@ -192,11 +200,7 @@ int main(int argc, char** argv) {
         int seen = 0;
         for (int k = 0; k < model.listRows()->rowCount() && groupRow < 0; ++k)
             if (model.listRows()->rows()[k].kind == QLatin1String("group") && seen++ == run) groupRow = k;
-        const int TMPbefore = model.listRows()->rowCount();
         expansions.push_back(appBenchTimed([&] { model.toggleGroupExpanded(groupRow); }));
-        if (run == 0)
-            std::fprintf(stderr, "TMP expand row %d rows %d -> %d q='%s' s=%d\n", groupRow, TMPbefore,
-                         model.listRows()->rowCount(), qPrintable(model.query()), int(model.picks().isSearching));
         model.toggleGroupExpanded(groupRow);
     }
 
