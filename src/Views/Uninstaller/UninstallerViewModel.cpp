@@ -54,7 +54,13 @@ void UninstallerViewModel::makeIdleRows() {
         row = makeAppRow(rowMakerNext_);
         ++made;
     }
-    if (rowMakerNext_ < appRows_.size()) rowMaker_.start();
+    if (rowMakerNext_ < appRows_.size()) {
+        rowMaker_.start();
+        return;
+    }
+    // Last, the order a search in the current order lists its apps in,
+    // with the name keys of the suites' members.
+    if (made > 0) (void)source_.appOrder(picks_.sort);
 }
 
 void UninstallerViewModel::setStore(KestroStore* store) {
@@ -677,6 +683,10 @@ void UninstallerViewModel::reload() {
     appActivities_.assign(apps, std::nullopt);
     suiteActivities_.assign(entries, std::nullopt);
     folderTexts_.clear();
+    // Room for the longest the list and the grid can grow to, taken now
+    // rather than by the first search, which lists every app by itself.
+    listRows_.reserve(apps + entries);
+    gridRows_.reserve(apps / 4 + entries / 4 + 8);
     rowMakerNext_ = 0;
     if (apps > 0) rowMaker_.start();
     // A new measurement replaces a chosen size order; it stays replaced.
