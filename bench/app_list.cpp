@@ -14,6 +14,7 @@
 #include <QCollator>
 #include <QCoreApplication>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -128,13 +129,30 @@ int main(int argc, char** argv) {
     KestroStore store(storeDependencies());
     store.setLastScanRows(saved);
     store.setInstalledApps(apps);
-    store.setAppSuiteGroups(suites);
     store.setRemovableBytesByAppID(removable);
     store.setHasCompletedInstalledAppsScan(true);
+    // The store regroups suites a moment after its apps change, from code
+    // signatures this work folder has none of: the suites are set once
+    // that has landed, or the first idle turn would take them away.
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (store.unpublished().appSuiteGroupingTask && std::chrono::steady_clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    store.setAppSuiteGroups(suites);
     Uninstaller::UninstallerViewModel model;
     model.setStore(&store);
     std::printf("%zu apps, %zu suites, %zu saved only: %d list rows, %d grid lines\n", apps.size(), suites.size(),
                 saved.installedApps.size(), model.listRows()->rowCount(), model.gridRows()->rowCount());
+
+    // The user reads the list before typing: the idle turns meanwhile make
+    // what a search will need. Each turn is timed, as it holds up input.
+    std::vector<double> idleTurns;
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < until)
+            idleTurns.push_back(appBenchTimed([] { QCoreApplication::processEvents(); }));
+    }
 
     // Keystrokes: "photo edit" typed letter by letter, then deleted.
     const QString typed = QStringLiteral("photo edit");
@@ -216,12 +234,13 @@ int main(int argc, char** argv) {
     const auto plainOrder = appBenchFigure("plain order", plainOrders);
     const auto expansion = appBenchFigure("expand one group", expansions);
     const auto tick = appBenchFigure("tick one app", ticks);
+    const auto idle = appBenchFigure("idle turn", idleTurns);
     for (const auto* figure : {&keystroke, &plainKeystroke})
         std::printf("%-24s median %8.3f ms   longest %8.3f ms\n", figure->name.c_str(), figure->median,
                     figure->longest);
     for (const auto& figure : orders)
         std::printf("%-24s median %8.3f ms   longest %8.3f ms\n", figure.name.c_str(), figure.median, figure.longest);
-    for (const auto* figure : {&plainOrder, &expansion, &tick})
+    for (const auto* figure : {&plainOrder, &expansion, &tick, &idle})
         std::printf("%-24s median %8.3f ms   longest %8.3f ms\n", figure->name.c_str(), figure->median,
                     figure->longest);
     std::printf("a tick changed at most %d rows of the list and grid together, %d structural changes\n", mostChanged,
@@ -237,8 +256,9 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(machine.work);
     std::printf(
         "app_list keystroke_median_ms=%.2f keystroke_max_ms=%.2f order_median_ms=%.2f order_max_ms=%.2f "
-        "expand_ms=%.2f tick_ms=%.3f tick_rows=%d ratio_keystroke=%.2f ratio_order=%.2f load=%.2f\n",
+        "expand_ms=%.2f tick_ms=%.3f tick_rows=%d idle_turn_max_ms=%.2f ratio_keystroke=%.2f ratio_order=%.2f "
+        "load=%.2f\n",
         keystroke.median, keystroke.longest, order.median, order.longest, expansion.longest, tick.longest, mostChanged,
-        ratioKeystroke, ratioOrder, load);
+        idle.longest, ratioKeystroke, ratioOrder, load);
     return 0;
 }

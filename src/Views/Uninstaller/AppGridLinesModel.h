@@ -66,6 +66,8 @@ public:
 
     const std::vector<Line>& lines() const { return lines_.items; }
     void apply(std::vector<Line> lines);
+    // Room for `count` lines, taken before a change that grows the grid.
+    void reserve(std::size_t count) { lines_.items.reserve(count); }
     // The line holding the tile `cellID`, or -1.
     int lineOfCell(const std::string& cellID) const;
     // The open tray's line, or -1.

@@ -30,16 +30,22 @@ Item {
             // Turned about the middle of its bottom edge.
             transformOrigin: Item.Bottom
             rotation: fan.isSpread ? modelData.spreadAngle : modelData.restAngle
+            // The fan springs apart under the pointer and back.
             Behavior on rotation {
                 enabled: !Motion.reduced
-                NumberAnimation { duration: 260; easing.type: Easing.OutBack; easing.overshoot: 1.2 }
+                NumberAnimation { duration: AppGroupMotion.fanSpreadDuration; easing: AppGroupMotion.fanSpreadEasing }
             }
             Behavior on x {
                 enabled: !Motion.reduced
-                NumberAnimation { duration: 260; easing.type: Easing.OutBack; easing.overshoot: 1.2 }
+                NumberAnimation { duration: AppGroupMotion.fanSpreadDuration; easing: AppGroupMotion.fanSpreadEasing }
             }
+            // Each icon casts its shadow on the ones below it.
             InstalledAppIcon {
+                id: slotIcon
+                objectName: "appGroupFan.icon"
                 anchors.fill: parent
+                anchors.margins: -slotIcon.shadowInset
+                castsShadow: true
                 bundlePath: slot.modelData.bundlePath
             }
         }

@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 // How the uninstaller's row models move from one set of rows to the next
@@ -42,6 +41,70 @@ struct AppListRowBuffer {
     Row& operator[](std::size_t at) { return items[at < gapAt ? at : at + gapSize]; }
 };
 
+// The ids of one set of rows in a flat table, each id hashed once: a
+// keystroke asks thousands of times whether a row is in the other set, and
+// a table of nodes spent most of a keystroke allocating and chasing them.
+template <typename Row>
+class AppListIDTable {
+public:
+    AppListIDTable(const std::vector<Row>& rows, const std::vector<std::size_t>& hashes) : rows_(rows) {
+        std::size_t capacity = 16;
+        while (capacity < rows.size() * 2) capacity *= 2;
+        mask_ = capacity - 1;
+        slots_.assign(capacity, 0);
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            auto at = hashes[k] & mask_;
+            while (slots_[at] != 0) at = (at + 1) & mask_;
+            slots_[at] = k + 1;
+        }
+    }
+    bool contains(const std::string& id, std::size_t hash) const {
+        for (auto at = hash & mask_; slots_[at] != 0; at = (at + 1) & mask_)
+            if (rows_[slots_[at] - 1].id == id) return true;
+        return false;
+    }
+
+private:
+    const std::vector<Row>& rows_;
+    std::vector<std::size_t> slots_;  // a row's index plus one; 0 is free
+    std::size_t mask_ = 0;
+};
+
+template <typename Row>
+std::vector<std::size_t> appListIDHashes(const std::vector<Row>& rows) {
+    std::vector<std::size_t> hashes;
+    hashes.reserve(rows.size());
+    for (const auto& row : rows) hashes.push_back(std::hash<std::string_view>{}(row.id));
+    return hashes;
+}
+
+// One pass of `applyAppListRows`: walks `keeps` front to back, moving each
+// kept row from `read` to `write`, and hands each run of the others to
+// `fill` between its `begin` and `end` signals; `fill` moves `read` past
+// rows taken out, or `write` past rows put in. The gap between `write` and
+// `read` stays outside the rows a view may read meanwhile.
+template <typename Row, typename Begin, typename Fill, typename End>
+void appListPassRuns(AppListRowBuffer<Row>& current, const std::vector<bool>& keeps, std::size_t& write,
+                     std::size_t& read, const Begin& begin, const Fill& fill, const End& end) {
+    auto& items = current.items;
+    for (std::size_t k = 0; k < keeps.size(); ++k) {
+        if (keeps[k]) {
+            if (write != read) items[write] = std::move(items[read]);
+            current.gapAt = ++write;
+            ++read;
+            continue;
+        }
+        std::size_t last = k;
+        while (last + 1 < keeps.size() && !keeps[last + 1]) ++last;
+        begin(static_cast<int>(write), static_cast<int>(write + last - k));
+        fill(k, last);
+        current.gapAt = write;
+        current.gapSize = read - write;
+        end();
+        k = last;
+    }
+}
+
 template <typename Row>
 void applyAppListRows(AppListRowBuffer<Row>& current, std::vector<Row> next, const AppListDiffSignals& signal) {
     auto& items = current.items;
@@ -60,15 +123,12 @@ void applyAppListRows(AppListRowBuffer<Row>& current, std::vector<Row> next, con
     std::vector<bool> isKept(next.size());
     std::vector<bool> stays(items.size());
     {
-        // Views of the ids, valid until a row moves.
-        std::unordered_set<std::string_view> currentIDs;
-        currentIDs.reserve(items.size());
-        for (const auto& row : items) currentIDs.insert(row.id);
-        std::unordered_set<std::string_view> nextIDs;
-        nextIDs.reserve(next.size());
-        for (const auto& row : next) nextIDs.insert(row.id);
-        for (std::size_t k = 0; k < next.size(); ++k) isKept[k] = currentIDs.contains(next[k].id);
-        for (std::size_t k = 0; k < items.size(); ++k) stays[k] = nextIDs.contains(items[k].id);
+        const auto currentHashes = appListIDHashes(items);
+        const auto nextHashes = appListIDHashes(next);
+        const AppListIDTable<Row> currentIDs(items, currentHashes);
+        const AppListIDTable<Row> nextIDs(next, nextHashes);
+        for (std::size_t k = 0; k < next.size(); ++k) isKept[k] = currentIDs.contains(next[k].id, nextHashes[k]);
+        for (std::size_t k = 0; k < items.size(); ++k) stays[k] = nextIDs.contains(items[k].id, currentHashes[k]);
     }
     // The kept rows must keep their order, else only a reset says it.
     std::size_t walked = 0;
@@ -88,22 +148,9 @@ void applyAppListRows(AppListRowBuffer<Row>& current, std::vector<Row> next, con
     // Runs taken out front to back: the kept rows close up behind the gap.
     std::size_t write = 0;
     std::size_t read = 0;
-    const std::size_t count = items.size();
-    while (read < count) {
-        if (stays[read]) {
-            if (write != read) items[write] = std::move(items[read]);
-            current.gapAt = ++write;
-            ++read;
-            continue;
-        }
-        std::size_t last = read;
-        while (last + 1 < count && !stays[last + 1]) ++last;
-        signal.beginRemove(static_cast<int>(write), static_cast<int>(write + last - read));
-        read = last + 1;
-        current.gapAt = write;
-        current.gapSize = read - write;
-        signal.endRemove();
-    }
+    appListPassRuns(
+        current, stays, write, read, signal.beginRemove, [&](std::size_t, std::size_t last) { read = last + 1; },
+        signal.endRemove);
     items.resize(write);
     current.gapAt = 0;
     current.gapSize = 0;
@@ -117,22 +164,12 @@ void applyAppListRows(AppListRowBuffer<Row>& current, std::vector<Row> next, con
         write = 0;
         read = total - kept;
         current.gapSize = read;
-        for (std::size_t k = 0; k < total; ++k) {
-            if (isKept[k]) {
-                if (write != read) items[write] = std::move(items[read]);
-                current.gapAt = ++write;
-                ++read;
-                continue;
-            }
-            std::size_t last = k;
-            while (last + 1 < total && !isKept[last + 1]) ++last;
-            signal.beginInsert(static_cast<int>(write), static_cast<int>(write + last - k));
-            for (std::size_t j = k; j <= last; ++j) items[write++] = std::move(next[j]);
-            current.gapAt = write;
-            current.gapSize = read - write;
-            signal.endInsert();
-            k = last;
-        }
+        appListPassRuns(
+            current, isKept, write, read, signal.beginInsert,
+            [&](std::size_t first, std::size_t last) {
+                for (std::size_t j = first; j <= last; ++j) items[write++] = std::move(next[j]);
+            },
+            signal.endInsert);
         current.gapAt = 0;
         current.gapSize = 0;
     }

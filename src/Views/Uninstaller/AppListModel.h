@@ -88,6 +88,8 @@ public:
     const std::vector<Row>& rows() const { return rows_.items; }
     int rowOf(const std::string& id) const;
     void apply(std::vector<Row> rows);
+    // Room for `count` rows, taken before a change that grows the list.
+    void reserve(std::size_t count) { rows_.items.reserve(count); }
     // One row changed by `change`; signalled only when it differs.
     template <typename Change>
     void update(int row, Change change) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
 
 #include "Models/AppSuiteGrouping.h"
 #include "Utilities/Formatting.h"
@@ -299,13 +301,20 @@ std::vector<AppListEntry> sortedEntries(std::vector<AppListEntry> entries, AppSo
 }
 
 AppRowSize displayedSize(const AppListInputs& inputs, const InstalledApp& app, bool isFromLastScan) {
+    return displayedSize(inputs, app, isFromLastScan, app.id());
+}
+
+AppRowSize displayedSize(const AppListInputs& inputs, const InstalledApp& app, bool isFromLastScan,
+                         const std::string& appID) {
     const auto saved = inputs.savedBytesByAppPath.find(app.bundleURL.string());
+    const auto measured = inputs.removableBytesByAppID.find(appID);
+    const bool isMeasured = measured != inputs.removableBytesByAppID.end();
     if (saved != inputs.savedBytesByAppPath.end()) {
-        if (isFromLastScan || !inputs.removableBytesByAppID.contains(app.id())) return {saved->second, false, true};
+        if (isFromLastScan || !isMeasured) return {saved->second, false, true};
     } else if (isFromLastScan) {
         return {app.bundleSizeBytes, false, true};
     }
-    const auto bytes = removableBytes(inputs, app);
+    const int64_t bytes = isMeasured ? measured->second : app.bundleSizeBytes;
     if (bytes != 0) return {bytes, false, false};
     return {0, !inputs.hasMeasuredAllTotals, false};
 }
@@ -358,17 +367,123 @@ AppListSource makeAppListSource(const AppListInputs& inputs) {
     source.apps = inputs.installedApps;
     source.apps.insert(source.apps.end(), saved.begin(), saved.end());
     source.entries = AppSuiteGrouping::entries(source.apps, inputs.groups);
-    source.ids.reserve(source.apps.size());
-    source.searchNames.reserve(source.apps.size());
-    source.searchIDs.reserve(source.apps.size());
-    for (const auto& app : source.apps) {
+    const auto count = source.apps.size();
+    source.ids.reserve(count);
+    source.isSaved.reserve(count);
+    source.bytes.reserve(count);
+    source.searchNames.reserve(count);
+    source.searchIDs.reserve(count);
+    std::unordered_map<std::string_view, std::size_t> indexOf;
+    indexOf.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto& app = source.apps[k];
         source.ids.push_back(app.id());
+        source.isSaved.push_back(k >= inputs.installedApps.size());
+        const auto found = inputs.removableBytesByAppID.find(source.ids.back());
+        source.bytes.push_back(found == inputs.removableBytesByAppID.end() ? app.bundleSizeBytes : found->second);
         source.searchNames.push_back(appListLowered(app.name));
         source.searchIDs.push_back(app.bundleID ? appListLowered(*app.bundleID) : QString());
     }
+    for (std::size_t k = 0; k < count; ++k) indexOf.emplace(source.ids[k], k);
     source.groupSearchNames.reserve(inputs.groups.size());
     for (const auto& group : inputs.groups) source.groupSearchNames.push_back(appListLowered(group.name));
+    const auto entryCount = source.entries.size();
+    source.entryIDs.reserve(entryCount);
+    source.entryApps.reserve(entryCount);
+    source.entrySortNames.reserve(entryCount);
+    source.entrySums.reserve(entryCount);
+    source.entryNewest.reserve(entryCount);
+    for (const auto& entry : source.entries) {
+        auto& indices = source.entryApps.emplace_back();
+        int64_t sum = 0;
+        for (const auto& app : entry.apps) {
+            const auto k = indexOf.at(app.id());
+            indices.push_back(k);
+            sum += source.bytes[k];
+        }
+        source.entryIDs.push_back(entry.group ? "group:" + entry.group->id : source.ids[indices.front()]);
+        source.entrySortNames.push_back(appListSortName(entry));
+        source.entrySums.push_back(sum);
+        source.entryNewest.push_back(appListNewest(entry.apps));
+    }
     return source;
+}
+
+const std::vector<std::size_t>& AppListSource::appOrder(AppSortOption sort) const {
+    auto& order = appOrders[static_cast<std::size_t>(sort)];
+    if (order) return *order;
+    order = appListIdentity(apps.size());
+    switch (sort) {
+    case AppSortOption::largest:
+        std::ranges::stable_sort(*order, [&](auto a, auto b) { return bytes[a] > bytes[b]; });
+        break;
+    case AppSortOption::smallest:
+        std::ranges::stable_sort(*order, [&](auto a, auto b) { return bytes[a] < bytes[b]; });
+        break;
+    case AppSortOption::nameAZ:
+    case AppSortOption::recentlyUsed: {
+        auto& names = appListNameKeys();
+        std::vector<const QCollatorSortKey*> keys;
+        keys.reserve(apps.size());
+        for (const auto& app : apps) keys.push_back(&names.of(app.name));
+        if (sort == AppSortOption::nameAZ) {
+            std::ranges::stable_sort(*order, [&](auto a, auto b) { return keys[a]->compare(*keys[b]) < 0; });
+            break;
+        }
+        std::ranges::stable_sort(*order, [&](auto a, auto b) {
+            if (const int use = appListCompareUse(apps[a].lastOpened, apps[b].lastOpened)) return use < 0;
+            return keys[a]->compare(*keys[b]) < 0;
+        });
+        break;
+    }
+    }
+    auto& rank = appRanks[static_cast<std::size_t>(sort)];
+    rank.emplace(apps.size());
+    for (std::size_t place = 0; place < order->size(); ++place) (*rank)[(*order)[place]] = place;
+    return *order;
+}
+
+const std::vector<std::size_t>& AppListSource::entryOrder(AppSortOption sort, const AppListInputs& inputs) const {
+    auto& order = entryOrders[static_cast<std::size_t>(sort)];
+    if (order) return *order;
+    order = appListIdentity(entries.size());
+    auto& names = appListNameKeys();
+    std::vector<const QCollatorSortKey*> keys;
+    keys.reserve(entries.size());
+    for (const auto& name : entrySortNames) keys.push_back(&names.of(name));
+    const auto byName = [&](std::size_t a, std::size_t b) { return keys[a]->compare(*keys[b]) < 0; };
+    switch (sort) {
+    case AppSortOption::largest:
+    case AppSortOption::smallest:
+        if (!inputs.hasMeasuredAllTotals)
+            std::ranges::stable_sort(*order, byName);
+        else if (sort == AppSortOption::largest)
+            std::ranges::stable_sort(*order, [&](auto a, auto b) { return entrySums[a] > entrySums[b]; });
+        else
+            std::ranges::stable_sort(*order, [&](auto a, auto b) { return entrySums[a] < entrySums[b]; });
+        break;
+    case AppSortOption::nameAZ:
+        std::ranges::stable_sort(*order, byName);
+        break;
+    case AppSortOption::recentlyUsed:
+        std::ranges::stable_sort(*order, [&](auto a, auto b) {
+            if (const int use = appListCompareUse(entryNewest[a], entryNewest[b])) return use < 0;
+            return byName(a, b);
+        });
+        break;
+    }
+    return *order;
+}
+
+std::vector<std::size_t> AppListSource::membersInOrder(std::size_t entry, AppSortOption sort) const {
+    auto members = entryApps[entry];
+    if (members.size() < 2) return members;
+    (void)appOrder(sort);
+    // A suite's members stand in the source in their listed order, so their
+    // places in the stable order of every app give their own stable order.
+    const auto& rank = *appRanks[static_cast<std::size_t>(sort)];
+    std::ranges::sort(members, [&](auto a, auto b) { return rank[a] < rank[b]; });
+    return members;
 }
 
 namespace {
@@ -401,21 +516,36 @@ AppListPlan makeAppListPlan(const AppListInputs& inputs, const AppListState& sta
     return makeAppListPlan(inputs, state, makeAppListSource(inputs));
 }
 
-AppListPlan makeAppListPlan(const AppListInputs& inputs, const AppListState& state, const AppListSource& source) {
-    AppListPlan plan;
-    plan.sort = currentSort(inputs, state);
-    plan.isSearching = isSearching(state);
-    plan.savedPaths = source.savedPaths;
-    if (plan.isSearching) {
+AppListPicks pickAppList(const AppListInputs& inputs, const AppListState& state, const AppListSource& source) {
+    AppListPicks picks;
+    picks.sort = currentSort(inputs, state);
+    picks.isSearching = isSearching(state);
+    if (picks.isSearching) {
         // As `matchingApps` then `sortedApps`, over what the source made once.
         const auto matched = appListMatches(source, state, inputs.groups);
-        auto& order = source.searchOrders[static_cast<std::size_t>(plan.sort)];
-        if (!order) order = sortedAppOrder(source.apps, plan.sort, inputs);
-        for (const auto k : *order)
-            if (matched[k]) plan.entries.push_back(AppListEntry{std::nullopt, {source.apps[k]}});
-        return plan;
+        for (const auto k : source.appOrder(picks.sort))
+            if (matched[k]) picks.shown.push_back(k);
+        return picks;
     }
-    plan.entries = sortedEntries(source.entries, plan.sort, inputs);
+    picks.shown = source.entryOrder(picks.sort, inputs);
+    return picks;
+}
+
+AppListPlan makeAppListPlan(const AppListInputs& inputs, const AppListState& state, const AppListSource& source) {
+    const auto picks = pickAppList(inputs, state, source);
+    AppListPlan plan;
+    plan.sort = picks.sort;
+    plan.isSearching = picks.isSearching;
+    plan.savedPaths = source.savedPaths;
+    plan.entries.reserve(picks.shown.size());
+    for (const auto k : picks.shown) {
+        if (picks.isSearching) {
+            plan.entries.push_back(AppListEntry{std::nullopt, {source.apps[k]}});
+            continue;
+        }
+        auto& entry = plan.entries.emplace_back(AppListEntry{source.entries[k].group, {}});
+        for (const auto app : source.membersInOrder(k, plan.sort)) entry.apps.push_back(source.apps[app]);
+    }
     return plan;
 }
 

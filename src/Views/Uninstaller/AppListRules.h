@@ -78,6 +78,9 @@ std::vector<std::size_t> sortedAppOrder(const std::vector<InstalledApp>& apps, A
 std::vector<AppListEntry> sortedEntries(std::vector<AppListEntry> entries, AppSortOption sort,
                                         const AppListInputs& inputs);
 AppRowSize displayedSize(const AppListInputs& inputs, const InstalledApp& app, bool isFromLastScan);
+// The same, given the app's id where it is already known.
+AppRowSize displayedSize(const AppListInputs& inputs, const InstalledApp& app, bool isFromLastScan,
+                         const std::string& appID);
 AppRowSize displayedSize(const AppListInputs& inputs, const std::vector<InstalledApp>& apps,
                          const std::set<std::string>& savedPaths);
 std::string lowercasedLead(const std::string& text);
@@ -98,25 +101,57 @@ AppListPlan makeAppListPlan(const AppListInputs& inputs, const AppListState& sta
 
 // What every plan over the same store values starts from: the live apps
 // then the saved ones not found again, and those apps in entries with the
-// suites grouped, in no order yet. Made once per change of the store's
+// suites grouped, in no order yet, with what the orders and a search
+// compare taken from each once. Made once per change of the store's
 // values, it leaves a keystroke or a new order only their own work.
 struct AppListSource {
     std::vector<InstalledApp> apps;
     std::set<std::string> savedPaths;
     std::vector<AppListEntry> entries;
-    // What a search compares, by index into `apps`: each app's id, and its
-    // name and identifier in lower case; each suite's name in lower case,
-    // by index into the inputs' groups.
+    // By index into `apps`: each app's id, whether only the last scan
+    // lists it, its removable bytes, and its name and identifier in lower
+    // case; each suite's name in lower case, by index into the inputs'
+    // groups.
     std::vector<std::string> ids;
+    std::vector<bool> isSaved;
+    std::vector<int64_t> bytes;
     std::vector<QString> searchNames;
     std::vector<QString> searchIDs;
     std::vector<QString> groupSearchNames;
-    // Every app in one order, by index into `apps`, made the first time a
-    // search lists them in that order: a search lists its matches in the
-    // same order, so a keystroke picks from it rather than sorting.
-    mutable std::array<std::optional<std::vector<std::size_t>>, 4> searchOrders;
+    // By index into `entries`: its id, its apps by index into `apps` (in
+    // the entries' order), and the name, sum and newest use its order
+    // compares.
+    std::vector<std::string> entryIDs;
+    std::vector<std::vector<std::size_t>> entryApps;
+    std::vector<std::string> entrySortNames;
+    std::vector<int64_t> entrySums;
+    std::vector<std::optional<Date>> entryNewest;
+    // Every app, and every entry, in one order, by index, made the first
+    // time a plan lists them in that order and kept for every later one: a
+    // search lists its matches in the apps' order, so a keystroke picks from
+    // it rather than sorting, and a new order sorts indices only.
+    mutable std::array<std::optional<std::vector<std::size_t>>, 4> appOrders;
+    mutable std::array<std::optional<std::vector<std::size_t>>, 4> entryOrders;
+    // Each app's place in `appOrders` of the same order.
+    mutable std::array<std::optional<std::vector<std::size_t>>, 4> appRanks;
+
+    const std::vector<std::size_t>& appOrder(AppSortOption sort) const;
+    const std::vector<std::size_t>& entryOrder(AppSortOption sort, const AppListInputs& inputs) const;
+    // A suite's apps in `sort`, by index into `apps`: as the single apps go.
+    std::vector<std::size_t> membersInOrder(std::size_t entry, AppSortOption sort) const;
 };
 AppListSource makeAppListSource(const AppListInputs& inputs);
+
+// What a plan over a source lists, by index: while searching, single apps
+// by index into the source's apps; else entries by index into its entries.
+struct AppListPicks {
+    std::vector<std::size_t> shown;
+    AppSortOption sort = AppSortOption::nameAZ;
+    bool isSearching = false;
+    bool operator==(const AppListPicks&) const = default;
+};
+AppListPicks pickAppList(const AppListInputs& inputs, const AppListState& state, const AppListSource& source);
+// The picks as entries, each suite's members in the picks' order.
 AppListPlan makeAppListPlan(const AppListInputs& inputs, const AppListState& state, const AppListSource& source);
 
 // "4 apps", "4 apps · 1 selected".

@@ -32,6 +32,8 @@ Rectangle {
 
     signal toggled()
     signal groupToggled()
+    // An arrow key pressed on the focused tile: the grid moves the focus.
+    signal navigated(int key)
 
     readonly property bool isGroup: kind === "group"
     // What the tile and its parts are found by: an app's tile, or a suite's.
@@ -54,6 +56,27 @@ Rectangle {
     Accessible.description: tile.isGroup ? Strings.localized(tile.isExpanded ? "Collapse group" : "Expand group")
                                          : tile.accessibleValue
     Accessible.selected: tile.isSelected
+
+    // The keyboard reaches every tile: Space or Return ticks an app or
+    // opens a suite, as a click does; the arrows move across the grid.
+    activeFocusOnTab: visible
+    Keys.onPressed: event => {
+        switch (event.key) {
+        case Qt.Key_Space:
+        case Qt.Key_Return:
+        case Qt.Key_Enter:
+            if (tile.isGroup || tile.isSelectable) tile.toggled()
+            event.accepted = true
+            break
+        case Qt.Key_Left:
+        case Qt.Key_Right:
+        case Qt.Key_Up:
+        case Qt.Key_Down:
+            tile.navigated(event.key)
+            event.accepted = true
+            break
+        }
+    }
 
     HoverHandler { id: hover }
     TapHandler {
@@ -152,6 +175,16 @@ Rectangle {
         }
     }
 
+    Rectangle {
+        objectName: tile.findName + ".focusRing"
+        anchors.fill: parent
+        radius: tile.radius
+        color: "transparent"
+        visible: tile.activeFocus
+        border.width: 2
+        border.color: AppColors.controlAccent
+    }
+
     // An app's selection mark: a filled check when chosen, an empty ring
     // otherwise. It only shows; the whole tile takes the click.
     Rectangle {
@@ -188,13 +221,15 @@ Rectangle {
         height: 20 + 24
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
+        activeFocusOnTab: visible
         onClicked: tile.groupToggled()
+        Keys.onSpacePressed: tile.groupToggled()
         Accessible.role: Accessible.Button
         Accessible.name: Strings.localizedWith(tile.groupState === 2 ? "Clear every app in %@" : "Select every app in %@",
                                                tile.name)
         Accessible.onPressAction: tile.groupToggled()
         HoverHandler { id: indicatorHover }
-        Basic.ToolTip.visible: indicatorHover.hovered
+        Basic.ToolTip.visible: indicatorHover.hovered || indicator.activeFocus
         Basic.ToolTip.delay: 800
         Basic.ToolTip.text: indicator.Accessible.name
 
@@ -205,6 +240,17 @@ Rectangle {
             height: 18
             radius: 9
             color: AppColors.fillSecondary
+        }
+        Rectangle {
+            x: 12 - 2
+            y: 12 - 2
+            width: 24
+            height: 24
+            radius: 12
+            color: "transparent"
+            visible: indicator.activeFocus
+            border.width: 2
+            border.color: AppColors.controlAccent
         }
         Symbol {
             x: 12

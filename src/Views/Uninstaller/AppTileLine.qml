@@ -16,15 +16,25 @@ Item {
     // A tile clicked (by its row id), or a suite's indicator.
     signal cellToggled(string rowID)
     signal groupToggled(string rowID)
+    // An arrow key on the tile in `column`.
+    signal navigated(int column, int key)
+
+    // Gives the tile in `column` the keyboard focus.
+    function focusCell(column: int) {
+        const slot = slots.itemAt(Math.max(0, Math.min(column, tileLine.cells.length - 1)))
+        if (slot) slot.tile.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     implicitHeight: 148
 
     Repeater {
+        id: slots
         model: 4
         delegate: Item {
             id: slot
             required property int index
             readonly property var cell: index < tileLine.cells.length ? tileLine.cells[index] : null
+            readonly property Item tile: cellTile
             x: index * (width + tileLine.spacing)
             width: (tileLine.width - 3 * tileLine.spacing) / 4
             height: tileLine.height
@@ -54,6 +64,7 @@ Item {
                 driveLabel: slot.cell ? slot.cell.driveLabel : ""
                 onToggled: tileLine.cellToggled(cellTile.rowID)
                 onGroupToggled: tileLine.groupToggled(cellTile.rowID)
+                onNavigated: key => tileLine.navigated(slot.index, key)
             }
         }
     }

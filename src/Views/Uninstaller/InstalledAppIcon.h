@@ -15,6 +15,10 @@ class InstalledAppIcon : public QQuickPaintedItem {
     Q_PROPERTY(QString bundlePath READ bundlePath WRITE setBundlePath NOTIFY bundlePathChanged)
     // Without a bundle: the system's icon for applications, not nothing.
     Q_PROPERTY(bool showsGenericIcon READ showsGenericIcon WRITE setShowsGenericIcon NOTIFY bundlePathChanged)
+    // A soft shadow under the icon, as the icons of a fan cast on each
+    // other; the icon then keeps `shadowInset` clear on every side for it.
+    Q_PROPERTY(bool castsShadow READ castsShadow WRITE setCastsShadow NOTIFY castsShadowChanged)
+    Q_PROPERTY(qreal shadowInset READ shadowInset CONSTANT)
 
 public:
     explicit InstalledAppIcon(QQuickItem* parent = nullptr);
@@ -23,17 +27,27 @@ public:
     void setBundlePath(const QString& path);
     bool showsGenericIcon() const { return showsGenericIcon_; }
     void setShowsGenericIcon(bool shows);
+    bool castsShadow() const { return castsShadow_; }
+    void setCastsShadow(bool casts);
+    qreal shadowInset() const;
     void paint(QPainter* painter) override;
 
 signals:
     void bundlePathChanged();
+    void castsShadowChanged();
 
 private:
     void loadIcon();
 
     QString bundlePath_;
     bool showsGenericIcon_ = false;
+    bool castsShadow_ = false;
     QImage icon_;
+    QImage shadow_;  // made for the size last painted
 };
+
+// The shadow an icon casts: its shape in black at `opacity`, blurred over
+// `radius` pixels, on a canvas `radius` larger on every side.
+QImage appIconShadow(const QImage& icon, int radius, double opacity);
 
 }  // namespace vantorel::Uninstaller

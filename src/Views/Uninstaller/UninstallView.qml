@@ -229,8 +229,65 @@ Rectangle {
                     Basic.ScrollBar.vertical: Basic.ScrollBar {}
                     topMargin: 2
                     bottomMargin: 24
+
+                    // The runs of tiles of the grid's line `line`: one for a
+                    // line of tiles, one per line of members in a tray.
+                    function runsOf(line: int): var {
+                        grid.positionViewAtIndex(line, ListView.Contain)
+                        // A line's delegate, read by name: the view knows it as an item.
+                        const item = grid.itemAtIndex(line)
+                        // qmllint disable type
+                        return item ? item.cellLines : []
+                        // qmllint enable type
+                    }
+                    // The run before or after `run` of `line`, in reading order.
+                    function neighbourRun(line: int, run: int, step: int): var {
+                        const runs = grid.runsOf(line)
+                        if (run + step >= 0 && run + step < runs.length)
+                            return { line: line, run: run + step, length: runs[run + step].length }
+                        const next = line + step
+                        if (next < 0 || next >= grid.count)
+                            return null
+                        const nextRuns = grid.runsOf(next)
+                        if (nextRuns.length === 0)
+                            return null
+                        const at = step > 0 ? 0 : nextRuns.length - 1
+                        return { line: next, run: at, length: nextRuns[at].length }
+                    }
+                    // An arrow key on a tile: left and right go on in reading
+                    // order, up and down to the same column of the next run.
+                    function moveTileFocus(line: int, run: int, column: int, key: int) {
+                        const runs = grid.runsOf(line)
+                        if (run >= runs.length)
+                            return
+                        let target = null
+                        if (key === Qt.Key_Left || key === Qt.Key_Right) {
+                            const step = key === Qt.Key_Right ? 1 : -1
+                            if (column + step >= 0 && column + step < runs[run].length) {
+                                target = { line: line, run: run, column: column + step }
+                            } else {
+                                const next = grid.neighbourRun(line, run, step)
+                                if (next)
+                                    target = { line: next.line, run: next.run, column: step > 0 ? 0 : next.length - 1 }
+                            }
+                        } else {
+                            const next = grid.neighbourRun(line, run, key === Qt.Key_Down ? 1 : -1)
+                            if (next)
+                                target = { line: next.line, run: next.run, column: Math.min(column, next.length - 1) }
+                        }
+                        if (!target)
+                            return
+                        grid.positionViewAtIndex(target.line, ListView.Contain)
+                        const item = grid.itemAtIndex(target.line)
+                        // qmllint disable type
+                        if (item)
+                            item.focusCell(target.run, target.column)
+                        // qmllint enable type
+                    }
+
                     delegate: Item {
                         id: gridLine
+                        required property int index
                         required property string lineID
                         required property string kind
                         required property var cellLines
@@ -245,12 +302,21 @@ Rectangle {
                         width: ListView.view.width
                         height: gridLine.kind === "tray" ? tray.implicitHeight : 148
 
+                        function focusCell(run: int, column: int) {
+                            if (gridLine.kind === "tiles")
+                                tileLine.focusCell(column)
+                            else if (trayLines.itemAt(run))
+                                (trayLines.itemAt(run) as AppTileLine).focusCell(column)
+                        }
+
                         AppTileLine {
+                            id: tileLine
                             visible: gridLine.kind === "tiles"
                             anchors.fill: parent
                             cells: gridLine.kind === "tiles" ? gridLine.cellLines[0] : []
                             onCellToggled: rowID => apps.toggleCell(rowID)
                             onGroupToggled: rowID => apps.toggleGroupSelectionOf(rowID)
+                            onNavigated: (column, key) => grid.moveTileFocus(gridLine.index, 0, column, key)
                         }
 
                         // The open suite: its header with its box, its note
@@ -325,14 +391,18 @@ Rectangle {
                                     onOpen: apps.openSuiteUninstallerOf(gridLine.groupRowID)
                                 }
                                 Repeater {
+                                    id: trayLines
                                     model: gridLine.kind === "tray" ? gridLine.cellLines.length : 0
                                     delegate: AppTileLine {
+                                        id: trayLine
                                         required property int index
                                         width: trayColumn.width
                                         height: 148
                                         cells: gridLine.cellLines[index]
                                         onCellToggled: rowID => apps.toggleCell(rowID)
                                         onGroupToggled: rowID => apps.toggleGroupSelectionOf(rowID)
+                                        onNavigated: (column, key) => grid.moveTileFocus(gridLine.index, trayLine.index,
+                                                                                         column, key)
                                     }
                                 }
                             }

@@ -32,17 +32,36 @@ constexpr double uninstallerRowFanSide = 26;
 
 constexpr const char* uninstallerLastScanHelp = "From the last scan. Brisklet is checking it again.";
 
-std::string uninstallerFolderOf(const InstalledApp& app) {
-    return displayDirectoryPath(app.bundleURL.parent_path());
-}
-
 std::string uninstallerSizeText(const AppRowSize& size) {
     return size.isPending ? std::string("—") : formatBytes(size.bytes);
 }
 
 }  // namespace
 
-UninstallerViewModel::UninstallerViewModel(QObject* parent) : QObject(parent) {}
+UninstallerViewModel::UninstallerViewModel(QObject* parent) : QObject(parent) {
+    rowMaker_.setSingleShot(true);
+    rowMaker_.setInterval(0);
+    connect(&rowMaker_, &QTimer::timeout, this, [this] { makeIdleRows(); });
+}
+
+void UninstallerViewModel::makeIdleRows() {
+    // About a millisecond a turn: input waiting behind it is not held up.
+    constexpr std::size_t rowsPerTurn = 256;
+    std::size_t made = 0;
+    for (; rowMakerNext_ < appRows_.size() && made < rowsPerTurn; ++rowMakerNext_) {
+        auto& row = appRows_[rowMakerNext_];
+        if (row) continue;
+        row = makeAppRow(rowMakerNext_);
+        ++made;
+    }
+    if (rowMakerNext_ < appRows_.size()) {
+        rowMaker_.start();
+        return;
+    }
+    // Last, the order a search in the current order lists its apps in,
+    // with the name keys of the suites' members.
+    if (made > 0) (void)source_.appOrder(picks_.sort);
+}
 
 void UninstallerViewModel::setStore(KestroStore* store) {
     if (store_ == store) return;
@@ -61,7 +80,7 @@ void UninstallerViewModel::setStore(KestroStore* store) {
             connections_.push_back(connect(store_, signal, this, [this] { refreshFrame(); }));
         connections_.push_back(connect(store_, &KestroStore::uninstallerFocusChanged, this, [this] { applyFocus(); }));
         connections_.push_back(
-            connect(store_, &KestroStore::expandedListAppGroupIDsChanged, this, [this] { rebuild(); }));
+            connect(store_, &KestroStore::expandedListAppGroupIDsChanged, this, [this] { rebuildList(); }));
         connections_.push_back(
             connect(store_, &KestroStore::openGridAppGroupIDChanged, this, [this] { rebuildGrid(); }));
         // A tick touches its row and its suite's row only; the list stays.
@@ -100,13 +119,13 @@ AppListInputs UninstallerViewModel::inputs() const {
 }
 
 QString UninstallerViewModel::sort() const {
-    return uninstallerText(std::string(rawValue(plan_.sort)));
+    return uninstallerText(std::string(rawValue(picks_.sort)));
 }
 QString UninstallerViewModel::sortShortName() const {
-    return uninstallerLocalized(shortDisplayName(plan_.sort));
+    return uninstallerLocalized(shortDisplayName(picks_.sort));
 }
 QString UninstallerViewModel::sortDisplayName() const {
-    return uninstallerLocalized(displayName(plan_.sort));
+    return uninstallerLocalized(displayName(picks_.sort));
 }
 
 QVariantList UninstallerViewModel::sortOptions() const {
@@ -198,7 +217,7 @@ UninstallerViewModel::ContentState UninstallerViewModel::contentState() const {
         if (store_->isScanningInstalledApps()) return ContentState::Loading;
         return store_->hasCompletedInstalledAppsScan() ? ContentState::NoApps : ContentState::Waiting;
     }
-    if (!plan_.entries.empty()) return ContentState::Apps;
+    if (!picks_.shown.empty()) return ContentState::Apps;
     return searchesForKestro(query_.toStdString()) ? ContentState::SelfSearch : ContentState::NoMatch;
 }
 
@@ -266,26 +285,37 @@ void UninstallerViewModel::selectSort(const QString& raw) {
     rebuild();
 }
 
-const AppListEntry* UninstallerViewModel::entryOf(const std::string& rowID) const {
-    for (const auto& entry : plan_.entries) {
-        if (entry.id() == rowID) return &entry;
-        if (entry.group)
-            for (const auto& app : entry.apps)
-                if ("member:" + app.id() == rowID) return &entry;
+std::optional<std::size_t> UninstallerViewModel::listedApp(const std::string& rowID) const {
+    const bool member = rowID.starts_with("member:");
+    const auto found = appIndexOf_.find(member ? rowID.substr(7) : rowID);
+    if (found == appIndexOf_.end()) return std::nullopt;
+    const auto app = found->second;
+    // A search lists every app by itself; else an app is listed by itself
+    // or as a member of its suite, never both.
+    if (picks_.isSearching) {
+        if (member || std::ranges::find(picks_.shown, app) == picks_.shown.end()) return std::nullopt;
+        return app;
     }
-    return nullptr;
+    const bool grouped = source_.entries[entryOfApp_[app]].group.has_value();
+    return member == grouped ? std::optional(app) : std::nullopt;
 }
 
-const AppListEntry* UninstallerViewModel::entryOf(int row) const {
+std::optional<std::size_t> UninstallerViewModel::listedSuite(const std::string& rowID) const {
+    if (picks_.isSearching) return std::nullopt;
+    const auto found = suiteIndexOf_.find(rowID);
+    return found == suiteIndexOf_.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::optional<std::size_t> UninstallerViewModel::listedSuite(int row) const {
     const auto& rows = listRows_.rows();
-    if (row < 0 || row >= static_cast<int>(rows.size())) return nullptr;
-    return entryOf(rows[static_cast<std::size_t>(row)].id);
+    if (row < 0 || row >= static_cast<int>(rows.size())) return std::nullopt;
+    return listedSuite(rows[static_cast<std::size_t>(row)].id);
 }
 
-std::vector<std::string> UninstallerViewModel::liveMemberIDs(const AppListEntry& entry) const {
+std::vector<std::string> UninstallerViewModel::liveMemberIDs(std::size_t entry) const {
     std::vector<std::string> ids;
-    for (const auto& app : entry.apps)
-        if (!plan_.savedPaths.contains(app.bundleURL.string())) ids.push_back(app.id());
+    for (const auto app : source_.entryApps[entry])
+        if (!source_.isSaved[app]) ids.push_back(source_.ids[app]);
     return ids;
 }
 
@@ -311,8 +341,8 @@ void UninstallerViewModel::toggleGroupSelection(int row) {
 
 void UninstallerViewModel::toggleGroupSelectionOf(const QString& groupRowID) {
     if (!store_) return;
-    const auto* entry = entryOf(groupRowID.toStdString());
-    if (!entry || !entry->group) return;
+    const auto entry = listedSuite(groupRowID.toStdString());
+    if (!entry) return;
     const auto live = liveMemberIDs(*entry);
     if (live.empty()) return;
     const bool all = groupSelection(live, store_->selectedAppIDs()) == GroupSelection::all;
@@ -322,44 +352,44 @@ void UninstallerViewModel::toggleGroupSelectionOf(const QString& groupRowID) {
 void UninstallerViewModel::toggleCell(const QString& rowID) {
     if (!store_) return;
     const auto id = rowID.toStdString();
-    const auto* entry = entryOf(id);
-    if (!entry) return;
-    if (entry->group && entry->id() == id) {
+    if (listedSuite(id)) {
         toggleGridGroup(rowID);
         return;
     }
-    const auto appID = id.starts_with("member:") ? id.substr(7) : id;
-    for (const auto& app : entry->apps)
-        if (app.id() == appID && !plan_.savedPaths.contains(app.bundleURL.string())) store_->toggleAppSelected(appID);
+    const auto app = listedApp(id);
+    if (app && !source_.isSaved[*app]) store_->toggleAppSelected(source_.ids[*app]);
 }
 
 void UninstallerViewModel::toggleGridGroup(const QString& groupRowID) {
     if (!store_) return;
-    const auto* entry = entryOf(groupRowID.toStdString());
-    if (!entry || !entry->group || entry->id() != groupRowID.toStdString()) return;
-    store_->setOpenGridAppGroupID(toggledOpenGridGroup(store_->openGridAppGroupID(), entry->group->id));
+    const auto entry = listedSuite(groupRowID.toStdString());
+    if (!entry) return;
+    const auto& suite = source_.entries[*entry].group->id;
+    store_->setOpenGridAppGroupID(toggledOpenGridGroup(store_->openGridAppGroupID(), suite));
 }
 
 void UninstallerViewModel::openSuiteUninstallerOf(const QString& groupRowID) {
     if (!store_) return;
-    const auto* entry = entryOf(groupRowID.toStdString());
+    const auto entry = listedSuite(groupRowID.toStdString());
     if (!entry) return;
     if (const auto* uninstaller = suiteUninstallerOf(*entry)) store_->openSuiteUninstaller(uninstaller->bundleURL);
 }
 
 void UninstallerViewModel::toggleGroupExpanded(int row) {
     if (!store_) return;
-    const auto* entry = entryOf(row);
-    if (!entry || !entry->group) return;
+    const auto entry = listedSuite(row);
+    if (!entry) return;
+    const auto& suite = source_.entries[*entry].group->id;
     auto expanded = store_->expandedListAppGroupIDs();
-    if (!expanded.erase(entry->group->id)) expanded.insert(entry->group->id);
+    if (!expanded.erase(suite)) expanded.insert(suite);
     store_->setExpandedListAppGroupIDs(std::move(expanded));
 }
 
-const InstalledApp* UninstallerViewModel::suiteUninstallerOf(const AppListEntry& entry) const {
-    if (!entry.group || !entry.group->uninstallerID) return nullptr;
-    for (const auto& app : entry.apps)
-        if (app.id() == *entry.group->uninstallerID) return &app;
+const InstalledApp* UninstallerViewModel::suiteUninstallerOf(std::size_t entry) const {
+    const auto& group = source_.entries[entry].group;
+    if (!group || !group->uninstallerID) return nullptr;
+    for (const auto app : source_.entryApps[entry])
+        if (source_.ids[app] == *group->uninstallerID) return &source_.apps[app];
     return nullptr;
 }
 
@@ -402,37 +432,69 @@ QUrl UninstallerViewModel::folderPickerStart() const {
     return appFolderPickerStart();
 }
 
-AppListModel::Row UninstallerViewModel::appRow(const InstalledApp& app, const QString& kind) const {
-    const auto appID = app.id();
-    const bool member = kind == QLatin1String("member");
-    auto key = member ? "member:" + appID : appID;
-    auto cached = appRowCache_.find(key);
-    if (cached == appRowCache_.end()) {
-        AppListModel::Row row;
-        const bool saved = plan_.savedPaths.contains(app.bundleURL.string());
-        row.id = key;
-        row.kind = kind;
-        row.name = QString::fromStdString(app.name);
-        row.bundlePath = QString::fromStdString(app.bundleURL.string());
-        const auto size = displayedSize(inputs_, app, saved);
-        row.sizeText = QString::fromStdString(uninstallerSizeText(size));
-        row.isSizePending = size.isPending;
-        row.isFromLastScan = saved;
-        row.isSelectable = !saved;
-        auto location = uninstallerFolderOf(app);
-        if (app.homebrewCask)
-            location = formatLocalized("%@ · Installed by Homebrew", {location});
-        else if (app.volumeName)
-            location = formatLocalized("%@ · On %@", {location, *app.volumeName});
-        row.detail = QString::fromStdString(location);
-        if (app.volumeName) row.driveLabel = QString::fromStdString(formatLocalized("On %@", {*app.volumeName}));
-        const auto activity = activityLabel(plan_.sort, app, std::chrono::system_clock::now());
-        row.activity = activity ? QString::fromStdString(*activity) : QString();
-        cached = appRowCache_.emplace(std::move(key), std::move(row)).first;
-    }
-    auto row = cached->second;
-    markAppSelection(row, appID);
+AppListModel::Row UninstallerViewModel::makeAppRow(std::size_t index) const {
+    const auto& app = source_.apps[index];
+    AppListModel::Row row;
+    const bool saved = source_.isSaved[index];
+    row.id = source_.ids[index];
+    row.kind = QStringLiteral("app");
+    row.name = QString::fromStdString(app.name);
+    row.bundlePath = QString::fromStdString(app.bundleURL.string());
+    const auto size = displayedSize(inputs_, app, saved, row.id);
+    row.sizeText = QString::fromStdString(uninstallerSizeText(size));
+    row.isSizePending = size.isPending;
+    row.isFromLastScan = saved;
+    row.isSelectable = !saved;
+    auto folder = app.bundleURL.parent_path();
+    auto shownFolder = folderTexts_.find(folder.native());
+    if (shownFolder == folderTexts_.end())
+        shownFolder = folderTexts_.emplace(folder.native(), QString::fromStdString(displayDirectoryPath(folder))).first;
+    auto location = shownFolder->second.toStdString();
+    if (app.homebrewCask)
+        location = formatLocalized("%@ · Installed by Homebrew", {location});
+    else if (app.volumeName)
+        location = formatLocalized("%@ · On %@", {location, *app.volumeName});
+    row.detail = QString::fromStdString(location);
+    if (app.volumeName) row.driveLabel = QString::fromStdString(formatLocalized("On %@", {*app.volumeName}));
     return row;
+}
+
+AppListModel::Row UninstallerViewModel::appRow(std::size_t index, bool member) const {
+    auto& kept = (member ? memberRows_ : appRows_)[index];
+    if (!kept) {
+        // A member's row is its app's row under its own id.
+        auto& alone = appRows_[index];
+        if (!alone) alone = makeAppRow(index);
+        kept = alone;
+        if (member) {
+            kept->id = "member:" + kept->id;
+            kept->kind = QStringLiteral("member");
+        }
+    }
+    auto row = *kept;
+    if (picks_.sort == AppSortOption::recentlyUsed) row.activity = appActivity(index);
+    markAppSelection(row, source_.ids[index]);
+    return row;
+}
+
+const QString& UninstallerViewModel::appActivity(std::size_t index) const {
+    auto& kept = appActivities_[index];
+    if (!kept) {
+        const auto text =
+            activityLabel(AppSortOption::recentlyUsed, source_.apps[index], std::chrono::system_clock::now());
+        kept = text ? QString::fromStdString(*text) : QString();
+    }
+    return *kept;
+}
+
+const QString& UninstallerViewModel::suiteActivity(std::size_t entry) const {
+    auto& kept = suiteActivities_[entry];
+    if (!kept) {
+        const auto text =
+            activityLabel(AppSortOption::recentlyUsed, source_.entries[entry].apps, std::chrono::system_clock::now());
+        kept = text ? QString::fromStdString(*text) : QString();
+    }
+    return *kept;
 }
 
 void UninstallerViewModel::markAppSelection(AppListModel::Row& row, const std::string& appID) const {
@@ -444,39 +506,47 @@ void UninstallerViewModel::markAppSelection(AppListModel::Row& row, const std::s
     row.accessibleValue = row.isFromLastScan ? lastScan : row.isSelected ? ticked : unticked;
 }
 
-void UninstallerViewModel::markGroupSelection(AppListModel::Row& row, const AppListEntry& entry) const {
+void UninstallerViewModel::markGroupSelection(AppListModel::Row& row, std::size_t entry) const {
     static const std::set<std::string> noSelection;
+    static const QString ticked = uninstallerLocalized("Selected");
+    static const QString unticked = uninstallerLocalized("Not selected");
     const auto& selected = store_ ? store_->selectedAppIDs() : noSelection;
     const auto live = liveMemberIDs(entry);
     const auto state = groupSelection(live, selected);
     row.groupState = static_cast<int>(state);
     row.isSelected = state == GroupSelection::all;
-    int ticked = 0;
-    for (const auto& id : live) ticked += selected.contains(id) ? 1 : 0;
+    int ticks = 0;
+    for (const auto& id : live) ticks += selected.contains(id) ? 1 : 0;
     // Where the suite lives: the folder holding the suite's folder.
-    const auto home = displayDirectoryPath(std::filesystem::path(entry.group->id).parent_path());
-    row.countLine = QString::fromStdString(groupCountLine(static_cast<int>(entry.apps.size()), ticked));
-    row.detail = QString::fromStdString(home) + QStringLiteral(" · ") + row.countLine;
-    row.accessibleValue = uninstallerLocalized(row.isSelected ? "Selected" : "Not selected");
+    auto& folder = suiteFolders_[entry];
+    if (folder.isEmpty())
+        folder = QString::fromStdString(
+            displayDirectoryPath(std::filesystem::path(source_.entries[entry].group->id).parent_path()));
+    row.countLine = QString::fromStdString(groupCountLine(static_cast<int>(source_.entryApps[entry].size()), ticks));
+    row.detail = folder + QStringLiteral(" · ") + row.countLine;
+    row.accessibleValue = row.isSelected ? ticked : unticked;
 }
 
-AppListModel::Row UninstallerViewModel::groupRow(const AppListEntry& entry, bool grid) const {
+AppListModel::Row UninstallerViewModel::groupRow(std::size_t entry, bool grid) const {
     // Kept with the app rows: a suite's fan, size and texts change with the
     // store's values, not with a keystroke or a tick.
-    auto key = (grid ? "tile:" : "row:") + entry.id();
-    auto cached = appRowCache_.find(key);
-    if (cached == appRowCache_.end()) cached = appRowCache_.emplace(std::move(key), suiteRow(entry, grid)).first;
-    auto row = cached->second;
+    auto& kept = suiteRows_[grid ? 1 : 0][entry];
+    if (!kept) kept = suiteRow(entry, grid);
+    auto row = *kept;
+    if (picks_.sort == AppSortOption::recentlyUsed) row.activity = suiteActivity(entry);
     markGroupSelection(row, entry);
-    if (store_)
-        row.isExpanded = grid ? store_->openGridAppGroupID() == entry.group->id
-                              : store_->expandedListAppGroupIDs().contains(entry.group->id);
+    if (store_) {
+        const auto& suite = source_.entries[entry].group->id;
+        row.isExpanded =
+            grid ? store_->openGridAppGroupID() == suite : store_->expandedListAppGroupIDs().contains(suite);
+    }
     return row;
 }
 
-AppListModel::Row UninstallerViewModel::suiteRow(const AppListEntry& entry, bool grid) const {
+AppListModel::Row UninstallerViewModel::suiteRow(std::size_t index, bool grid) const {
+    const auto& entry = source_.entries[index];
     AppListModel::Row row;
-    row.id = entry.id();
+    row.id = source_.entryIDs[index];
     row.kind = QStringLiteral("group");
     row.name = QString::fromStdString(entry.group->name);
     // A suite's icon is its fan's lead; the fan shows the first three.
@@ -490,7 +560,7 @@ AppListModel::Row UninstallerViewModel::suiteRow(const AppListEntry& entry, bool
                            spread[k].angleDegrees, spread[k].offset, rest[k].isOnTop});
     // Drawn from the last to the lead, so the lead lies on top.
     std::ranges::reverse(row.fan);
-    const auto size = displayedSize(inputs_, entry.apps, plan_.savedPaths);
+    const auto size = displayedSize(inputs_, entry.apps, source_.savedPaths);
     row.sizeText = QString::fromStdString(uninstallerSizeText(size));
     if (grid) {
         // A tile names its count of apps, and their size once it is known.
@@ -500,18 +570,21 @@ AppListModel::Row UninstallerViewModel::suiteRow(const AppListEntry& entry, bool
     }
     row.isSizePending = size.isPending;
     row.isFromLastScan = size.isFromLastScan;
-    row.isSelectable = !liveMemberIDs(entry).empty();
-    const auto activity = activityLabel(plan_.sort, entry.apps, std::chrono::system_clock::now());
-    row.activity = activity ? QString::fromStdString(*activity) : QString();
+    row.isSelectable = !liveMemberIDs(index).empty();
     return row;
 }
 
 std::vector<AppListModel::Row> UninstallerViewModel::rowsOf(bool grid) const {
     std::vector<AppListModel::Row> rows;
-    rows.reserve(plan_.entries.size());
-    for (const auto& entry : plan_.entries) {
-        if (!entry.group) {
-            rows.push_back(appRow(entry.apps.front(), QStringLiteral("app")));
+    rows.reserve(picks_.shown.size());
+    if (picks_.isSearching) {
+        for (const auto app : picks_.shown) rows.push_back(appRow(app, false));
+        return rows;
+    }
+    for (const auto entry : picks_.shown) {
+        const auto& group = source_.entries[entry].group;
+        if (!group) {
+            rows.push_back(appRow(source_.entryApps[entry].front(), false));
             continue;
         }
         rows.push_back(groupRow(entry, grid));
@@ -519,31 +592,37 @@ std::vector<AppListModel::Row> UninstallerViewModel::rowsOf(bool grid) const {
         // The suite's own uninstaller, when listed, is offered first.
         if (const auto* uninstaller = suiteUninstallerOf(entry)) {
             AppListModel::Row note;
-            note.id = "note:" + entry.group->id;
+            note.id = "note:" + group->id;
             note.kind = QStringLiteral("note");
-            note.name =
-                QString::fromStdString(formatLocalized("%@ comes with its own uninstaller.", {entry.group->name}));
+            note.name = QString::fromStdString(formatLocalized("%@ comes with its own uninstaller.", {group->name}));
             note.detail = QString::fromStdString(formatLocalized("Open %@", {uninstaller->name}));
             note.bundlePath = QString::fromStdString(uninstaller->bundleURL.string());
             note.isSelectable = false;
             rows.push_back(std::move(note));
         }
-        for (const auto& app : entry.apps) rows.push_back(appRow(app, QStringLiteral("member")));
+        for (const auto app : source_.membersInOrder(entry, picks_.sort)) rows.push_back(appRow(app, true));
     }
     return rows;
 }
 
 void UninstallerViewModel::rebuildGrid() {
     auto cells = rowsOf(true);
-    // The open suite's tray, while the suite is one of the entries.
-    std::optional<std::size_t> openEntry;
-    if (store_ && store_->openGridAppGroupID())
-        for (std::size_t k = 0; k < plan_.entries.size() && !openEntry; ++k)
-            if (plan_.entries[k].group && plan_.entries[k].group->id == *store_->openGridAppGroupID()) openEntry = k;
-    const auto* open = openEntry ? &plan_.entries[*openEntry] : nullptr;
+    // The open suite's tray, while the suite is one of the entries: its
+    // place among the cells and its entry in the source.
+    std::optional<std::size_t> openCell;
+    std::size_t open = 0;
+    if (store_ && store_->openGridAppGroupID() && !picks_.isSearching)
+        for (std::size_t k = 0; k < picks_.shown.size() && !openCell; ++k) {
+            const auto& group = source_.entries[picks_.shown[k]].group;
+            if (group && group->id == *store_->openGridAppGroupID()) {
+                openCell = k;
+                open = picks_.shown[k];
+            }
+        }
+    const auto members = openCell ? source_.membersInOrder(open, picks_.sort) : std::vector<std::size_t>{};
     std::vector<AppGridLinesModel::Line> lines;
     lines.reserve(cells.size() / 4 + 2);
-    for (const auto& layout : appGridLines(cells.size(), openEntry, open ? open->apps.size() : 0)) {
+    for (const auto& layout : appGridLines(cells.size(), openCell, members.size())) {
         if (layout.kind == AppGridLine::Kind::tiles) {
             AppGridLinesModel::Line line;
             line.id = "line:" + std::to_string(layout.cells.front());
@@ -556,9 +635,10 @@ void UninstallerViewModel::rebuildGrid() {
         }
         // The tray's lines of members make one tray under the suite's line.
         if (lines.empty() || lines.back().kind != QLatin1String("tray")) {
-            const auto& group = lines.back().cellLines.front()[*openEntry % 4];
+            const auto& suite = *source_.entries[open].group;
+            const auto& group = lines.back().cellLines.front()[*openCell % 4];
             AppGridLinesModel::Line tray;
-            tray.id = "tray:" + open->group->id;
+            tray.id = "tray:" + suite.id;
             tray.kind = QStringLiteral("tray");
             tray.groupRowID = group.id;
             tray.name = group.name;
@@ -566,17 +646,17 @@ void UninstallerViewModel::rebuildGrid() {
             tray.groupState = group.groupState;
             tray.isSelectable = group.isSelectable;
             tray.accessibleName = QString::fromStdString(
-                formatLocalized("%@, %lld apps", {open->group->name, static_cast<long long>(open->apps.size())}));
-            if (const auto* uninstaller = suiteUninstallerOf(*open)) {
+                formatLocalized("%@, %lld apps", {suite.name, static_cast<long long>(members.size())}));
+            if (const auto* uninstaller = suiteUninstallerOf(open)) {
                 tray.noteText =
-                    QString::fromStdString(formatLocalized("%@ comes with its own uninstaller.", {open->group->name}));
+                    QString::fromStdString(formatLocalized("%@ comes with its own uninstaller.", {suite.name}));
                 tray.noteOpenTitle = QString::fromStdString(formatLocalized("Open %@", {uninstaller->name}));
             }
             lines.push_back(std::move(tray));
         }
         auto& tray = lines.back();
         auto& run = tray.cellLines.emplace_back();
-        for (const auto k : layout.cells) run.push_back(appRow(open->apps[k], QStringLiteral("member")));
+        for (const auto k : layout.cells) run.push_back(appRow(members[k], true));
         tray.emptyCells = static_cast<int>(layout.emptyCells);
     }
     gridRows_.apply(std::move(lines));
@@ -585,7 +665,30 @@ void UninstallerViewModel::rebuildGrid() {
 void UninstallerViewModel::reload() {
     inputs_ = inputs();
     source_ = makeAppListSource(inputs_);
-    appRowCache_.clear();
+    const auto apps = source_.apps.size();
+    const auto entries = source_.entries.size();
+    appIndexOf_.clear();
+    appIndexOf_.reserve(apps);
+    for (std::size_t k = 0; k < apps; ++k) appIndexOf_.emplace(source_.ids[k], k);
+    entryOfApp_.assign(apps, 0);
+    suiteIndexOf_.clear();
+    for (std::size_t e = 0; e < entries; ++e) {
+        for (const auto app : source_.entryApps[e]) entryOfApp_[app] = e;
+        if (source_.entries[e].group) suiteIndexOf_.emplace(source_.entryIDs[e], e);
+    }
+    appRows_.assign(apps, std::nullopt);
+    memberRows_.assign(apps, std::nullopt);
+    for (auto& rows : suiteRows_) rows.assign(entries, std::nullopt);
+    suiteFolders_.assign(entries, QString());
+    appActivities_.assign(apps, std::nullopt);
+    suiteActivities_.assign(entries, std::nullopt);
+    folderTexts_.clear();
+    // Room for the longest the list and the grid can grow to, taken now
+    // rather than by the first search, which lists every app by itself.
+    listRows_.reserve(apps + entries);
+    gridRows_.reserve(apps / 4 + entries / 4 + 8);
+    rowMakerNext_ = 0;
+    if (apps > 0) rowMaker_.start();
     // A new measurement replaces a chosen size order; it stays replaced.
     const bool measured = inputs_.hasMeasuredAllTotals;
     if (wasMeasured_ && !measured && needsFullMeasurement(selectedSort_)) selectedSort_ = AppSortOption::nameAZ;
@@ -594,29 +697,26 @@ void UninstallerViewModel::reload() {
 }
 
 void UninstallerViewModel::rebuild() {
-    plan_ = makeAppListPlan(inputs_, state(), source_);
-    // A row's texts change with the store's values, which empty the cache,
-    // and with the day and the order's activity line.
-    const bool showsActivity = plan_.sort == AppSortOption::recentlyUsed;
+    picks_ = pickAppList(inputs_, state(), source_);
     // "Opened today" turns at the local midnight.
     const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm local{};
     localtime_r(&seconds, &local);
     const int today = local.tm_year * 1000 + local.tm_yday;
-    if (showsActivity != appRowCacheShowsActivity_ || today != appRowCacheDay_) {
-        appRowCache_.clear();
-        appRowCacheShowsActivity_ = showsActivity;
-        appRowCacheDay_ = today;
+    if (today != activityDay_) {
+        appActivities_.assign(source_.apps.size(), std::nullopt);
+        suiteActivities_.assign(source_.entries.size(), std::nullopt);
+        activityDay_ = today;
     }
-    groupOfApp_.clear();
-    for (std::size_t k = 0; k < plan_.entries.size(); ++k)
-        if (plan_.entries[k].group)
-            for (const auto& member : plan_.entries[k].apps) groupOfApp_[member.id()] = k;
     shownSelection_ = store_ ? store_->selectedAppIDs() : std::set<std::string>{};
     listRows_.apply(rowsOf(false));
     rebuildGrid();
     emit planChanged();
     refreshFrame();
+}
+
+void UninstallerViewModel::rebuildList() {
+    listRows_.apply(rowsOf(false));
 }
 
 void UninstallerViewModel::refreshSelection() {
@@ -639,11 +739,14 @@ void UninstallerViewModel::refreshSelection() {
             if (const int row = listRows_.rowOf(rowID); row >= 0) listRows_.update(row, mark);
             updateGridCell(rowID, mark);
         }
-        if (const auto group = groupOfApp_.find(id); group != groupOfApp_.end()) groups.insert(group->second);
+        if (const auto app = appIndexOf_.find(id); app != appIndexOf_.end()) {
+            const auto entry = entryOfApp_[app->second];
+            if (source_.entries[entry].group) groups.insert(entry);
+        }
     }
-    for (const auto k : groups) {
-        const auto& entry = plan_.entries[k];
-        const auto id = entry.id();
+    if (picks_.isSearching) return;
+    for (const auto entry : groups) {
+        const auto& id = source_.entryIDs[entry];
         const auto mark = [&](AppListModel::Row& shown) { markGroupSelection(shown, entry); };
         if (const int row = listRows_.rowOf(id); row >= 0) listRows_.update(row, mark);
         updateGridCell(id, mark);

@@ -2,11 +2,13 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -90,7 +92,7 @@ public:
     // Where the folder picker opens: the drives folder, else home.
     QUrl folderPickerStart() const;
 
-    const AppListPlan& plan() const { return plan_; }
+    const AppListPicks& picks() const { return picks_; }
     AppListState state() const;
     AppListInputs inputs() const;
 
@@ -134,24 +136,36 @@ private:
     // The store's values read anew, then the list made again.
     void reload();
     void rebuild();
-    // The grid's lines made again from the plan and the open suite.
+    // The list's rows made again for the same picks: a suite expanded or
+    // collapsed changes nothing else.
+    void rebuildList();
+    // One idle turn's share of the rows not made yet.
+    void makeIdleRows();
+    // The grid's lines made again from the picks and the open suite.
     void rebuildGrid();
     // The rows a change of ticks touches, updated in place.
     void refreshSelection();
     void markAppSelection(AppListModel::Row& row, const std::string& appID) const;
-    void markGroupSelection(AppListModel::Row& row, const AppListEntry& entry) const;
+    void markGroupSelection(AppListModel::Row& row, std::size_t entry) const;
     void refreshFrame();
     void applyFocus();
     std::vector<AppListModel::Row> rowsOf(bool grid) const;
-    AppListModel::Row appRow(const InstalledApp& app, const QString& kind) const;
-    const AppListEntry* entryOf(const std::string& rowID) const;
-    const AppListEntry* entryOf(int row) const;
-    AppListModel::Row groupRow(const AppListEntry& entry, bool grid) const;
+    // An app's row by its index in the source, alone or as a suite's member.
+    AppListModel::Row appRow(std::size_t app, bool member) const;
+    AppListModel::Row makeAppRow(std::size_t app) const;
+    // The source's app a shown row or tile stands for, by its row id.
+    std::optional<std::size_t> listedApp(const std::string& rowID) const;
+    // The source's suite entry a shown group row or tile stands for.
+    std::optional<std::size_t> listedSuite(const std::string& rowID) const;
+    std::optional<std::size_t> listedSuite(int row) const;
+    AppListModel::Row groupRow(std::size_t entry, bool grid) const;
     // A suite's row or tile without its ticks or whether it is open.
-    AppListModel::Row suiteRow(const AppListEntry& entry, bool grid) const;
+    AppListModel::Row suiteRow(std::size_t entry, bool grid) const;
     // The suite's own uninstaller among its listed members.
-    const InstalledApp* suiteUninstallerOf(const AppListEntry& entry) const;
-    std::vector<std::string> liveMemberIDs(const AppListEntry& entry) const;
+    const InstalledApp* suiteUninstallerOf(std::size_t entry) const;
+    std::vector<std::string> liveMemberIDs(std::size_t entry) const;
+    const QString& appActivity(std::size_t app) const;
+    const QString& suiteActivity(std::size_t entry) const;
 
     QPointer<KestroStore> store_;
     std::vector<QMetaObject::Connection> connections_;
@@ -159,19 +173,35 @@ private:
     std::optional<UninstallerFocus> focus_;
     AppSortOption selectedSort_ = AppSortOption::nameAZ;
     bool wasMeasured_ = false;
-    AppListPlan plan_;
+    AppListPicks picks_;
     AppListInputs inputs_;
     AppListSource source_;
     AppListModel listRows_;
     AppGridLinesModel gridRows_;
-    // The ticks the rows show, and each suite member's entry in `plan_`.
+    // The ticks the rows show.
     std::set<std::string> shownSelection_;
-    std::unordered_map<std::string, std::size_t> groupOfApp_;
-    // The app, member and suite rows made since the store's values last
-    // changed, without their ticks: a keystroke or an order only picks them.
-    mutable std::unordered_map<std::string, AppListModel::Row> appRowCache_;
-    bool appRowCacheShowsActivity_ = false;
-    int appRowCacheDay_ = -1;  // the local day the rows were made on
+    // By the store's values: each app's index in the source by its id, the
+    // entry holding each app, and each suite's entry by its row id.
+    std::unordered_map<std::string, std::size_t> appIndexOf_;
+    std::vector<std::size_t> entryOfApp_;
+    std::unordered_map<std::string, std::size_t> suiteIndexOf_;
+    // The rows made since the store's values last changed, by index in the
+    // source, without their ticks or activity: a keystroke or an order only
+    // picks them. The activity texts are kept apart, made once per list and
+    // per day, since they show under one order only.
+    mutable std::vector<std::optional<AppListModel::Row>> appRows_;
+    mutable std::vector<std::optional<AppListModel::Row>> memberRows_;
+    mutable std::array<std::vector<std::optional<AppListModel::Row>>, 2> suiteRows_;  // list, grid
+    mutable std::vector<QString> suiteFolders_;
+    mutable std::vector<std::optional<QString>> appActivities_;
+    mutable std::vector<std::optional<QString>> suiteActivities_;
+    int activityDay_ = -1;  // the local day the activity texts were made on
+    // Each folder's shown text, by the folder's path, as many apps share one.
+    mutable std::unordered_map<std::string, QString> folderTexts_;
+    // The apps' rows not listed yet, made a few at a time while the screen
+    // is idle, so that the first search finds its rows made.
+    QTimer rowMaker_;
+    std::size_t rowMakerNext_ = 0;
     QString folderMessage_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Models/AppSuiteGrouping.h"
 #include "Views/Uninstaller/AppListRules.h"
 
 namespace vantorel::Uninstaller {
@@ -224,8 +225,18 @@ TEST(AppListRulesTest, AKeptSourceListsEachSearchAsMatchingAndSortingAfreshWould
             state.query = query;
             state.selectedSort = sort;
             const auto kept = makeAppListPlan(inputs, state, source);
+            if (!isSearching(state)) {
+                // Grouped: the entries and each suite's members as sorting
+                // the grouped entries afresh orders them.
+                const auto grouped = sortedEntries(AppSuiteGrouping::entries(source.apps, inputs.groups),
+                                                   currentSort(inputs, state), inputs);
+                ASSERT_EQ(kept.entries.size(), grouped.size());
+                for (std::size_t k = 0; k < grouped.size(); ++k)
+                    EXPECT_EQ(namesOf(kept.entries[k].apps), namesOf(grouped[k].apps)) << rawValue(sort) << " " << k;
+                ++compared;
+                continue;
+            }
             const auto afresh = sortedApps(matchingApps(source.apps, query, std::nullopt, inputs.groups), sort, inputs);
-            if (!isSearching(state)) continue;
             EXPECT_EQ(namesOf(kept), namesOf(afresh)) << rawValue(sort) << " \"" << query << "\"";
             ++compared;
         }
@@ -233,7 +244,7 @@ TEST(AppListRulesTest, AKeptSourceListsEachSearchAsMatchingAndSortingAfreshWould
     focused.query = focus.name;
     focused.focus = focus;
     EXPECT_EQ(namesOf(makeAppListPlan(inputs, focused, source)), (std::vector<std::string>{focus.name}));
-    EXPECT_EQ(compared, 40);
+    EXPECT_EQ(compared, 45);
 }
 
 TEST(AppListRulesTest, AFocusListsOnlyItsAppUntilTheTextChanges) {

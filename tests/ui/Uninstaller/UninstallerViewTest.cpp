@@ -236,6 +236,64 @@ TEST_F(UninstallerViewTest, AGridSuiteOpensItsTrayUnderItsLineOneAtATimeAndItsIn
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownAll(QStringLiteral("appGridTray")).empty(); }, 20000));
 }
 
+// The grid by keyboard alone: Tab and the arrows move the focus from tile
+// to tile in reading order, up and down keep the column, into and out of an
+// open tray; Space or Return ticks an app and opens a suite.
+TEST_F(UninstallerViewTest, TheKeyboardMovesAcrossTilesTicksAppsAndOpensASuite) {
+    std::vector<InstalledApp> apps;
+    for (const char* name : {"Alpha", "Bravo", "Cobalt", "Delta", "Echo", "Foxtrot"}) apps.push_back(app(name, 1'000));
+    const auto first = app("Studio A", 2'000, "Applications/Studio");
+    const auto second = app("Studio B", 3'000, "Applications/Studio");
+    apps.push_back(first);
+    apps.push_back(second);
+    install(apps);
+    setSuite("Studio", {first, second});
+    show();
+    // Alpha Bravo Cobalt Delta, then Echo Foxtrot and the suite.
+    const auto tile = [&](const char* name) { return shown(QStringLiteral("appTile.") + QString::fromLatin1(name)); };
+    auto* studio = shown(QStringLiteral("appGroupTile.Studio"));
+    ASSERT_TRUE(tile("Alpha") && tile("Echo") && studio);
+    const auto focused = [&](QQuickItem* item) {
+        return QTest::qWaitFor([&] { return item && item->hasActiveFocus(); }, 10'000);
+    };
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(window(), key);
+        QmlHarness::process(50);
+    };
+
+    tile("Alpha")->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(focused(tile("Alpha")));
+    EXPECT_TRUE(shown(QStringLiteral("appTile.Alpha.focusRing")));
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(focused(tile("Bravo")));
+    press(Qt::Key_Right);
+    EXPECT_TRUE(focused(tile("Cobalt")));
+    press(Qt::Key_Down);
+    EXPECT_TRUE(focused(studio)) << "the third column of the next line";
+    EXPECT_TRUE(store->selectedAppIDs().empty()) << "moving ticks nothing";
+
+    // Return opens the suite; down enters its tray at the nearest column.
+    press(Qt::Key_Return);
+    EXPECT_EQ(store->openGridAppGroupID(), home.path("Applications/Studio").string());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tile("Studio B") != nullptr; }, 20'000));
+    press(Qt::Key_Down);
+    EXPECT_TRUE(focused(tile("Studio B")));
+    press(Qt::Key_Space);
+    EXPECT_EQ(store->selectedAppIDs(), (KestroStore::IDSet{second.id()}));
+    press(Qt::Key_Left);
+    EXPECT_TRUE(focused(tile("Studio A")));
+    press(Qt::Key_Up);
+    EXPECT_TRUE(focused(tile("Echo")));
+    // Left from a line's first tile goes on to the end of the line above.
+    press(Qt::Key_Left);
+    EXPECT_TRUE(focused(tile("Delta")));
+    press(Qt::Key_Return);
+    EXPECT_EQ(store->selectedAppIDs(), (KestroStore::IDSet{second.id(), apps[3].id()}));
+    press(Qt::Key_Space);
+    EXPECT_EQ(store->selectedAppIDs(), (KestroStore::IDSet{second.id()}));
+    EXPECT_EQ(store->openGridAppGroupID(), home.path("Applications/Studio").string()) << "the tray stays open";
+}
+
 TEST_F(UninstallerViewTest, TheListSwitcherShowsRowsAndASuiteRowOpensOnAPress) {
     const auto studio = app("Studio", 100'000'000, "Applications/Studio");
     const auto pro = app("Studio Pro", 300'000'000, "Applications/Studio");
