@@ -191,26 +191,6 @@ void sortEntries(std::vector<Keyed>& keyed, SortOption sort) {
     }
 }
 
-// Puts entries[keyed[k].entry] at position k for every k, in place, one
-// cycle of the permutation at a time; `keyed` is spent doing it.
-void permuteEntries(std::vector<Entry>& entries, std::vector<Keyed>& keyed) {
-    for (std::size_t start = 0; start < keyed.size(); ++start) {
-        if (keyed[start].entry < 0) continue;
-        Entry held = std::move(entries[start]);
-        std::size_t at = start;
-        while (true) {
-            const auto from = static_cast<std::size_t>(keyed[at].entry);
-            keyed[at].entry = -1;
-            if (from == start) {
-                entries[at] = std::move(held);
-                break;
-            }
-            entries[at] = std::move(entries[from]);
-            at = from;
-        }
-    }
-}
-
 }  // namespace
 
 int ListPlan::chipCount(SafetyFilter filter) const {
@@ -222,10 +202,9 @@ ListPlan makeListPlan(const PlanInputs& inputs) {
     ListPlan plan;
     if (inputs.items.empty() && inputs.savedItems.empty()) return plan;
 
-    // The entries are made while the rows are read in their stored order, and
-    // only moved into the sorted order: made after the sort, each copied id
-    // would be read from wherever its row happens to live, which at a hundred
-    // thousand rows is most of the plan's time.
+    // Everything the sort and the entries need is taken while the rows are
+    // read in their stored order: read after the sort, each value would come
+    // from wherever its row happens to live.
     auto& scratch = AppCachesPlanScratch::forThisThread();
     auto& keyed = scratch.keyed;
     keyed.clear();
@@ -241,7 +220,7 @@ ListPlan makeListPlan(const PlanInputs& inputs) {
     auto add = [&](const CacheItem& item, int index, bool saved) {
         keyed.push_back(
             {item.sizeBytes(), byDate ? item.lastModified() : Date{}, 0, static_cast<int>(entries.size()), saved});
-        entries.push_back({item.id(), index, saved});
+        entries.push_back({index, saved});
         if (byName) names.push_back(item.appName);
     };
     ChipCounts counts{};
@@ -274,10 +253,12 @@ ListPlan makeListPlan(const PlanInputs& inputs) {
     std::size_t liveCount = 0;
     for (const auto& row : keyed) liveCount += row.saved ? 0 : 1;
     plan.sortedVisibleIndices.reserve(liveCount);
-    for (const auto& row : keyed)
-        if (!row.saved) plan.sortedVisibleIndices.push_back(entries[row.entry].index);
-    permuteEntries(entries, keyed);
-    plan.sortedEntries = std::move(entries);
+    plan.sortedEntries.reserve(keyed.size());
+    for (const auto& row : keyed) {
+        const auto& entry = entries[row.entry];
+        if (!row.saved) plan.sortedVisibleIndices.push_back(entry.index);
+        plan.sortedEntries.push_back(entry);
+    }
     return plan;
 }
 
