@@ -13,7 +13,7 @@
 // store has published the restored rows, and the longest stretch the main
 // thread was busy during the load (a 1 ms timer measures the gaps between its
 // ticks). The last line:
-//   last_scan restore_ms=<n> main_max_ms=<n> handover_ms=<n> ratio_jq=<restore / jq>
+//   last_scan restore_ms=<n> main_max_ms=<n> handover_ms=<n> ratio_jq=<restore / jq> load=<1-minute load>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -178,8 +178,9 @@ int main(int argc, char** argv) {
         std::printf("jq -c .: failed (status %d)\n", jqStatus);
     else
         std::printf("jq -c .: %.1f ms\n", jqMs);
-    std::printf("last_scan restore_ms=%.0f main_max_ms=%.0f handover_ms=%.1f ratio_jq=%.2f\n", restoreMs, mainMaxMs,
-                handOverMs, jqStatus == 0 ? restoreMs / jqMs : 0.0);
+    const double load = bench::printLoad("after the run");
+    std::printf("last_scan restore_ms=%.0f main_max_ms=%.0f handover_ms=%.1f ratio_jq=%.2f load=%.2f\n", restoreMs,
+                mainMaxMs, handOverMs, jqStatus == 0 ? restoreMs / jqMs : 0.0, load);
 
     std::error_code ignored;
     fs::remove_all(work, ignored);

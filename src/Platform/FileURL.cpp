@@ -1,5 +1,7 @@
 #include "Platform/FileURL.h"
 
+#include <algorithm>
+
 namespace vantorel::FileURL {
 namespace {
 
@@ -58,7 +60,10 @@ std::optional<std::filesystem::path> path(std::string_view text) {
     decoded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '%') {
-            decoded += text[i];
+            // Plain bytes up to the next escape go over in one piece.
+            const auto escape = std::min(text.find('%', i), text.size());
+            decoded.append(text, i, escape - i);
+            i = escape - 1;
             continue;
         }
         if (i + 2 >= text.size()) return std::nullopt;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -20,6 +21,10 @@
 #include <unistd.h>
 
 #include <simdjson.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Platform/FileURL.h"
 #include "Utilities/ParallelStretches.h"
@@ -936,6 +941,79 @@ simdjson::dom::element parsedValue(simdjson::dom::parser& parser, std::string_vi
     return element;
 }
 
+// Where an object or array that starts at `at` ends: one past its closing
+// bracket, or null when the bytes end first. Brackets inside strings do not
+// count; a backslash steps over the byte after it. Whether the brackets pair
+// up by kind, and everything else, is left to the parser that reads the
+// value. The rows are most of a large file, so whole blocks of bytes are
+// looked at together: outside the rare blocks with a backslash, a block's
+// quotes give the stretches inside strings at once.
+const char* pastNestedValue(const char* at, const char* end) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    // One byte at a time, carrying the state across.
+    const auto step = [&](char c) {
+        if (escaped) {
+            escaped = false;
+        } else if (inString) {
+            if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            return --depth == 0;
+        }
+        return false;
+    };
+#if defined(__SSE2__)
+    constexpr std::size_t block = 64;
+    const auto maskOf = [](const __m128i(&bytes)[4], char c) {
+        const __m128i wanted = _mm_set1_epi8(c);
+        std::uint64_t mask = 0;
+        for (int i = 0; i < 4; ++i)
+            mask |= std::uint64_t(std::uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes[i], wanted)))) << (16 * i);
+        return mask;
+    };
+    while (std::size_t(end - at) >= block) {
+        __m128i bytes[4];
+        for (int i = 0; i < 4; ++i) bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+        const auto backslashes = maskOf(bytes, '\\');
+        if (backslashes != 0 || escaped) {
+            for (std::size_t i = 0; i < block; ++i)
+                if (step(at[i])) return at + i + 1;
+            at += block;
+            continue;
+        }
+        const auto quotes = maskOf(bytes, '"');
+        // Each bit set from an opening quote up to its closing one.
+        auto inside = quotes;
+        for (int shift = 1; shift < 64; shift *= 2) inside ^= inside << shift;
+        if (inString) inside = ~inside;
+        const auto opens = (maskOf(bytes, '{') | maskOf(bytes, '[')) & ~inside;
+        auto brackets = opens | ((maskOf(bytes, '}') | maskOf(bytes, ']')) & ~inside);
+        while (brackets != 0) {
+            const int i = std::countr_zero(brackets);
+            brackets &= brackets - 1;
+            if (opens & (std::uint64_t(1) << i)) {
+                ++depth;
+            } else if (--depth == 0) {
+                return at + i + 1;
+            }
+        }
+        if (std::popcount(quotes) % 2 != 0) inString = !inString;
+        at += block;
+    }
+#endif
+    for (; at < end; ++at)
+        if (step(*at)) return at + 1;
+    return nullptr;
+}
+
 // The first pass over the bytes: a small reader of the outer levels that
 // finds the header, each section's save date and the text of each row
 // without reading the rows, and reports each to `sink` as it goes:
@@ -1071,21 +1149,9 @@ private:
         if (at_ == end_) throw Unreadable{};
         if (*at_ == '"') return string();
         if (*at_ == '{' || *at_ == '[') {
-            int depth = 0;
-            while (at_ < end_) {
-                const char c = *at_;
-                if (c == '"') {
-                    string();
-                    continue;
-                }
-                ++at_;
-                if (c == '{' || c == '[') {
-                    ++depth;
-                } else if (c == '}' || c == ']') {
-                    if (--depth == 0) return {begin, std::size_t(at_ - begin)};
-                }
-            }
-            throw Unreadable{};
+            at_ = pastNestedValue(at_, end_);
+            if (!at_) throw Unreadable{};
+            return {begin, std::size_t(at_ - begin)};
         }
         while (at_ < end_ && *at_ != ',' && *at_ != '}' && *at_ != ']' && !isSpace(*at_)) ++at_;
         if (at_ == begin) throw Unreadable{};

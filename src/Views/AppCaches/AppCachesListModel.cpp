@@ -109,9 +109,9 @@ int AppCachesListModel::rowOf(const std::string& id) const {
 void AppCachesListModel::apply(std::vector<Row> rows) {
     // A recorded row that a live one replaces (or a live one a rescan holds
     // as recorded) stays the same row: it changes in place, never blinks out.
-    const bool sameOrder =
-        rows.size() == rows_.size() && std::equal(rows.begin(), rows.end(), rows_.begin(),
-                                                  [](const Row& a, const Row& b) { return a.entry.id == b.entry.id; });
+    const bool sameOrder = rows.size() == rows_.size() &&
+                           std::equal(rows.begin(), rows.end(), rows_.begin(),
+                                      [](const Row& a, const Row& b) { return a.item.id() == b.item.id(); });
     if (sameOrder) {
         for (std::size_t k = 0; k < rows.size(); ++k) updateRow(static_cast<int>(k), std::move(rows[k]));
         return;
@@ -129,14 +129,14 @@ void AppCachesListModel::apply(std::vector<Row> rows) {
 bool AppCachesListModel::applyAsRemovalsAndInsertions(std::vector<Row>& rows) {
     std::unordered_map<std::string, const Row*> incoming;
     incoming.reserve(rows.size());
-    for (const auto& row : rows) incoming.emplace(row.entry.id, &row);
-    auto stays = [&](const Row& row) { return incoming.contains(row.entry.id); };
+    for (const auto& row : rows) incoming.emplace(row.item.id(), &row);
+    auto stays = [&](const Row& row) { return incoming.contains(row.item.id()); };
     std::vector<const Row*> staying;
     for (const auto& row : rows_)
         if (stays(row)) staying.push_back(&row);
     std::size_t next = 0;
     for (const auto& row : rows) {
-        if (next < staying.size() && staying[next]->entry.id == row.entry.id) ++next;
+        if (next < staying.size() && staying[next]->item.id() == row.item.id()) ++next;
     }
     if (next != staying.size()) return false;
 
@@ -154,17 +154,17 @@ bool AppCachesListModel::applyAsRemovalsAndInsertions(std::vector<Row>& rows) {
     }
     std::unordered_set<std::string> stayingIDs;
     stayingIDs.reserve(rows_.size());
-    for (const auto& row : rows_) stayingIDs.insert(row.entry.id);
+    for (const auto& row : rows_) stayingIDs.insert(row.item.id());
     // rows_[0, k) already equals rows[0, k): either the next old row stays
     // here, or a run of new rows goes in before it.
     const int count = static_cast<int>(rows.size());
     for (int k = 0; k < count; ++k) {
-        if (stayingIDs.contains(rows[k].entry.id)) {
+        if (stayingIDs.contains(rows[k].item.id())) {
             updateRow(k, std::move(rows[k]));
             continue;
         }
         int last = k;
-        while (last + 1 < count && !stayingIDs.contains(rows[last + 1].entry.id)) ++last;
+        while (last + 1 < count && !stayingIDs.contains(rows[last + 1].item.id())) ++last;
         beginInsertRows({}, k, last);
         rows_.insert(rows_.begin() + k, std::make_move_iterator(rows.begin() + k),
                      std::make_move_iterator(rows.begin() + last + 1));
@@ -199,7 +199,7 @@ void AppCachesListModel::refreshStates(const StateOf& stateOf, const std::set<st
 void AppCachesListModel::reindex() {
     rowByID_.clear();
     rowByID_.reserve(rows_.size());
-    for (int k = 0; k < static_cast<int>(rows_.size()); ++k) rowByID_.emplace(rows_[k].entry.id, k);
+    for (int k = 0; k < static_cast<int>(rows_.size()); ++k) rowByID_.emplace(rows_[k].item.id(), k);
 }
 
 }  // namespace vantorel::AppCaches

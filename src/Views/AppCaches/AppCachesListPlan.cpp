@@ -33,7 +33,10 @@ struct Keyed {
 // The places of names in the name order, kept across plans as the names'
 // collation keys are: a re-sort by name then compares two numbers, where
 // comparing the keys themselves reads three scattered blocks of memory each
-// time. Names not ranked yet rank every name again, once.
+// time. Names not ranked yet rank every name again, once. The names are
+// found through one flat table of (part of the hash, name) probed linearly,
+// whose slots are asked for some rows ahead, so a hundred thousand lookups
+// overlap instead of waiting one by one.
 class AppCachesNameRanks {
 public:
     static AppCachesNameRanks& forThisThread() {
@@ -43,47 +46,93 @@ public:
 
     // Gives each row the rank of its name, `names` in the rows' order.
     void rank(const std::vector<std::string_view>& names, std::vector<Keyed>& rows) {
+        hashes_.resize(names.size());
+        for (std::size_t k = 0; k < names.size(); ++k) hashes_[k] = std::hash<std::string_view>{}(names[k]);
+        constexpr std::size_t ahead = 8;
         for (std::size_t k = 0; k < names.size(); ++k) {
-            const auto it = ranks_.find(names[k]);
-            if (it == ranks_.end()) {
+            if (!slots_.empty() && k + ahead < names.size()) __builtin_prefetch(&slots_[hashes_[k + ahead] & mask_]);
+            const auto found = find(hashes_[k], names[k]);
+            if (found < 0) {
                 // Every rank may move, those given already too.
                 rerank(names);
                 for (std::size_t again = 0; again < names.size(); ++again)
-                    rows[again].name = ranks_.find(names[again])->second;
+                    rows[again].name = ranks_[static_cast<std::size_t>(find(hashes_[again], names[again]))];
                 return;
             }
-            rows[k].name = it->second;
+            rows[k].name = ranks_[static_cast<std::size_t>(found)];
         }
     }
 
 private:
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    struct Slot {
+        uint32_t fingerprint = 0;
+        // The name's position plus one; 0 marks a free slot.
+        uint32_t name = 0;
     };
+
+    static uint32_t fingerprintOf(std::size_t hash) { return static_cast<uint32_t>(hash >> 32); }
+
+    // The position of `name` among the ranked names, or -1.
+    std::ptrdiff_t find(std::size_t hash, std::string_view name) const {
+        if (slots_.empty()) return -1;
+        const auto fingerprint = fingerprintOf(hash);
+        for (auto k = hash & mask_;; k = (k + 1) & mask_) {
+            const auto& slot = slots_[k];
+            if (slot.name == 0) return -1;
+            if (slot.fingerprint == fingerprint && names_[slot.name - 1] == name) return slot.name - 1;
+        }
+    }
+
+    void insert(std::size_t hash, std::size_t position) {
+        auto k = hash & mask_;
+        while (slots_[k].name != 0) k = (k + 1) & mask_;
+        slots_[k] = {fingerprintOf(hash), static_cast<uint32_t>(position + 1)};
+    }
 
     void rerank(const std::vector<std::string_view>& names) {
         // Names come and go with scans; the same bound as the keys' keeps
         // a long session's ranks few.
         constexpr std::size_t bound = 400'000;
-        if (ranks_.size() + names.size() >= bound) ranks_.clear();
-        for (const auto name : names) ranks_.try_emplace(std::string(name), 0);
+        if (names_.size() + names.size() >= bound) {
+            names_.clear();
+            nameHashes_.clear();
+        }
+        std::size_t capacity = 16;
+        while (capacity < (names_.size() + names.size()) * 2) capacity *= 2;
+        slots_.assign(capacity, Slot{});
+        mask_ = capacity - 1;
+        for (std::size_t position = 0; position < names_.size(); ++position) insert(nameHashes_[position], position);
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            if (find(hashes_[k], names[k]) >= 0) continue;
+            names_.emplace_back(names[k]);
+            nameHashes_.push_back(hashes_[k]);
+            insert(hashes_[k], names_.size() - 1);
+        }
+        ranks_.assign(names_.size(), 0);
         // Names are folded first, so letter case never decides, even where
         // the locale's collation does not know it.
         auto& keys = kit::NameCollationKeys::forThisThread<true, false>();
         keys.trim();
-        std::vector<std::pair<const QCollatorSortKey*, uint32_t*>> order;
-        order.reserve(ranks_.size());
-        for (auto& [name, rank] : ranks_) order.emplace_back(&keys.of(name), &rank);
+        std::vector<std::pair<const QCollatorSortKey*, uint32_t>> order;
+        order.reserve(names_.size());
+        for (std::size_t position = 0; position < names_.size(); ++position)
+            order.emplace_back(&keys.of(names_[position]), static_cast<uint32_t>(position));
         std::ranges::sort(order, [](const auto& a, const auto& b) { return a.first->compare(*b.first) < 0; });
         uint32_t rank = 0;
         for (std::size_t k = 0; k < order.size(); ++k) {
             if (k > 0 && order[k - 1].first->compare(*order[k].first) != 0) ++rank;
-            *order[k].second = rank;
+            ranks_[order[k].second] = rank;
         }
     }
 
-    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> ranks_;
+    // The ranked names, their hashes and their ranks, by position.
+    std::vector<std::string> names_;
+    std::vector<std::size_t> nameHashes_;
+    std::vector<uint32_t> ranks_;
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    // The hashes of the names being ranked, kept for their capacity.
+    std::vector<std::size_t> hashes_;
 };
 
 // The live ids, for telling which saved rows a live one replaces: one flat
@@ -191,26 +240,6 @@ void sortEntries(std::vector<Keyed>& keyed, SortOption sort) {
     }
 }
 
-// Puts entries[keyed[k].entry] at position k for every k, in place, one
-// cycle of the permutation at a time; `keyed` is spent doing it.
-void permuteEntries(std::vector<Entry>& entries, std::vector<Keyed>& keyed) {
-    for (std::size_t start = 0; start < keyed.size(); ++start) {
-        if (keyed[start].entry < 0) continue;
-        Entry held = std::move(entries[start]);
-        std::size_t at = start;
-        while (true) {
-            const auto from = static_cast<std::size_t>(keyed[at].entry);
-            keyed[at].entry = -1;
-            if (from == start) {
-                entries[at] = std::move(held);
-                break;
-            }
-            entries[at] = std::move(entries[from]);
-            at = from;
-        }
-    }
-}
-
 }  // namespace
 
 int ListPlan::chipCount(SafetyFilter filter) const {
@@ -222,10 +251,9 @@ ListPlan makeListPlan(const PlanInputs& inputs) {
     ListPlan plan;
     if (inputs.items.empty() && inputs.savedItems.empty()) return plan;
 
-    // The entries are made while the rows are read in their stored order, and
-    // only moved into the sorted order: made after the sort, each copied id
-    // would be read from wherever its row happens to live, which at a hundred
-    // thousand rows is most of the plan's time.
+    // Everything the sort and the entries need is taken while the rows are
+    // read in their stored order: read after the sort, each value would come
+    // from wherever its row happens to live.
     auto& scratch = AppCachesPlanScratch::forThisThread();
     auto& keyed = scratch.keyed;
     keyed.clear();
@@ -241,7 +269,7 @@ ListPlan makeListPlan(const PlanInputs& inputs) {
     auto add = [&](const CacheItem& item, int index, bool saved) {
         keyed.push_back(
             {item.sizeBytes(), byDate ? item.lastModified() : Date{}, 0, static_cast<int>(entries.size()), saved});
-        entries.push_back({item.id(), index, saved});
+        entries.push_back({index, saved});
         if (byName) names.push_back(item.appName);
     };
     ChipCounts counts{};
@@ -274,10 +302,12 @@ ListPlan makeListPlan(const PlanInputs& inputs) {
     std::size_t liveCount = 0;
     for (const auto& row : keyed) liveCount += row.saved ? 0 : 1;
     plan.sortedVisibleIndices.reserve(liveCount);
-    for (const auto& row : keyed)
-        if (!row.saved) plan.sortedVisibleIndices.push_back(entries[row.entry].index);
-    permuteEntries(entries, keyed);
-    plan.sortedEntries = std::move(entries);
+    plan.sortedEntries.reserve(keyed.size());
+    for (const auto& row : keyed) {
+        const auto& entry = entries[row.entry];
+        if (!row.saved) plan.sortedVisibleIndices.push_back(entry.index);
+        plan.sortedEntries.push_back(entry);
+    }
     return plan;
 }
 

@@ -15,9 +15,9 @@
 namespace vantorel::AppCaches {
 
 // One row of the application-caches list: a live finding, or one saved by
-// the last scan that no live finding has replaced yet.
+// the last scan that no live finding has replaced yet. The row's id is its
+// finding's: a plan of a hundred thousand rows copies no text.
 struct Entry {
-    std::string id;
     // Position in the live findings, or in the saved ones.
     int index = 0;
     bool isFromLastScan = false;

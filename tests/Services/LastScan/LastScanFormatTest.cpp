@@ -322,6 +322,40 @@ TEST(LastScanFormat, TextsWithBracketsQuotesAndBackslashesReadBack) {
     EXPECT_EQ(decodeLastScan(*written), snapshot);
 }
 
+// The first pass looks at the bytes a block at a time: brackets, quotes and
+// backslashes at every position of a block, strings running from one block
+// into the next and an escape split across two blocks must not mislead it.
+// The row after the tricky one reads back only when the tricky one's end was
+// found.
+TEST(LastScanFormat, TrickyTextsReadBackWhereverTheyFallInTheFile) {
+    const std::string_view tricky[] = {
+        R"(}]}}{[)",    R"(a "quoted" {brace} \)",
+        R"(\\\"}]\\)",  R"(\)",
+        R"(""{"":[]})", R"(one " and then }]{[ with no escape after it)",
+    };
+    auto snapshot = everyKindOfRow();
+    auto& rows = snapshot.appCaches->rows;
+    const auto plain = rows[0];
+    for (std::size_t kind = 0; kind < std::size(tricky); ++kind) {
+        const auto text = std::string(tricky[kind]);
+        // A block is 64 bytes: every position within one, and then some.
+        for (std::size_t pad = 0; pad < 70; ++pad) {
+            auto row = plain;
+            row.appName = std::string(pad, 'x') + text + std::string(pad % 5, '}');
+            row.locations[0].folderName = text + std::string(kind % 3, '\\');
+            rows.push_back(std::move(row));
+        }
+    }
+    rows.push_back(plain);
+    const auto written = encodeLastScan(snapshot);
+    ASSERT_TRUE(written);
+    const auto read = decodeLastScan(*written);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->appCaches->rows.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(read->appCaches->rows[i], rows[i]) << "row " << i;
+    EXPECT_EQ(*read, snapshot);
+}
+
 TEST(LastScanFormat, AFileCutAnywhereIsUnreadableAndSpacingIsAccepted) {
     const std::string good = *encodeLastScan(everyKindOfRow());
     // A file cut anywhere never reads as a shorter one.

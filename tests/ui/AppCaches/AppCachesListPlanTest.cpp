@@ -110,12 +110,12 @@ ListPlan plainPlan(const std::vector<CacheItem>& live, const std::vector<CacheIt
     for (int k = 0; k < static_cast<int>(live.size()); ++k) {
         count(live[k]);
         if (SafetyFilters::matches(filter, live[k].safetyInfo) && !hidden(live[k]))
-            rows.push_back({&live[k], {live[k].id(), k, false}});
+            rows.push_back({&live[k], {k, false}});
     }
     for (int k = 0; k < static_cast<int>(saved.size()); ++k) {
         if (std::ranges::any_of(live, [&](const CacheItem& item) { return item.id() == saved[k].id(); })) continue;
         count(saved[k]);
-        if (SafetyFilters::matches(filter, saved[k].safetyInfo)) rows.push_back({&saved[k], {saved[k].id(), k, true}});
+        if (SafetyFilters::matches(filter, saved[k].safetyInfo)) rows.push_back({&saved[k], {k, true}});
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
