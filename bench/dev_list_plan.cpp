@@ -13,6 +13,7 @@
 //
 //   bench_dev_list_plan [work-folder]
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -243,7 +244,11 @@ int main(int argc, char** argv) {
         auto merged = scan.groups;
         for (std::size_t g = run % 7; g < merged.size(); g += 7)
             merged[g].artifacts[0].gitStatus = run % 2 ? GitWorktreeStatus::dirty : GitWorktreeStatus::clean;
-        return devBenchTimed([&] { store.setProjectGroups(std::move(merged)); });
+        const double taken = devBenchTimed([&] { store.setProjectGroups(std::move(merged)); });
+        // The list let go of is freed on a worker before the next change, as
+        // it is long before a user's next click or a scan's next batch.
+        QThreadPool::globalInstance()->waitForDone();
+        return taken;
     };
     for (const auto sort : {SortOption::sizeDesc, SortOption::nameAZ}) {
         model.selectFilter("all");
