@@ -31,8 +31,9 @@ private:
 template <typename Type>
 void letGo(std::shared_ptr<Type>&& list) {
     std::shared_ptr<Type> held = std::move(list);
-    if (held && held.use_count() == 1 && std::size(*held) >= listsFreedAside)
-        QThreadPool::globalInstance()->start(new ListRelease<Type>(std::move(held)));
+    if (!held || held.use_count() != 1 || std::size(*held) < listsFreedAside) return;
+    // None once the program is ending: then it is freed here.
+    if (auto* pool = QThreadPool::globalInstance()) pool->start(new ListRelease<Type>(std::move(held)));
 }
 
 }  // namespace vantorel::published
