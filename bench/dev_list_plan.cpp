@@ -13,6 +13,7 @@
 //
 //   bench_dev_list_plan [work-folder]
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -223,10 +224,10 @@ int main(int argc, char** argv) {
     }
 
     // The whole project list published again, as enrichment does when the
-    // git states come in: every artefact takes its answer, in the order the
-    // folders were asked once the artefacts are found to be those asked
-    // about, and the list is published where it stands. Under the default
-    // order and by name.
+    // git states come in, through the store's own path: every artefact takes
+    // its answer, in the order the folders were asked once the artefacts are
+    // found to be those asked about, and the list is published where it
+    // stands. Under the default order and by name.
     std::vector<std::filesystem::path> asked;
     for (const auto& group : store.projectGroups())
         for (const auto& artifact : group.artifacts) asked.push_back(artifact.path);
@@ -235,28 +236,19 @@ int main(int argc, char** argv) {
         for (std::size_t k = static_cast<std::size_t>(run % 7) * artifactsPerGroup; k < answers.size();
              k += 7 * artifactsPerGroup)
             answers[k] = run % 2 ? GitWorktreeStatus::dirty : GitWorktreeStatus::clean;
-        return devBenchTimed([&] {
-            store.setProjectGroupsInPlace([&](std::vector<ProjectGroup>& groups) {
-                std::size_t next = 0;
-                bool inOrder = true;
-                for (const auto& group : groups)
-                    for (const auto& artifact : group.artifacts)
-                        inOrder = inOrder && next < asked.size() && asked[next++].native() == artifact.path.native();
-                next = 0;
-                if (inOrder)
-                    for (auto& group : groups)
-                        for (auto& artifact : group.artifacts) artifact.gitStatus = answers[next++];
-                return true;
-            });
-        });
+        return devBenchTimed([&] { store.setArtifactGitStatuses(asked, answers, {}); });
     };
-    // A scan's merge publishes a list made anew, and the one it replaces is
-    // freed on the way: printed beside the figures.
+    // A scan's merge publishes a list made anew, and the store lets go of
+    // the one it replaces: printed beside the figures.
     const auto replace = [&](int run) {
         auto merged = scan.groups;
         for (std::size_t g = run % 7; g < merged.size(); g += 7)
             merged[g].artifacts[0].gitStatus = run % 2 ? GitWorktreeStatus::dirty : GitWorktreeStatus::clean;
-        return devBenchTimed([&] { store.setProjectGroups(std::move(merged)); });
+        const double taken = devBenchTimed([&] { store.setProjectGroups(std::move(merged)); });
+        // The list let go of is freed on a worker before the next change, as
+        // it is long before a user's next click or a scan's next batch.
+        QThreadPool::globalInstance()->waitForDone();
+        return taken;
     };
     for (const auto sort : {SortOption::sizeDesc, SortOption::nameAZ}) {
         model.selectFilter("all");

@@ -178,6 +178,18 @@ bool projectGroupDrawsSame(const ProjectGroup& shown, const ProjectGroup& group)
 
 void KestroStore::didAssign(projectGroupsProperty, const ProjectGroups&) {
     const auto& groups = projectGroups();
+    if (publishingGitStatesOnly_) {
+        // Git states alone: no row of the list draws otherwise, and with no
+        // root moved no saved group is newly confirmed (saved rows are
+        // confirmed as they are restored). What reads the states follows.
+        showRows(projectGroupModel_, groups);
+        invalidateSafeCleanupSummary();
+        categoryInputsDidChange();
+        if (!lastScanStore_) return;
+        state_.lastScanDirty.insert(LastScanSection::projects);
+        scheduleLastScanWrite();
+        return;
+    }
     const auto& shown = projectGroupModel_.rows();
     if (!knownRowChanges_ && shown.size() == groups.size() &&
         std::equal(shown.begin(), shown.end(), groups.begin(), [](const ProjectGroup& a, const ProjectGroup& b) {

@@ -551,6 +551,16 @@ public:
     // several places are trimmed to the places that remain.
     void removeScanRows(const GoneTest& gone);
 
+    // Enrichment's git states put into the project groups where they stand:
+    // in the order `asked` lists the artefacts while they are still those,
+    // else by standardized path. Published as a change of git states alone.
+    void setArtifactGitStatuses(const std::vector<std::filesystem::path>& asked,
+                                const std::vector<GitWorktreeStatus>& answersInOrder,
+                                const RepoStatusByPath& answersByPath);
+    // While the project groups are published by `setArtifactGitStatuses`:
+    // their observers may take every other value of theirs as it was.
+    bool isPublishingGitStatesOnly() const { return publishingGitStatesOnly_; }
+
     // ---- The last scan ------------------------------------------------------
     // Saved rows restored at launch, the delayed write of the sections whose
     // live lists were rebuilt in this run, and the last large-file scan
@@ -1354,6 +1364,7 @@ private:
             model.setRows(rows);
     }
     std::optional<RowChanges> knownRowChanges_;
+    bool publishingGitStatesOnly_ = false;
     void readPersistedCounters();
     void connectGateSignals();
     void connectKeptSafeCleanupReads();

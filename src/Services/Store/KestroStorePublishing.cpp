@@ -182,34 +182,7 @@ QCoro::Task<> KestroStore::hydrateDeveloperGitStatusesParallel(int generation, s
     auto future = askArtifactGitStatuses(scanSources_, std::move(folders), stop);
     auto statuses = co_await future;
     if (!self || state_.scanGeneration != generation || stop.stop_requested()) co_return;
-    // The states go into the groups where they stand: a new list would copy
-    // every group on this thread, and freeing the one it replaced takes as
-    // long again. The answers are taken in order while the artefacts are
-    // still those asked about, else by path: rows may have changed during
-    // the wait.
-    setProjectGroupsInPlace([&](ProjectGroups& groups) {
-        std::size_t next = 0;
-        bool inOrder = true;
-        for (const auto& group : groups)
-            for (const auto& artifact : group.artifacts) {
-                inOrder = inOrder && next < statuses.folders.size() &&
-                          statuses.folders[next].native() == artifact.path.native();
-                ++next;
-            }
-        inOrder = inOrder && next == statuses.folders.size();
-        next = 0;
-        for (auto& group : groups)
-            for (auto& artifact : group.artifacts) {
-                if (inOrder) {
-                    artifact.gitStatus = statuses.inOrder[next++];
-                    continue;
-                }
-                const auto status = statuses.byPath.find(standardizedPath(artifact.path));
-                artifact.gitStatus = status == statuses.byPath.end() ? GitWorktreeStatus::unknown : status->second;
-            }
-        // Published even when no state moved, as a new list always was.
-        return true;
-    });
+    setArtifactGitStatuses(statuses.folders, statuses.inOrder, statuses.byPath);
     // What was asked and answered is freed off the main thread.
     (void)QtConcurrent::run([dropped = std::move(statuses)] {});
 }

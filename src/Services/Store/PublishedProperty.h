@@ -1,9 +1,42 @@
 #pragma once
 
 #include <QObject>
+#include <QRunnable>
+#include <QThreadPool>
 #include <atomic>
+#include <iterator>
 #include <memory>
 #include <utility>
+
+namespace vantorel::published {
+
+// Lists from this many entries up are freed on a worker when replaced.
+inline constexpr std::size_t listsFreedAside = 256;
+
+// Frees a replaced list on the global pool, which the application waits for
+// as it ends. The list is plain data nobody else holds any more.
+template <typename Type>
+class ListRelease final : public QRunnable {
+public:
+    explicit ListRelease(std::shared_ptr<Type> list) : list_(std::move(list)) {}
+    void run() override { list_.reset(); }
+
+private:
+    std::shared_ptr<Type> list_;
+};
+
+// Lets go of a published list that another has replaced. A long list held
+// by no one else would take the main thread as long to free as to build, so
+// a worker frees it; a short one, or one a reader still holds, goes here.
+template <typename Type>
+void letGo(std::shared_ptr<Type>&& list) {
+    std::shared_ptr<Type> held = std::move(list);
+    if (!held || held.use_count() != 1 || std::size(*held) < listsFreedAside) return;
+    // None once the program is ending: then it is freed here.
+    if (auto* pool = QThreadPool::globalInstance()) pool->start(new ListRelease<Type>(std::move(held)));
+}
+
+}  // namespace vantorel::published
 
 // Declares a published property of an observable object: the Q_PROPERTY,
 // its getter, its setter and its change signal. Every assignment stores the
@@ -45,42 +78,44 @@ private:                                                              \
 // A published list that a worker thread may read while the main thread
 // goes on publishing: the value lives behind a shared pointer made once per
 // assignment, so a worker takes the pointer (`nameShared()`), never a copy,
-// and whoever lets go of it last frees it. The getter, setter, signal and
+// and whoever lets go of it last frees it; a long list the store itself
+// let go of last is freed on a worker. The getter, setter, signal and
 // observer are those of VANTOREL_PUBLISHED. A change in place edits the
 // list where it stands unless someone else holds it; then it edits a copy,
 // so a reader never sees the list change under it.
-#define VANTOREL_PUBLISHED_SHARED(Type, name, setter)                                                            \
-    Q_PROPERTY(Type name READ name WRITE setter NOTIFY name##Changed)                                            \
-public:                                                                                                          \
-    const Type& name() const {                                                                                   \
-        return *name##_;                                                                                         \
-    }                                                                                                            \
-    std::shared_ptr<const Type> name##Shared() const {                                                           \
-        return name##_;                                                                                          \
-    }                                                                                                            \
-    void setter(Type value) {                                                                                    \
-        const std::shared_ptr<Type> previous = std::exchange(name##_, std::make_shared<Type>(std::move(value))); \
-        Q_EMIT name##Changed();                                                                                  \
-        didAssign(name##Property{}, std::as_const(*previous));                                                   \
-    }                                                                                                            \
-    template <typename Change>                                                                                   \
-    void setter##InPlace(Change&& change) {                                                                      \
-        if (name##_.use_count() > 1) {                                                                           \
-            auto changed = std::make_shared<Type>(std::as_const(*name##_));                                      \
-            if (!change(*changed)) return;                                                                       \
-            name##_ = std::move(changed);                                                                        \
-        } else {                                                                                                 \
-            /* Every other holder has let go: what it did with the list happened before. */                      \
-            std::atomic_thread_fence(std::memory_order_acquire);                                                 \
-            if (!change(*name##_)) return;                                                                       \
-        }                                                                                                        \
-        Q_EMIT name##Changed();                                                                                  \
-        didAssign(name##Property{}, std::as_const(*name##_));                                                    \
-    }                                                                                                            \
-    Q_SIGNAL void name##Changed();                                                                               \
-                                                                                                                 \
-private:                                                                                                         \
-    struct name##Property {};                                                                                    \
+#define VANTOREL_PUBLISHED_SHARED(Type, name, setter)                                                      \
+    Q_PROPERTY(Type name READ name WRITE setter NOTIFY name##Changed)                                      \
+public:                                                                                                    \
+    const Type& name() const {                                                                             \
+        return *name##_;                                                                                   \
+    }                                                                                                      \
+    std::shared_ptr<const Type> name##Shared() const {                                                     \
+        return name##_;                                                                                    \
+    }                                                                                                      \
+    void setter(Type value) {                                                                              \
+        std::shared_ptr<Type> previous = std::exchange(name##_, std::make_shared<Type>(std::move(value))); \
+        Q_EMIT name##Changed();                                                                            \
+        didAssign(name##Property{}, std::as_const(*previous));                                             \
+        ::vantorel::published::letGo(std::move(previous));                                                 \
+    }                                                                                                      \
+    template <typename Change>                                                                             \
+    void setter##InPlace(Change&& change) {                                                                \
+        if (name##_.use_count() > 1) {                                                                     \
+            auto changed = std::make_shared<Type>(std::as_const(*name##_));                                \
+            if (!change(*changed)) return;                                                                 \
+            ::vantorel::published::letGo(std::exchange(name##_, std::move(changed)));                      \
+        } else {                                                                                           \
+            /* Every other holder has let go: what it did with the list happened before. */                \
+            std::atomic_thread_fence(std::memory_order_acquire);                                           \
+            if (!change(*name##_)) return;                                                                 \
+        }                                                                                                  \
+        Q_EMIT name##Changed();                                                                            \
+        didAssign(name##Property{}, std::as_const(*name##_));                                              \
+    }                                                                                                      \
+    Q_SIGNAL void name##Changed();                                                                         \
+                                                                                                           \
+private:                                                                                                   \
+    struct name##Property {};                                                                              \
     std::shared_ptr<Type> name##_ = std::make_shared<Type>()
 
 // The catch-all observer: a property without an observer of its own.

@@ -1,5 +1,7 @@
 #include "DevToolsPlan.h"
 
+#include <QCollator>
+#include <QCollatorSortKey>
 #include <QString>
 #include <algorithm>
 #include <numeric>
@@ -9,7 +11,6 @@
 #include "Utilities/ByteCount.h"
 #include "Utilities/Localization.h"
 #include "Utilities/StandardizedPath.h"
-#include "Views/Kit/NameCollationKeys.h"
 
 namespace vantorel::DevTools {
 
@@ -24,10 +25,77 @@ struct DevSortKeys {
     std::string_view name;
 };
 
+// Names in the collator's order, as ranks. Each distinct text's collation
+// key is made once, after case folding, so letter case never decides; the
+// ranks of every known text are made again only when a text without one
+// arrives. A re-sort, or the same names published again, then compares
+// integers rather than keys scattered through memory. Names the collator
+// finds equal share a rank, so a stable sort keeps their order.
+class DevNameRanks {
+public:
+    static DevNameRanks& forThisThread() {
+        thread_local DevNameRanks ranks;
+        return ranks;
+    }
+
+    // Texts of earlier scans pile up; past a bound they go, all at once.
+    // Call it before a plan takes ranks, never while one holds them.
+    void trim(std::size_t inUse) {
+        if (entries_.size() > 2 * inUse + 4096) entries_.clear();
+    }
+
+    // Makes the key of `name` when it has none; `rankAll` then ranks it.
+    void add(std::string_view name) { entry(name); }
+
+    void rankAll() {
+        if (!unranked_) return;
+        std::vector<Entry*> all;
+        all.reserve(entries_.size());
+        for (auto& [text, entry] : entries_) all.push_back(&entry);
+        std::ranges::sort(all, [](const Entry* a, const Entry* b) { return a->key.compare(b->key) < 0; });
+        int rank = 0;
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            if (k > 0 && all[k - 1]->key.compare(all[k]->key) != 0) ++rank;
+            all[k]->rank = rank;
+        }
+        unranked_ = false;
+    }
+
+    int rankOf(std::string_view name) {
+        auto& found = entry(name);
+        rankAll();
+        return found.rank;
+    }
+
+private:
+    struct Entry {
+        QCollatorSortKey key;
+        int rank = -1;
+    };
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+
+    DevNameRanks() {
+        collator_.setCaseSensitivity(Qt::CaseInsensitive);
+        collator_.setNumericMode(true);
+    }
+
+    Entry& entry(std::string_view name) {
+        if (const auto it = entries_.find(name); it != entries_.end()) return it->second;
+        const auto text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toCaseFolded();
+        unranked_ = true;
+        return entries_.emplace(std::string(name), Entry{collator_.sortKey(text), -1}).first->second;
+    }
+
+    QCollator collator_;
+    std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> entries_;
+    bool unranked_ = false;
+};
+
 // The order `sort` puts things in, given each one's keys: positions into
-// `keys`, stably sorted. Names compare through collation keys made once per
-// distinct text, after case folding, so letter case never decides and a
-// re-sort makes no key again.
+// `keys`, stably sorted. Names compare by their ranks.
 std::vector<std::size_t> devSortedOrder(const std::vector<DevSortKeys>& keys, SortOption sort) {
     std::vector<std::size_t> order(keys.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -45,12 +113,11 @@ std::vector<std::size_t> devSortedOrder(const std::vector<DevSortKeys>& keys, So
         std::ranges::stable_sort(order, [&](auto a, auto b) { return keys[a].date < keys[b].date; });
         break;
     case SortOption::nameAZ: {
-        auto& names = kit::NameCollationKeys::forThisThread<true, true>();
-        names.trim();
-        std::vector<const QCollatorSortKey*> collation;
-        collation.reserve(keys.size());
-        for (const auto& key : keys) collation.push_back(&names.of(key.name));
-        std::ranges::stable_sort(order, [&](auto a, auto b) { return collation[a]->compare(*collation[b]) < 0; });
+        auto& names = DevNameRanks::forThisThread();
+        std::vector<int> ranks;
+        ranks.reserve(keys.size());
+        for (const auto& key : keys) ranks.push_back(names.rankOf(key.name));
+        std::ranges::stable_sort(order, [&](auto a, auto b) { return ranks[a] < ranks[b]; });
         break;
     }
     }
@@ -75,12 +142,10 @@ void devStableSort(Items& items, SortOption sort, KeysOf keysOf) {
     if (items.size() <= 8) {
         const std::size_t count = items.size();
         std::array<DevSortKeys, 8> keys;
-        std::array<const QCollatorSortKey*, 8> collation{};
-        auto& names = kit::NameCollationKeys::forThisThread<true, true>();
-        if (sort == SortOption::nameAZ) names.trim();
+        std::array<int, 8> ranks{};
         for (std::size_t k = 0; k < count; ++k) {
             keys[k] = keysOf(items[k]);
-            if (sort == SortOption::nameAZ) collation[k] = &names.of(keys[k].name);
+            if (sort == SortOption::nameAZ) ranks[k] = DevNameRanks::forThisThread().rankOf(keys[k].name);
         }
         const auto before = [&](std::size_t a, std::size_t b) {
             switch (sort) {
@@ -93,7 +158,7 @@ void devStableSort(Items& items, SortOption sort, KeysOf keysOf) {
             case SortOption::dateOldest:
                 return keys[a].date < keys[b].date;
             case SortOption::nameAZ:
-                return collation[a]->compare(*collation[b]) < 0;
+                return ranks[a] < ranks[b];
             }
             return false;
         };
@@ -422,7 +487,32 @@ int DevToolsPlan::chipCount(SafetyFilter filter) const {
     return 0;
 }
 
+namespace {
+
+// The names a plan by name sorts many of, given their keys before the sorts
+// start, so their ranks are made once per plan at most. The headlines of
+// artefacts come from a short catalogue; they are ranked as they come.
+void devRankNames(const PlanInputs& in) {
+    auto& names = DevNameRanks::forThisThread();
+    std::size_t count = in.tools.size() + in.saved.devTools.size() + in.simulators.size() +
+                        in.saved.simulatorDevices.size() + in.runtimes.size() + in.saved.simulatorRuntimes.size();
+    count += in.groups.size() + in.saved.projectGroups.size();
+    names.trim(count);
+    for (const auto* tools : {&in.tools, &in.saved.devTools})
+        for (const auto& tool : *tools) names.add(devHeadline(tool.safetyInfo));
+    for (const auto* devices : {&in.simulators, &in.saved.simulatorDevices})
+        for (const auto& device : *devices) names.add(devHeadline(device.safetyInfo));
+    for (const auto* runtimes : {&in.runtimes, &in.saved.simulatorRuntimes})
+        for (const auto& runtime : *runtimes) names.add(devHeadline(runtime.safetyInfo));
+    for (const auto* groups : {&in.groups, &in.saved.projectGroups})
+        for (const auto& group : *groups) names.add(group.displayName);
+    names.rankAll();
+}
+
+}  // namespace
+
 DevToolsPlan makePlan(const PlanInputs& inputs) {
+    if (inputs.sort == SortOption::nameAZ) devRankNames(inputs);
     DevPlanBuilder builder{inputs, {}, {}};
     auto& plan = builder.plan;
     plan.hasLastScanRows = !inputs.saved.devTools.empty() || !inputs.saved.simulatorDevices.empty() ||

@@ -145,6 +145,13 @@ void DevToolsViewModel::setStore(KestroStore* store) {
         connections_.push_back(connect(s, &KestroStore::runningSimulatorDevicesChanged, this, published));
         connections_.push_back(connect(s, &KestroStore::simulatorRuntimesChanged, this, published));
         connections_.push_back(connect(s, &KestroStore::projectGroupsChanged, this, [this] {
+            // Git states alone, in the very list the plan was made from: no
+            // card, key, chip or entry moves; only the artefact rows that
+            // show a git state draw anew.
+            if (store_->isPublishingGitStatesOnly() && planMatchesLists_ && planGroups_ == &store_->projectGroups()) {
+                refreshArtifactRows();
+                return;
+            }
             liveLooks_.byIndex.clear();
             liveArtifactsByID_.reset();
             liveRoots_.reset();
@@ -268,6 +275,7 @@ void DevToolsViewModel::rebuild(RebuildCause cause) {
     auto plan = makePlan(inputs);
     plan_ = std::move(plan);
     planMatchesLists_ = store_ != nullptr;
+    planGroups_ = store_ ? &store_->projectGroups() : nullptr;
     planFilter_ = inputs.filter;
     if (!inputs.keepsSelectAll) {
         planSelections_ = std::move(selections);
@@ -419,24 +427,42 @@ void DevToolsViewModel::appendCardRows(std::vector<DevRow>& rows, int cardIndex)
     row.isSelected = card.boxState == SelectAllTriState::all;
     rows.push_back(std::move(row));
     if (!expanded) return;
-    const auto& selection = store_->scanSelection();
-    const auto& overrides = store_->userOverridePaths();
     for (const int k : card.visibleArtifactIndices) {
         if (k >= static_cast<int>(group.artifacts.size())) break;
         const auto& artifact = group.artifacts[k];
         auto line = devRow(DevKind::artifactRow, "artifact:" + card.key.id + "|" + artifact.id(), artifact.id(),
                            card.key.id, card.key.index, k, false);
         devFillFinding(line, artifact.safetyInfo, artifact.sizeBytes);
-        const bool pending = isArtifactMetadataPending(artifact);
-        const auto path = standardizedPath(artifact.path);
-        line.isSelected = selection.artifactIDs().contains(line.id);
-        line.isMetadataPending = pending || store_->pendingProjectArtifactPaths().contains(path);
-        line.showsUncommittedChanges = !pending && artifact.gitStatus == GitWorktreeStatus::dirty;
-        line.isUserOverride = overrides.contains(path);
+        markArtifactRow(line, artifact);
         line.canReset = true;
         rows.push_back(std::move(line));
     }
     if (rows.back().kind == DevKind::artifactRow) rows.back().isLastInCard = true;
+}
+
+void DevToolsViewModel::markArtifactRow(DevRow& line, const ProjectCacheArtifact& artifact) const {
+    const bool pending = isArtifactMetadataPending(artifact);
+    const auto path = standardizedPath(artifact.path);
+    line.isSelected = store_->scanSelection().artifactIDs().contains(line.id);
+    line.isMetadataPending = pending || store_->pendingProjectArtifactPaths().contains(path);
+    line.showsUncommittedChanges = !pending && artifact.gitStatus == GitWorktreeStatus::dirty;
+    line.isUserOverride = store_->userOverridePaths().contains(path);
+}
+
+void DevToolsViewModel::refreshArtifactRows() {
+    const auto& groups = store_->projectGroups();
+    const auto& shown = rows_.rows();
+    for (int k = 0; k < static_cast<int>(shown.size()); ++k) {
+        const auto& row = shown[k];
+        if (row.kind != DevKind::artifactRow || row.index < 0 || row.index >= static_cast<int>(groups.size())) continue;
+        const auto& artifacts = groups[row.index].artifacts;
+        if (row.artifactIndex < 0 || row.artifactIndex >= static_cast<int>(artifacts.size())) continue;
+        const auto& artifact = artifacts[row.artifactIndex];
+        if (artifact.path.native() != row.id) continue;
+        auto line = row;
+        markArtifactRow(line, artifact);
+        rows_.updateRow(k, std::move(line));
+    }
 }
 
 QVariant DevToolsViewModel::rowValue(const DevRow& row, DevToolsListModel::Role role) const {

@@ -168,6 +168,12 @@ private:
     bool refreshSelection();
     std::vector<DevToolsListModel::Row> makeRows() const;
     void appendCardRows(std::vector<DevToolsListModel::Row>& rows, int cardIndex) const;
+    // What an artefact row shows of its finding's state: box, pending, git
+    // marker, override.
+    void markArtifactRow(DevToolsListModel::Row& line, const ProjectCacheArtifact& artifact) const;
+    // The shown artefact rows taking their findings' state again, where the
+    // findings changed in nothing else.
+    void refreshArtifactRows();
     // A row's text or icon, made from the finding its record names; a record
     // that no longer matches the store draws nothing.
     QVariant rowValue(const DevToolsListModel::Row& row, DevToolsListModel::Role role) const;
@@ -208,6 +214,8 @@ private:
     // Whether plan_ was made from the store's current lists, so what depends
     // on them alone can be taken from it.
     bool planMatchesLists_ = false;
+    // The list of project groups plan_ was made from (only compared).
+    const std::vector<ProjectGroup>* planGroups_ = nullptr;
 };
 
 }  // namespace vantorel::DevTools

@@ -8,6 +8,7 @@
 
 #include "Platform/UserDefaults.h"
 #include "Services/Store/StoreFixture.h"
+#include "Utilities/StandardizedPath.h"
 #include "Views/DevTools/DevToolsViewModel.h"
 
 namespace vantorel::DevTools {
@@ -341,6 +342,76 @@ TEST_F(DevToolsViewModelTest, ArtefactRowsMarkLocalChangesOnlyOnceTheirStatusIsK
     EXPECT_EQ(menu[0].toMap()["title"], "Exclude from scans");
     EXPECT_EQ(menu[1].toMap()["kind"], "separator");
     EXPECT_EQ(menu[2].toMap()["title"], "Show in Finder");
+}
+
+// Enrichment's git states reach the shown artefact rows, and only those
+// rows: no card, chip or select-all entry depends on them.
+TEST_F(DevToolsViewModelTest, GitStatesAloneRedrawOnlyTheArtefactRowsThatShowThem) {
+    model.selectFilter(QStringLiteral("all"));
+    auto a = group("A", {{"vendor", SafetyLevel::safe}, {"node_modules", SafetyLevel::safe}});
+    auto b = group("B", {{"target", SafetyLevel::medium}});
+    for (auto* project : {&a, &b})
+        for (auto& artifact : project->artifacts) artifact.gitStatus = GitWorktreeStatus::unknown;
+    store->setIsEnrichingDeveloper(true);
+    store->setProjectGroups({a, b});
+    model.toggleExpanded(rowOf("project:" + a.id()));
+    const auto vendor = "artifact:" + a.id() + "|" + a.artifacts[0].id();
+    const auto nodeModules = "artifact:" + a.id() + "|" + a.artifacts[1].id();
+    ASSERT_TRUE(row(vendor).isMetadataPending);
+    const auto keysBefore = keys();
+    const auto planBefore = model.plan();
+
+    QSignalSpy changed(model.rows(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(model.rows(), &QAbstractItemModel::modelReset);
+    std::vector<bool> seenAlone;
+    QObject::connect(store.get(), &KestroStore::projectGroupsChanged, &model,
+                     [&] { seenAlone.push_back(store->isPublishingGitStatesOnly()); });
+    std::vector<std::filesystem::path> asked;
+    for (const auto& group : store->projectGroups())
+        for (const auto& artifact : group.artifacts) asked.push_back(artifact.path);
+    store->setArtifactGitStatuses(asked, {GitWorktreeStatus::dirty, GitWorktreeStatus::clean, GitWorktreeStatus::clean},
+                                  {});
+
+    EXPECT_EQ(seenAlone, std::vector<bool>{true});
+    EXPECT_FALSE(store->isPublishingGitStatesOnly());
+    EXPECT_TRUE(row(vendor).showsUncommittedChanges);
+    EXPECT_FALSE(row(vendor).isMetadataPending);
+    EXPECT_FALSE(row(nodeModules).showsUncommittedChanges);
+    EXPECT_FALSE(row(nodeModules).isMetadataPending);
+    EXPECT_EQ(reset.count(), 0);
+    std::set<int> touched;
+    for (const auto& signal : changed)
+        for (int k = signal[0].toModelIndex().row(); k <= signal[1].toModelIndex().row(); ++k) touched.insert(k);
+    EXPECT_EQ(touched, (std::set<int>{rowOf(vendor), rowOf(nodeModules)}));
+    EXPECT_EQ(keys(), keysBefore);
+    EXPECT_EQ(model.plan(), planBefore);
+
+    // Folders asked in another order than the list holds: taken by path; an
+    // artefact without an answer is unknown again, so pending while enriching.
+    store->setArtifactGitStatuses({}, {}, {{standardizedPath(a.artifacts[1].path), GitWorktreeStatus::dirty}});
+    EXPECT_TRUE(row(nodeModules).showsUncommittedChanges);
+    EXPECT_TRUE(row(vendor).isMetadataPending);
+    EXPECT_FALSE(row(vendor).showsUncommittedChanges);
+}
+
+// A reader holding the list when the git states come in makes the store
+// publish a copy: what the screen viewed of the old list goes with it, so
+// the screen works from the copy.
+TEST_F(DevToolsViewModelTest, GitStatesPublishedBesideAReaderLeaveTheScreenOnTheNewList) {
+    model.selectFilter(QStringLiteral("all"));
+    store->setProjectGroups({group("A", {{"vendor", SafetyLevel::safe}}), group("B", {{"target", SafetyLevel::safe}})});
+    auto held = store->projectGroupsShared();
+    std::vector<std::filesystem::path> asked;
+    for (const auto& group : store->projectGroups())
+        for (const auto& artifact : group.artifacts) asked.push_back(artifact.path);
+    store->setArtifactGitStatuses(asked, {GitWorktreeStatus::dirty, GitWorktreeStatus::clean}, {});
+    ASSERT_NE(held.get(), &store->projectGroups());
+    held.reset();
+    model.toggleSelectAll();
+    std::set<std::string> all;
+    for (const auto& group : store->projectGroups()) all.insert(group.artifacts[0].id());
+    EXPECT_EQ(store->scanSelection().artifactIDs(), all);
+    EXPECT_EQ(row("project:" + store->projectGroups()[0].id()).selectState, 2);
 }
 
 TEST_F(DevToolsViewModelTest, CardMenusOfferExclusionOnlyOnLiveCards) {

@@ -1,0 +1,42 @@
+#include "Services/Store/KestroStore.h"
+#include "Utilities/StandardizedPath.h"
+
+// The git states enrichment finds for project artefacts, and how they reach
+// the published list.
+namespace vantorel {
+
+void KestroStore::setArtifactGitStatuses(const std::vector<std::filesystem::path>& asked,
+                                         const std::vector<GitWorktreeStatus>& answersInOrder,
+                                         const RepoStatusByPath& answersByPath) {
+    // The states go into the groups where they stand: a new list would copy
+    // every group on this thread. The list's own model draws no git state,
+    // so no row of it changes; the screens are told that nothing else did.
+    const bool wasPublishing = std::exchange(publishingGitStatesOnly_, true);
+    knownRowChanges_.emplace();
+    setProjectGroupsInPlace([&](ProjectGroups& groups) {
+        std::size_t next = 0;
+        bool inOrder = answersInOrder.size() == asked.size();
+        for (const auto& group : groups)
+            for (const auto& artifact : group.artifacts) {
+                inOrder = inOrder && next < asked.size() && asked[next].native() == artifact.path.native();
+                ++next;
+            }
+        inOrder = inOrder && next == asked.size();
+        next = 0;
+        for (auto& group : groups)
+            for (auto& artifact : group.artifacts) {
+                if (inOrder) {
+                    artifact.gitStatus = answersInOrder[next++];
+                    continue;
+                }
+                const auto status = answersByPath.find(standardizedPath(artifact.path));
+                artifact.gitStatus = status == answersByPath.end() ? GitWorktreeStatus::unknown : status->second;
+            }
+        // Published even when no state moved, as a new list always was.
+        return true;
+    });
+    knownRowChanges_.reset();
+    publishingGitStatesOnly_ = wasPublishing;
+}
+
+}  // namespace vantorel
