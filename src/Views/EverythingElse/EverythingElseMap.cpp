@@ -99,6 +99,9 @@ void EverythingElseMap::pageDidChange() {
     breakdown_ = breakdown;
     if (!phase_) {
         if (width() <= 0 || height() <= 0) return;
+        // A measured map appears once its breakdown lands, with its tiles
+        // in place, never as a bare remainder that they then grow out of.
+        if (!breakdown_ && page_->isPreparing() && !page_->isBusy()) return;
         phase_ = phase;
         fresh_ = EverythingElseMapLayout(breakdown_.get(), {width(), height()});
         ++layoutCount_;

@@ -143,6 +143,17 @@ Column {
                 onExited: map.hoverExit()
             }
 
+            // A large measurement is broken down on a worker; the map
+            // appears when it lands.
+            Basic.BusyIndicator {
+                objectName: "everythingElse.preparing"
+                anchors.centerIn: parent
+                width: 24
+                height: 24
+                visible: nested.page.isPreparing && !nested.page.hasBreakdown && !nested.page.isBusy
+                running: visible
+            }
+
             EverythingElseStatus {
                 readonly property rect room: map.promptRect
                 visible: map.showsPrompt

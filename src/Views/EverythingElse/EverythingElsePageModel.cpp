@@ -105,7 +105,10 @@ EverythingElsePageModel::EverythingElsePageModel(QObject* parent) : QObject(pare
 
 void EverythingElsePageModel::setStore(KestroStore* store) {
     if (store_ == store) return;
+    disconnect(landed_);
     store_ = store;
+    // A breakdown made on a worker is taken as soon as it lands.
+    if (store_) landed_ = connect(store_, &KestroStore::everythingElseBreakdownLanded, this, [this] { rebuild(); });
     storesDidChange();
 }
 
@@ -137,6 +140,7 @@ void EverythingElsePageModel::rebuild() {
     if (!store_) {
         phase_ = EverythingElsePhase::notMeasured;
         breakdown_.reset();
+        isPreparing_ = false;
         glass_ = {};
         emit changed();
         return;
@@ -148,12 +152,15 @@ void EverythingElsePageModel::rebuild() {
     // divide; asking would only push the page's breakdown out of the cache.
     if (phase_ == EverythingElsePhase::notMeasured || !diskStore_) {
         breakdown_.reset();
+        isPreparing_ = false;
     } else {
         const int64_t total = diskStore_ ? diskStore_->totalDiskBytes() : 0;
         const int64_t free = diskStore_ ? diskStore_->freeDiskBytes() : 0;
         const auto trash =
             trashStore_ ? trashBytesFor(trashStore_->access(), trashStore_->trashBytes()) : std::optional<int64_t>{};
-        breakdown_ = store_->everythingElseBreakdown(total, free, trash);
+        auto answer = store_->everythingElseBreakdownWhenReady(total, free, trash);
+        breakdown_ = std::move(answer.breakdown);
+        isPreparing_ = !answer.isCurrent;
         ++breakdownReads_;
     }
     const auto& measurement = store_->everythingElseMeasurement();

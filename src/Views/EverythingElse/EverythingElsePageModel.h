@@ -48,6 +48,9 @@ class EverythingElsePageModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool isMeasuring READ isMeasuring NOTIFY changed)
     Q_PROPERTY(bool hasSessionResults READ hasSessionResults NOTIFY changed)
     Q_PROPERTY(bool hasBreakdown READ hasBreakdown NOTIFY changed)
+    // A breakdown for the present figures is being made on a worker; the
+    // one held meanwhile (if any) is the last made.
+    Q_PROPERTY(bool isPreparing READ isPreparing NOTIFY changed)
     // {bucket, name, colorName, figure, isKnown, explanation}, bucket order.
     Q_PROPERTY(QVariantList figures READ figures NOTIFY changed)
     Q_PROPERTY(QString statusLine READ statusLineText NOTIFY changed)
@@ -80,6 +83,7 @@ public:
     bool isMeasuring() const { return phase_ == EverythingElsePhase::measuring; }
     bool hasSessionResults() const;
     bool hasBreakdown() const { return breakdown_ != nullptr; }
+    bool isPreparing() const { return isPreparing_; }
     const std::shared_ptr<const EverythingElseBreakdown>& breakdown() const { return breakdown_; }
     int breakdownReads() const { return breakdownReads_; }
     QVariantList figures() const;
@@ -124,6 +128,7 @@ private:
     void storesDidChange();
 
     QPointer<KestroStore> store_;
+    QMetaObject::Connection landed_;
     QPointer<DiskSummaryStore> diskStore_;
     QPointer<TrashStore> trashStore_;
     kit::PublicationFollower follower_;
@@ -135,6 +140,7 @@ private:
     std::optional<EverythingElseBucket> highlighted_;
     int breakdownReads_ = 0;
     bool isBeingMade_ = false;
+    bool isPreparing_ = false;
 };
 
 }  // namespace vantorel::everythingElse
