@@ -484,6 +484,10 @@ struct DrawRun {
     DrawFigures first, firstWall, hover, open, settle, resize;
     DrawFigures baselineHover, baselineSettle;
     size_t tiles = 0;
+    // The first show's two stretches: the page made and shown, and the
+    // breakdown's landing until the map is drawn (0 when it came in the
+    // first).
+    double firstMade = 0, firstLanded = 0;
     QString backend;
 };
 
@@ -566,8 +570,10 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
                 std::fprintf(stderr, "the map was not drawn\n");
                 std::exit(1);
             }
-            run.first.add({boundary < 0 || boundary >= drawnAt ? drawnAt - start
-                                                               : std::max(boundary - start, drawnAt - boundary)});
+            const bool apart = boundary >= 0 && boundary < drawnAt;
+            run.firstMade = apart ? boundary - start : drawnAt - start;
+            run.firstLanded = apart ? drawnAt - boundary : 0;
+            run.first.add({std::max(run.firstMade, run.firstLanded)});
             run.firstWall.add({double(drawnWall)});
         }
         run.backend = [&] {
@@ -686,14 +692,15 @@ DrawResult drawTheMap(const fs::path& work) {
         drawAtWidth(width, full, fewer, work / "drawing-trash", run);
         result.backend = run.backend;
         std::printf(
-            "map at %.0f x 460 (%s, %zu tiles): first show %.2f ms (wall %.2f ms); hover worst %.2f median %.2f (%zu "
+            "map at %.0f x 460 (%s, %zu tiles): first show %.2f ms (made %.2f, landed %.2f; wall %.2f ms); hover worst "
+            "%.2f median %.2f (%zu "
             "frames); "
             "open/close worst %.2f median %.2f (%zu); settle worst %.2f median %.2f (%zu); resize worst %.2f "
             "median %.2f (%zu)\n",
-            width, qPrintable(run.backend), run.tiles, run.first.worst(), run.firstWall.worst(), run.hover.worst(),
-            run.hover.middle(), run.hover.frames.size(), run.open.worst(), run.open.middle(), run.open.frames.size(),
-            run.settle.worst(), run.settle.middle(), run.settle.frames.size(), run.resize.worst(), run.resize.middle(),
-            run.resize.frames.size());
+            width, qPrintable(run.backend), run.tiles, run.first.worst(), run.firstMade, run.firstLanded,
+            run.firstWall.worst(), run.hover.worst(), run.hover.middle(), run.hover.frames.size(), run.open.worst(),
+            run.open.middle(), run.open.frames.size(), run.settle.worst(), run.settle.middle(),
+            run.settle.frames.size(), run.resize.worst(), run.resize.middle(), run.resize.frames.size());
         std::printf(
             "  baseline Repeater: hover worst %.2f median %.2f (%zu frames); settle worst %.2f median %.2f "
             "(%zu)\n",

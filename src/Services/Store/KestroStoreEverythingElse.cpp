@@ -178,6 +178,9 @@ KestroStore::EverythingElseBreakdownAnswer KestroStore::everythingElseBreakdownF
         // A hundred thousand folders are freed off the main thread.
         if (previous && previous->second.use_count() == 1)
             (void)QtConcurrent::run([dropped = std::move(previous->second)] {});
+        // Let go before the page hears of it, so the last holder of the old
+        // one can tell that it is the last.
+        previous.reset();
         emit everythingElseBreakdownLanded();
     });
     watcher->setFuture(QtConcurrent::run([work = std::move(work)] { return work.make(); }));

@@ -96,7 +96,7 @@ void EverythingElseMap::pageDidChange() {
     const auto breakdown = page_->breakdown();
     const auto phase = page_->phaseValue();
     const bool breakdownChanged = breakdown != breakdown_;
-    breakdown_ = breakdown;
+    releaseBreakdown(std::exchange(breakdown_, breakdown));
     if (!phase_) {
         if (width() <= 0 || height() <= 0) return;
         // A measured map appears once its breakdown lands, with its tiles

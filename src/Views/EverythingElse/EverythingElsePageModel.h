@@ -31,6 +31,9 @@ QString measuredHelp(bool isBusy, const EverythingElseMeasurement* measurement, 
 // order; empty when none is locked.
 QString lockedLine(const EverythingElseBreakdown* breakdown);
 QString phaseKey(EverythingElsePhase phase);
+// Lets go of a breakdown; the last hold on one frees its folders on a
+// worker rather than in the middle of a frame.
+void releaseBreakdown(std::shared_ptr<const EverythingElseBreakdown> breakdown);
 
 // The Everything-else page and its header: the phase, the bucket figures,
 // the status line, the footnote, the glass's texts, and the measure, stop
@@ -52,7 +55,8 @@ class EverythingElsePageModel : public QObject, public QQmlParserStatus {
     // one held meanwhile (if any) is the last made.
     Q_PROPERTY(bool isPreparing READ isPreparing NOTIFY changed)
     // {bucket, name, colorName, figure, isKnown, explanation}, bucket order.
-    Q_PROPERTY(QVariantList figures READ figures NOTIFY changed)
+    // Announced only when a figure changes: the cards are made again then.
+    Q_PROPERTY(QVariantList figures READ figures NOTIFY figuresChanged)
     Q_PROPERTY(QString statusLine READ statusLineText NOTIFY changed)
     Q_PROPERTY(QString footnote READ footnote NOTIFY changed)
     Q_PROPERTY(QString footnoteInfo READ footnoteInfo CONSTANT)
@@ -86,7 +90,7 @@ public:
     bool isPreparing() const { return isPreparing_; }
     const std::shared_ptr<const EverythingElseBreakdown>& breakdown() const { return breakdown_; }
     int breakdownReads() const { return breakdownReads_; }
-    QVariantList figures() const;
+    QVariantList figures() const { return figures_; }
     QString statusLineText() const;
     QString footnote() const;
     QString footnoteInfo() const;
@@ -121,11 +125,13 @@ public:
 signals:
     void storeChanged();
     void changed();
+    void figuresChanged();
     void highlightedBucketChanged();
 
 private:
     void rebuild();
     void storesDidChange();
+    QVariantList figuresNow() const;
 
     QPointer<KestroStore> store_;
     QMetaObject::Connection landed_;
@@ -136,6 +142,7 @@ private:
     Date now_{};
     EverythingElsePhase phase_ = EverythingElsePhase::notMeasured;
     std::shared_ptr<const EverythingElseBreakdown> breakdown_;
+    QVariantList figures_;
     GlassContent glass_;
     std::optional<EverythingElseBucket> highlighted_;
     int breakdownReads_ = 0;
