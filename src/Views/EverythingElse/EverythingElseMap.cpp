@@ -331,6 +331,30 @@ QVariantMap EverythingElseMap::panelPlacement(const QRectF& tileRect, double pan
             {QStringLiteral("isAbove"), placed.isAbove}};
 }
 
+bool EverythingElseMap::hoverOpensPanel() const {
+    if (!state_.hovered()) return false;
+    const int index = tileIndex(QString::fromStdString(*state_.hovered()));
+    return index >= 0 && tiles_.rows()[size_t(index)].opensPanel;
+}
+
+int EverythingElseMap::panelTileIndexAt(double x, double y) const {
+    if (!state_.shown()) return -1;
+    const auto id = EverythingElseMapState::selection(MapPoint{x, y}, *state_.shown());
+    if (!id) return -1;
+    const int index = tileIndex(QString::fromStdString(*id));
+    return index >= 0 && tiles_.rows()[size_t(index)].opensPanel ? index : -1;
+}
+
+QString EverythingElseMap::tileIDAt(int index) const {
+    const auto& rows = tiles_.rows();
+    return index >= 0 && index < int(rows.size()) ? rows[size_t(index)].id : QString();
+}
+
+bool EverythingElseMap::tileHasMenuAt(int index) const {
+    const auto& rows = tiles_.rows();
+    return index >= 0 && index < int(rows.size()) && rows[size_t(index)].hasMenu;
+}
+
 int EverythingElseMap::tileIndex(const QString& id) const {
     const auto& rows = tiles_.rows();
     const auto found = std::ranges::find_if(rows, [&](const TileRow& row) { return row.id == id; });

@@ -192,6 +192,33 @@ TEST_F(EverythingElseViewTest, AMapBrokenDownOnAWorkerAppearsWithItsTilesInPlace
     EXPECT_FALSE(isShown(findItem("everythingElse.detail.more")));
 }
 
+// One pointer area serves every tile: a right click opens the menu of the
+// folder under it, never of a roll-up, and a left click its panel.
+TEST_F(EverythingElseViewTest, TheMapsPointerOpensTheMenuAndPanelOfTheTileUnderIt) {
+    fillReady();
+    show();
+    auto* menu = window()->findChild<QObject*>(QStringLiteral("everythingElse.menu"));
+    ASSERT_TRUE(menu);
+    const auto centreOf = [](QQuickItem* item) {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    };
+    ASSERT_TRUE(tile("smaller.documents"));
+    QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier, centreOf(tile("smaller.documents")));
+    QmlHarness::process(100);
+    EXPECT_FALSE(menu->property("opened").toBool()) << "a roll-up has no menu";
+    const auto taxes = home.path("Documents/Taxes").string();
+    ASSERT_TRUE(tile(taxes));
+    QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier, centreOf(tile(taxes)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 20'000));
+    EXPECT_EQ(menu->property("tileID").toString().toStdString(), taxes);
+    EXPECT_EQ(map()->openedID(), "") << "a right click opens no panel";
+    QTest::keyClick(window(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("opened").toBool(); }, 20'000));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(tile("smaller.documents")));
+    QmlHarness::process(100);
+    EXPECT_EQ(map()->openedID(), "smaller.documents");
+}
+
 TEST_F(EverythingElseViewTest, TheKeyboardWalksTheTilesOpensOneAndGetsItBackWhenThePanelCloses) {
     fillReady();
     show();
