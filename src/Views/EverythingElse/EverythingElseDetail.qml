@@ -130,6 +130,7 @@ Rectangle {
         // The rows are made once, as many as a roll-up lists, and filled
         // from the open tile, so opening a panel makes no items.
         Column {
+            id: smallerColumn
             objectName: "everythingElse.detail.smaller"
             visible: panel.detail.smallerRows.length > 0
             width: parent.width
@@ -143,7 +144,7 @@ Rectangle {
                                                      : ({ name: "", sizeText: "", location: "" })
                     objectName: "everythingElse.detail.smaller." + index
                     visible: index < panel.detail.smallerRows.length
-                    width: parent.width
+                    width: smallerColumn.width
                     height: visible ? Math.max(rowName.implicitHeight, reveal.height) + 4 : 0
                     HoverHandler { id: rowHover }
                     Basic.ToolTip.visible: rowHover.hovered

@@ -193,7 +193,7 @@ TEST_F(EverythingElseViewTest, AMapBrokenDownOnAWorkerAppearsWithItsTilesInPlace
 }
 
 // One pointer area serves every tile: a right click opens the menu of the
-// folder under it, never of a roll-up, and a left click its panel.
+// folder under it, never of System Data, and a left click its panel.
 TEST_F(EverythingElseViewTest, TheMapsPointerOpensTheMenuAndPanelOfTheTileUnderIt) {
     fillReady();
     show();
@@ -202,10 +202,10 @@ TEST_F(EverythingElseViewTest, TheMapsPointerOpensTheMenuAndPanelOfTheTileUnderI
     const auto centreOf = [](QQuickItem* item) {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     };
-    ASSERT_TRUE(tile("smaller.documents"));
-    QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier, centreOf(tile("smaller.documents")));
+    ASSERT_TRUE(tile("system.systemData"));
+    QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier, centreOf(tile("system.systemData")));
     QmlHarness::process(100);
-    EXPECT_FALSE(menu->property("opened").toBool()) << "a roll-up has no menu";
+    EXPECT_FALSE(menu->property("opened").toBool()) << "System Data has no menu";
     const auto taxes = home.path("Documents/Taxes").string();
     ASSERT_TRUE(tile(taxes));
     QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier, centreOf(tile(taxes)));
@@ -214,9 +214,9 @@ TEST_F(EverythingElseViewTest, TheMapsPointerOpensTheMenuAndPanelOfTheTileUnderI
     EXPECT_EQ(map()->openedID(), "") << "a right click opens no panel";
     QTest::keyClick(window(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("opened").toBool(); }, 20'000));
-    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(tile("smaller.documents")));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(tile("system.systemData")));
     QmlHarness::process(100);
-    EXPECT_EQ(map()->openedID(), "smaller.documents");
+    EXPECT_EQ(map()->openedID(), "system.systemData");
 }
 
 TEST_F(EverythingElseViewTest, TheKeyboardWalksTheTilesOpensOneAndGetsItBackWhenThePanelCloses) {
