@@ -11,9 +11,13 @@
 // Then the map drawn: the page's map card over `synthetic(100'000)` in an
 // offscreen window with the software renderer, at 980 x 460 and 1,600 x 460.
 // Each frame is timed on the main thread's CPU clock from the input (or the
-// frame before it) to `afterRendering`: the first show, the pointer crossing
-// 200 tiles, a panel opened and closed 20 times, one folder fewer (every
-// frame of the settle that follows), a 200-pt resize. Baseline in the same
+// frame before it) to `afterRendering`: the pointer crossing 200 tiles, a
+// panel opened and closed 20 times, one folder fewer (every frame of the
+// settle that follows, once the breakdown made on a worker has landed), a
+// 200-pt resize. The first show is the main thread's longest stretch from
+// the page's making until the map is drawn: the page made and shown, and,
+// apart, the landing of the breakdown made on a worker until the frame that
+// draws the map; its wall time until that frame is printed beside it. Baseline in the same
 // run: one QML Rectangle and two Texts per tile (a Repeater over the same
 // layout), through hover and the same change. The same drawing runs again
 // in a child process with the default scene graph backend when the machine
@@ -231,7 +235,10 @@ class DrawFrames {
 public:
     explicit DrawFrames(QQuickWindow* window) : window_(window) {}
 
-    std::vector<double> after(const std::function<void()>& input, int quietMs = 80, int limitMs = 8000) {
+    // With `until`, the frames go on being timed until it holds as well:
+    // a change whose work lands from a worker first draws nothing new.
+    std::vector<double> after(const std::function<void()>& input, int quietMs = 80, int limitMs = 8000,
+                              const std::function<bool()>& until = {}) {
         std::vector<double> times;
         QElapsedTimer wall;
         qint64 lastFrameAt = 0;
@@ -255,7 +262,8 @@ public:
             const qint64 now = wall.elapsed();
             const bool quiet = !times.empty() && now - lastFrameAt > quietMs;
             const bool nothing = times.empty() && now > 3000;
-            if (quiet || nothing || now > limitMs) loop.quit();
+            const bool arrived = !until || until();
+            if (((quiet || nothing) && arrived) || now > limitMs) loop.quit();
         });
         check.start();
         loop.exec();
@@ -473,9 +481,13 @@ QPointF drawTileCentre(const everythingElse::TileRow& row) {
 }
 
 struct DrawRun {
-    DrawFigures first, hover, open, settle, resize;
+    DrawFigures first, firstWall, hover, open, settle, resize;
     DrawFigures baselineHover, baselineSettle;
     size_t tiles = 0;
+    // The first show's two stretches: the page made and shown, and the
+    // breakdown's landing until the map is drawn (0 when it came in the
+    // first).
+    double firstMade = 0, firstLanded = 0;
     QString backend;
 };
 
@@ -501,15 +513,38 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
             std::exit(1);
         }
         {
-            double firstAt = -1;
+            // The main thread's CPU clock at the first frame or the
+            // breakdown's landing, whichever comes first, and at the frame
+            // that draws the map: the stretches either side of the first
+            // are the main thread's, the wait between them the worker's.
+            double boundary = -1, drawnAt = -1;
+            qint64 drawnWall = -1;
+            everythingElse::EverythingElseMap* shownMap = nullptr;
+            QElapsedTimer wall;
             QEventLoop loop;
+            // Connected before the page's own handler, so it runs first.
+            const auto landed = QObject::connect(
+                &stores.store, &KestroStore::everythingElseBreakdownLanded, window.get(),
+                [&] {
+                    if (boundary < 0) boundary = bench::threadMilliseconds();
+                },
+                Qt::DirectConnection);
             const auto connection = QObject::connect(
                 window.get(), &QQuickWindow::afterRendering, window.get(),
                 [&] {
-                    if (firstAt < 0) firstAt = bench::threadMilliseconds();
-                    loop.quit();
+                    const double now = bench::threadMilliseconds();
+                    if (shownMap && shownMap->tiles()->rows().size() > 1) {
+                        if (drawnAt < 0) {
+                            drawnAt = now;
+                            drawnWall = wall.elapsed();
+                        }
+                        loop.quit();
+                    } else if (boundary < 0) {
+                        boundary = now;
+                    }
                 },
                 Qt::DirectConnection);
+            wall.start();
             const double start = bench::threadMilliseconds();
             page = std::make_unique<everythingElse::EverythingElsePageModel>();
             QQmlEngine::setObjectOwnership(page.get(), QQmlEngine::CppOwnership);
@@ -525,10 +560,21 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
             item->setProperty("page", QVariant::fromValue(page.get()));
             item->setWidth(width);
             card.completeCreate();
-            QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-            if (firstAt < 0) loop.exec();
+            shownMap = qobject_cast<everythingElse::EverythingElseMap*>(
+                drawFind(item, QStringLiteral("everythingElse.mapDrawing")));
+            QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
+            if (drawnAt < 0) loop.exec();
             QObject::disconnect(connection);
-            run.first.add({firstAt < 0 ? -1 : firstAt - start});
+            QObject::disconnect(landed);
+            if (drawnAt < 0) {
+                std::fprintf(stderr, "the map was not drawn\n");
+                std::exit(1);
+            }
+            const bool apart = boundary >= 0 && boundary < drawnAt;
+            run.firstMade = apart ? boundary - start : drawnAt - start;
+            run.firstLanded = apart ? drawnAt - boundary : 0;
+            run.first.add({std::max(run.firstMade, run.firstLanded)});
+            run.firstWall.add({double(drawnWall)});
         }
         run.backend = [&] {
             switch (window->rendererInterface()->graphicsApi()) {
@@ -570,7 +616,9 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
         // One folder fewer, as "Exclude from scans" makes it (a measurement
         // set anew keeps the store's cached breakdown): the breakdown again,
         // the layout again, and every frame of the settle.
-        run.settle.add(frames.after([&] { stores.store.hideFromEverythingElse(fewer); }, 150));
+        const int layoutsBefore = map->layoutCount();
+        run.settle.add(frames.after([&] { stores.store.hideFromEverythingElse(fewer); }, 150, 8000,
+                                    [&] { return map->layoutCount() > layoutsBefore; }));
         // A 200-pt resize.
         run.resize.add(frames.after([&] { window->setWidth(window->width() + int(drawResize)); }, 150));
         // The exclusion holds for the process: the next map starts without it.
@@ -584,14 +632,20 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
         page.setDiskStore(stores.disk.get());
         page.setTrashStore(stores.trash.get());
         auto window = drawWindow(engine, drawBaselineWindow, {}, width);
+        // New rows for each breakdown that lands, as the map takes them.
+        int applied = 0;
+        const EverythingElseBreakdown* appliedBreakdown = nullptr;
         const auto applyRows = [&] {
+            if (applied > 0 && page.breakdown().get() == appliedBreakdown) return;
+            ++applied;
+            appliedBreakdown = page.breakdown().get();
             QMetaObject::invokeMethod(window.get(), "apply",
                                       Q_ARG(QVariant, QVariant(drawBaselineRows(page.breakdown().get(), width))));
         };
         applyRows();
         QObject::connect(&page, &everythingElse::EverythingElsePageModel::changed, window.get(), applyRows);
         DrawFrames frames(window.get());
-        frames.after([] {}, 200, 1500);
+        frames.after([] {}, 200, 10'000, [&] { return !page.isPreparing(); });
         const auto rows = drawBaselineRows(page.breakdown().get(), width);
         for (int crossing = 0; crossing < drawHoverCrossings; ++crossing) {
             const auto row = rows[crossing % rows.size()].toMap();
@@ -601,7 +655,9 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
             run.baselineHover.add(frames.after([&] { drawMove(window.get(), centre); }, 40));
         }
         frames.after([&] { drawMove(window.get(), QPointF(4, 740)); }, 80);
-        run.baselineSettle.add(frames.after([&] { stores.store.hideFromEverythingElse(fewer); }, 150));
+        const int appliedBefore = applied;
+        run.baselineSettle.add(frames.after([&] { stores.store.hideFromEverythingElse(fewer); }, 150, 8000,
+                                            [&] { return applied > appliedBefore; }));
         ExcludedPathsStore::remove(fewer.url());
     }
 }
@@ -616,13 +672,13 @@ EverythingElseFolder drawBiggestFolder(const EverythingElseMeasurement& measurem
 }
 
 struct DrawResult {
-    double firstMs = 0, hoverMs = 0, openMs = 0, settleMs = 0, resizeMs = 0, ratio = 0;
+    double firstMs = 0, firstWallMs = 0, hoverMs = 0, openMs = 0, settleMs = 0, resizeMs = 0, ratio = 0;
     QString backend;
     std::string line() const {
         return fmt::format(
-            "draw_first_ms={:.2f} hover_worst_ms={:.2f} open_worst_ms={:.2f} settle_worst_ms={:.2f} "
-            "resize_worst_ms={:.2f} ratio_repeater={:.2f}",
-            firstMs, hoverMs, openMs, settleMs, resizeMs, ratio);
+            "draw_first_ms={:.2f} draw_first_wall_ms={:.2f} hover_worst_ms={:.2f} open_worst_ms={:.2f} "
+            "settle_worst_ms={:.2f} resize_worst_ms={:.2f} ratio_repeater={:.2f}",
+            firstMs, firstWallMs, hoverMs, openMs, settleMs, resizeMs, ratio);
     }
 };
 
@@ -636,13 +692,15 @@ DrawResult drawTheMap(const fs::path& work) {
         drawAtWidth(width, full, fewer, work / "drawing-trash", run);
         result.backend = run.backend;
         std::printf(
-            "map at %.0f x 460 (%s, %zu tiles): first show %.2f ms; hover worst %.2f median %.2f (%zu frames); "
+            "map at %.0f x 460 (%s, %zu tiles): first show %.2f ms (made %.2f, landed %.2f; wall %.2f ms); hover worst "
+            "%.2f median %.2f (%zu "
+            "frames); "
             "open/close worst %.2f median %.2f (%zu); settle worst %.2f median %.2f (%zu); resize worst %.2f "
             "median %.2f (%zu)\n",
-            width, qPrintable(run.backend), run.tiles, run.first.worst(), run.hover.worst(), run.hover.middle(),
-            run.hover.frames.size(), run.open.worst(), run.open.middle(), run.open.frames.size(), run.settle.worst(),
-            run.settle.middle(), run.settle.frames.size(), run.resize.worst(), run.resize.middle(),
-            run.resize.frames.size());
+            width, qPrintable(run.backend), run.tiles, run.first.worst(), run.firstMade, run.firstLanded,
+            run.firstWall.worst(), run.hover.worst(), run.hover.middle(), run.hover.frames.size(), run.open.worst(),
+            run.open.middle(), run.open.frames.size(), run.settle.worst(), run.settle.middle(),
+            run.settle.frames.size(), run.resize.worst(), run.resize.middle(), run.resize.frames.size());
         std::printf(
             "  baseline Repeater: hover worst %.2f median %.2f (%zu frames); settle worst %.2f median %.2f "
             "(%zu)\n",
@@ -650,6 +708,7 @@ DrawResult drawTheMap(const fs::path& work) {
             run.baselineSettle.worst(), run.baselineSettle.middle(), run.baselineSettle.frames.size());
         std::fflush(stdout);
         result.firstMs = std::max(result.firstMs, run.first.worst());
+        result.firstWallMs = std::max(result.firstWallMs, run.firstWall.worst());
         result.hoverMs = std::max(result.hoverMs, run.hover.worst());
         result.openMs = std::max(result.openMs, run.open.worst());
         result.settleMs = std::max(result.settleMs, run.settle.worst());

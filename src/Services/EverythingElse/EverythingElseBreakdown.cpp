@@ -42,7 +42,8 @@ EverythingElseGroupBreakdown EverythingElseGroupBreakdown::capped(int64_t limit)
 EverythingElseBreakdown::EverythingElseBreakdown(const EverythingElseMeasurement& measurement,
                                                  const std::vector<OverviewSizedItem>& claimedFirst,
                                                  int64_t everythingElseBytes, std::optional<int64_t> trash,
-                                                 bool includesRecordedFigures, int64_t floorBytes) {
+                                                 bool includesRecordedFigures, int64_t floorBytes,
+                                                 const Excludes& excludes) {
     ThreadScratch<ClaimedPaths> claims;
     size_t offered = claimedFirst.size();
     for (const auto& measured : measurement.measuredRoots) offered += measured.folders.size() + 1;
@@ -78,11 +79,18 @@ EverythingElseBreakdown::EverythingElseBreakdown(const EverythingElseMeasurement
         };
         for (const auto& measured : measurement.measuredRoots) {
             if (measured.root.group != group) continue;
+            if (excludes && excludes(measured.root.path())) continue;
             // Largest first, equal sizes in the order measured: the items
             // lie in one array, so their addresses give that order.
             std::vector<const OverviewSizedItem*> items;
             items.reserve(measured.folders.size());
-            for (const auto& item : measured.folders) items.push_back(&item);
+            // An excluded folder's bytes leave the root's total with it.
+            int64_t total = measured.looseFileBytes;
+            for (const auto& item : measured.folders) {
+                if (excludes && excludes(item.path)) continue;
+                items.push_back(&item);
+                total = ByteCount::sum(total, item.bytes);
+            }
             std::sort(items.begin(), items.end(), [](const OverviewSizedItem* a, const OverviewSizedItem* b) {
                 return a->bytes != b->bytes ? a->bytes > b->bytes : a < b;
             });
@@ -93,7 +101,6 @@ EverythingElseBreakdown::EverythingElseBreakdown(const EverythingElseMeasurement
                 [&](size_t index, int64_t net) {
                     if (net >= 1) place(items[index]->path, net, items[index]->bytes);
                 });
-            const int64_t total = measured.totalBytes();
             if (measured.root.kind == EverythingElseMeasureRoot::Kind::whole) {
                 const auto path = measured.root.path();
                 const int64_t granted = claims->claim(OverviewSizedItem(path, total));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -63,12 +64,17 @@ struct EverythingElseBreakdown {
     static constexpr int64_t defaultFloorBytes = 1'000'000'000;
 
     EverythingElseBreakdown() = default;
+    // Whether a measured root or folder is left out of the map.
+    using Excludes = std::function<bool(const std::string& path)>;
+
     // `claimedFirst` are the overview's live items in claim order; folders
-    // below `floorBytes` are rolled up per group.
+    // below `floorBytes` are rolled up per group. The roots and folders
+    // `excludes` accepts are read as if never measured (a root keeps its
+    // loose bytes), without copying the measurement.
     EverythingElseBreakdown(const EverythingElseMeasurement& measurement,
                             const std::vector<OverviewSizedItem>& claimedFirst, int64_t everythingElseBytes,
                             std::optional<int64_t> trashBytes, bool includesRecordedFigures,
-                            int64_t floorBytes = defaultFloorBytes);
+                            int64_t floorBytes = defaultFloorBytes, const Excludes& excludes = {});
 
     const EverythingElseGroupBreakdown* operator[](EverythingElseGroup group) const;
     int64_t measuredBytes() const;

@@ -199,8 +199,8 @@ public:
     VANTOREL_PUBLISHED(LastScanRows, lastScanRows, setLastScanRows);
     VANTOREL_PUBLISHED(OptionalDate, lastScanCompletedAt, setLastScanCompletedAt);
     VANTOREL_PUBLISHED(OptionalBytes, lastScanSafeRecoverableBytes, setLastScanSafeRecoverableBytes);
-    VANTOREL_PUBLISHED(std::optional<EverythingElseMeasurement>, everythingElseMeasurement,
-                       setEverythingElseMeasurement);
+    VANTOREL_PUBLISHED_SHARED(std::optional<EverythingElseMeasurement>, everythingElseMeasurement,
+                              setEverythingElseMeasurement);
     VANTOREL_PUBLISHED(bool, isMeasuringEverythingElse, setIsMeasuringEverythingElse);
 
     // ---- Cleaning -------------------------------------------------------
@@ -436,6 +436,7 @@ public:
         int everythingElseMeasurementRevision = 0;
         std::optional<std::pair<EverythingElseBreakdownKey, std::shared_ptr<const EverythingElseBreakdown>>>
             everythingElseBreakdownCache;
+        std::optional<EverythingElseBreakdownKey> everythingElseBreakdownInFlight;
         std::optional<Date> interactiveCleanupStartedAt;
         DeletionCandidates stagedDeletionCandidates;
         DeletionCandidates highRiskDeletionStagingCandidates;
@@ -1230,6 +1231,17 @@ public:
     // change; progress alone reuses it.
     std::shared_ptr<const EverythingElseBreakdown> everythingElseBreakdown(int64_t totalBytes, int64_t freeBytes,
                                                                            std::optional<int64_t> trashBytes);
+    // The same for a window: a large measurement is broken down on a worker.
+    // Until it lands `breakdown` is the last one made (none at first) and
+    // `isCurrent` false; `everythingElseBreakdownLanded` tells when to ask
+    // again.
+    struct EverythingElseBreakdownAnswer {
+        std::shared_ptr<const EverythingElseBreakdown> breakdown;
+        bool isCurrent = true;
+    };
+    EverythingElseBreakdownAnswer everythingElseBreakdownWhenReady(int64_t totalBytes, int64_t freeBytes,
+                                                                   std::optional<int64_t> trashBytes);
+    Q_SIGNAL void everythingElseBreakdownLanded();
     std::optional<EverythingElseFolderHint> everythingElseFolderHint(const EverythingElseFolder& folder) const;
     void performEverythingElseHint(const EverythingElseFolderHint::Action& action);
     void hideFromEverythingElse(const EverythingElseFolder& folder);
@@ -1334,6 +1346,9 @@ signals:
 private:
     // Observers of the published properties.
     void didAssign(selectedTabProperty, const Tab& previous);
+    void didAssign(everythingElseMeasurementProperty, const std::optional<EverythingElseMeasurement>& previous);
+    EverythingElseBreakdownAnswer everythingElseBreakdownFor(int64_t totalBytes, int64_t freeBytes,
+                                                             std::optional<int64_t> trashBytes, bool mayWait);
     void didAssign(cacheItemsProperty, const CacheItems& previous);
     void didAssign(devToolsProperty, const DevTools& previous);
     void didAssign(projectGroupsProperty, const ProjectGroups& previous);

@@ -1,3 +1,4 @@
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrent>
@@ -27,13 +28,14 @@ QCoro::Task<> KestroStore::measureEverythingElse(std::stop_token stop) {
     QPointer<KestroStore> self(this);
     refreshPermission();
     const int generation = ++state_.everythingElseMeasureGeneration;
-    std::optional<EverythingElseMeasurement> previous;
-    if (everythingElseMeasurement() && everythingElseMeasurement()->isComplete) previous = everythingElseMeasurement();
+    // Held, not copied: a stop brings it back.
+    std::shared_ptr<const std::optional<EverythingElseMeasurement>> previous;
+    if (everythingElseMeasurement() && everythingElseMeasurement()->isComplete)
+        previous = everythingElseMeasurementShared();
     setIsMeasuringEverythingElse(true);
     const auto access = hasFullDiskAccess() ? ScanAccess::full : ScanAccess::limited;
     auto working = EverythingElseMeasurement(access);
     setEverythingElseMeasurement(working);
-    ++state_.everythingElseMeasurementRevision;
 
     auto stream = scanSources_.everythingElse(access);
     const auto isCurrent = [&] { return state_.everythingElseMeasureGeneration == generation; };
@@ -41,8 +43,6 @@ QCoro::Task<> KestroStore::measureEverythingElse(std::stop_token stop) {
     const auto handle = [&](const EverythingElseMeasureEvent& event) {
         working.apply(event);
         setEverythingElseMeasurement(working);
-        if (!std::holds_alternative<EverythingElseMeasureEvents::Progress>(event))
-            ++state_.everythingElseMeasurementRevision;
     };
     const auto end = co_await consumeStream(stream, self, live, handle, stop);
     // The measurer may still be finishing a root; it is awaited off the
@@ -50,13 +50,12 @@ QCoro::Task<> KestroStore::measureEverythingElse(std::stop_token stop) {
     releaseInBackground(stream);
     if (end == StreamEnd::ownerGone || !isCurrent()) co_return;
     if (stop.stop_requested()) {
-        setEverythingElseMeasurement(previous);
+        setEverythingElseMeasurement(previous ? *previous : std::nullopt);
     } else {
         working.isComplete = true;
         working.completedAt = Clock::shared()->now();
         setEverythingElseMeasurement(working);
     }
-    ++state_.everythingElseMeasurementRevision;
     setIsMeasuringEverythingElse(false);
 }
 
@@ -72,35 +71,120 @@ void KestroStore::measureEverythingElseAgain() {
     requestScan({ScanStep::everythingElse});
 }
 
+namespace {
+
+// Below this many folders a breakdown is made where it is asked for: a
+// worker's round trip would cost more than the work.
+constexpr size_t everythingElseFoldersBrokenDownInPlace = 4'096;
+
+// Equal but for the roots' progress, which never changes a figure or a tile.
+// Every other field counts, so a measurement set from anywhere is broken
+// down again.
+bool everythingElseSameApartFromProgress(const std::optional<EverythingElseMeasurement>& a,
+                                         const std::optional<EverythingElseMeasurement>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return true;
+    return a->access == b->access && a->isComplete == b->isComplete && a->completedAt == b->completedAt &&
+           a->macOSBytes == b->macOSBytes && a->plannedRoots == b->plannedRoots && a->lockedRoots == b->lockedRoots &&
+           a->skippedRoots == b->skippedRoots && a->steamGames == b->steamGames &&
+           a->commandLineTools == b->commandLineTools && a->measuredRoots == b->measuredRoots;
+}
+
+// What one breakdown reads, taken on the main thread: the measurement is
+// shared, not copied, so a worker may read it while the store publishes.
+struct EverythingElseBreakdownWork {
+    std::shared_ptr<const std::optional<EverythingElseMeasurement>> measurement;
+    std::vector<OverviewSizedItem> claimedFirst;
+    int64_t everythingElseBytes = 0;
+    std::optional<int64_t> trashBytes;
+    bool includesRecordedFigures = false;
+    std::set<std::string> excludedPaths;
+
+    std::shared_ptr<const EverythingElseBreakdown> make() const {
+        ScanExclusions exclusions;
+        for (const auto& path : excludedPaths) exclusions.keys.insert(OverviewSizedItem::normalized(path));
+        // Excluded folders are passed over where they stand: a copy of a
+        // hundred thousand folders would cost more than the breakdown.
+        EverythingElseBreakdown::Excludes excludes;
+        if (!exclusions.keys.empty())
+            excludes = [&exclusions](const std::string& path) { return exclusions.covers(path); };
+        return std::make_shared<const EverythingElseBreakdown>(**measurement, claimedFirst, everythingElseBytes,
+                                                               trashBytes, includesRecordedFigures,
+                                                               EverythingElseBreakdown::defaultFloorBytes, excludes);
+    }
+};
+
+size_t everythingElseFolderCount(const EverythingElseMeasurement& measurement) {
+    size_t count = 0;
+    for (const auto& measured : measurement.measuredRoots) count += measured.folders.size();
+    return count;
+}
+
+}  // namespace
+
+void KestroStore::didAssign(everythingElseMeasurementProperty,
+                            const std::optional<EverythingElseMeasurement>& previous) {
+    if (!everythingElseSameApartFromProgress(previous, everythingElseMeasurement()))
+        ++state_.everythingElseMeasurementRevision;
+}
+
 std::shared_ptr<const EverythingElseBreakdown> KestroStore::everythingElseBreakdown(int64_t totalBytes,
                                                                                     int64_t freeBytes,
                                                                                     std::optional<int64_t> trashBytes) {
-    const auto& measurement = everythingElseMeasurement();
-    if (!measurement) return nullptr;
+    return everythingElseBreakdownFor(totalBytes, freeBytes, trashBytes, false).breakdown;
+}
+
+KestroStore::EverythingElseBreakdownAnswer KestroStore::everythingElseBreakdownWhenReady(
+    int64_t totalBytes, int64_t freeBytes, std::optional<int64_t> trashBytes) {
+    return everythingElseBreakdownFor(totalBytes, freeBytes, trashBytes, true);
+}
+
+KestroStore::EverythingElseBreakdownAnswer KestroStore::everythingElseBreakdownFor(int64_t totalBytes,
+                                                                                   int64_t freeBytes,
+                                                                                   std::optional<int64_t> trashBytes,
+                                                                                   bool mayWait) {
+    const auto measurement = everythingElseMeasurementShared();
+    if (!*measurement) return {};
     const int64_t everythingElseBytes = overviewBreakdown(totalBytes, freeBytes).everythingElseBytes();
     EverythingElseBreakdownKey key{state_.categoryInputsRevision, state_.everythingElseMeasurementRevision,
                                    everythingElseBytes, trashBytes, excludedPaths()};
     auto& cache = state_.everythingElseBreakdownCache;
-    if (cache && cache->first == key) return cache->second;
+    if (cache && cache->first == key) return {cache->second, true};
+    const bool inBackground =
+        mayWait && everythingElseFolderCount(**measurement) >= everythingElseFoldersBrokenDownInPlace;
+    // The one being made for these inputs is waited for, not made twice.
+    if (inBackground && state_.everythingElseBreakdownInFlight == key) return {cache ? cache->second : nullptr, false};
 
-    ScanExclusions exclusions;
-    for (const auto& path : excludedPaths()) exclusions.keys.insert(OverviewSizedItem::normalized(path));
-    // Without exclusions the measurement is read as it is: a copy of a
-    // hundred thousand folders would cost more than the breakdown itself.
-    std::optional<EverythingElseMeasurement> withoutExcluded;
-    if (!exclusions.keys.empty())
-        withoutExcluded =
-            measurement->droppingFolders([&](const std::string& path) { return exclusions.covers(path); });
-    const auto& measured = withoutExcluded ? *withoutExcluded : *measurement;
-    auto claimedFirst = overviewLiveItemsInClaimOrder();
+    EverythingElseBreakdownWork work{measurement, overviewLiveItemsInClaimOrder(), everythingElseBytes,
+                                     trashBytes,  overviewShowsRecordedFigures(),  key.excludedPaths};
     // The home trash lies inside a hidden folder of the home that the map
     // measures; its bytes are the Trash figure's, not that folder's.
-    if (trashBytes) claimedFirst.emplace_back(PlatformRoots::current().homeTrash.string(), *trashBytes);
-    auto breakdown = std::make_shared<const EverythingElseBreakdown>(measured, claimedFirst, everythingElseBytes,
-                                                                     trashBytes, overviewShowsRecordedFigures(),
-                                                                     EverythingElseBreakdown::defaultFloorBytes);
-    cache.emplace(std::move(key), breakdown);
-    return breakdown;
+    if (trashBytes) work.claimedFirst.emplace_back(PlatformRoots::current().homeTrash.string(), *trashBytes);
+    if (!inBackground) {
+        auto breakdown = work.make();
+        cache.emplace(std::move(key), breakdown);
+        return {std::move(breakdown), true};
+    }
+    state_.everythingElseBreakdownInFlight = key;
+    // Landing after the store is gone, the breakdown is simply let go on
+    // the worker's side; it is plain data.
+    auto* watcher = new QFutureWatcher<std::shared_ptr<const EverythingElseBreakdown>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key] {
+        watcher->deleteLater();
+        auto landed = watcher->result();
+        if (state_.everythingElseBreakdownInFlight == key) state_.everythingElseBreakdownInFlight.reset();
+        // Even one overtaken by newer inputs is shown until theirs lands.
+        auto previous = std::exchange(state_.everythingElseBreakdownCache, std::pair{key, std::move(landed)});
+        // A hundred thousand folders are freed off the main thread.
+        if (previous && previous->second.use_count() == 1)
+            (void)QtConcurrent::run([dropped = std::move(previous->second)] {});
+        // Let go before the page hears of it, so the last holder of the old
+        // one can tell that it is the last.
+        previous.reset();
+        emit everythingElseBreakdownLanded();
+    });
+    watcher->setFuture(QtConcurrent::run([work = std::move(work)] { return work.make(); }));
+    return {cache ? cache->second : nullptr, false};
 }
 
 std::optional<EverythingElseFolderHint> KestroStore::everythingElseFolderHint(

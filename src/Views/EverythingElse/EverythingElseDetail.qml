@@ -127,19 +127,25 @@ Rectangle {
             wrapMode: Text.Wrap
         }
         // The biggest of a roll-up's folders, each with its reveal button.
+        // The rows are made once, as many as a roll-up lists, and filled
+        // from the open tile, so opening a panel makes no items.
         Column {
+            id: smallerColumn
             objectName: "everythingElse.detail.smaller"
             visible: panel.detail.smallerRows.length > 0
             width: parent.width
             Repeater {
-                model: panel.detail.smallerRows
+                model: panel.detail.smallerRowLimit
                 delegate: Item {
                     id: smallerRow
-                    required property var modelData
                     required property int index
+                    readonly property var modelData: index < panel.detail.smallerRows.length
+                                                     ? panel.detail.smallerRows[index]
+                                                     : ({ name: "", sizeText: "", location: "" })
                     objectName: "everythingElse.detail.smaller." + index
-                    width: parent.width
-                    height: Math.max(rowName.implicitHeight, reveal.height) + 4
+                    visible: index < panel.detail.smallerRows.length
+                    width: smallerColumn.width
+                    height: visible ? Math.max(rowName.implicitHeight, reveal.height) + 4 : 0
                     HoverHandler { id: rowHover }
                     Basic.ToolTip.visible: rowHover.hovered
                     Basic.ToolTip.text: smallerRow.modelData.location

@@ -85,16 +85,16 @@ void EverythingElseDetailModel::setPage(EverythingElsePageModel* page) {
     if (page_ == page) return;
     if (page_) disconnect(page_, nullptr, this, nullptr);
     page_ = page;
-    if (page_) connect(page_, &EverythingElsePageModel::changed, this, &EverythingElseDetailModel::rebuild);
-    rebuild();
+    if (page_) connect(page_, &EverythingElsePageModel::changed, this, [this] { rebuild(); });
+    rebuild(true);
 }
 
 void EverythingElseDetailModel::setMap(EverythingElseMap* map) {
     if (map_ == map) return;
     if (map_) disconnect(map_, nullptr, this, nullptr);
     map_ = map;
-    if (map_) connect(map_, &EverythingElseMap::tilesChanged, this, &EverythingElseDetailModel::rebuild);
-    rebuild();
+    if (map_) connect(map_, &EverythingElseMap::tilesChanged, this, [this] { rebuild(); });
+    rebuild(true);
 }
 
 void EverythingElseDetailModel::setTileID(const QString& id) {
@@ -102,7 +102,7 @@ void EverythingElseDetailModel::setTileID(const QString& id) {
     tileID_ = id;
     // Each opened tile starts with its explanation folded.
     setIsShowingWhy(false);
-    rebuild();
+    rebuild(true);
 }
 
 void EverythingElseDetailModel::setIsShowingWhy(bool showing) {
@@ -118,7 +118,8 @@ std::optional<EverythingElseFolderHint> EverythingElseDetailModel::hint() const 
     return page_->store()->everythingElseFolderHint(folder->folder);
 }
 
-void EverythingElseDetailModel::rebuild() {
+void EverythingElseDetailModel::rebuild(bool announce) {
+    const bool wasValid = item_.has_value();
     const auto breakdown = page_ ? page_->breakdown() : nullptr;
     if (!breakdown || tileID_.isEmpty())
         item_.reset();
@@ -126,23 +127,23 @@ void EverythingElseDetailModel::rebuild() {
         item_ = map_->tileItem(tileID_);
     else
         item_ = itemWithID(*breakdown, tileID_.toStdString());
+    DetailContent fresh;
     if (item_) {
         const bool trashReadable =
             !page_->trashStore() || page_->trashStore()->access() != TrashStore::Access::unreadable;
-        content_ = detailContent(*breakdown, item_->group, &*item_, hint(), trashReadable);
-    } else {
-        content_ = {};
+        fresh = detailContent(*breakdown, item_->group, &*item_, hint(), trashReadable);
+    }
+    if (!announce && fresh == content_ && wasValid == item_.has_value()) return;
+    const bool rowsChanged = fresh.smallerRows != content_.smallerRows;
+    content_ = std::move(fresh);
+    if (rowsChanged) {
+        smallerRows_.clear();
+        for (const auto& row : content_.smallerRows)
+            smallerRows_.append(QVariantMap{{QStringLiteral("name"), row.name},
+                                            {QStringLiteral("sizeText"), row.sizeText},
+                                            {QStringLiteral("location"), row.location}});
     }
     emit changed();
-}
-
-QVariantList EverythingElseDetailModel::smallerRows() const {
-    QVariantList rows;
-    for (const auto& row : content_.smallerRows)
-        rows.append(QVariantMap{{QStringLiteral("name"), row.name},
-                                {QStringLiteral("sizeText"), row.sizeText},
-                                {QStringLiteral("location"), row.location}});
-    return rows;
 }
 
 void EverythingElseDetailModel::showInFinder() {

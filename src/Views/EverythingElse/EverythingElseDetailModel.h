@@ -42,6 +42,8 @@ struct DetailContent {
     QString moreText;  // empty: no "and … more" line
 
     static constexpr size_t smallerRowLimit = 6;
+
+    bool operator==(const DetailContent&) const = default;
 };
 
 // `item` none: the whole group. `hint`: the store's advice for a folder.
@@ -79,6 +81,8 @@ class EverythingElseDetailModel : public QObject {
     Q_PROPERTY(bool showsOpenTrash READ showsOpenTrash NOTIFY changed)
     // {name, sizeText, location}
     Q_PROPERTY(QVariantList smallerRows READ smallerRows NOTIFY changed)
+    // The most rows a roll-up lists: the panel keeps that many, made once.
+    Q_PROPERTY(int smallerRowLimit READ smallerRowLimit CONSTANT)
     Q_PROPERTY(QString moreText READ moreText NOTIFY changed)
 
 public:
@@ -107,7 +111,8 @@ public:
     bool showsFinder() const { return content_.showsFinder; }
     QString adviceTitle() const { return content_.adviceTitle; }
     bool showsOpenTrash() const { return content_.showsOpenTrash; }
-    QVariantList smallerRows() const;
+    QVariantList smallerRows() const { return smallerRows_; }
+    static int smallerRowLimit() { return int(DetailContent::smallerRowLimit); }
     QString moreText() const { return content_.moreText; }
     const DetailContent& content() const { return content_; }
 
@@ -121,7 +126,9 @@ signals:
     void isShowingWhyChanged();
 
 private:
-    void rebuild();
+    // Tells the panel only what changed: a store's burst or another layout
+    // that leaves the open tile's texts alone redraws nothing.
+    void rebuild(bool announce = false);
     std::optional<EverythingElseFolderHint> hint() const;
 
     QPointer<EverythingElsePageModel> page_;
@@ -129,6 +136,7 @@ private:
     QString tileID_;
     std::optional<EverythingElseItem> item_;
     DetailContent content_;
+    QVariantList smallerRows_;
     bool isShowingWhy_ = false;
 };
 

@@ -96,9 +96,12 @@ void EverythingElseMap::pageDidChange() {
     const auto breakdown = page_->breakdown();
     const auto phase = page_->phaseValue();
     const bool breakdownChanged = breakdown != breakdown_;
-    breakdown_ = breakdown;
+    releaseBreakdown(std::exchange(breakdown_, breakdown));
     if (!phase_) {
         if (width() <= 0 || height() <= 0) return;
+        // A measured map appears once its breakdown lands, with its tiles
+        // in place, never as a bare remainder that they then grow out of.
+        if (!breakdown_ && page_->isPreparing() && !page_->isBusy()) return;
         phase_ = phase;
         fresh_ = EverythingElseMapLayout(breakdown_.get(), {width(), height()});
         ++layoutCount_;
@@ -326,6 +329,30 @@ QVariantMap EverythingElseMap::panelPlacement(const QRectF& tileRect, double pan
     return {{QStringLiteral("x"), local.x()},
             {QStringLiteral("y"), local.y()},
             {QStringLiteral("isAbove"), placed.isAbove}};
+}
+
+bool EverythingElseMap::hoverOpensPanel() const {
+    if (!state_.hovered()) return false;
+    const int index = tileIndex(QString::fromStdString(*state_.hovered()));
+    return index >= 0 && tiles_.rows()[size_t(index)].opensPanel;
+}
+
+int EverythingElseMap::panelTileIndexAt(double x, double y) const {
+    if (!state_.shown()) return -1;
+    const auto id = EverythingElseMapState::selection(MapPoint{x, y}, *state_.shown());
+    if (!id) return -1;
+    const int index = tileIndex(QString::fromStdString(*id));
+    return index >= 0 && tiles_.rows()[size_t(index)].opensPanel ? index : -1;
+}
+
+QString EverythingElseMap::tileIDAt(int index) const {
+    const auto& rows = tiles_.rows();
+    return index >= 0 && index < int(rows.size()) ? rows[size_t(index)].id : QString();
+}
+
+bool EverythingElseMap::tileHasMenuAt(int index) const {
+    const auto& rows = tiles_.rows();
+    return index >= 0 && index < int(rows.size()) && rows[size_t(index)].hasMenu;
 }
 
 int EverythingElseMap::tileIndex(const QString& id) const {

@@ -48,6 +48,8 @@ class EverythingElseMap : public QQuickPaintedItem {
     Q_PROPERTY(bool showsPrompt READ showsPrompt NOTIFY glassChanged)
     Q_PROPERTY(QRectF promptRect READ promptRect NOTIFY glassChanged)
     Q_PROPERTY(bool showsHoverLabel READ showsHoverLabel NOTIFY hoverChanged)
+    // The pointer is over a tile that opens a panel.
+    Q_PROPERTY(bool hoverOpensPanel READ hoverOpensPanel NOTIFY hoverChanged)
     Q_PROPERTY(QString hoverTitle READ hoverTitle NOTIFY hoverChanged)
     Q_PROPERTY(QString hoverSize READ hoverSize NOTIFY hoverChanged)
     Q_PROPERTY(QPointF hoverLabelCentre READ hoverLabelCentre NOTIFY hoverChanged)
@@ -68,6 +70,7 @@ public:
     bool showsPrompt() const;
     QRectF promptRect() const;
     bool showsHoverLabel() const;
+    bool hoverOpensPanel() const;
     QString hoverTitle() const;
     QString hoverSize() const;
     QPointF hoverLabelCentre() const;
@@ -97,6 +100,11 @@ public:
     // focus to from tile `id`; -1 for none or another key.
     Q_INVOKABLE int focusTarget(const QString& id, int key) const;
     Q_INVOKABLE int tileIndex(const QString& id) const;
+    // The row in `tiles` of the tile at the point (the map's coordinates)
+    // when it opens a panel; -1 otherwise.
+    Q_INVOKABLE int panelTileIndexAt(double x, double y) const;
+    Q_INVOKABLE QString tileIDAt(int index) const;
+    Q_INVOKABLE bool tileHasMenuAt(int index) const;
 
     // The clock the settle and the lift run on, in seconds; tests drive it.
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }

@@ -80,19 +80,6 @@ Column {
                         if (tile.hasMenu)
                             menu.openFor(tile.tileID, tile, x, y)
                     }
-
-                    MouseArea {
-                        anchors.fill: parent
-                        enabled: tile.opensPanel
-                        acceptedButtons: Qt.LeftButton | Qt.RightButton
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: mouse => {
-                            if (mouse.button === Qt.RightButton)
-                                tile.showMenu(mouse.x, mouse.y)
-                            else
-                                map.openTile(tile.tileID)
-                        }
-                    }
                     onActiveFocusChanged: {
                         if (activeFocus)
                             area.focusedTile = tile
@@ -133,14 +120,38 @@ Column {
                 Accessible.ignored: true
             }
 
-            // The pointer over the map, in its own coordinates; clicks go
-            // through to the tiles.
+            // The pointer over the map, in its own coordinates, and the
+            // clicks on its tiles: one area for all of them, so the tiles'
+            // items are made with nothing to handle.
             MouseArea {
+                objectName: "everythingElse.mapPointer"
                 anchors.fill: parent
                 hoverEnabled: true
-                acceptedButtons: Qt.NoButton
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                cursorShape: map.hoverOpensPanel ? Qt.PointingHandCursor : Qt.ArrowCursor
                 onPositionChanged: mouse => map.hoverAt(mouse.x, mouse.y)
                 onExited: map.hoverExit()
+                onClicked: mouse => {
+                    const index = map.panelTileIndexAt(mouse.x, mouse.y)
+                    const target = index >= 0 ? tileRepeater.itemAt(index) : null
+                    if (!target)
+                        return
+                    if (mouse.button !== Qt.RightButton)
+                        map.openTile(map.tileIDAt(index))
+                    else if (map.tileHasMenuAt(index))
+                        menu.openFor(map.tileIDAt(index), target, mouse.x - target.x, mouse.y - target.y)
+                }
+            }
+
+            // A large measurement is broken down on a worker; the map
+            // appears when it lands.
+            Basic.BusyIndicator {
+                objectName: "everythingElse.preparing"
+                anchors.centerIn: parent
+                width: 24
+                height: 24
+                visible: nested.page.isPreparing && !nested.page.hasBreakdown && !nested.page.isBusy
+                running: visible
             }
 
             EverythingElseStatus {

@@ -1,6 +1,7 @@
 #include "Views/EverythingElse/EverythingElsePageModel.h"
 
 #include <QStringList>
+#include <QThreadPool>
 #include <QVariantMap>
 
 #include "Services/EverythingElse/EverythingElseSection.h"
@@ -96,8 +97,14 @@ QString phaseKey(EverythingElsePhase phase) {
     return {};
 }
 
+void releaseBreakdown(std::shared_ptr<const EverythingElseBreakdown> breakdown) {
+    if (!breakdown || breakdown.use_count() > 1) return;
+    QThreadPool::globalInstance()->start([dropped = std::move(breakdown)]() mutable { dropped.reset(); });
+}
+
 EverythingElsePageModel::EverythingElsePageModel(QObject* parent) : QObject(parent), follower_([this] { rebuild(); }) {
     now_ = Clock::shared()->now();
+    figures_ = figuresNow();
     clock_.setInterval(pageClockTickMs);
     connect(&clock_, &QTimer::timeout, this, &EverythingElsePageModel::tick);
     clock_.start();
@@ -105,7 +112,10 @@ EverythingElsePageModel::EverythingElsePageModel(QObject* parent) : QObject(pare
 
 void EverythingElsePageModel::setStore(KestroStore* store) {
     if (store_ == store) return;
+    disconnect(landed_);
     store_ = store;
+    // A breakdown made on a worker is taken as soon as it lands.
+    if (store_) landed_ = connect(store_, &KestroStore::everythingElseBreakdownLanded, this, [this] { rebuild(); });
     storesDidChange();
 }
 
@@ -136,9 +146,12 @@ void EverythingElsePageModel::rebuild() {
     follower_.cancelPending();
     if (!store_) {
         phase_ = EverythingElsePhase::notMeasured;
-        breakdown_.reset();
+        releaseBreakdown(std::exchange(breakdown_, nullptr));
+        isPreparing_ = false;
         glass_ = {};
+        figures_ = figuresNow();
         emit changed();
+        emit figuresChanged();
         return;
     }
     phase_ = store_->everythingElsePhase();
@@ -147,25 +160,32 @@ void EverythingElsePageModel::rebuild() {
     // Without the disk's figures (the header's model) there is nothing to
     // divide; asking would only push the page's breakdown out of the cache.
     if (phase_ == EverythingElsePhase::notMeasured || !diskStore_) {
-        breakdown_.reset();
+        releaseBreakdown(std::exchange(breakdown_, nullptr));
+        isPreparing_ = false;
     } else {
         const int64_t total = diskStore_ ? diskStore_->totalDiskBytes() : 0;
         const int64_t free = diskStore_ ? diskStore_->freeDiskBytes() : 0;
         const auto trash =
             trashStore_ ? trashBytesFor(trashStore_->access(), trashStore_->trashBytes()) : std::optional<int64_t>{};
-        breakdown_ = store_->everythingElseBreakdown(total, free, trash);
+        auto answer = store_->everythingElseBreakdownWhenReady(total, free, trash);
+        releaseBreakdown(std::exchange(breakdown_, std::move(answer.breakdown)));
+        isPreparing_ = !answer.isCurrent;
         ++breakdownReads_;
     }
     const auto& measurement = store_->everythingElseMeasurement();
     glass_ = glassContent(phase_, measurement ? &*measurement : nullptr, store_->scanQueue().active);
+    auto figures = figuresNow();
+    const bool figuresMoved = figures != figures_;
+    figures_ = std::move(figures);
     emit changed();
+    if (figuresMoved) emit figuresChanged();
 }
 
 bool EverythingElsePageModel::hasSessionResults() const {
     return store_ && !isBusy() && store_->hasSessionResults(ScanStep::everythingElse);
 }
 
-QVariantList EverythingElsePageModel::figures() const {
+QVariantList EverythingElsePageModel::figuresNow() const {
     QVariantList list;
     for (const auto bucket : EverythingElseGroups::allBuckets()) {
         const auto figure = bucketFigure(bucket, breakdown_.get());

@@ -31,6 +31,9 @@ QString measuredHelp(bool isBusy, const EverythingElseMeasurement* measurement, 
 // order; empty when none is locked.
 QString lockedLine(const EverythingElseBreakdown* breakdown);
 QString phaseKey(EverythingElsePhase phase);
+// Lets go of a breakdown; the last hold on one frees its folders on a
+// worker rather than in the middle of a frame.
+void releaseBreakdown(std::shared_ptr<const EverythingElseBreakdown> breakdown);
 
 // The Everything-else page and its header: the phase, the bucket figures,
 // the status line, the footnote, the glass's texts, and the measure, stop
@@ -48,8 +51,12 @@ class EverythingElsePageModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool isMeasuring READ isMeasuring NOTIFY changed)
     Q_PROPERTY(bool hasSessionResults READ hasSessionResults NOTIFY changed)
     Q_PROPERTY(bool hasBreakdown READ hasBreakdown NOTIFY changed)
+    // A breakdown for the present figures is being made on a worker; the
+    // one held meanwhile (if any) is the last made.
+    Q_PROPERTY(bool isPreparing READ isPreparing NOTIFY changed)
     // {bucket, name, colorName, figure, isKnown, explanation}, bucket order.
-    Q_PROPERTY(QVariantList figures READ figures NOTIFY changed)
+    // Announced only when a figure changes: the cards are made again then.
+    Q_PROPERTY(QVariantList figures READ figures NOTIFY figuresChanged)
     Q_PROPERTY(QString statusLine READ statusLineText NOTIFY changed)
     Q_PROPERTY(QString footnote READ footnote NOTIFY changed)
     Q_PROPERTY(QString footnoteInfo READ footnoteInfo CONSTANT)
@@ -80,9 +87,10 @@ public:
     bool isMeasuring() const { return phase_ == EverythingElsePhase::measuring; }
     bool hasSessionResults() const;
     bool hasBreakdown() const { return breakdown_ != nullptr; }
+    bool isPreparing() const { return isPreparing_; }
     const std::shared_ptr<const EverythingElseBreakdown>& breakdown() const { return breakdown_; }
     int breakdownReads() const { return breakdownReads_; }
-    QVariantList figures() const;
+    QVariantList figures() const { return figures_; }
     QString statusLineText() const;
     QString footnote() const;
     QString footnoteInfo() const;
@@ -117,13 +125,16 @@ public:
 signals:
     void storeChanged();
     void changed();
+    void figuresChanged();
     void highlightedBucketChanged();
 
 private:
     void rebuild();
     void storesDidChange();
+    QVariantList figuresNow() const;
 
     QPointer<KestroStore> store_;
+    QMetaObject::Connection landed_;
     QPointer<DiskSummaryStore> diskStore_;
     QPointer<TrashStore> trashStore_;
     kit::PublicationFollower follower_;
@@ -131,10 +142,12 @@ private:
     Date now_{};
     EverythingElsePhase phase_ = EverythingElsePhase::notMeasured;
     std::shared_ptr<const EverythingElseBreakdown> breakdown_;
+    QVariantList figures_;
     GlassContent glass_;
     std::optional<EverythingElseBucket> highlighted_;
     int breakdownReads_ = 0;
     bool isBeingMade_ = false;
+    bool isPreparing_ = false;
 };
 
 }  // namespace vantorel::everythingElse

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "Services/EverythingElse/EverythingElseBreakdown.h"
 
 namespace vantorel {
@@ -115,6 +117,42 @@ TEST(EverythingElseBreakdown, WholeRootsAreFoldersAndEmptyMeasurementsLeaveSyste
     const auto empty = Fixture().build(7 * GB, {}, 2 * GB);
     EXPECT_EQ(empty.measuredBytes(), 0);
     EXPECT_EQ(empty.systemDataBytes(), 5 * GB);
+}
+
+// Excluded roots and folders are passed over where they stand; the result
+// is the breakdown of the measurement with them dropped, claims, whole
+// roots and loose bytes included.
+TEST(EverythingElseBreakdown, ExcludingIsBreakingDownTheMeasurementWithoutThem) {
+    Fixture fixture;
+    fixture.measured("/h/Docs", Group::documents, Kind::children,
+                     {{"/h/Docs/big", 3 * GB}, {"/h/Docs/other", 2 * GB}, {"/h/Docs/small", GB / 2}}, GB);
+    fixture.measured("/h/Library/Application Support", Group::appData, Kind::children,
+                     {{"/h/Library/Application Support/Notes", 4 * GB}, {"/h/Library/Application Support/Tiny", 10}});
+    fixture.measured("/h/Games", Group::otherApps, Kind::whole, {{"/h/Games/one", 5 * GB}, {"/h/Games/two", GB}}, GB);
+    const std::vector<OverviewSizedItem> claimed{{"/h/Docs/other/cache", GB}};
+    const std::vector<std::set<std::string>> exclusions{
+        {},
+        {"/h/Docs/big"},
+        {"/h/Docs/other"},
+        {"/h/Docs"},
+        {"/h/Games/one"},
+        {"/h/Games"},
+        {"/h/Docs/small", "/h/Library/Application Support/Notes"},
+    };
+    for (const auto& excluded : exclusions) {
+        SCOPED_TRACE(::testing::PrintToString(excluded));
+        const auto drops = [&](const std::string& path) { return excluded.contains(path); };
+        const EverythingElseBreakdown filtered(fixture.measurement, claimed, 40 * GB, GB, false,
+                                               EverythingElseBreakdown::defaultFloorBytes, drops);
+        const EverythingElseBreakdown copied(fixture.measurement.droppingFolders(drops), claimed, 40 * GB, GB, false);
+        EXPECT_EQ(filtered, copied);
+    }
+    // Each case above leaves something out: the exclusions are not ignored.
+    const EverythingElseBreakdown whole(fixture.measurement, claimed, 40 * GB, GB, false);
+    const EverythingElseBreakdown withoutGames(fixture.measurement, claimed, 40 * GB, GB, false,
+                                               EverythingElseBreakdown::defaultFloorBytes,
+                                               [](const std::string& path) { return path == "/h/Games/one"; });
+    EXPECT_EQ(whole.bytes(Group::otherApps) - withoutGames.bytes(Group::otherApps), 5 * GB);
 }
 
 TEST(EverythingElseFolder, DisplayNameDropsATeamPrefix) {

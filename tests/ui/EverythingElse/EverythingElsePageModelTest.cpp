@@ -71,6 +71,77 @@ QtObject {
     EXPECT_EQ(model->breakdownReads(), 1);
 }
 
+// A measurement set from anywhere, not only by the measuring run, is
+// broken down again; a report of progress alone keeps the breakdown.
+TEST_F(EverythingElsePage, AMeasurementSetAnewIsBrokenDownAgainButProgressAloneIsNot) {
+    store->setEverythingElseMeasurement(measurement());
+    auto model = page();
+    const auto first = model->breakdown();
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->bytes(Group::appData), 25 * everythingElseGB);
+
+    auto progressed = measurement();
+    progressed.rootProgress[root("Downloads", Group::documents)] = 0.5;
+    store->setEverythingElseMeasurement(progressed);
+    fixtures::QmlHarness::process(300);
+    EXPECT_EQ(model->breakdown(), first);
+
+    auto grown = measurement();
+    auto& notes = grown.measuredRoots.back();
+    ASSERT_EQ(notes.root.group, Group::appData);
+    notes.folders.front().bytes = 30 * everythingElseGB;
+    store->setEverythingElseMeasurement(grown);
+    QTRY_VERIFY_WITH_TIMEOUT(model->breakdown() != first, 30'000);
+    EXPECT_EQ(model->breakdown()->bytes(Group::appData), 30 * everythingElseGB);
+}
+
+// Thousands of folders are broken down on a worker: the page shows nothing
+// stale at first, then the breakdown; after an exclusion it keeps the last
+// one until the one without the folder lands.
+TEST_F(EverythingElsePage, ALargeMeasurementIsBrokenDownOnAWorker) {
+    const auto documents = root("Documents", Group::documents);
+    const auto big = home.path("Documents/Big").string();
+    std::vector<OverviewSizedItem> folders{{big, 10 * everythingElseGB}};
+    int64_t smallBytes = 0;
+    for (int i = 0; i < 6'000; ++i) {
+        folders.emplace_back(home.path("Documents/f" + std::to_string(i)).string(), 1'000'000 + i);
+        smallBytes += 1'000'000 + i;
+    }
+    EverythingElseMeasurement large(ScanAccess::full);
+    large.apply(EverythingElseMeasureEvents::Planned{{documents}});
+    large.apply(EverythingElseMeasureEvents::Measured{EverythingElseMeasuredRoot(documents, folders, 0)});
+    large.isComplete = true;
+    store->setEverythingElseMeasurement(large);
+
+    auto model = page();
+    EXPECT_EQ(model->phaseValue(), Phase::ready);
+    EXPECT_TRUE(model->isPreparing());
+    EXPECT_FALSE(model->hasBreakdown());
+    EXPECT_EQ(figure(*model, Bucket::yourFiles), "—");
+    QTRY_VERIFY_WITH_TIMEOUT(model->hasBreakdown() && !model->isPreparing(), 30'000);
+    const auto first = model->breakdown();
+    const auto* entry = (*first)[Group::documents];
+    ASSERT_TRUE(entry);
+    ASSERT_EQ(entry->folders.size(), 1u);
+    EXPECT_EQ(entry->folders.front().path, big);
+    EXPECT_EQ(entry->bytes, 10 * everythingElseGB + smallBytes);
+    EXPECT_EQ(entry->smallerFolderCount, 6'000);
+
+    const int64_t total = disk->totalDiskBytes(), free = disk->freeDiskBytes();
+    const auto trashBytes = trashBytesFor(trash->access(), trash->trashBytes());
+    store->hideFromEverythingElse(entry->folders.front());
+    const auto waiting = store->everythingElseBreakdownWhenReady(total, free, trashBytes);
+    EXPECT_FALSE(waiting.isCurrent);
+    EXPECT_EQ(waiting.breakdown, first) << "the last breakdown stands in until the new one lands";
+    QTRY_VERIFY_WITH_TIMEOUT(model->breakdown() != first && !model->isPreparing(), 30'000);
+    const auto* without = (*model->breakdown())[Group::documents];
+    ASSERT_TRUE(without);
+    EXPECT_TRUE(without->folders.empty());
+    EXPECT_EQ(without->bytes, smallBytes);
+    EXPECT_EQ(store->everythingElseBreakdown(total, free, trashBytes), model->breakdown())
+        << "the landed breakdown is the store's for these figures";
+}
+
 TEST(EverythingElsePageRules, TheTrashIsZeroWhileMeasuredAndAbsentWhenUnreadable) {
     EXPECT_EQ(trashBytesFor(TrashStore::Access::measuring, 500), 0);
     EXPECT_EQ(trashBytesFor(TrashStore::Access::readable, 500), 500);

@@ -11,6 +11,7 @@
 #include "Theme/Palette.h"
 #include "Utilities/FinderReveal.h"
 #include "Utilities/Formatting.h"
+#include "Utilities/Localization.h"
 #include "Views/EverythingElse/EverythingElseMap.h"
 #include "Views/Kit/Motion.h"
 #include "ui/KitFixtures.h"
@@ -153,6 +154,69 @@ TEST_F(EverythingElseViewTest, ARollUpsPanelListsTheFoldersTheMapFoldedIntoIt) {
     EXPECT_EQ(textOf("everythingElse.detail.smaller.0.name"), "Old Scans");
     EXPECT_EQ(textOf("everythingElse.detail.smaller.1.name"), "Drafts");
     EXPECT_EQ(textOf("everythingElse.detail.size"), QString::fromStdString(formatStorageBytes(2 * everythingElseGB)));
+}
+
+// Thousands of folders are broken down on a worker: the map appears once
+// the breakdown lands, with its tiles in place rather than grown out of an
+// empty remainder. The panel's rows are kept from one tile to the next and
+// show only what the open tile lists.
+TEST_F(EverythingElseViewTest, AMapBrokenDownOnAWorkerAppearsWithItsTilesInPlace) {
+    const auto documents = root("Documents", EverythingElseGroup::documents);
+    const auto big = home.path("Documents/Big").string();
+    std::vector<OverviewSizedItem> folders{{big, 10 * everythingElseGB}};
+    for (int i = 0; i < 6'000; ++i)
+        folders.emplace_back(home.path("Documents/f" + std::to_string(10'000 + i)).string(), 1'000'000 + i);
+    EverythingElseMeasurement large(ScanAccess::full);
+    large.apply(EverythingElseMeasureEvents::Planned{{documents}});
+    large.apply(EverythingElseMeasureEvents::Measured{EverythingElseMeasuredRoot(documents, folders, 0)});
+    large.isComplete = true;
+    store->setEverythingElseMeasurement(large);
+    show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tile(big) != nullptr; }, 30'000));
+    EXPECT_EQ(map()->layoutCount(), 1) << "one layout, the breakdown's: none for an empty map before it";
+    EXPECT_FALSE(isShown(findItem("everythingElse.preparing")));
+    EXPECT_FALSE(isShown(findItem("everythingElse.glass")));
+    EXPECT_EQ(
+        textOf("everythingElse.figure.yourFiles.value"),
+        QString::fromStdString(formatStorageBytes(pageModel()->breakdown()->bytes(EverythingElseBucket::yourFiles))));
+
+    map()->openTile(QStringLiteral("smaller.documents"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(findItem("everythingElse.detail.smaller.5")); }, 20'000));
+    EXPECT_EQ(textOf("everythingElse.detail.smaller.0.name"), "f15999");
+    EXPECT_EQ(textOf("everythingElse.detail.more"),
+              QString::fromStdString(formatLocalized("and %lld more", {static_cast<long long>(5'994)})));
+    map()->setTileOpen(QStringLiteral("smaller.documents"), false);
+    map()->openTile(QString::fromStdString(big));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("everythingElse.detail.title") == "Big"; }, 20'000));
+    EXPECT_FALSE(isShown(findItem("everythingElse.detail.smaller.0"))) << "a folder lists no smaller folders";
+    EXPECT_FALSE(isShown(findItem("everythingElse.detail.more")));
+}
+
+// One pointer area serves every tile: a right click opens the menu of the
+// folder under it, never of System Data, and a left click its panel.
+TEST_F(EverythingElseViewTest, TheMapsPointerOpensTheMenuAndPanelOfTheTileUnderIt) {
+    fillReady();
+    show();
+    auto* menu = window()->findChild<QObject*>(QStringLiteral("everythingElse.menu"));
+    ASSERT_TRUE(menu);
+    const auto centreOf = [](QQuickItem* item) {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    };
+    ASSERT_TRUE(tile("system.systemData"));
+    QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier, centreOf(tile("system.systemData")));
+    QmlHarness::process(100);
+    EXPECT_FALSE(menu->property("opened").toBool()) << "System Data has no menu";
+    const auto taxes = home.path("Documents/Taxes").string();
+    ASSERT_TRUE(tile(taxes));
+    QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier, centreOf(tile(taxes)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 20'000));
+    EXPECT_EQ(menu->property("tileID").toString().toStdString(), taxes);
+    EXPECT_EQ(map()->openedID(), "") << "a right click opens no panel";
+    QTest::keyClick(window(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("opened").toBool(); }, 20'000));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(tile("system.systemData")));
+    QmlHarness::process(100);
+    EXPECT_EQ(map()->openedID(), "system.systemData");
 }
 
 TEST_F(EverythingElseViewTest, TheKeyboardWalksTheTilesOpensOneAndGetsItBackWhenThePanelCloses) {
