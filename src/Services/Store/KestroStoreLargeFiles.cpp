@@ -10,12 +10,12 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrent>
 #include <qcoro/qcorofuture.h>
 
 #include "Services/Scan/LargeFileFilter.h"
+#include "Services/Store/ReleaseOnPool.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Utilities/PathContainment.h"
 
@@ -83,7 +83,7 @@ void KestroStore::retireReplacedLargeFiles(const LargeFiles& previous) {
     // values that nothing else points into.
     if (&previous == &largeFiles() || previous.size() < largeFileRetireThreshold) return;
     auto retired = std::make_shared<LargeFiles>(std::move(const_cast<LargeFiles&>(previous)));
-    QThreadPool::globalInstance()->start([retired = std::move(retired)]() mutable { retired.reset(); });
+    releaseOnPool(std::move(retired));
 }
 
 QCoro::Task<> KestroStore::scanLargeFilesIfNeeded(std::stop_token stop) {

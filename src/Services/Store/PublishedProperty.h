@@ -1,29 +1,17 @@
 #pragma once
 
 #include <QObject>
-#include <QRunnable>
-#include <QThreadPool>
 #include <atomic>
 #include <iterator>
 #include <memory>
 #include <utility>
 
+#include "Services/Store/ReleaseOnPool.h"
+
 namespace vantorel::published {
 
 // Lists from this many entries up are freed on a worker when replaced.
 inline constexpr std::size_t listsFreedAside = 256;
-
-// Frees a replaced list on the global pool, which the application waits for
-// as it ends. The list is plain data nobody else holds any more.
-template <typename Type>
-class ListRelease final : public QRunnable {
-public:
-    explicit ListRelease(std::shared_ptr<Type> list) : list_(std::move(list)) {}
-    void run() override { list_.reset(); }
-
-private:
-    std::shared_ptr<Type> list_;
-};
 
 // Lets go of a published list that another has replaced. A long list held
 // by no one else would take the main thread as long to free as to build, so
@@ -32,8 +20,7 @@ template <typename Type>
 void letGo(std::shared_ptr<Type>&& list) {
     std::shared_ptr<Type> held = std::move(list);
     if (!held || held.use_count() != 1 || std::size(*held) < listsFreedAside) return;
-    // None once the program is ending: then it is freed here.
-    if (auto* pool = QThreadPool::globalInstance()) pool->start(new ListRelease<Type>(std::move(held)));
+    releaseOnPool(std::move(held));
 }
 
 }  // namespace vantorel::published

@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "Services/Store/FlowTask.h"
+#include "Services/Store/ReleaseOnPool.h"
 #include "Utilities/EventStream.h"
 
 // What the store's scan flows are built from: timers they can be given (so
@@ -165,13 +166,6 @@ private:
     std::vector<Event> events_;
     std::shared_ptr<std::stop_callback<std::function<void()>>> wake_;
 };
-
-// Destroys what `held` owns on a pool thread: freeing a large value, or
-// waiting for a stream's producer to finish, would hold the main thread.
-template <typename T>
-void releaseOnPool(std::shared_ptr<T> held) {
-    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
-}
 
 // A stream's producer may be finishing a measurement when its consumer
 // stops; its end is waited for on a pool thread, never on the main thread.

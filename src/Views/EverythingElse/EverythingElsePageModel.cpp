@@ -1,10 +1,10 @@
 #include "Views/EverythingElse/EverythingElsePageModel.h"
 
 #include <QStringList>
-#include <QThreadPool>
 #include <QVariantMap>
 
 #include "Services/EverythingElse/EverythingElseSection.h"
+#include "Services/Store/ReleaseOnPool.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 #include "Views/EverythingElse/EverythingElseStyle.h"
@@ -99,7 +99,7 @@ QString phaseKey(EverythingElsePhase phase) {
 
 void releaseBreakdown(std::shared_ptr<const EverythingElseBreakdown> breakdown) {
     if (!breakdown || breakdown.use_count() > 1) return;
-    QThreadPool::globalInstance()->start([dropped = std::move(breakdown)]() mutable { dropped.reset(); });
+    releaseOnPool(std::move(breakdown));
 }
 
 EverythingElsePageModel::EverythingElsePageModel(QObject* parent) : QObject(parent), follower_([this] { rebuild(); }) {
