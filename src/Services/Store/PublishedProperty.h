@@ -13,13 +13,23 @@ namespace vantorel::published {
 // Lists from this many entries up are freed on a worker when replaced.
 inline constexpr std::size_t listsFreedAside = 256;
 
+// How long a published value is, for the choice of where to free it. A
+// value that is not a list (a measurement) counts as long.
+template <typename Type>
+std::size_t publishedLength(const Type& value) {
+    if constexpr (requires { std::size(value); })
+        return std::size(value);
+    else
+        return listsFreedAside;
+}
+
 // Lets go of a published list that another has replaced. A long list held
 // by no one else would take the main thread as long to free as to build, so
 // a worker frees it; a short one, or one a reader still holds, goes here.
 template <typename Type>
 void letGo(std::shared_ptr<Type>&& list) {
     std::shared_ptr<Type> held = std::move(list);
-    if (!held || held.use_count() != 1 || std::size(*held) < listsFreedAside) return;
+    if (!held || held.use_count() != 1 || publishedLength(*held) < listsFreedAside) return;
     releaseOnPool(std::move(held));
 }
 
