@@ -112,8 +112,14 @@ TEST_F(SheetViewTest, FromConfirmationThroughAStuckPartToQuitting) {
     ASSERT_TRUE(failed);
     EXPECT_EQ(textIn(QStringLiteral("selfUninstallSheet.row.part.adminHelper"), "selfUninstallFactRow.detail"),
               "Still in Login Items");
-    EXPECT_FALSE(QmlHarness::shownItem(failed, QStringLiteral("selfUninstallFactRow.spinner")));
-    EXPECT_TRUE(QmlHarness::shownItem(failed, QStringLiteral("selfUninstallFactRow.mark")));
+    // The spinner and the mark cross-fade; a loaded machine may take longer
+    // than the turns above to play it.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !QmlHarness::shownItem(failed, QStringLiteral("selfUninstallFactRow.spinner")) &&
+                   QmlHarness::shownItem(failed, QStringLiteral("selfUninstallFactRow.mark"));
+        },
+        20000));
     auto* fix = QmlHarness::shownItem(failed, QStringLiteral("selfUninstallFactRow.fix"));
     ASSERT_TRUE(fix);
     screenshot("self-uninstall-step-failed");
