@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -211,23 +212,20 @@ bool newerUse(const InstalledApp& first, const InstalledApp& second) {
     return comesBeforeByName(first.name, second.name);
 }
 
-std::vector<std::size_t> sortedAppOrder(const std::vector<InstalledApp>& apps, AppSortOption sort,
-                                        const AppListInputs& inputs) {
+namespace {
+
+// The apps' order under `sort`, each app's keys taken once and compared
+// only; `bytes` holds each app's removable bytes for the size orders.
+std::vector<std::size_t> appOrderBy(const std::vector<InstalledApp>& apps, std::span<const int64_t> bytes,
+                                    AppSortOption sort) {
     auto order = appListIdentity(apps.size());
-    if (apps.size() < 2) return order;
-    // Each app's keys are taken once; the sort compares them only.
     switch (sort) {
     case AppSortOption::largest:
-    case AppSortOption::smallest: {
-        std::vector<int64_t> bytes;
-        bytes.reserve(apps.size());
-        for (const auto& app : apps) bytes.push_back(removableBytes(inputs, app));
-        if (sort == AppSortOption::largest)
-            std::ranges::stable_sort(order, [&](auto a, auto b) { return bytes[a] > bytes[b]; });
-        else
-            std::ranges::stable_sort(order, [&](auto a, auto b) { return bytes[a] < bytes[b]; });
+        std::ranges::stable_sort(order, [&](auto a, auto b) { return bytes[a] > bytes[b]; });
         break;
-    }
+    case AppSortOption::smallest:
+        std::ranges::stable_sort(order, [&](auto a, auto b) { return bytes[a] < bytes[b]; });
+        break;
     case AppSortOption::nameAZ:
     case AppSortOption::recentlyUsed: {
         auto& names = appListNameKeys();
@@ -246,6 +244,19 @@ std::vector<std::size_t> sortedAppOrder(const std::vector<InstalledApp>& apps, A
     }
     }
     return order;
+}
+
+}  // namespace
+
+std::vector<std::size_t> sortedAppOrder(const std::vector<InstalledApp>& apps, AppSortOption sort,
+                                        const AppListInputs& inputs) {
+    if (apps.size() < 2) return appListIdentity(apps.size());
+    std::vector<int64_t> bytes;
+    if (sort == AppSortOption::largest || sort == AppSortOption::smallest) {
+        bytes.reserve(apps.size());
+        for (const auto& app : apps) bytes.push_back(removableBytes(inputs, app));
+    }
+    return appOrderBy(apps, bytes, sort);
 }
 
 std::vector<InstalledApp> sortedApps(std::vector<InstalledApp> apps, AppSortOption sort, const AppListInputs& inputs) {
@@ -412,31 +423,7 @@ AppListSource makeAppListSource(const AppListInputs& inputs) {
 const std::vector<std::size_t>& AppListSource::appOrder(AppSortOption sort) const {
     auto& order = appOrders[static_cast<std::size_t>(sort)];
     if (order) return *order;
-    order = appListIdentity(apps.size());
-    switch (sort) {
-    case AppSortOption::largest:
-        std::ranges::stable_sort(*order, [&](auto a, auto b) { return bytes[a] > bytes[b]; });
-        break;
-    case AppSortOption::smallest:
-        std::ranges::stable_sort(*order, [&](auto a, auto b) { return bytes[a] < bytes[b]; });
-        break;
-    case AppSortOption::nameAZ:
-    case AppSortOption::recentlyUsed: {
-        auto& names = appListNameKeys();
-        std::vector<const QCollatorSortKey*> keys;
-        keys.reserve(apps.size());
-        for (const auto& app : apps) keys.push_back(&names.of(app.name));
-        if (sort == AppSortOption::nameAZ) {
-            std::ranges::stable_sort(*order, [&](auto a, auto b) { return keys[a]->compare(*keys[b]) < 0; });
-            break;
-        }
-        std::ranges::stable_sort(*order, [&](auto a, auto b) {
-            if (const int use = appListCompareUse(apps[a].lastOpened, apps[b].lastOpened)) return use < 0;
-            return keys[a]->compare(*keys[b]) < 0;
-        });
-        break;
-    }
-    }
+    order = appOrderBy(apps, bytes, sort);
     auto& rank = appRanks[static_cast<std::size_t>(sort)];
     rank.emplace(apps.size());
     for (std::size_t place = 0; place < order->size(); ++place) (*rank)[(*order)[place]] = place;
