@@ -267,6 +267,17 @@ QCoro::Task<> KestroStore::loadLastScan() {
         if (showing->first) self->setLastScanRows({});
         co_return;
     }
+    if (showing->first) {
+        // The first screenful is freed off the main thread rather than by
+        // the publication that replaces it; nobody sees the rows empty, as
+        // the whole follows at once.
+        auto early = std::make_shared<LastScanRows>();
+        self->setLastScanRowsInPlace([&](LastScanRows& rows) {
+            std::swap(*early, rows);
+            return false;
+        });
+        releaseOnPool(std::move(early));
+    }
     publishRestoredRows(*self, *prepared, forgottenBefore);
     // Whatever publishing left behind (rows of sections rebuilt meanwhile)
     // is freed off the main thread.
