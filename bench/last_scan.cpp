@@ -12,8 +12,9 @@
 // the time the file store's queue needs for the save, the time until a fresh
 // store has published the restored rows, and the longest stretch the main
 // thread was busy during the load (a 1 ms timer measures the gaps between its
-// ticks). The last line:
-//   last_scan restore_ms=<n> main_max_ms=<n> handover_ms=<n> ratio_jq=<restore / jq> load=<1-minute load>
+// ticks). A long file's first screenful is published before the whole;
+// `first_ms` is the time until the first rows are. The last line:
+//   last_scan restore_ms=<n> first_ms=<n> main_max_ms=<n> handover_ms=<n> ratio_jq=<restore / jq> load=<1-minute load>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
     const auto fileBytes = fs::file_size(file);
 
     double restoreMs = 0;
+    double firstMs = 0;
     double mainMaxMs = 0;
     std::size_t restoredRows = 0;
     {
@@ -156,6 +158,9 @@ int main(int argc, char** argv) {
         bench::MainThreadWatch watch;
         watch.start();
         const auto start = SteadyClock::now();
+        QObject::connect(&store, &KestroStore::lastScanRowsChanged, [&] {
+            if (firstMs == 0) firstMs = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+        });
         QCoro::waitFor(store.loadLastScan());
         restoreMs = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
         mainMaxMs = watch.stopMilliseconds();
@@ -172,6 +177,7 @@ int main(int argc, char** argv) {
                 cacheItemCount + toolCount + projectCount * artifactsPerProject + leftoverCount);
     std::printf("makeLastScanSnapshot: %.1f ms (made on the file store's queue)\n", snapshotMs);
     std::printf("write hand-over (main thread): %.1f ms, save on the queue: %.1f ms\n", handOverMs, queueMs);
+    std::printf("restore until the first rows are published: %.1f ms\n", firstMs);
     std::printf("restore until lastScanRows published: %.1f ms (target < 300)\n", restoreMs);
     std::printf("longest main-thread stretch during the restore: %.1f ms (target <= 50)\n", mainMaxMs);
     if (jqStatus != 0)
@@ -179,8 +185,8 @@ int main(int argc, char** argv) {
     else
         std::printf("jq -c .: %.1f ms\n", jqMs);
     const double load = bench::printLoad("after the run");
-    std::printf("last_scan restore_ms=%.0f main_max_ms=%.0f handover_ms=%.1f ratio_jq=%.2f load=%.2f\n", restoreMs,
-                mainMaxMs, handOverMs, jqStatus == 0 ? restoreMs / jqMs : 0.0, load);
+    std::printf("last_scan restore_ms=%.0f first_ms=%.0f main_max_ms=%.0f handover_ms=%.1f ratio_jq=%.2f load=%.2f\n",
+                restoreMs, firstMs, mainMaxMs, handOverMs, jqStatus == 0 ? restoreMs / jqMs : 0.0, load);
 
     std::error_code ignored;
     fs::remove_all(work, ignored);

@@ -1219,6 +1219,10 @@ void readRows(std::optional<SavedSection<Row>>& into, const std::vector<std::str
     into = std::move(section);
 }
 
+// An `order` holds its section in the high bits and the stretch's place in
+// the section in the low ones.
+constexpr std::size_t stretchBits = 32;
+
 // The second pass, run while the first is still going: the outline hands
 // over each row it finds, and every stretch of rows goes to a reading
 // thread as soon as it is complete and the file's version and build and its
@@ -1302,7 +1306,9 @@ public:
 private:
     static std::size_t index(LastScanSection section) { return static_cast<std::size_t>(section); }
     // Sections in member order, each section's stretches in list order.
-    static std::size_t order(LastScanSection section, std::size_t stretch) { return (index(section) << 32) | stretch; }
+    static std::size_t order(LastScanSection section, std::size_t stretch) {
+        return (index(section) << stretchBits) | stretch;
+    }
 
     void complete(LastScanSection section) {
         auto& count = stretchCount_[index(section)];
@@ -1333,7 +1339,12 @@ private:
     void send(Stretch stretch) {
         {
             const std::lock_guard guard(lock_);
-            queue_.push_back(std::move(stretch));
+            // Each section's first stretch goes ahead of the others: it is
+            // that section's first screenful, shown before the rest is read.
+            if (opensSection(stretch.order))
+                queue_.push_front(std::move(stretch));
+            else
+                queue_.push_back(std::move(stretch));
         }
         ready_.notify_one();
         // One more reader for each stretch while the outline still runs,
@@ -1439,6 +1450,20 @@ private:
     std::atomic<bool> failed_ = false;
 };
 
+}  // namespace
+
+std::size_t savedRowCount(const LastScanSnapshot& snapshot) {
+    return rowCount(snapshot.appCaches) + rowCount(snapshot.devTools) + rowCount(snapshot.simulators) +
+           rowCount(snapshot.runtimes) + rowCount(snapshot.projects) + rowCount(snapshot.apps) +
+           rowCount(snapshot.leftovers);
+}
+
+bool opensSection(std::size_t order) {
+    return (order & ((std::size_t(1) << stretchBits) - 1)) == 0;
+}
+
+namespace {
+
 bool decodeStretches(simdjson::padded_string_view json, LastScanSnapshot& header, const StretchConsumer& consume,
                      const PlanConsumer& plan = {}) {
     header = LastScanSnapshot{};
@@ -1487,10 +1512,7 @@ std::optional<LastScanSnapshot> decode(simdjson::padded_string_view json) {
 
 std::optional<std::string> encodeLastScan(const LastScanSnapshot& snapshot) {
     // About half a kilobyte a row with real safety texts.
-    const std::size_t rows = rowCount(snapshot.appCaches) + rowCount(snapshot.devTools) +
-                             rowCount(snapshot.simulators) + rowCount(snapshot.runtimes) + rowCount(snapshot.projects) +
-                             rowCount(snapshot.apps) + rowCount(snapshot.leftovers);
-    Writer w(256 + rows * 640);
+    Writer w(256 + savedRowCount(snapshot) * 640);
     w.open();
     w.integerMember("version", snapshot.version);
     w.member("appBuild", snapshot.appBuild);

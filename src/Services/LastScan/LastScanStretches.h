@@ -17,6 +17,12 @@ namespace vantorel {
 // order); it is not a count.
 using StretchConsumer = std::function<void(std::size_t order, LastScanSnapshot stretch)>;
 
+// The rows of every section the snapshot holds.
+std::size_t savedRowCount(const LastScanSnapshot& snapshot);
+
+// Whether the stretch of this `order` is the first of its section.
+bool opensSection(std::size_t order);
+
 // What the first pass found, known before the last stretches are read: the
 // `order` of every stretch, sorted, and the number of rows of each present
 // section.

@@ -346,6 +346,20 @@ LastScanRows restoreLastScanRows(LastScanSnapshot snapshot, const std::set<LastS
     return rows;
 }
 
+void appendRestoredRows(LastScanRows& rows, LastScanRows part) {
+    const auto move = [](auto& into, auto& from) { std::move(from.begin(), from.end(), std::back_inserter(into)); };
+    move(rows.cacheItems, part.cacheItems);
+    move(rows.devTools, part.devTools);
+    move(rows.simulatorDevices, part.simulatorDevices);
+    move(rows.simulatorRuntimes, part.simulatorRuntimes);
+    move(rows.projectGroups, part.projectGroups);
+    move(rows.installedApps, part.installedApps);
+    move(rows.orphanLeftovers, part.orphanLeftovers);
+    rows.savedAt.insert(part.savedAt.begin(), part.savedAt.end());
+    // In file order, so a later app of one path wins.
+    for (auto& [path, bytes] : part.removableBytesByAppPath) rows.removableBytesByAppPath.insert_or_assign(path, bytes);
+}
+
 namespace {
 
 // The restored stretches put together while later ones are still being
@@ -401,20 +415,7 @@ private:
         gathering_ = false;
     }
 
-    void append(LastScanRows part) {
-        const auto move = [](auto& into, auto& from) { std::move(from.begin(), from.end(), std::back_inserter(into)); };
-        move(rows_.cacheItems, part.cacheItems);
-        move(rows_.devTools, part.devTools);
-        move(rows_.simulatorDevices, part.simulatorDevices);
-        move(rows_.simulatorRuntimes, part.simulatorRuntimes);
-        move(rows_.projectGroups, part.projectGroups);
-        move(rows_.installedApps, part.installedApps);
-        move(rows_.orphanLeftovers, part.orphanLeftovers);
-        rows_.savedAt.insert(part.savedAt.begin(), part.savedAt.end());
-        // In file order, so a later app of one path wins.
-        for (auto& [path, bytes] : part.removableBytesByAppPath)
-            rows_.removableBytesByAppPath.insert_or_assign(path, bytes);
-    }
+    void append(LastScanRows part) { appendRestoredRows(rows_, std::move(part)); }
 
     std::mutex lock_;
     std::vector<std::size_t> orders_;
@@ -428,14 +429,23 @@ private:
 }  // namespace
 
 std::optional<RestoredLastScan> restoreLastScanFile(const std::filesystem::path& file,
-                                                    const SavedRowsPreparation& prepare, bool* existed) {
+                                                    const SavedRowsPreparation& prepare, bool* existed,
+                                                    const FirstRowsConsumer& first) {
     static const std::set<LastScanSection> every(allLastScanSections.begin(), allLastScanSections.end());
     RestoredGathering gathering;
     const auto header = decodeLastScanFileInStretches(
         file,
         [&](std::size_t order, LastScanSnapshot stretch) {
+            const bool opensLongSection =
+                first && opensSection(order) && savedRowCount(stretch) == ParallelStretches::stretchLength;
             if (prepare) prepare(stretch);
-            gathering.add(order, restoreLastScanRows(std::move(stretch), every));
+            RestoredLastScan part{stretch.version, stretch.appBuild, {}};
+            auto rows = restoreLastScanRows(std::move(stretch), every);
+            if (opensLongSection) {
+                part.rows = rows;
+                first(std::move(part));
+            }
+            gathering.add(order, std::move(rows));
         },
         [&](const StretchPlan& plan) { gathering.plan(plan); }, existed);
     if (!header) return std::nullopt;

@@ -57,6 +57,10 @@ std::optional<UninstallItem> restored(SavedLeftover leftover);
 // their texts from the snapshot instead of copying them.
 LastScanRows restoreLastScanRows(LastScanSnapshot snapshot, const std::set<LastScanSection>& sections);
 
+// Moves the part's rows after the rows' own, section by section; a later
+// app of one path wins.
+void appendRestoredRows(LastScanRows& rows, LastScanRows part);
+
 // A file's version and build, and the rows of every section it holds.
 struct RestoredLastScan {
     int64_t version = 0;
@@ -69,12 +73,21 @@ struct RestoredLastScan {
 // threads, a stretch at a time, several at once.
 using SavedRowsPreparation = std::function<void(LastScanSnapshot& stretch)>;
 
+// Takes a copy of the first stretch of a long section's restored rows, with
+// the file's version and build: that section's first screenful, shown while
+// the rest is still being read. Called on a reading thread.
+using FirstRowsConsumer = std::function<void(RestoredLastScan first)>;
+
 // The rows of every section of a file, straight from its bytes: each stretch
 // of rows is prepared and restored on the thread that read it, so the
 // file's records are never all held at once. The same rows as
 // `restoreLastScanRows` of the prepared whole; none when anything in the
-// file is unreadable.
+// file is unreadable. `first`, when given, hears of each section whose first
+// stretch is full (more rows may follow) as soon as that stretch is
+// restored, once a section and before this returns; a file found unreadable
+// later still returns none.
 std::optional<RestoredLastScan> restoreLastScanFile(const std::filesystem::path& file,
-                                                    const SavedRowsPreparation& prepare, bool* existed = nullptr);
+                                                    const SavedRowsPreparation& prepare, bool* existed = nullptr,
+                                                    const FirstRowsConsumer& first = {});
 
 }  // namespace vantorel

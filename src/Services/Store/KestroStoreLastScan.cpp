@@ -1,5 +1,6 @@
 #include "Services/Store/KestroStore.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrent>
 #include <qcoro/qcorofuture.h>
@@ -57,6 +58,33 @@ void publishRestoredRows(KestroStore& store, PreparedLastScan& prepared, std::si
         if (rows.isEmpty(section)) rows.savedAt.erase(section);
     store.setLastScanRows(std::move(rows));
     for (auto section : allLastScanSections) store.confirmLastScanRows(section);
+}
+
+// Adds a long section's first screenful to the saved rows shown, as the
+// whole will show it: nothing for a section rebuilt meanwhile, no path
+// forgotten meanwhile, no age without rows. Saved apps wait for the whole,
+// so the suites are worked out once. The rows join where they stand: the
+// whole replaces them soon after.
+void showFirstRows(KestroStore& store, LastScanRows part, std::size_t forgottenBefore) {
+    const auto& state = store.unpublished();
+    part.clear(LastScanSection::apps);
+    part.removableBytesByAppPath.clear();
+    if (state.lastScanForgottenPaths.size() != forgottenBefore) {
+        const auto& forgotten = state.lastScanForgottenPaths;
+        KestroStore::removeGoneRows(part,
+                                    [&](const std::filesystem::path& url) { return forgotten.contains(url.native()); });
+    }
+    for (auto section : state.lastScanSavable) part.clear(section);
+    for (auto section : allLastScanSections)
+        if (part.isEmpty(section)) part.savedAt.erase(section);
+    if (part.savedAt.empty()) return;
+    std::vector<LastScanSection> sections;
+    for (const auto& [section, date] : part.savedAt) sections.push_back(section);
+    store.setLastScanRowsInPlace([&](LastScanRows& rows) {
+        appendRestoredRows(rows, std::move(part));
+        return true;
+    });
+    for (auto section : sections) store.confirmLastScanRows(section);
 }
 
 // When each section's list was last rebuilt completely, as saved dates; a
@@ -182,32 +210,74 @@ QCoro::Task<> KestroStore::loadLastScan() {
     // expression are destroyed twice by this compiler.
     const auto home = PlatformRoots::current().home;
     auto runtimes = excludedSimulatorRuntimes();
-    auto job = QtConcurrent::run(
-        [file = lastScanStore_, access, home, runtimes = std::move(runtimes), forgotten = std::move(forgotten)] {
-            auto prepared = std::make_shared<PreparedLastScan>();
-            // Every save and forget handed over before the load has reached
-            // the file; one handed over later replaces it by a rename, and the
-            // bytes being read stay as they were.
-            file->flush();
-            // Each stretch of saved rows is judged on the thread that read
-            // it, with a readability check of its own.
-            auto restored = restoreLastScanFile(file->fileURL(), [&](LastScanSnapshot& stretch) {
+    // A long file's first screenful is shown while the rest is read; the
+    // whole replaces it, and whatever comes after the whole is too late.
+    // Both are published on the main thread only.
+    struct Showing {
+        bool first = false;
+        bool whole = false;
+    };
+    auto showing = std::make_shared<Showing>();
+    const auto showFirst = [self, forgottenBefore, showing,
+                            appBuild = lastScanStore_->appBuild()](RestoredLastScan first) {
+        if (first.version != LastScanSnapshot::currentVersion || first.appBuild != appBuild) return;
+        auto rows = std::make_shared<LastScanRows>(std::move(first.rows));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, forgottenBefore, showing, rows] {
+                if (!self || showing->whole) return;
+                showing->first = true;
+                showFirstRows(*self, std::move(*rows), forgottenBefore);
+            },
+            Qt::QueuedConnection);
+    };
+    auto job = QtConcurrent::run([file = lastScanStore_, access, home, runtimes = std::move(runtimes),
+                                  forgotten = std::move(forgotten), showFirst] {
+        auto prepared = std::make_shared<PreparedLastScan>();
+        // Every save and forget handed over before the load has reached
+        // the file; one handed over later replaces it by a rename, and the
+        // bytes being read stay as they were.
+        file->flush();
+        // Each stretch of saved rows is judged on the thread that read
+        // it, with a readability check of its own.
+        auto restored = restoreLastScanFile(
+            file->fileURL(),
+            [&](LastScanSnapshot& stretch) {
                 stretch = *readableLastScan(std::move(stretch), access, home, runtimes);
                 removePaths(stretch, forgotten);
-            });
-            if (!restored) return prepared;
-            if (restored->version != LastScanSnapshot::currentVersion || restored->appBuild != file->appBuild()) {
-                // Another build's file: the store's own load deletes it
-                // unless a save replaced it meanwhile.
-                file->load();
-                return prepared;
-            }
-            prepared->found = true;
-            prepared->rows = std::move(restored->rows);
+            },
+            nullptr, showFirst);
+        if (!restored) return prepared;
+        if (restored->version != LastScanSnapshot::currentVersion || restored->appBuild != file->appBuild()) {
+            // Another build's file: the store's own load deletes it
+            // unless a save replaced it meanwhile.
+            file->load();
             return prepared;
-        });
+        }
+        prepared->found = true;
+        prepared->rows = std::move(restored->rows);
+        return prepared;
+    });
     auto prepared = co_await job;
-    if (!self || !prepared->found) co_return;
+    if (!self) co_return;
+    showing->whole = true;
+    if (!prepared->found) {
+        // A file found unreadable after its first screenful was shown takes
+        // it back: a damaged file shows no rows.
+        if (showing->first) self->setLastScanRows({});
+        co_return;
+    }
+    if (showing->first) {
+        // The first screenful is freed off the main thread rather than by
+        // the publication that replaces it; nobody sees the rows empty, as
+        // the whole follows at once.
+        auto early = std::make_shared<LastScanRows>();
+        self->setLastScanRowsInPlace([&](LastScanRows& rows) {
+            std::swap(*early, rows);
+            return false;
+        });
+        releaseOnPool(std::move(early));
+    }
     publishRestoredRows(*self, *prepared, forgottenBefore);
     // Whatever publishing left behind (rows of sections rebuilt meanwhile)
     // is freed off the main thread.

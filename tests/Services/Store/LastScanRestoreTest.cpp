@@ -210,3 +210,57 @@ TEST_F(LastScanRestore, AnotherBuildsFileShowsNothingAndGoesWhileADamagedOneStay
     EXPECT_TRUE(store->lastScanRows().cacheItems.empty());
     EXPECT_TRUE(std::filesystem::exists(lastScanFile));
 }
+
+// A long section shows its first stretch while the rest is read; the whole
+// then replaces it, in file order. A file found damaged after its first
+// stretch was shown shows nothing at all.
+TEST_F(LastScanRestore, ALongSectionShowsItsFirstRowsEarlyAndADamagedOneTakesThemBack) {
+    constexpr std::size_t firstStretch = 2048;
+    constexpr std::size_t count = 2 * firstStretch + 10;
+    LastScanSnapshot snapshot;
+    snapshot.appCaches = SavedSection<SavedCacheItem>{1, {}};
+    for (std::size_t i = 0; i < count; ++i)
+        snapshot.appCaches->rows.push_back(cacheRow(home.path("Library/Caches/app-" + std::to_string(i))));
+    SavedLeftover leftover{home.path("Library/Application Support/Gone"),
+                           5,
+                           "applicationSupport",
+                           savedSafety(),
+                           "bundleID",
+                           std::nullopt,
+                           0,
+                           {"com.example.gone"}};
+    snapshot.leftovers = SavedSection<SavedLeftover>{1, {leftover}};
+    writeFile(snapshot);
+
+    auto store = makeRestoringStore();
+    std::vector<LastScanRows> shown;
+    QObject::connect(store.get(), &KestroStore::lastScanRowsChanged, [&] { shown.push_back(store->lastScanRows()); });
+    load(*store);
+    ASSERT_EQ(shown.size(), 2u);
+    const auto& whole = shown.back().cacheItems;
+    ASSERT_EQ(whole.size(), count);
+    for (std::size_t i = 0; i < count; ++i)
+        ASSERT_EQ(whole[i].path(), home.path("Library/Caches/app-" + std::to_string(i)));
+    EXPECT_EQ(shown.back().orphanLeftovers.size(), 1u);
+    const auto& first = shown.front();
+    ASSERT_EQ(first.cacheItems.size(), firstStretch);
+    EXPECT_TRUE(std::equal(first.cacheItems.begin(), first.cacheItems.end(), whole.begin()));
+    EXPECT_TRUE(first.orphanLeftovers.empty());  // short sections wait for the whole
+    EXPECT_TRUE(first.savedAt.contains(LastScanSection::appCaches));
+    EXPECT_FALSE(first.savedAt.contains(LastScanSection::leftovers));
+
+    // The last row's safety level is one no reader knows.
+    auto bytes = *encodeLastScan([&] {
+        auto stamped = snapshot;
+        stamped.appBuild = "test-build";
+        stamped.appCaches->rows.back().safety.level = SafetyLevel::medium;
+        return stamped;
+    }());
+    const auto level = bytes.rfind(R"("medium")");
+    ASSERT_NE(level, std::string::npos);
+    bytes.replace(level, 8, R"("sturdy")");
+    ASSERT_TRUE(AtomicFile::write(lastScanFile, bytes));
+    store = makeRestoringStore();
+    load(*store);
+    EXPECT_EQ(store->lastScanRows(), LastScanRows{});
+}
