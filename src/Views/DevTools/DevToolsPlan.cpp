@@ -225,6 +225,12 @@ struct DevPlanBuilder {
     Selections none;
     const Selections& selected = in.selections ? *in.selections : none;
 
+    // A headline is read for its text only when names decide the order: the
+    // text lives apart from its finding, one more read per row.
+    std::string_view nameKey(const SafetyInfo& info) const {
+        return in.sort == SortOption::nameAZ ? devHeadline(info) : std::string_view();
+    }
+
     bool removed(const std::vector<std::string>& paths) const {
         return in.isRemovedBySafeCleanup && in.isRemovedBySafeCleanup(paths);
     }
@@ -267,7 +273,7 @@ struct DevPlanBuilder {
         }
         devStableSort(plan.tools, in.sort, [&](const RowKey& key) {
             const auto& tool = key.isFromLastScan ? in.saved.devTools[key.index] : live[key.index];
-            return DevSortKeys{tool.sizeBytes, tool.lastModified, devHeadline(tool.safetyInfo)};
+            return DevSortKeys{tool.sizeBytes, tool.lastModified, nameKey(tool.safetyInfo)};
         });
     }
 
@@ -294,9 +300,9 @@ struct DevPlanBuilder {
         auto replaced = idsOf(in.simulators);
         for (const auto& device : in.runningSimulators) replaced.insert(device.id);
         const bool anyLive =
-            buildSection(in.simulators, in.saved.simulatorDevices, replaced, plan.simulators, [](const auto& device) {
+            buildSection(in.simulators, in.saved.simulatorDevices, replaced, plan.simulators, [&](const auto& device) {
                 return DevSortKeys{device.sizeOnDisk.value_or(0), device.lastBootedAt.value_or(distantPast()),
-                                   devHeadline(device.safetyInfo)};
+                                   nameKey(device.safetyInfo)};
             });
         for (int k = 0; k < static_cast<int>(in.runningSimulators.size()); ++k)
             if (devMatches(in.filter, in.runningSimulators[k].safetyInfo)) plan.runningSimulatorIndices.push_back(k);
@@ -306,9 +312,9 @@ struct DevPlanBuilder {
 
     void buildRuntimes() {
         buildSection(in.runtimes, in.saved.simulatorRuntimes, idsOf(in.runtimes), plan.runtimes,
-                     [](const auto& runtime) {
+                     [&](const auto& runtime) {
                          return DevSortKeys{runtime.sizeBytes, runtime.lastUsedAt.value_or(distantPast()),
-                                            devHeadline(runtime.safetyInfo)};
+                                            nameKey(runtime.safetyInfo)};
                      });
         plan.runtimeSectionVisible = !plan.runtimes.empty();
     }
@@ -347,7 +353,7 @@ struct DevPlanBuilder {
                 card.visibleArtifactIndices.push_back(k);
             }
             if (card.visibleArtifactIndices.empty()) continue;
-            card.key = {group.id(), g, false};
+            card.key = {group.rootPath.native(), g, false};
             if (entriesToo) {
                 plan.firstEntryOfLiveGroup[g] = static_cast<int>(entries.size());
                 for (const int k : card.visibleArtifactIndices) {
@@ -361,7 +367,7 @@ struct DevPlanBuilder {
             }
             devStableSort(card.visibleArtifactIndices, in.sort, [&](int k) {
                 const auto& artifact = artifacts[k];
-                return DevSortKeys{artifact.sizeBytes, artifact.lastModified, devHeadline(artifact.safetyInfo)};
+                return DevSortKeys{artifact.sizeBytes, artifact.lastModified, nameKey(artifact.safetyInfo)};
             });
             card.visibleBytes = devBytesOf(group, card.visibleArtifactIndices);
             card.level = devCardLevel(group, card.visibleArtifactIndices);
@@ -388,7 +394,7 @@ struct DevPlanBuilder {
                 for (int k = 0; k < static_cast<int>(group.artifacts.size()); ++k)
                     if (devMatches(in.filter, group.artifacts[k].safetyInfo)) card.visibleArtifactIndices.push_back(k);
                 if (card.visibleArtifactIndices.empty()) continue;
-                card.key = {group.id(), g, true};
+                card.key = {group.rootPath.native(), g, true};
                 card.visibleBytes = devBytesOf(group, card.visibleArtifactIndices);
                 card.level = devCardLevel(group, card.visibleArtifactIndices);
                 cardKeys.push_back({group.totalBytes(), devGroupModified(group), group.displayName});
@@ -469,7 +475,7 @@ struct DevPlanBuilder {
 
     void buildFirstRow() {
         if (!plan.tools.empty() && !plan.tools.front().isFromLastScan)
-            plan.firstRowID = "tool:" + plan.tools.front().id;
+            plan.firstRowID = "tool:" + std::string(plan.tools.front().id);
         else if (plan.simulatorSectionVisible)
             plan.firstRowID = "simulators";
         else if (plan.runtimeSectionVisible)

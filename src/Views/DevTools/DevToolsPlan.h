@@ -21,10 +21,14 @@
 
 namespace vantorel::DevTools {
 
-// A row of the tool, simulator or runtime lists: the id it was made for and
-// its position in the live list, or in the saved list of the last scan.
+// A row of the tool, simulator or runtime lists, or a project card: the id
+// it was made for and its position in the live list, or in the saved list
+// of the last scan. The id views the finding's own id (a group's: its root)
+// in the list the plan was made from, as the select-all keys do: a plan is
+// made again whenever one of its lists is published, while the list it
+// viewed still stands, so a plan of thousands of cards copies no id.
 struct RowKey {
-    std::string id;
+    std::string_view id;
     int index = 0;
     bool isFromLastScan = false;
     bool operator==(const RowKey&) const = default;

@@ -412,8 +412,10 @@ void DevToolsViewModel::appendCardRows(std::vector<DevRow>& rows, int cardIndex)
     // its group again when it is drawn.
     if (card.key.index < 0 || card.key.index >= static_cast<int>(list.size())) return;
     const auto& group = list[card.key.index];
-    auto row = devRow(DevKind::projectCard, "project:" + card.key.id, card.key.id, card.key.id, card.key.index, -1,
-                      card.key.isFromLastScan);
+    std::string key = "project:";
+    key += card.key.id;
+    auto row = devRow(DevKind::projectCard, std::move(key), std::string(card.key.id), std::string(card.key.id),
+                      card.key.index, -1, card.key.isFromLastScan);
     row.card = cardIndex;
     row.bytes = card.visibleBytes;
     row.level = static_cast<int>(card.level);
@@ -427,11 +429,12 @@ void DevToolsViewModel::appendCardRows(std::vector<DevRow>& rows, int cardIndex)
     row.isSelected = card.boxState == SelectAllTriState::all;
     rows.push_back(std::move(row));
     if (!expanded) return;
+    const std::string groupID(card.key.id);
     for (const int k : card.visibleArtifactIndices) {
         if (k >= static_cast<int>(group.artifacts.size())) break;
         const auto& artifact = group.artifacts[k];
-        auto line = devRow(DevKind::artifactRow, "artifact:" + card.key.id + "|" + artifact.id(), artifact.id(),
-                           card.key.id, card.key.index, k, false);
+        auto line = devRow(DevKind::artifactRow, "artifact:" + groupID + "|" + artifact.id(), artifact.id(), groupID,
+                           card.key.index, k, false);
         devFillFinding(line, artifact.safetyInfo, artifact.sizeBytes);
         markArtifactRow(line, artifact);
         line.canReset = true;

@@ -94,7 +94,7 @@ public:
     int selectAllState() const;
     bool selectAllEnabled() const;
     QString checkFirstLinkTitle() const;
-    const std::set<std::string>& expandedProjectRoots() const { return expanded_; }
+    const std::set<std::string, std::less<>>& expandedProjectRoots() const { return expanded_; }
 
     // The metadata of a row still being worked out.
     bool isDevToolMetadataPending(const DevTool& tool) const;
@@ -199,7 +199,7 @@ private:
     DevToolsPlan plan_;
     std::optional<SelectAll> selectAll_;
     DevToolsListModel rows_;
-    std::set<std::string> expanded_;
+    std::set<std::string, std::less<>> expanded_;
     // The selection the plan was made from, so a change names what it touched.
     Selections planSelections_;
     SafetyFilter planFilter_ = SafetyFilter::safe;

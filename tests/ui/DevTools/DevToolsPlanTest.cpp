@@ -87,7 +87,8 @@ struct DevLists {
 
 std::vector<std::string> toolNames(const DevToolsPlan& plan) {
     std::vector<std::string> names;
-    for (const auto& key : plan.tools) names.push_back((key.isFromLastScan ? "saved " : "") + key.id.substr(4, 2));
+    for (const auto& key : plan.tools)
+        names.push_back((key.isFromLastScan ? "saved " : "") + std::string(key.id.substr(4, 2)));
     return names;
 }
 
@@ -149,7 +150,7 @@ TEST(DevToolsPlan, DevicesSortBySizeAndBootDateWithUnknownsAsZeroAndNever) {
                                                        {SortOption::dateNewest, {"big", "unsized"}},
                                                        {SortOption::dateOldest, {"unsized", "big"}}}) {
         std::vector<std::string> ids;
-        for (const auto& key : lists.plan(SafetyFilter::all, sort).simulators) ids.push_back(key.id);
+        for (const auto& key : lists.plan(SafetyFilter::all, sort).simulators) ids.emplace_back(key.id);
         EXPECT_EQ(ids, order) << SortOptions::rawValue(sort);
     }
 }
