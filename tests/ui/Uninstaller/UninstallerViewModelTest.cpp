@@ -222,6 +222,17 @@ TEST_F(UninstallerViewModelTest, RowsKeptAcrossChangesEqualRowsMadeAfresh) {
         {"z", query("z")},
         {"collapse Studio", [&] { store->setExpandedListAppGroupIDs({zetaID}); }},
         {"last cleared", query("")},
+        // New sizes under the same order keep every row in place.
+        {"measured again",
+         [&] {
+             auto bytes = store->removableBytesByAppID();
+             for (auto& [id, size] : bytes) size *= 3;
+             store->setRemovableBytesByAppID(bytes);
+         }},
+        // One row listed under two orders: the same row, with its activity.
+        {"stamp", query("stamp")},
+        {"stamp recently used", order("recentlyUsed")},
+        {"stamp by name", order("nameAZ")},
     };
     for (const auto& [name, step] : steps) {
         SCOPED_TRACE(name);
