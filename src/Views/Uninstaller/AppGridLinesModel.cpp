@@ -9,12 +9,12 @@ namespace vantorel::Uninstaller {
 AppGridLinesModel::AppGridLinesModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int AppGridLinesModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+    return parent.isValid() ? 0 : static_cast<int>(lines_.rows.size());
 }
 
 QVariant AppGridLinesModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    const auto& line = lines_[static_cast<std::size_t>(index.row())];
+    const auto& line = lines_.rows[static_cast<std::size_t>(index.row())];
     switch (role) {
     case LineIDRole:
         return QString::fromStdString(line.id);
@@ -69,19 +69,25 @@ QHash<int, QByteArray> AppGridLinesModel::roleNames() const {
     };
 }
 
+AppListDiffSignals AppGridLinesModel::diffSignals() {
+    return {[this](int first, int last) { beginRemoveRows({}, first, last); },
+            [this] { endRemoveRows(); },
+            [this](int first, int last) { beginInsertRows({}, first, last); },
+            [this] { endInsertRows(); },
+            [this] { beginResetModel(); },
+            [this] { endResetModel(); },
+            [this](int line) { emit dataChanged(index(line), index(line)); }};
+}
+
 void AppGridLinesModel::apply(std::vector<Line> lines) {
-    applyAppListRows(lines_, std::move(lines),
-                     {[this](int first, int last) { beginRemoveRows({}, first, last); }, [this] { endRemoveRows(); },
-                      [this](int first, int last) { beginInsertRows({}, first, last); }, [this] { endInsertRows(); },
-                      [this] { beginResetModel(); }, [this] { endResetModel(); },
-                      [this](int line) { emit dataChanged(index(line), index(line)); }});
+    lines_.apply(std::move(lines), diffSignals());
     indexCells();
 }
 
 void AppGridLinesModel::indexCells() {
     lineOfCell_.clear();
-    for (std::size_t k = 0; k < lines_.items.size(); ++k)
-        for (const auto& run : lines_.items[k].cellLines)
+    for (std::size_t k = 0; k < lines_.rows.items.size(); ++k)
+        for (const auto& run : lines_.rows.items[k].cellLines)
             for (const auto& cell : run) lineOfCell_[cell.id] = static_cast<int>(k);
 }
 
@@ -91,21 +97,21 @@ int AppGridLinesModel::lineOfCell(const std::string& cellID) const {
 }
 
 int AppGridLinesModel::trayLine() const {
-    for (std::size_t k = 0; k < lines_.items.size(); ++k)
-        if (lines_.items[k].kind == QLatin1String("tray")) return static_cast<int>(k);
+    for (std::size_t k = 0; k < lines_.rows.items.size(); ++k)
+        if (lines_.rows.items[k].kind == QLatin1String("tray")) return static_cast<int>(k);
     return -1;
 }
 
 std::vector<const AppListModel::Row*> AppGridLinesModel::cells() const {
     std::vector<const AppListModel::Row*> all;
-    for (const auto& line : lines_.items)
+    for (const auto& line : lines_.rows.items)
         for (const auto& run : line.cellLines)
             for (const auto& cell : run) all.push_back(&cell);
     return all;
 }
 
 void AppGridLinesModel::replaceLine(int line, Line changed) {
-    auto& kept = lines_.items[static_cast<std::size_t>(line)];
+    auto& kept = lines_.rows.items[static_cast<std::size_t>(line)];
     if (kept == changed) return;
     kept = std::move(changed);
     emit dataChanged(index(line), index(line));

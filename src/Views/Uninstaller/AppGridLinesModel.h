@@ -64,10 +64,18 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    const std::vector<Line>& lines() const { return lines_.items; }
+    const std::vector<Line>& lines() const { return lines_.rows.items; }
     void apply(std::vector<Line> lines);
+    // A new set of lines by their keys, as `AppListModel` takes rows: each
+    // line is made by `make` from its index in `keys` and replaces the line
+    // it changes before the next is made.
+    template <typename Make>
+    void apply(std::vector<std::size_t> keys, const Make& make) {
+        lines_.apply(std::move(keys), make, true, diffSignals());
+        indexCells();
+    }
     // Room for `count` lines, taken before a change that grows the grid.
-    void reserve(std::size_t count) { lines_.items.reserve(count); }
+    void reserve(std::size_t count) { lines_.rows.items.reserve(count); }
     // The line holding the tile `cellID`, or -1.
     int lineOfCell(const std::string& cellID) const;
     // The open tray's line, or -1.
@@ -77,8 +85,8 @@ public:
     // One line changed by `change`; signalled only when it differs.
     template <typename Change>
     void update(int line, Change change) {
-        if (line < 0 || line >= static_cast<int>(lines_.size())) return;
-        auto changed = lines_.items[static_cast<std::size_t>(line)];
+        if (line < 0 || line >= static_cast<int>(lines_.rows.size())) return;
+        auto changed = lines_.rows.items[static_cast<std::size_t>(line)];
         change(changed);
         replaceLine(line, std::move(changed));
     }
@@ -86,8 +94,9 @@ public:
 private:
     void replaceLine(int line, Line changed);
     void indexCells();
+    AppListDiffSignals diffSignals();
 
-    AppListRowBuffer<Line> lines_;
+    AppListKeyedRows<Line> lines_;
     std::unordered_map<std::string, int> lineOfCell_;
 };
 

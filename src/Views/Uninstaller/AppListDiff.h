@@ -105,43 +105,29 @@ void appListPassRuns(AppListRowBuffer<Row>& current, const std::vector<bool>& ke
     }
 }
 
-template <typename Row>
-void applyAppListRows(AppListRowBuffer<Row>& current, std::vector<Row> next, const AppListDiffSignals& signal) {
+// Moves `current` to `total` new rows, given which new rows it holds
+// already (`isKept`, by new index) and which of its rows stay (`stays`, by
+// current index); `sameAt` says whether a current row and a new one are the
+// same row. Only the rows put in are made, by `make`; `recheck` may bring a
+// kept row to its new value and says whether it did.
+template <typename Row, typename SameAt, typename Make, typename Recheck>
+void applyAppListChanges(AppListRowBuffer<Row>& current, std::size_t total, const std::vector<bool>& isKept,
+                         const std::vector<bool>& stays, const SameAt& sameAt, const Make& make, const Recheck& recheck,
+                         const AppListDiffSignals& signal) {
     auto& items = current.items;
-    current.gapAt = 0;
-    current.gapSize = 0;
-    bool sameIDs = items.size() == next.size();
-    for (std::size_t k = 0; sameIDs && k < next.size(); ++k) sameIDs = items[k].id == next[k].id;
-    if (sameIDs) {
-        for (std::size_t k = 0; k < next.size(); ++k) {
-            if (items[k] == next[k]) continue;
-            items[k] = std::move(next[k]);
-            signal.changed(static_cast<int>(k));
-        }
-        return;
-    }
-    std::vector<bool> isKept(next.size());
-    std::vector<bool> stays(items.size());
-    {
-        const auto currentHashes = appListIDHashes(items);
-        const auto nextHashes = appListIDHashes(next);
-        const AppListIDTable<Row> currentIDs(items, currentHashes);
-        const AppListIDTable<Row> nextIDs(next, nextHashes);
-        for (std::size_t k = 0; k < next.size(); ++k) isKept[k] = currentIDs.contains(next[k].id, nextHashes[k]);
-        for (std::size_t k = 0; k < items.size(); ++k) stays[k] = nextIDs.contains(items[k].id, currentHashes[k]);
-    }
     // The kept rows must keep their order, else only a reset says it.
     std::size_t walked = 0;
     bool sameOrder = true;
     for (std::size_t k = 0; k < items.size() && sameOrder; ++k) {
         if (!stays[k]) continue;
-        while (walked < next.size() && !isKept[walked]) ++walked;
-        sameOrder = walked < next.size() && next[walked].id == items[k].id;
+        while (walked < total && !isKept[walked]) ++walked;
+        sameOrder = walked < total && sameAt(k, walked);
         ++walked;
     }
     if (!sameOrder) {
         signal.beginReset();
-        items = std::move(next);
+        items.clear();
+        for (std::size_t j = 0; j < total; ++j) items.push_back(make(j));
         signal.endReset();
         return;
     }
@@ -156,7 +142,6 @@ void applyAppListRows(AppListRowBuffer<Row>& current, std::vector<Row> next, con
     current.gapSize = 0;
     // What is left is in the new order; the new rows go in by runs, the gap
     // first opened at the front and then moving to the end.
-    const std::size_t total = next.size();
     if (write < total) {
         const std::size_t kept = items.size();
         items.resize(total);
@@ -167,18 +152,118 @@ void applyAppListRows(AppListRowBuffer<Row>& current, std::vector<Row> next, con
         appListPassRuns(
             current, isKept, write, read, signal.beginInsert,
             [&](std::size_t first, std::size_t last) {
-                for (std::size_t j = first; j <= last; ++j) items[write++] = std::move(next[j]);
+                for (std::size_t j = first; j <= last; ++j) items[write++] = make(j);
             },
             signal.endInsert);
         current.gapAt = 0;
         current.gapSize = 0;
     }
     // The kept rows whose values changed; the new ones came in as they are.
-    for (std::size_t k = 0; k < total; ++k) {
-        if (!isKept[k] || items[k] == next[k]) continue;
-        items[k] = std::move(next[k]);
-        signal.changed(static_cast<int>(k));
-    }
+    for (std::size_t k = 0; k < total; ++k)
+        if (isKept[k] && recheck(k, items[k])) signal.changed(static_cast<int>(k));
 }
+
+template <typename Row>
+void applyAppListRows(AppListRowBuffer<Row>& current, std::vector<Row> next, const AppListDiffSignals& signal) {
+    auto& items = current.items;
+    current.gapAt = 0;
+    current.gapSize = 0;
+    const auto recheck = [&](std::size_t k, Row& item) {
+        if (item == next[k]) return false;
+        item = std::move(next[k]);
+        return true;
+    };
+    bool sameIDs = items.size() == next.size();
+    for (std::size_t k = 0; sameIDs && k < next.size(); ++k) sameIDs = items[k].id == next[k].id;
+    if (sameIDs) {
+        for (std::size_t k = 0; k < next.size(); ++k)
+            if (recheck(k, items[k])) signal.changed(static_cast<int>(k));
+        return;
+    }
+    std::vector<bool> isKept(next.size());
+    std::vector<bool> stays(items.size());
+    {
+        const auto currentHashes = appListIDHashes(items);
+        const auto nextHashes = appListIDHashes(next);
+        const AppListIDTable<Row> currentIDs(items, currentHashes);
+        const AppListIDTable<Row> nextIDs(next, nextHashes);
+        for (std::size_t k = 0; k < next.size(); ++k) isKept[k] = currentIDs.contains(next[k].id, nextHashes[k]);
+        for (std::size_t k = 0; k < items.size(); ++k) stays[k] = nextIDs.contains(items[k].id, currentHashes[k]);
+    }
+    applyAppListChanges(
+        current, next.size(), isKept, stays, [&](std::size_t k, std::size_t j) { return items[k].id == next[j].id; },
+        [&](std::size_t j) { return std::move(next[j]); }, recheck, signal);
+}
+
+// The same for rows known by small integer keys, one key per row and
+// never two rows under one key: the keys are diffed, and only the rows put
+// in are made, by `make` from their index in `nextKeys`. Kept rows are made
+// again and compared only when `keptMayDiffer`; else they stay as they are.
+// Each kept row made again replaces its old value before the next is made,
+// so a change of every row holds one set of rows at a time, not two.
+template <typename Row, typename Make>
+void applyAppListKeys(AppListRowBuffer<Row>& current, std::vector<std::size_t>& currentKeys,
+                      std::vector<std::size_t> nextKeys, const Make& make, bool keptMayDiffer,
+                      const AppListDiffSignals& signal) {
+    current.gapAt = 0;
+    current.gapSize = 0;
+    const auto recheck = [&](std::size_t k, Row& item) {
+        if (!keptMayDiffer) return false;
+        auto made = make(k);
+        if (item == made) return false;
+        item = std::move(made);
+        return true;
+    };
+    if (currentKeys == nextKeys) {
+        for (std::size_t k = 0; k < nextKeys.size(); ++k)
+            if (recheck(k, current.items[k])) signal.changed(static_cast<int>(k));
+        return;
+    }
+    // Each key's place in the other set, in a table as long as the largest key.
+    std::size_t bound = 0;
+    for (const auto* keys : {&currentKeys, &nextKeys})
+        for (const auto key : *keys) bound = std::max(bound, key + 1);
+    std::vector<bool> inCurrent(bound);
+    std::vector<bool> inNext(bound);
+    for (const auto key : currentKeys) inCurrent[key] = true;
+    for (const auto key : nextKeys) inNext[key] = true;
+    std::vector<bool> isKept(nextKeys.size());
+    std::vector<bool> stays(currentKeys.size());
+    for (std::size_t k = 0; k < nextKeys.size(); ++k) isKept[k] = inCurrent[nextKeys[k]];
+    for (std::size_t k = 0; k < currentKeys.size(); ++k) stays[k] = inNext[currentKeys[k]];
+    applyAppListChanges(
+        current, nextKeys.size(), isKept, stays,
+        [&](std::size_t k, std::size_t j) { return currentKeys[k] == nextKeys[j]; }, make, recheck, signal);
+    currentKeys = std::move(nextKeys);
+}
+
+// A model's rows, given either by value or by key: the first set by key
+// makes every row, later ones only what `applyAppListKeys` makes.
+template <typename Row>
+struct AppListKeyedRows {
+    AppListRowBuffer<Row> rows;
+    std::vector<std::size_t> keys;  // each row's, while the rows came by key
+    bool isKeyed = false;
+
+    void apply(std::vector<Row> next, const AppListDiffSignals& signal) {
+        isKeyed = false;
+        keys.clear();
+        applyAppListRows(rows, std::move(next), signal);
+    }
+    template <typename Make>
+    void apply(std::vector<std::size_t> nextKeys, const Make& make, bool keptMayDiffer,
+               const AppListDiffSignals& signal) {
+        if (isKeyed) {
+            applyAppListKeys(rows, keys, std::move(nextKeys), make, keptMayDiffer, signal);
+            return;
+        }
+        std::vector<Row> next;
+        next.reserve(nextKeys.size());
+        for (std::size_t k = 0; k < nextKeys.size(); ++k) next.push_back(make(k));
+        apply(std::move(next), signal);
+        keys = std::move(nextKeys);
+        isKeyed = true;
+    }
+};
 
 }  // namespace vantorel::Uninstaller

@@ -35,12 +35,12 @@ QHash<int, QByteArray> appListRoleNames() {
 AppListModel::AppListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int AppListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_.rows.size());
 }
 
 QVariant AppListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    return value(rows_[static_cast<std::size_t>(index.row())], role);
+    return value(rows_.rows[static_cast<std::size_t>(index.row())], role);
 }
 
 QVariantMap AppListModel::cellData(const Row& row) {
@@ -106,21 +106,27 @@ QHash<int, QByteArray> AppListModel::roleNames() const {
 }
 
 int AppListModel::rowOf(const std::string& id) const {
-    for (std::size_t k = 0; k < rows_.items.size(); ++k)
-        if (rows_.items[k].id == id) return static_cast<int>(k);
+    for (std::size_t k = 0; k < rows_.rows.items.size(); ++k)
+        if (rows_.rows.items[k].id == id) return static_cast<int>(k);
     return -1;
 }
 
+AppListDiffSignals AppListModel::diffSignals() {
+    return {[this](int first, int last) { beginRemoveRows({}, first, last); },
+            [this] { endRemoveRows(); },
+            [this](int first, int last) { beginInsertRows({}, first, last); },
+            [this] { endInsertRows(); },
+            [this] { beginResetModel(); },
+            [this] { endResetModel(); },
+            [this](int row) { emit dataChanged(index(row), index(row)); }};
+}
+
 void AppListModel::apply(std::vector<Row> rows) {
-    applyAppListRows(rows_, std::move(rows),
-                     {[this](int first, int last) { beginRemoveRows({}, first, last); }, [this] { endRemoveRows(); },
-                      [this](int first, int last) { beginInsertRows({}, first, last); }, [this] { endInsertRows(); },
-                      [this] { beginResetModel(); }, [this] { endResetModel(); },
-                      [this](int row) { emit dataChanged(index(row), index(row)); }});
+    rows_.apply(std::move(rows), diffSignals());
 }
 
 void AppListModel::replaceRow(int row, Row changed) {
-    auto& kept = rows_.items[static_cast<std::size_t>(row)];
+    auto& kept = rows_.rows.items[static_cast<std::size_t>(row)];
     if (kept == changed) return;
     kept = std::move(changed);
     emit dataChanged(index(row), index(row));

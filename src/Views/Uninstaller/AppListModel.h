@@ -85,24 +85,34 @@ public:
     static QVariant value(const Row& row, int role);
     static QVariantMap cellData(const Row& row);
 
-    const std::vector<Row>& rows() const { return rows_.items; }
+    const std::vector<Row>& rows() const { return rows_.rows.items; }
     int rowOf(const std::string& id) const;
     void apply(std::vector<Row> rows);
+    // A new set of rows by their keys, each key naming one row for good
+    // (until rows are applied by value again): only the rows put in are
+    // made, by `make` from their index in `keys`, and kept rows are made
+    // again and compared only when `keptMayDiffer`. A keystroke that takes
+    // out and puts in hundreds of rows makes only those it puts in.
+    template <typename Make>
+    void apply(std::vector<std::size_t> keys, const Make& make, bool keptMayDiffer) {
+        rows_.apply(std::move(keys), make, keptMayDiffer, diffSignals());
+    }
     // Room for `count` rows, taken before a change that grows the list.
-    void reserve(std::size_t count) { rows_.items.reserve(count); }
+    void reserve(std::size_t count) { rows_.rows.items.reserve(count); }
     // One row changed by `change`; signalled only when it differs.
     template <typename Change>
     void update(int row, Change change) {
-        if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-        auto changed = rows_.items[static_cast<std::size_t>(row)];
+        if (row < 0 || row >= static_cast<int>(rows_.rows.size())) return;
+        auto changed = rows_.rows.items[static_cast<std::size_t>(row)];
         change(changed);
         replaceRow(row, std::move(changed));
     }
 
 private:
     void replaceRow(int row, Row changed);
+    AppListDiffSignals diffSignals();
 
-    AppListRowBuffer<Row> rows_;
+    AppListKeyedRows<Row> rows_;
 };
 
 }  // namespace vantorel::Uninstaller

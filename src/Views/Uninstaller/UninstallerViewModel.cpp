@@ -574,39 +574,74 @@ AppListModel::Row UninstallerViewModel::suiteRow(std::size_t index, bool grid) c
     return row;
 }
 
-std::vector<AppListModel::Row> UninstallerViewModel::rowsOf(bool grid) const {
-    std::vector<AppListModel::Row> rows;
-    rows.reserve(picks_.shown.size());
+namespace {
+
+// A shown row's key: what it is, and the index in the source of its app or
+// suite entry.
+enum class UninstallerRowKind : std::size_t { app, group, note, member };
+constexpr std::size_t uninstallerRowKinds = 4;
+
+std::size_t uninstallerRowKey(UninstallerRowKind kind, std::size_t index) {
+    return index * uninstallerRowKinds + static_cast<std::size_t>(kind);
+}
+
+}  // namespace
+
+std::vector<std::size_t> UninstallerViewModel::keysOf(bool grid) const {
+    std::vector<std::size_t> keys;
+    keys.reserve(picks_.shown.size());
     if (picks_.isSearching) {
-        for (const auto app : picks_.shown) rows.push_back(appRow(app, false));
-        return rows;
+        for (const auto app : picks_.shown) keys.push_back(uninstallerRowKey(UninstallerRowKind::app, app));
+        return keys;
     }
     for (const auto entry : picks_.shown) {
         const auto& group = source_.entries[entry].group;
         if (!group) {
-            rows.push_back(appRow(source_.entryApps[entry].front(), false));
+            keys.push_back(uninstallerRowKey(UninstallerRowKind::app, source_.entryApps[entry].front()));
             continue;
         }
-        rows.push_back(groupRow(entry, grid));
-        if (grid || !rows.back().isExpanded) continue;
+        keys.push_back(uninstallerRowKey(UninstallerRowKind::group, entry));
+        if (grid || !store_ || !store_->expandedListAppGroupIDs().contains(group->id)) continue;
         // The suite's own uninstaller, when listed, is offered first.
-        if (const auto* uninstaller = suiteUninstallerOf(entry)) {
-            AppListModel::Row note;
-            note.id = "note:" + group->id;
-            note.kind = QStringLiteral("note");
-            note.name = QString::fromStdString(formatLocalized("%@ comes with its own uninstaller.", {group->name}));
-            note.detail = QString::fromStdString(formatLocalized("Open %@", {uninstaller->name}));
-            note.bundlePath = QString::fromStdString(uninstaller->bundleURL.string());
-            note.isSelectable = false;
-            rows.push_back(std::move(note));
-        }
-        for (const auto app : source_.membersInOrder(entry, picks_.sort)) rows.push_back(appRow(app, true));
+        if (suiteUninstallerOf(entry)) keys.push_back(uninstallerRowKey(UninstallerRowKind::note, entry));
+        for (const auto app : source_.membersInOrder(entry, picks_.sort))
+            keys.push_back(uninstallerRowKey(UninstallerRowKind::member, app));
     }
-    return rows;
+    return keys;
+}
+
+AppListModel::Row UninstallerViewModel::rowOfKey(std::size_t key, bool grid) const {
+    const auto index = key / uninstallerRowKinds;
+    switch (static_cast<UninstallerRowKind>(key % uninstallerRowKinds)) {
+    case UninstallerRowKind::app:
+        return appRow(index, false);
+    case UninstallerRowKind::group:
+        return groupRow(index, grid);
+    case UninstallerRowKind::member:
+        return appRow(index, true);
+    case UninstallerRowKind::note:
+        break;
+    }
+    const auto& group = *source_.entries[index].group;
+    const auto* uninstaller = suiteUninstallerOf(index);
+    AppListModel::Row note;
+    note.id = "note:" + group.id;
+    note.kind = QStringLiteral("note");
+    note.name = QString::fromStdString(formatLocalized("%@ comes with its own uninstaller.", {group.name}));
+    note.detail = QString::fromStdString(formatLocalized("Open %@", {uninstaller->name}));
+    note.bundlePath = QString::fromStdString(uninstaller->bundleURL.string());
+    note.isSelectable = false;
+    return note;
+}
+
+void UninstallerViewModel::applyList(bool keptMayDiffer) {
+    auto keys = keysOf(false);
+    listRows_.apply(
+        keys, [&](std::size_t k) { return rowOfKey(keys[k], false); }, keptMayDiffer);
 }
 
 void UninstallerViewModel::rebuildGrid() {
-    auto cells = rowsOf(true);
+    const auto cells = keysOf(true);
     // The open suite's tray, while the suite is one of the entries: its
     // place among the cells and its entry in the source.
     std::optional<std::size_t> openCell;
@@ -620,46 +655,58 @@ void UninstallerViewModel::rebuildGrid() {
             }
         }
     const auto members = openCell ? source_.membersInOrder(open, picks_.sort) : std::vector<std::size_t>{};
-    std::vector<AppGridLinesModel::Line> lines;
-    lines.reserve(cells.size() / 4 + 2);
-    for (const auto& layout : appGridLines(cells.size(), openCell, members.size())) {
-        if (layout.kind == AppGridLine::Kind::tiles) {
-            AppGridLinesModel::Line line;
-            line.id = "line:" + std::to_string(layout.cells.front());
+    // Each line by key, with its layouts: one for a line of tiles, one for
+    // each line of members in the tray under the open suite's line. A line
+    // of tiles is known by its first cell, the tray by its suite.
+    const auto layouts = appGridLines(cells.size(), openCell, members.size());
+    std::vector<std::size_t> keys;
+    std::vector<std::vector<const AppGridLine*>> lineLayouts;
+    keys.reserve(layouts.size());
+    lineLayouts.reserve(layouts.size());
+    for (const auto& layout : layouts) {
+        const bool tiles = layout.kind == AppGridLine::Kind::tiles;
+        if (tiles || keys.empty() || keys.back() % 2 == 0) {
+            keys.push_back(tiles ? 2 * layout.cells.front() : 2 * open + 1);
+            lineLayouts.emplace_back();
+        }
+        lineLayouts.back().push_back(&layout);
+    }
+    const auto makeLine = [&](std::size_t k) {
+        const auto& runs = lineLayouts[k];
+        AppGridLinesModel::Line line;
+        if (runs.front()->kind == AppGridLine::Kind::tiles) {
+            line.id = "line:" + std::to_string(runs.front()->cells.front());
             line.kind = QStringLiteral("tiles");
             auto& run = line.cellLines.emplace_back();
-            for (const auto k : layout.cells) run.push_back(std::move(cells[k]));
-            line.emptyCells = static_cast<int>(layout.emptyCells);
-            lines.push_back(std::move(line));
-            continue;
+            run.reserve(runs.front()->cells.size());
+            for (const auto cell : runs.front()->cells) run.push_back(rowOfKey(cells[cell], true));
+            line.emptyCells = static_cast<int>(runs.front()->emptyCells);
+            return line;
         }
         // The tray's lines of members make one tray under the suite's line.
-        if (lines.empty() || lines.back().kind != QLatin1String("tray")) {
-            const auto& suite = *source_.entries[open].group;
-            const auto& group = lines.back().cellLines.front()[*openCell % 4];
-            AppGridLinesModel::Line tray;
-            tray.id = "tray:" + suite.id;
-            tray.kind = QStringLiteral("tray");
-            tray.groupRowID = group.id;
-            tray.name = group.name;
-            tray.detail = group.detail;
-            tray.groupState = group.groupState;
-            tray.isSelectable = group.isSelectable;
-            tray.accessibleName = QString::fromStdString(
-                formatLocalized("%@, %lld apps", {suite.name, static_cast<long long>(members.size())}));
-            if (const auto* uninstaller = suiteUninstallerOf(open)) {
-                tray.noteText =
-                    QString::fromStdString(formatLocalized("%@ comes with its own uninstaller.", {suite.name}));
-                tray.noteOpenTitle = QString::fromStdString(formatLocalized("Open %@", {uninstaller->name}));
-            }
-            lines.push_back(std::move(tray));
+        const auto& suite = *source_.entries[open].group;
+        const auto group = groupRow(open, true);
+        line.id = "tray:" + suite.id;
+        line.kind = QStringLiteral("tray");
+        line.groupRowID = group.id;
+        line.name = group.name;
+        line.detail = group.detail;
+        line.groupState = group.groupState;
+        line.isSelectable = group.isSelectable;
+        line.accessibleName = QString::fromStdString(
+            formatLocalized("%@, %lld apps", {suite.name, static_cast<long long>(members.size())}));
+        if (const auto* uninstaller = suiteUninstallerOf(open)) {
+            line.noteText = QString::fromStdString(formatLocalized("%@ comes with its own uninstaller.", {suite.name}));
+            line.noteOpenTitle = QString::fromStdString(formatLocalized("Open %@", {uninstaller->name}));
         }
-        auto& tray = lines.back();
-        auto& run = tray.cellLines.emplace_back();
-        for (const auto k : layout.cells) run.push_back(appRow(members[k], true));
-        tray.emptyCells = static_cast<int>(layout.emptyCells);
-    }
-    gridRows_.apply(std::move(lines));
+        for (const auto* layout : runs) {
+            auto& run = line.cellLines.emplace_back();
+            for (const auto member : layout->cells) run.push_back(appRow(members[member], true));
+            line.emptyCells = static_cast<int>(layout->emptyCells);
+        }
+        return line;
+    };
+    gridRows_.apply(std::move(keys), makeLine);
 }
 
 void UninstallerViewModel::reload() {
@@ -687,6 +734,7 @@ void UninstallerViewModel::reload() {
     // rather than by the first search, which lists every app by itself.
     listRows_.reserve(apps + entries);
     gridRows_.reserve(apps / 4 + entries / 4 + 8);
+    listRowsMayDiffer_ = true;
     rowMakerNext_ = 0;
     if (apps > 0) rowMaker_.start();
     // A new measurement replaces a chosen size order; it stays replaced.
@@ -703,20 +751,26 @@ void UninstallerViewModel::rebuild() {
     std::tm local{};
     localtime_r(&seconds, &local);
     const int today = local.tm_year * 1000 + local.tm_yday;
+    // The rows a keystroke keeps are as they were, unless the store's values,
+    // the order or the day changed since they were made.
+    bool keptMayDiffer = listRowsMayDiffer_ || picks_.sort != listRowsSort_;
     if (today != activityDay_) {
         appActivities_.assign(source_.apps.size(), std::nullopt);
         suiteActivities_.assign(source_.entries.size(), std::nullopt);
         activityDay_ = today;
+        keptMayDiffer = true;
     }
     shownSelection_ = store_ ? store_->selectedAppIDs() : std::set<std::string>{};
-    listRows_.apply(rowsOf(false));
+    applyList(keptMayDiffer);
+    listRowsMayDiffer_ = false;
+    listRowsSort_ = picks_.sort;
     rebuildGrid();
     emit planChanged();
     refreshFrame();
 }
 
 void UninstallerViewModel::rebuildList() {
-    listRows_.apply(rowsOf(false));
+    applyList(true);
 }
 
 void UninstallerViewModel::refreshSelection() {

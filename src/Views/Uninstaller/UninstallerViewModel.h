@@ -149,7 +149,13 @@ private:
     void markGroupSelection(AppListModel::Row& row, std::size_t entry) const;
     void refreshFrame();
     void applyFocus();
-    std::vector<AppListModel::Row> rowsOf(bool grid) const;
+    // The rows shown, by key (what a row is and its index in the source),
+    // in the list or the grid, and the row a key stands for.
+    std::vector<std::size_t> keysOf(bool grid) const;
+    AppListModel::Row rowOfKey(std::size_t key, bool grid) const;
+    // The list's rows moved to the picks; `keptMayDiffer` when rows it
+    // keeps may show other values than when they were made.
+    void applyList(bool keptMayDiffer);
     // An app's row by its index in the source, alone or as a suite's member.
     AppListModel::Row appRow(std::size_t app, bool member) const;
     AppListModel::Row makeAppRow(std::size_t app) const;
@@ -196,6 +202,10 @@ private:
     mutable std::vector<std::optional<QString>> appActivities_;
     mutable std::vector<std::optional<QString>> suiteActivities_;
     int activityDay_ = -1;  // the local day the activity texts were made on
+    // Whether the list's rows were made before the store's values last
+    // changed, and the order they were made under.
+    bool listRowsMayDiffer_ = true;
+    AppSortOption listRowsSort_ = AppSortOption::nameAZ;
     // Each folder's shown text, by the folder's path, as many apps share one.
     mutable std::unordered_map<std::string, QString> folderTexts_;
     // The apps' rows not listed yet, made a few at a time while the screen

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -167,6 +168,84 @@ TEST_F(UninstallerViewModelTest, NarrowingASearchRemovesRowsWideningInsertsThemO
     model.setQuery({});
     model.selectSort(QStringLiteral("smallest"));
     EXPECT_EQ(listed(model.listRows()), (std::vector<QString>{"Notes", "Sketchbook", "Tally", "Sketchpad"}));
+}
+
+// However the rows got where they are (keystrokes keeping rows, orders,
+// suites opened and closed, ticks), they are the rows a view model made
+// afresh for the same store, search and order would show.
+TEST_F(UninstallerViewModelTest, RowsKeptAcrossChangesEqualRowsMadeAfresh) {
+    const auto now = std::chrono::time_point_cast<Date::duration>(std::chrono::system_clock::now());
+    const auto used = [&](InstalledApp made, int hoursAgo) {
+        made.lastOpened = now - std::chrono::hours(hoursAgo);
+        return made;
+    };
+    const auto studio = used(app("Studio", 300, "Applications/Studio"), 5);
+    const auto pro = app("Studio Pro", 20, "Applications/Studio");
+    const auto helper = used(app("Studio Helper", 7, "Applications/Studio"), 900);
+    const auto zeta = used(app("Zeta", 40, "Applications/Zeta"), 50);
+    const auto zetaLab = app("Zeta Lab", 60, "Applications/Zeta");
+    install({studio, pro, helper, zeta, zetaLab, used(app("Alpha", 90), 2), app("Bravo", 5),
+             used(app("Sketchpad", 400), 30), used(app("Sketchbook", 8), 3000), app("Tally", 120),
+             used(app("Stamp", 1), 1)});
+    const auto studioID = home.path("Applications/Studio").string();
+    const auto zetaID = home.path("Applications/Zeta").string();
+    store->setAppSuiteGroups({AppSuiteGroup{studioID, "Studio", {studio.id(), pro.id(), helper.id()}, std::nullopt},
+                              AppSuiteGroup{zetaID, "Zeta", {zeta.id(), zetaLab.id()}, zetaLab.id()}});
+
+    const auto query = [this](const char* text) { return [this, text] { model.setQuery(QString::fromUtf8(text)); }; };
+    const auto order = [this](const char* raw) { return [this, raw] { model.selectSort(QString::fromLatin1(raw)); }; };
+    const std::vector<std::pair<std::string, std::function<void()>>> steps{
+        {"expand Studio", [&] { store->setExpandedListAppGroupIDs({studioID}); }},
+        {"open Zeta", [&] { store->setOpenGridAppGroupID(zetaID); }},
+        {"tick",
+         [&] {
+             store->setSelectedAppIDs({pro.id(), app("Sketchpad").id()});
+         }},
+        {"s", query("s")},
+        {"st", query("st")},
+        {"stu", query("stu")},
+        {"st again", query("st")},
+        {"s again", query("s")},
+        {"cleared", query("")},
+        {"largest", order("largest")},
+        {"a", query("a")},
+        {"tick in a search", [&] { store->setSelectedAppIDs({app("Alpha").id()}); }},
+        {"recently used", order("recentlyUsed")},
+        {"al", query("al")},
+        {"cleared again", query("")},
+        {"expand Zeta too",
+         [&] {
+             store->setExpandedListAppGroupIDs({studioID, zetaID});
+         }},
+        {"open Studio", [&] { store->setOpenGridAppGroupID(studioID); }},
+        {"name", order("nameAZ")},
+        {"z", query("z")},
+        {"collapse Studio", [&] { store->setExpandedListAppGroupIDs({zetaID}); }},
+        {"last cleared", query("")},
+        // New sizes under the same order keep every row in place.
+        {"measured again",
+         [&] {
+             auto bytes = store->removableBytesByAppID();
+             for (auto& [id, size] : bytes) size *= 3;
+             store->setRemovableBytesByAppID(bytes);
+         }},
+        // One row listed under two orders: the same row, with its activity.
+        {"stamp", query("stamp")},
+        {"stamp recently used", order("recentlyUsed")},
+        {"stamp by name", order("nameAZ")},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        step();
+        UninstallerViewModel fresh;
+        fresh.setStore(store.get());
+        fresh.selectSort(model.sort());
+        fresh.setQuery(model.query());
+        EXPECT_EQ(listed(model.listRows()), listed(fresh.listRows()));
+        EXPECT_TRUE(model.listRows()->rows() == fresh.listRows()->rows());
+        EXPECT_EQ(listed(model.gridRows()), listed(fresh.gridRows()));
+        EXPECT_TRUE(model.gridRows()->lines() == fresh.gridRows()->lines());
+    }
 }
 
 TEST_F(UninstallerViewModelTest, SavedAppsAreListedDimmedAndCannotBeTicked) {
