@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include "Platform/AppBundles.h"
+#include "Platform/FileDate.h"
 #include "Services/Junk/JunkScan.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Safety/JunkLocations.h"
@@ -87,7 +88,8 @@ std::optional<CacheItem> JunkScan::cacheItem(const fs::path& entry) {
         DeletionSafetyPolicy::spotifyHasOfflineTrackFiles(DeletionSafetyPolicy::cachedHomePath()))
         return std::nullopt;
     if (!claim(entry)) return std::nullopt;
-    const Date lastModified = FolderSizing::contentModificationDate(entry);
+    // The status read above is the entry's: its date needs no second look.
+    const Date lastModified = fileDate(status.st_mtim);
     const auto appName = appDisplayName(folderName);
     const std::string explanationName =
         CacheDiscoveryPaths::isElectronUpdaterCache(entry) ? electronUpdaterName : folderName;
@@ -104,7 +106,7 @@ std::optional<CacheItem> JunkScan::cacheHomeItem(const fs::path& entry, const st
     if (::lstat(entry.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
     if (!claim(entry)) return std::nullopt;
     const auto folderName = entry.filename().string();
-    const Date lastModified = FolderSizing::contentModificationDate(entry);
+    const Date lastModified = fileDate(status.st_mtim);
     auto safetyInfo = ExplanationResolver::initialSafetyForCacheFolder(explanationName, folderName, entry);
     return junkItem(ExplanationDatabase::definitionKey(explanationName),
                     CacheLocation{entry, 0, lastModified, folderName}, std::move(safetyInfo));
