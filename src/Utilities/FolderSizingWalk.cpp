@@ -266,12 +266,15 @@ private:
     // Counts every entry of the top folder and keeps its sub-folders for
     // later, so the folder's descriptor is free for opening them.
     void read(Frame& frame) {
-        thread_local std::array<char, 64 * 1024> buffer;
+        // On the heap, made on a thread's first walk: a buffer this size in
+        // static thread storage would be cleared for every thread the
+        // process starts, walking or not.
+        thread_local const auto buffer = std::make_unique_for_overwrite<std::array<char, 64 * 1024>>();
         for (;;) {
-            const auto length = ::getdents64(frame.folder.get(), buffer.data(), buffer.size());
+            const auto length = ::getdents64(frame.folder.get(), buffer->data(), buffer->size());
             if (length <= 0) return;
             for (long offset = 0; offset < length;) {
-                const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + offset);
+                const auto* entry = reinterpret_cast<const dirent64*>(buffer->data() + offset);
                 offset += entry->d_reclen;
                 const char* name = entry->d_name;
                 if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;

@@ -1,8 +1,11 @@
 #include "Services/Junk/CacheScanner.h"
 
+#include <future>
+
 #include "Platform/PlatformRoots.h"
 #include "Platform/ProgramLocations.h"
 #include "Services/Developer/DevScanner.h"
+#include "Services/Junk/InOrderOnThreads.h"
 #include "Services/Junk/JunkScan.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Safety/JunkLocations.h"
@@ -11,6 +14,14 @@
 namespace vantorel {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Threads, the scan's own among them, that weigh the entries of a large
+// folder at once.
+constexpr unsigned discoveryThreads = 4;
+
+}  // namespace
 
 std::shared_ptr<CacheScanner> CacheScanner::make(std::shared_ptr<const Clock> clock) {
     return std::shared_ptr<CacheScanner>(new CacheScanner(std::move(clock)));
@@ -48,10 +59,18 @@ Date JunkScan::now() const {
 }
 
 void JunkScan::run() {
+    readInstalledApps();
+    // The app folders (the Mac's and the config home's) and the containers
+    // are read beside the caches folder. They take no path until their turn,
+    // so each phase finds what it would find after the phases before it.
+    auto applicationSupport = std::async(std::launch::async, [this] { return applicationSupportCacheItems(); });
+    auto configHome = std::async(std::launch::async, [this] { return configHomeCacheItems(); });
+    auto containers = std::async(access_ == ScanAccess::full ? std::launch::async : std::launch::deferred,
+                                 [this] { return allContainerCacheItems(); });
     if (!userCachesPhase()) return;
     if (!cacheHomePhase()) return;
-    if (!announceAll(applicationSupportCacheItems())) return;
-    if (!announceAll(configHomeCacheItems())) return;
+    if (!announceAll(applicationSupport.get())) return;
+    if (!announceAll(configHome.get())) return;
     if (!announceAll(knownCacheItems())) return;
     if (!announceAll(adobeMediaCacheItems())) return;
     // Downloads, group containers and containers are protected places: only
@@ -59,7 +78,7 @@ void JunkScan::run() {
     if (access_ == ScanAccess::full) {
         unfinishedDownloadsPhase();
         if (!announceAll(telegramMediaCacheItems())) return;
-        if (!announceAll(allContainerCacheItems())) return;
+        if (!announceAll(containers.get())) return;
         if (!announceAll(flatpakCacheItems())) return;
     }
     if (!announceAll(staleChromiumFrameworkItems())) return;
@@ -83,16 +102,29 @@ bool JunkScan::announceAll(const std::vector<CacheItem>& items) {
     return !isCancelled();
 }
 
+bool JunkScan::announceAll(std::vector<Offered> offered) {
+    for (auto& finding : offered) {
+        if (isCancelled()) return false;
+        if (take(std::move(finding.path))) announce(finding.item);
+    }
+    return !isCancelled();
+}
+
 bool JunkScan::userCachesPhase() {
     // A caches folder that cannot be listed only costs this phase: the other
     // places still hold junk worth reporting.
     const auto entries = CacheDiscoveryPaths::visibleEntries(home_ / "Library/Caches");
     if (!entries) return !isCancelled();
-    for (const auto& entry : *entries) {
-        if (isCancelled()) return false;
-        if (auto item = cacheItem(entry)) announce(*item);
-    }
-    return !isCancelled();
+    // A home holds thousands of entries here, each weighed by the safety
+    // rules: they are weighed on several threads while the measuring of the
+    // first findings already runs, and announced in listing order.
+    readInstalledApps();
+    return inOrderOnThreads<std::optional<Offered>>(
+        entries->size(), discoveryThreads, sink_.stopToken(),
+        [&](std::size_t index) { return offeredCacheItem((*entries)[index]); },
+        [&](std::optional<Offered> offered) {
+            if (offered && take(std::move(offered->path))) announce(offered->item);
+        });
 }
 
 bool JunkScan::cacheHomePhase() {

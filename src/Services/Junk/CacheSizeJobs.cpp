@@ -35,10 +35,18 @@ bool cacheFolderHoldsNothing(const fs::path& path, int64_t sizeBytes) {
 }  // namespace
 
 CacheSizeJobs::CacheSizeJobs(ScanAccess access, fs::path home, std::stop_token stop)
-    : access_(access), home_(std::move(home)), stop_(std::move(stop)) {}
+    : access_(access),
+      home_(std::move(home)),
+      stop_(std::move(stop)),
+      exclusions_{ExcludedPathsStore::allExcludedPaths()} {}
 
 CacheSizeJobs::~CacheSizeJobs() {
-    children_.clear();
+    {
+        std::lock_guard guard(lock_);
+        closed_ = true;
+    }
+    chunkWaiting_.notify_all();
+    measurers_.clear();
 }
 
 bool CacheSizeJobs::chunkSizeIsSettled() const {
@@ -51,47 +59,63 @@ void CacheSizeJobs::add(const SizeJob& job) {
     if (!chunkSizeIsSettled()) return;
     while (readable_.size() - cut_ >= FolderSizing::maxChunkSize) {
         const auto begin = readable_.begin() + static_cast<std::ptrdiff_t>(cut_);
-        chunks_.emplace_back(begin, begin + static_cast<std::ptrdiff_t>(FolderSizing::maxChunkSize));
+        queue(Chunk(begin, begin + static_cast<std::ptrdiff_t>(FolderSizing::maxChunkSize)));
         cut_ += FolderSizing::maxChunkSize;
     }
-    startChunksWhileRoom();
 }
 
-void CacheSizeJobs::startChunksWhileRoom() {
-    while (started_ < chunks_.size() && !stop_.stop_requested()) {
-        {
-            std::lock_guard guard(lock_);
-            if (started_ - finished_ >= maxChunksInFlight) return;
-        }
-        const std::size_t chunk = started_++;
-        // A child only measures, over its own copy of the chunk (the list of
-        // chunks grows while it runs); every event is sent by the scan's own
-        // thread, so the stream keeps one producer.
-        children_.emplace_back([this, chunk, jobs = chunks_[chunk]] {
-            Result result{chunk, measure(jobs)};
-            {
-                std::lock_guard guard(lock_);
-                results_.push_back(std::move(result));
-                ++finished_;
-            }
-            changed_.notify_all();
-        });
+void CacheSizeJobs::queue(Chunk chunk) {
+    {
+        std::lock_guard guard(lock_);
+        waiting_.push_back(std::move(chunk));
+    }
+    ++queued_;
+    chunkWaiting_.notify_one();
+    // A measuring thread only measures; every event is sent by the scan's own
+    // thread, so the stream keeps one producer.
+    if (measurers_.size() < maxChunksInFlight && !stop_.stop_requested())
+        measurers_.emplace_back([this] { measureChunks(); });
+}
+
+void CacheSizeJobs::measureChunks() {
+    std::unique_lock guard(lock_);
+    for (;;) {
+        chunkWaiting_.wait(guard, stop_, [&] { return !waiting_.empty() || closed_; });
+        // Once the scan is cancelled no further chunk starts.
+        if (stop_.stop_requested() || waiting_.empty()) return;
+        const Chunk chunk = std::move(waiting_.front());
+        waiting_.pop_front();
+        guard.unlock();
+        Result result = measure(chunk);
+        guard.lock();
+        results_.push_back(std::move(result));
+        resultReady_.notify_all();
     }
 }
 
-std::optional<FolderSizing::Sizes> CacheSizeJobs::measure(const std::vector<SizeJob>& jobs) const {
+CacheSizeJobs::Result CacheSizeJobs::measure(const Chunk& jobs) const {
     if (stop_.stop_requested()) return std::nullopt;
     std::vector<fs::path> urls;
     urls.reserve(jobs.size());
     for (const auto& job : jobs) urls.push_back(job.path);
-    auto sizes = FolderSizing::directorySizesForChunk(urls, stop_);
-    if (stop_.stop_requested()) return std::nullopt;
-    return sizes;
+    const auto sizes = FolderSizing::directorySizesForChunk(urls, stop_);
+    std::vector<CacheScanEvents::SizeResolved> events;
+    events.reserve(jobs.size());
+    for (const auto& job : jobs) {
+        if (stop_.stop_requested()) return std::nullopt;
+        auto path = standardizedPath(job.path);
+        const auto found = sizes.find(path);
+        const int64_t measured =
+            ExcludedContents::sizeWithoutExcluded(path, found == sizes.end() ? 0 : found->second, exclusions_);
+        const int64_t sizeBytes = cacheFolderHoldsNothing(job.path, measured) ? 0 : measured;
+        events.push_back({std::move(path), sizeBytes, FolderSizing::contentModificationDate(job.path)});
+    }
+    return events;
 }
 
 std::optional<CacheSizeJobs::Result> CacheSizeJobs::take() {
     std::unique_lock guard(lock_);
-    if (!changed_.wait(guard, stop_, [&] { return !results_.empty(); })) return std::nullopt;
+    if (!resultReady_.wait(guard, stop_, [&] { return !results_.empty(); })) return std::nullopt;
     auto result = std::move(results_.front());
     results_.pop_front();
     return result;
@@ -101,30 +125,21 @@ void CacheSizeJobs::run(Sink& sink) {
     if (readable_.empty()) return;
     const std::vector<SizeJob> rest(readable_.begin() + static_cast<std::ptrdiff_t>(cut_), readable_.end());
     const auto split = chunkSizeIsSettled() ? FolderSizing::Split::fixed : FolderSizing::Split::adaptive;
-    for (auto& chunk : FolderSizing::chunks(rest, split)) chunks_.push_back(std::move(chunk));
-    startChunksWhileRoom();
-    // What the user excluded inside a finding stays when it is cleaned, so
-    // it is not counted in the finding's size.
-    const ScanExclusions exclusions{ExcludedPathsStore::allExcludedPaths()};
+    for (auto& chunk : FolderSizing::chunks(rest, split)) queue(std::move(chunk));
+    {
+        std::lock_guard guard(lock_);
+        closed_ = true;
+    }
+    chunkWaiting_.notify_all();
 
-    while (taken_ < started_) {
-        const auto result = take();
-        if (!result) return;
+    while (taken_ < queued_) {
+        auto result = take();
+        if (!result || !*result) return;
         ++taken_;
-        if (result->sizes) {
-            for (const auto& job : chunks_[result->chunk]) {
-                if (sink.isCancelled()) return;
-                const auto path = standardizedPath(job.path);
-                const auto found = result->sizes->find(path);
-                const int64_t measured = ExcludedContents::sizeWithoutExcluded(
-                    path, found == result->sizes->end() ? 0 : found->second, exclusions);
-                const int64_t sizeBytes = cacheFolderHoldsNothing(job.path, measured) ? 0 : measured;
-                sink.send(
-                    CacheScanEvents::SizeResolved{path, sizeBytes, FolderSizing::contentModificationDate(job.path)});
-            }
+        for (auto& size : **result) {
+            if (sink.isCancelled()) return;
+            sink.send(std::move(size));
         }
-        if (sink.isCancelled()) return;
-        startChunksWhileRoom();
     }
 }
 

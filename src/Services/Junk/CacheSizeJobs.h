@@ -12,6 +12,7 @@
 
 #include "Models/ScanAccess.h"
 #include "Services/Junk/CacheScanner.h"
+#include "Services/Verdicts/ScanExclusions.h"
 #include "Utilities/FolderSizing.h"
 
 namespace vantorel {
@@ -26,6 +27,11 @@ namespace vantorel {
 // chunks start measuring while the scan still walks: the runs are the same
 // as after the walk, the walk of a large home no longer waits for them, and
 // their sizes are held back until `run`, so no size precedes a finding.
+//
+// Four measuring threads per scan take the chunks in order, each one chunk
+// at a time, and finish each location's size event themselves (what the
+// user excluded inside it, whether it holds anything, its date), so the
+// scan's own thread only announces and sends.
 class CacheSizeJobs {
 public:
     using Sink = EventStream<CacheScanEvent>::Sink;
@@ -47,32 +53,41 @@ public:
     void run(Sink& sink);
 
 private:
-    struct Result {
-        std::size_t chunk = 0;
-        std::optional<FolderSizing::Sizes> sizes;  // none: the child saw the scan cancelled
-    };
+    using Chunk = std::vector<CacheScanner::SizeJob>;
+    // One chunk's sizes, ready to send; none when the scan was cancelled
+    // while it was measured.
+    using Result = std::optional<std::vector<CacheScanEvents::SizeResolved>>;
 
     // Whether every chunk holds the most a chunk may, whatever the final count.
     bool chunkSizeIsSettled() const;
-    void startChunksWhileRoom();
-    std::optional<FolderSizing::Sizes> measure(const std::vector<CacheScanner::SizeJob>& jobs) const;
+    // Hands a chunk to the measuring threads, starting one while fewer than
+    // four run.
+    void queue(Chunk chunk);
+    // A measuring thread: takes chunks until none will come or the scan is
+    // cancelled.
+    void measureChunks();
+    Result measure(const Chunk& jobs) const;
     // The next finished chunk; none once the scan is cancelled.
     std::optional<Result> take();
 
     ScanAccess access_;
     std::filesystem::path home_;
     std::stop_token stop_;
+    // What the user excluded inside a finding stays when it is cleaned, so
+    // it is not counted in the finding's size; read once, as the scan starts.
+    const ScanExclusions exclusions_;
     std::vector<CacheScanner::SizeJob> readable_;  // in announcement order
-    std::size_t cut_ = 0;                          // readable_ before this index lies in chunks_
-    std::vector<std::vector<CacheScanner::SizeJob>> chunks_;
-    std::size_t started_ = 0;  // chunks_ before this index have started
-    std::size_t taken_ = 0;    // results handled by `run`
+    std::size_t cut_ = 0;                          // readable_ before this index is queued
+    std::size_t queued_ = 0;                       // chunks handed to the measuring threads
+    std::size_t taken_ = 0;                        // results handled by `run`
 
     std::mutex lock_;
-    std::condition_variable_any changed_;
+    std::condition_variable_any chunkWaiting_;
+    std::condition_variable_any resultReady_;
+    std::deque<Chunk> waiting_;  // in order, not started yet
+    bool closed_ = false;        // no chunk will be queued any more
     std::deque<Result> results_;
-    std::size_t finished_ = 0;
-    std::vector<std::jthread> children_;
+    std::vector<std::jthread> measurers_;
 };
 
 }  // namespace vantorel

@@ -39,18 +39,18 @@ std::vector<std::pair<std::string, fs::path>> systemJunkLocations(const fs::path
     return {{localized("Crash Reports"), home / "Library/Logs/DiagnosticReports"}};
 }
 
-std::vector<CacheItem> JunkScan::applicationSupportCacheItems() {
+std::vector<JunkScan::Offered> JunkScan::applicationSupportCacheItems() const {
     return appFolderCacheItems(home_ / "Library/Application Support", false);
 }
 
-std::vector<CacheItem> JunkScan::configHomeCacheItems() {
+std::vector<JunkScan::Offered> JunkScan::configHomeCacheItems() const {
     const auto configHome = ProgramLocations::guardedBase(ProgramLocations::Base::configHome, PlatformRoots::current());
     if (!configHome) return {};
     return appFolderCacheItems(*configHome, true);
 }
 
-std::vector<CacheItem> JunkScan::flatpakCacheItems() {
-    std::vector<CacheItem> items;
+std::vector<JunkScan::Offered> JunkScan::flatpakCacheItems() const {
+    std::vector<Offered> items;
     auto apps = Paths::visibleEntries(ProgramLocations::flatpakAppsFolder(PlatformRoots::current()));
     if (!apps) return items;
     std::sort(apps->begin(), apps->end());
@@ -59,7 +59,7 @@ std::vector<CacheItem> JunkScan::flatpakCacheItems() {
         const auto appID = app.filename().string();
         const auto cache = app / "cache";
         if (FileChecks::isRealFolder(cache))
-            if (auto item = cacheItemAtDiscoveredPath(cache, appID + " Cache", appID, std::nullopt))
+            if (auto item = offeredItemAtDiscoveredPath(cache, appID + " Cache", appID, std::nullopt))
                 items.push_back(std::move(*item));
         if (FileChecks::isRealFolder(app / "config"))
             for (auto& item : appFolderCacheItems(app / "config", true)) items.push_back(std::move(item));
@@ -67,8 +67,8 @@ std::vector<CacheItem> JunkScan::flatpakCacheItems() {
     return items;
 }
 
-std::vector<CacheItem> JunkScan::appFolderCacheItems(const fs::path& root, bool linuxLayout) {
-    std::vector<CacheItem> items;
+std::vector<JunkScan::Offered> JunkScan::appFolderCacheItems(const fs::path& root, bool linuxLayout) const {
+    std::vector<Offered> items;
     const auto folders = Paths::visibleEntries(root);
     if (!folders) return items;
     for (const auto& folder : *folders) {
@@ -86,7 +86,8 @@ std::vector<CacheItem> JunkScan::appFolderCacheItems(const fs::path& root, bool 
                                   : std::optional(Paths::applicationSupportGroupKey(name));
         const auto headline = applicationSupportHeadline(name);
         for (const auto& url : Paths::applicationSupportCacheURLs(folder, access_, linuxLayout))
-            if (auto item = cacheItemAtDiscoveredPath(url, headline, name, groupKey)) items.push_back(std::move(*item));
+            if (auto item = offeredItemAtDiscoveredPath(url, headline, name, groupKey))
+                items.push_back(std::move(*item));
     }
     return items;
 }
@@ -119,16 +120,16 @@ std::vector<CacheItem> JunkScan::telegramMediaCacheItems() {
     return mediaCacheItems(Paths::telegramMediaCacheURLs(home_));
 }
 
-std::vector<CacheItem> JunkScan::allContainerCacheItems() {
-    std::vector<CacheItem> items;
+std::vector<JunkScan::Offered> JunkScan::allContainerCacheItems() const {
+    std::vector<Offered> items;
     for (const auto& url : Paths::containerCacheURLs(home_)) {
         const auto last = url.filename().string();
         const auto bundleID = containerBundleID(url).value_or(last);
-        const auto appName = appDisplayName(bundleID).value_or(bundleID);
+        const auto appName = installedAppName(bundleID).value_or(bundleID);
         const bool isCachesFolder = last == "Caches";
         const auto headline = isCachesFolder ? appName + " Cache" : appName + " " + last;
         const auto& folderName = isCachesFolder ? bundleID : last;
-        if (auto item = cacheItemAtDiscoveredPath(url, headline, folderName, std::nullopt))
+        if (auto item = offeredItemAtDiscoveredPath(url, headline, folderName, std::nullopt))
             items.push_back(std::move(*item));
     }
     return items;

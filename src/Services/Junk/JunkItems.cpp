@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include "Platform/AppBundles.h"
+#include "Platform/FileDate.h"
 #include "Services/Junk/JunkScan.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Safety/JunkLocations.h"
@@ -49,16 +50,23 @@ bool JunkScan::claim(const fs::path& url) {
     return true;
 }
 
+void JunkScan::readInstalledApps() {
+    if (installedAppNames_) return;
+    // In the registry's order, so the first bundle with an identifier
+    // names it, as a lookup of that one identifier would.
+    installedAppNames_.emplace();
+    for (const auto& bundle : AppRegistry::installedApplications())
+        if (const auto id = AppBundles::bundleIdentifier(bundle))
+            installedAppNames_->emplace(DeletionSafetyPolicy::lowercased(*id),
+                                        appNameWithoutExtension(bundle.filename().string()));
+}
+
 std::optional<std::string> JunkScan::appDisplayName(const std::string& bundleID) {
-    if (!installedAppNames_) {
-        // In the registry's order, so the first bundle with an identifier
-        // names it, as a lookup of that one identifier would.
-        installedAppNames_.emplace();
-        for (const auto& bundle : AppRegistry::installedApplications())
-            if (const auto id = AppBundles::bundleIdentifier(bundle))
-                installedAppNames_->emplace(DeletionSafetyPolicy::lowercased(*id),
-                                            appNameWithoutExtension(bundle.filename().string()));
-    }
+    readInstalledApps();
+    return installedAppName(bundleID);
+}
+
+std::optional<std::string> JunkScan::installedAppName(const std::string& bundleID) const {
     const auto found = installedAppNames_->find(DeletionSafetyPolicy::lowercased(bundleID));
     if (found == installedAppNames_->end()) return std::nullopt;
     return found->second;
@@ -67,14 +75,26 @@ std::optional<std::string> JunkScan::appDisplayName(const std::string& bundleID)
 std::optional<CacheItem> JunkScan::cacheItemAtDiscoveredPath(const fs::path& url, const std::string& headline,
                                                              const std::string& folderName,
                                                              const std::optional<std::string>& groupKey) {
-    if (!isReadable(url) || !claim(url)) return std::nullopt;
+    // Taken paths are asked first only because it is the cheapest test.
+    if (collectedPaths_.contains(standardizedPath(url))) return std::nullopt;
+    auto offered = offeredItemAtDiscoveredPath(url, headline, folderName, groupKey);
+    if (!offered || !take(std::move(offered->path))) return std::nullopt;
+    return std::move(offered->item);
+}
+
+std::optional<JunkScan::Offered> JunkScan::offeredItemAtDiscoveredPath(
+    const fs::path& url, const std::string& headline, const std::string& folderName,
+    const std::optional<std::string>& groupKey) const {
+    if (!isReadable(url) || !isOfferedAndNotExcluded(url)) return std::nullopt;
     const Date lastModified = FolderSizing::contentModificationDate(url);
     auto safetyInfo = ExplanationResolver::initialSafetyForCacheFolder(folderName, headline, url);
     auto definitionKey = groupKey ? groupKey : ExplanationDatabase::definitionKey(folderName);
-    return junkItem(std::move(definitionKey), CacheLocation{url, 0, lastModified, folderName}, std::move(safetyInfo));
+    return Offered{
+        standardizedPath(url),
+        junkItem(std::move(definitionKey), CacheLocation{url, 0, lastModified, folderName}, std::move(safetyInfo))};
 }
 
-std::optional<CacheItem> JunkScan::cacheItem(const fs::path& entry) {
+std::optional<JunkScan::Offered> JunkScan::offeredCacheItem(const fs::path& entry) const {
     if (!isReadable(entry)) return std::nullopt;
     // Plain files lying directly in the caches folder are never reported,
     // nor is a link to a folder.
@@ -86,15 +106,21 @@ std::optional<CacheItem> JunkScan::cacheItem(const fs::path& entry) {
     if (folderName == "com.spotify.client" &&
         DeletionSafetyPolicy::spotifyHasOfflineTrackFiles(DeletionSafetyPolicy::cachedHomePath()))
         return std::nullopt;
-    if (!claim(entry)) return std::nullopt;
-    const Date lastModified = FolderSizing::contentModificationDate(entry);
-    const auto appName = appDisplayName(folderName);
+    if (!isOfferedAndNotExcluded(entry)) return std::nullopt;
+    // The status read above is the entry's: its date needs no second look.
+    const Date lastModified = fileDate(status.st_mtim);
+    const auto appName = installedAppName(folderName);
     const std::string explanationName =
         CacheDiscoveryPaths::isElectronUpdaterCache(entry) ? electronUpdaterName : folderName;
     auto safetyInfo =
         ExplanationResolver::initialSafetyForCacheFolder(explanationName, appName.value_or(folderName), entry);
-    return junkItem(ExplanationDatabase::definitionKey(explanationName),
-                    CacheLocation{entry, 0, lastModified, folderName}, std::move(safetyInfo));
+    return Offered{standardizedPath(entry),
+                   junkItem(ExplanationDatabase::definitionKey(explanationName),
+                            CacheLocation{entry, 0, lastModified, folderName}, std::move(safetyInfo))};
+}
+
+bool JunkScan::take(std::string path) {
+    return collectedPaths_.insert(std::move(path)).second;
 }
 
 std::optional<CacheItem> JunkScan::cacheHomeItem(const fs::path& entry, const std::string& explanationName) {
@@ -104,7 +130,7 @@ std::optional<CacheItem> JunkScan::cacheHomeItem(const fs::path& entry, const st
     if (::lstat(entry.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
     if (!claim(entry)) return std::nullopt;
     const auto folderName = entry.filename().string();
-    const Date lastModified = FolderSizing::contentModificationDate(entry);
+    const Date lastModified = fileDate(status.st_mtim);
     auto safetyInfo = ExplanationResolver::initialSafetyForCacheFolder(explanationName, folderName, entry);
     return junkItem(ExplanationDatabase::definitionKey(explanationName),
                     CacheLocation{entry, 0, lastModified, folderName}, std::move(safetyInfo));

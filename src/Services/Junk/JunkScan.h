@@ -31,6 +31,12 @@ public:
     void run();
 
 private:
+    // A finding with the standardized path it takes.
+    struct Offered {
+        std::string path;
+        CacheItem item;
+    };
+
     // ---- Phases and their bookkeeping (CacheScanner.cpp)
     bool isCancelled() const { return sink_.isCancelled(); }
     Date now() const;
@@ -38,6 +44,8 @@ private:
     void announce(const CacheItem& item);
     // Announces a collector's items in order; false once cancelled.
     bool announceAll(const std::vector<CacheItem>& items);
+    // The same for offered findings whose paths no earlier one took.
+    bool announceAll(std::vector<Offered> offered);
     bool userCachesPhase();
     // The entries of the XDG cache home that the program table names.
     bool cacheHomePhase();
@@ -54,27 +62,42 @@ private:
     // (letter case ignored). The installed apps are read once per scan, not
     // once per folder named after one.
     std::optional<std::string> appDisplayName(const std::string& bundleID);
-    // An entry directly inside ~/Library/Caches.
-    std::optional<CacheItem> cacheItem(const std::filesystem::path& entry);
+    void readInstalledApps();
+    // The same, once the installed apps are read; safe on several threads.
+    std::optional<std::string> installedAppName(const std::string& bundleID) const;
+    // An entry directly inside ~/Library/Caches, when the policy offers it;
+    // whether an earlier phase took its path is left to `take`. Safe on
+    // several threads once the installed apps are read.
+    std::optional<Offered> offeredCacheItem(const std::filesystem::path& entry) const;
+    // Takes a standardized path; false when it was taken already.
+    bool take(std::string path);
     // An entry directly inside the cache home, explained by the table's name for it.
     std::optional<CacheItem> cacheHomeItem(const std::filesystem::path& entry, const std::string& explanationName);
     // Any other location, named by its finder.
     std::optional<CacheItem> cacheItemAtDiscoveredPath(const std::filesystem::path& url, const std::string& headline,
                                                        const std::string& folderName,
                                                        const std::optional<std::string>& groupKey);
+    // The same when the policy offers it, leaving its path to `take`; safe on
+    // several threads.
+    std::optional<Offered> offeredItemAtDiscoveredPath(const std::filesystem::path& url, const std::string& headline,
+                                                       const std::string& folderName,
+                                                       const std::optional<std::string>& groupKey) const;
 
     // ---- Collectors, one per family of locations (JunkCollectors.cpp)
-    std::vector<CacheItem> applicationSupportCacheItems();
+    // Those giving `Offered` findings take no path themselves and may run on
+    // another thread while the scan announces earlier phases; their paths are
+    // taken in their turn, so the findings are the same as when they ran then.
+    std::vector<Offered> applicationSupportCacheItems() const;
     // The same rules over the app folders of the XDG config home.
-    std::vector<CacheItem> configHomeCacheItems();
-    std::vector<CacheItem> appFolderCacheItems(const std::filesystem::path& root, bool linuxLayout);
+    std::vector<Offered> configHomeCacheItems() const;
+    std::vector<Offered> appFolderCacheItems(const std::filesystem::path& root, bool linuxLayout) const;
     // Each Flatpak app's cache home, as a sandboxed app's caches.
-    std::vector<CacheItem> flatpakCacheItems();
+    std::vector<Offered> flatpakCacheItems() const;
     std::vector<CacheItem> knownCacheItems();
     std::vector<CacheItem> mediaCacheItems(const std::vector<CacheDiscoveryPaths::MediaCacheURL>& caches);
     std::vector<CacheItem> adobeMediaCacheItems();
     std::vector<CacheItem> telegramMediaCacheItems();
-    std::vector<CacheItem> allContainerCacheItems();
+    std::vector<Offered> allContainerCacheItems() const;
     std::vector<CacheItem> staleChromiumFrameworkItems();
     std::vector<CacheItem> applicationLogItems();
     std::vector<CacheItem> macOSInstallerItems();

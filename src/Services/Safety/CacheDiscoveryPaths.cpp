@@ -1,6 +1,8 @@
 #include "Services/Safety/CacheDiscoveryPaths.h"
 
 #include <algorithm>
+#include <dirent.h>
+#include <memory>
 #include <functional>
 
 #include "Platform/PlatformRoots.h"
@@ -21,16 +23,18 @@ bool isReadable(const fs::path& url, ScanAccess access) {
 using FileChecks::isRealFolder;
 
 // Visible subfolders of `folder` by their own type, in listing order; a
-// listing error gives what was listed before it (nothing, usually).
+// listing error gives what was listed before it (nothing, usually). The
+// listing's own entry type answers where the file system gives one, so the
+// files of a folder cost no status call each.
 std::vector<fs::path> visibleSubfolders(const fs::path& folder) {
     std::vector<fs::path> result;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (it->path().filename().string().starts_with(".")) continue;
-        std::error_code typeError;
-        const auto status = it->symlink_status(typeError);
-        if (typeError || !fs::is_directory(status)) continue;
-        result.push_back(it->path());
+    const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
+    if (!directory) return result;
+    while (const dirent* entry = ::readdir(directory.get())) {
+        if (entry->d_name[0] == '.') continue;
+        auto path = folder / entry->d_name;
+        const bool isFolder = entry->d_type == DT_UNKNOWN ? isRealFolder(path) : entry->d_type == DT_DIR;
+        if (isFolder) result.push_back(std::move(path));
     }
     return result;
 }

@@ -119,8 +119,11 @@ bool contains(const std::string& text, std::string_view fragment) {
 bool isConfigHomeChromiumCache(const std::string& path) {
     const auto& roots = PlatformRoots::current();
     std::vector<std::string> configHomes;
-    if (const auto configHome = ProgramLocations::guardedBase(ProgramLocations::Base::configHome, roots))
-        configHomes.push_back(standardizedPath(*configHome));
+    // The guard is asked only for a path inside the config home: the scans
+    // ask about every folder they find, and most lie elsewhere.
+    if (const auto configHome = standardizedPath(roots.configHome);
+        path.starts_with(configHome + "/") && ProgramLocations::guardedBase(ProgramLocations::Base::configHome, roots))
+        configHomes.push_back(configHome);
     const auto flatpakApps = standardizedPath(ProgramLocations::flatpakAppsFolder(roots)) + "/";
     if (path.starts_with(flatpakApps)) {
         const auto app = path.find('/', flatpakApps.size());

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Services/Junk/CacheScanner.h"
+#include "Services/Safety/JunkLocations.h"
 #include "Services/Safety/ProtectedLocations.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Utilities/FolderSizing.h"
@@ -209,6 +210,50 @@ TEST_F(JunkHome, CancellingDuringTheSecondPhaseSendsNoSize) {
     EXPECT_TRUE(stream.isFinished());
     EXPECT_TRUE(fixtures::sizeEvents(events).empty());
     EXPECT_TRUE(fixtures::announcedPaths(events).contains(path("Library/Caches/com.example.editor")));
+}
+
+// The caches folder's entries are weighed on several threads and the app
+// folders and containers read beside them: the findings still come phase by
+// phase, the caches folder's in its listing order, the same on every scan.
+TEST_F(JunkHome, FindingsComeInPhaseOrderTheSameOnEveryScan) {
+    for (int i = 0; i < 40; ++i) home.writeFile(fmt::format("Library/Caches/com.example.many{:02}/blob", i), "b");
+    for (int i = 0; i < 5; ++i) {
+        const auto app = fmt::format("Library/Application Support/Chatter {}", i);
+        home.writeFile(app + "/Local State", "{}");
+        home.writeFile(app + "/GPUCache/data_0", "g");
+    }
+    fixtures::FakeSizing sizing;
+    const auto pathsOf = [](const std::vector<CacheScanEvent>& events) {
+        std::vector<std::string> paths;
+        for (const auto& item : fixtures::foundItems(events)) paths.push_back(item.standardizedPaths().front());
+        return paths;
+    };
+    const auto first = pathsOf(fixtures::scan(ScanAccess::full, clock));
+
+    // The caches folder's findings come first, in the folder's listing order.
+    const auto caches = home.path("Library/Caches");
+    std::vector<std::string> cachesFound;
+    for (const auto& found : first)
+        if (fs::path(found).parent_path() == caches) cachesFound.push_back(found);
+    ASSERT_GE(cachesFound.size(), 42u);
+    EXPECT_EQ(std::vector<std::string>(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(cachesFound.size())),
+              cachesFound);
+    std::vector<std::string> listed;
+    const auto entries = CacheDiscoveryPaths::visibleEntries(caches);
+    ASSERT_TRUE(entries);
+    for (const auto& entry : *entries)
+        if (std::find(cachesFound.begin(), cachesFound.end(), entry.string()) != cachesFound.end())
+            listed.push_back(entry.string());
+    EXPECT_EQ(cachesFound, listed);
+    const auto indexOf = [&](std::string_view relative) {
+        return std::find(first.begin(), first.end(), path(relative)) - first.begin();
+    };
+    EXPECT_LT(indexOf("Library/Application Support/Chatter/GPUCache"),
+              indexOf("Library/Containers/com.example.notes/Data/Library/Caches/thumbnails"));
+    EXPECT_LT(indexOf("Library/Containers/com.example.notes/Data/Library/Caches/thumbnails"),
+              indexOf("Library/Logs/tool.log"));
+    EXPECT_LT(indexOf("Library/Logs/tool.log"), static_cast<std::ptrdiff_t>(first.size()));
+    for (int again = 0; again < 3; ++again) EXPECT_EQ(pathsOf(fixtures::scan(ScanAccess::full, clock)), first);
 }
 
 TEST(CacheSizeJobs, SixtyFiveFoldersTakeElevenRunsAtMostFourAtOnce) {
