@@ -6,7 +6,7 @@
 
 namespace vantorel::Uninstaller {
 
-AppGridLinesModel::AppGridLinesModel(QObject* parent) : QAbstractListModel(parent) {}
+AppGridLinesModel::AppGridLinesModel(QObject* parent) : AppListDiffModel(parent) {}
 
 int AppGridLinesModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(lines_.rows.size());
@@ -67,16 +67,6 @@ QHash<int, QByteArray> AppGridLinesModel::roleNames() const {
         {NoteOpenTitleRole, "noteOpenTitle"},
         {AccessibleNameRole, "accessibleName"},
     };
-}
-
-AppListDiffSignals AppGridLinesModel::diffSignals() {
-    return {[this](int first, int last) { beginRemoveRows({}, first, last); },
-            [this] { endRemoveRows(); },
-            [this](int first, int last) { beginInsertRows({}, first, last); },
-            [this] { endInsertRows(); },
-            [this] { beginResetModel(); },
-            [this] { endResetModel(); },
-            [this](int line) { emit dataChanged(index(line), index(line)); }};
 }
 
 void AppGridLinesModel::apply(std::vector<Line> lines) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AppListDiff.h"
+#include "AppListDiffModel.h"
 #include "AppListModel.h"
 
 namespace vantorel::Uninstaller {
@@ -16,7 +17,7 @@ namespace vantorel::Uninstaller {
 // and under the line holding the open suite, that suite's tray (its
 // header, its note and its members in lines of four). Each tile is a row
 // value of `AppListModel`; a change of one tile changes its line only.
-class AppGridLinesModel : public QAbstractListModel {
+class AppGridLinesModel : public AppListDiffModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the uninstaller's view model")
@@ -94,7 +95,6 @@ public:
 private:
     void replaceLine(int line, Line changed);
     void indexCells();
-    AppListDiffSignals diffSignals();
 
     AppListKeyedRows<Line> lines_;
     std::unordered_map<std::string, int> lineOfCell_;

@@ -32,7 +32,7 @@ QHash<int, QByteArray> appListRoleNames() {
 
 }  // namespace
 
-AppListModel::AppListModel(QObject* parent) : QAbstractListModel(parent) {}
+AppListModel::AppListModel(QObject* parent) : AppListDiffModel(parent) {}
 
 int AppListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.rows.size());
@@ -109,16 +109,6 @@ int AppListModel::rowOf(const std::string& id) const {
     for (std::size_t k = 0; k < rows_.rows.items.size(); ++k)
         if (rows_.rows.items[k].id == id) return static_cast<int>(k);
     return -1;
-}
-
-AppListDiffSignals AppListModel::diffSignals() {
-    return {[this](int first, int last) { beginRemoveRows({}, first, last); },
-            [this] { endRemoveRows(); },
-            [this](int first, int last) { beginInsertRows({}, first, last); },
-            [this] { endInsertRows(); },
-            [this] { beginResetModel(); },
-            [this] { endResetModel(); },
-            [this](int row) { emit dataChanged(index(row), index(row)); }};
 }
 
 void AppListModel::apply(std::vector<Row> rows) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AppListDiff.h"
+#include "AppListDiffModel.h"
 
 namespace vantorel::Uninstaller {
 
@@ -15,7 +16,7 @@ namespace vantorel::Uninstaller {
 // groups and, in the list, the members of an expanded group. A new set of
 // rows changes what it can in place (changed rows, rows taken out, rows put
 // in, in order) and resets only when the order itself changed.
-class AppListModel : public QAbstractListModel {
+class AppListModel : public AppListDiffModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the uninstaller's view model")
@@ -110,7 +111,6 @@ public:
 
 private:
     void replaceRow(int row, Row changed);
-    AppListDiffSignals diffSignals();
 
     AppListKeyedRows<Row> rows_;
 };
