@@ -493,18 +493,6 @@ void EverythingElseMap::paint(QPainter* painter) {
         }
     }
     painter->setOpacity(1);
-    // Announced once the frame that holds the tiles is done; painting may
-    // happen on the render thread.
-    if (!isDrawnQueued_ && !shown->tiles.empty()) {
-        isDrawnQueued_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                isDrawn_ = true;
-                emit isDrawnChanged();
-            },
-            Qt::QueuedConnection);
-    }
     emit painted();
 }
 

@@ -78,7 +78,7 @@ Column {
 
                     function showMenu(x: real, y: real) {
                         if (tile.hasMenu)
-                            menuLoader.openFor(tile.tileID, tile, x, y)
+                            menu.openFor(tile.tileID, tile, x, y)
                     }
                     onActiveFocusChanged: {
                         if (activeFocus)
@@ -139,7 +139,7 @@ Column {
                     if (mouse.button !== Qt.RightButton)
                         map.openTile(map.tileIDAt(index))
                     else if (map.tileHasMenuAt(index))
-                        menuLoader.openFor(map.tileIDAt(index), target, mouse.x - target.x, mouse.y - target.y)
+                        menu.openFor(map.tileIDAt(index), target, mouse.x - target.x, mouse.y - target.y)
                 }
             }
 
@@ -154,123 +154,130 @@ Column {
                 running: visible
             }
 
-            // Made when the prompt is first shown.
-            Loader {
-                id: promptLoader
+            EverythingElseStatus {
                 readonly property rect room: map.promptRect
-                readonly property bool wanted: map.showsPrompt
-                visible: wanted
+                visible: map.showsPrompt
                 width: Math.min(360, room.width - 32)
                 x: room.x + (room.width - width) / 2
-                y: room.y + (room.height - height) / 2
-                function make() {
-                    if (wanted && source == "")
-                        setSource("qrc:/Vantorel/EverythingElse/EverythingElseStatus.qml")
+                y: room.y + (room.height - implicitHeight) / 2
+                onMeasure: nested.page.measureAgain()
+            }
+
+            Rectangle {
+                id: hoverLabel
+                objectName: "everythingElse.hoverLabel"
+                width: labelColumn.implicitWidth + 16
+                height: labelColumn.implicitHeight + 12
+                x: map.hoverLabelCentre.x - width / 2
+                y: map.hoverLabelCentre.y - height / 2
+                radius: 8
+                color: AppColors.surfaceRaised
+                border.width: 0.5
+                border.color: AppColors.borderStrong
+                opacity: map.showsHoverLabel ? 1 : 0
+                visible: opacity > 0
+                Accessible.ignored: true
+                onWidthChanged: map.hoverLabelSize = Qt.size(width, height)
+                onHeightChanged: map.hoverLabelSize = Qt.size(width, height)
+                Component.onCompleted: map.hoverLabelSize = Qt.size(width, height)
+                Behavior on opacity {
+                    enabled: !Motion.reduced
+                    NumberAnimation { duration: 150 }
                 }
-                onWantedChanged: make()
-                Component.onCompleted: make()
-                Connections {
-                    target: promptLoader.item
-                    function onMeasure() {
-                        nested.page.measureAgain()
+                Column {
+                    id: labelColumn
+                    x: 8
+                    y: 6
+                    spacing: 2
+                    Text {
+                        objectName: "everythingElse.hoverLabel.title"
+                        text: map.hoverTitle
+                        font: AppStyle.headline
+                        color: AppColors.textPrimary
+                    }
+                    Text {
+                        objectName: "everythingElse.hoverLabel.size"
+                        text: map.hoverSize
+                        font: AppStyle.numbers(AppStyle.metadata)
+                        color: AppColors.textSecondary
                     }
                 }
             }
 
-            // Made after the map is first drawn, as the panel and the menu
-            // are: the first frame has the tiles only.
-            Loader {
-                id: hoverLabelLoader
-            }
-
-            // Made when the map first goes under it.
-            Loader {
-                id: glassLoader
-                readonly property bool wanted: map.isUnderGlass
+            EverythingElseGlass {
                 anchors.fill: parent
+                page: nested.page
                 opacity: map.isUnderGlass ? 1 : 0
                 visible: opacity > 0
                 // Fading out, it no longer takes the pointer: the prompt
                 // below it answers at once.
                 enabled: map.isUnderGlass
-                function make() {
-                    if (wanted && source == "")
-                        setSource("qrc:/Vantorel/EverythingElse/EverythingElseGlass.qml", { "page": nested.page })
-                }
-                onWantedChanged: make()
-                Component.onCompleted: make()
                 Behavior on opacity {
                     enabled: !Motion.reduced
                     NumberAnimation { duration: 400; easing.type: Easing.InOutQuad }
                 }
             }
 
-            // The open tile's panel and the tiles' menu, made once the
-            // map is drawn, or at once when asked for sooner.
-            Loader {
-                id: panelLoader
-                function make() {
-                    if (source == "")
-                        setSource("qrc:/Vantorel/EverythingElse/EverythingElseTilePanel.qml",
-                                  { "map": map, "page": nested.page })
+            // The open tile's panel: below the tile, above it when there is
+            // no room, kept inside the window (the rules are the map's).
+            Basic.Popup {
+                id: popover
+                objectName: "everythingElse.popover"
+                property string tileID
+                readonly property var placement: map.panelPlacement(map.openedRect, width, height,
+                                                                     area.Window.width, area.Window.height)
+                readonly property bool isAbove: placement.isAbove
+                width: 380
+                padding: 0
+                margins: 8
+                focus: true
+                modal: false
+                closePolicy: Basic.Popup.CloseOnEscape | Basic.Popup.CloseOnPressOutside
+                x: placement.x
+                y: placement.y
+                background: Item {}
+                contentItem: EverythingElseDetail {
+                    detail: EverythingElseDetailModel {
+                        page: nested.page
+                        map: map
+                        tileID: popover.tileID
+                    }
+                }
+                onClosed: {
+                    map.setTileOpen(tileID, false)
+                    if (area.keyOpenedID === tileID)
+                        area.focusTileAt(map.tileIndex(tileID))
+                    area.keyOpenedID = ""
                 }
                 Connections {
-                    target: panelLoader.item
-                    function onClosedFor(tileID: string) {
-                        if (area.keyOpenedID === tileID)
-                            area.focusTileAt(map.tileIndex(tileID))
-                        area.keyOpenedID = ""
+                    target: map
+                    function onOpenedChanged() {
+                        if (map.openedID !== "" && !(popover.opened && popover.tileID === map.openedID)) {
+                            popover.tileID = map.openedID
+                            popover.open()
+                        } else if (map.openedID === "" && popover.opened) {
+                            popover.close()
+                        }
                     }
-                }
-            }
-            Loader {
-                id: menuLoader
-                // A menu asked for before it was made: {tileID, target, x, y}.
-                property var waiting: null
-                function make() {
-                    if (source == "")
-                        setSource("qrc:/Vantorel/EverythingElse/EverythingElseTileMenu.qml", { "map": map })
-                }
-                function openFor(id: string, target: Item, x: real, y: real) {
-                    if (status === Loader.Ready) {
-                        (item as EverythingElseTileMenu).openFor(id, target, x, y)
-                        return
-                    }
-                    waiting = { "tileID": id, "target": target, "x": x, "y": y }
-                    make()
-                }
-                onLoaded: {
-                    const asked = waiting
-                    waiting = null
-                    if (asked)
-                        (item as EverythingElseTileMenu).openFor(asked.tileID, asked.target, asked.x, asked.y)
-                }
-            }
-            // The parts made later, typed: their files are compiled with
-            // this one, so each is made at once when its time comes.
-            readonly property EverythingElseGlass glass: glassLoader.item as EverythingElseGlass
-            readonly property EverythingElseStatus prompt: promptLoader.item as EverythingElseStatus
-            readonly property EverythingElseTilePanel panel: panelLoader.item as EverythingElseTilePanel
-            readonly property EverythingElseHoverLabel hoverLabel: hoverLabelLoader.item as EverythingElseHoverLabel
-
-            function makeExtras() {
-                panelLoader.make()
-                menuLoader.make()
-                if (hoverLabelLoader.source == "")
-                    hoverLabelLoader.setSource("qrc:/Vantorel/EverythingElse/EverythingElseHoverLabel.qml",
-                                               { "map": map })
-            }
-            Connections {
-                target: map
-                function onIsDrawnChanged() {
-                    area.makeExtras()
-                }
-                function onOpenedChanged() {
-                    if (map.openedID !== "")
-                        panelLoader.make()
                 }
             }
         }
+    }
+
+    ScanRowContextMenu {
+        id: menu
+        objectName: "everythingElse.menu"
+        property string tileID
+        function openFor(id: string, item: Item, x: real, y: real) {
+            menu.tileID = id
+            // qmllint disable type
+            const entries = map.menuEntries(id).map((entry, index) => entry.kind === "divider"
+                                                    ? { kind: "separator" }
+                                                    : { kind: "action", title: entry.title, path: String(index) })
+            // qmllint enable type
+            menu.openWith(entries, item, x, y)
+        }
+        onEntryChosen: path => map.triggerMenuEntry(menu.tileID, parseInt(path))
     }
 
     Row {

@@ -192,31 +192,13 @@ TEST_F(EverythingElseViewTest, AMapBrokenDownOnAWorkerAppearsWithItsTilesInPlace
     EXPECT_FALSE(isShown(findItem("everythingElse.detail.more")));
 }
 
-// The panel, the menu and the hover label are not in the map's first frame:
-// they are made once its tiles have been drawn, before any pointer needs
-// them, and the glass only when the map goes under it.
-TEST_F(EverythingElseViewTest, ThePanelMenuAndHoverLabelAreMadeOnceTheTilesAreDrawn) {
-    fillReady();
-    show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return map()->isDrawn(); }, 2000));
-    QmlHarness::process(50);
-    EXPECT_TRUE(window()->findChild<QObject*>(QStringLiteral("everythingElse.popover")));
-    EXPECT_TRUE(window()->findChild<QObject*>(QStringLiteral("everythingElse.menu")));
-    EXPECT_TRUE(findItem("everythingElse.hoverLabel"));
-    EXPECT_FALSE(findItem("everythingElse.glass")) << "a ready map never goes under the glass";
-    EXPECT_FALSE(findItem("everythingElse.startPrompt")) << "nor shows the prompt";
-}
-
 // One pointer area serves every tile: a right click opens the menu of the
 // folder under it, never of System Data, and a left click its panel.
 TEST_F(EverythingElseViewTest, TheMapsPointerOpensTheMenuAndPanelOfTheTileUnderIt) {
     fillReady();
     show();
-    // The menu is made once the map has been drawn.
-    QObject* menu = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (menu = window()->findChild<QObject*>(QStringLiteral("everythingElse.menu"))) != nullptr; },
-        2000));
+    auto* menu = window()->findChild<QObject*>(QStringLiteral("everythingElse.menu"));
+    ASSERT_TRUE(menu);
     const auto centreOf = [](QQuickItem* item) {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     };
