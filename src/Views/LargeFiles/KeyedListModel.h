@@ -51,55 +51,6 @@ public:
         endResetModel();
     }
 
-    // A change whose places the caller knows, made without a new list:
-    // `oldRows[k]` is where the new row k stands now, or -1 for an arrival,
-    // which `make(k)` builds. A row that stays is handed to `refresh(row, k)`
-    // where it stands, which answers whether it changed what the row shows.
-    // False, with nothing changed, when the rows that stay would change
-    // order or a place is outside the list.
-    template <typename Make, typename Refresh>
-    bool applyKnownPlaces(const std::vector<int>& oldRows, Make make, Refresh refresh) {
-        std::vector<char> stays(rows_.size(), 0);
-        int last = -1;
-        for (const int at : oldRows) {
-            if (at < 0) continue;
-            if (at <= last || at >= static_cast<int>(rows_.size())) return false;
-            last = at;
-            stays[static_cast<std::size_t>(at)] = 1;
-        }
-        removeRowsNotKept(stays);
-        const int count = static_cast<int>(oldRows.size());
-        int first = -1;
-        int end = -1;
-        const auto announce = [&] {
-            if (first >= 0) emit dataChanged(index(first), index(end));
-            first = end = -1;
-        };
-        for (int k = 0; k < count; ++k) {
-            if (oldRows[static_cast<std::size_t>(k)] >= 0) {
-                if (!refresh(rows_[static_cast<std::size_t>(k)], static_cast<std::size_t>(k))) continue;
-                if (k != end + 1) announce();
-                if (first < 0) first = k;
-                end = k;
-                continue;
-            }
-            announce();
-            int to = k;
-            while (to + 1 < count && oldRows[static_cast<std::size_t>(to) + 1] < 0) ++to;
-            std::vector<Row> arrivals;
-            arrivals.reserve(static_cast<std::size_t>(to - k + 1));
-            for (int n = k; n <= to; ++n) arrivals.push_back(make(static_cast<std::size_t>(n)));
-            beginInsertRows({}, k, to);
-            rows_.insert(rows_.begin() + k, std::make_move_iterator(arrivals.begin()),
-                         std::make_move_iterator(arrivals.end()));
-            endInsertRows();
-            k = to;
-        }
-        announce();
-        indexIsStale_ = true;
-        return true;
-    }
-
     // Replaces one row in place (a tick); nothing for an unknown key.
     template <typename Change>
     void changeRow(std::string_view key, Change change) {
@@ -183,7 +134,18 @@ private:
             stays[at] = 1;
         }
 
-        removeRowsNotKept(stays);
+        for (int k = static_cast<int>(rows_.size()) - 1; k >= 0;) {
+            if (stays[k]) {
+                --k;
+                continue;
+            }
+            int first = k;
+            while (first > 0 && !stays[first - 1]) --first;
+            beginRemoveRows({}, first, k);
+            rows_.erase(rows_.begin() + first, rows_.begin() + k + 1);
+            endRemoveRows();
+            k = first - 1;
+        }
         const int count = static_cast<int>(rows.size());
         for (int k = 0; k < count; ++k) {
             if (oldRows[k] >= 0) {
@@ -200,22 +162,6 @@ private:
         }
         indexIsStale_ = true;
         return true;
-    }
-
-    // Removes, in runs from the back, the rows not marked to stay.
-    void removeRowsNotKept(const std::vector<char>& stays) {
-        for (int k = static_cast<int>(rows_.size()) - 1; k >= 0;) {
-            if (stays[static_cast<std::size_t>(k)]) {
-                --k;
-                continue;
-            }
-            int first = k;
-            while (first > 0 && !stays[static_cast<std::size_t>(first) - 1]) --first;
-            beginRemoveRows({}, first, k);
-            rows_.erase(rows_.begin() + first, rows_.begin() + k + 1);
-            endRemoveRows();
-            k = first - 1;
-        }
     }
 
     void reindex() const {

@@ -85,8 +85,6 @@ void LargeFilesViewModel::setStore(KestroStore* store) {
     selectedMarks_.clear();
     sharedFiles_.clear();
     storeIndexByID_.clear();
-    // Nothing derived from another store's rows is carried over.
-    ++filesVersion_;
     filesChanged_ = true;
     rebuild();
     emit storeChanged();
@@ -187,9 +185,6 @@ void LargeFilesViewModel::shareFiles() {
     previous.reserve(files.size());
     std::vector<char> marks;
     marks.reserve(files.size());
-    // Rows kept as they were: what was derived from them still holds.
-    std::vector<char> unchanged;
-    unchanged.reserve(files.size());
     static const IDSet noSelection;
     const auto& selection = store_ ? store_->largeFileSelection().ids() : noSelection;
     std::size_t next = 0;
@@ -207,9 +202,7 @@ void LargeFilesViewModel::shareFiles() {
         // A row kept keeps its mark; only an arrival is looked up.
         marks.push_back(kept && *kept < selectedMarks_.size() ? selectedMarks_[*kept]
                                                               : !selection.empty() && selection.contains(file.id));
-        const bool same = kept && sameLargeFileRow(*sharedFiles_[*kept], file);
-        unchanged.push_back(same);
-        if (same) {
+        if (kept && sameLargeFileRow(*sharedFiles_[*kept], file)) {
             shared.push_back(sharedFiles_[*kept]);
             nameKeys.push_back(*kept < nameKeys_.size() ? std::move(nameKeys_[*kept]) : std::nullopt);
             foldedTexts.push_back(*kept < foldedTexts_.size() ? std::move(foldedTexts_[*kept])
@@ -236,123 +229,16 @@ void LargeFilesViewModel::shareFiles() {
         if (previous[k] >= 0) storeIndexByID_.erase(sharedFiles_[previous[k]]->id);
         storeIndexByID_.emplace(shared[k]->id, static_cast<int>(k));
     }
-    const std::size_t oldCount = sharedFiles_.size();
     sharedFiles_ = std::move(shared);
     selectedMarks_ = std::move(marks);
     nameKeys_ = std::move(nameKeys);
     foldedTexts_ = std::move(foldedTexts);
-    filesChanged_ = false;
-    ++filesVersion_;
-    carryDerivations(previous, unchanged, oldCount);
     if (sameOrder)
         previousStoreIndex_.clear();
     else
         previousStoreIndex_ = std::move(previous);
-}
-
-bool LargeFilesViewModel::rowPrecedes(SortOption sort, int a, int b) const {
-    const auto& x = *sharedFiles_[a];
-    const auto& y = *sharedFiles_[b];
-    // Equal keys keep the store's order, as the stable sorts do.
-    switch (sort) {
-    case SortOption::sizeDesc:
-        return x.sizeBytes != y.sizeBytes ? x.sizeBytes > y.sizeBytes : a < b;
-    case SortOption::sizeAsc:
-        return x.sizeBytes != y.sizeBytes ? x.sizeBytes < y.sizeBytes : a < b;
-    case SortOption::dateNewest:
-        return x.lastUsed != y.lastUsed ? x.lastUsed > y.lastUsed : a < b;
-    case SortOption::dateOldest:
-        return x.lastUsed != y.lastUsed ? x.lastUsed < y.lastUsed : a < b;
-    case SortOption::nameAZ: {
-        const int order = nameKeys_[a]->compare(*nameKeys_[b]);
-        return order != 0 ? order < 0 : a < b;
-    }
-    }
-    return a < b;
-}
-
-void LargeFilesViewModel::carryDerivations(const std::vector<int>& previous, const std::vector<char>& unchanged,
-                                           std::size_t oldCount) {
-    const int before = filesVersion_ - 1;
-    // Each unchanged row's new place by its old one; the others are placed
-    // or tested afresh. Rows that stayed but changed order start over.
-    std::vector<int> newPlace(oldCount, -1);
-    std::vector<int> fresh;
-    int last = -1;
-    for (std::size_t k = 0; k < previous.size(); ++k) {
-        if (!unchanged[k]) {
-            fresh.push_back(static_cast<int>(k));
-            continue;
-        }
-        if (previous[k] <= last) return;
-        last = previous[k];
-        newPlace[static_cast<std::size_t>(previous[k])] = static_cast<int>(k);
-    }
-    // The orders: the rows kept stay sorted among themselves, so the fresh
-    // ones, sorted alone, are merged in where a binary search puts them.
-    for (const auto sort : SortOptions::allCases) {
-        const auto s = static_cast<std::size_t>(sort);
-        if (orderVersion_[s] != before || orderBySort_[s].size() != oldCount) continue;
-        if (sort == SortOption::nameAZ) {
-            std::optional<QCollator> collator;
-            for (const int k : fresh) {
-                if (!collator) collator = largeFileNameCollator();
-                nameKeys_[k] = largeFileNameSortKey(*collator, sharedFiles_[k]->displayName());
-            }
-        }
-        const auto precedes = [&](int a, int b) { return rowPrecedes(sort, a, b); };
-        std::vector<int> kept;
-        kept.reserve(orderBySort_[s].size());
-        for (const int old : orderBySort_[s])
-            if (const int at = newPlace[static_cast<std::size_t>(old)]; at >= 0) kept.push_back(at);
-        auto arriving = fresh;
-        std::ranges::sort(arriving, precedes);
-        std::vector<int> order;
-        order.reserve(sharedFiles_.size());
-        auto from = kept.begin();
-        for (const int k : arriving) {
-            const auto to = std::lower_bound(from, kept.end(), k, precedes);
-            order.insert(order.end(), from, to);
-            order.push_back(k);
-            from = to;
-        }
-        order.insert(order.end(), from, kept.end());
-        orderBySort_[s] = std::move(order);
-        orderVersion_[s] = filesVersion_;
-    }
-    // The matches of the kept searches: only fresh rows are tested.
-    if (matchingVersion_ == before) {
-        std::erase_if(matchingByQuery_, [&](const auto& kept) { return kept.second.size() != oldCount; });
-        for (auto& [query, rows] : matchingByQuery_) {
-            std::vector<char> matching(sharedFiles_.size(), 0);
-            for (std::size_t old = 0; old < oldCount; ++old)
-                if (const int at = newPlace[old]; at >= 0) matching[static_cast<std::size_t>(at)] = rows[old];
-            const auto pieces = LargeFileSearch::searchPieces(query);
-            for (const int k : fresh)
-                matching[static_cast<std::size_t>(k)] = std::ranges::all_of(pieces, [&](const std::string& piece) {
-                    return foldedTexts_[static_cast<std::size_t>(k)].find(piece) != std::string::npos;
-                });
-            rows = std::move(matching);
-        }
-        matchingVersion_ = filesVersion_;
-    }
-    // The duplicate sets lose the copies that left; a fresh row of a set
-    // has them found again.
-    if (setsFor_ != std::pair{before, indexVersion_} || copyCounts_.size() != oldCount) return;
-    const auto& inSets = duplicateIndex_.groupIDByFileID();
-    for (const int k : fresh)
-        if (inSets.contains(sharedFiles_[static_cast<std::size_t>(k)]->id)) return;
-    std::vector<std::optional<int>> copyCounts(sharedFiles_.size());
-    for (std::size_t k = 0; k < previous.size(); ++k)
-        if (unchanged[k]) copyCounts[k] = copyCounts_[static_cast<std::size_t>(previous[k])];
-    copyCounts_ = std::move(copyCounts);
-    for (auto& section : allSections_)
-        std::erase_if(section.memberIndices, [&](int& member) {
-            member = newPlace[static_cast<std::size_t>(member)];
-            return member < 0;
-        });
-    std::erase_if(allSections_, [](const auto& section) { return section.memberIndices.size() < 2; });
-    setsFor_ = {filesVersion_, indexVersion_};
+    filesChanged_ = false;
+    ++filesVersion_;
 }
 
 const std::vector<int>& LargeFilesViewModel::orderedRows(SortOption sort) {
@@ -471,40 +357,22 @@ void LargeFilesViewModel::rebuild() {
     const bool reset = orderKey != orderKey_;
     orderKey_ = orderKey;
 
+    std::vector<FileRow> flat;
     // Where each row stood in the flat list shown so far, found through the
-    // files' old places rather than by looking their ids up: the rows that
-    // stay are refreshed where they stand, and only arrivals are made.
+    // files' old places rather than by looking their ids up.
     std::vector<int> oldRows;
-    if (!grouped && !reset) {
-        oldRows.reserve(visibleIndices_.size());
+    if (!grouped) {
+        flat.reserve(visibleIndices_.size());
+        if (!reset) oldRows.reserve(visibleIndices_.size());
         for (const int index : visibleIndices_) {
+            flat.push_back(fileRow(index, false));
+            if (reset) continue;
             const int before = previousStoreIndex_.empty() ? index : previousStoreIndex_[index];
             oldRows.push_back(before >= 0 && before < static_cast<int>(shownRowOfFile_.size()) ? shownRowOfFile_[before]
                                                                                                : -1);
         }
     }
-    const auto refresh = [&](FileRow& row, std::size_t k) {
-        const int index = visibleIndices_[k];
-        const auto& file = sharedFiles_[static_cast<std::size_t>(index)];
-        const bool selected = selectedMarks_[static_cast<std::size_t>(index)] != 0;
-        const auto& copies = copyCounts_[static_cast<std::size_t>(index)];
-        row.storeIndex = index;
-        if (row.file == file && row.copyCount == copies && row.isSelected == selected && !row.isNested) return false;
-        const bool changed = !(row.file == file || *row.file == *file) || row.copyCount != copies ||
-                             row.isSelected != selected || row.isNested;
-        row = fileRow(index, false);
-        return changed;
-    };
-    if (grouped || reset ||
-        !rows_.applyKnownPlaces(
-            oldRows, [&](std::size_t k) { return fileRow(visibleIndices_[k], false); }, refresh)) {
-        std::vector<FileRow> flat;
-        if (!grouped) {
-            flat.reserve(visibleIndices_.size());
-            for (const int index : visibleIndices_) flat.push_back(fileRow(index, false));
-        }
-        rows_.apply(std::move(flat), reset);
-    }
+    rows_.apply(std::move(flat), reset, reset ? nullptr : &oldRows);
     std::vector<CardRow> cards;
     if (grouped) {
         const auto& files = largeFilesOf(store_);

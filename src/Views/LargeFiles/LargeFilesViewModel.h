@@ -183,14 +183,6 @@ private:
     // Follows the store's list in `sharedFiles_`, copying only rows that
     // arrived or changed.
     void shareFiles();
-    // After a list change, the kept orders, search matches, duplicate sets
-    // and copy counts follow the unchanged rows to their new places
-    // (`previous`: each row's old place, -1 for an arrival), so that only
-    // the rows that arrived or changed are sorted in or tested.
-    void carryDerivations(const std::vector<int>& previous, const std::vector<char>& unchanged, std::size_t oldCount);
-    // Whether row `a` shows before row `b` under `sort`, the store's order
-    // deciding between equals.
-    bool rowPrecedes(SortOption sort, int a, int b) const;
     // Every row in the display order of `sort`, made once per list.
     const std::vector<int>& orderedRows(SortOption sort);
     // Which rows the search matches, kept for the last few searches.

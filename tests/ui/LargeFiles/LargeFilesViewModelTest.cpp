@@ -3,7 +3,6 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <chrono>
-#include <random>
 
 #include "Services/Store/StoreFixture.h"
 #include "Views/LargeFiles/LargeFileDeletionSheetModel.h"
@@ -40,23 +39,6 @@ protected:
     std::vector<std::string> shownIDs() {
         std::vector<std::string> ids;
         for (const auto& row : model.rows()->rows()) ids.emplace_back(row.key);
-        return ids;
-    }
-
-    // What the rules give from scratch for the store and the tab's settings,
-    // in the order the rows or cards show it.
-    std::vector<std::string> freshIDs() {
-        const auto duplicates = store->largeFileDuplicates().index();
-        const auto query = model.searchQuery().toStdString();
-        TabInputs in{store->largeFiles(), duplicates, store->largeFileCategoryFilter(), query, false,
-                     model.currentSort()};
-        std::vector<std::string> ids;
-        const auto sections = sortedSections(in);
-        if (model.showsGroupedList())
-            for (const auto& section : sections)
-                for (const int index : section.memberIndices) ids.push_back(store->largeFiles()[index].id);
-        else
-            for (const int index : visibleIndices(in, sections)) ids.push_back(store->largeFiles()[index].id);
         return ids;
     }
 
@@ -395,9 +377,18 @@ TEST_F(LargeFilesViewModelTest, KeptSearchesAndOrdersShowWhatTheRulesGiveAfresh)
                           file("Documents/Zoë report.pdf", 20, LargeFileCategory::pdf),
                           file("Pictures/Ångström.png", 10, LargeFileCategory::image),
                           file("Downloads/ZOE backup.zip", 5, LargeFileCategory::archive)});
+    const auto fresh = [&] {
+        const auto duplicates = store->largeFileDuplicates().index();
+        const auto query = model.searchQuery().toStdString();
+        TabInputs in{store->largeFiles(), duplicates, store->largeFileCategoryFilter(), query, false,
+                     model.currentSort()};
+        std::vector<std::string> ids;
+        for (const int index : visibleIndices(in, sortedSections(in))) ids.push_back(store->largeFiles()[index].id);
+        return ids;
+    };
     const auto check = [&](const std::string& step) {
         SCOPED_TRACE(step + " \"" + model.searchQuery().toStdString() + "\"");
-        EXPECT_EQ(shownIDs(), freshIDs());
+        EXPECT_EQ(shownIDs(), fresh());
         int all = 0;
         for (const auto& file : store->largeFiles()) all += file.matches(model.searchQuery().toStdString()) ? 1 : 0;
         ASSERT_FALSE(model.chipRow().chips.empty());
@@ -561,73 +552,6 @@ TEST_F(LargeFilesViewModelTest, LongListsReplacedOrChangedInPlaceKeepTheirRows) 
     ASSERT_EQ(store->largeFiles().size(), 299u);
     EXPECT_TRUE(std::equal(store->largeFiles().begin(), store->largeFiles().end(), replacement.begin()));
     EXPECT_EQ(model.rows()->rowCount(), 299);
-}
-
-// After a list change the tab carries its kept orders, matches and sets to
-// the rows' new places and sorts in only what arrived or changed: whatever
-// the change, every order, chip and search must show what the rules give
-// from scratch.
-TEST_F(LargeFilesViewModelTest, KeptOrdersAndSetsFollowListChangesAsTheRulesGiveThemAfresh) {
-    QAbstractItemModelTester rowsTester(model.rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QAbstractItemModelTester cardsTester(model.cards(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    std::mt19937 random(7);
-    static const char* const stems[] = {"Holiday", "holiday", "Hólidáy", "Zoë", "zoe", "Ångström", "clip", "Clip"};
-    static const std::pair<const char*, LargeFileCategory> kinds[] = {
-        {".mov", LargeFileCategory::video}, {".mp3", LargeFileCategory::audio}, {".pdf", LargeFileCategory::pdf}};
-    int made = 0;
-    const auto newFile = [&] {
-        const auto& kind = kinds[random() % std::size(kinds)];
-        // Few sizes and dates, so that equal keys are common.
-        auto row = file(
-            "Movies/" + std::string(stems[random() % std::size(stems)]) + " " + std::to_string(made++) + kind.first,
-            10 + static_cast<int64_t>(random() % 4) * 10, kind.second);
-        row.lastUsed = Date{} + std::chrono::hours(random() % 3);
-        return row;
-    };
-    std::vector<LargeFile> files;
-    for (int k = 0; k < 40; ++k) files.push_back(newFile());
-    store->setLargeFiles(files);
-    std::vector<DuplicateGroup> groups;
-    for (int k = 0; k + 2 < 30; k += 3)
-        groups.push_back({"set" + std::to_string(k), {files[k].id, files[k + 1].id, files[k + 2].id}, 10});
-    store->largeFileDuplicates().finish(DuplicateIndex(groups));
-
-    const auto shown = [&] {
-        auto ids = shownIDs();
-        for (const auto& card : model.cards()->rows())
-            for (const auto& member : card.members) ids.emplace_back(member.key);
-        return ids;
-    };
-    // Every order and search is visited once per list, so each is kept.
-    const auto checkEverything = [&](const std::string& step) {
-        for (const auto* query : {"", "holiday", "zoe"})
-            for (const auto* chip : {"all", "duplicates", "audio"})
-                for (const auto sort : SortOptions::allCases) {
-                    model.setSearchQuery(QString::fromUtf8(query));
-                    model.selectCategory(QString::fromLatin1(chip));
-                    model.selectSort(QString::fromLatin1(SortOptions::rawValue(sort).data()));
-                    SCOPED_TRACE(step + ": " + query + ", " + chip + ", " + std::string(SortOptions::rawValue(sort)));
-                    ASSERT_EQ(shown(), freshIDs());
-                }
-    };
-    checkEverything("first list");
-    for (int round = 0; round < 12; ++round) {
-        auto next = store->largeFiles();
-        const int arrivals = static_cast<int>(random() % 4);
-        for (int k = 0; k < arrivals; ++k)
-            next.insert(next.begin() + static_cast<long>(random() % (next.size() + 1)), newFile());
-        const int removals = static_cast<int>(random() % 3);
-        for (int k = 0; k < removals && next.size() > 2; ++k)
-            next.erase(next.begin() + static_cast<long>(random() % next.size()));
-        if (round % 3 == 0) next[random() % next.size()].sizeBytes += 5;  // changed under the same id
-        // A copy of a set comes back.
-        if (const auto& back = files[random() % 30];
-            round % 4 == 1 && std::ranges::find(next, back.id, &LargeFile::id) == next.end())
-            next.push_back(back);
-        if (round % 5 == 2) std::swap(next.front(), next.back());  // kept rows change order
-        store->setLargeFiles(next);
-        checkEverything("round " + std::to_string(round));
-    }
 }
 
 }  // namespace
