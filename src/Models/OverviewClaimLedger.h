@@ -24,7 +24,7 @@ public:
     static constexpr size_t categoryCount = allOverviewCategories.size();
     // How a live category's items differ from those of the last build:
     // the places [begin, end) of the items added among them, in order, the
-    // others standing as they were, in their order; none when more than
+    // others unchanged, in their order; none when more than
     // that may have changed.
     using Added = std::optional<std::vector<std::pair<size_t, size_t>>>;
     // For each category, by its place in `allOverviewCategories`.
