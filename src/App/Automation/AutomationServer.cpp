@@ -2,6 +2,8 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "Platform/Log.h"
 
@@ -357,7 +360,18 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
     }
     if (op == QLatin1String("screenshot")) {
         const auto path = request.value(QStringLiteral("path")).toString();
-        if (!shown->grabWindow().save(path)) return failure(QStringLiteral("cannot save ") + path);
+        // Encoding, and the image plug-ins' first load, happen on a thread of
+        // their own: the window keeps drawing while the file is written.
+        const QImage image = shown->grabWindow();
+        QEventLoop written;
+        bool saved = false;
+        std::thread writer([&] {
+            saved = image.save(path);
+            QMetaObject::invokeMethod(&written, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        written.exec();
+        writer.join();
+        if (!saved) return failure(QStringLiteral("cannot save ") + path);
         return {{"ok", true}};
     }
     return failure(QStringLiteral("unknown op"));
