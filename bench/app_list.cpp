@@ -11,13 +11,17 @@
 // with QCollator, no groups and no models.
 //
 //   bench_app_list [work-folder]
+//
+// With APP_LIST_BENCH_TRACE set, each order change prints what it cost.
 #include <QCollator>
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "BenchMachine.h"
@@ -70,6 +74,36 @@ double appBenchTimed(Change change) {
     const double start = threadMilliseconds();
     change();
     return threadMilliseconds() - start;
+}
+
+// What one change was made of besides its CPU time: the wall time it took,
+// the pages it first touched (minor faults) and how often it gave up or
+// lost its core. A slow run that faulted many pages spent its time on
+// memory; one whose wall time far exceeds its CPU time was descheduled.
+struct AppBenchCost {
+    double cpu = 0;
+    double wall = 0;
+    long minorFaults = 0;
+    long majorFaults = 0;
+    long voluntarySwitches = 0;
+    long involuntarySwitches = 0;
+};
+
+template <typename Change>
+AppBenchCost appBenchCost(Change change) {
+    rusage before{};
+    ::getrusage(RUSAGE_THREAD, &before);
+    const auto wallStart = std::chrono::steady_clock::now();
+    AppBenchCost cost;
+    cost.cpu = appBenchTimed(change);
+    cost.wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
+    rusage after{};
+    ::getrusage(RUSAGE_THREAD, &after);
+    cost.minorFaults = after.ru_minflt - before.ru_minflt;
+    cost.majorFaults = after.ru_majflt - before.ru_majflt;
+    cost.voluntarySwitches = after.ru_nvcsw - before.ru_nvcsw;
+    cost.involuntarySwitches = after.ru_nivcsw - before.ru_nivcsw;
+    return cost;
 }
 
 // The bare work of a keystroke: the names that contain the query, lower
@@ -175,6 +209,8 @@ int main(int argc, char** argv) {
     std::vector<AppBenchFigure> orders;
     std::vector<double> orderTimes;
     std::vector<double> plainOrders;
+    std::vector<AppBenchCost> orderCosts;
+    const bool trace = std::getenv("APP_LIST_BENCH_TRACE") != nullptr;
     for (const auto option : Uninstaller::allAppSortOptions()) {
         const auto raw = QString::fromLatin1(Uninstaller::rawValue(option).data());
         const auto other = QString::fromLatin1(Uninstaller::rawValue(option == Uninstaller::AppSortOption::nameAZ
@@ -184,7 +220,13 @@ int main(int argc, char** argv) {
         std::vector<double> times;
         for (int run = 0; run < 4 * rounds; ++run) {
             model.selectSort(other);
-            times.push_back(appBenchTimed([&] { model.selectSort(raw); }));
+            const auto cost = appBenchCost([&] { model.selectSort(raw); });
+            times.push_back(cost.cpu);
+            orderCosts.push_back(cost);
+            if (trace)
+                std::printf("order %s run %d: cpu %.3f ms, wall %.3f ms, %ld minor faults, %ld/%ld switches\n",
+                            qPrintable(raw), run, cost.cpu, cost.wall, cost.minorFaults, cost.voluntarySwitches,
+                            cost.involuntarySwitches);
         }
         orderTimes.insert(orderTimes.end(), times.begin(), times.end());
         orders.push_back(appBenchFigure("order " + std::string(Uninstaller::rawValue(option)), times));
@@ -243,6 +285,16 @@ int main(int argc, char** argv) {
     for (const auto* figure : {&plainOrder, &expansion, &tick, &idle})
         std::printf("%-24s median %8.3f ms   longest %8.3f ms\n", figure->name.c_str(), figure->median,
                     figure->longest);
+    {
+        const auto worst = std::ranges::max_element(orderCosts, {}, &AppBenchCost::cpu);
+        std::vector<double> faults;
+        for (const auto& cost : orderCosts) faults.push_back(static_cast<double>(cost.minorFaults));
+        std::printf(
+            "slowest order: cpu %.3f ms, wall %.3f ms, %ld minor and %ld major faults, %ld voluntary and %ld "
+            "involuntary switches; an order's minor faults median %.0f, most %.0f\n",
+            worst->cpu, worst->wall, worst->minorFaults, worst->majorFaults, worst->voluntarySwitches,
+            worst->involuntarySwitches, median(faults), *std::ranges::max_element(faults));
+    }
     std::printf("a tick changed at most %d rows of the list and grid together, %d structural changes\n", mostChanged,
                 structural);
     const double ratioKeystroke = keystroke.median / plainKeystroke.median;

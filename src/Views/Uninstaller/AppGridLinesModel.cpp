@@ -1,6 +1,8 @@
 #include "AppGridLinesModel.h"
 
 #include <QVariantList>
+#include <functional>
+#include <string_view>
 
 #include "AppListDiff.h"
 
@@ -74,16 +76,40 @@ void AppGridLinesModel::apply(std::vector<Line> lines) {
     indexCells();
 }
 
-void AppGridLinesModel::indexCells() {
-    lineOfCell_.clear();
-    for (std::size_t k = 0; k < lines_.rows.items.size(); ++k)
-        for (const auto& run : lines_.rows.items[k].cellLines)
-            for (const auto& cell : run) lineOfCell_[cell.id] = static_cast<int>(k);
+void AppGridLinesModel::indexCells() const {
+    const auto& lines = lines_.rows.items;
+    std::size_t cells = 0;
+    for (const auto& line : lines)
+        for (const auto& run : line.cellLines) cells += run.size();
+    std::size_t capacity = 16;
+    while (capacity < cells * 2) capacity *= 2;
+    cellSlots_.assign(capacity, CellSlot{});
+    const auto mask = capacity - 1;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        for (const auto& run : lines[k].cellLines)
+            for (const auto& cell : run) {
+                const auto hash = std::hash<std::string_view>{}(cell.id);
+                auto at = hash & mask;
+                while (cellSlots_[at].line >= 0) at = (at + 1) & mask;
+                cellSlots_[at] = {hash, static_cast<int>(k)};
+            }
+    cellsIndexed_ = true;
 }
 
 int AppGridLinesModel::lineOfCell(const std::string& cellID) const {
-    const auto found = lineOfCell_.find(cellID);
-    return found == lineOfCell_.end() ? -1 : found->second;
+    if (!cellsIndexed_) indexCells();
+    const auto hash = std::hash<std::string_view>{}(cellID);
+    const auto mask = cellSlots_.size() - 1;
+    // A tile's id is in one line at most: the first line holding it whose
+    // slot has its hash.
+    for (auto at = hash & mask; cellSlots_[at].line >= 0; at = (at + 1) & mask) {
+        if (cellSlots_[at].hash != hash) continue;
+        const auto line = cellSlots_[at].line;
+        for (const auto& run : lines_.rows.items[static_cast<std::size_t>(line)].cellLines)
+            for (const auto& cell : run)
+                if (cell.id == cellID) return line;
+    }
+    return -1;
 }
 
 int AppGridLinesModel::trayLine() const {
@@ -103,6 +129,14 @@ std::vector<const AppListModel::Row*> AppGridLinesModel::cells() const {
 void AppGridLinesModel::replaceLine(int line, Line changed) {
     auto& kept = lines_.rows.items[static_cast<std::size_t>(line)];
     if (kept == changed) return;
+    // The table of tiles holds while the line keeps its tiles' ids.
+    const auto ids = [](const Line& of) {
+        std::vector<std::string_view> all;
+        for (const auto& run : of.cellLines)
+            for (const auto& cell : run) all.emplace_back(cell.id);
+        return all;
+    };
+    if (cellsIndexed_ && ids(kept) != ids(changed)) cellsIndexed_ = false;
     kept = std::move(changed);
     emit dataChanged(index(line), index(line));
 }

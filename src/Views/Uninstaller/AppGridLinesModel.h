@@ -4,7 +4,6 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "AppListDiff.h"
@@ -68,11 +67,18 @@ public:
     const std::vector<Line>& lines() const { return lines_.rows.items; }
     void apply(std::vector<Line> lines);
     // A new set of lines by their keys, as `AppListModel` takes rows: each
-    // line is made by `make` from its index in `keys` and replaces the line
-    // it changes before the next is made.
-    template <typename Make>
-    void apply(std::vector<std::size_t> keys, const Make& make) {
-        lines_.apply(std::move(keys), make, true, diffSignals());
+    // line is made by `makeInto(k, line)` from its index in `keys`, setting
+    // every value of the line it is given, and a kept line is made again
+    // into a spare line and swapped in when it differs, so lines whose
+    // tiles move reuse the storage of the tiles before.
+    template <typename MakeInto>
+    void apply(std::vector<std::size_t> keys, const MakeInto& makeInto) {
+        const auto make = [&](std::size_t k) {
+            Line line;
+            makeInto(k, line);
+            return line;
+        };
+        lines_.apply(std::move(keys), make, appListRemadeInto(spareLine_, makeInto), diffSignals());
         indexCells();
     }
     // Room for `count` lines, taken before a change that grows the grid.
@@ -94,10 +100,20 @@ public:
 
 private:
     void replaceLine(int line, Line changed);
-    void indexCells();
+    void indexCells() const;
 
     AppListKeyedRows<Line> lines_;
-    std::unordered_map<std::string, int> lineOfCell_;
+    Line spareLine_;
+    // Each tile's line by its id, in a flat table of the ids' hashes and
+    // their lines, kept with its room: made again with each new set of
+    // lines, so a tick finds it made, and on the next look-up after a
+    // line's tiles changed in place.
+    struct CellSlot {
+        std::size_t hash = 0;
+        int line = -1;  // -1: free
+    };
+    mutable std::vector<CellSlot> cellSlots_;
+    mutable bool cellsIndexed_ = false;
 };
 
 }  // namespace vantorel::Uninstaller

@@ -109,11 +109,12 @@ void appListPassRuns(AppListRowBuffer<Row>& current, const std::vector<bool>& ke
 // already (`isKept`, by new index) and which of its rows stay (`stays`, by
 // current index); `sameAt` says whether a current row and a new one are the
 // same row. Only the rows put in are made, by `make`; `recheck` may bring a
-// kept row to its new value and says whether it did.
-template <typename Row, typename SameAt, typename Make, typename Recheck>
+// kept row to its new value and says whether it did. When the kept rows
+// change their order, `remake` lays out every new row inside a reset.
+template <typename Row, typename SameAt, typename Make, typename Recheck, typename Remake>
 void applyAppListChanges(AppListRowBuffer<Row>& current, std::size_t total, const std::vector<bool>& isKept,
                          const std::vector<bool>& stays, const SameAt& sameAt, const Make& make, const Recheck& recheck,
-                         const AppListDiffSignals& signal) {
+                         const Remake& remake, const AppListDiffSignals& signal) {
     auto& items = current.items;
     // The kept rows must keep their order, else only a reset says it.
     std::size_t walked = 0;
@@ -126,8 +127,7 @@ void applyAppListChanges(AppListRowBuffer<Row>& current, std::size_t total, cons
     }
     if (!sameOrder) {
         signal.beginReset();
-        items.clear();
-        for (std::size_t j = 0; j < total; ++j) items.push_back(make(j));
+        remake();
         signal.endReset();
         return;
     }
@@ -190,50 +190,114 @@ void applyAppListRows(AppListRowBuffer<Row>& current, std::vector<Row> next, con
         for (std::size_t k = 0; k < next.size(); ++k) isKept[k] = currentIDs.contains(next[k].id, nextHashes[k]);
         for (std::size_t k = 0; k < items.size(); ++k) stays[k] = nextIDs.contains(items[k].id, currentHashes[k]);
     }
+    const auto make = [&](std::size_t j) { return std::move(next[j]); };
     applyAppListChanges(
         current, next.size(), isKept, stays, [&](std::size_t k, std::size_t j) { return items[k].id == next[j].id; },
-        [&](std::size_t j) { return std::move(next[j]); }, recheck, signal);
+        make, recheck,
+        [&] {
+            items.clear();
+            for (std::size_t j = 0; j < next.size(); ++j) items.push_back(make(j));
+        },
+        signal);
+}
+
+// A `refresh` for `applyAppListKeys` that makes a kept row again into
+// `scratch` with `makeInto(k, scratch)`, which sets every value of the row
+// it is given, and swaps it in when it differs. The old row's storage then
+// waits in `scratch` for the next one: a change of every row allocates
+// almost nothing, where making each row afresh allocated its texts again.
+template <typename Row, typename MakeInto>
+auto appListRemadeInto(Row& scratch, const MakeInto& makeInto) {
+    return [&scratch, &makeInto](std::size_t k, Row& row) {
+        makeInto(k, scratch);
+        if (scratch == row) return false;
+        std::swap(scratch, row);
+        return true;
+    };
+}
+
+// A `refresh` that makes a kept row again with `make` and takes the new
+// row when it differs, or, unless `keptMayDiffer`, leaves every kept row
+// as it is.
+template <typename Make>
+auto appListRemade(const Make& make, bool keptMayDiffer) {
+    return [&make, keptMayDiffer](std::size_t k, auto& row) {
+        if (!keptMayDiffer) return false;
+        auto made = make(k);
+        if (row == made) return false;
+        row = std::move(made);
+        return true;
+    };
 }
 
 // The same for rows known by small integer keys, one key per row and
 // never two rows under one key: the keys are diffed, and only the rows put
-// in are made, by `make` from their index in `nextKeys`. Kept rows are made
-// again and compared only when `keptMayDiffer`; else they stay as they are.
-// Each kept row made again replaces its old value before the next is made,
-// so a change of every row holds one set of rows at a time, not two.
-template <typename Row, typename Make>
+// in are made, by `make` from their index in `nextKeys`. Each kept row is
+// handed to `refresh` with its index in `nextKeys`, which brings it to its
+// new value in place and says whether that changed it; a kept row is
+// refreshed before the next is, so a change of every row holds one set of
+// rows at a time, not two. A new order of the kept rows moves them to
+// their places inside its reset rather than making them again, within the
+// rows' own storage: a second one as long, new to the process, cost a
+// first order more in page faults than all its rows.
+template <typename Row, typename Make, typename Refresh>
 void applyAppListKeys(AppListRowBuffer<Row>& current, std::vector<std::size_t>& currentKeys,
-                      std::vector<std::size_t> nextKeys, const Make& make, bool keptMayDiffer,
+                      std::vector<std::size_t> nextKeys, const Make& make, const Refresh& refresh,
                       const AppListDiffSignals& signal) {
     current.gapAt = 0;
     current.gapSize = 0;
-    const auto recheck = [&](std::size_t k, Row& item) {
-        if (!keptMayDiffer) return false;
-        auto made = make(k);
-        if (item == made) return false;
-        item = std::move(made);
-        return true;
-    };
     if (currentKeys == nextKeys) {
         for (std::size_t k = 0; k < nextKeys.size(); ++k)
-            if (recheck(k, current.items[k])) signal.changed(static_cast<int>(k));
+            if (refresh(k, current.items[k])) signal.changed(static_cast<int>(k));
         return;
     }
-    // Each key's place in the other set, in a table as long as the largest key.
+    // Each key's place in the current set, plus one, and whether it is in
+    // the next, in tables as long as the largest key.
     std::size_t bound = 0;
     for (const auto* keys : {&currentKeys, &nextKeys})
         for (const auto key : *keys) bound = std::max(bound, key + 1);
-    std::vector<bool> inCurrent(bound);
+    std::vector<std::size_t> placeIn(bound);
     std::vector<bool> inNext(bound);
-    for (const auto key : currentKeys) inCurrent[key] = true;
+    for (std::size_t k = 0; k < currentKeys.size(); ++k) placeIn[currentKeys[k]] = k + 1;
     for (const auto key : nextKeys) inNext[key] = true;
     std::vector<bool> isKept(nextKeys.size());
     std::vector<bool> stays(currentKeys.size());
-    for (std::size_t k = 0; k < nextKeys.size(); ++k) isKept[k] = inCurrent[nextKeys[k]];
+    for (std::size_t k = 0; k < nextKeys.size(); ++k) isKept[k] = placeIn[nextKeys[k]] != 0;
     for (std::size_t k = 0; k < currentKeys.size(); ++k) stays[k] = inNext[currentKeys[k]];
+    const auto remake = [&] {
+        auto& items = current.items;
+        const auto total = nextKeys.size();
+        const auto size = std::max(total, items.size());
+        // Each row's place after the change: a kept row's new place; any
+        // other, one of the places a new row is made in or past the end.
+        std::vector<std::size_t> target(size);
+        std::size_t open = 0;
+        const auto nextOpen = [&] {
+            while (open < total && isKept[open]) ++open;
+            return open++;
+        };
+        for (std::size_t j = 0; j < total; ++j)
+            if (isKept[j]) target[placeIn[nextKeys[j]] - 1] = j;
+        for (std::size_t k = 0; k < size; ++k)
+            if (k >= currentKeys.size() || !stays[k]) target[k] = nextOpen();
+        items.resize(size);
+        for (std::size_t k = 0; k < size; ++k)
+            while (target[k] != k) {
+                const auto to = target[k];
+                std::swap(items[k], items[to]);
+                std::swap(target[k], target[to]);
+            }
+        for (std::size_t j = 0; j < total; ++j) {
+            if (isKept[j])
+                refresh(j, items[j]);
+            else
+                items[j] = make(j);
+        }
+        items.resize(total);
+    };
     applyAppListChanges(
         current, nextKeys.size(), isKept, stays,
-        [&](std::size_t k, std::size_t j) { return currentKeys[k] == nextKeys[j]; }, make, recheck, signal);
+        [&](std::size_t k, std::size_t j) { return currentKeys[k] == nextKeys[j]; }, make, refresh, remake, signal);
     currentKeys = std::move(nextKeys);
 }
 
@@ -250,11 +314,11 @@ struct AppListKeyedRows {
         keys.clear();
         applyAppListRows(rows, std::move(next), signal);
     }
-    template <typename Make>
-    void apply(std::vector<std::size_t> nextKeys, const Make& make, bool keptMayDiffer,
+    template <typename Make, typename Refresh>
+    void apply(std::vector<std::size_t> nextKeys, const Make& make, const Refresh& refresh,
                const AppListDiffSignals& signal) {
         if (isKeyed) {
-            applyAppListKeys(rows, keys, std::move(nextKeys), make, keptMayDiffer, signal);
+            applyAppListKeys(rows, keys, std::move(nextKeys), make, refresh, signal);
             return;
         }
         std::vector<Row> next;

@@ -96,7 +96,13 @@ public:
     // out and puts in hundreds of rows makes only those it puts in.
     template <typename Make>
     void apply(std::vector<std::size_t> keys, const Make& make, bool keptMayDiffer) {
-        rows_.apply(std::move(keys), make, keptMayDiffer, diffSignals());
+        rows_.apply(std::move(keys), make, appListRemade(make, keptMayDiffer), diffSignals());
+    }
+    // The same, with each kept row brought to its new value in place by
+    // `refresh(k, row)`, which says whether it changed the row.
+    template <typename Make, typename Refresh>
+    void apply(std::vector<std::size_t> keys, const Make& make, const Refresh& refresh) {
+        rows_.apply(std::move(keys), make, refresh, diffSignals());
     }
     // Room for `count` rows, taken before a change that grows the list.
     void reserve(std::size_t count) { rows_.rows.items.reserve(count); }

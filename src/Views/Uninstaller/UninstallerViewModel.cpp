@@ -58,9 +58,34 @@ void UninstallerViewModel::makeIdleRows() {
         rowMaker_.start();
         return;
     }
-    // Last, the order a search in the current order lists its apps in,
-    // with the name keys of the suites' members.
-    if (made > 0) (void)source_.appOrder(picks_.sort);
+    // Then the order a search in the current order lists its apps in, with
+    // the name keys of the suites' members.
+    if (made > 0) {
+        (void)source_.appOrder(picks_.sort);
+        rowMaker_.start();
+        return;
+    }
+    // Then, a turn each, every order's apps and entries, so that no order
+    // chosen sorts first; last, a few hundred a turn, the activity texts the
+    // order by recent use shows.
+    const auto& orders = allAppSortOptions();
+    if (idleOrdersMade_ < orders.size()) {
+        (void)source_.appOrder(orders[idleOrdersMade_]);
+        (void)source_.entryOrder(orders[idleOrdersMade_], inputs_);
+        ++idleOrdersMade_;
+        rowMaker_.start();
+        return;
+    }
+    const auto apps = source_.apps.size();
+    const auto texts = apps + source_.entries.size();
+    for (made = 0; idleActivitiesMade_ < texts && made < rowsPerTurn; ++idleActivitiesMade_, ++made) {
+        const auto at = idleActivitiesMade_;
+        if (at < apps)
+            (void)appActivity(at);
+        else if (source_.entries[at - apps].group)
+            (void)suiteActivity(at - apps);
+    }
+    if (idleActivitiesMade_ < texts) rowMaker_.start();
 }
 
 void UninstallerViewModel::setStore(KestroStore* store) {
@@ -460,6 +485,12 @@ AppListModel::Row UninstallerViewModel::makeAppRow(std::size_t index) const {
 }
 
 AppListModel::Row UninstallerViewModel::appRow(std::size_t index, bool member) const {
+    AppListModel::Row row;
+    appRowInto(index, member, row);
+    return row;
+}
+
+void UninstallerViewModel::appRowInto(std::size_t index, bool member, AppListModel::Row& row) const {
     auto& kept = (member ? memberRows_ : appRows_)[index];
     if (!kept) {
         // A member's row is its app's row under its own id.
@@ -471,10 +502,9 @@ AppListModel::Row UninstallerViewModel::appRow(std::size_t index, bool member) c
             kept->kind = QStringLiteral("member");
         }
     }
-    auto row = *kept;
+    row = *kept;
     if (picks_.sort == AppSortOption::recentlyUsed) row.activity = appActivity(index);
     markAppSelection(row, source_.ids[index]);
-    return row;
 }
 
 const QString& UninstallerViewModel::appActivity(std::size_t index) const {
@@ -528,11 +558,17 @@ void UninstallerViewModel::markGroupSelection(AppListModel::Row& row, std::size_
 }
 
 AppListModel::Row UninstallerViewModel::groupRow(std::size_t entry, bool grid) const {
+    AppListModel::Row row;
+    groupRowInto(entry, grid, row);
+    return row;
+}
+
+void UninstallerViewModel::groupRowInto(std::size_t entry, bool grid, AppListModel::Row& row) const {
     // Kept with the app rows: a suite's fan, size and texts change with the
     // store's values, not with a keystroke or a tick.
     auto& kept = suiteRows_[grid ? 1 : 0][entry];
     if (!kept) kept = suiteRow(entry, grid);
-    auto row = *kept;
+    row = *kept;
     if (picks_.sort == AppSortOption::recentlyUsed) row.activity = suiteActivity(entry);
     markGroupSelection(row, entry);
     if (store_) {
@@ -540,7 +576,6 @@ AppListModel::Row UninstallerViewModel::groupRow(std::size_t entry, bool grid) c
         row.isExpanded =
             grid ? store_->openGridAppGroupID() == suite : store_->expandedListAppGroupIDs().contains(suite);
     }
-    return row;
 }
 
 AppListModel::Row UninstallerViewModel::suiteRow(std::size_t index, bool grid) const {
@@ -611,14 +646,20 @@ std::vector<std::size_t> UninstallerViewModel::keysOf(bool grid) const {
 }
 
 AppListModel::Row UninstallerViewModel::rowOfKey(std::size_t key, bool grid) const {
+    AppListModel::Row row;
+    rowOfKeyInto(key, grid, row);
+    return row;
+}
+
+void UninstallerViewModel::rowOfKeyInto(std::size_t key, bool grid, AppListModel::Row& row) const {
     const auto index = key / uninstallerRowKinds;
     switch (static_cast<UninstallerRowKind>(key % uninstallerRowKinds)) {
     case UninstallerRowKind::app:
-        return appRow(index, false);
+        return appRowInto(index, false, row);
     case UninstallerRowKind::group:
-        return groupRow(index, grid);
+        return groupRowInto(index, grid, row);
     case UninstallerRowKind::member:
-        return appRow(index, true);
+        return appRowInto(index, true, row);
     case UninstallerRowKind::note:
         break;
     }
@@ -631,13 +672,37 @@ AppListModel::Row UninstallerViewModel::rowOfKey(std::size_t key, bool grid) con
     note.detail = QString::fromStdString(formatLocalized("Open %@", {uninstaller->name}));
     note.bundlePath = QString::fromStdString(uninstaller->bundleURL.string());
     note.isSelectable = false;
-    return note;
+    row = std::move(note);
 }
 
-void UninstallerViewModel::applyList(bool keptMayDiffer) {
+void UninstallerViewModel::applyList(KeptRows kept) {
     auto keys = keysOf(false);
-    listRows_.apply(
-        keys, [&](std::size_t k) { return rowOfKey(keys[k], false); }, keptMayDiffer);
+    const auto make = [&](std::size_t k) { return rowOfKey(keys[k], false); };
+    switch (kept) {
+    case KeptRows::same:
+        listRows_.apply(keys, make, false);
+        return;
+    case KeptRows::otherActivity:
+        // Only an app's or a suite's activity shows under one order only.
+        listRows_.apply(keys, make, [&](std::size_t k, AppListModel::Row& row) {
+            const auto key = keys[k];
+            const auto index = key / uninstallerRowKinds;
+            const auto kind = static_cast<UninstallerRowKind>(key % uninstallerRowKinds);
+            if (kind == UninstallerRowKind::note) return false;
+            QString activity;
+            if (picks_.sort == AppSortOption::recentlyUsed)
+                activity = kind == UninstallerRowKind::group ? suiteActivity(index) : appActivity(index);
+            if (row.activity == activity) return false;
+            row.activity = std::move(activity);
+            return true;
+        });
+        return;
+    case KeptRows::remade:
+        listRows_.apply(keys, make, appListRemadeInto(spareRow_, [&](std::size_t k, AppListModel::Row& row) {
+                            rowOfKeyInto(keys[k], false, row);
+                        }));
+        return;
+    }
 }
 
 void UninstallerViewModel::rebuildGrid() {
@@ -671,18 +736,30 @@ void UninstallerViewModel::rebuildGrid() {
         }
         lineLayouts.back().push_back(&layout);
     }
-    const auto makeLine = [&](std::size_t k) {
+    // A line of tiles is made into the line it is given, its tiles over
+    // the tiles there, which keeps their storage; it sets every value.
+    const auto makeLine = [&](std::size_t k, AppGridLinesModel::Line& tiles) {
         const auto& runs = lineLayouts[k];
-        AppGridLinesModel::Line line;
         if (runs.front()->kind == AppGridLine::Kind::tiles) {
-            line.id = "line:" + std::to_string(runs.front()->cells.front());
-            line.kind = QStringLiteral("tiles");
-            auto& run = line.cellLines.emplace_back();
-            run.reserve(runs.front()->cells.size());
-            for (const auto cell : runs.front()->cells) run.push_back(rowOfKey(cells[cell], true));
-            line.emptyCells = static_cast<int>(runs.front()->emptyCells);
-            return line;
+            static const QString kind = QStringLiteral("tiles");
+            tiles.id = "line:" + std::to_string(runs.front()->cells.front());
+            tiles.kind = kind;
+            tiles.cellLines.resize(1);
+            auto& run = tiles.cellLines.front();
+            run.resize(runs.front()->cells.size());
+            for (std::size_t c = 0; c < run.size(); ++c) rowOfKeyInto(cells[runs.front()->cells[c]], true, run[c]);
+            tiles.emptyCells = static_cast<int>(runs.front()->emptyCells);
+            tiles.name = QString();
+            tiles.detail = QString();
+            tiles.groupState = 0;
+            tiles.isSelectable = false;
+            tiles.groupRowID.clear();
+            tiles.noteText = QString();
+            tiles.noteOpenTitle = QString();
+            tiles.accessibleName = QString();
+            return;
         }
+        AppGridLinesModel::Line line;
         // The tray's lines of members make one tray under the suite's line.
         const auto& suite = *source_.entries[open].group;
         const auto group = groupRow(open, true);
@@ -704,7 +781,7 @@ void UninstallerViewModel::rebuildGrid() {
             for (const auto member : layout->cells) run.push_back(appRow(members[member], true));
             line.emptyCells = static_cast<int>(layout->emptyCells);
         }
-        return line;
+        tiles = std::move(line);
     };
     gridRows_.apply(std::move(keys), makeLine);
 }
@@ -736,6 +813,8 @@ void UninstallerViewModel::reload() {
     gridRows_.reserve(apps / 4 + entries / 4 + 8);
     listRowsMayDiffer_ = true;
     rowMakerNext_ = 0;
+    idleOrdersMade_ = 0;
+    idleActivitiesMade_ = 0;
     if (apps > 0) rowMaker_.start();
     // A new measurement replaces a chosen size order; it stays replaced.
     const bool measured = inputs_.hasMeasuredAllTotals;
@@ -753,15 +832,17 @@ void UninstallerViewModel::rebuild() {
     const int today = local.tm_year * 1000 + local.tm_yday;
     // The rows a keystroke keeps are as they were, unless the store's values,
     // the order or the day changed since they were made.
-    bool keptMayDiffer = listRowsMayDiffer_ || picks_.sort != listRowsSort_;
+    auto kept = listRowsMayDiffer_             ? KeptRows::remade
+                : picks_.sort != listRowsSort_ ? KeptRows::otherActivity
+                                               : KeptRows::same;
     if (today != activityDay_) {
         appActivities_.assign(source_.apps.size(), std::nullopt);
         suiteActivities_.assign(source_.entries.size(), std::nullopt);
         activityDay_ = today;
-        keptMayDiffer = true;
+        kept = KeptRows::remade;
     }
     shownSelection_ = store_ ? store_->selectedAppIDs() : std::set<std::string>{};
-    applyList(keptMayDiffer);
+    applyList(kept);
     listRowsMayDiffer_ = false;
     listRowsSort_ = picks_.sort;
     rebuildGrid();
@@ -770,7 +851,7 @@ void UninstallerViewModel::rebuild() {
 }
 
 void UninstallerViewModel::rebuildList() {
-    applyList(true);
+    applyList(KeptRows::remade);
 }
 
 void UninstallerViewModel::refreshSelection() {

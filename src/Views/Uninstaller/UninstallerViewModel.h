@@ -139,7 +139,8 @@ private:
     // The list's rows made again for the same picks: a suite expanded or
     // collapsed changes nothing else.
     void rebuildList();
-    // One idle turn's share of the rows not made yet.
+    // One idle turn's share of the rows not made yet, then of what an
+    // order chosen or a search needs.
     void makeIdleRows();
     // The grid's lines made again from the picks and the open suite.
     void rebuildGrid();
@@ -153,11 +154,16 @@ private:
     // in the list or the grid, and the row a key stands for.
     std::vector<std::size_t> keysOf(bool grid) const;
     AppListModel::Row rowOfKey(std::size_t key, bool grid) const;
-    // The list's rows moved to the picks; `keptMayDiffer` when rows it
-    // keeps may show other values than when they were made.
-    void applyList(bool keptMayDiffer);
+    // The same, made into `row`: every value set, its storage reused.
+    void rowOfKeyInto(std::size_t key, bool grid, AppListModel::Row& row) const;
+    // How the rows the list keeps may differ from when they were made: not
+    // at all, in the activity only one order shows, or in any value.
+    enum class KeptRows { same, otherActivity, remade };
+    // The list's rows moved to the picks.
+    void applyList(KeptRows kept);
     // An app's row by its index in the source, alone or as a suite's member.
     AppListModel::Row appRow(std::size_t app, bool member) const;
+    void appRowInto(std::size_t app, bool member, AppListModel::Row& row) const;
     AppListModel::Row makeAppRow(std::size_t app) const;
     // The source's app a shown row or tile stands for, by its row id.
     std::optional<std::size_t> listedApp(const std::string& rowID) const;
@@ -165,6 +171,7 @@ private:
     std::optional<std::size_t> listedSuite(const std::string& rowID) const;
     std::optional<std::size_t> listedSuite(int row) const;
     AppListModel::Row groupRow(std::size_t entry, bool grid) const;
+    void groupRowInto(std::size_t entry, bool grid, AppListModel::Row& row) const;
     // A suite's row or tile without its ticks or whether it is open.
     AppListModel::Row suiteRow(std::size_t entry, bool grid) const;
     // The suite's own uninstaller among its listed members.
@@ -184,6 +191,8 @@ private:
     AppListSource source_;
     AppListModel listRows_;
     AppGridLinesModel gridRows_;
+    // Where a kept row of the list is made again before it is compared.
+    AppListModel::Row spareRow_;
     // The ticks the rows show.
     std::set<std::string> shownSelection_;
     // By the store's values: each app's index in the source by its id, the
@@ -212,6 +221,9 @@ private:
     // is idle, so that the first search finds its rows made.
     QTimer rowMaker_;
     std::size_t rowMakerNext_ = 0;
+    // After the rows, the orders and activity texts made while idle.
+    std::size_t idleOrdersMade_ = 0;
+    std::size_t idleActivitiesMade_ = 0;
     QString folderMessage_;
 };
 

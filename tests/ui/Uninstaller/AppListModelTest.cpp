@@ -94,6 +94,8 @@ const AppListModelCase appListModelCases[] = {
     {"abcde", "aBdxe", false, 1},
     {"abc", "cba", true, 0},  // a new order resets
     {"abcd", "xdb", true, 0},
+    {"abc", "cxBya", true, 0},    // a new order that also grows
+    {"abcdefg", "fxb", true, 0},  // and one that shrinks
 };
 
 void expectAppListModelRows(const AppListModel& model, const std::string& letters) {
@@ -122,7 +124,7 @@ TEST(AppListModelTest, NewRowsArriveRunByRunWithTheModelRightAfterEverySignal) {
 
 // Rows given by key move the same way, and only the rows put in are made:
 // a kept row is made again, and its change told, only when its values may
-// differ; else it stays as it was.
+// differ; else it stays as it was, also when a new order moves it.
 TEST(AppListModelTest, RowsByKeyMakeOnlyTheRowsPutInUnlessKeptRowsMayDiffer) {
     const auto keysOf = [](const std::string& letters) {
         std::vector<std::size_t> keys;
@@ -149,7 +151,7 @@ TEST(AppListModelTest, RowsByKeyMakeOnlyTheRowsPutInUnlessKeptRowsMayDiffer) {
             std::string made;
             const auto seen = appListModelWatched(model, [&] { made = applyKeyed(test.after); });
             EXPECT_EQ(seen.resets, test.resets ? 1 : 0);
-            if (keptMayDiffer || test.resets) {
+            if (keptMayDiffer) {
                 EXPECT_EQ(seen.letters, test.after);
                 EXPECT_EQ(seen.changedRows, test.changedRows);
                 expectAppListModelRows(model, test.after);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <functional>
 #include <memory>
@@ -195,6 +196,14 @@ TEST_F(UninstallerViewModelTest, RowsKeptAcrossChangesEqualRowsMadeAfresh) {
     const auto query = [this](const char* text) { return [this, text] { model.setQuery(QString::fromUtf8(text)); }; };
     const auto order = [this](const char* raw) { return [this, raw] { model.selectSort(QString::fromLatin1(raw)); }; };
     const std::vector<std::pair<std::string, std::function<void()>>> steps{
+        // The rows, orders and activity texts idle turns make ahead. The
+        // store's regrouping, due a moment after its apps changed, would
+        // take these suites away meanwhile: it is called off first.
+        {"idle",
+         [&] {
+             if (const auto& grouping = store->unpublished().appSuiteGroupingTask) grouping->cancel();
+             for (int turn = 0; turn < 100; ++turn) QCoreApplication::processEvents();
+         }},
         {"expand Studio", [&] { store->setExpandedListAppGroupIDs({studioID}); }},
         {"open Zeta", [&] { store->setOpenGridAppGroupID(zetaID); }},
         {"tick",
