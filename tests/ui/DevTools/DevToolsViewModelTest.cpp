@@ -672,6 +672,12 @@ TEST_F(DevToolsViewModelTest, ANewOrderLeavesWhatMakingTheListInItGives) {
              model.selectSort(QStringLiteral("nameAZ"));
          },
          1},
+        {"an artefact removed where its list stands, then largest first",
+         [&] {
+             store->removeScanRows(KestroStore::GoneTest::atStandardizedPaths({standardizedPath(b.artifacts[0].path)}));
+             model.selectSort(QStringLiteral("sizeDesc"));
+         },
+         1},
         {"saved rows published anew, then oldest first",
          [&] {
              auto rows = store->lastScanRows();
