@@ -634,7 +634,11 @@ DevToolsPlan makePlan(const PlanInputs& inputs) {
 }
 
 ProjectSortKeys makeProjectSortKeys(const std::vector<ProjectGroup>& live, const std::vector<ProjectGroup>& saved) {
-    ProjectSortKeys keys{live.data(), live.size(), saved.data(), saved.size()};
+    ProjectSortKeys keys;
+    keys.liveGroups = live.data();
+    keys.liveCount = live.size();
+    keys.savedGroups = saved.data();
+    keys.savedCount = saved.size();
     const std::size_t groupCount = live.size() + saved.size();
     keys.groupBytes.reserve(groupCount);
     keys.groupNewest.reserve(groupCount);
