@@ -151,6 +151,13 @@ void DevToolsListModel::apply(std::vector<Row> rows, Change change) {
     endResetModel();
 }
 
+void DevToolsListModel::applyReordered(const std::function<std::vector<Row>(std::vector<Row> shown)>& reordered) {
+    beginResetModel();
+    rows_ = reordered(std::move(rows_));
+    reindex();
+    endResetModel();
+}
+
 // Rows that leave are removed and rows that arrive are inserted where they
 // stand, as long as the rows that stay keep their order; a re-sort is not
 // expressed that way and resets instead.

@@ -132,6 +132,9 @@ public:
     int rowOf(const std::string& key) const;
     void setTextSource(TextSource source) { textSource_ = std::move(source); }
     void apply(std::vector<Row> rows, Change change = Change::sameFindings);
+    // Another order of the same rows, shown again from scratch: `reordered`
+    // makes the new rows, taking what it keeps from the shown ones.
+    void applyReordered(const std::function<std::vector<Row>(std::vector<Row> shown)>& reordered);
     // Row `k` takes `row`'s values; dataChanged only when they differ (and
     // `notify`: the caller may say so once for many rows).
     void updateRow(int k, Row row, bool notify = true);

@@ -41,7 +41,9 @@ public:
     // Texts of earlier scans pile up; past a bound they go, all at once.
     // Call it before a plan takes ranks, never while one holds them.
     void trim(std::size_t inUse) {
-        if (entries_.size() > 2 * inUse + 4096) entries_.clear();
+        if (entries_.size() <= 2 * inUse + 4096) return;
+        entries_.clear();
+        ++generation_;
     }
 
     // Makes the key of `name` when it has none; `rankAll` then ranks it.
@@ -59,13 +61,23 @@ public:
             all[k]->rank = rank;
         }
         unranked_ = false;
+        ++generation_;
     }
+
+    // Changes whenever ranks taken earlier may no longer compare with
+    // those taken now.
+    uint64_t generation() const { return generation_; }
 
     int rankOf(std::string_view name) {
         auto& found = entry(name);
         rankAll();
         return found.rank;
     }
+
+    // Where the rank of `name` will be once `rankAll` has run. Ranks of one
+    // sort are read only after every one of its names has a key: a rank
+    // read before a later name arrived may tie with one it should precede.
+    const int* rankSlot(std::string_view name) { return &entry(name).rank; }
 
 private:
     struct Entry {
@@ -92,6 +104,7 @@ private:
     QCollator collator_;
     std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> entries_;
     bool unranked_ = false;
+    uint64_t generation_ = 1;
 };
 
 // The order `sort` puts things in, given each one's keys: positions into
@@ -114,9 +127,13 @@ std::vector<std::size_t> devSortedOrder(const std::vector<DevSortKeys>& keys, So
         break;
     case SortOption::nameAZ: {
         auto& names = DevNameRanks::forThisThread();
+        std::vector<const int*> namePlaces;
+        namePlaces.reserve(keys.size());
+        for (const auto& key : keys) namePlaces.push_back(names.rankSlot(key.name));
+        names.rankAll();
         std::vector<int> ranks;
         ranks.reserve(keys.size());
-        for (const auto& key : keys) ranks.push_back(names.rankOf(key.name));
+        for (const int* slot : namePlaces) ranks.push_back(*slot);
         std::ranges::stable_sort(order, [&](auto a, auto b) { return ranks[a] < ranks[b]; });
         break;
     }
@@ -143,9 +160,15 @@ void devStableSort(Items& items, SortOption sort, KeysOf keysOf) {
         const std::size_t count = items.size();
         std::array<DevSortKeys, 8> keys;
         std::array<int, 8> ranks{};
+        std::array<const int*, 8> namePlaces{};
+        auto& names = DevNameRanks::forThisThread();
         for (std::size_t k = 0; k < count; ++k) {
             keys[k] = keysOf(items[k]);
-            if (sort == SortOption::nameAZ) ranks[k] = DevNameRanks::forThisThread().rankOf(keys[k].name);
+            if (sort == SortOption::nameAZ) namePlaces[k] = names.rankSlot(keys[k].name);
+        }
+        if (sort == SortOption::nameAZ) {
+            names.rankAll();
+            for (std::size_t k = 0; k < count; ++k) ranks[k] = *namePlaces[k];
         }
         const auto before = [&](std::size_t a, std::size_t b) {
             switch (sort) {
@@ -271,10 +294,20 @@ struct DevPlanBuilder {
                 if (saved[k].isDetected && !liveIDs.contains(saved[k].id) && devMatches(in.filter, saved[k].safetyInfo))
                     plan.tools.push_back({saved[k].id, k, true});
         }
-        devStableSort(plan.tools, in.sort, [&](const RowKey& key) {
-            const auto& tool = key.isFromLastScan ? in.saved.devTools[key.index] : live[key.index];
-            return DevSortKeys{tool.sizeBytes, tool.lastModified, nameKey(tool.safetyInfo)};
-        });
+        devStableSort(plan.tools, in.sort, [&](const RowKey& key) { return toolKeys(key); });
+    }
+
+    DevSortKeys toolKeys(const RowKey& key) const {
+        const auto& tool = key.isFromLastScan ? in.saved.devTools[key.index] : in.tools[key.index];
+        return {tool.sizeBytes, tool.lastModified, nameKey(tool.safetyInfo)};
+    }
+    DevSortKeys deviceKeys(const RowKey& key) const {
+        const auto& device = key.isFromLastScan ? in.saved.simulatorDevices[key.index] : in.simulators[key.index];
+        return {device.sizeOnDisk.value_or(0), device.lastBootedAt.value_or(distantPast()), nameKey(device.safetyInfo)};
+    }
+    DevSortKeys runtimeKeys(const RowKey& key) const {
+        const auto& runtime = key.isFromLastScan ? in.saved.simulatorRuntimes[key.index] : in.runtimes[key.index];
+        return {runtime.sizeBytes, runtime.lastUsedAt.value_or(distantPast()), nameKey(runtime.safetyInfo)};
     }
 
     template <typename Row, typename KeysOf>
@@ -290,20 +323,15 @@ struct DevPlanBuilder {
         for (int k = 0; k < static_cast<int>(saved.size()); ++k)
             if (!replacedIDs.contains(saved[k].id) && devMatches(in.filter, saved[k].safetyInfo))
                 rows.push_back({saved[k].id, k, true});
-        devStableSort(rows, in.sort, [&](const RowKey& key) {
-            return keysOf(key.isFromLastScan ? saved[key.index] : live[key.index]);
-        });
+        devStableSort(rows, in.sort, keysOf);
         return anyLive;
     }
 
     void buildSimulators() {
         auto replaced = idsOf(in.simulators);
         for (const auto& device : in.runningSimulators) replaced.insert(device.id);
-        const bool anyLive =
-            buildSection(in.simulators, in.saved.simulatorDevices, replaced, plan.simulators, [&](const auto& device) {
-                return DevSortKeys{device.sizeOnDisk.value_or(0), device.lastBootedAt.value_or(distantPast()),
-                                   nameKey(device.safetyInfo)};
-            });
+        const bool anyLive = buildSection(in.simulators, in.saved.simulatorDevices, replaced, plan.simulators,
+                                          [&](const RowKey& key) { return deviceKeys(key); });
         for (int k = 0; k < static_cast<int>(in.runningSimulators.size()); ++k)
             if (devMatches(in.filter, in.runningSimulators[k].safetyInfo)) plan.runningSimulatorIndices.push_back(k);
         const bool anySaved = std::ranges::any_of(plan.simulators, &RowKey::isFromLastScan);
@@ -312,10 +340,7 @@ struct DevPlanBuilder {
 
     void buildRuntimes() {
         buildSection(in.runtimes, in.saved.simulatorRuntimes, idsOf(in.runtimes), plan.runtimes,
-                     [&](const auto& runtime) {
-                         return DevSortKeys{runtime.sizeBytes, runtime.lastUsedAt.value_or(distantPast()),
-                                            nameKey(runtime.safetyInfo)};
-                     });
+                     [&](const RowKey& key) { return runtimeKeys(key); });
         plan.runtimeSectionVisible = !plan.runtimes.empty();
     }
 
@@ -402,9 +427,7 @@ struct DevPlanBuilder {
             }
         }
         if (plan.projects.size() > 1) devPermute(plan.projects, devSortedOrder(cardKeys, in.sort));
-        plan.cardOfLiveGroup.assign(live.size(), -1);
-        for (int c = 0; c < static_cast<int>(plan.projects.size()); ++c)
-            if (!plan.projects[c].key.isFromLastScan) plan.cardOfLiveGroup[plan.projects[c].key.index] = c;
+        indexCards();
         const int liveCards = static_cast<int>(
             std::ranges::count(plan.projects, false, [](const ProjectCard& c) { return c.key.isFromLastScan; }));
         if (!plan.projects.empty()) {
@@ -414,6 +437,76 @@ struct DevPlanBuilder {
             plan.projectsSection = ProjectsSection::searching;
         }
         if (in.isScanningProjects) plan.projectSearchFound = liveCards;
+    }
+
+    void indexCards() {
+        plan.cardOfLiveGroup.assign(in.groups.size(), -1);
+        for (int c = 0; c < static_cast<int>(plan.projects.size()); ++c)
+            if (!plan.projects[c].key.isFromLastScan) plan.cardOfLiveGroup[plan.projects[c].key.index] = c;
+    }
+
+    // Rows made in another order put in this one: back in the order they
+    // were made in (live rows, then saved ones, each by index), then sorted
+    // as they were, so equal keys end as a plan made anew leaves them.
+    template <typename KeysOf>
+    void reorderRows(std::vector<RowKey>& rows, KeysOf keysOf) {
+        std::ranges::sort(rows, {}, [](const RowKey& key) { return std::pair(key.isFromLastScan, key.index); });
+        devStableSort(rows, in.sort, keysOf);
+    }
+
+    // The cards, and each live card's shown artefacts, put in the order
+    // from the sort keys alone. Equal keys keep the order the cards and
+    // artefacts were made in: live cards, then saved ones, by index.
+    void reorderCards(const ProjectSortKeys& keys) {
+        const bool byName = in.sort == SortOption::nameAZ;
+        const auto before = [&](const int64_t* bytes, const Date* dates, const int* ranks, int a, int b) {
+            switch (in.sort) {
+            case SortOption::sizeDesc:
+                return bytes[a] != bytes[b] ? bytes[a] > bytes[b] : a < b;
+            case SortOption::sizeAsc:
+                return bytes[a] != bytes[b] ? bytes[a] < bytes[b] : a < b;
+            case SortOption::dateNewest:
+                return dates[a] != dates[b] ? dates[a] > dates[b] : a < b;
+            case SortOption::dateOldest:
+                return dates[a] != dates[b] ? dates[a] < dates[b] : a < b;
+            case SortOption::nameAZ:
+                return ranks[a] != ranks[b] ? ranks[a] < ranks[b] : a < b;
+            }
+            return a < b;
+        };
+        for (auto& card : plan.projects) {
+            auto& shown = card.visibleArtifactIndices;
+            if (card.key.isFromLastScan || shown.size() < 2) continue;
+            const int start = keys.artifactStart[card.key.index];
+            const int* ranks = byName ? keys.artifactNameRanks.data() + start : nullptr;
+            std::sort(shown.data(), shown.data() + shown.size(), [&](int a, int b) {
+                return before(keys.artifactBytes.data() + start, keys.artifactDates.data() + start, ranks, a, b);
+            });
+        }
+        // A card's place in the key tables, which is also the order it was
+        // made in.
+        const int liveCount = static_cast<int>(in.groups.size());
+        std::vector<int> places;
+        places.reserve(plan.projects.size());
+        for (const auto& card : plan.projects)
+            places.push_back(card.key.isFromLastScan ? liveCount + card.key.index : card.key.index);
+        std::vector<std::size_t> order(plan.projects.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        const int* ranks = byName ? keys.groupNameRanks.data() : nullptr;
+        std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
+            return before(keys.groupBytes.data(), keys.groupNewest.data(), ranks, places[a], places[b]);
+        });
+        devPermute(plan.projects, order);
+    }
+
+    void reorder(const ProjectSortKeys& keys) {
+        reorderRows(plan.tools, [&](const RowKey& key) { return toolKeys(key); });
+        reorderRows(plan.simulators, [&](const RowKey& key) { return deviceKeys(key); });
+        reorderRows(plan.runtimes, [&](const RowKey& key) { return runtimeKeys(key); });
+        reorderCards(keys);
+        indexCards();
+        plan.firstRowID.reset();
+        buildFirstRow();
     }
 
     void buildToolEntries() {
@@ -498,18 +591,22 @@ namespace {
 // The names a plan by name sorts many of, given their keys before the sorts
 // start, so their ranks are made once per plan at most. The headlines of
 // artefacts come from a short catalogue; they are ranked as they come.
-void devRankNames(const PlanInputs& in) {
-    auto& names = DevNameRanks::forThisThread();
-    std::size_t count = in.tools.size() + in.saved.devTools.size() + in.simulators.size() +
-                        in.saved.simulatorDevices.size() + in.runtimes.size() + in.saved.simulatorRuntimes.size();
-    count += in.groups.size() + in.saved.projectGroups.size();
-    names.trim(count);
+void devAddRowNames(const PlanInputs& in, DevNameRanks& names) {
     for (const auto* tools : {&in.tools, &in.saved.devTools})
         for (const auto& tool : *tools) names.add(devHeadline(tool.safetyInfo));
     for (const auto* devices : {&in.simulators, &in.saved.simulatorDevices})
         for (const auto& device : *devices) names.add(devHeadline(device.safetyInfo));
     for (const auto* runtimes : {&in.runtimes, &in.saved.simulatorRuntimes})
         for (const auto& runtime : *runtimes) names.add(devHeadline(runtime.safetyInfo));
+}
+
+void devRankNames(const PlanInputs& in) {
+    auto& names = DevNameRanks::forThisThread();
+    std::size_t count = in.tools.size() + in.saved.devTools.size() + in.simulators.size() +
+                        in.saved.simulatorDevices.size() + in.runtimes.size() + in.saved.simulatorRuntimes.size();
+    count += in.groups.size() + in.saved.projectGroups.size();
+    names.trim(count);
+    devAddRowNames(in, names);
     for (const auto* groups : {&in.groups, &in.saved.projectGroups})
         for (const auto& group : *groups) names.add(group.displayName);
     names.rankAll();
@@ -534,6 +631,73 @@ DevToolsPlan makePlan(const PlanInputs& inputs) {
     builder.buildChips();
     builder.buildFirstRow();
     return std::move(plan);
+}
+
+ProjectSortKeys makeProjectSortKeys(const std::vector<ProjectGroup>& live, const std::vector<ProjectGroup>& saved) {
+    ProjectSortKeys keys;
+    keys.liveGroups = live.data();
+    keys.liveCount = live.size();
+    keys.savedGroups = saved.data();
+    keys.savedCount = saved.size();
+    const std::size_t groupCount = live.size() + saved.size();
+    keys.groupBytes.reserve(groupCount);
+    keys.groupNewest.reserve(groupCount);
+    keys.artifactStart.reserve(live.size());
+    for (const auto& group : live) {
+        keys.artifactStart.push_back(static_cast<int>(keys.artifactBytes.size()));
+        int64_t total = 0;
+        Date newest = distantPast();
+        for (const auto& artifact : group.artifacts) {
+            total = ByteCount::sum(total, artifact.sizeBytes);
+            newest = std::max(newest, artifact.lastModified);
+            keys.artifactBytes.push_back(artifact.sizeBytes);
+            keys.artifactDates.push_back(artifact.lastModified);
+        }
+        keys.groupBytes.push_back(total);
+        keys.groupNewest.push_back(newest);
+    }
+    for (const auto& group : saved) {
+        keys.groupBytes.push_back(group.totalBytes());
+        keys.groupNewest.push_back(devGroupModified(group));
+    }
+    return keys;
+}
+
+namespace {
+
+// The names of `keys`' groups and live artefacts ranked, unless the ranks
+// they hold still compare with those taken now. The other lists' names are
+// given keys first: their rows are sorted by the same ranking.
+void devRankKeys(const PlanInputs& in, ProjectSortKeys& keys) {
+    auto& names = DevNameRanks::forThisThread();
+    devAddRowNames(in, names);
+    names.rankAll();
+    if (keys.rankGeneration == names.generation()) return;
+    devRankNames(in);
+    std::vector<const int*> groupPlaces;
+    groupPlaces.reserve(keys.groupBytes.size());
+    for (const auto* groups : {&in.groups, &in.saved.projectGroups})
+        for (const auto& group : *groups) groupPlaces.push_back(names.rankSlot(group.displayName));
+    std::vector<const int*> artifactPlaces;
+    artifactPlaces.reserve(keys.artifactBytes.size());
+    for (const auto& group : in.groups)
+        for (const auto& artifact : group.artifacts)
+            artifactPlaces.push_back(names.rankSlot(devHeadline(artifact.safetyInfo)));
+    names.rankAll();
+    keys.groupNameRanks.clear();
+    for (const int* slot : groupPlaces) keys.groupNameRanks.push_back(*slot);
+    keys.artifactNameRanks.clear();
+    for (const int* slot : artifactPlaces) keys.artifactNameRanks.push_back(*slot);
+    keys.rankGeneration = names.generation();
+}
+
+}  // namespace
+
+DevToolsPlan reorderedPlan(DevToolsPlan previous, const PlanInputs& inputs, ProjectSortKeys& keys) {
+    if (inputs.sort == SortOption::nameAZ) devRankKeys(inputs, keys);
+    DevPlanBuilder builder{inputs, std::move(previous), {}};
+    builder.reorder(keys);
+    return std::move(builder.plan);
 }
 
 SelectAllTriState cardBoxState(const ProjectCard& card, const std::vector<ProjectCacheArtifact>& artifacts,

@@ -187,6 +187,43 @@ struct PlanInputs {
 
 DevToolsPlan makePlan(const PlanInputs& inputs);
 
+// What project cards and their artefacts sort by, for one list of live
+// groups and one of saved groups, laid out densely: a group's keys at its
+// index (saved groups after the live ones), a live group's artefacts from
+// `artifactStart[g]`. Made once per publication of either list, so a new
+// order reads these tables rather than the findings scattered in memory.
+struct ProjectSortKeys {
+    // The lists it was made from (only compared).
+    const ProjectGroup* liveGroups = nullptr;
+    std::size_t liveCount = 0;
+    const ProjectGroup* savedGroups = nullptr;
+    std::size_t savedCount = 0;
+
+    std::vector<int64_t> groupBytes;
+    std::vector<Date> groupNewest;
+    std::vector<int> artifactStart;
+    std::vector<int64_t> artifactBytes;
+    std::vector<Date> artifactDates;
+    // Name ranks: made when names first decide an order, and again once the
+    // ranking they were taken from has changed (0: none made).
+    std::vector<int> groupNameRanks;
+    std::vector<int> artifactNameRanks;
+    uint64_t rankGeneration = 0;
+
+    bool isFor(const std::vector<ProjectGroup>& live, const std::vector<ProjectGroup>& saved) const {
+        return liveGroups == live.data() && liveCount == live.size() && savedGroups == saved.data() &&
+               savedCount == saved.size();
+    }
+};
+
+ProjectSortKeys makeProjectSortKeys(const std::vector<ProjectGroup>& live, const std::vector<ProjectGroup>& saved);
+
+// `previous`, made from the same lists, filter, selection and cleanup as
+// `inputs` but in another order, put in `inputs.sort`: the same plan
+// `makePlan(inputs)` makes, less the select-all entries its holder keeps,
+// with no row or card made again. `keys` are those of `inputs`' groups.
+DevToolsPlan reorderedPlan(DevToolsPlan previous, const PlanInputs& inputs, ProjectSortKeys& keys);
+
 // The box of a card over `artifacts` (its group's), from the selection.
 SelectAllTriState cardBoxState(const ProjectCard& card, const std::vector<ProjectCacheArtifact>& artifacts,
                                const std::set<std::string>& selectedArtifactIDs);

@@ -66,6 +66,13 @@ DevRow devRow(DevKind kind, std::string key, std::string id = {}, std::string gr
     return row;
 }
 
+// The summary follows the shown artefacts and their order.
+std::size_t devSummaryStamp(const ProjectCard& card) {
+    std::size_t stamp = card.visibleArtifactIndices.size();
+    for (const int k : card.visibleArtifactIndices) stamp = stamp * 31 + static_cast<std::size_t>(k);
+    return stamp;
+}
+
 int devTriState(SelectAllTriState state) {
     return static_cast<int>(state);
 }
@@ -134,6 +141,7 @@ void DevToolsViewModel::setStore(KestroStore* store) {
     savedToolIcons_.clear();
     liveArtifactsByID_.reset();
     liveRoots_.reset();
+    sortKeys_.reset();
     planMatchesLists_ = false;
     if (store_) {
         auto rebuildOn = [&](auto* sender, auto signal) {
@@ -155,6 +163,7 @@ void DevToolsViewModel::setStore(KestroStore* store) {
             liveLooks_.byIndex.clear();
             liveArtifactsByID_.reset();
             liveRoots_.reset();
+            sortKeys_.reset();
             rebuild(RebuildCause::listsPublished);
         }));
         connections_.push_back(connect(s, &KestroStore::devToolsChanged, this, [this] {
@@ -164,6 +173,7 @@ void DevToolsViewModel::setStore(KestroStore* store) {
         connections_.push_back(connect(s, &KestroStore::lastScanRowsChanged, this, [this] {
             savedLooks_.byIndex.clear();
             savedToolIcons_.clear();
+            sortKeys_.reset();
             rebuild(RebuildCause::listsPublished);
         }));
         rebuildOn(s, &KestroStore::devToolRepoStatusByPathChanged);
@@ -272,6 +282,15 @@ void DevToolsViewModel::rebuild(RebuildCause cause) {
     const bool sameLists = store_ && planMatchesLists_ && cause != RebuildCause::listsPublished;
     if (sameLists) inputs.previousOfSameLists = &plan_;
     inputs.keepsSelectAll = sameLists && cause == RebuildCause::sortChanged && inputs.filter == planFilter_;
+    if (store_ && (!sortKeys_ || !sortKeys_->isFor(inputs.groups, inputs.saved.projectGroups)))
+        sortKeys_ = makeProjectSortKeys(inputs.groups, inputs.saved.projectGroups);
+    if (inputs.keepsSelectAll) {
+        // The same cards and rows in another order: nothing is made again.
+        plan_ = reorderedPlan(std::move(plan_), inputs, *sortKeys_);
+        rows_.applyReordered([this](std::vector<DevRow> shown) { return makeRows(&shown); });
+        emit planChanged();
+        return;
+    }
     auto plan = makePlan(inputs);
     plan_ = std::move(plan);
     planMatchesLists_ = store_ != nullptr;
@@ -312,7 +331,7 @@ bool DevToolsViewModel::toolShowsUncommitted(const DevTool& tool) const {
     });
 }
 
-std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows() const {
+std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows(std::vector<DevRow>* shown) const {
     std::vector<DevRow> rows;
     if (!store_) return rows;
     if (contentState() != ContentState::List) return rows;
@@ -392,7 +411,24 @@ std::vector<DevToolsListModel::Row> DevToolsViewModel::makeRows() const {
         if (plan_.projectSearchFound) projects.textStamp = static_cast<std::size_t>(*plan_.projectSearchFound) + 1;
         rows.push_back(std::move(projects));
     }
-    for (int c = 0; c < static_cast<int>(plan_.projects.size()); ++c) appendCardRows(rows, c);
+    // Where each card's row stands among the shown rows, by live and saved group.
+    std::array<std::vector<int>, 2> shownCardRows;
+    if (shown) {
+        shownCardRows[0].assign(store_->projectGroups().size(), -1);
+        shownCardRows[1].assign(saved.projectGroups.size(), -1);
+        for (int at = 0; at < static_cast<int>(shown->size()); ++at) {
+            const auto& row = (*shown)[at];
+            auto& places = shownCardRows[row.isFromLastScan ? 1 : 0];
+            if (row.kind == DevKind::projectCard && row.index >= 0 && row.index < static_cast<int>(places.size()))
+                places[row.index] = at;
+        }
+    }
+    for (int c = 0; c < static_cast<int>(plan_.projects.size()); ++c) {
+        const auto& key = plan_.projects[c].key;
+        const auto& places = shownCardRows[key.isFromLastScan ? 1 : 0];
+        const int at = key.index >= 0 && key.index < static_cast<int>(places.size()) ? places[key.index] : -1;
+        if (at < 0 || !moveCardRows(rows, c, *shown, at)) appendCardRows(rows, c);
+    }
     const auto placeholder = [&](int number, int width) {
         auto row = devRow(DevKind::placeholderCard, "placeholder:" + std::to_string(number));
         row.placeholderWidth = width;
@@ -419,10 +455,7 @@ void DevToolsViewModel::appendCardRows(std::vector<DevRow>& rows, int cardIndex)
     row.card = cardIndex;
     row.bytes = card.visibleBytes;
     row.level = static_cast<int>(card.level);
-    // The summary follows the shown artefacts and their order.
-    std::size_t stamp = card.visibleArtifactIndices.size();
-    for (const int k : card.visibleArtifactIndices) stamp = stamp * 31 + static_cast<std::size_t>(k);
-    row.textStamp = stamp;
+    row.textStamp = devSummaryStamp(card);
     const bool expanded = !card.key.isFromLastScan && expanded_.contains(card.key.id);
     row.isExpanded = expanded;
     row.selectState = devTriState(card.boxState);
@@ -441,6 +474,43 @@ void DevToolsViewModel::appendCardRows(std::vector<DevRow>& rows, int cardIndex)
         rows.push_back(std::move(line));
     }
     if (rows.back().kind == DevKind::artifactRow) rows.back().isLastInCard = true;
+}
+
+bool DevToolsViewModel::moveCardRows(std::vector<DevRow>& rows, int cardIndex, std::vector<DevRow>& shown,
+                                     int at) const {
+    const auto& card = plan_.projects[cardIndex];
+    auto& cardRow = shown[at];
+    if (cardRow.kind != DevKind::projectCard || cardRow.groupID != card.key.id ||
+        cardRow.isFromLastScan != card.key.isFromLastScan)
+        return false;
+    // An expanded card's artefact rows follow it, one per shown artefact.
+    int end = at + 1;
+    while (end < static_cast<int>(shown.size()) && shown[end].kind == DevKind::artifactRow &&
+           shown[end].groupID == cardRow.groupID)
+        ++end;
+    const auto& order = card.visibleArtifactIndices;
+    std::array<int, 2 * 8> taken{};
+    const int count = end - at - 1;
+    if (cardRow.isExpanded) {
+        if (count != static_cast<int>(order.size()) || count > static_cast<int>(taken.size())) return false;
+        for (int k = 0; k < count; ++k) {
+            const auto found = std::find_if(shown.begin() + at + 1, shown.begin() + end,
+                                            [&](const DevRow& row) { return row.artifactIndex == order[k]; });
+            if (found == shown.begin() + end) return false;
+            taken[k] = static_cast<int>(found - shown.begin());
+        }
+    } else if (count != 0) {
+        return false;
+    }
+    cardRow.card = cardIndex;
+    cardRow.textStamp = devSummaryStamp(card);
+    rows.push_back(std::move(cardRow));
+    if (!rows.back().isExpanded) return true;
+    for (int k = 0; k < count; ++k) {
+        rows.push_back(std::move(shown[taken[k]]));
+        rows.back().isLastInCard = k + 1 == count;
+    }
+    return true;
 }
 
 void DevToolsViewModel::markArtifactRow(DevRow& line, const ProjectCacheArtifact& artifact) const {

@@ -166,8 +166,14 @@ private:
     // A selection change applied to the plan, select-all and the rows it
     // touches; false when the plan no longer matches the store's lists.
     bool refreshSelection();
-    std::vector<DevToolsListModel::Row> makeRows() const;
+    // The list's rows; given the rows shown, the cards' rows are taken from
+    // them (the plan holds the same cards in another order).
+    std::vector<DevToolsListModel::Row> makeRows(std::vector<DevToolsListModel::Row>* shown = nullptr) const;
     void appendCardRows(std::vector<DevToolsListModel::Row>& rows, int cardIndex) const;
+    // Card `cardIndex`'s rows moved from `shown[at]` on, its artefact rows
+    // in the card's order; false, with nothing moved, when they do not match.
+    bool moveCardRows(std::vector<DevToolsListModel::Row>& rows, int cardIndex,
+                      std::vector<DevToolsListModel::Row>& shown, int at) const;
     // What an artefact row shows of its finding's state: box, pending, git
     // marker, override.
     void markArtifactRow(DevToolsListModel::Row& line, const ProjectCacheArtifact& artifact) const;
@@ -210,6 +216,8 @@ private:
     mutable std::optional<ArtifactPlaces> liveArtifactsByID_;
     // Made again whenever the store holds another list of groups.
     std::optional<DevLiveRoots> liveRoots_;
+    // The project lists' sort keys, made once per publication of either.
+    std::optional<ProjectSortKeys> sortKeys_;
     KestroStore::ScanPhase lastPhase_ = KestroStore::ScanPhase::idle;
     // Whether plan_ was made from the store's current lists, so what depends
     // on them alone can be taken from it.

@@ -2,9 +2,11 @@
 
 #include <QCollator>
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "Utilities/StandardizedPath.h"
 #include "Views/DevTools/DevToolsPlan.h"
 
 namespace vantorel::DevTools {
@@ -385,6 +387,99 @@ TEST(DevToolsPlan, ASavedToolFirstDoesNotCountAsTheFirstRowWhenSimulatorsShow) {
     lists.saved.devTools = {tool("X1", SafetyLevel::safe, 10 * GB)};
     lists.simulators = {device("phone", SafetyLevel::safe, 1)};
     EXPECT_EQ(lists.plan(SafetyFilter::all).firstRowID, std::optional<std::string>("simulators"));
+}
+
+// Two headlines seen for the first time in one card, with no known name
+// between them: the second one's arrival must not leave the first ranked
+// level with it.
+TEST(DevToolsPlan, NewHeadlinesOfOneCardRankAgainstEachOtherByName) {
+    DevLists lists;
+    lists.groups = {group("P", {artifact("", "qqfirstseen-b", SafetyLevel::safe, 1),
+                                artifact("", "qqfirstseen-a", SafetyLevel::safe, 2)})};
+    const auto plan = lists.plan(SafetyFilter::all, SortOption::nameAZ);
+    ASSERT_EQ(plan.projects.size(), 1u);
+    EXPECT_EQ(plan.projects[0].visibleArtifactIndices, (std::vector<int>{1, 0}));
+}
+
+// Random lists with ties of every key: tools, devices and runtimes live and
+// saved, cards of a few and of many artefacts, saved cards under live roots,
+// a selection and rows the safe cleanup shows removed.
+DevLists randomLists(std::mt19937& random) {
+    const auto draw = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+    const auto level = [&] { return allSafetyLevels[static_cast<std::size_t>(draw(3))]; };
+    const auto date = [&] { return Date{} + std::chrono::hours(draw(4)); };
+    const char* words[] = {"alpha", "Alpha", "beta", "Émile", "emile", "node 10", "node 2"};
+    const auto word = [&] { return std::string(words[draw(std::size(words))]); };
+    DevLists lists;
+    for (int k = 0; k < draw(6); ++k)
+        lists.tools.push_back(tool("tl" + std::to_string(k) + word(), level(), draw(3) * MB, draw(5) > 0));
+    for (int k = 0; k < draw(4); ++k)
+        lists.saved.devTools.push_back(tool("tl" + std::to_string(2 * k) + word(), level(), draw(3) * MB));
+    for (int k = 0; k < draw(5); ++k) {
+        lists.simulators.push_back(device("d" + std::to_string(k), level(),
+                                          draw(3) ? std::optional<int64_t>(draw(3)) : std::nullopt,
+                                          draw(2) ? std::optional<Date>(date()) : std::nullopt));
+        lists.simulators.back().safetyInfo.headline = word();
+    }
+    for (int k = 0; k < draw(3); ++k)
+        lists.saved.simulatorDevices.push_back(device("d" + std::to_string(3 * k), level(), draw(3)));
+    for (int k = 0; k < draw(4); ++k) lists.runtimes.push_back(runtime("r" + std::to_string(k), level(), draw(3)));
+    for (int k = 0; k < draw(3); ++k)
+        lists.saved.simulatorRuntimes.push_back(runtime("r" + std::to_string(2 * k), level(), draw(3)));
+    const auto makeGroup = [&](const std::string& name) {
+        std::vector<ProjectCacheArtifact> artifacts;
+        const int count = draw(4) ? 1 + draw(4) : 7 + draw(6);
+        for (int a = 0; a < count; ++a)
+            artifacts.push_back(artifact("", word() + std::to_string(a), level(), draw(3) * MB, date()));
+        for (auto& made : artifacts) made.safetyInfo.headline = word();
+        auto made = group(name, std::move(artifacts));
+        made.displayName = word();
+        return made;
+    };
+    for (int g = 0; g < 3 + draw(12); ++g) lists.groups.push_back(makeGroup("g" + std::to_string(g)));
+    for (int g = 0; g < draw(6); ++g)
+        lists.saved.projectGroups.push_back(makeGroup(draw(2) ? "g" + std::to_string(g) : "old" + std::to_string(g)));
+    for (const auto& made : lists.groups)
+        for (const auto& item : made.artifacts)
+            if (draw(3) == 0) lists.selections.artifactIDs.insert(item.id());
+    lists.isScanningProjects = draw(2);
+    return lists;
+}
+
+// Every order reached from every other one by reordering the plan made in
+// it equals the plan made anew in that order, under each filter.
+TEST(DevToolsPlan, APlanReorderedEqualsThePlanMadeInThatOrder) {
+    std::mt19937 random(63);
+    for (int seed = 0; seed < 60; ++seed) {
+        const auto lists = randomLists(random);
+        std::set<std::string> removedPaths;
+        for (const auto& made : lists.groups)
+            if (random() % 4 == 0) removedPaths.insert(standardizedPath(made.artifacts[0].path));
+        const auto removed = [&](const std::vector<std::string>& paths) {
+            return std::ranges::any_of(paths, [&](const std::string& path) { return removedPaths.contains(path); });
+        };
+        auto keys = makeProjectSortKeys(lists.groups, lists.saved.projectGroups);
+        for (const auto filter : SafetyFilters::allCases)
+            for (const auto from : SortOptions::allCases)
+                for (const auto to : SortOptions::allCases) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "seed " << seed << ", " << SafetyFilters::rawValue(filter) << ", "
+                                 << SortOptions::rawValue(from) << " to " << SortOptions::rawValue(to));
+                    const auto expected = lists.plan(filter, to, removed);
+                    const PlanInputs inputs{lists.tools,
+                                            lists.simulators,
+                                            lists.running,
+                                            lists.runtimes,
+                                            lists.groups,
+                                            lists.saved,
+                                            filter,
+                                            to,
+                                            &lists.selections,
+                                            lists.isScanningProjects,
+                                            removed};
+                    EXPECT_EQ(reorderedPlan(lists.plan(filter, from, removed), inputs, keys), expected);
+                }
+    }
 }
 
 }  // namespace

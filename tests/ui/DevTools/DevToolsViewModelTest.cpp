@@ -68,6 +68,34 @@ protected:
     }
     QVariant drawn(const std::string& key, DevToolsListModel::Role role) { return drawn(model, rowOf(key), role); }
 
+    // The plan, select-all and rows, what they draw included, are those a
+    // view model made afresh over the same store and expanded cards makes.
+    void expectWhatMakingTheListAgainGives() {
+        DevToolsViewModel again;
+        again.setStore(store.get());
+        for (const auto& root : model.expandedProjectRoots())
+            again.toggleExpanded(again.rows()->rowOf("project:" + root));
+        EXPECT_EQ(model.plan(), again.plan());
+        EXPECT_EQ(model.selectAllModel().entries(), again.selectAllModel().entries());
+        EXPECT_EQ(model.selectAllTitle(), again.selectAllTitle());
+        EXPECT_EQ(model.checkFirstLinkTitle(), again.checkFirstLinkTitle());
+        const auto& rows = model.rows()->rows();
+        const auto& expected = again.rows()->rows();
+        ASSERT_EQ(keys().size(), expected.size());
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            EXPECT_TRUE(rows[k].sameContent(expected[k])) << "row " << k << " " << rows[k].key;
+            EXPECT_EQ(model.rows()->rowOf(rows[k].key), static_cast<int>(k)) << rows[k].key;
+            // And what each row draws, texts made when asked included.
+            for (const auto role : model.rows()->roleNames().keys()) {
+                const auto at = static_cast<int>(k);
+                const auto name = static_cast<DevToolsListModel::Role>(role);
+                EXPECT_EQ(drawn(model, at, name), drawn(again, at, name))
+                    << "row " << k << " " << rows[k].key << " role " << model.rows()->roleNames()[role].constData();
+            }
+        }
+        again.setStore(nullptr);
+    }
+
     std::unique_ptr<KestroStore> store;
     DevToolsViewModel model;
     std::unique_ptr<QAbstractItemModelTester> tester;
@@ -576,31 +604,96 @@ TEST_F(DevToolsViewModelTest, TicksAndExpansionsInPlaceLeaveWhatMakingTheListAga
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         step.act();
-        DevToolsViewModel again;
-        again.setStore(store.get());
-        for (const auto& root : model.expandedProjectRoots())
-            again.toggleExpanded(again.rows()->rowOf("project:" + root));
-        EXPECT_EQ(model.plan(), again.plan());
-        EXPECT_EQ(model.selectAllModel().entries(), again.selectAllModel().entries());
-        EXPECT_EQ(model.selectAllTitle(), again.selectAllTitle());
-        EXPECT_EQ(model.checkFirstLinkTitle(), again.checkFirstLinkTitle());
-        const auto& rows = model.rows()->rows();
-        const auto& expected = again.rows()->rows();
-        ASSERT_EQ(keys().size(), expected.size());
-        for (std::size_t k = 0; k < rows.size(); ++k) {
-            EXPECT_TRUE(rows[k].sameContent(expected[k])) << "row " << k << " " << rows[k].key;
-            // And what each row draws, texts made when asked included.
-            for (const auto role : model.rows()->roleNames().keys()) {
-                const auto at = static_cast<int>(k);
-                const auto name = static_cast<DevToolsListModel::Role>(role);
-                EXPECT_EQ(drawn(model, at, name), drawn(again, at, name))
-                    << "row " << k << " " << rows[k].key << " role " << model.rows()->roleNames()[role].constData();
-            }
-        }
-        again.setStore(nullptr);
+        expectWhatMakingTheListAgainGives();
     }
     EXPECT_EQ(reset.count(), 0);
     EXPECT_FALSE(store->scanSelection().artifactIDs().contains(a.artifacts[0].id()));
+}
+
+// A new order moves the rows already made, expanded cards' artefact rows
+// with their card, and resets the list once; what the list then holds and
+// draws is what making it in that order gives, whatever came before: ticks,
+// expansions, a filter, or lists published just before the sort.
+TEST_F(DevToolsViewModelTest, ANewOrderLeavesWhatMakingTheListInItGives) {
+    model.selectFilter(QStringLiteral("all"));
+    store->setDevTools({tool("npm", SafetyLevel::safe, 10), tool("gradle", SafetyLevel::medium, 20),
+                        tool("cargo", SafetyLevel::safe, 20)});
+    const auto a = group(
+        "Alpha", {{"target", SafetyLevel::safe}, {"node_modules", SafetyLevel::medium}, {"build", SafetyLevel::safe}});
+    const auto b = group("beta", {{"vendor", SafetyLevel::safe}, {"dist", SafetyLevel::medium}});
+    const auto c = group("Gamma", {{"venv", SafetyLevel::safe}});
+    store->setProjectGroups({a, b, c});
+    LastScanRows saved;
+    saved.devTools = {tool("pip", SafetyLevel::safe, 15)};
+    saved.projectGroups = {group("Old", {{"Pods", SafetyLevel::medium}, {".next", SafetyLevel::safe}}), b};
+    store->setLastScanRows(saved);
+    const auto card = [&](const ProjectGroup& g) { return rowOf("project:" + g.id()); };
+    QSignalSpy reset(model.rows(), &QAbstractItemModel::modelReset);
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int resets;
+    };
+    const Step steps[] = {
+        {"by name", [&] { model.selectSort(QStringLiteral("nameAZ")); }, 1},
+        {"expand Alpha and beta",
+         [&] {
+             model.toggleExpanded(card(a));
+             model.toggleExpanded(card(b));
+         },
+         0},
+        {"smallest first", [&] { model.selectSort(QStringLiteral("sizeAsc")); }, 1},
+        {"tick beta's card, then newest first",
+         [&] {
+             model.toggleRow(card(b));
+             model.selectSort(QStringLiteral("dateNewest"));
+         },
+         1},
+        {"the same order again", [&] { model.selectSort(QStringLiteral("dateNewest")); }, 0},
+        {"check first, then by name",
+         [&] {
+             model.selectFilter(QStringLiteral("checkFirst"));
+             model.selectSort(QStringLiteral("nameAZ"));
+         },
+         1},
+        {"all, then largest first",
+         [&] {
+             model.selectFilter(QStringLiteral("all"));
+             model.selectSort(QStringLiteral("sizeDesc"));
+         },
+         1},
+        {"groups published anew, then by name",
+         [&] {
+             auto groups = store->projectGroups();
+             groups.erase(groups.begin());
+             groups.push_back(group("aardvark", {{"target", SafetyLevel::safe}, {"obj", SafetyLevel::safe}}));
+             store->setProjectGroups(groups);
+             model.selectSort(QStringLiteral("nameAZ"));
+         },
+         1},
+        {"an artefact removed where its list stands, then largest first",
+         [&] {
+             store->removeScanRows(KestroStore::GoneTest::atStandardizedPaths({standardizedPath(b.artifacts[0].path)}));
+             model.selectSort(QStringLiteral("sizeDesc"));
+         },
+         1},
+        {"saved rows published anew, then oldest first",
+         [&] {
+             auto rows = store->lastScanRows();
+             rows.projectGroups.push_back(group("zeta", {{"build", SafetyLevel::safe}}));
+             store->setLastScanRows(rows);
+             model.selectSort(QStringLiteral("dateOldest"));
+         },
+         1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        reset.clear();
+        step.act();
+        EXPECT_EQ(reset.count(), step.resets);
+        expectWhatMakingTheListAgainGives();
+    }
 }
 
 // Every card of a group draws the one icon value made for it: a tick, a
