@@ -217,8 +217,8 @@ TEST_F(JunkHome, CancellingDuringTheSecondPhaseSendsNoSize) {
 // phase, the caches folder's in its listing order, the same on every scan.
 TEST_F(JunkHome, FindingsComeInPhaseOrderTheSameOnEveryScan) {
     for (int i = 0; i < 40; ++i) home.writeFile(fmt::format("Library/Caches/com.example.many{:02}/blob", i), "b");
-    for (int i = 0; i < 5; ++i) {
-        const auto app = fmt::format("Library/Application Support/Chatter {}", i);
+    for (int i = 0; i < 40; ++i) {
+        const auto app = fmt::format("Library/Application Support/Chatter {:02}", i);
         home.writeFile(app + "/Local State", "{}");
         home.writeFile(app + "/GPUCache/data_0", "g");
     }
@@ -238,13 +238,22 @@ TEST_F(JunkHome, FindingsComeInPhaseOrderTheSameOnEveryScan) {
     ASSERT_GE(cachesFound.size(), 42u);
     EXPECT_EQ(std::vector<std::string>(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(cachesFound.size())),
               cachesFound);
-    std::vector<std::string> listed;
-    const auto entries = CacheDiscoveryPaths::visibleEntries(caches);
-    ASSERT_TRUE(entries);
-    for (const auto& entry : *entries)
-        if (std::find(cachesFound.begin(), cachesFound.end(), entry.string()) != cachesFound.end())
-            listed.push_back(entry.string());
-    EXPECT_EQ(cachesFound, listed);
+    // The entries of `folder` among `paths`, in the folder's listing order.
+    const auto inListingOrder = [](const fs::path& folder, const std::vector<std::string>& paths) {
+        std::vector<std::string> listed;
+        for (const auto& entry : CacheDiscoveryPaths::visibleEntries(folder).value_or(std::vector<fs::path>{}))
+            if (std::find(paths.begin(), paths.end(), entry.string()) != paths.end()) listed.push_back(entry.string());
+        return listed;
+    };
+    EXPECT_EQ(cachesFound, inListingOrder(caches, cachesFound));
+    // So do the app folders' findings, in the app folders' listing order.
+    const auto appFolders = home.path("Library/Application Support");
+    std::vector<std::string> appsFound;
+    for (const auto& found : first)
+        if (fs::path(found).parent_path().parent_path() == appFolders)
+            appsFound.push_back(fs::path(found).parent_path());
+    ASSERT_EQ(appsFound.size(), 41u);  // the fixture's own app folder too
+    EXPECT_EQ(appsFound, inListingOrder(appFolders, appsFound));
     const auto indexOf = [&](std::string_view relative) {
         return std::find(first.begin(), first.end(), path(relative)) - first.begin();
     };
