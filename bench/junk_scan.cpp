@@ -153,18 +153,26 @@ struct ScanFigures {
     std::size_t sized = 0;
     std::int64_t bytes = 0;
     std::vector<fs::path> locations;  // every location the scan announced
+    // Seconds from the start: the last finding, the first and the last size.
+    double lastFound = 0;
+    double firstSize = 0;
+    double lastSize = 0;
 };
 
 ScanFigures fullJunkScan() {
     const auto scanner = CacheScanner::make();
     auto stream = scanner->scanGeneralStream(ScanAccess::full);
     ScanFigures figures;
+    const auto start = std::chrono::steady_clock::now();
+    const auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     while (auto event = stream.next()) {
         if (const auto* found = std::get_if<CacheScanEvents::Found>(&*event)) {
+            figures.lastFound = since();
             ++figures.found;
             for (const auto& location : found->item.locations()) figures.locations.push_back(location.path);
         } else {
-            ++figures.sized;
+            figures.lastSize = since();
+            if (figures.sized++ == 0) figures.firstSize = figures.lastSize;
             figures.bytes += std::get<CacheScanEvents::SizeResolved>(*event).sizeBytes;
         }
     }
@@ -191,9 +199,11 @@ HomeRatios measureHome(const char* name, const fs::path& home, std::vector<fs::p
     std::optional<ProcessRunner::Output> du;
     std::optional<ProcessRunner::Output> gdu;
     std::vector<double> scanTimes, duTimes, gduTimes, floorTimes;
+    std::vector<ScanFigures> scans;
     std::int64_t floorBytes = 0;
     for (int round = 0; round < rounds; ++round) {
         scanTimes.push_back(secondsFor([&] { scan = fullJunkScan(); }));
+        scans.push_back(scan);
         duTimes.push_back(secondsFor([&] { du = ProcessRunner::run("/usr/bin/du", duArguments, 600); }));
         gduTimes.push_back(secondsFor([&] { gdu = ProcessRunner::run("/usr/bin/gdu", gduArguments, 600); }));
         floorTimes.push_back(secondsFor([&] { floorBytes = bench::floorWalk(folders); }));
@@ -205,6 +215,9 @@ HomeRatios measureHome(const char* name, const fs::path& home, std::vector<fs::p
 
     std::printf("%s: full junk scan (found, then sizes, <=4 runs): %.3f s  (%zu found, %zu sized, %lld bytes)\n", name,
                 ours, scan.found, scan.sized, static_cast<long long>(scan.bytes));
+    for (const auto& run : scans)
+        std::printf("%s:   one scan: last finding at %.3f s, first size at %.3f s, last size at %.3f s\n", name,
+                    run.lastFound, run.firstSize, run.lastSize);
     std::printf("%s: serial du -sk over the %zu folders:        %.3f s  (%lld bytes)\n", name, folders.size(), serialDu,
                 static_cast<long long>(bench::totalOf(bench::duSizes(du))));
     const bool gduRan = gdu && gdu->status == 0;

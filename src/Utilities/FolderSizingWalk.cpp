@@ -104,13 +104,16 @@ struct Ancestor {
 
 struct Run;
 
-// A folder to walk, open already, with what lies above it.
+// A folder to walk, open already, with what lies above it. With `names`
+// (each ended by a NUL) only those entries of the folder are counted, and
+// walked when they are folders: a share of a large folder's listing.
 struct FolderTask {
     Run* run = nullptr;
     Argument* argument = nullptr;
     Descriptor folder;
     FileKey key;
     std::shared_ptr<const Ancestor> above;
+    std::string names;
 };
 
 struct Run {
@@ -243,7 +246,12 @@ public:
         above_ = std::move(task.above);
         frames_.push_back(Frame{std::move(task.folder), task.key, {}, {}, 0, nullptr});
         open_ = 1;
-        read(frames_.back());
+        if (task.names.empty()) {
+            read(frames_.back());
+        } else {
+            for (std::size_t at = 0; at < task.names.size(); at = task.names.find('\0', at) + 1)
+                count(frames_.back(), task.names.c_str() + at);
+        }
         while (!frames_.empty()) step();
         argument_.blocks.fetch_add(blocks_, std::memory_order_relaxed);
     }
@@ -273,7 +281,9 @@ private:
         for (;;) {
             const auto length = ::getdents64(frame.folder.get(), buffer->data(), buffer->size());
             if (length <= 0) return;
-            for (long offset = 0; offset < length;) {
+            long offset = 0;
+            if (WalkPool::shared().hasIdleThreads()) offset = handOutEntries(frame, buffer->data(), length);
+            for (; offset < length;) {
                 const auto* entry = reinterpret_cast<const dirent64*>(buffer->data() + offset);
                 offset += entry->d_reclen;
                 const char* name = entry->d_name;
@@ -281,6 +291,38 @@ private:
                 count(frame, name);
             }
         }
+    }
+
+    // Gives idle threads shares of one listed stretch of a large folder, from
+    // its start, so that its entries are examined on several threads at once;
+    // answers where the part left to this walker begins. The stretch's last
+    // share always stays here, so a small folder is never split.
+    long handOutEntries(const Frame& frame, const char* buffer, long length) {
+        constexpr std::size_t namesPerShare = 256;
+        long offset = 0;
+        while (WalkPool::shared().hasIdleThreads()) {
+            std::string names;
+            std::size_t taken = 0;
+            long at = offset;
+            while (at < length && taken < namesPerShare) {
+                const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+                at += entry->d_reclen;
+                const char* name = entry->d_name;
+                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+                names.append(name, std::strlen(name) + 1);
+                ++taken;
+            }
+            if (at >= length) break;
+            // The share reads through its own descriptor: this walker may
+            // close its own before the share is done.
+            Descriptor folder(::fcntl(frame.folder.get(), F_DUPFD_CLOEXEC, 0));
+            if (!folder.valid()) break;
+            const std::size_t index = frames_.size() - 1;
+            WalkPool::shared().hand(FolderTask{&run_, &argument_, std::move(folder), frame.key,
+                                               index == 0 ? above_ : nodeFor(index - 1), std::move(names)});
+            offset = at;
+        }
+        return offset;
     }
 
     void count(Frame& frame, const char* name) {
@@ -334,7 +376,8 @@ private:
                 if (!folder.valid()) return;  // walked here, where running short of descriptors is handled
                 ++frame.next;
                 blocks_ += pending.blocks;
-                WalkPool::shared().hand(FolderTask{&run_, &argument_, std::move(folder), pending.key, nodeFor(index)});
+                WalkPool::shared().hand(
+                    FolderTask{&run_, &argument_, std::move(folder), pending.key, nodeFor(index), {}});
             }
         }
     }
@@ -464,7 +507,7 @@ void walkArgument(Run& run, Argument& argument) {
     Descriptor folder(
         openWhileShort([&] { return openFolderAt(AT_FDCWD, argument.path.c_str()); }, [] { return false; }));
     if (!folder.valid()) return;  // an unreadable folder is its own blocks
-    walkFolder(FolderTask{&run, &argument, std::move(folder), argument.root, nullptr});
+    walkFolder(FolderTask{&run, &argument, std::move(folder), argument.root, nullptr, {}});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <latch>
+#include <mutex>
 #include <numeric>
 #include <set>
 #include <sys/mount.h>
@@ -357,6 +358,17 @@ const TreeCase treeCases[] = {
                                       static_cast<std::size_t>(100 + file * 977));
          return std::vector{root, root / "g0", root / "g1/f1"};
      }},
+    {"a flat folder of thousands of entries, links and sub-folders among them, shared among threads",
+     [](const auto& temp, const fs::path& root) {
+         const auto flat = root / "flat";
+         for (int file = 0; file < 5000; ++file)
+             temp.writeFileOfSize((flat / ("f" + std::to_string(file))).string(),
+                                  file % 9 == 0 ? static_cast<std::size_t>(4000 + file) : 0);
+         for (int folder = 0; folder < 12; ++folder)
+             temp.writeFileOfSize((flat / ("sub" + std::to_string(folder)) / "inner/x").string(), 20'000);
+         for (int link = 0; link < 6; ++link) fs::create_hard_link(flat / "f9", flat / ("link" + std::to_string(link)));
+         return std::vector{flat, flat / "sub3"};
+     }},
 };
 
 }  // namespace
@@ -374,6 +386,32 @@ TEST(FolderSizingWalk, EqualsGnuDuOnEachArgumentAlone) {
             EXPECT_EQ(FolderSizing::directorySizes(arguments, Split::adaptive, staysOnVolume), sizes) << c.name;
         }
     }
+}
+
+// A folder of thousands of entries and no sub-folders is no longer one
+// thread's work: idle threads take shares of its listing.
+TEST(FolderSizingWalk, ALargeFlatFolderIsExaminedOnSeveralThreads) {
+    fixtures::TempHome temp;
+    for (int file = 0; file < 4000; ++file) temp.writeFileOfSize("flat/f" + std::to_string(file), 0);
+    temp.writeFileOfSize("flat/data.bin", 90'000);
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    std::optional<std::int64_t> size;
+    {
+        // Each entry takes a moment, so idle threads have time to wake.
+        FolderSizing::ReplacedFileSystemCalls calls(
+            {{}, [&](int folder, const char* name, unsigned mask, auto* status) {
+                 {
+                     std::lock_guard guard(lock);
+                     threads.insert(std::this_thread::get_id());
+                 }
+                 std::this_thread::sleep_for(50us);
+                 return realStatus(folder, name, mask, status);
+             }});
+        size = FolderSizing::directoryByteSizeIfMeasurable(temp.path("flat"));
+    }
+    EXPECT_EQ(size, fixtures::gnuDu(temp.path("flat")));
+    EXPECT_GT(threads.size(), 1u);
 }
 
 TEST(FolderSizingWalk, SparseFileIsMuchSmallerThanItsLength) {

@@ -15,14 +15,6 @@ namespace vantorel {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Threads, the scan's own among them, that weigh the entries of a large
-// folder at once.
-constexpr unsigned discoveryThreads = 4;
-
-}  // namespace
-
 std::shared_ptr<CacheScanner> CacheScanner::make(std::shared_ptr<const Clock> clock) {
     return std::shared_ptr<CacheScanner>(new CacheScanner(std::move(clock)));
 }

@@ -1,5 +1,7 @@
 #include "Services/Junk/CacheSizeJobs.h"
 
+#include <algorithm>
+
 #include "Services/Junk/ExcludedContents.h"
 #include "Services/Safety/ProtectedLocations.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
@@ -14,10 +16,6 @@ using SizeJob = CacheScanner::SizeJob;
 // Chunks of one scan measured at once; each run also waits for one of the
 // process-wide measuring permits, so several scans together stay within those.
 constexpr std::size_t maxChunksInFlight = 4;
-
-// Beyond this many jobs the adaptive split gives every chunk the most a
-// chunk may hold.
-constexpr std::size_t settledChunkCount = (FolderSizing::maxChunkSize - 1) * FolderSizing::adaptiveChunkCount;
 
 // Above this a folder surely holds something, so the folder is not opened.
 constexpr int64_t cacheFolderOwnBlocksCeiling = 64 * 1024;
@@ -44,33 +42,24 @@ CacheSizeJobs::~CacheSizeJobs() {
     {
         std::lock_guard guard(lock_);
         closed_ = true;
+        announced_.clear();
+        waiting_.clear();
     }
     chunkWaiting_.notify_all();
     measurers_.clear();
 }
 
-bool CacheSizeJobs::chunkSizeIsSettled() const {
-    return readable_.size() > settledChunkCount;
-}
-
 void CacheSizeJobs::add(const SizeJob& job) {
     if (!ProtectedLocations::isReadable(job.path, access_, home_)) return;
-    readable_.push_back(job);
-    if (!chunkSizeIsSettled()) return;
-    while (readable_.size() - cut_ >= FolderSizing::maxChunkSize) {
-        const auto begin = readable_.begin() + static_cast<std::ptrdiff_t>(cut_);
-        queue(Chunk(begin, begin + static_cast<std::ptrdiff_t>(FolderSizing::maxChunkSize)));
-        cut_ += FolderSizing::maxChunkSize;
-    }
-}
-
-void CacheSizeJobs::queue(Chunk chunk) {
     {
         std::lock_guard guard(lock_);
-        waiting_.push_back(std::move(chunk));
+        announced_.push_back(job);
     }
-    ++queued_;
     chunkWaiting_.notify_one();
+    startMeasurer();
+}
+
+void CacheSizeJobs::startMeasurer() {
     // A measuring thread only measures; every event is sent by the scan's own
     // thread, so the stream keeps one producer.
     if (measurers_.size() < maxChunksInFlight && !stop_.stop_requested())
@@ -80,11 +69,22 @@ void CacheSizeJobs::queue(Chunk chunk) {
 void CacheSizeJobs::measureChunks() {
     std::unique_lock guard(lock_);
     for (;;) {
-        chunkWaiting_.wait(guard, stop_, [&] { return !waiting_.empty() || closed_; });
+        chunkWaiting_.wait(guard, stop_, [&] { return !waiting_.empty() || !announced_.empty() || closed_; });
         // Once the scan is cancelled no further chunk starts.
-        if (stop_.stop_requested() || waiting_.empty()) return;
-        const Chunk chunk = std::move(waiting_.front());
-        waiting_.pop_front();
+        if (stop_.stop_requested()) return;
+        Chunk chunk;
+        if (!waiting_.empty()) {
+            chunk = std::move(waiting_.front());
+            waiting_.pop_front();
+        } else if (!announced_.empty()) {
+            const auto end = announced_.begin() +
+                             static_cast<std::ptrdiff_t>(std::min(announced_.size(), FolderSizing::maxChunkSize));
+            chunk.assign(announced_.begin(), end);
+            announced_.erase(announced_.begin(), end);
+            ++chunkCount_;
+        } else {
+            return;
+        }
         guard.unlock();
         Result result = measure(chunk);
         guard.lock();
@@ -122,17 +122,24 @@ std::optional<CacheSizeJobs::Result> CacheSizeJobs::take() {
 }
 
 void CacheSizeJobs::run(Sink& sink) {
-    if (readable_.empty()) return;
-    const std::vector<SizeJob> rest(readable_.begin() + static_cast<std::ptrdiff_t>(cut_), readable_.end());
-    const auto split = chunkSizeIsSettled() ? FolderSizing::Split::fixed : FolderSizing::Split::adaptive;
-    for (auto& chunk : FolderSizing::chunks(rest, split)) queue(std::move(chunk));
+    std::size_t chunkCount = 0;
+    std::size_t cut = 0;
     {
         std::lock_guard guard(lock_);
+        const std::vector<SizeJob> rest(announced_.begin(), announced_.end());
+        announced_.clear();
+        for (auto& chunk : FolderSizing::chunks(rest, FolderSizing::Split::adaptive)) {
+            waiting_.push_back(std::move(chunk));
+            ++cut;
+        }
+        chunkCount_ += cut;
+        chunkCount = chunkCount_;
         closed_ = true;
     }
     chunkWaiting_.notify_all();
+    for (std::size_t chunk = 0; chunk < cut; ++chunk) startMeasurer();
 
-    while (taken_ < queued_) {
+    while (taken_ < chunkCount) {
         auto result = take();
         if (!result || !*result) return;
         ++taken_;

@@ -17,21 +17,23 @@
 
 namespace vantorel {
 
-// The size phase of one junk scan: every announced location is measured in
-// chunks (one folder per run up to 64 locations, about twelve runs
-// up to 756, runs of 64 beyond), at most four chunks of the scan at once,
-// and its size sent once every finding has been announced.
+// The size phase of one junk scan: every announced location is measured,
+// at most four runs of the scan at once, and its size sent once every
+// finding has been announced.
 //
-// Chunks are cut in announcement order. As soon as a scan has announced so
-// many locations that every chunk will hold 64 whatever comes next, full
-// chunks start measuring while the scan still walks: the runs are the same
-// as after the walk, the walk of a large home no longer waits for them, and
-// their sizes are held back until `run`, so no size precedes a finding.
+// Measuring starts with the first finding. While the scan still walks, a
+// measuring thread with nothing to do takes every location announced and not
+// taken yet, at most 64, as its next run: the first findings are measured
+// alone at once, later ones in larger runs while the threads are busy. What
+// is left when the walk ends is cut as a whole list is
+// (FolderSizing::Split::adaptive: one folder per run up to 64 locations,
+// about twelve runs beyond, at most 64 each). Sizes are held back until
+// `run`, so no size precedes a finding.
 //
-// Four measuring threads per scan take the chunks in order, each one chunk
-// at a time, and finish each location's size event themselves (what the
-// user excluded inside it, whether it holds anything, its date), so the
-// scan's own thread only announces and sends.
+// Four measuring threads per scan take the runs in order, each one at a
+// time, and finish each location's size event themselves (what the user
+// excluded inside it, whether it holds anything, its date), so the scan's
+// own thread only announces and sends.
 class CacheSizeJobs {
 public:
     using Sink = EventStream<CacheScanEvent>::Sink;
@@ -58,11 +60,8 @@ private:
     // while it was measured.
     using Result = std::optional<std::vector<CacheScanEvents::SizeResolved>>;
 
-    // Whether every chunk holds the most a chunk may, whatever the final count.
-    bool chunkSizeIsSettled() const;
-    // Hands a chunk to the measuring threads, starting one while fewer than
-    // four run.
-    void queue(Chunk chunk);
+    // Starts a measuring thread while fewer than four run; on the scan's thread.
+    void startMeasurer();
     // A measuring thread: takes chunks until none will come or the scan is
     // cancelled.
     void measureChunks();
@@ -76,16 +75,15 @@ private:
     // What the user excluded inside a finding stays when it is cleaned, so
     // it is not counted in the finding's size; read once, as the scan starts.
     const ScanExclusions exclusions_;
-    std::vector<CacheScanner::SizeJob> readable_;  // in announcement order
-    std::size_t cut_ = 0;                          // readable_ before this index is queued
-    std::size_t queued_ = 0;                       // chunks handed to the measuring threads
-    std::size_t taken_ = 0;                        // results handled by `run`
+    std::size_t taken_ = 0;  // results handled by `run`
 
     std::mutex lock_;
     std::condition_variable_any chunkWaiting_;
     std::condition_variable_any resultReady_;
-    std::deque<Chunk> waiting_;  // in order, not started yet
-    bool closed_ = false;        // no chunk will be queued any more
+    std::deque<CacheScanner::SizeJob> announced_;  // readable, in announcement order, in no chunk yet
+    std::deque<Chunk> waiting_;                    // cut when the walk ended, in order, not started yet
+    std::size_t chunkCount_ = 0;                   // chunks made so far
+    bool closed_ = false;                          // no chunk will be made any more
     std::deque<Result> results_;
     std::vector<std::jthread> measurers_;
 };

@@ -2,6 +2,7 @@
 
 #include "Platform/PlatformRoots.h"
 #include "Platform/ProgramLocations.h"
+#include "Services/Junk/InOrderOnThreads.h"
 #include "Services/Junk/JunkScan.h"
 #include "Services/PrivilegedHelper/MacOSInstallLeftovers.h"
 #include "Services/Safety/FileChecks.h"
@@ -71,24 +72,34 @@ std::vector<JunkScan::Offered> JunkScan::appFolderCacheItems(const fs::path& roo
     std::vector<Offered> items;
     const auto folders = Paths::visibleEntries(root);
     if (!folders) return items;
-    for (const auto& folder : *folders) {
-        // On Linux the folder is named by the program's own spelling
-        // ("google-chrome"); the table gives the name it is explained by.
-        const auto name = linuxLayout ? ProgramLocations::configHomeExplanation(folder.filename().string())
-                                      : folder.filename().string();
-        if (!isReadable(folder) || !FileChecks::isRealFolder(folder) ||
-            Paths::excludedApplicationSupportRoots().contains(name))
-            continue;
-        // Every cache of one app folder shares one definition key, so the
-        // store shows them as one row: the database's, or one made from the name.
-        const auto groupKey = ExplanationDatabase::definitionKey(name)
-                                  ? std::nullopt
-                                  : std::optional(Paths::applicationSupportGroupKey(name));
-        const auto headline = applicationSupportHeadline(name);
-        for (const auto& url : Paths::applicationSupportCacheURLs(folder, access_, linuxLayout))
-            if (auto item = offeredItemAtDiscoveredPath(url, headline, name, groupKey))
-                items.push_back(std::move(*item));
-    }
+    // Each app folder costs a few dozen status calls, and a config home holds
+    // hundreds: they are read on several threads and kept in listing order.
+    inOrderOnThreads<std::vector<Offered>>(
+        folders->size(), discoveryThreads, sink_.stopToken(),
+        [&](std::size_t index) { return appFolderCacheItemsOf((*folders)[index], linuxLayout); },
+        [&](std::vector<Offered> found) {
+            for (auto& item : found) items.push_back(std::move(item));
+        });
+    return items;
+}
+
+std::vector<JunkScan::Offered> JunkScan::appFolderCacheItemsOf(const fs::path& folder, bool linuxLayout) const {
+    std::vector<Offered> items;
+    // On Linux the folder is named by the program's own spelling
+    // ("google-chrome"); the table gives the name it is explained by.
+    const auto name =
+        linuxLayout ? ProgramLocations::configHomeExplanation(folder.filename().string()) : folder.filename().string();
+    if (!isReadable(folder) || !FileChecks::isRealFolder(folder) ||
+        Paths::excludedApplicationSupportRoots().contains(name))
+        return items;
+    // Every cache of one app folder shares one definition key, so the
+    // store shows them as one row: the database's, or one made from the name.
+    const auto groupKey = ExplanationDatabase::definitionKey(name)
+                              ? std::nullopt
+                              : std::optional(Paths::applicationSupportGroupKey(name));
+    const auto headline = applicationSupportHeadline(name);
+    for (const auto& url : Paths::applicationSupportCacheURLs(folder, access_, linuxLayout))
+        if (auto item = offeredItemAtDiscoveredPath(url, headline, name, groupKey)) items.push_back(std::move(*item));
     return items;
 }
 

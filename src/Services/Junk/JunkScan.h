@@ -91,6 +91,8 @@ private:
     // The same rules over the app folders of the XDG config home.
     std::vector<Offered> configHomeCacheItems() const;
     std::vector<Offered> appFolderCacheItems(const std::filesystem::path& root, bool linuxLayout) const;
+    // The findings of one app folder of such a root; safe on several threads.
+    std::vector<Offered> appFolderCacheItemsOf(const std::filesystem::path& folder, bool linuxLayout) const;
     // Each Flatpak app's cache home, as a sandboxed app's caches.
     std::vector<Offered> flatpakCacheItems() const;
     std::vector<CacheItem> knownCacheItems();
@@ -103,6 +105,10 @@ private:
     std::vector<CacheItem> macOSInstallerItems();
     std::vector<CacheItem> macOSInstallLeftoverItems();
     std::optional<CacheItem> crashReportItem(const std::string& displayName, const std::filesystem::path& url);
+
+    // Threads, the caller among them, that weigh the entries of a large
+    // folder at once.
+    static constexpr unsigned discoveryThreads = 4;
 
     ScanAccess access_;
     std::shared_ptr<const Clock> clock_;

@@ -217,8 +217,8 @@ TEST_F(JunkHome, CancellingDuringTheSecondPhaseSendsNoSize) {
 // phase, the caches folder's in its listing order, the same on every scan.
 TEST_F(JunkHome, FindingsComeInPhaseOrderTheSameOnEveryScan) {
     for (int i = 0; i < 40; ++i) home.writeFile(fmt::format("Library/Caches/com.example.many{:02}/blob", i), "b");
-    for (int i = 0; i < 5; ++i) {
-        const auto app = fmt::format("Library/Application Support/Chatter {}", i);
+    for (int i = 0; i < 40; ++i) {
+        const auto app = fmt::format("Library/Application Support/Chatter {:02}", i);
         home.writeFile(app + "/Local State", "{}");
         home.writeFile(app + "/GPUCache/data_0", "g");
     }
@@ -238,13 +238,22 @@ TEST_F(JunkHome, FindingsComeInPhaseOrderTheSameOnEveryScan) {
     ASSERT_GE(cachesFound.size(), 42u);
     EXPECT_EQ(std::vector<std::string>(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(cachesFound.size())),
               cachesFound);
-    std::vector<std::string> listed;
-    const auto entries = CacheDiscoveryPaths::visibleEntries(caches);
-    ASSERT_TRUE(entries);
-    for (const auto& entry : *entries)
-        if (std::find(cachesFound.begin(), cachesFound.end(), entry.string()) != cachesFound.end())
-            listed.push_back(entry.string());
-    EXPECT_EQ(cachesFound, listed);
+    // The entries of `folder` among `paths`, in the folder's listing order.
+    const auto inListingOrder = [](const fs::path& folder, const std::vector<std::string>& paths) {
+        std::vector<std::string> listed;
+        for (const auto& entry : CacheDiscoveryPaths::visibleEntries(folder).value_or(std::vector<fs::path>{}))
+            if (std::find(paths.begin(), paths.end(), entry.string()) != paths.end()) listed.push_back(entry.string());
+        return listed;
+    };
+    EXPECT_EQ(cachesFound, inListingOrder(caches, cachesFound));
+    // So do the app folders' findings, in the app folders' listing order.
+    const auto appFolders = home.path("Library/Application Support");
+    std::vector<std::string> appsFound;
+    for (const auto& found : first)
+        if (fs::path(found).parent_path().parent_path() == appFolders)
+            appsFound.push_back(fs::path(found).parent_path());
+    ASSERT_EQ(appsFound.size(), 41u);  // the fixture's own app folder too
+    EXPECT_EQ(appsFound, inListingOrder(appFolders, appsFound));
     const auto indexOf = [&](std::string_view relative) {
         return std::find(first.begin(), first.end(), path(relative)) - first.begin();
     };
@@ -256,34 +265,42 @@ TEST_F(JunkHome, FindingsComeInPhaseOrderTheSameOnEveryScan) {
     for (int again = 0; again < 3; ++again) EXPECT_EQ(pathsOf(fixtures::scan(ScanAccess::full, clock)), first);
 }
 
-TEST(CacheSizeJobs, SixtyFiveFoldersTakeElevenRunsAtMostFourAtOnce) {
-    fixtures::TempHome home;
-    home.makeMacStyleHome();
-    for (int i = 0; i < 65; ++i) home.makeFolder(fmt::format("Library/Caches/com.example.app{:02}", i));
-    // Each run lingers a moment so that runs overlap.
-    fixtures::FakeSizing sizing(fixtures::fourKilobytesEach, 50ms);
-    const auto events = fixtures::scan(ScanAccess::full);
+// However the runs fall (measuring starts with the first finding, so they
+// follow the timing of the walk), every location is measured in exactly one
+// run, the runs cut the announcement order into consecutive stretches of at
+// most 64, at most four measure at once, and no size precedes a finding.
+TEST(CacheSizeJobs, EveryLocationIsMeasuredOnceInConsecutiveRunsAtMostFourAtOnce) {
+    for (const int count : {1, 65, 757}) {
+        fixtures::TempHome home;
+        home.makeMacStyleHome();
+        for (int i = 0; i < count; ++i) home.makeFolder(fmt::format("Library/Caches/com.example.app{:03}", i));
+        // Each run lingers a moment so that runs overlap.
+        fixtures::FakeSizing sizing(fixtures::fourKilobytesEach, 20ms);
+        const auto events = fixtures::scan(ScanAccess::full);
 
-    EXPECT_EQ(fixtures::foundItems(events).size(), 65u);
-    EXPECT_EQ(fixtures::sizeEvents(events).size(), 65u);
-    EXPECT_EQ(sizing.folderCounts(), (std::vector<std::size_t>{5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}));
-    EXPECT_LE(sizing.mostAtOnce(), 4);
-}
-
-// Past 756 locations every run holds 64 whatever comes next, so runs start
-// during the walk; they must be the same runs, and no size may come early.
-TEST(CacheSizeJobs, ManyLocationsAreMeasuredInRunsOfSixtyFourAfterEveryFinding) {
-    fixtures::TempHome home;
-    home.makeMacStyleHome();
-    for (int i = 0; i < 757; ++i) home.makeFolder(fmt::format("Library/Caches/com.example.app{:03}", i));
-    fixtures::FakeSizing sizing;
-    const auto events = fixtures::scan(ScanAccess::full);
-
-    EXPECT_EQ(indexOfFirstSize(events), 757u);
-    EXPECT_EQ(fixtures::sizeEvents(events).size(), 757u);
-    std::vector<std::size_t> expected(11, 64);
-    expected.insert(expected.begin(), 53);
-    EXPECT_EQ(sizing.folderCounts(), expected);
+        std::vector<std::string> announced;
+        for (const auto& item : fixtures::foundItems(events)) announced.push_back(item.standardizedPaths().front());
+        ASSERT_EQ(announced.size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(indexOfFirstSize(events), announced.size()) << count;
+        EXPECT_EQ(fixtures::sizeEvents(events).size(), announced.size()) << count;
+        // The runs in the order of their first folder's announcement, put
+        // together, give the announcement order again.
+        const auto announcedAt = [&](const std::string& path) {
+            return std::find(announced.begin(), announced.end(), path) - announced.begin();
+        };
+        auto runs = sizing.runs();
+        for (const auto& run : runs) {
+            ASSERT_FALSE(run.paths.empty());
+            EXPECT_LE(run.paths.size(), FolderSizing::maxChunkSize) << count;
+        }
+        std::sort(runs.begin(), runs.end(), [&](const auto& a, const auto& b) {
+            return announcedAt(a.paths.front()) < announcedAt(b.paths.front());
+        });
+        std::vector<std::string> measured;
+        for (const auto& run : runs) measured.insert(measured.end(), run.paths.begin(), run.paths.end());
+        EXPECT_EQ(measured, announced) << count;
+        EXPECT_LE(sizing.mostAtOnce(), 4) << count;
+    }
 }
 
 TEST(CacheSizeJobs, ALocationThatCannotBeMeasuredGetsSizeZero) {
@@ -323,15 +340,23 @@ TEST(CacheSizeJobs, CancellingWhileMeasuringStartsNoFurtherRun) {
     std::vector<CacheScanEvent> events;
     while (events.size() < 20)
         if (auto event = stream.next()) events.push_back(*event);
-    // Twenty chunks of one folder: the first four runs start and wait.
+    // The runs that start wait at the gate: four of them, or fewer when they
+    // took every folder between them.
+    const auto foldersInRuns = [&] {
+        std::size_t folders = 0;
+        for (const auto& run : sizing.runs()) folders += run.paths.size();
+        return folders;
+    };
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (sizing.runs().size() < 4 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(sizing.runs().size(), 4u);
+    while (sizing.runs().size() < 4 && foldersInRuns() < 20 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    const auto started = sizing.runs().size();
+    ASSERT_TRUE(started == 4 || foldersInRuns() == 20);
     stream.cancel();
     gate = true;
     while (auto event = stream.next()) events.push_back(*event);
     stream = EventStream<CacheScanEvent>::empty();  // joins the scan
-    EXPECT_EQ(sizing.runs().size(), 4u);
+    EXPECT_EQ(sizing.runs().size(), started);
     EXPECT_TRUE(fixtures::sizeEvents(events).empty());
 }
 
