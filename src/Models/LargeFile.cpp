@@ -407,6 +407,17 @@ std::vector<std::string> LargeFileSearch::searchPieces(std::string_view searchQu
     return pieces;
 }
 
+bool LargeFile::isSameText(const LargeFile& other) const {
+    const auto sameText = [](const fs::path& a, const fs::path& b) { return a.native() == b.native(); };
+    return sizeBytes == other.sizeBytes && lastUsed == other.lastUsed && category == other.category &&
+           isSelected == other.isSelected && syncsWithICloud == other.syncsWithICloud &&
+           canMoveToTrash == other.canMoveToTrash && canRemoveDownload == other.canRemoveDownload &&
+           kind == other.kind && id == other.id && sameText(path, other.path) &&
+           displayNameOverride == other.displayNameOverride && sourceLabel == other.sourceLabel &&
+           locationLabel == other.locationLabel && searchHaystack == other.searchHaystack &&
+           std::ranges::equal(componentPaths, other.componentPaths, sameText);
+}
+
 bool LargeFile::isFullyRemoved(const std::set<std::string>& deletedPaths) const {
     return std::all_of(componentPaths.begin(), componentPaths.end(),
                        [&](const fs::path& component) { return deletedPaths.contains(component.string()); });

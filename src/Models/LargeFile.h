@@ -178,6 +178,10 @@ struct LargeFile {
     bool matches(std::string_view searchQuery) const;
     // Every component path is among the deleted paths.
     bool isFullyRemoved(const std::set<std::string>& deletedPaths) const;
+    // Equal, with every path compared as text, cheapest fields first: a
+    // path spelt differently is a difference here, which `==` (comparing
+    // paths part by part) does not see. Text-equal rows are also `==`.
+    bool isSameText(const LargeFile& other) const;
 
     // "iCloud Drive" or "iCloud Drive/<rest>" for a folder in the home's
     // iCloud Drive; none elsewhere.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Models/LargeFile.h"
 #include "support/TempHome.h"
 
@@ -72,6 +74,46 @@ TEST(LargeFileRecord, DerivedFieldsComeFromTheCleanPathOnce) {
     auto selected = messy;
     selected.isSelected = true;
     EXPECT_NE(selected, messy);
+}
+
+// Each field on its own makes two rows differ as text and as values; a
+// path spelt otherwise differs only as text.
+TEST(LargeFileRecord, SameTextComparesEveryFieldAndPathsAsText) {
+    const auto base = row(home / "Movies/film.mov", "Safari");
+    struct Case {
+        const char* field;
+        std::function<void(LargeFile&)> change;
+        bool stillEqual;
+    };
+    const Case cases[] = {
+        {"nothing", [](LargeFile&) {}, true},
+        {"path spelt otherwise", [](LargeFile& f) { f.path = "/Users//tester/Movies/film.mov"; }, true},
+        {"component spelt otherwise", [](LargeFile& f) { f.componentPaths[0] = "/Users/tester//Movies/film.mov"; },
+         true},
+        {"path", [](LargeFile& f) { f.path = home / "Movies/other.mov"; }, false},
+        {"size", [](LargeFile& f) { f.sizeBytes += 1; }, false},
+        {"last used", [](LargeFile& f) { f.lastUsed += std::chrono::seconds(1); }, false},
+        {"category", [](LargeFile& f) { f.category = LargeFileCategory::audio; }, false},
+        {"selection", [](LargeFile& f) { f.isSelected = true; }, false},
+        {"display name", [](LargeFile& f) { f.displayNameOverride = "Film"; }, false},
+        {"source", [](LargeFile& f) { f.sourceLabel.reset(); }, false},
+        {"components", [](LargeFile& f) { f.componentPaths.push_back(home / "Movies/film.srt"); }, false},
+        {"iCloud", [](LargeFile& f) { f.syncsWithICloud = true; }, false},
+        {"trash", [](LargeFile& f) { f.canMoveToTrash = false; }, false},
+        {"download removal", [](LargeFile& f) { f.canRemoveDownload = true; }, false},
+        {"kind", [](LargeFile& f) { f.kind = LargeFileKinds::RestoreImage{}; }, false},
+        {"id", [](LargeFile& f) { f.id += "x"; }, false},
+        {"search text", [](LargeFile& f) { f.searchHaystack += "x"; }, false},
+        {"location", [](LargeFile& f) { f.locationLabel += "x"; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        auto changed = base;
+        c.change(changed);
+        EXPECT_EQ(changed == base, c.stillEqual);
+        EXPECT_EQ(changed.isSameText(base), std::string_view(c.field) == "nothing");
+        EXPECT_EQ(base.isSameText(changed), std::string_view(c.field) == "nothing");
+    }
 }
 
 TEST(LargeFileRecord, ICloudDriveLocationOnlyForTheDriveAndBelow) {

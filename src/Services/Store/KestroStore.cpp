@@ -240,7 +240,10 @@ void KestroStore::didAssign(devToolRepoStatusByPathProperty, const RepoStatusByP
 }
 
 void KestroStore::didAssign(largeFilesProperty, const LargeFiles& previous) {
-    showRows(largeFileModel_, largeFiles());
+    if (knownRowChanges_)
+        showRows(largeFileModel_, largeFiles());
+    else
+        largeFileModel_.showList(largeFiles());
     setLargeFilesRevision(largeFilesRevision() + 1);
     categoryInputsDidChange();
     retireReplacedLargeFiles(previous);

@@ -138,6 +138,30 @@ QVariant ProjectGroupListModel::field(const ProjectGroup& row, int role) const {
     return {};
 }
 
+void LargeFileListModel::showList(const std::vector<LargeFile>& rows) {
+    const auto& shown = this->rows();
+    const auto same = [](const LargeFile& a, const LargeFile& b) { return a.isSameText(b) || a == b; };
+    // The shorter list must be the longer one with rows left out, order
+    // kept, matched first come first as `setRows` matches them; anything
+    // else starts the list over.
+    const bool fewer = rows.size() <= shown.size();
+    const auto& longer = fewer ? shown : rows;
+    const auto& shorter = fewer ? rows : shown;
+    RowChanges changes;
+    auto& leftOut = fewer ? changes.removed : changes.inserted;
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < longer.size(); ++k) {
+        if (at < shorter.size() && longer[k].id == shorter[at].id) {
+            if (!same(longer[k], shorter[at])) changes.changed.push_back(fewer ? at : k);
+            ++at;
+        } else {
+            leftOut.push_back(k);
+        }
+    }
+    if (at != shorter.size()) return setRows(rows);
+    applyChanges(rows, changes);
+}
+
 QVariant LargeFileListModel::field(const LargeFile& row, int role) const {
     switch (role) {
     case RowIdRole:

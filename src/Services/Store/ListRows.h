@@ -108,6 +108,12 @@ public:
     Q_ENUM(Role)
     using RowListModel::RowListModel;
 
+    // What `setRows` does, with the same signals, found in one walk over
+    // the rows shown: a list of 100,000 rows replaced by one with a few
+    // rows more or fewer is compared once, each pair of rows as text
+    // before their paths are compared part by part.
+    void showList(const std::vector<LargeFile>& rows);
+
 protected:
     QVariant field(const LargeFile& row, int role) const override;
 };

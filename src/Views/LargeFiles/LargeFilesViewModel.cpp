@@ -27,21 +27,6 @@ const std::vector<LargeFile>& largeFilesOf(const KestroStore* store) {
     return store ? store->largeFiles() : none;
 }
 
-bool sameLargeFilePaths(const std::vector<std::filesystem::path>& a, const std::vector<std::filesystem::path>& b) {
-    return std::ranges::equal(a, b, [](const auto& x, const auto& y) { return x.native() == y.native(); });
-}
-
-// Equal rows, cheapest fields first; paths compare as text, so a path
-// spelt differently counts as a change (and the row is copied again).
-bool sameLargeFileRow(const LargeFile& a, const LargeFile& b) {
-    return a.sizeBytes == b.sizeBytes && a.lastUsed == b.lastUsed && a.category == b.category &&
-           a.isSelected == b.isSelected && a.syncsWithICloud == b.syncsWithICloud &&
-           a.canMoveToTrash == b.canMoveToTrash && a.canRemoveDownload == b.canRemoveDownload && a.kind == b.kind &&
-           a.id == b.id && a.path.native() == b.path.native() && a.displayNameOverride == b.displayNameOverride &&
-           a.sourceLabel == b.sourceLabel && a.locationLabel == b.locationLabel &&
-           a.searchHaystack == b.searchHaystack && sameLargeFilePaths(a.componentPaths, b.componentPaths);
-}
-
 }  // namespace
 
 LargeFilesViewModel::LargeFilesViewModel(QObject* parent) : QObject(parent), clock_(Clock::shared()) {
@@ -202,7 +187,8 @@ void LargeFilesViewModel::shareFiles() {
         // A row kept keeps its mark; only an arrival is looked up.
         marks.push_back(kept && *kept < selectedMarks_.size() ? selectedMarks_[*kept]
                                                               : !selection.empty() && selection.contains(file.id));
-        if (kept && sameLargeFileRow(*sharedFiles_[*kept], file)) {
+        // A path spelt differently counts as a change, and the row is copied again.
+        if (kept && sharedFiles_[*kept]->isSameText(file)) {
             shared.push_back(sharedFiles_[*kept]);
             nameKeys.push_back(*kept < nameKeys_.size() ? std::move(nameKeys_[*kept]) : std::nullopt);
             foldedTexts.push_back(*kept < foldedTexts_.size() ? std::move(foldedTexts_[*kept])

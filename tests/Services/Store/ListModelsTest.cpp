@@ -1,6 +1,8 @@
 #include "StoreFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <functional>
+#include <random>
 
 #include "Services/Store/ListRows.h"
 
@@ -328,6 +330,93 @@ TEST(ListModelTester, AWrongChangeNoticeStopsTheTest) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_DEATH(notify(c.first, c.last), c.failure);
+    }
+}
+
+// The large-file list's own comparison gives what the general one gives:
+// the same rows and the same signals in the same order, over random
+// arrivals, removals, changed rows, paths spelt otherwise (equal, so no
+// change), reorderings and arrivals beside removals (both start over).
+TEST_F(ListModels, LargeFilesShownInOneWalkGiveTheSignalsOfTheGeneralComparison) {
+    LargeFileListModel walked;
+    LargeFileListModel compared;
+    QAbstractItemModelTester walkedTester(&walked, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester comparedTester(&compared, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto record = [](QAbstractItemModel& model, std::vector<std::string>& log) {
+        const auto span = [&log](const char* what) {
+            return [&log, what](const QModelIndex&, int first, int last) {
+                log.push_back(std::string(what) + " " + std::to_string(first) + "-" + std::to_string(last));
+            };
+        };
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, span("inserted"));
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, span("removed"));
+        QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                         [&log](const QModelIndex& from, const QModelIndex& to) {
+                             log.push_back("changed " + std::to_string(from.row()) + "-" + std::to_string(to.row()));
+                         });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, [&log] { log.push_back("reset"); });
+    };
+    std::vector<std::string> walkedLog;
+    std::vector<std::string> comparedLog;
+    record(walked, walkedLog);
+    record(compared, comparedLog);
+
+    std::mt19937 random(61);
+    int made = 0;
+    const auto fresh = [&] {
+        ++made;
+        return largeFile("/tmp/lists/file" + std::to_string(made), made);
+    };
+    const auto anyRow = [&](const std::vector<LargeFile>& rows) {
+        return static_cast<long>(random() % std::max<std::size_t>(rows.size(), 1));
+    };
+    std::vector<LargeFile> rows;
+    for (int k = 0; k < 20; ++k) rows.push_back(fresh());
+    const auto arrive = [&] {
+        for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n)
+            rows.insert(rows.begin() + static_cast<long>(random() % (rows.size() + 1)), fresh());
+    };
+    const auto leave = [&] {
+        for (int n = 1 + static_cast<int>(random() % 3); n > 0 && !rows.empty(); --n)
+            rows.erase(rows.begin() + anyRow(rows));
+    };
+    const auto change = [&] {
+        if (!rows.empty()) rows[anyRow(rows)].sizeBytes += 1;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"arrivals", arrive},
+        {"removals", leave},
+        {"a changed row", change},
+        {"a path spelt otherwise",
+         [&] {
+             if (rows.empty()) return;
+             auto& row = rows[anyRow(rows)];
+             row.path = "/tmp//lists/" + row.path.filename().string();
+         }},
+        {"arrivals and a changed row", [&] { arrive(), change(); }},
+        {"removals and a changed row", [&] { leave(), change(); }},
+        {"two rows swapped",
+         [&] {
+             if (rows.size() > 1) std::swap(rows[0], rows[1 + anyRow(rows) % (rows.size() - 1)]);
+         }},
+        {"arrivals beside removals", [&] { leave(), arrive(); }},
+        {"nothing", [] {}},
+    };
+    for (int step = 0; step < 60; ++step) {
+        const auto& [name, apply] = changes[random() % changes.size()];
+        SCOPED_TRACE(std::to_string(step) + ": " + name);
+        apply();
+        walkedLog.clear();
+        comparedLog.clear();
+
+        walked.showList(rows);
+        compared.setRows(rows);
+
+        EXPECT_EQ(walkedLog, comparedLog);
+        ASSERT_EQ(walked.rows().size(), rows.size());
+        EXPECT_EQ(walked.rows(), rows);
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            EXPECT_TRUE(walked.rows()[k].isSameText(compared.rows()[k])) << "both keep the same spelling, row " << k;
     }
 }
 
