@@ -112,8 +112,17 @@ int depthOf(std::string_view id) {
     return depth;
 }
 
-std::tuple<int, int, int, std::string_view> sortKey(const LargeFile& file) {
-    return {locationRank(file.id), copyNameRank(stemOf(file.path)), depthOf(file.id), file.id};
+// The part of a path its place is judged by: below the home, with its
+// leading slash, for a path inside it; the whole path otherwise.
+std::string_view placeOf(std::string_view path, std::string_view home) {
+    while (home.size() > 1 && home.back() == '/') home.remove_suffix(1);
+    if (home.size() > 1 && path.size() > home.size() && path.starts_with(home) && path[home.size()] == '/')
+        path.remove_prefix(home.size());
+    return path;
+}
+
+std::tuple<int, int, int, std::string_view> sortKey(const LargeFile& file, std::string_view home) {
+    return {locationRank(placeOf(file.id, home)), copyNameRank(stemOf(file.path)), depthOf(file.id), file.id};
 }
 
 }  // namespace
@@ -136,12 +145,13 @@ int copyNameRank(std::string_view name) {
     return 0;
 }
 
-std::optional<std::string> suggestedKeeperID(const std::vector<LargeFile>& files) {
+std::optional<std::string> suggestedKeeperID(const std::vector<LargeFile>& files, const std::filesystem::path& home) {
     if (files.empty()) return std::nullopt;
+    const auto& homeText = home.native();
     const LargeFile* candidate = &files.front();
-    auto candidateKey = sortKey(*candidate);
+    auto candidateKey = sortKey(*candidate, homeText);
     for (std::size_t i = 1; i < files.size(); ++i) {
-        auto key = sortKey(files[i]);
+        auto key = sortKey(files[i], homeText);
         if (key < candidateKey) {
             candidate = &files[i];
             candidateKey = key;

@@ -51,8 +51,11 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
       cleanBrowserCaches_(std::move(dependencies.cleanBrowserCaches)),
       runningApps_(std::move(dependencies.runningApps)),
       largeFileRowsRemoved_(std::move(dependencies.largeFileRowsRemoved)),
-      suggestedDuplicateKeeper_(dependencies.suggestedDuplicateKeeper ? std::move(dependencies.suggestedDuplicateKeeper)
-                                                                      : DuplicateKeeper::suggestedKeeperID),
+      suggestedDuplicateKeeper_(
+          dependencies.suggestedDuplicateKeeper
+              ? std::move(dependencies.suggestedDuplicateKeeper)
+              : [](const std::vector<LargeFile>&
+                       files) { return DuplicateKeeper::suggestedKeeperID(files, PlatformRoots::current().home); }),
       appTeamIDReader_(std::move(dependencies.appTeamIDReader)),
       appLauncher_(std::move(dependencies.appLauncher)),
       openAppByBundleID_(std::move(dependencies.openAppByBundleID)),

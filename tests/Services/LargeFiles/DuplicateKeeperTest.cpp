@@ -49,6 +49,34 @@ TEST(DuplicateKeeper, SuggestsTheCopyByPlaceThenNameThenDepthThenPath) {
     for (const auto& c : cases) EXPECT_EQ(keeperOf(c.paths), c.keeper) << c.why;
 }
 
+TEST(DuplicateKeeper, PlacesACopyInsideTheHomeByTheFoldersBelowIt) {
+    struct Case {
+        const char* home;
+        std::vector<std::string> paths;
+        std::string keeper;
+    };
+    const Case cases[] = {
+        // A home inside "tmp" or "caches": Downloads is still the less kept.
+        {"/tmp/run/home", {"/tmp/run/home/Downloads/m.mp3", "/tmp/run/home/Music/m.mp3"}, "/tmp/run/home/Music/m.mp3"},
+        {"/srv/Caches/u/", {"/srv/Caches/u/Desktop/m.mp3", "/srv/Caches/u/Music/m.mp3"}, "/srv/Caches/u/Music/m.mp3"},
+        // Below the home its own cache still goes first.
+        {"/tmp/run/home",
+         {"/tmp/run/home/.cache/m.mp3", "/tmp/run/home/Downloads/m.mp3"},
+         "/tmp/run/home/Downloads/m.mp3"},
+        // A copy outside the home is placed by its whole path.
+        {"/tmp/run/home", {"/tmp/other/m.mp3", "/tmp/run/home/Downloads/m.mp3"}, "/tmp/run/home/Downloads/m.mp3"},
+        // A folder whose name only begins like the home is not inside it.
+        {"/tmp/run/home",
+         {"/tmp/run/homework/Music/m.mp3", "/tmp/run/home/Downloads/m.mp3"},
+         "/tmp/run/home/Downloads/m.mp3"},
+    };
+    for (const auto& c : cases) {
+        std::vector<LargeFile> rows;
+        for (const auto& path : c.paths) rows.push_back(row(path));
+        EXPECT_EQ(DuplicateKeeper::suggestedKeeperID(rows, c.home).value_or("none"), c.keeper) << c.home;
+    }
+}
+
 TEST(DuplicateKeeper, RecognisesCopyNamesOfOtherLanguagesComposedOrNot) {
     struct Case {
         const char* name;

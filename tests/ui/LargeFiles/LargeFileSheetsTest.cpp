@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <chrono>
@@ -111,11 +113,11 @@ TEST_F(LargeFileSheetsTest, TheRequestHoldsEveryShownSetWholeWithTheKeepersSugge
         if (c.expectedID.empty()) {
             ASSERT_EQ(request.sets.size(), 2u);
             EXPECT_EQ(request.id(), request.sets[0].id + "|" + request.sets[1].id);
-            // The keeper's own rules are tested below on a home of their own:
-            // this fixture lives under /tmp, which those rules read as a
-            // temporary folder for every copy alike.
-            for (const auto& set : request.sets)
-                EXPECT_EQ(set.suggestedKeeperID, DuplicateKeeper::suggestedKeeperID(set.copies)) << set.id;
+            // The fixture's home lies in a temporary folder: the copies are
+            // placed by the folders below it, Music's and Documents' first.
+            const std::set<std::string> keepers{id("Music/Mixtape.mp3"), id("Documents/Tax Return.pdf")};
+            for (const auto& set : request.sets) EXPECT_TRUE(keepers.contains(set.suggestedKeeperID)) << set.id;
+            EXPECT_NE(request.sets[0].suggestedKeeperID, request.sets[1].suggestedKeeperID);
         } else {
             ASSERT_EQ(request.sets.size(), 1u);
             EXPECT_EQ(request.id(), c.expectedID);
