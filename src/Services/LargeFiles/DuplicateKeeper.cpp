@@ -112,10 +112,10 @@ int depthOf(std::string_view id) {
     return depth;
 }
 
-// The part of a path its place is judged by: below the home, with its
-// leading slash, for a path inside it; the whole path otherwise.
+// The part of a path its place is judged by: below the home (given without
+// a trailing slash), with its leading slash, for a path inside it; the whole
+// path otherwise.
 std::string_view placeOf(std::string_view path, std::string_view home) {
-    while (home.size() > 1 && home.back() == '/') home.remove_suffix(1);
     if (home.size() > 1 && path.size() > home.size() && path.starts_with(home) && path[home.size()] == '/')
         path.remove_prefix(home.size());
     return path;
@@ -147,7 +147,8 @@ int copyNameRank(std::string_view name) {
 
 std::optional<std::string> suggestedKeeperID(const std::vector<LargeFile>& files, const std::filesystem::path& home) {
     if (files.empty()) return std::nullopt;
-    const auto& homeText = home.native();
+    std::string_view homeText = home.native();
+    while (homeText.size() > 1 && homeText.back() == '/') homeText.remove_suffix(1);
     const LargeFile* candidate = &files.front();
     auto candidateKey = sortKey(*candidate, homeText);
     for (std::size_t i = 1; i < files.size(); ++i) {
