@@ -5,6 +5,7 @@
 #include <deque>
 #include <limits.h>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <unistd.h>
 
@@ -49,6 +50,31 @@ std::string lexicallyNormalized(const std::string& path) {
     }
     return joined(kept);
 }
+
+namespace {
+
+// Whether `lexicallyNormalized` would give the path back unchanged: absolute,
+// without an empty, "." or ".." component and without a trailing slash.
+// Nearly every path a pass tests is, and is tested as it stands, with no
+// copy made of it.
+bool isLexicallyNormal(std::string_view path) {
+    if (path == "/") return true;
+    if (path.empty() || path.front() != '/' || path.back() == '/') return false;
+    for (std::size_t start = 1; start <= path.size();) {
+        auto end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        const auto piece = path.substr(start, end - start);
+        if (piece.empty() || piece == "." || piece == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool isLexicallyUnder(const std::string& path, const std::vector<std::string>& roots) {
+    return isLexicallyNormal(path) ? isPath(path, roots) : isPath(lexicallyNormalized(path), roots);
+}
+
+}  // namespace
 
 using StopTest = std::function<bool(const std::string&)>;
 
@@ -205,7 +231,7 @@ bool ReadabilityCheck::isReadable(const std::filesystem::path& url) const {
 }
 
 bool ReadabilityCheck::contains(const std::filesystem::path& url) const {
-    return isPath(lexicallyNormalized(url.string()), lexicalRoots_);
+    return isLexicallyUnder(url.native(), lexicalRoots_);
 }
 
 PrivacyRules privacyRules(const std::filesystem::path& home) {
@@ -223,7 +249,7 @@ bool containsPath(const std::string& path, const std::filesystem::path& home) {
 }
 
 bool contains(const std::filesystem::path& url, const std::filesystem::path& home) {
-    return containsPath(lexicallyNormalized(url.string()), home);
+    return isLexicallyUnder(url.native(), rootPaths(home));
 }
 
 }  // namespace vantorel::ProtectedLocations

@@ -55,8 +55,21 @@ TEST(ProtectedLocations, LexicalContainmentIgnoresCaseAndNeedsAWholeComponent) {
         {"/Users/a/./Desktop/../Downloads//f", true},
         {"/Users/a/Projects/../../a/Library/Mail/x", true},
         {"/Users/a/Library", false},
+        // Paths not in their plain form are normalized before the test.
+        {"/Users/a/Documents/", true},
+        {"//Users/a/Library/Mail/x", true},
+        {"/Users/a/Library/Mail/.", true},
+        {"Users/a/Desktop/x", true},
+        {"/Users/a/Documents/..", false},
+        {"/Users/a/Documents/../..Documents/x", false},
+        {"/Users/a/Documents/.../x", true},
+        {"/Users/a/Downloads/../../../../Users/a/Downloads", true},
+        {"/", false},
+        {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(PL::contains(c.path, home), c.contained) << c.path;
+    const PL::ReadabilityCheck check(ScanAccess::full, home);
+    for (const auto& c : cases) EXPECT_EQ(check.contains(c.path), c.contained) << c.path;
     EXPECT_FALSE(PL::isPath("/Users/a/Documents", {}));
     EXPECT_TRUE(PL::isPath("/Users/a/Documents/x", {"/Users/a/Documents/"}));
 }
