@@ -354,8 +354,21 @@ void UninstallerViewModel::toggleRow(int row) {
         toggleGroupExpanded(row);
         return;
     }
-    const auto id = shown.kind == QLatin1String("member") ? shown.id.substr(7) : shown.id;
-    store_->toggleAppSelected(id);
+    const bool member = shown.kind == QLatin1String("member");
+    if (const auto app = appIndexOf_.find(member ? shown.id.substr(7) : shown.id); app != appIndexOf_.end())
+        toggleLiveApp(app->second);
+}
+
+void UninstallerViewModel::toggleLiveApp(std::size_t app) {
+    if (source_.isSaved[app]) return;
+    // The source holds the store's installed apps as they are now, so the
+    // app is installed: its tick flips where the set stands, with no copy
+    // of the set and no walk over every installed app to find it.
+    const auto& id = source_.ids[app];
+    store_->setSelectedAppIDsInPlace([&](KestroStore::IDSet& selected) {
+        if (selected.erase(id) == 0) selected.insert(id);
+        return true;
+    });
 }
 
 void UninstallerViewModel::toggleGroupSelection(int row) {
@@ -381,8 +394,7 @@ void UninstallerViewModel::toggleCell(const QString& rowID) {
         toggleGridGroup(rowID);
         return;
     }
-    const auto app = listedApp(id);
-    if (app && !source_.isSaved[*app]) store_->toggleAppSelected(source_.ids[*app]);
+    if (const auto app = listedApp(id)) toggleLiveApp(*app);
 }
 
 void UninstallerViewModel::toggleGridGroup(const QString& groupRowID) {
@@ -859,7 +871,9 @@ void UninstallerViewModel::refreshSelection() {
     const auto& selected = store_->selectedAppIDs();
     std::vector<std::string> changed;
     std::ranges::set_symmetric_difference(shownSelection_, selected, std::back_inserter(changed));
-    shownSelection_ = selected;
+    // The shown ticks follow by the changes alone, not by a copy of them all.
+    for (const auto& id : changed)
+        if (shownSelection_.erase(id) == 0) shownSelection_.insert(id);
     const auto updateGridCell = [this](const std::string& cellID, const auto& mark) {
         gridRows_.update(gridRows_.lineOfCell(cellID), [&](AppGridLinesModel::Line& line) {
             for (auto& run : line.cellLines)
