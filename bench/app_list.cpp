@@ -195,9 +195,16 @@ int main(int argc, char** argv) {
     for (int k = typed.size() - 1; k >= 0; --k) queries.push_back(typed.left(k));
     std::vector<double> keystrokes;
     std::vector<double> plainKeystrokes;
+    const bool trace = std::getenv("APP_LIST_BENCH_TRACE") != nullptr;
     for (int round = 0; round < rounds; ++round)
         for (const auto& query : queries) {
-            keystrokes.push_back(appBenchTimed([&] { model.setQuery(query); }));
+            const auto cost = appBenchCost([&] { model.setQuery(query); });
+            keystrokes.push_back(cost.cpu);
+            if (trace)
+                std::printf(
+                    "keystroke \"%s\" round %d: cpu %.3f ms, wall %.3f ms, %ld minor faults, %ld/%ld switches\n",
+                    qPrintable(query), round, cost.cpu, cost.wall, cost.minorFaults, cost.voluntarySwitches,
+                    cost.involuntarySwitches);
             std::size_t found = 0;
             plainKeystrokes.push_back(appBenchTimed([&] { found = appBenchPlainSearch(apps, query); }));
             if (round == 0 && query == typed)
@@ -210,7 +217,6 @@ int main(int argc, char** argv) {
     std::vector<double> orderTimes;
     std::vector<double> plainOrders;
     std::vector<AppBenchCost> orderCosts;
-    const bool trace = std::getenv("APP_LIST_BENCH_TRACE") != nullptr;
     for (const auto option : Uninstaller::allAppSortOptions()) {
         const auto raw = QString::fromLatin1(Uninstaller::rawValue(option).data());
         const auto other = QString::fromLatin1(Uninstaller::rawValue(option == Uninstaller::AppSortOption::nameAZ
@@ -266,7 +272,11 @@ int main(int argc, char** argv) {
             if (model.listRows()->rows()[k].kind == QLatin1String("app") && model.listRows()->rows()[k].isSelectable)
                 appRow = k;
         changedRows = 0;
-        ticks.push_back(appBenchTimed([&] { model.toggleRow(appRow); }));
+        const auto cost = appBenchCost([&] { model.toggleRow(appRow); });
+        ticks.push_back(cost.cpu);
+        if (trace)
+            std::printf("tick row %d run %d: cpu %.3f ms, wall %.3f ms, %ld minor faults, %ld/%ld switches\n", appRow,
+                        run, cost.cpu, cost.wall, cost.minorFaults, cost.voluntarySwitches, cost.involuntarySwitches);
         mostChanged = std::max(mostChanged, changedRows);
     }
 

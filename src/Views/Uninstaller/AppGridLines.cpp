@@ -9,11 +9,8 @@ namespace {
 void appGridAddLines(std::vector<AppGridLine>& lines, AppGridLine::Kind kind, std::size_t first, std::size_t end,
                      std::size_t columns) {
     for (std::size_t start = first; start < end; start += columns) {
-        AppGridLine line;
-        line.kind = kind;
-        for (std::size_t k = start; k < std::min(end, start + columns); ++k) line.cells.push_back(k);
-        line.emptyCells = columns - line.cells.size();
-        lines.push_back(std::move(line));
+        const auto count = std::min(end, start + columns) - start;
+        lines.push_back({kind, start, count, columns - count});
     }
 }
 
@@ -23,6 +20,7 @@ std::vector<AppGridLine> appGridLines(std::size_t entryCount, std::optional<std:
                                       std::size_t openMemberCount, std::size_t columns) {
     std::vector<AppGridLine> lines;
     if (columns == 0) return lines;
+    lines.reserve((entryCount + columns - 1) / columns + (openEntry ? (openMemberCount + columns - 1) / columns : 0));
     for (std::size_t start = 0; start < entryCount; start += columns) {
         const std::size_t end = std::min(entryCount, start + columns);
         appGridAddLines(lines, AppGridLine::Kind::tiles, start, end, columns);

@@ -13,8 +13,10 @@ namespace vantorel::Uninstaller {
 struct AppGridLine {
     enum class Kind { tiles, tray };
     Kind kind = Kind::tiles;
-    // Entry indices for a line of tiles, member indices for a tray line.
-    std::vector<std::size_t> cells;
+    // Its cells, in a run of `count` indices from `first`: of entries for
+    // a line of tiles, of members for a tray line.
+    std::size_t first = 0;
+    std::size_t count = 0;
     // Cells left empty at the line's end, so every tile keeps its width.
     std::size_t emptyCells = 0;
     bool operator==(const AppGridLine&) const = default;

@@ -82,7 +82,7 @@ public:
         indexCells();
     }
     // Room for `count` lines, taken before a change that grows the grid.
-    void reserve(std::size_t count) { lines_.rows.items.reserve(count); }
+    void reserve(std::size_t count) { appListReserveTouched(lines_.rows.items, count); }
     // The line holding the tile `cellID`, or -1.
     int lineOfCell(const std::string& cellID) const;
     // The open tray's line, or -1.

@@ -41,6 +41,19 @@ struct AppListRowBuffer {
     Row& operator[](std::size_t at) { return items[at < gapAt ? at : at + gapSize]; }
 };
 
+// Room for `count` rows, its pages touched now: a first search that lists
+// more rows than any before would otherwise fault them in one by one, each
+// fault costing the keystroke more than making a row. The rows past the
+// current ones are made and let go at once, so no view ever sees them.
+template <typename Row>
+void appListReserveTouched(std::vector<Row>& items, std::size_t count) {
+    if (count <= items.capacity()) return;
+    const auto size = items.size();
+    items.reserve(count);
+    items.resize(count);
+    items.resize(size);
+}
+
 // The ids of one set of rows in a flat table, each id hashed once: a
 // keystroke asks thousands of times whether a row is in the other set, and
 // a table of nodes spent most of a keystroke allocating and chasing them.

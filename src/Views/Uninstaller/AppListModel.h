@@ -105,7 +105,7 @@ public:
         rows_.apply(std::move(keys), make, refresh, diffSignals());
     }
     // Room for `count` rows, taken before a change that grows the list.
-    void reserve(std::size_t count) { rows_.rows.items.reserve(count); }
+    void reserve(std::size_t count) { appListReserveTouched(rows_.rows.items, count); }
     // One row changed by `change`; signalled only when it differs.
     template <typename Change>
     void update(int row, Change change) {

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <ctime>
 #include <iterator>
+#include <span>
 
 #include "AppFoldersRules.h"
 #include "AppGridLines.h"
 #include "AppGroupFan.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Store/AppFolderAdding.h"
+#include "Services/Store/ReleaseOnPool.h"
 #include "Services/Store/ScanFlows.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
@@ -354,8 +356,21 @@ void UninstallerViewModel::toggleRow(int row) {
         toggleGroupExpanded(row);
         return;
     }
-    const auto id = shown.kind == QLatin1String("member") ? shown.id.substr(7) : shown.id;
-    store_->toggleAppSelected(id);
+    const bool member = shown.kind == QLatin1String("member");
+    if (const auto app = appIndexOf_.find(member ? shown.id.substr(7) : shown.id); app != appIndexOf_.end())
+        toggleLiveApp(app->second);
+}
+
+void UninstallerViewModel::toggleLiveApp(std::size_t app) {
+    if (source_.isSaved[app]) return;
+    // The source holds the store's installed apps as they are now, so the
+    // app is installed: its tick flips where the set stands, with no copy
+    // of the set and no walk over every installed app to find it.
+    const auto& id = source_.ids[app];
+    store_->setSelectedAppIDsInPlace([&](KestroStore::IDSet& selected) {
+        if (selected.erase(id) == 0) selected.insert(id);
+        return true;
+    });
 }
 
 void UninstallerViewModel::toggleGroupSelection(int row) {
@@ -381,8 +396,7 @@ void UninstallerViewModel::toggleCell(const QString& rowID) {
         toggleGridGroup(rowID);
         return;
     }
-    const auto app = listedApp(id);
-    if (app && !source_.isSaved[*app]) store_->toggleAppSelected(source_.ids[*app]);
+    if (const auto app = listedApp(id)) toggleLiveApp(*app);
 }
 
 void UninstallerViewModel::toggleGridGroup(const QString& groupRowID) {
@@ -723,32 +737,36 @@ void UninstallerViewModel::rebuildGrid() {
     // Each line by key, with its layouts: one for a line of tiles, one for
     // each line of members in the tray under the open suite's line. A line
     // of tiles is known by its first cell, the tray by its suite.
+    // Each line's layouts lie together, from the line's first one (in
+    // `lineStarts`) to the next line's: a flat list, since a search that
+    // lists every app makes hundreds of lines.
     const auto layouts = appGridLines(cells.size(), openCell, members.size());
     std::vector<std::size_t> keys;
-    std::vector<std::vector<const AppGridLine*>> lineLayouts;
+    std::vector<std::size_t> lineStarts;
     keys.reserve(layouts.size());
-    lineLayouts.reserve(layouts.size());
-    for (const auto& layout : layouts) {
-        const bool tiles = layout.kind == AppGridLine::Kind::tiles;
+    lineStarts.reserve(layouts.size() + 1);
+    for (std::size_t k = 0; k < layouts.size(); ++k) {
+        const bool tiles = layouts[k].kind == AppGridLine::Kind::tiles;
         if (tiles || keys.empty() || keys.back() % 2 == 0) {
-            keys.push_back(tiles ? 2 * layout.cells.front() : 2 * open + 1);
-            lineLayouts.emplace_back();
+            keys.push_back(tiles ? 2 * layouts[k].first : 2 * open + 1);
+            lineStarts.push_back(k);
         }
-        lineLayouts.back().push_back(&layout);
     }
+    lineStarts.push_back(layouts.size());
     // A line of tiles is made into the line it is given, its tiles over
     // the tiles there, which keeps their storage; it sets every value.
     const auto makeLine = [&](std::size_t k, AppGridLinesModel::Line& tiles) {
-        const auto& runs = lineLayouts[k];
-        if (runs.front()->kind == AppGridLine::Kind::tiles) {
+        const auto runs = std::span(layouts).subspan(lineStarts[k], lineStarts[k + 1] - lineStarts[k]);
+        if (runs.front().kind == AppGridLine::Kind::tiles) {
             static const QString kind = QStringLiteral("tiles");
-            tiles.id = "line:" + std::to_string(runs.front()->cells.front());
+            const auto& layout = runs.front();
+            tiles.id = "line:" + std::to_string(layout.first);
             tiles.kind = kind;
             tiles.cellLines.resize(1);
             auto& run = tiles.cellLines.front();
-            run.resize(runs.front()->cells.size());
-            for (std::size_t c = 0; c < run.size(); ++c) rowOfKeyInto(cells[runs.front()->cells[c]], true, run[c]);
-            tiles.emptyCells = static_cast<int>(runs.front()->emptyCells);
+            run.resize(layout.count);
+            for (std::size_t c = 0; c < run.size(); ++c) rowOfKeyInto(cells[layout.first + c], true, run[c]);
+            tiles.emptyCells = static_cast<int>(layout.emptyCells);
             tiles.name = QString();
             tiles.detail = QString();
             tiles.groupState = 0;
@@ -776,10 +794,10 @@ void UninstallerViewModel::rebuildGrid() {
             line.noteText = QString::fromStdString(formatLocalized("%@ comes with its own uninstaller.", {suite.name}));
             line.noteOpenTitle = QString::fromStdString(formatLocalized("Open %@", {uninstaller->name}));
         }
-        for (const auto* layout : runs) {
+        for (const auto& layout : runs) {
             auto& run = line.cellLines.emplace_back();
-            for (const auto member : layout->cells) run.push_back(appRow(members[member], true));
-            line.emptyCells = static_cast<int>(layout->emptyCells);
+            for (std::size_t c = 0; c < layout.count; ++c) run.push_back(appRow(members[layout.first + c], true));
+            line.emptyCells = static_cast<int>(layout.emptyCells);
         }
         tiles = std::move(line);
     };
@@ -787,6 +805,17 @@ void UninstallerViewModel::rebuildGrid() {
 }
 
 void UninstallerViewModel::reload() {
+    // What the store's last values made goes to a worker to be freed:
+    // thousands of apps and rows let go here would leave the allocator
+    // merging their chunks in the next keystroke's allocations.
+    struct Made {
+        AppListInputs inputs;
+        AppListSource source;
+        std::vector<std::optional<AppListModel::Row>> appRows;
+        std::vector<std::optional<AppListModel::Row>> memberRows;
+    };
+    releaseOnPool(std::make_shared<Made>(
+        Made{std::move(inputs_), std::move(source_), std::move(appRows_), std::move(memberRows_)}));
     inputs_ = inputs();
     source_ = makeAppListSource(inputs_);
     const auto apps = source_.apps.size();
@@ -859,7 +888,9 @@ void UninstallerViewModel::refreshSelection() {
     const auto& selected = store_->selectedAppIDs();
     std::vector<std::string> changed;
     std::ranges::set_symmetric_difference(shownSelection_, selected, std::back_inserter(changed));
-    shownSelection_ = selected;
+    // The shown ticks follow by the changes alone, not by a copy of them all.
+    for (const auto& id : changed)
+        if (shownSelection_.erase(id) == 0) shownSelection_.insert(id);
     const auto updateGridCell = [this](const std::string& cellID, const auto& mark) {
         gridRows_.update(gridRows_.lineOfCell(cellID), [&](AppGridLinesModel::Line& line) {
             for (auto& run : line.cellLines)

@@ -147,6 +147,8 @@ private:
     // The rows a change of ticks touches, updated in place.
     void refreshSelection();
     void markAppSelection(AppListModel::Row& row, const std::string& appID) const;
+    // A live app of the source, by its index, ticked or cleared.
+    void toggleLiveApp(std::size_t app);
     void markGroupSelection(AppListModel::Row& row, std::size_t entry) const;
     void refreshFrame();
     void applyFocus();
