@@ -42,8 +42,7 @@ JunkScan::JunkScan(ScanAccess access, std::shared_ptr<const Clock> clock, Sink& 
       clock_(std::move(clock)),
       sink_(sink),
       home_(PlatformRoots::current().home),
-      // What the developer scan reports is never reported here as well.
-      collectedPaths_(DevScanner::claimedGlobalCachePaths()),
+      developerClaims_(std::async(std::launch::async, [] { return DevScanner::claimedGlobalCachePaths(); })),
       sizes_(access, home_, sink.stopToken()) {}
 
 Date JunkScan::now() const {
@@ -52,6 +51,9 @@ Date JunkScan::now() const {
 
 void JunkScan::run() {
     readInstalledApps();
+    // Measuring waits for the first findings, which come from the caches
+    // folder: it is listed before the other places are read beside it.
+    const auto userCaches = CacheDiscoveryPaths::visibleEntries(home_ / "Library/Caches");
     // The app folders (the Mac's and the config home's) and the containers
     // are read beside the caches folder. They take no path until their turn,
     // so each phase finds what it would find after the phases before it.
@@ -59,7 +61,7 @@ void JunkScan::run() {
     auto configHome = std::async(std::launch::async, [this] { return configHomeCacheItems(); });
     auto containers = std::async(access_ == ScanAccess::full ? std::launch::async : std::launch::deferred,
                                  [this] { return allContainerCacheItems(); });
-    if (!userCachesPhase()) return;
+    if (!userCachesPhase(userCaches)) return;
     if (!cacheHomePhase()) return;
     if (!announceAll(applicationSupport.get())) return;
     if (!announceAll(configHome.get())) return;
@@ -102,10 +104,9 @@ bool JunkScan::announceAll(std::vector<Offered> offered) {
     return !isCancelled();
 }
 
-bool JunkScan::userCachesPhase() {
+bool JunkScan::userCachesPhase(const std::optional<std::vector<fs::path>>& entries) {
     // A caches folder that cannot be listed only costs this phase: the other
     // places still hold junk worth reporting.
-    const auto entries = CacheDiscoveryPaths::visibleEntries(home_ / "Library/Caches");
     if (!entries) return !isCancelled();
     // A home holds thousands of entries here, each weighed by the safety
     // rules: they are weighed on several threads while the measuring of the
