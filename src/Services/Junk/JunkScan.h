@@ -47,8 +47,9 @@ private:
     bool announceAll(const std::vector<CacheItem>& items);
     // The same for offered findings whose paths no earlier one took.
     bool announceAll(std::vector<Offered> offered);
-    // The entries of ~/Library/Caches, listed before anything else is read.
-    bool userCachesPhase(const std::optional<std::vector<std::filesystem::path>>& entries);
+    // The entries of ~/Library/Caches (`folder`), by the names listed
+    // before anything else is read.
+    bool userCachesPhase(const std::filesystem::path& folder, const std::optional<std::vector<std::string>>& names);
     // The entries of the XDG cache home that the program table names.
     bool cacheHomePhase();
     void unfinishedDownloadsPhase();
