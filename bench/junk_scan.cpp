@@ -6,7 +6,10 @@
 // over the folders the scan reports and `gdu` over the home, on the same
 // tree in the same run.
 //
-//   bench_junk_scan [work-folder [mac|linux|both]]
+//   bench_junk_scan [work-folder [mac|linux|both [scans]]]
+//
+// With a count of scans the home is built and scanned that many times, with
+// the time of each scan printed and nothing else measured: a run to profile.
 //
 // Each home is built in a temporary folder (or below work-folder), installed
 // as the process's roots, measured and removed before the next is built. The
@@ -24,11 +27,13 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
 #include "Platform/PlatformRoots.h"
 #include "Services/Junk/CacheScanner.h"
+#include "Utilities/FolderSizing.h"
 #include "Utilities/ProcessRunner.h"
 #include "BenchMachine.h"
 #include "BenchTiming.h"
@@ -153,7 +158,9 @@ struct ScanFigures {
     std::size_t sized = 0;
     std::int64_t bytes = 0;
     std::vector<fs::path> locations;  // every location the scan announced
-    // Seconds from the start: the last finding, the first and the last size.
+    // Seconds from the start: the first and the last finding, the first and
+    // the last size.
+    double firstFound = 0;
     double lastFound = 0;
     double firstSize = 0;
     double lastSize = 0;
@@ -168,7 +175,7 @@ ScanFigures fullJunkScan() {
     while (auto event = stream.next()) {
         if (const auto* found = std::get_if<CacheScanEvents::Found>(&*event)) {
             figures.lastFound = since();
-            ++figures.found;
+            if (figures.found++ == 0) figures.firstFound = figures.lastFound;
             for (const auto& location : found->item.locations()) figures.locations.push_back(location.path);
         } else {
             figures.lastSize = since();
@@ -186,6 +193,38 @@ struct HomeRatios {
     double gdu = -1;
     double floor = -1;
 };
+
+// The process's processor seconds so far, all threads together.
+double processorSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Only scans, `count` of them, each followed by the floor walk over what it
+// found; each one's wall and processor times printed.
+void scanOnly(const char* name, int count) {
+    for (int scan = 0; scan < count; ++scan) {
+        ScanFigures figures;
+        double processor = processorSeconds();
+        const double seconds = secondsFor([&] { figures = fullJunkScan(); });
+        processor = processorSeconds() - processor;
+        double floorProcessor = processorSeconds();
+        const double floorSeconds = secondsFor([&] { bench::floorWalk(figures.locations); });
+        floorProcessor = processorSeconds() - floorProcessor;
+        double walkProcessor = processorSeconds();
+        const double walkSeconds =
+            secondsFor([&] { FolderSizing::directorySizes(figures.locations, FolderSizing::Split::adaptive); });
+        walkProcessor = processorSeconds() - walkProcessor;
+        std::printf(
+            "%s: scan %.3f s (cpu %.2f s): first finding at %.3f s, last finding at %.3f s, first size at %.3f s, last "
+            "size at %.3f s "
+            "(%zu found); floor %.3f s (cpu %.2f s); sizing alone %.3f s (cpu %.2f s)\n",
+            name, seconds, processor, figures.firstFound, figures.lastFound, figures.firstSize, figures.lastSize,
+            figures.found, floorSeconds, floorProcessor, walkSeconds, walkProcessor);
+    }
+}
 
 HomeRatios measureHome(const char* name, const fs::path& home, std::vector<fs::path> folders) {
     // Written data reaches the disk and one scan warms the caches first, so
@@ -216,8 +255,10 @@ HomeRatios measureHome(const char* name, const fs::path& home, std::vector<fs::p
     std::printf("%s: full junk scan (found, then sizes, <=4 runs): %.3f s  (%zu found, %zu sized, %lld bytes)\n", name,
                 ours, scan.found, scan.sized, static_cast<long long>(scan.bytes));
     for (const auto& run : scans)
-        std::printf("%s:   one scan: last finding at %.3f s, first size at %.3f s, last size at %.3f s\n", name,
-                    run.lastFound, run.firstSize, run.lastSize);
+        std::printf(
+            "%s:   one scan: first finding at %.3f s, last finding at %.3f s, first size at %.3f s, last size at %.3f "
+            "s\n",
+            name, run.firstFound, run.lastFound, run.firstSize, run.lastSize);
     std::printf("%s: serial du -sk over the %zu folders:        %.3f s  (%lld bytes)\n", name, folders.size(), serialDu,
                 static_cast<long long>(bench::totalOf(bench::duSizes(du))));
     const bool gduRan = gdu && gdu->status == 0;
@@ -243,6 +284,7 @@ HomeRatios measureHome(const char* name, const fs::path& home, std::vector<fs::p
 
 int main(int argc, char** argv) {
     const std::string which = argc > 2 ? argv[2] : "both";
+    const int scansOnly = argc > 3 ? std::atoi(argv[3]) : 0;
     bench::printLoad("at the start");
     HomeRatios macRatio;
     HomeRatios linuxRatio;
@@ -255,7 +297,10 @@ int main(int argc, char** argv) {
         std::vector<fs::path> folders;
         const double buildSeconds = secondsFor([&] { folders = buildHome(home, PlatformRoots::current()); });
         std::printf("built in %.1f s; %u hardware threads\n", buildSeconds, std::thread::hardware_concurrency());
-        macRatio = measureHome("mac", home, folders);
+        if (scansOnly > 0)
+            scanOnly("mac", scansOnly);
+        else
+            macRatio = measureHome("mac", home, folders);
         std::error_code error;
         fs::remove_all(work, error);
     }
@@ -264,7 +309,10 @@ int main(int argc, char** argv) {
         std::printf("building a Linux home of 200,000 files in %s\n", work.c_str());
         const double buildSeconds = secondsFor([&] { buildLinuxHome(PlatformRoots::current()); });
         std::printf("built in %.1f s; %u hardware threads\n", buildSeconds, std::thread::hardware_concurrency());
-        linuxRatio = measureHome("linux", home, {});
+        if (scansOnly > 0)
+            scanOnly("linux", scansOnly);
+        else
+            linuxRatio = measureHome("linux", home, {});
         std::error_code error;
         fs::remove_all(work, error);
     }

@@ -149,18 +149,19 @@ std::vector<fs::path> sortedVisibleEntries(const fs::path& folder) {
     return entries;
 }
 
-std::vector<fs::path> pathsOf(const CatalogRow& row, const fs::path& home) {
+// `linuxPlaces` are the developer tools' places on Linux, read once for all rows.
+std::vector<fs::path> pathsOf(const CatalogRow& row, const fs::path& home,
+                              const std::vector<ProgramLocations::Place>& linuxPlaces) {
     switch (row.source) {
     case Source::home: {
         std::vector<fs::path> paths;
         for (const auto relative : row.paths) paths.push_back(home / relative);
         // The same tools' places on Linux, beside the Mac's.
         if (!row.key.empty())
-            for (auto& place :
-                 ProgramLocations::linuxPlaces(ProgramLocations::Kind::developerClaim, PlatformRoots::current()))
+            for (const auto& place : linuxPlaces)
                 if (place.program == row.key && place.program != "jetbrains" &&
                     std::find(paths.begin(), paths.end(), place.path) == paths.end())
-                    paths.push_back(std::move(place.path));
+                    paths.push_back(place.path);
         return paths;
     }
     case Source::clangModuleCache: {
@@ -183,7 +184,9 @@ std::vector<fs::path> pathsOf(const CatalogRow& row, const fs::path& home) {
 std::vector<DevCacheDefinition> DevScanner::globalCacheDefinitions() {
     const auto home = PlatformRoots::current().home;
     std::vector<DevCacheDefinition> definitions;
-    for (const auto& row : catalog()) definitions.push_back({std::string(row.label), pathsOf(row, home)});
+    const auto linuxPlaces =
+        ProgramLocations::linuxPlaces(ProgramLocations::Kind::developerClaim, PlatformRoots::current());
+    for (const auto& row : catalog()) definitions.push_back({std::string(row.label), pathsOf(row, home, linuxPlaces)});
     for (auto& definition : chromiumUserDataCacheDefinitions(home)) definitions.push_back(std::move(definition));
     return definitions;
 }

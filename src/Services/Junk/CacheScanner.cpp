@@ -8,12 +8,26 @@
 #include "Services/Junk/InOrderOnThreads.h"
 #include "Services/Junk/JunkScan.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
+#include "Services/Safety/FileChecks.h"
 #include "Services/Safety/JunkLocations.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The names of a folder's visible entries, in listing order. Their paths
+// are made by the threads that weigh them: made here, thousands of them
+// would hold back the scan's first finding.
+std::optional<std::vector<std::string>> visibleNames(const fs::path& folder) {
+    auto names = FileChecks::listNames(folder);
+    if (names) std::erase_if(*names, [](const std::string& name) { return name.starts_with("."); });
+    return names;
+}
+
+}  // namespace
 
 std::shared_ptr<CacheScanner> CacheScanner::make(std::shared_ptr<const Clock> clock) {
     return std::shared_ptr<CacheScanner>(new CacheScanner(std::move(clock)));
@@ -42,8 +56,7 @@ JunkScan::JunkScan(ScanAccess access, std::shared_ptr<const Clock> clock, Sink& 
       clock_(std::move(clock)),
       sink_(sink),
       home_(PlatformRoots::current().home),
-      // What the developer scan reports is never reported here as well.
-      collectedPaths_(DevScanner::claimedGlobalCachePaths()),
+      developerClaims_(std::async(std::launch::async, [] { return DevScanner::claimedGlobalCachePaths(); })),
       sizes_(access, home_, sink.stopToken()) {}
 
 Date JunkScan::now() const {
@@ -52,6 +65,10 @@ Date JunkScan::now() const {
 
 void JunkScan::run() {
     readInstalledApps();
+    // Measuring waits for the first findings, which come from the caches
+    // folder: it is listed before the other places are read beside it.
+    const auto userCaches = home_ / "Library/Caches";
+    const auto userCacheNames = visibleNames(userCaches);
     // The app folders (the Mac's and the config home's) and the containers
     // are read beside the caches folder. They take no path until their turn,
     // so each phase finds what it would find after the phases before it.
@@ -59,7 +76,7 @@ void JunkScan::run() {
     auto configHome = std::async(std::launch::async, [this] { return configHomeCacheItems(); });
     auto containers = std::async(access_ == ScanAccess::full ? std::launch::async : std::launch::deferred,
                                  [this] { return allContainerCacheItems(); });
-    if (!userCachesPhase()) return;
+    if (!userCachesPhase(userCaches, userCacheNames)) return;
     if (!cacheHomePhase()) return;
     if (!announceAll(applicationSupport.get())) return;
     if (!announceAll(configHome.get())) return;
@@ -102,18 +119,17 @@ bool JunkScan::announceAll(std::vector<Offered> offered) {
     return !isCancelled();
 }
 
-bool JunkScan::userCachesPhase() {
+bool JunkScan::userCachesPhase(const fs::path& folder, const std::optional<std::vector<std::string>>& names) {
     // A caches folder that cannot be listed only costs this phase: the other
     // places still hold junk worth reporting.
-    const auto entries = CacheDiscoveryPaths::visibleEntries(home_ / "Library/Caches");
-    if (!entries) return !isCancelled();
+    if (!names) return !isCancelled();
     // A home holds thousands of entries here, each weighed by the safety
     // rules: they are weighed on several threads while the measuring of the
     // first findings already runs, and announced in listing order.
     readInstalledApps();
     return inOrderOnThreads<std::optional<Offered>>(
-        entries->size(), discoveryThreads, sink_.stopToken(),
-        [&](std::size_t index) { return offeredCacheItem((*entries)[index]); },
+        names->size(), discoveryThreads, sink_.stopToken(),
+        [&](std::size_t index) { return offeredCacheItem(folder / (*names)[index]); },
         [&](std::optional<Offered> offered) {
             if (offered && take(std::move(offered->path))) announce(offered->item);
         });

@@ -45,8 +45,8 @@ bool JunkScan::claim(const fs::path& url) {
     // Taken paths are asked first only because it is the cheapest test; a
     // path is taken only once every test passed, so a rejected location
     // stays free for a later phase.
-    if (collectedPaths_.contains(path) || !isOfferedAndNotExcluded(url)) return false;
-    collectedPaths_.insert(std::move(path));
+    if (collectedPaths().contains(path) || !isOfferedAndNotExcluded(url)) return false;
+    collectedPaths().insert(std::move(path));
     return true;
 }
 
@@ -76,7 +76,7 @@ std::optional<CacheItem> JunkScan::cacheItemAtDiscoveredPath(const fs::path& url
                                                              const std::string& folderName,
                                                              const std::optional<std::string>& groupKey) {
     // Taken paths are asked first only because it is the cheapest test.
-    if (collectedPaths_.contains(standardizedPath(url))) return std::nullopt;
+    if (collectedPaths().contains(standardizedPath(url))) return std::nullopt;
     auto offered = offeredItemAtDiscoveredPath(url, headline, folderName, groupKey);
     if (!offered || !take(std::move(offered->path))) return std::nullopt;
     return std::move(offered->item);
@@ -120,7 +120,12 @@ std::optional<JunkScan::Offered> JunkScan::offeredCacheItem(const fs::path& entr
 }
 
 bool JunkScan::take(std::string path) {
-    return collectedPaths_.insert(std::move(path)).second;
+    return collectedPaths().insert(std::move(path)).second;
+}
+
+std::set<std::string>& JunkScan::collectedPaths() {
+    if (!collectedPaths_) collectedPaths_.emplace(developerClaims_.get());
+    return *collectedPaths_;
 }
 
 std::optional<CacheItem> JunkScan::cacheHomeItem(const fs::path& entry, const std::string& explanationName) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -46,7 +47,9 @@ private:
     bool announceAll(const std::vector<CacheItem>& items);
     // The same for offered findings whose paths no earlier one took.
     bool announceAll(std::vector<Offered> offered);
-    bool userCachesPhase();
+    // The entries of ~/Library/Caches (`folder`), by the names listed
+    // before anything else is read.
+    bool userCachesPhase(const std::filesystem::path& folder, const std::optional<std::vector<std::string>>& names);
     // The entries of the XDG cache home that the program table names.
     bool cacheHomePhase();
     void unfinishedDownloadsPhase();
@@ -71,6 +74,8 @@ private:
     std::optional<Offered> offeredCacheItem(const std::filesystem::path& entry) const;
     // Takes a standardized path; false when it was taken already.
     bool take(std::string path);
+    // The paths taken so far, the developer scan's among them.
+    std::set<std::string>& collectedPaths();
     // An entry directly inside the cache home, explained by the table's name for it.
     std::optional<CacheItem> cacheHomeItem(const std::filesystem::path& entry, const std::string& explanationName);
     // Any other location, named by its finder.
@@ -114,7 +119,11 @@ private:
     std::shared_ptr<const Clock> clock_;
     Sink& sink_;
     std::filesystem::path home_;
-    std::set<std::string> collectedPaths_;
+    // What the developer scan reports is never reported here as well. Its
+    // paths take a while to gather, so they are gathered beside the first
+    // listing and waited for only when the first path is taken.
+    std::future<std::set<std::string>> developerClaims_;
+    std::optional<std::set<std::string>> collectedPaths_;
     CacheSizeJobs sizes_;
     std::optional<std::map<std::string, std::string>> installedAppNames_;  // by lower-cased identifier
 };

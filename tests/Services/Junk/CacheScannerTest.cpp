@@ -90,6 +90,7 @@ TEST_F(JunkHome, NeverAnnouncesClaimedExcludedOrTakenPaths) {
     home.makeFolder("Library/Caches/Homebrew/downloads");  // the developer scan's
     home.makeFolder("Library/Caches/com.docker.docker");   // never reported by name
     home.writeFile("Library/Caches/loose.db", "x");        // files in the caches folder are not reported
+    home.makeFolder("Library/Caches/.hidden-tool/data");   // nor are hidden entries
     home.makeSymlink("Library/Caches/linked", home.path("Library/Caches/com.example.player"));
     home.writeFile("Library/Application Support/Slack/Local State", "{}");
     home.makeFolder("Library/Application Support/Slack/Code Cache");  // claimed by the developer scan
@@ -103,7 +104,7 @@ TEST_F(JunkHome, NeverAnnouncesClaimedExcludedOrTakenPaths) {
 
     const auto announced = fixtures::announcedPaths(events);
     for (const auto* relative : {"Library/Caches/Homebrew", "Library/Caches/com.docker.docker",
-                                 "Library/Caches/loose.db", "Library/Caches/linked",
+                                 "Library/Caches/loose.db", "Library/Caches/.hidden-tool", "Library/Caches/linked",
                                  "Library/Application Support/Slack/Code Cache", "Library/Caches/com.example.private"})
         EXPECT_FALSE(announced.contains(path(relative))) << relative;
     EXPECT_TRUE(announced.contains(path("Library/Application Support/Slack/GPUCache")));
