@@ -149,7 +149,52 @@ public:
     VANTOREL_PUBLISHED(PathSet, pendingProjectArtifactPaths, setPendingProjectArtifactPaths);
 
     // ---- Large files ----------------------------------------------------
-    VANTOREL_PUBLISHED(LargeFiles, largeFiles, setLargeFiles);
+    // The rows, published as VANTOREL_PUBLISHED publishes, except that the
+    // selection's marks follow the rows before anyone hears of the change,
+    // and `largeFilesPreviousRows` tells, while the change is announced,
+    // where each row stood before.
+    Q_PROPERTY(LargeFiles largeFiles READ largeFiles WRITE setLargeFiles NOTIFY largeFilesChanged)
+
+public:
+    const LargeFiles& largeFiles() const { return largeFiles_; }
+    void setLargeFiles(LargeFiles value);
+    // Changes the rows where they stand; `change` answers whether anything
+    // changed, and may leave the rows removed and inserted in
+    // `knownRowChanges_`. The observer sees the new list as the previous one.
+    template <typename Change>
+    void setLargeFilesInPlace(Change&& change) {
+        const auto before = largeFiles_.size();
+        if (largeFileSelection_) largeFileSelection_->listWillChange();
+        if (!change(largeFiles_)) {
+            if (largeFileSelection_) largeFileSelection_->listChanged(identityRows(largeFiles_.size()));
+            return;
+        }
+        if (knownRowChanges_) {
+            largeFilesPreviousRows_ = previousLargeFileRows(before, largeFiles_.size(), knownRowChanges_->removed,
+                                                            knownRowChanges_->inserted);
+            largeFilesTextChangedRows_ = knownRowChanges_->changed;
+        }
+        announceLargeFiles(largeFiles_);
+    }
+    // While a change of the rows is announced: for each row, where it stood
+    // before (-1 for an arrival), empty when not known; and, when known, the
+    // rows that stayed but changed (in ascending order).
+    const std::vector<int>& largeFilesPreviousRows() const { return largeFilesPreviousRows_; }
+    const std::vector<std::size_t>& largeFilesChangedRows() const { return largeFilesTextChangedRows_; }
+    // Counts the changes of the rows, each counted before it is announced,
+    // so that a reader knows which list the previous places refer to.
+    qint64 largeFilesPublications() const { return largeFilesPublications_; }
+    Q_SIGNAL void largeFilesChanged();
+
+private:
+    struct largeFilesProperty {};
+    static std::vector<int> identityRows(std::size_t count);
+    void describeLargeFileChanges(const LargeFiles& previous);
+    void announceLargeFiles(const LargeFiles& previous);
+    LargeFiles largeFiles_;
+    std::vector<int> largeFilesPreviousRows_;
+    std::vector<std::size_t> largeFilesTextChangedRows_;
+    qint64 largeFilesPublications_ = 0;
     VANTOREL_PUBLISHED(qint64, largeFilesRevision, setLargeFilesRevision);
     VANTOREL_PUBLISHED(std::optional<LargeFileScanSummary>, largeFileScanSummary, setLargeFileScanSummary);
     VANTOREL_PUBLISHED(std::string, largeFileCategoryFilter, setLargeFileCategoryFilter);
@@ -770,6 +815,8 @@ public:
     void setAllLargeFilesSelected(bool isSelected, const std::vector<std::string>& ids);
     // The same for ids the caller holds elsewhere, with no copy of them.
     void setLargeFileIDsSelected(bool isSelected, std::span<const std::string_view> ids);
+    // The same for rows named by their places in `largeFiles()`.
+    void setLargeFileRowsSelected(bool isSelected, std::span<const int> rows);
     void requestRemoveDownloads(const std::optional<LargeFile>& file);
     QCoro::Task<> confirmRemoveDownloads();
     void requestDuplicateCleanup(const std::string& searchQuery);

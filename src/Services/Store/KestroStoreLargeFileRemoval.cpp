@@ -32,9 +32,10 @@ ICloudDownloadReport everyFileSkipped(const std::vector<std::filesystem::path>& 
 
 std::vector<LargeFile> KestroStore::selectedLargeFiles() const {
     std::vector<LargeFile> selected;
-    const auto& ids = largeFileSelection_->ids();
-    for (const auto& file : largeFiles())
-        if (ids.contains(file.id)) selected.push_back(file);
+    const auto& files = largeFiles();
+    if (largeFileSelection_->isEmpty()) return selected;
+    for (std::size_t row = 0; row < files.size(); ++row)
+        if (largeFileSelection_->isRowSelected(row)) selected.push_back(files[row]);
     return selected;
 }
 
@@ -63,10 +64,11 @@ bool KestroStore::hasRemovableDownloads() const {
 
 std::vector<DuplicateGroup> KestroStore::duplicateGroupsFullyConsumedBySelection() const {
     std::vector<DuplicateGroup> groups;
-    const auto& ids = largeFileSelection_->ids();
-    if (ids.empty()) return groups;
+    const auto& selection = *largeFileSelection_;
+    if (selection.isEmpty()) return groups;
     for (const auto& group : largeFileDuplicates_->index().groups())
-        if (std::all_of(group.fileIDs.begin(), group.fileIDs.end(), [&](const auto& id) { return ids.contains(id); }))
+        if (std::all_of(group.fileIDs.begin(), group.fileIDs.end(),
+                        [&](const auto& id) { return selection.contains(id); }))
             groups.push_back(group);
     return groups;
 }
@@ -83,6 +85,10 @@ void KestroStore::setAllLargeFilesSelected(bool isSelected, const std::vector<st
 
 void KestroStore::setLargeFileIDsSelected(bool isSelected, std::span<const std::string_view> ids) {
     largeFileSelection_->changeIds(isSelected, ids);
+}
+
+void KestroStore::setLargeFileRowsSelected(bool isSelected, std::span<const int> rows) {
+    largeFileSelection_->changeRows(isSelected, rows);
 }
 
 // ---- Cloud downloads ------------------------------------------------------------

@@ -46,6 +46,60 @@ struct RowChanges {
     std::vector<std::size_t> inserted;
 };
 
+// Arrivals announced run by run, front to back, after the new list has
+// been taken over whole: until the last run is in, the views see the new
+// list up to the last run announced, then the rows that were there before,
+// which the new list holds further down, past the arrivals not yet
+// announced. Inserting a run at a time into a long list would move every
+// row below it once per run.
+struct ArrivalSplice {
+    // The arrivals' places in the new list (ascending), how many are
+    // announced, the rows from the top shown from the new list, and the
+    // length of the list before.
+    const std::vector<std::size_t>* inserted = nullptr;
+    std::size_t announced = 0;
+    std::size_t shownNew = 0;
+    std::size_t oldCount = 0;
+
+    bool isAnnouncing() const { return inserted != nullptr; }
+    std::size_t shownCount() const { return oldCount + announced; }
+    // Where the row the views see at `at` stands in the new list.
+    std::size_t rowAt(std::size_t at) const {
+        if (!inserted || at < shownNew) return at;
+        // The row that stood `old` rows from the top of the old list sits
+        // below the k arrivals for which `inserted[k] - k <= old`.
+        const std::size_t old = at - announced;
+        std::size_t low = 0;
+        std::size_t high = inserted->size();
+        while (low < high) {
+            const std::size_t middle = (low + high) / 2;
+            if ((*inserted)[middle] - middle <= old)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return old + low;
+    }
+    // Announces the runs of `arrivals` through the model's insertion
+    // signals (`begin(first, last)`, then `end()`), and is done.
+    template <typename Begin, typename End>
+    void announce(const std::vector<std::size_t>& arrivals, std::size_t countBefore, Begin begin, End end) {
+        *this = {&arrivals, 0, 0, countBefore};
+        for (std::size_t next = 0; next < arrivals.size();) {
+            const std::size_t first = arrivals[next];
+            std::size_t last = next + 1;
+            while (last < arrivals.size() && arrivals[last] == arrivals[last - 1] + 1) ++last;
+            shownNew = first;
+            begin(static_cast<int>(first), static_cast<int>(arrivals[last - 1]));
+            announced = last;
+            shownNew = arrivals[last - 1] + 1;
+            end();
+            next = last;
+        }
+        *this = {};
+    }
+};
+
 template <typename Row>
 std::string rowID(const Row& row);
 
@@ -63,7 +117,7 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override {
         if (parent.isValid()) return 0;
-        if (splice_.inserted) return static_cast<int>(splice_.oldCount + splice_.announced);
+        if (splice_.isAnnouncing()) return static_cast<int>(splice_.shownCount());
         return static_cast<int>(rows_.size());
     }
 
@@ -247,42 +301,13 @@ private:
             rows_[to] = std::move(arrivals[next - 1]);
             ids_[to] = idOf(rows_[to]);
         }
-        splice_ = {&inserted, 0, 0, oldCount};
-        for (std::size_t next = 0; next < inserted.size();) {
-            const std::size_t first = inserted[next];
-            std::size_t end = next + 1;
-            while (end < inserted.size() && inserted[end] == inserted[end - 1] + 1) ++end;
-            splice_.shownNew = first;
-            beginInsertRows({}, static_cast<int>(first), static_cast<int>(inserted[end - 1]));
-            splice_.announced = end;
-            splice_.shownNew = inserted[end - 1] + 1;
-            endInsertRows();
-            next = end;
-        }
-        splice_ = {};
+        splice_.announce(
+            inserted, oldCount, [&](int first, int last) { beginInsertRows({}, first, last); },
+            [&] { endInsertRows(); });
         return true;
     }
 
-    // While arrivals are announced the views see the merged list up to the
-    // last run announced, then the rows that were there before, which the
-    // merged list holds further down, past the arrivals not yet announced.
-    const Row& shownRow(std::size_t at) const {
-        if (!splice_.inserted || at < splice_.shownNew) return rows_[at];
-        // The row that stood `old` rows from the top of the old list sits
-        // below the k arrivals for which `inserted[k] - k <= old`.
-        const auto& inserted = *splice_.inserted;
-        const std::size_t old = at - splice_.announced;
-        std::size_t low = 0;
-        std::size_t high = inserted.size();
-        while (low < high) {
-            const std::size_t middle = (low + high) / 2;
-            if (inserted[middle] - middle <= old)
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        return rows_[old + low];
-    }
+    const Row& shownRow(std::size_t at) const { return rows_[splice_.rowAt(at)]; }
 
     void updateChangedRows(const std::vector<Row>& rows) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -295,15 +320,8 @@ private:
 
     std::vector<std::string> ids_;
     std::vector<Row> rows_;
-    // Set only while `insertKnownRows` announces its runs: the arrivals'
-    // positions, how many are announced, the rows from the top that are
-    // shown as merged, and the length of the list before.
-    struct Splice {
-        const std::vector<std::size_t>* inserted = nullptr;
-        std::size_t announced = 0;
-        std::size_t shownNew = 0;
-        std::size_t oldCount = 0;
-    } splice_;
+    // Set only while `insertKnownRows` announces its runs.
+    ArrivalSplice splice_;
 };
 
 }  // namespace vantorel

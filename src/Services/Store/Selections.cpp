@@ -1,5 +1,9 @@
 #include "Services/Store/Selections.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
 namespace vantorel {
 
 IDSet withIDsSelected(IDSet selected, const std::vector<std::string>& ids, bool isSelected, const IDSet& listed) {
@@ -12,25 +16,208 @@ IDSet withIDsSelected(IDSet selected, const std::vector<std::string>& ids, bool 
     return selected;
 }
 
-void LargeFileSelection::changeIds(bool isSelected, std::span<const std::string_view> ids) {
-    const Change change{isSelected, ids};
-    announced_ = &change;
-    // One buffer for every look-up: the set's keys are whole strings.
-    std::string key;
-    setIdsInPlace([&](IDSet& set) {
-        for (const auto id : ids) {
-            key.assign(id);
-            const auto at = set.lower_bound(key);
-            const bool present = at != set.end() && *at == key;
-            if (isSelected && !present)
-                set.emplace_hint(at, key);
-            else if (!isSelected && present)
-                set.erase(at);
-        }
-        // Published even when nothing changed, as an assignment would be.
-        return true;
-    });
+// ---- The large-file selection ----------------------------------------------------
+
+const IDSet& LargeFileSelection::ids() const {
+    if (!idsStale_) return ids_;
+    ids_.clear();
+    ids_.insert(unlisted_.begin(), unlisted_.end());
+    for (std::size_t row = 0; row < marks_.size() && markedCount_ > 0; ++row)
+        if (marks_[row]) ids_.insert((*list_)[row].id);
+    idsStale_ = false;
+    return ids_;
+}
+
+void LargeFileSelection::setIds(IDSet ids) {
+    marks_.assign(list_ ? list_->size() : 0, 0);
+    markedCount_ = 0;
+    unlisted_.clear();
+    if (!ids.empty()) {
+        unlisted_.insert(ids.begin(), ids.end());
+        for (std::size_t row = 0; row < marks_.size(); ++row)
+            if (ids.contains((*list_)[row].id)) mark(row, true);
+        for (std::size_t row = 0; row < marks_.size(); ++row)
+            if (marks_[row]) unlisted_.erase((*list_)[row].id);
+    }
+    ids_ = std::move(ids);
+    idsStale_ = false;
+    // A whole new set: observers read every row again.
     announced_ = nullptr;
+    emit idsChanged();
+}
+
+bool LargeFileSelection::contains(std::string_view id) const {
+    if (unlisted_.contains(id)) return true;
+    if (markedCount_ == 0) return false;
+    bool found = false;
+    forRowsWithID(id, [&](int row) { found = found || marks_[static_cast<std::size_t>(row)] != 0; });
+    return found;
+}
+
+template <typename Visit>
+void LargeFileSelection::forRowsWithID(std::string_view id, Visit visit) const {
+    if (!list_ || list_->empty()) return;
+    if (rowsByIDStale_) {
+        rowsByID_.clear();
+        rowsByID_.reserve(list_->size());
+        for (std::size_t row = 0; row < list_->size(); ++row)
+            rowsByID_.emplace((*list_)[row].id, static_cast<int>(row));
+        rowsByIDStale_ = false;
+    }
+    const auto [first, last] = rowsByID_.equal_range(id);
+    for (auto it = first; it != last; ++it) visit(it->second);
+}
+
+void LargeFileSelection::mark(std::size_t row, bool isSelected) {
+    if (row >= marks_.size() || (marks_[row] != 0) == isSelected) return;
+    marks_[row] = isSelected ? 1 : 0;
+    if (isSelected)
+        ++markedCount_;
+    else
+        --markedCount_;
+}
+
+void LargeFileSelection::changeIds(bool isSelected, std::span<const std::string_view> ids) {
+    std::vector<int> rows;
+    for (const auto id : ids) {
+        // An unlisted id is carried by no row; with no row ticked, letting
+        // go needs no look-up either.
+        if (!isSelected) {
+            if (const auto at = unlisted_.find(id); at != unlisted_.end()) {
+                unlisted_.erase(at);
+                continue;
+            }
+            if (markedCount_ == 0) continue;
+        }
+        bool listed = false;
+        forRowsWithID(id, [&](int row) {
+            listed = true;
+            rows.push_back(row);
+        });
+        if (listed || !isSelected) continue;
+        unlisted_.emplace(id);
+    }
+    changeRows(isSelected, rows);
+}
+
+void LargeFileSelection::changeRows(bool isSelected, std::span<const int> rows) {
+    for (const int row : rows)
+        if (row >= 0) mark(static_cast<std::size_t>(row), isSelected);
+    const Change change{isSelected, rows};
+    announced_ = &change;
+    idsStale_ = true;
+    // Published even when nothing changed, as an assignment would be.
+    emit idsChanged();
+    announced_ = nullptr;
+}
+
+void LargeFileSelection::followList(const std::vector<LargeFile>* list) {
+    list_ = list;
+    marks_.assign(list_ ? list_->size() : 0, 0);
+    markedCount_ = 0;
+    rowsByIDStale_ = true;
+    listChanged({});
+}
+
+void LargeFileSelection::listWillChange() {
+    markedBefore_.clear();
+    rowsByIDStale_ = true;
+    if (markedCount_ == 0) return;
+    markedBefore_.reserve(markedCount_);
+    for (std::size_t row = 0; row < marks_.size(); ++row)
+        if (marks_[row]) markedBefore_.emplace_back(static_cast<int>(row), (*list_)[row].id);
+}
+
+void LargeFileSelection::listChanged(std::span<const int> previousRows) {
+    // The ids picked stay as they were: a row that leaves keeps its id
+    // picked among the unlisted ones, an arriving row whose id is picked
+    // takes its mark.
+    static const std::vector<LargeFile> none;
+    const auto& rows = list_ ? *list_ : none;
+    std::vector<char> marks(rows.size(), 0);
+    std::size_t count = 0;
+    // An arrival may also carry the id of a row that was picked and stays.
+    std::unordered_set<std::string_view> pickedBefore;
+    if (previousRows.size() == rows.size() && !markedBefore_.empty() &&
+        std::ranges::any_of(previousRows, [](int before) { return before < 0; }))
+        for (const auto& entry : markedBefore_) pickedBefore.insert(entry.second);
+    const auto arrive = [&](std::size_t row) {
+        if (unlisted_.empty() && pickedBefore.empty()) return;
+        if (unlisted_.contains(rows[row].id) || pickedBefore.contains(rows[row].id)) {
+            marks[row] = 1;
+            ++count;
+        }
+    };
+    if (previousRows.size() == rows.size()) {
+        std::vector<char> kept(marks_.size(), 0);
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            const int before = previousRows[row];
+            if (before < 0 || before >= static_cast<int>(marks_.size()) || !marks_[before]) continue;
+            marks[row] = 1;
+            kept[before] = 1;
+            ++count;
+        }
+        for (const auto& [before, id] : markedBefore_)
+            if (!kept[before]) unlisted_.insert(id);
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            if (previousRows[row] < 0) arrive(row);
+    } else {
+        for (auto& entry : markedBefore_) unlisted_.insert(std::move(entry.second));
+        for (std::size_t row = 0; row < rows.size(); ++row) arrive(row);
+    }
+    markedBefore_.clear();
+    for (std::size_t row = 0; row < rows.size() && !unlisted_.empty(); ++row)
+        if (marks[row]) unlisted_.erase(rows[row].id);
+    marks_ = std::move(marks);
+    markedCount_ = count;
+    rowsByIDStale_ = true;
+}
+
+std::vector<int> previousLargeFileRows(const std::vector<LargeFile>& before, const std::vector<LargeFile>& now) {
+    std::vector<int> previous(now.size(), -1);
+    // Rows added, order kept: every row before is met in turn.
+    if (now.size() >= before.size()) {
+        std::size_t at = 0;
+        for (std::size_t row = 0; row < now.size(); ++row)
+            if (at < before.size() && now[row].id == before[at].id) previous[row] = static_cast<int>(at++);
+        if (at == before.size()) return previous;
+    } else {
+        // Rows left out, order kept: every row now is met in turn.
+        std::size_t at = 0;
+        for (std::size_t row = 0; row < before.size(); ++row)
+            if (at < now.size() && before[row].id == now[at].id) previous[at++] = static_cast<int>(row);
+        if (at == now.size()) return previous;
+    }
+    std::unordered_map<std::string_view, int> rowByID;
+    rowByID.reserve(before.size());
+    for (std::size_t row = 0; row < before.size(); ++row) rowByID.emplace(before[row].id, static_cast<int>(row));
+    for (std::size_t row = 0; row < now.size(); ++row) {
+        const auto found = rowByID.find(now[row].id);
+        previous[row] = found == rowByID.end() ? -1 : found->second;
+    }
+    return previous;
+}
+
+std::vector<int> previousLargeFileRows(std::size_t beforeCount, std::size_t nowCount,
+                                       std::span<const std::size_t> removed, std::span<const std::size_t> inserted) {
+    if (removed.size() > beforeCount || beforeCount - removed.size() + inserted.size() != nowCount) return {};
+    std::vector<int> previous(nowCount, -1);
+    std::size_t before = 0;
+    std::size_t nextRemoved = 0;
+    std::size_t nextInserted = 0;
+    for (std::size_t row = 0; row < nowCount; ++row) {
+        if (nextInserted < inserted.size() && inserted[nextInserted] == row) {
+            ++nextInserted;
+            continue;
+        }
+        while (nextRemoved < removed.size() && removed[nextRemoved] == before) {
+            ++nextRemoved;
+            ++before;
+        }
+        if (before >= beforeCount) return {};
+        previous[row] = static_cast<int>(before++);
+    }
+    return previous;
 }
 
 void ScanSelection::removeAll() {

@@ -5,8 +5,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "Models/LargeFile.h"
 #include "Models/LargeFileDuplicates.h"
 #include "Services/Store/PublishedProperty.h"
 
@@ -37,32 +39,88 @@ public:
     void removeAll();
 };
 
-// Which large-file rows are picked.
+// Which large-file rows are picked: a set of ids, kept as a mark beside
+// each row of the store's list (so that picking 100,000 rows writes
+// 100,000 bytes rather than building a set of 100,000 strings) and, for
+// ids no listed row carries, as a set of those ids. A row's mark always
+// says whether its id is picked; the set of ids is made only when asked for.
+// Main thread only.
 class LargeFileSelection : public QObject {
     Q_OBJECT
-    VANTOREL_PUBLISHED(IDSet, ids, setIds);
-    VANTOREL_PUBLISHED_OBSERVERS
+    Q_PROPERTY(vantorel::IDSet ids READ ids WRITE setIds NOTIFY idsChanged)
 
 public:
     explicit LargeFileSelection(QObject* parent = nullptr) : QObject(parent) {}
 
-    // A change whose author knows which ids it touched: every one of `ids`
-    // ticked or let go (some may have been so already).
+    // Every picked id; made when first read after a change.
+    const IDSet& ids() const;
+    // Picks exactly `ids`, in one publication.
+    void setIds(IDSet ids);
+    bool contains(std::string_view id) const;
+    bool isEmpty() const { return markedCount_ == 0 && unlisted_.empty(); }
+    // Whether the row at `row` of the followed list is picked.
+    bool isRowSelected(std::size_t row) const { return row < marks_.size() && marks_[row] != 0; }
+
+    // A change whose author knows which rows it touched: every one of
+    // `rows` (places in the followed list) ticked or let go (some may have
+    // been so already).
     struct Change {
         bool isSelected = false;
-        std::span<const std::string_view> ids;
+        std::span<const int> rows;
     };
     // Ticks or lets go `ids` where the set stands, in one publication, and
-    // tells the observers what it touched, so that a list of 100,000 rows
-    // learns which rows to redraw without comparing every id.
+    // tells the observers which listed rows it touched, so that a list of
+    // 100,000 rows learns which rows to redraw without comparing every id.
     void changeIds(bool isSelected, std::span<const std::string_view> ids);
+    // The same for rows of the followed list named by their places.
+    void changeRows(bool isSelected, std::span<const int> rows);
     // The change being published, while `idsChanged` is emitted by
-    // `changeIds`; none for a whole new set.
+    // `changeIds` or `changeRows`; none for a whole new set.
     const Change* announcedChange() const { return announced_; }
 
+    // ---- The list the marks stand beside (the store's) ----
+    // `list` outlives this object. Its owner calls `listWillChange` before
+    // each change of it and `listChanged` after, before anyone else hears
+    // of it: `previousRows` gives, for each row now, where it stood before
+    // (-1 for an arrival), or is empty when that is not known (the rows
+    // are then matched by id).
+    void followList(const std::vector<LargeFile>* list);
+    void listWillChange();
+    void listChanged(std::span<const int> previousRows);
+
+    Q_SIGNAL void idsChanged();
+
 private:
+    void mark(std::size_t row, bool isSelected);
+    // The rows of the followed list that carry `id`, looked up through an
+    // index made when first needed after the list changed.
+    template <typename Visit>
+    void forRowsWithID(std::string_view id, Visit visit) const;
+    void publish();
+
+    const std::vector<LargeFile>* list_ = nullptr;
+    std::vector<char> marks_;
+    std::size_t markedCount_ = 0;
+    // Picked ids that no listed row carries.
+    std::set<std::string, std::less<>> unlisted_;
+    // The marked rows and their ids while the list changes.
+    std::vector<std::pair<int, std::string>> markedBefore_;
+    mutable std::unordered_multimap<std::string_view, int> rowsByID_;
+    mutable bool rowsByIDStale_ = true;
+    mutable IDSet ids_;
+    mutable bool idsStale_ = false;
     const Change* announced_ = nullptr;
 };
+
+// For each row of `now`, where it stood in `before` (-1 for an arrival):
+// found in one walk when one list is the other with rows left out, order
+// kept, else by id (the first row of an id repeated in `before`).
+std::vector<int> previousLargeFileRows(const std::vector<LargeFile>& before, const std::vector<LargeFile>& now);
+// The same for a change its author described by the places removed from
+// the old list and inserted into the new one (each ascending); empty when
+// they do not fit the lists' lengths.
+std::vector<int> previousLargeFileRows(std::size_t beforeCount, std::size_t nowCount,
+                                       std::span<const std::size_t> removed, std::span<const std::size_t> inserted);
 
 // The duplicate sets among the current large-file rows, and whether the
 // duplicate check runs. `indexChanged` fires for every new index.

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "Services/Store/RowListModel.h"
 
 namespace vantorel::LargeFiles {
 
@@ -25,7 +28,9 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+        if (parent.isValid()) return 0;
+        if (splice_.isAnnouncing()) return static_cast<int>(splice_.shownCount());
+        return static_cast<int>(rows_.size());
     }
     const std::vector<Row>& rows() const { return rows_; }
     int rowOf(std::string_view key) const {
@@ -92,6 +97,9 @@ public:
     }
 
 protected:
+    // The row the views see at `at`, also while arrivals are announced.
+    const Row& shownRow(std::size_t at) const { return rows_[splice_.rowAt(at)]; }
+
     void updateRow(int k, Row row) {
         const bool changed = !(row == rows_[k]);
         // A key that views what the row shares must be indexed again when
@@ -146,22 +154,35 @@ private:
             endRemoveRows();
             k = first - 1;
         }
-        const int count = static_cast<int>(rows.size());
-        for (int k = 0; k < count; ++k) {
-            if (oldRows[k] >= 0) {
-                updateRow(k, std::move(rows[k]));
-                continue;
-            }
-            int end = k;
-            while (end + 1 < count && oldRows[end + 1] < 0) ++end;
-            beginInsertRows({}, k, end);
-            rows_.insert(rows_.begin() + k, std::make_move_iterator(rows.begin() + k),
-                         std::make_move_iterator(rows.begin() + end + 1));
-            endInsertRows();
-            k = end;
+        if (std::ranges::all_of(oldRows, [](int at) { return at >= 0; })) {
+            for (std::size_t k = 0; k < rows.size(); ++k) updateRow(static_cast<int>(k), std::move(rows[k]));
+        } else {
+            insertArrivals(rows, oldRows);
         }
         indexIsStale_ = true;
         return true;
+    }
+
+    // The rows that stay are those shown now, in order; the new list is
+    // taken over whole and its arrivals announced as an `ArrivalSplice`.
+    void insertArrivals(std::vector<Row>& rows, const std::vector<int>& oldRows) {
+        std::vector<int> changed;
+        std::vector<std::size_t> inserted;
+        std::size_t stayer = 0;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            if (oldRows[k] < 0) {
+                inserted.push_back(k);
+                continue;
+            }
+            if (!(rows[k] == rows_[stayer])) changed.push_back(static_cast<int>(k));
+            ++stayer;
+        }
+        const std::size_t oldCount = rows_.size();
+        rows_ = std::move(rows);
+        splice_.announce(
+            inserted, oldCount, [&](int first, int last) { beginInsertRows({}, first, last); },
+            [&] { endInsertRows(); });
+        for (const int k : changed) emit dataChanged(index(k), index(k));
     }
 
     void reindex() const {
@@ -173,6 +194,8 @@ private:
 
     mutable std::unordered_map<Key, int> rowByKey_;
     mutable bool indexIsStale_ = true;
+    // Set only while `insertArrivals` announces its runs.
+    ArrivalSplice splice_;
 };
 
 }  // namespace vantorel::LargeFiles

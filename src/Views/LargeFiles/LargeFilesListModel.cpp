@@ -92,13 +92,13 @@ QVariantMap fileRowValues(const FileRow& row, const Clock* clock) {
 }
 
 QVariant LargeFilesListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
-    return fileRowValue(rows_[index.row()], role, clock_.get());
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    return fileRowValue(shownRow(static_cast<std::size_t>(index.row())), role, clock_.get());
 }
 
 QVariant LargeFileDuplicatesModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
-    const auto& card = rows_[index.row()];
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const auto& card = shownRow(static_cast<std::size_t>(index.row()));
     const int copies = static_cast<int>(card.members.size());
     switch (role) {
     case GroupIDRole:

@@ -45,6 +45,8 @@ void LargeFilesViewModel::setStore(KestroStore* store) {
         auto rebuildOn = [&](auto* sender, auto signal) {
             connections_.push_back(connect(sender, signal, this, [this] { rebuild(); }));
         };
+        // The store tells, while it announces the rows, where each stood
+        // before and which changed.
         connections_.push_back(connect(store_.data(), &KestroStore::largeFilesChanged, this, [this] {
             filesChanged_ = true;
             rebuild();
@@ -69,7 +71,12 @@ void LargeFilesViewModel::setStore(KestroStore* store) {
     // Every mark is read from the store's set again.
     selectedMarks_.clear();
     sharedFiles_.clear();
-    storeIndexByID_.clear();
+    sharedPublication_.reset();
+    slotByID_.clear();
+    hasRepeatedIDs_ = false;
+    slotOfRow_.clear();
+    rowOfSlot_.clear();
+    freeSlots_.clear();
     filesChanged_ = true;
     rebuild();
     emit storeChanged();
@@ -170,25 +177,42 @@ void LargeFilesViewModel::shareFiles() {
     previous.reserve(files.size());
     std::vector<char> marks;
     marks.reserve(files.size());
-    static const IDSet noSelection;
-    const auto& selection = store_ ? store_->largeFileSelection().ids() : noSelection;
+    // The store tells where each row stood and which rows changed when it
+    // knows, for the list this model shared last; else the walk finds them.
+    const bool told = store_ && sharedPublication_ && *sharedPublication_ + 1 == store_->largeFilesPublications() &&
+                      store_->largeFilesPreviousRows().size() == files.size();
+    std::vector<char> changed;
+    if (told) {
+        changed.assign(files.size(), 0);
+        for (const auto row : store_->largeFilesChangedRows())
+            if (row < changed.size()) changed[row] = 1;
+    }
     std::size_t next = 0;
     bool sameOrder = files.size() == sharedFiles_.size();
     for (const auto& file : files) {
         std::optional<std::size_t> kept;
-        if (next < sharedFiles_.size() && sharedFiles_[next]->id == file.id) {
-            kept = next++;
-        } else if (const auto found = storeIndexByID_.find(file.id); found != storeIndexByID_.end()) {
-            kept = static_cast<std::size_t>(found->second);
-            next = *kept + 1;
+        bool sameText = false;
+        if (told) {
+            const int before = store_->largeFilesPreviousRows()[shared.size()];
+            if (before >= 0 && before < static_cast<int>(sharedFiles_.size())) kept = static_cast<std::size_t>(before);
+            sameText = kept && !changed[shared.size()];
+        } else {
+            if (next < sharedFiles_.size() && sharedFiles_[next]->id == file.id) {
+                kept = next++;
+            } else if (const int found = storeIndexOf(file.id); found >= 0) {
+                kept = static_cast<std::size_t>(found);
+                next = *kept + 1;
+            }
+            sameText = kept && sharedFiles_[*kept]->isSameText(file);
         }
         sameOrder = sameOrder && kept && *kept == shared.size();
         previous.push_back(kept ? static_cast<int>(*kept) : -1);
         // A row kept keeps its mark; only an arrival is looked up.
-        marks.push_back(kept && *kept < selectedMarks_.size() ? selectedMarks_[*kept]
-                                                              : !selection.empty() && selection.contains(file.id));
+        marks.push_back(kept && *kept < selectedMarks_.size()
+                            ? selectedMarks_[*kept]
+                            : store_ && store_->largeFileSelection().isRowSelected(shared.size()));
         // A path spelt differently counts as a change, and the row is copied again.
-        if (kept && sharedFiles_[*kept]->isSameText(file)) {
+        if (sameText) {
             shared.push_back(sharedFiles_[*kept]);
             nameKeys.push_back(*kept < nameKeys_.size() ? std::move(nameKeys_[*kept]) : std::nullopt);
             foldedTexts.push_back(*kept < foldedTexts_.size() ? std::move(foldedTexts_[*kept])
@@ -199,22 +223,52 @@ void LargeFilesViewModel::shareFiles() {
             foldedTexts.push_back(LargeFileSearch::foldedForSearch(file.searchHaystack));
         }
     }
-    // The index follows the new places: the rows that left go, the rest
-    // are written where they now stand (views into the rows kept or made).
+    // The index follows the new places: the rows that left give up their
+    // slots, a new or changed row's view points into the row now shared,
+    // and only the slots' places are written again, not the index.
     std::vector<char> stays(sharedFiles_.size(), 0);
     for (const int at : previous)
         if (at >= 0) stays[at] = 1;
-    for (std::size_t k = 0; k < sharedFiles_.size(); ++k)
-        if (!stays[k]) storeIndexByID_.erase(sharedFiles_[k]->id);
+    for (std::size_t k = 0; k < sharedFiles_.size(); ++k) {
+        if (stays[k]) continue;
+        slotByID_.erase(sharedFiles_[k]->id);
+        freeSlots_.push_back(slotOfRow_[k]);
+    }
+    std::vector<int> rowSlots(shared.size());
+    // What the orders carry over: where each kept row went, and the rows
+    // that must be placed anew (arrivals and changed rows).
+    carried_.version = filesVersion_ + 1;
+    carried_.rowNowOfRowBefore.assign(sharedFiles_.size(), -1);
+    carried_.placed.clear();
+    carried_.inOrder = true;
+    int lastKept = -1;
     for (std::size_t k = 0; k < shared.size(); ++k) {
-        if (previous[k] >= 0 && sharedFiles_[previous[k]] == shared[k]) {
-            if (previous[k] != static_cast<int>(k)) storeIndexByID_[shared[k]->id] = static_cast<int>(k);
+        const int before = previous[k];
+        if (before >= 0 && sharedFiles_[before] == shared[k]) {
+            rowSlots[k] = slotOfRow_[before];
+            carried_.inOrder = carried_.inOrder && before > lastKept;
+            lastKept = before;
+            carried_.rowNowOfRowBefore[before] = static_cast<int>(k);
             continue;
         }
-        // A new or changed row: its view must point into the row now shared.
-        if (previous[k] >= 0) storeIndexByID_.erase(sharedFiles_[previous[k]]->id);
-        storeIndexByID_.emplace(shared[k]->id, static_cast<int>(k));
+        carried_.placed.push_back(static_cast<int>(k));
+        if (before >= 0) {
+            rowSlots[k] = slotOfRow_[before];
+            slotByID_.erase(sharedFiles_[before]->id);
+        } else if (!freeSlots_.empty()) {
+            rowSlots[k] = freeSlots_.back();
+            freeSlots_.pop_back();
+        } else {
+            rowSlots[k] = static_cast<int>(rowOfSlot_.size());
+            rowOfSlot_.push_back(-1);
+        }
+        // A second row with an id already listed: its ticks must then go
+        // by id, so that both rows follow them.
+        if (!slotByID_.emplace(shared[k]->id, rowSlots[k]).second) hasRepeatedIDs_ = true;
     }
+    std::ranges::fill(rowOfSlot_, -1);
+    for (std::size_t k = 0; k < rowSlots.size(); ++k) rowOfSlot_[rowSlots[k]] = static_cast<int>(k);
+    slotOfRow_ = std::move(rowSlots);
     sharedFiles_ = std::move(shared);
     selectedMarks_ = std::move(marks);
     nameKeys_ = std::move(nameKeys);
@@ -224,18 +278,73 @@ void LargeFilesViewModel::shareFiles() {
     else
         previousStoreIndex_ = std::move(previous);
     filesChanged_ = false;
+    sharedPublication_ = store_ ? std::optional(store_->largeFilesPublications()) : std::nullopt;
     ++filesVersion_;
+}
+
+int LargeFilesViewModel::storeIndexOf(std::string_view id) const {
+    const auto found = slotByID_.find(id);
+    return found == slotByID_.end() ? -1 : rowOfSlot_[static_cast<std::size_t>(found->second)];
 }
 
 const std::vector<int>& LargeFilesViewModel::orderedRows(SortOption sort) {
     const auto k = static_cast<std::size_t>(sort);
     if (orderVersion_[k] == filesVersion_) return orderBySort_[k];
+    if (orderVersion_[k] == filesVersion_ - 1 && carried_.version == filesVersion_ && carried_.inOrder &&
+        carryOrder(sort, orderBySort_[k])) {
+        orderVersion_[k] = filesVersion_;
+        return orderBySort_[k];
+    }
     static const DuplicateIndex noSets;
     TabInputs every{largeFilesOf(store_), noSets, LargeFileCategoryFilter::all, std::string_view(), false, sort};
     if (sort == SortOption::nameAZ) every.nameKeys = &nameKeys_;
     orderBySort_[k] = LargeFiles::visibleIndices(every, {});
     orderVersion_[k] = filesVersion_;
     return orderBySort_[k];
+}
+
+bool LargeFilesViewModel::carryOrder(SortOption sort, std::vector<int>& order) const {
+    // An order is by the sort's key, equal keys in list order: the rows
+    // kept stay in that order (their places only grow or shrink together),
+    // and the rows placed anew are merged in by key and place, which is
+    // what a stable sort of the whole list gives.
+    const auto& rows = sharedFiles_;
+    if (sort == SortOption::nameAZ && std::ranges::any_of(nameKeys_, [](const auto& key) { return !key; }))
+        return false;
+    const auto before = [&](int a, int b) {
+        const auto& x = *rows[a];
+        const auto& y = *rows[b];
+        switch (sort) {
+        case SortOption::sizeDesc:
+            if (x.sizeBytes != y.sizeBytes) return x.sizeBytes > y.sizeBytes;
+            break;
+        case SortOption::sizeAsc:
+            if (x.sizeBytes != y.sizeBytes) return x.sizeBytes < y.sizeBytes;
+            break;
+        case SortOption::dateNewest:
+            if (x.lastUsed != y.lastUsed) return x.lastUsed > y.lastUsed;
+            break;
+        case SortOption::dateOldest:
+            if (x.lastUsed != y.lastUsed) return x.lastUsed < y.lastUsed;
+            break;
+        case SortOption::nameAZ:
+            if (const int order = nameKeys_[a]->compare(*nameKeys_[b]); order != 0) return order < 0;
+            break;
+        }
+        return a < b;
+    };
+    std::vector<int> kept;
+    kept.reserve(rows.size());
+    for (const int was : order) {
+        if (was < 0 || was >= static_cast<int>(carried_.rowNowOfRowBefore.size())) return false;
+        if (const int now = carried_.rowNowOfRowBefore[was]; now >= 0) kept.push_back(now);
+    }
+    auto placed = carried_.placed;
+    if (kept.size() + placed.size() != rows.size()) return false;
+    std::ranges::sort(placed, before);
+    order.resize(rows.size());
+    std::ranges::merge(kept, placed, order.begin(), before);
+    return true;
 }
 
 const std::vector<char>& LargeFilesViewModel::matchingRows(const std::string& query) {
@@ -310,9 +419,9 @@ void LargeFilesViewModel::rebuild() {
         for (const auto& group : duplicateIndex_.groups()) {
             std::vector<int> found;
             for (const auto& fileID : group.fileIDs)
-                if (const auto at = storeIndexByID_.find(fileID); at != storeIndexByID_.end()) {
-                    found.push_back(at->second);
-                    copyCounts_[at->second] = group.copyCount();
+                if (const int at = storeIndexOf(fileID); at >= 0) {
+                    found.push_back(at);
+                    copyCounts_[at] = group.copyCount();
                 }
             if (found.size() >= 2) allSections_.push_back({group.id, group, std::move(found)});
         }
@@ -405,7 +514,7 @@ FileRow LargeFilesViewModel::fileRow(int index, bool isNested) const {
 void LargeFilesViewModel::refreshSelection() {
     const auto& selection = store_->largeFileSelection();
     // The files whose mark flipped, by place in the store's list. A change
-    // that names its ids is followed id by id; a whole new set is read
+    // that names its rows is followed row by row; a whole new set is read
     // against every row.
     std::vector<int> flipped;
     const auto mark = [&](std::size_t file, bool isSelected) {
@@ -413,32 +522,26 @@ void LargeFilesViewModel::refreshSelection() {
         selectedMarks_[file] = isSelected;
         flipped.push_back(static_cast<int>(file));
     };
-    const auto* change = selection.announcedChange();
-    if (change && change->ids.data() == selectAllIDs_.data() && change->ids.size() == selectAllFiles_.size()) {
-        for (const int file : selectAllFiles_) mark(static_cast<std::size_t>(file), change->isSelected);
-    } else if (change) {
-        for (const auto id : change->ids)
-            if (const auto at = storeIndexByID_.find(id); at != storeIndexByID_.end())
-                mark(static_cast<std::size_t>(at->second), change->isSelected);
+    if (const auto* change = selection.announcedChange()) {
+        for (const int file : change->rows) mark(static_cast<std::size_t>(file), change->isSelected);
     } else {
-        const auto& now = selection.ids();
-        for (std::size_t file = 0; file < sharedFiles_.size(); ++file)
-            mark(file, !now.empty() && now.contains(sharedFiles_[file]->id));
+        for (std::size_t file = 0; file < sharedFiles_.size(); ++file) mark(file, selection.isRowSelected(file));
     }
-    // The rows that show them, announced in runs.
-    std::vector<std::pair<int, int>> rowChanges;
+    // The rows that show them, announced in runs: put in display order by
+    // marking the rows shown (a flip of every row sorts nothing).
+    std::vector<char> rowFlipped(rows_.rows().size(), 0);
     std::map<int, std::vector<int>> byCard;
     for (const int file : flipped) {
         if (file >= static_cast<int>(shownRowOfFile_.size())) continue;
-        if (shownRowOfFile_[file] >= 0) rowChanges.emplace_back(shownRowOfFile_[file], file);
+        if (const int row = shownRowOfFile_[file]; row >= 0 && row < static_cast<int>(rowFlipped.size()))
+            rowFlipped[row] = 1;
         if (cardOfFile_[file] >= 0) byCard[cardOfFile_[file]].push_back(file);
     }
-    std::ranges::sort(rowChanges);
     std::vector<int> rows;
-    rows.reserve(rowChanges.size());
-    for (const auto& change : rowChanges) rows.push_back(change.first);
-    rows_.changeRowsAt(rows, [&](FileRow& row, std::size_t n) {
-        row.isSelected = selectedMarks_[static_cast<std::size_t>(rowChanges[n].second)] != 0;
+    for (std::size_t row = 0; row < rowFlipped.size(); ++row)
+        if (rowFlipped[row]) rows.push_back(static_cast<int>(row));
+    rows_.changeRowsAt(rows, [&](FileRow& row, std::size_t) {
+        row.isSelected = selectedMarks_[static_cast<std::size_t>(row.storeIndex)] != 0;
     });
     for (const auto& cardChanges : byCard) {
         const auto& files = cardChanges.second;
@@ -692,7 +795,12 @@ void LargeFilesViewModel::toggleRow(const QString& id) {
     if (!store_) return;
     const auto key = id.toStdString();
     // The selection at the moment of the click, not when it was drawn.
-    store_->setLargeFileSelected(key, !store_->largeFileSelection().ids().contains(key));
+    const auto& selection = store_->largeFileSelection();
+    if (const int row = storeIndexOf(key); row >= 0 && !hasRepeatedIDs_) {
+        store_->setLargeFileRowsSelected(!selection.isRowSelected(static_cast<std::size_t>(row)), std::span(&row, 1));
+        return;
+    }
+    store_->setLargeFileSelected(key, !selection.contains(key));
 }
 
 void LargeFilesViewModel::toggleSelectAll() {
@@ -700,19 +808,12 @@ void LargeFilesViewModel::toggleSelectAll() {
     if (visibleIndices_.empty()) return;
     // Every visible id either way: all of them ticked, or all let go.
     const bool select = selectAllState() != static_cast<int>(SelectAllState::all);
-    // Views into the rows this model shares: no id is copied on the way.
-    selectAllIDs_.clear();
-    selectAllFiles_.clear();
-    selectAllIDs_.reserve(visibleIndices_.size());
-    selectAllFiles_.reserve(visibleIndices_.size());
-    for (const int index : visibleIndices_) {
-        if (index < 0 || index >= static_cast<int>(sharedFiles_.size())) continue;
-        selectAllIDs_.push_back(sharedFiles_[index]->id);
-        selectAllFiles_.push_back(index);
-    }
-    store_->setLargeFileIDsSelected(select, selectAllIDs_);
-    selectAllIDs_.clear();
-    selectAllFiles_.clear();
+    // The rows by their places in the store's list: no id is looked up.
+    std::vector<int> rows;
+    rows.reserve(visibleIndices_.size());
+    for (const int index : visibleIndices_)
+        if (index >= 0 && index < static_cast<int>(sharedFiles_.size())) rows.push_back(index);
+    store_->setLargeFileRowsSelected(select, rows);
 }
 
 void LargeFilesViewModel::keepOneOfEach() {

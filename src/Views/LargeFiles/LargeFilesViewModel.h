@@ -185,10 +185,15 @@ private:
     void shareFiles();
     // Every row in the display order of `sort`, made once per list.
     const std::vector<int>& orderedRows(SortOption sort);
+    // The order of `sort` at the last list, carried over to this one;
+    // false when it cannot be.
+    bool carryOrder(SortOption sort, std::vector<int>& order) const;
     // Which rows the search matches, kept for the last few searches.
     const std::vector<char>& matchingRows(const std::string& query);
     // Where each file shows, by its place in the store's list.
     void indexShownRows();
+    // The place in the store's list of the shared row with `id`; -1 for none.
+    int storeIndexOf(std::string_view id) const;
     void refreshSelection();
     TabInputs inputs() const;
     const LargeFile* fileWithID(const std::string& id) const;
@@ -207,8 +212,16 @@ private:
     DuplicateIndex duplicateIndex_;
     // The store's rows in its order, each shared with the list rows that show it.
     std::vector<std::shared_ptr<const LargeFile>> sharedFiles_;
-    // Each shared row's place by its id (a view into the shared row).
-    std::unordered_map<std::string_view, int> storeIndexByID_;
+    // Each shared row's place by its id (a view into the shared row),
+    // through a slot the row keeps while it stays listed: when rows above
+    // it arrive or leave, only the slots' places are written again.
+    std::unordered_map<std::string_view, int> slotByID_;
+    std::vector<int> slotOfRow_;
+    std::vector<int> rowOfSlot_;
+    std::vector<int> freeSlots_;
+    // Whether a row ever arrived with an id already listed (kept until the
+    // store is set again).
+    bool hasRepeatedIDs_ = false;
     // After the list changed, where each row stood in the list before
     // (-1 for an arrival); empty when it has not changed since the last rebuild.
     std::vector<int> previousStoreIndex_;
@@ -218,6 +231,13 @@ private:
     std::vector<int> cardOfFile_;
     std::array<std::vector<int>, SortOptions::allCases.size()> orderBySort_;
     std::array<int, SortOptions::allCases.size()> orderVersion_{-1, -1, -1, -1, -1};
+    // How the last change of the list moved the rows, for the orders.
+    struct CarriedRows {
+        int version = -1;
+        std::vector<int> rowNowOfRowBefore;
+        std::vector<int> placed;
+        bool inOrder = false;
+    } carried_;
     std::vector<std::pair<std::string, std::vector<char>>> matchingByQuery_;
     int matchingVersion_ = -1;
     // The sets among the rows before any search, and the copy counts.
@@ -229,6 +249,8 @@ private:
     std::vector<std::optional<QCollatorSortKey>> nameKeys_;
     std::vector<std::string> foldedTexts_;
     bool filesChanged_ = true;
+    // The store's count of publications of the rows shared last.
+    std::optional<qint64> sharedPublication_;
     // Counted up on each change of the files and of the duplicate index.
     int filesVersion_ = 0;
     int indexVersion_ = 0;
@@ -243,11 +265,6 @@ private:
     // By place in the store's list, whether the row is ticked: kept in step
     // with the store's selection, so that drawing a row looks up no id.
     std::vector<char> selectedMarks_;
-    // The ids Select All hands the store (views into the shared rows) and
-    // the files they name, so that its publication is followed without
-    // looking each id up again.
-    std::vector<std::string_view> selectAllIDs_;
-    std::vector<int> selectAllFiles_;
     std::string orderKey_;
     LargeFilesListModel rows_;
     LargeFileDuplicatesModel cards_;

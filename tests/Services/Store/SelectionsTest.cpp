@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <random>
+
 #include "StoreFixture.h"
 
 using namespace vantorel;
@@ -97,4 +100,147 @@ TEST_F(Selections, DuplicateIndexObjectPublishesOnlyRealChanges) {
     duplicates.cancelChecking();
     EXPECT_TRUE(duplicates.index().isEmpty());
     EXPECT_FALSE(duplicates.isChecking());
+}
+
+namespace {
+
+// Where each row of `now` stood in `before`, found by id: the plain version
+// of the walk (ids are unique in these lists).
+std::vector<int> previousRowsByID(const std::vector<LargeFile>& before, const std::vector<LargeFile>& now) {
+    std::vector<int> previous;
+    for (const auto& row : now) {
+        const auto at = std::ranges::find(before, row.id, &LargeFile::id);
+        previous.push_back(at == before.end() ? -1 : static_cast<int>(at - before.begin()));
+    }
+    return previous;
+}
+
+}  // namespace
+
+// The selection keeps a mark beside each listed row and a set of the ids no
+// row carries; over random list changes and picks it must answer exactly
+// what a plain set of ids answers, row by row.
+TEST_F(Selections, LargeFileMarksAnswerAsAPlainSetOfIdsThroughRandomChanges) {
+    std::vector<LargeFile> pool;
+    for (int k = 0; k < 14; ++k) pool.push_back(largeFile("/home/u/Movies/f" + std::to_string(k) + ".mov", 100 + k));
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        auto store = makeStore();
+        auto& selection = store->largeFileSelection();
+        IDSet expected;
+        const auto someOfPool = [&] {
+            std::vector<LargeFile> rows;
+            for (const auto& file : pool)
+                if (random() % 2) rows.push_back(file);
+            return rows;
+        };
+        for (int step = 0; step < 40; ++step) {
+            const auto listed = store->largeFiles();
+            const auto before = listed;
+            switch (random() % 9) {
+            case 0: {  // a new list: some rows kept, some new, in any order
+                auto rows = someOfPool();
+                std::shuffle(rows.begin(), rows.end(), random);
+                store->setLargeFiles(rows);
+                break;
+            }
+            case 1: {  // rows added among the listed ones, order kept
+                auto rows = listed;
+                for (const auto& file : pool)
+                    if (std::ranges::find(rows, file.id, &LargeFile::id) == rows.end() && random() % 3 == 0)
+                        rows.insert(rows.begin() + static_cast<long>(random() % (rows.size() + 1)), file);
+                store->setLargeFiles(rows);
+                break;
+            }
+            case 2: {  // rows left out, order kept
+                auto rows = listed;
+                std::erase_if(rows, [&](const LargeFile&) { return random() % 3 == 0; });
+                store->setLargeFiles(rows);
+                break;
+            }
+            case 3: {  // rows cleared away where they stand
+                std::vector<LargeFile> gone;
+                for (const auto& file : listed)
+                    if (random() % 3 == 0) gone.push_back(file);
+                if (gone.empty()) break;
+                store->removeClearedLargeFileRows(gone);
+                for (const auto& file : gone) expected.erase(file.id);
+                break;
+            }
+            case 4: {
+                const auto& id = pool[random() % pool.size()].id;
+                const bool pick = random() % 3 != 0;
+                store->setLargeFileSelected(id, pick);
+                pick ? void(expected.insert(id)) : void(expected.erase(id));
+                break;
+            }
+            case 5: {
+                std::vector<std::string> ids;
+                for (const auto& file : pool)
+                    if (random() % 2) ids.push_back(file.id);
+                const bool pick = random() % 2;
+                store->setAllLargeFilesSelected(pick, ids);
+                for (const auto& id : ids) pick ? void(expected.insert(id)) : void(expected.erase(id));
+                break;
+            }
+            case 6: {
+                std::vector<int> rows;
+                for (std::size_t row = 0; row < listed.size(); ++row)
+                    if (random() % 2) rows.push_back(static_cast<int>(row));
+                const bool pick = random() % 2;
+                store->setLargeFileRowsSelected(pick, rows);
+                for (const int row : rows)
+                    pick ? void(expected.insert(listed[row].id)) : void(expected.erase(listed[row].id));
+                break;
+            }
+            case 7: {
+                IDSet ids;
+                for (const auto& file : pool)
+                    if (random() % 3 == 0) ids.insert(file.id);
+                if (random() % 4 == 0) ids.insert("/home/u/never-listed.mov");
+                selection.setIds(ids);
+                expected = ids;
+                break;
+            }
+            case 8:
+                store->setLargeFiles({});
+                break;
+            }
+            const auto& now = store->largeFiles();
+            EXPECT_EQ(previousLargeFileRows(before, now), previousRowsByID(before, now)) << "step " << step;
+            ASSERT_EQ(selection.ids(), expected) << "step " << step;
+            EXPECT_EQ(selection.isEmpty(), expected.empty());
+            for (std::size_t row = 0; row < now.size(); ++row)
+                EXPECT_EQ(selection.isRowSelected(row), expected.contains(now[row].id)) << "step " << step;
+            for (const auto& file : pool) EXPECT_EQ(selection.contains(file.id), expected.contains(file.id));
+            std::vector<std::string> picked;
+            for (const auto& file : store->selectedLargeFiles()) picked.push_back(file.id);
+            std::vector<std::string> plain;
+            for (const auto& file : now)
+                if (expected.contains(file.id)) plain.push_back(file.id);
+            EXPECT_EQ(picked, plain) << "step " << step;
+        }
+    }
+}
+
+// A change its author describes by places removed and inserted gives each
+// row its place before; a description that does not fit the lengths gives
+// nothing.
+TEST_F(Selections, DescribedListChangesGiveEachRowItsPlaceBefore) {
+    struct Case {
+        std::size_t before;
+        std::size_t now;
+        std::vector<std::size_t> removed;
+        std::vector<std::size_t> inserted;
+        std::vector<int> expected;
+    };
+    const std::vector<Case> cases{
+        {3, 3, {}, {}, {0, 1, 2}},    {4, 2, {0, 2}, {}, {1, 3}},
+        {4, 2, {2, 3}, {}, {0, 1}},   {2, 4, {}, {0, 3}, {-1, 0, 1, -1}},
+        {3, 3, {1}, {0}, {-1, 0, 2}}, {0, 2, {}, {0, 1}, {-1, -1}},
+        {3, 3, {0}, {}, {}},          {2, 1, {0, 1, 2}, {}, {}},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(previousLargeFileRows(test.before, test.now, test.removed, test.inserted), test.expected);
 }

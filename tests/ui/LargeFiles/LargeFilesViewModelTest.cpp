@@ -2,7 +2,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <algorithm>
 #include <chrono>
+#include <random>
+#include <tuple>
 
 #include "Services/Store/StoreFixture.h"
 #include "Views/LargeFiles/LargeFileDeletionSheetModel.h"
@@ -420,6 +423,132 @@ TEST_F(LargeFilesViewModelTest, KeptSearchesAndOrdersShowWhatTheRulesGiveAfresh)
     EXPECT_EQ(model.rows()->rowCount(), 3);
 }
 
+// What the tab carries from one list to the next (its copies of the rows,
+// their ticks, orders, searches, sets) must show exactly what a tab made
+// afresh over the same store shows, over random changes of the list, the
+// duplicate sets, the order, chip, search and ticks, arriving in any order
+// (a list before its sets, sets naming rows not yet listed, and so on).
+TEST_F(LargeFilesViewModelTest, CarriedStateShowsWhatAFreshTabShowsThroughRandomChanges) {
+    QAbstractItemModelTester rowsTester(model.rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester cardsTester(model.cards(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    static const char* const names[] = {"Clip.mov", "clip.MOV",  "Été.mp4",  "holiday.mov",
+                                        "Zoë.mp3",  "alpha.pdf", "Beta.zip", "beta b.zip"};
+    static const LargeFileCategory categories[] = {LargeFileCategory::video, LargeFileCategory::audio,
+                                                   LargeFileCategory::pdf, LargeFileCategory::archive};
+    static const char* const chips[] = {"all", "duplicates", "video", "audio", "pdf", "archive"};
+    static const char* const queries[] = {"", "c", "cl", "clip", "b", "e", "zip b"};
+    const auto member = [&](int k, int64_t size) {
+        return file((k % 2 ? "Movies/" : "Music/") + std::to_string(k % 5) + names[k % std::size(names)], size,
+                    categories[k % std::size(categories)]);
+    };
+    const auto rowsOf = [](LargeFilesViewModel& tab) {
+        std::vector<std::tuple<std::string, int, std::optional<int>, bool>> rows;
+        for (const auto& row : tab.rows()->rows())
+            rows.emplace_back(std::string(row.key), row.storeIndex, row.copyCount, row.isSelected);
+        for (const auto& card : tab.cards()->rows())
+            for (const auto& row : card.members)
+                rows.emplace_back(card.key + "/" + std::string(row.key), row.storeIndex, row.copyCount, row.isSelected);
+        return rows;
+    };
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const auto size = [&] { return int64_t{10} * (1 + static_cast<int64_t>(random() % 4)); };
+        store->setLargeFiles({});
+        store->largeFileDuplicates().reset();
+        store->largeFileSelection().setIds({});
+        model.setSearchQuery({});
+        model.selectSort(QStringLiteral("sizeDesc"));
+        for (int step = 0; step < 30; ++step) {
+            auto files = store->largeFiles();
+            const auto op = random() % 11;
+            switch (op) {
+            case 0: {  // a new list, in any order, some rows changed
+                files.clear();
+                for (int k = 0; k < 16; ++k)
+                    if (random() % 2) files.push_back(member(k, size()));
+                std::shuffle(files.begin(), files.end(), random);
+                store->setLargeFiles(files);
+                break;
+            }
+            case 1:  // rows arrive among the listed ones
+                for (int k = 0; k < 16; ++k) {
+                    auto arriving = member(k, size());
+                    if (random() % 3 == 0 && std::ranges::find(files, arriving.id, &LargeFile::id) == files.end())
+                        files.insert(files.begin() + static_cast<long>(random() % (files.size() + 1)), arriving);
+                }
+                store->setLargeFiles(files);
+                break;
+            case 2:  // rows leave
+                std::erase_if(files, [&](const LargeFile&) { return random() % 4 == 0; });
+                store->setLargeFiles(files);
+                break;
+            case 3:  // a row changes under its id
+                if (files.empty()) break;
+                {
+                    auto& changed = files[random() % files.size()];
+                    LargeFile::Fields fields;
+                    fields.path = changed.path;
+                    fields.sizeBytes = changed.sizeBytes + 5;
+                    fields.category = changed.category;
+                    changed = LargeFile::make(fields, home.path(""));
+                }
+                store->setLargeFiles(files);
+                break;
+            case 4: {  // new sets, which may name rows not listed; a file is in one set at most
+                std::vector<int> members(16);
+                for (int k = 0; k < 16; ++k) members[k] = k;
+                std::shuffle(members.begin(), members.end(), random);
+                std::vector<DuplicateGroup> groups;
+                for (int g = 0; g < 3; ++g) {
+                    DuplicateGroup group;
+                    group.id = "set" + std::to_string(g);
+                    group.sizeBytes = size();
+                    for (int c = 0; c < 2 + static_cast<int>(random() % 2); ++c)
+                        group.fileIDs.push_back(member(members[static_cast<std::size_t>(g * 4 + c)], 0).id);
+                    groups.push_back(std::move(group));
+                }
+                store->largeFileDuplicates().finish(DuplicateIndex(groups));
+                break;
+            }
+            case 5:
+                model.selectSort(QString::fromLatin1(
+                    SortOptions::rawValue(SortOptions::allCases[random() % SortOptions::allCases.size()]).data()));
+                break;
+            case 6:
+                model.selectCategory(QString::fromLatin1(chips[random() % std::size(chips)]));
+                break;
+            case 7:
+                model.setSearchQuery(QString::fromUtf8(queries[random() % std::size(queries)]));
+                break;
+            case 8:
+                if (!files.empty()) model.toggleRow(QString::fromStdString(files[random() % files.size()].id));
+                break;
+            case 9:
+                model.toggleSelectAll();
+                break;
+            case 10: {  // rows cleared away where they stand
+                std::vector<LargeFile> gone;
+                for (const auto& row : files)
+                    if (random() % 4 == 0) gone.push_back(row);
+                if (!gone.empty()) store->removeClearedLargeFileRows(gone);
+                break;
+            }
+            }
+            SCOPED_TRACE("step " + std::to_string(step) + ", change " + std::to_string(op));
+            LargeFilesViewModel fresh;
+            fresh.setSearchQuery(model.searchQuery());
+            fresh.setStore(store.get());
+            ASSERT_EQ(model.visibleIndices(), fresh.visibleIndices());
+            EXPECT_EQ(model.chipRow(), fresh.chipRow());
+            EXPECT_EQ(model.selectAllState(), fresh.selectAllState());
+            ASSERT_EQ(rowsOf(model), rowsOf(fresh));
+            for (const auto& row : model.rows()->rows())
+                EXPECT_EQ(row.isSelected, store->largeFileSelection().contains(row.key)) << row.key;
+        }
+    }
+}
+
 // The tab keeps each row's tick by the row's place in the list: a tick
 // must stay with its file when rows arrive above it, leave, change under
 // the same id, when the store's set is replaced, and under another store.
@@ -510,26 +639,31 @@ TEST_F(LargeFilesViewModelTest, SelectAllAnnouncesRunsOfChangedRows) {
     EXPECT_EQ(ranges(), (std::vector<std::pair<int, int>>{{4, 4}}));
 }
 
-// The selection tells its observers what a change touched, only while it
-// publishes it, and publishes a change that touched nothing all the same.
+// The selection tells its observers which listed rows a change touched,
+// only while it publishes it, and publishes a change that touched nothing
+// all the same; an id no row carries is picked without naming a row.
 TEST_F(LargeFilesViewModelTest, ASelectionChangeIsAnnouncedWhileItIsPublished) {
-    LargeFileSelection selection;
-    std::vector<std::pair<bool, std::vector<std::string>>> seen;
+    store->setLargeFiles({file("Movies/a.mov", 50), file("Movies/b.mov", 40)});
+    auto& selection = store->largeFileSelection();
+    std::vector<std::pair<bool, std::vector<int>>> seen;
     QObject::connect(&selection, &LargeFileSelection::idsChanged, &selection, [&] {
         const auto* change = selection.announcedChange();
-        if (!change) return seen.emplace_back(false, std::vector<std::string>{"(none)"}), void();
-        seen.emplace_back(change->isSelected, std::vector<std::string>(change->ids.begin(), change->ids.end()));
+        if (!change) return seen.emplace_back(false, std::vector<int>{-9}), void();
+        seen.emplace_back(change->isSelected, std::vector<int>(change->rows.begin(), change->rows.end()));
     });
-    const std::vector<std::string_view> both{"b", "a"};
+    const auto& a = store->largeFiles()[0].id;
+    const auto& b = store->largeFiles()[1].id;
+    const std::vector<std::string_view> both{b, a, "/elsewhere/c.mov"};
     selection.changeIds(true, both);
     selection.changeIds(true, both);
-    const std::vector<std::string_view> one{"a"};
+    const std::vector<std::string_view> one{a};
     selection.changeIds(false, one);
+    EXPECT_EQ(selection.ids(), (IDSet{b, "/elsewhere/c.mov"}));
     selection.setIds({"c"});
     EXPECT_EQ(selection.ids(), (IDSet{"c"}));
     EXPECT_EQ(selection.announcedChange(), nullptr);
-    const std::vector<std::pair<bool, std::vector<std::string>>> expected{
-        {true, {"b", "a"}}, {true, {"b", "a"}}, {false, {"a"}}, {false, {"(none)"}}};
+    const std::vector<std::pair<bool, std::vector<int>>> expected{
+        {true, {1, 0}}, {true, {1, 0}}, {false, {0}}, {false, {-9}}};
     EXPECT_EQ(seen, expected);
 }
 
