@@ -493,6 +493,18 @@ void EverythingElseMap::paint(QPainter* painter) {
         }
     }
     painter->setOpacity(1);
+    // Said once the frame that holds the tiles is done (painting may run
+    // on the render thread).
+    if (!isDrawnQueued_ && !shown->tiles.empty()) {
+        isDrawnQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                isDrawn_ = true;
+                emit isDrawnChanged();
+            },
+            Qt::QueuedConnection);
+    }
     emit painted();
 }
 
