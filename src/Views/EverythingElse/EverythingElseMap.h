@@ -129,6 +129,10 @@ signals:
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    // With the software scene graph on this thread, the tiles are painted
+    // straight into the window's surface; otherwise through the painted
+    // item's own texture.
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
 
 private:
     void pageDidChange();

@@ -37,6 +37,7 @@ Column {
                 id: map
                 objectName: "everythingElse.mapDrawing"
                 anchors.fill: parent
+                fillColor: AppColors.surfaceRaised
                 page: nested.page
             }
 
