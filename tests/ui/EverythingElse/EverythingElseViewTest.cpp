@@ -350,6 +350,13 @@ TEST_F(EverythingElseViewTest, TheCapsuleTextWidthEasesOnItsOwnSpring) {
     ASSERT_TRUE(texts);
     auto* spring = texts->findChild<QObject*>(QStringLiteral("everythingElse.capsuleWidthSpring"));
     ASSERT_TRUE(spring);
+    // Both outlive a garbage collection, and the width's Behavior plays it.
+    engine().collectGarbage();
+    QmlHarness::process(50);
+    ASSERT_EQ(texts->findChild<QObject*>(QStringLiteral("everythingElse.capsuleWidthSpring")), spring);
+    auto* behavior = texts->findChild<QObject*>(QStringLiteral("everythingElse.capsuleWidthBehavior"));
+    ASSERT_TRUE(behavior);
+    EXPECT_EQ(behavior->property("animation").value<QObject*>(), spring);
     const theme::Spring capsule{0.38, 0.92};
     EXPECT_EQ(spring->property("easing").value<QEasingCurve>().customType(), theme::springEasingFunction(capsule));
     EXPECT_EQ(spring->property("duration").toInt(), kit::Motion().springDuration(0.38, 0.92));
