@@ -175,9 +175,10 @@ Column {
                 anchors.fill: parent
                 page: nested.page
                 opacity: map.isUnderGlass ? 1 : 0
-                visible: opacity > 0
-                // Fading out, it no longer takes the pointer: the prompt
-                // below it answers at once.
+                // Fading in, it takes the pointer from the start: no click
+                // reaches a tile while the map is being measured. Fading
+                // out, it no longer does: the prompt below it answers at once.
+                visible: opacity > 0 || map.isUnderGlass
                 enabled: map.isUnderGlass
                 Behavior on opacity {
                     enabled: !Motion.reduced

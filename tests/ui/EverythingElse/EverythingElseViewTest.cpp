@@ -57,6 +57,15 @@ protected:
         store->setScanQueue(queue);
     }
     void fillReady() { store->setEverythingElseMeasurement(measurement()); }
+    // The glass fades in: whether it is wholly in within a few seconds.
+    bool glassIsIn() {
+        return QTest::qWaitFor(
+            [&] {
+                auto* glass = findItem("everythingElse.glass");
+                return isShown(glass) && glass->opacity() >= 1.0;
+            },
+            5000);
+    }
     void fillLocked() { store->setEverythingElseMeasurement(measurement(true, true)); }
 };
 
@@ -71,18 +80,21 @@ TEST_F(EverythingElseViewTest, BeforeMeasuringThePageShowsDashesAndTheStartPromp
     EXPECT_NE(store->everythingElsePhase(), EverythingElsePhase::notMeasured);
     QmlHarness::process(100);
     EXPECT_EQ(textOf("everythingElse.measureAgain"), "Stop");
-    EXPECT_TRUE(isShown(findItem("everythingElse.glass")));
+    EXPECT_TRUE(glassIsIn());
     EXPECT_FALSE(isShown(findItem("everythingElse.startPrompt")));
 }
 
 TEST_F(EverythingElseViewTest, WhileMeasuringTheGlassCoversTheMapAndTakesThePointer) {
     fillMeasuring();
     show();
-    EXPECT_TRUE(isShown(findItem("everythingElse.glass")));
-    EXPECT_EQ(textOf("everythingElse.statusLine"), "1 of 2 groups");
-    EXPECT_EQ(textOf("everythingElse.glassTitle"), "Measuring App Data");
     const auto taxes = home.path("Documents/Taxes").string();
     ASSERT_TRUE(tile(taxes));
+    // At once, while it may still be fading in.
+    click(tile(taxes));
+    EXPECT_EQ(map()->openedID(), "") << "the glass takes the click";
+    EXPECT_TRUE(glassIsIn());
+    EXPECT_EQ(textOf("everythingElse.statusLine"), "1 of 2 groups");
+    EXPECT_EQ(textOf("everythingElse.glassTitle"), "Measuring App Data");
     click(tile(taxes));
     EXPECT_EQ(map()->openedID(), "") << "the glass takes the click";
 }
@@ -90,7 +102,7 @@ TEST_F(EverythingElseViewTest, WhileMeasuringTheGlassCoversTheMapAndTakesThePoin
 TEST_F(EverythingElseViewTest, TheStartPromptTakesAClickWhileTheGlassIsStillFadingOut) {
     fillWaiting();
     show();
-    ASSERT_TRUE(isShown(findItem("everythingElse.glass")));
+    ASSERT_TRUE(glassIsIn());
     click(findItem("everythingElse.measureAgain"));  // "Stop"
     ASSERT_EQ(store->everythingElsePhase(), EverythingElsePhase::notMeasured);
     ASSERT_TRUE(isShown(findItem("everythingElse.startPrompt")));
