@@ -544,14 +544,36 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
                     }
                 },
                 Qt::DirectConnection);
+            // With VANTOREL_DISK_MAP_TRACE set, the first show's steps on
+            // the main thread's CPU clock: the page made, the card begun
+            // and completed, each frame's sync and render, the breakdown's
+            // landing, the new tiles and the map's paint.
+            std::vector<std::pair<const char*, double>> trace;
+            const bool tracing = qEnvironmentVariableIsSet("VANTOREL_DISK_MAP_TRACE");
+            const auto mark = [&](const char* what) {
+                if (tracing) trace.emplace_back(what, bench::threadMilliseconds());
+            };
+            std::vector<QMetaObject::Connection> traced;
+            const auto traceSignal = [&](const auto* sender, auto signal, const char* what) {
+                if (tracing)
+                    traced.push_back(QObject::connect(
+                        sender, signal, window.get(), [&mark, what] { mark(what); }, Qt::DirectConnection));
+            };
+            traceSignal(window.get(), &QQuickWindow::beforeSynchronizing, "beforeSync");
+            traceSignal(window.get(), &QQuickWindow::afterSynchronizing, "afterSync");
+            traceSignal(window.get(), &QQuickWindow::afterRendering, "afterRender");
+            traceSignal(&stores.store, &KestroStore::everythingElseBreakdownLanded, "landed");
             wall.start();
             const double start = bench::threadMilliseconds();
+            mark("start");
             page = std::make_unique<everythingElse::EverythingElsePageModel>();
             QQmlEngine::setObjectOwnership(page.get(), QQmlEngine::CppOwnership);
             page->setTrashStore(stores.trash.get());
             page->setDiskStore(stores.disk.get());
             page->setStore(&stores.store);
+            mark("pageMade");
             QObject* made = card.beginCreate(engine.rootContext());
+            mark("begun");
             auto* item = qobject_cast<QQuickItem*>(made);
             if (!item) std::exit(1);
             QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
@@ -560,12 +582,19 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
             item->setProperty("page", QVariant::fromValue(page.get()));
             item->setWidth(width);
             card.completeCreate();
+            mark("completed");
             shownMap = qobject_cast<everythingElse::EverythingElseMap*>(
                 drawFind(item, QStringLiteral("everythingElse.mapDrawing")));
+            if (shownMap) {
+                traceSignal(shownMap, &everythingElse::EverythingElseMap::tilesChanged, "tilesChanged");
+                traceSignal(shownMap, &everythingElse::EverythingElseMap::painted, "painted");
+            }
             QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
             if (drawnAt < 0) loop.exec();
             QObject::disconnect(connection);
             QObject::disconnect(landed);
+            for (const auto& c : traced) QObject::disconnect(c);
+            for (const auto& [what, at] : trace) std::fprintf(stderr, "  %-16s %8.2f\n", what, at - start);
             if (drawnAt < 0) {
                 std::fprintf(stderr, "the map was not drawn\n");
                 std::exit(1);

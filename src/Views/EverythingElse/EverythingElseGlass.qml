@@ -73,13 +73,18 @@ Item {
                 width: Math.min(360, Math.max(title.implicitWidth, subtitle.visible ? subtitle.implicitWidth : 0))
                 height: column.implicitHeight
                 clip: true
+                // Held by the item rather than inside the Behavior, whose
+                // animation has no parent and would be the collector's.
+                SpringNumberAnimation {
+                    id: widthSpring
+                    objectName: "everythingElse.capsuleWidthSpring"
+                    response: 0.38
+                    dampingFraction: 0.92
+                }
                 Behavior on width {
+                    objectName: "everythingElse.capsuleWidthBehavior"
                     enabled: !Motion.reduced
-                    SpringNumberAnimation {
-                        objectName: "everythingElse.capsuleWidthSpring"
-                        response: 0.38
-                        dampingFraction: 0.92
-                    }
+                    animation: widthSpring
                 }
                 Column {
                     id: column

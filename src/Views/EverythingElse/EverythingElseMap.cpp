@@ -3,6 +3,10 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGRenderNode>
+#include <QSGRendererInterface>
+#include <QThread>
 #include <QVariantMap>
 #include <algorithm>
 
@@ -48,6 +52,56 @@ QFont mapFont(std::string_view name, bool numbers = false) {
     return theme::font(numbers ? style.numbers() : style);
 }
 
+// The map painted by the software scene graph's own painter, into the
+// window's surface: no texture of the map's size to fill, copy and blit on
+// the first frame. The node repaints the whole map when it is marked dirty.
+class MapSoftwareNode final : public QSGRenderNode {
+public:
+    explicit MapSoftwareNode(EverythingElseMap* map) : map_(map) {}
+
+    void sync(QSizeF size, QColor fill) {
+        rect_ = QRectF(QPointF(), size);
+        fill_ = fill;
+        markDirty(QSGNode::DirtyMaterial);
+    }
+
+    void render(const RenderState* state) override {
+        auto* window = map_->window();
+        if (!window) return;
+        auto* painter = static_cast<QPainter*>(
+            window->rendererInterface()->getResource(window, QSGRendererInterface::PainterResource));
+        if (!painter) return;
+        painter->save();
+        // The clip is in the window's coordinates, set before the item's
+        // transform.
+        if (const QRegion* clip = state->clipRegion(); clip && !clip->isEmpty())
+            painter->setClipRegion(*clip, Qt::IntersectClip);
+        painter->setTransform(matrix()->toTransform(), true);
+        painter->setOpacity(inheritedOpacity());
+        painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        painter->setClipRect(rect_, Qt::IntersectClip);
+        if (fill_.alpha() > 0) {
+            painter->setCompositionMode(fill_.alpha() == 255 ? QPainter::CompositionMode_Source
+                                                             : QPainter::CompositionMode_SourceOver);
+            painter->fillRect(rect_, fill_);
+            painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        map_->paint(painter);
+        painter->restore();
+    }
+    StateFlags changedStates() const override { return {}; }
+    RenderingFlags flags() const override {
+        return fill_.alpha() == 255 ? RenderingFlags(BoundedRectRendering | OpaqueRendering)
+                                    : RenderingFlags(BoundedRectRendering);
+    }
+    QRectF rect() const override { return rect_; }
+
+private:
+    EverythingElseMap* map_;
+    QRectF rect_;
+    QColor fill_;
+};
+
 }  // namespace
 
 std::vector<TileMenuEntry> tileMenu(const EverythingElseItem& item,
@@ -73,6 +127,11 @@ EverythingElseMap::EverythingElseMap(QQuickItem* parent) : QQuickPaintedItem(par
     ticker_.setInterval(mapTickMs);
     connect(&ticker_, &QTimer::timeout, this, &EverythingElseMap::advance);
     setAntialiasing(true);
+    // Given an opaque backdrop (the card's colour), the drawing covers what
+    // lies below it: the scene graph copies it without blending and paints
+    // nothing beneath it.
+    connect(this, &QQuickPaintedItem::fillColorChanged, this,
+            [this] { setOpaquePainting(fillColor().alpha() == 255); });
 }
 
 void EverythingElseMap::setPage(EverythingElsePageModel* page) {
@@ -127,6 +186,31 @@ void EverythingElseMap::geometryChange(const QRectF& newGeometry, const QRectF& 
         pageDidChange();
     else
         relayout();
+}
+
+QSGNode* EverythingElseMap::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) {
+    // The software scene graph renders on this thread (the map is painted
+    // while its state holds still) unless a threaded loop was asked for.
+    const bool direct = window() && window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software &&
+                        QThread::currentThread() == thread();
+    auto* softwareNode = dynamic_cast<MapSoftwareNode*>(oldNode);
+    if (!direct) {
+        if (softwareNode) {
+            delete softwareNode;
+            oldNode = nullptr;
+        }
+        return QQuickPaintedItem::updatePaintNode(oldNode, data);
+    }
+    if (width() <= 0 || height() <= 0) {
+        delete oldNode;
+        return nullptr;
+    }
+    if (!softwareNode) {
+        delete oldNode;
+        softwareNode = new MapSoftwareNode(this);
+    }
+    softwareNode->sync(size(), fillColor());
+    return softwareNode;
 }
 
 void EverythingElseMap::relayout() {
@@ -493,6 +577,18 @@ void EverythingElseMap::paint(QPainter* painter) {
         }
     }
     painter->setOpacity(1);
+    // Said once the frame that holds the tiles is done (painting may run
+    // on the render thread).
+    if (!isDrawnQueued_ && !shown->tiles.empty()) {
+        isDrawnQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                isDrawn_ = true;
+                emit isDrawnChanged();
+            },
+            Qt::QueuedConnection);
+    }
     emit painted();
 }
 

@@ -57,6 +57,9 @@ class EverythingElseMap : public QQuickPaintedItem {
     Q_PROPERTY(QString openedID READ openedID NOTIFY openedChanged)
     Q_PROPERTY(QRectF openedRect READ openedRect NOTIFY openedChanged)
     Q_PROPERTY(int paintCount READ paintCount NOTIFY painted)
+    // A frame holding tiles has been drawn: what only a pointer or a key
+    // shows is made after it, never before the first frame.
+    Q_PROPERTY(bool isDrawn READ isDrawn NOTIFY isDrawnChanged)
 
 public:
     explicit EverythingElseMap(QQuickItem* parent = nullptr);
@@ -79,6 +82,7 @@ public:
     QString openedID() const;
     QRectF openedRect() const;
     int paintCount() const { return paintCount_; }
+    bool isDrawn() const { return isDrawn_; }
     int layoutCount() const { return layoutCount_; }
     // The item of a tile as the map shows it: a roll-up holds the folders
     // folded into it for want of room, not only those below the floor.
@@ -121,9 +125,14 @@ signals:
     // The tiles shown are another layout's.
     void tilesChanged();
     void painted();
+    void isDrawnChanged();
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    // With the software scene graph on this thread, the tiles are painted
+    // straight into the window's surface; otherwise through the painted
+    // item's own texture.
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
 
 private:
     void pageDidChange();
@@ -157,6 +166,8 @@ private:
     QTimer ticker_;
     int paintCount_ = 0;
     int layoutCount_ = 0;
+    bool isDrawn_ = false;
+    bool isDrawnQueued_ = false;
 };
 
 }  // namespace vantorel::everythingElse

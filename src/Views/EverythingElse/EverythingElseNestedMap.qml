@@ -6,8 +6,9 @@ import Vantorel
 
 // The map card: the tiles drawn by one item, an undrawn item over each tile
 // for clicks, keys and the automation, the hover label, the start prompt,
-// the glass, the open tile's panel and its menu; below it, the groups that
-// could not be measured without Full Disk Access.
+// the glass, the open tile's panel and its menu (the hover label, the panel
+// and the menu made after the first frame); below it, the groups that could
+// not be measured without Full Disk Access.
 Column {
     id: nested
 
@@ -36,6 +37,7 @@ Column {
                 id: map
                 objectName: "everythingElse.mapDrawing"
                 anchors.fill: parent
+                fillColor: AppColors.surfaceRaised
                 page: nested.page
             }
 
@@ -78,7 +80,7 @@ Column {
 
                     function showMenu(x: real, y: real) {
                         if (tile.hasMenu)
-                            menu.openFor(tile.tileID, tile, x, y)
+                            area.openMenu(tile.tileID, tile, x, y)
                     }
                     onActiveFocusChanged: {
                         if (activeFocus)
@@ -139,7 +141,7 @@ Column {
                     if (mouse.button !== Qt.RightButton)
                         map.openTile(map.tileIDAt(index))
                     else if (map.tileHasMenuAt(index))
-                        menu.openFor(map.tileIDAt(index), target, mouse.x - target.x, mouse.y - target.y)
+                        area.openMenu(map.tileIDAt(index), target, mouse.x - target.x, mouse.y - target.y)
                 }
             }
 
@@ -163,54 +165,20 @@ Column {
                 onMeasure: nested.page.measureAgain()
             }
 
-            Rectangle {
-                id: hoverLabel
-                objectName: "everythingElse.hoverLabel"
-                width: labelColumn.implicitWidth + 16
-                height: labelColumn.implicitHeight + 12
-                x: map.hoverLabelCentre.x - width / 2
-                y: map.hoverLabelCentre.y - height / 2
-                radius: 8
-                color: AppColors.surfaceRaised
-                border.width: 0.5
-                border.color: AppColors.borderStrong
-                opacity: map.showsHoverLabel ? 1 : 0
-                visible: opacity > 0
-                Accessible.ignored: true
-                onWidthChanged: map.hoverLabelSize = Qt.size(width, height)
-                onHeightChanged: map.hoverLabelSize = Qt.size(width, height)
-                Component.onCompleted: map.hoverLabelSize = Qt.size(width, height)
-                Behavior on opacity {
-                    enabled: !Motion.reduced
-                    NumberAnimation { duration: 150 }
-                }
-                Column {
-                    id: labelColumn
-                    x: 8
-                    y: 6
-                    spacing: 2
-                    Text {
-                        objectName: "everythingElse.hoverLabel.title"
-                        text: map.hoverTitle
-                        font: AppStyle.headline
-                        color: AppColors.textPrimary
-                    }
-                    Text {
-                        objectName: "everythingElse.hoverLabel.size"
-                        text: map.hoverSize
-                        font: AppStyle.numbers(AppStyle.metadata)
-                        color: AppColors.textSecondary
-                    }
-                }
+            // The title and size of a tile too small for them, beside the
+            // pointer.
+            Loader {
+                id: hoverLabelLoader
             }
 
             EverythingElseGlass {
                 anchors.fill: parent
                 page: nested.page
                 opacity: map.isUnderGlass ? 1 : 0
-                visible: opacity > 0
-                // Fading out, it no longer takes the pointer: the prompt
-                // below it answers at once.
+                // Fading in, it takes the pointer from the start: no click
+                // reaches a tile while the map is being measured. Fading
+                // out, it no longer does: the prompt below it answers at once.
+                visible: opacity > 0 || map.isUnderGlass
                 enabled: map.isUnderGlass
                 Behavior on opacity {
                     enabled: !Motion.reduced
@@ -218,66 +186,62 @@ Column {
                 }
             }
 
-            // The open tile's panel: below the tile, above it when there is
-            // no room, kept inside the window (the rules are the map's).
-            Basic.Popup {
-                id: popover
-                objectName: "everythingElse.popover"
-                property string tileID
-                readonly property var placement: map.panelPlacement(map.openedRect, width, height,
-                                                                     area.Window.width, area.Window.height)
-                readonly property bool isAbove: placement.isAbove
-                width: 380
-                padding: 0
-                margins: 8
-                focus: true
-                modal: false
-                closePolicy: Basic.Popup.CloseOnEscape | Basic.Popup.CloseOnPressOutside
-                x: placement.x
-                y: placement.y
-                background: Item {}
-                contentItem: EverythingElseDetail {
-                    detail: EverythingElseDetailModel {
-                        page: nested.page
-                        map: map
-                        tileID: popover.tileID
-                    }
-                }
-                onClosed: {
-                    map.setTileOpen(tileID, false)
-                    if (area.keyOpenedID === tileID)
-                        area.focusTileAt(map.tileIndex(tileID))
-                    area.keyOpenedID = ""
-                }
+            // The open tile's panel and the tiles' menu.
+            Loader {
+                id: panelLoader
                 Connections {
-                    target: map
-                    function onOpenedChanged() {
-                        if (map.openedID !== "" && !(popover.opened && popover.tileID === map.openedID)) {
-                            popover.tileID = map.openedID
-                            popover.open()
-                        } else if (map.openedID === "" && popover.opened) {
-                            popover.close()
-                        }
+                    target: panelLoader.item
+                    function onClosedFor(tileID: string) {
+                        if (area.keyOpenedID === tileID)
+                            area.focusTileAt(map.tileIndex(tileID))
+                        area.keyOpenedID = ""
                     }
                 }
             }
-        }
-    }
+            Loader {
+                id: menuLoader
+            }
+            function openMenu(id: string, target: Item, x: real, y: real) {
+                area.make(menuLoader, true)
+                const menu = menuLoader.item as EverythingElseTileMenu
+                menu.openFor(id, target, x, y)
+            }
 
-    ScanRowContextMenu {
-        id: menu
-        objectName: "everythingElse.menu"
-        property string tileID
-        function openFor(id: string, item: Item, x: real, y: real) {
-            menu.tileID = id
-            // qmllint disable type
-            const entries = map.menuEntries(id).map((entry, index) => entry.kind === "divider"
-                                                    ? { kind: "separator" }
-                                                    : { kind: "action", title: entry.title, path: String(index) })
-            // qmllint enable type
-            menu.openWith(entries, item, x, y)
+            // What only a pointer or a key shows (the hover label, the open
+            // tile's panel, the tiles' menu) is not in the map's first frame:
+            // each is made in the window's idle time once the tiles are
+            // drawn, and at once when it is wanted sooner.
+            function make(later: Loader, now: bool) {
+                if (now)
+                    later.asynchronous = false
+                if (later.source != "")
+                    return
+                later.asynchronous = !now
+                if (later === hoverLabelLoader)
+                    later.setSource("qrc:/Vantorel/EverythingElse/EverythingElseHoverLabel.qml", { "map": map })
+                else if (later === panelLoader)
+                    later.setSource("qrc:/Vantorel/EverythingElse/EverythingElseTilePanel.qml",
+                                    { "map": map, "page": nested.page })
+                else
+                    later.setSource("qrc:/Vantorel/EverythingElse/EverythingElseTileMenu.qml", { "map": map })
+            }
+            Connections {
+                target: map
+                function onIsDrawnChanged() {
+                    area.make(hoverLabelLoader, false)
+                    area.make(panelLoader, false)
+                    area.make(menuLoader, false)
+                }
+                function onOpenedChanged() {
+                    if (map.openedID !== "")
+                        area.make(panelLoader, true)
+                }
+                function onHoverChanged() {
+                    if (map.showsHoverLabel)
+                        area.make(hoverLabelLoader, true)
+                }
+            }
         }
-        onEntryChosen: path => map.triggerMenuEntry(menu.tileID, parseInt(path))
     }
 
     Row {

@@ -152,6 +152,7 @@ Window {
     }
 
     QQuickWindow* window() { return qobject_cast<QQuickWindow*>(window_.get()); }
+    QQmlEngine& engine() { return harness_.engine(); }
     QQuickItem* findItem(const QString& name) { return findItem(window()->contentItem(), name); }
     static QQuickItem* findItem(QQuickItem* root, const QString& name) {
         if (root->objectName() == name) return root;

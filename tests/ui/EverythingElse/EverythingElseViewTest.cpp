@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QEasingCurve>
 #include <QImage>
+#include <QQmlIncubationController>
 #include <functional>
 
 #include "EverythingElseFixture.h"
@@ -56,6 +57,15 @@ protected:
         store->setScanQueue(queue);
     }
     void fillReady() { store->setEverythingElseMeasurement(measurement()); }
+    // The glass fades in: whether it is wholly in within a few seconds.
+    bool glassIsIn() {
+        return QTest::qWaitFor(
+            [&] {
+                auto* glass = findItem("everythingElse.glass");
+                return isShown(glass) && glass->opacity() >= 1.0;
+            },
+            5000);
+    }
     void fillLocked() { store->setEverythingElseMeasurement(measurement(true, true)); }
 };
 
@@ -70,18 +80,21 @@ TEST_F(EverythingElseViewTest, BeforeMeasuringThePageShowsDashesAndTheStartPromp
     EXPECT_NE(store->everythingElsePhase(), EverythingElsePhase::notMeasured);
     QmlHarness::process(100);
     EXPECT_EQ(textOf("everythingElse.measureAgain"), "Stop");
-    EXPECT_TRUE(isShown(findItem("everythingElse.glass")));
+    EXPECT_TRUE(glassIsIn());
     EXPECT_FALSE(isShown(findItem("everythingElse.startPrompt")));
 }
 
 TEST_F(EverythingElseViewTest, WhileMeasuringTheGlassCoversTheMapAndTakesThePointer) {
     fillMeasuring();
     show();
-    EXPECT_TRUE(isShown(findItem("everythingElse.glass")));
-    EXPECT_EQ(textOf("everythingElse.statusLine"), "1 of 2 groups");
-    EXPECT_EQ(textOf("everythingElse.glassTitle"), "Measuring App Data");
     const auto taxes = home.path("Documents/Taxes").string();
     ASSERT_TRUE(tile(taxes));
+    // At once, while it may still be fading in.
+    click(tile(taxes));
+    EXPECT_EQ(map()->openedID(), "") << "the glass takes the click";
+    EXPECT_TRUE(glassIsIn());
+    EXPECT_EQ(textOf("everythingElse.statusLine"), "1 of 2 groups");
+    EXPECT_EQ(textOf("everythingElse.glassTitle"), "Measuring App Data");
     click(tile(taxes));
     EXPECT_EQ(map()->openedID(), "") << "the glass takes the click";
 }
@@ -89,7 +102,7 @@ TEST_F(EverythingElseViewTest, WhileMeasuringTheGlassCoversTheMapAndTakesThePoin
 TEST_F(EverythingElseViewTest, TheStartPromptTakesAClickWhileTheGlassIsStillFadingOut) {
     fillWaiting();
     show();
-    ASSERT_TRUE(isShown(findItem("everythingElse.glass")));
+    ASSERT_TRUE(glassIsIn());
     click(findItem("everythingElse.measureAgain"));  // "Stop"
     ASSERT_EQ(store->everythingElsePhase(), EverythingElsePhase::notMeasured);
     ASSERT_TRUE(isShown(findItem("everythingElse.startPrompt")));
@@ -192,23 +205,68 @@ TEST_F(EverythingElseViewTest, AMapBrokenDownOnAWorkerAppearsWithItsTilesInPlace
     EXPECT_FALSE(isShown(findItem("everythingElse.detail.more")));
 }
 
+// Incubates only when told to, as a window's idle time would.
+struct HeldIncubation : QQmlIncubationController {};
+
+// The map's first frame holds the map alone: what only a pointer or a key
+// shows waits for idle time once the tiles are drawn, and is made at once
+// when it is asked for first.
+TEST_F(EverythingElseViewTest, ThePanelMenuAndHoverLabelWaitForIdleTimeUnlessAskedForFirst) {
+    HeldIncubation idle;
+    engine().setIncubationController(&idle);
+    fillReady();
+    show(700, 900);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map()->isDrawn(); }, 2000));
+    QmlHarness::process(50);
+    EXPECT_EQ(idle.incubatingObjectCount(), 3) << "the hover label, the panel and the menu wait";
+    EXPECT_FALSE(findItem("everythingElse.hoverLabel"));
+    EXPECT_FALSE(window()->findChild<QObject*>(QStringLiteral("everythingElse.popover")));
+    EXPECT_FALSE(window()->findChild<QObject*>(QStringLiteral("everythingElse.menu")));
+
+    const auto centreOf = [](QQuickItem* item) {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    };
+    const auto taxes = home.path("Documents/Taxes").string();
+    ASSERT_TRUE(tile(taxes));
+    QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier, centreOf(tile(taxes)));
+    auto* menu = window()->findChild<QObject*>(QStringLiteral("everythingElse.menu"));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 20'000));
+    EXPECT_EQ(menu->property("tileID").toString().toStdString(), taxes);
+    QTest::keyClick(window(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("opened").toBool(); }, 20'000));
+
+    click(tile(taxes));
+    EXPECT_EQ(map()->openedID().toStdString(), taxes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(findItem("everythingElse.detail")); }, 2000));
+    EXPECT_EQ(textOf("everythingElse.detail.title"), "Taxes");
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QmlHarness::process(100);
+    ASSERT_EQ(map()->openedID(), "");
+
+    EXPECT_EQ(idle.incubatingObjectCount(), 1) << "the hover label still waits; nothing was made twice";
+    engine().setIncubationController(nullptr);
+}
+
 // One pointer area serves every tile: a right click opens the menu of the
 // folder under it, never of System Data, and a left click its panel.
 TEST_F(EverythingElseViewTest, TheMapsPointerOpensTheMenuAndPanelOfTheTileUnderIt) {
     fillReady();
     show();
-    auto* menu = window()->findChild<QObject*>(QStringLiteral("everythingElse.menu"));
-    ASSERT_TRUE(menu);
     const auto centreOf = [](QQuickItem* item) {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     };
     ASSERT_TRUE(tile("system.systemData"));
     QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier, centreOf(tile("system.systemData")));
     QmlHarness::process(100);
-    EXPECT_FALSE(menu->property("opened").toBool()) << "System Data has no menu";
+    // The menu may still be waiting to be made.
+    auto* menu = window()->findChild<QObject*>(QStringLiteral("everythingElse.menu"));
+    EXPECT_FALSE(menu && menu->property("opened").toBool()) << "System Data has no menu";
     const auto taxes = home.path("Documents/Taxes").string();
     ASSERT_TRUE(tile(taxes));
     QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier, centreOf(tile(taxes)));
+    menu = window()->findChild<QObject*>(QStringLiteral("everythingElse.menu"));
+    ASSERT_TRUE(menu) << "asked for, the menu is made at once";
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 20'000));
     EXPECT_EQ(menu->property("tileID").toString().toStdString(), taxes);
     EXPECT_EQ(map()->openedID(), "") << "a right click opens no panel";
@@ -304,6 +362,13 @@ TEST_F(EverythingElseViewTest, TheCapsuleTextWidthEasesOnItsOwnSpring) {
     ASSERT_TRUE(texts);
     auto* spring = texts->findChild<QObject*>(QStringLiteral("everythingElse.capsuleWidthSpring"));
     ASSERT_TRUE(spring);
+    // Both outlive a garbage collection, and the width's Behavior plays it.
+    engine().collectGarbage();
+    QmlHarness::process(50);
+    ASSERT_EQ(texts->findChild<QObject*>(QStringLiteral("everythingElse.capsuleWidthSpring")), spring);
+    auto* behavior = texts->findChild<QObject*>(QStringLiteral("everythingElse.capsuleWidthBehavior"));
+    ASSERT_TRUE(behavior);
+    EXPECT_EQ(behavior->property("animation").value<QObject*>(), spring);
     const theme::Spring capsule{0.38, 0.92};
     EXPECT_EQ(spring->property("easing").value<QEasingCurve>().customType(), theme::springEasingFunction(capsule));
     EXPECT_EQ(spring->property("duration").toInt(), kit::Motion().springDuration(0.38, 0.92));
