@@ -13,11 +13,17 @@
 //   bench_app_list [work-folder]
 //
 // With APP_LIST_BENCH_TRACE set, each order change prints what it cost.
+//
+// Beside each tick, a fixed piece of arithmetic is timed on the same clock:
+// its longest against its median shows how far the run's load stretched the
+// clock itself (on a virtual machine, time the host gives another guest is
+// counted as the thread's own).
 #include <QCollator>
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -74,6 +80,22 @@ double appBenchTimed(Change change) {
     const double start = threadMilliseconds();
     change();
     return threadMilliseconds() - start;
+}
+
+// Pure arithmetic with no memory and no calls: its time varies with the
+// clock alone.
+double fixedArithmeticMilliseconds() {
+    std::uint64_t x = 88172645463325252ULL;
+    const double start = threadMilliseconds();
+    for (int k = 0; k < 40000; ++k) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+    }
+    const double took = threadMilliseconds() - start;
+    volatile std::uint64_t kept = x;
+    (void)kept;
+    return took;
 }
 
 // What one change was made of besides its CPU time: the wall time it took,
@@ -265,6 +287,7 @@ int main(int argc, char** argv) {
         QObject::connect(rows, &QAbstractItemModel::rowsRemoved, [&] { ++structural; });
     }
     std::vector<double> ticks;
+    std::vector<double> fixedWork;
     int mostChanged = 0;
     for (int run = 0; run < 4 * rounds; ++run) {
         int appRow = -1;
@@ -272,6 +295,7 @@ int main(int argc, char** argv) {
             if (model.listRows()->rows()[k].kind == QLatin1String("app") && model.listRows()->rows()[k].isSelectable)
                 appRow = k;
         changedRows = 0;
+        fixedWork.push_back(fixedArithmeticMilliseconds());
         const auto cost = appBenchCost([&] { model.toggleRow(appRow); });
         ticks.push_back(cost.cpu);
         if (trace)
@@ -287,12 +311,13 @@ int main(int argc, char** argv) {
     const auto expansion = appBenchFigure("expand one group", expansions);
     const auto tick = appBenchFigure("tick one app", ticks);
     const auto idle = appBenchFigure("idle turn", idleTurns);
+    const auto fixed = appBenchFigure("fixed arithmetic", fixedWork);
     for (const auto* figure : {&keystroke, &plainKeystroke})
         std::printf("%-24s median %8.3f ms   longest %8.3f ms\n", figure->name.c_str(), figure->median,
                     figure->longest);
     for (const auto& figure : orders)
         std::printf("%-24s median %8.3f ms   longest %8.3f ms\n", figure.name.c_str(), figure.median, figure.longest);
-    for (const auto* figure : {&plainOrder, &expansion, &tick, &idle})
+    for (const auto* figure : {&plainOrder, &expansion, &tick, &idle, &fixed})
         std::printf("%-24s median %8.3f ms   longest %8.3f ms\n", figure->name.c_str(), figure->median,
                     figure->longest);
     {
@@ -319,8 +344,8 @@ int main(int argc, char** argv) {
     std::printf(
         "app_list keystroke_median_ms=%.2f keystroke_max_ms=%.2f order_median_ms=%.2f order_max_ms=%.2f "
         "expand_ms=%.2f tick_ms=%.3f tick_rows=%d idle_turn_max_ms=%.2f ratio_keystroke=%.2f ratio_order=%.2f "
-        "load=%.2f\n",
+        "fixed_median_ms=%.3f fixed_max_ms=%.3f load=%.2f\n",
         keystroke.median, keystroke.longest, order.median, order.longest, expansion.longest, tick.longest, mostChanged,
-        idle.longest, ratioKeystroke, ratioOrder, load);
+        idle.longest, ratioKeystroke, ratioOrder, fixed.median, fixed.longest, load);
     return 0;
 }
