@@ -287,6 +287,7 @@ int main(int argc, char** argv) {
         QObject::connect(rows, &QAbstractItemModel::rowsRemoved, [&] { ++structural; });
     }
     std::vector<double> ticks;
+    std::vector<AppBenchCost> tickCosts;
     std::vector<double> fixedWork;
     int mostChanged = 0;
     for (int run = 0; run < 4 * rounds; ++run) {
@@ -298,6 +299,7 @@ int main(int argc, char** argv) {
         fixedWork.push_back(fixedArithmeticMilliseconds());
         const auto cost = appBenchCost([&] { model.toggleRow(appRow); });
         ticks.push_back(cost.cpu);
+        tickCosts.push_back(cost);
         if (trace)
             std::printf("tick row %d run %d: cpu %.3f ms, wall %.3f ms, %ld minor faults, %ld/%ld switches\n", appRow,
                         run, cost.cpu, cost.wall, cost.minorFaults, cost.voluntarySwitches, cost.involuntarySwitches);
@@ -329,6 +331,14 @@ int main(int argc, char** argv) {
             "involuntary switches; an order's minor faults median %.0f, most %.0f\n",
             worst->cpu, worst->wall, worst->minorFaults, worst->majorFaults, worst->voluntarySwitches,
             worst->involuntarySwitches, median(faults), *std::ranges::max_element(faults));
+    }
+    {
+        const auto worst = std::ranges::max_element(tickCosts, {}, &AppBenchCost::cpu);
+        std::printf(
+            "slowest tick (run %d): cpu %.3f ms, wall %.3f ms, %ld minor and %ld major faults, %ld voluntary "
+            "and %ld involuntary switches\n",
+            static_cast<int>(worst - tickCosts.begin()), worst->cpu, worst->wall, worst->minorFaults,
+            worst->majorFaults, worst->voluntarySwitches, worst->involuntarySwitches);
     }
     std::printf("a tick changed at most %d rows of the list and grid together, %d structural changes\n", mostChanged,
                 structural);
