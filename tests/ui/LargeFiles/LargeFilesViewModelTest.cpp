@@ -41,7 +41,7 @@ protected:
     }
     std::vector<std::string> shownIDs() {
         std::vector<std::string> ids;
-        for (const auto& row : model.rows()->rows()) ids.emplace_back(row.key);
+        for (const auto& row : model.rows()->rows()) ids.emplace_back(row.key());
         return ids;
     }
 
@@ -444,10 +444,11 @@ TEST_F(LargeFilesViewModelTest, CarriedStateShowsWhatAFreshTabShowsThroughRandom
     const auto rowsOf = [](LargeFilesViewModel& tab) {
         std::vector<std::tuple<std::string, int, std::optional<int>, bool>> rows;
         for (const auto& row : tab.rows()->rows())
-            rows.emplace_back(std::string(row.key), row.storeIndex, row.copyCount, row.isSelected);
+            rows.emplace_back(std::string(row.key()), row.storeIndex, row.copyCount, row.isSelected);
         for (const auto& card : tab.cards()->rows())
             for (const auto& row : card.members)
-                rows.emplace_back(card.key + "/" + std::string(row.key), row.storeIndex, row.copyCount, row.isSelected);
+                rows.emplace_back(card.groupID + "/" + std::string(row.key()), row.storeIndex, row.copyCount,
+                                  row.isSelected);
         return rows;
     };
     for (unsigned seed = 1; seed <= 30; ++seed) {
@@ -544,7 +545,7 @@ TEST_F(LargeFilesViewModelTest, CarriedStateShowsWhatAFreshTabShowsThroughRandom
             EXPECT_EQ(model.selectAllState(), fresh.selectAllState());
             ASSERT_EQ(rowsOf(model), rowsOf(fresh));
             for (const auto& row : model.rows()->rows())
-                EXPECT_EQ(row.isSelected, store->largeFileSelection().contains(row.key)) << row.key;
+                EXPECT_EQ(row.isSelected, store->largeFileSelection().contains(row.key())) << row.key();
         }
     }
 }
