@@ -181,6 +181,8 @@ void LargeFilesViewModel::shareFiles() {
     previous.reserve(files.size());
     std::vector<char> marks;
     marks.reserve(files.size());
+    std::vector<RowChipFacts> chipFacts;
+    chipFacts.reserve(files.size());
     // Per row: whether its copy is the one kept from the last list.
     std::vector<char> reused;
     reused.reserve(files.size());
@@ -220,6 +222,7 @@ void LargeFilesViewModel::shareFiles() {
                             : store_ && store_->largeFileSelection().isRowSelected(row));
         // A path spelt differently counts as a change, and the row is copied again.
         reused.push_back(sameText);
+        chipFacts.push_back(sameText && *kept < chipFacts_.size() ? chipFacts_[*kept] : RowChipFacts::of(file));
         if (sameText) {
             copies.push_back(std::move(before[*kept]));
             nameKeys.push_back(*kept < nameKeys_.size() ? std::move(nameKeys_[*kept]) : std::nullopt);
@@ -280,6 +283,7 @@ void LargeFilesViewModel::shareFiles() {
     fileCopies_ = std::move(copies);
     retire(std::move(before));
     selectedMarks_ = std::move(marks);
+    chipFacts_ = std::move(chipFacts);
     nameKeys_ = std::move(nameKeys);
     foldedTexts_ = std::move(foldedTexts);
     if (sameOrder)
@@ -432,22 +436,14 @@ void LargeFilesViewModel::rebuild() {
     }
     const auto& matching = matchingRows(query);
     in.matching = &matching;
+    in.chipFacts = &chipFacts_;
     in.orderedRows = &orderedRows(in.sort);
     // The sets and copy counts follow the files and the duplicate index
     // alone; the search only hides sets of which no copy matches.
     if (setsFor_ != std::pair{filesVersion_, indexVersion_}) {
+        const bool carried = setsFor_ == std::pair{filesVersion_ - 1, indexVersion_} && carrySets();
         setsFor_ = {filesVersion_, indexVersion_};
-        allSections_.clear();
-        copyCounts_.assign(fileCopies_.size(), std::nullopt);
-        for (const auto& group : duplicateIndex_.groups()) {
-            std::vector<int> found;
-            for (const auto& fileID : group.fileIDs)
-                if (const int at = storeIndexOf(fileID); at >= 0) {
-                    found.push_back(at);
-                    copyCounts_[at] = group.copyCount();
-                }
-            if (found.size() >= 2) allSections_.push_back({group.id, group.sizeBytes, std::move(found)});
-        }
+        if (!carried) findSets();
     }
     const auto derivedFor = std::tuple{filesVersion_, indexVersion_, query};
     if (derivedFor != derivedFor_) {
@@ -518,6 +514,42 @@ void LargeFilesViewModel::rebuild() {
     indexShownRows();
     emit planChanged();
     emit selectionChanged();
+}
+
+void LargeFilesViewModel::findSets() {
+    allSections_.clear();
+    copyCounts_.assign(fileCopies_.size(), std::nullopt);
+    for (const auto& group : duplicateIndex_.groups()) {
+        std::vector<int> found;
+        for (const auto& fileID : group.fileIDs)
+            if (const int at = storeIndexOf(fileID); at >= 0) {
+                found.push_back(at);
+                copyCounts_[at] = group.copyCount();
+            }
+        if (found.size() >= 2) allSections_.push_back({group.id, group.sizeBytes, std::move(found)});
+    }
+}
+
+bool LargeFilesViewModel::carrySets() {
+    // The sets found for the last list hold for this one when no copy they
+    // found left or changed, and no row placed anew is a copy of any set:
+    // then each set finds the same copies, only at their new places. A list
+    // mostly new is searched afresh, which costs less than the look-ups.
+    if (carried_.version != filesVersion_ || hasRepeatedIDs_) return false;
+    const auto& now = carried_.rowNowOfRowBefore;
+    if (copyCounts_.size() != now.size() || carried_.placed.size() > fileCopies_.size() / 8 + 16) return false;
+    for (std::size_t before = 0; before < now.size(); ++before)
+        if (copyCounts_[before] && now[before] < 0) return false;
+    const auto& setOfFile = duplicateIndex_.groupIDByFileID();
+    for (const int row : carried_.placed)
+        if (setOfFile.contains(fileCopies_[static_cast<std::size_t>(row)]->id)) return false;
+    std::vector<std::optional<int>> counts(fileCopies_.size());
+    for (std::size_t before = 0; before < now.size(); ++before)
+        if (copyCounts_[before]) counts[static_cast<std::size_t>(now[before])] = copyCounts_[before];
+    copyCounts_ = std::move(counts);
+    for (auto& section : allSections_)
+        for (int& member : section.memberIndices) member = now[static_cast<std::size_t>(member)];
+    return true;
 }
 
 void LargeFilesViewModel::indexShownRows() {

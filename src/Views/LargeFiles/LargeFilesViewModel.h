@@ -193,6 +193,10 @@ private:
     bool carryOrder(SortOption sort, std::vector<int>& order) const;
     // Which rows the search matches, kept for the last few searches.
     const std::vector<char>& matchingRows(const std::string& query);
+    // The duplicate sets among the rows, and each copy's count: found by
+    // looking every copy up, or carried over from the last list.
+    void findSets();
+    bool carrySets();
     // Where each file shows, by its place in the store's list.
     void indexShownRows();
     // The place in the store's list of the copied row with `id`; -1 for none.
@@ -253,6 +257,8 @@ private:
     // texts folded as a search compares them, made when the row arrives.
     std::vector<std::optional<QCollatorSortKey>> nameKeys_;
     std::vector<std::string> foldedTexts_;
+    // What the chips read of each row, in the store's order.
+    std::vector<RowChipFacts> chipFacts_;
     bool filesChanged_ = true;
     // The store's count of publications of the rows shared last.
     std::optional<qint64> sharedPublication_;

@@ -234,6 +234,22 @@ TEST_F(LargeFilesViewModelTest, ListChangesReachTheModelsAsTheSmallestSignals) {
              store->setLargeFiles(files);
          },
          0, 0, 1, 0},
+        {"a row changes under its id while another arrives",
+         [&] {
+             auto files = ids();
+             files[0] = file("Movies/a.mov", 31);
+             files.insert(files.begin() + 1, file("Movies/e.mov", 25));
+             store->setLargeFiles(files);
+         },
+         0, 0, 1, 1},
+        {"a row leaves while another changes under its id",
+         [&] {
+             auto files = ids();
+             files.erase(files.begin() + 1);
+             files.back() = file("Movies/d.mov", 6);
+             store->setLargeFiles(files);
+         },
+         0, 1, 0, 1},
         {"a search", [&] { model.setSearchQuery("d"); }, 1, 0, 0, 0},
         {"a new sort", [&] { model.selectSort("nameAZ"); }, 1, 0, 0, 0},
         {"a new chip", [&] { model.selectCategory("video"); }, 1, 0, 0, 0},
@@ -249,6 +265,12 @@ TEST_F(LargeFilesViewModelTest, ListChangesReachTheModelsAsTheSmallestSignals) {
         EXPECT_EQ(removals.count(), step.removals);
         EXPECT_EQ(insertions.count(), step.insertions);
         EXPECT_EQ(changes.count(), step.changes);
+        // What each row shows is the store's row of that id.
+        for (const auto& row : model.rows()->rows()) {
+            const auto found = std::ranges::find(store->largeFiles(), row.key(), &LargeFile::id);
+            ASSERT_NE(found, store->largeFiles().end());
+            EXPECT_EQ(*row.file, *found);
+        }
     }
 }
 
