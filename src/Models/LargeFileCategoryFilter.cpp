@@ -51,7 +51,7 @@ std::vector<Section> duplicateSections(const std::vector<LargeFile>& files, std:
         if (found.size() < 2) continue;
         // A blank query matches every copy, so it hides no set.
         if (std::none_of(found.begin(), found.end(), [&](int i) { return files[i].matches(query); })) continue;
-        sections.push_back({group.id, group, std::move(found)});
+        sections.push_back({group.id, group.sizeBytes, std::move(found)});
     }
     return sections;
 }

@@ -20,14 +20,16 @@ inline constexpr std::string_view icloud = "icloud";
 
 // One duplicate set as the duplicates chip shows it: the indices of its
 // copies that are among the rows, in the set's order.
+// Only the set's id and the size of one copy are kept from the set: a tab
+// copies and sorts thousands of sections.
 struct Section {
     std::string groupID;
-    DuplicateGroup group;
+    int64_t copySizeBytes = 0;
     std::vector<int> memberIndices;
 
     int displayedCopyCount() const { return static_cast<int>(memberIndices.size()); }
     int displayedReclaimableCount() const { return displayedCopyCount() > 0 ? displayedCopyCount() - 1 : 0; }
-    int64_t displayedReclaimableBytes() const { return group.sizeBytes * displayedReclaimableCount(); }
+    int64_t displayedReclaimableBytes() const { return copySizeBytes * displayedReclaimableCount(); }
 
     bool operator==(const Section&) const = default;
 };

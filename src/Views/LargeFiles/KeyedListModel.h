@@ -13,18 +13,27 @@
 
 namespace vantorel::LargeFiles {
 
-// A list model over rows that carry a `key`. A new list is applied as
+// A list model over rows that carry a key (see `keyOf`). A new list is applied as
 // removals and insertions while the rows that stay keep their order, with
 // one `dataChanged` per row whose content changed; it resets only when the
 // caller says the order itself is new (or the stayers were re-ordered).
 //
-// A row's key may be a view into something the row shares (a file's id),
-// so that neither the rows nor the index copy it; the key→row index is
+// A row's key may be a view into something the row points to (a file's
+// id), so that neither the rows nor the index copy it; the key→row index is
 // made when first asked for after a change, not on every change.
+// A row's key: its `key()`, or its `key` when the row holds it.
+template <typename Row>
+decltype(auto) keyOf(const Row& row) {
+    if constexpr (requires { row.key(); })
+        return row.key();
+    else
+        return (row.key);
+}
+
 template <typename Row>
 class KeyedListModel : public QAbstractListModel {
 public:
-    using Key = std::remove_cvref_t<decltype(std::declval<const Row&>().key)>;
+    using Key = std::remove_cvref_t<decltype(keyOf(std::declval<const Row&>()))>;
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override {
@@ -45,7 +54,7 @@ public:
     void apply(std::vector<Row> rows, bool reset, const std::vector<int>* oldRows = nullptr) {
         if (!reset && rows.size() == rows_.size() &&
             std::equal(rows.begin(), rows.end(), rows_.begin(),
-                       [](const Row& a, const Row& b) { return a.key == b.key; })) {
+                       [](const Row& a, const Row& b) { return keyOf(a) == keyOf(b); })) {
             for (std::size_t k = 0; k < rows.size(); ++k) updateRow(static_cast<int>(k), std::move(rows[k]));
             return;
         }
@@ -54,6 +63,69 @@ public:
         rows_ = std::move(rows);
         indexIsStale_ = true;
         endResetModel();
+    }
+
+    // Follows a new list of `oldRows.size()` rows without making the rows
+    // that stay: `oldRows[k]` tells where the new row `k` stands in the list
+    // shown now (-1 for an arrival). A row that stays is taken over and
+    // brought up to date by `refresh(row, k)`; only an arrival is made, by
+    // `make(k)`. `stays(row, k)` confirms that a row shown now is the new
+    // row `k`; when one is not, or the rows that stay changed order, the
+    // new list is made whole and applied as `apply` would.
+    template <typename Make, typename Refresh, typename Stays>
+    void follow(const std::vector<int>& oldRows, Make make, Refresh refresh, Stays stays) {
+        std::vector<char> kept(rows_.size(), 0);
+        int last = -1;
+        bool fits = true;
+        for (std::size_t k = 0; k < oldRows.size() && fits; ++k) {
+            const int at = oldRows[k];
+            if (at < 0) continue;
+            fits = at > last && at < static_cast<int>(rows_.size()) && stays(rows_[at], k);
+            if (fits) kept[at] = 1;
+            last = at;
+        }
+        if (!fits) {
+            std::vector<Row> rows;
+            rows.reserve(oldRows.size());
+            for (std::size_t k = 0; k < oldRows.size(); ++k) rows.push_back(make(k));
+            apply(std::move(rows), false);
+            return;
+        }
+        removeRowsNotKept(kept);
+        // Now the rows shown are the stayers, in order.
+        std::vector<int> changed;
+        const auto takeOver = [&](Row& row, std::size_t k) {
+            const Row before = row;
+            refresh(row, k);
+            if constexpr (std::is_same_v<Key, std::string_view>)
+                if (keyOf(row).data() != keyOf(before).data()) indexIsStale_ = true;
+            if (!(row == before)) changed.push_back(static_cast<int>(k));
+        };
+        if (rows_.size() == oldRows.size()) {
+            for (std::size_t k = 0; k < rows_.size(); ++k) takeOver(rows_[k], k);
+            announceChanged(changed);
+            return;
+        }
+        std::vector<Row> rows;
+        rows.reserve(oldRows.size());
+        std::vector<std::size_t> inserted;
+        std::size_t stayer = 0;
+        for (std::size_t k = 0; k < oldRows.size(); ++k) {
+            if (oldRows[k] < 0) {
+                inserted.push_back(k);
+                rows.push_back(make(k));
+                continue;
+            }
+            rows.push_back(std::move(rows_[stayer++]));
+            takeOver(rows.back(), k);
+        }
+        const std::size_t oldCount = rows_.size();
+        rows_ = std::move(rows);
+        indexIsStale_ = true;
+        splice_.announce(
+            inserted, oldCount, [&](int first, int last) { beginInsertRows({}, first, last); },
+            [&] { endInsertRows(); });
+        announceChanged(changed);
     }
 
     // Replaces one row in place (a tick); nothing for an unknown key.
@@ -76,12 +148,7 @@ public:
     // `change` is given the row and its place in `at`.
     template <typename Change>
     void changeRowsAt(const std::vector<int>& at, Change change) {
-        int first = -1;
-        int last = -1;
-        const auto announce = [&] {
-            if (first >= 0) emit dataChanged(index(first), index(last));
-            first = last = -1;
-        };
+        std::vector<int> changed;
         for (std::size_t n = 0; n < at.size(); ++n) {
             const int k = at[n];
             if (k < 0 || k >= static_cast<int>(rows_.size())) continue;
@@ -89,11 +156,9 @@ public:
             change(row, n);
             if (row == rows_[k]) continue;
             rows_[k] = std::move(row);
-            if (k != last + 1) announce();
-            if (first < 0) first = k;
-            last = k;
+            changed.push_back(k);
         }
-        announce();
+        announceChanged(changed);
     }
 
 protected:
@@ -102,10 +167,10 @@ protected:
 
     void updateRow(int k, Row row) {
         const bool changed = !(row == rows_[k]);
-        // A key that views what the row shares must be indexed again when
-        // the row now shares another copy of it.
+        // A key that views what the row points to must be indexed again
+        // when the row now points to another copy of it.
         if constexpr (std::is_same_v<Key, std::string_view>)
-            if (row.key.data() != rows_[k].key.data()) indexIsStale_ = true;
+            if (keyOf(row).data() != keyOf(rows_[k]).data()) indexIsStale_ = true;
         rows_[k] = std::move(row);
         if (changed) emit dataChanged(index(k), index(k));
     }
@@ -113,6 +178,35 @@ protected:
     std::vector<Row> rows_;
 
 private:
+    // One `dataChanged` for each run of neighbouring rows among `changed`
+    // (ascending): a selection of every row is announced in a few signals,
+    // not one per row.
+    void announceChanged(const std::vector<int>& changed) {
+        for (std::size_t next = 0; next < changed.size();) {
+            std::size_t end = next + 1;
+            while (end < changed.size() && changed[end] == changed[end - 1] + 1) ++end;
+            emit dataChanged(index(changed[next]), index(changed[end - 1]));
+            next = end;
+        }
+    }
+
+    // Removes, in runs from the bottom, the rows shown whose `kept` is 0.
+    void removeRowsNotKept(const std::vector<char>& kept) {
+        for (int k = static_cast<int>(rows_.size()) - 1; k >= 0;) {
+            if (kept[k]) {
+                --k;
+                continue;
+            }
+            int first = k;
+            while (first > 0 && !kept[first - 1]) --first;
+            beginRemoveRows({}, first, k);
+            rows_.erase(rows_.begin() + first, rows_.begin() + k + 1);
+            endRemoveRows();
+            k = first - 1;
+        }
+        indexIsStale_ = true;
+    }
+
     // Where each new row stands now, from the caller or the index; false
     // when the rows that stay changed order (or a position is wrong).
     bool findOldRows(const std::vector<Row>& rows, const std::vector<int>* given, std::vector<int>& oldRows) const {
@@ -120,13 +214,13 @@ private:
             oldRows = *given;
             for (std::size_t k = 0; k < rows.size(); ++k) {
                 const int at = oldRows[k];
-                if (at >= static_cast<int>(rows_.size()) || (at >= 0 && !(rows_[at].key == rows[k].key)))
+                if (at >= static_cast<int>(rows_.size()) || (at >= 0 && !(keyOf(rows_[at]) == keyOf(rows[k]))))
                     return findOldRows(rows, nullptr, oldRows);
             }
             return true;
         }
         oldRows.resize(rows.size());
-        for (std::size_t k = 0; k < rows.size(); ++k) oldRows[k] = rowOf(rows[k].key);
+        for (std::size_t k = 0; k < rows.size(); ++k) oldRows[k] = rowOf(keyOf(rows[k]));
         return true;
     }
 
@@ -142,18 +236,7 @@ private:
             stays[at] = 1;
         }
 
-        for (int k = static_cast<int>(rows_.size()) - 1; k >= 0;) {
-            if (stays[k]) {
-                --k;
-                continue;
-            }
-            int first = k;
-            while (first > 0 && !stays[first - 1]) --first;
-            beginRemoveRows({}, first, k);
-            rows_.erase(rows_.begin() + first, rows_.begin() + k + 1);
-            endRemoveRows();
-            k = first - 1;
-        }
+        removeRowsNotKept(stays);
         if (std::ranges::all_of(oldRows, [](int at) { return at >= 0; })) {
             for (std::size_t k = 0; k < rows.size(); ++k) updateRow(static_cast<int>(k), std::move(rows[k]));
         } else {
@@ -188,7 +271,7 @@ private:
     void reindex() const {
         rowByKey_.clear();
         rowByKey_.reserve(rows_.size());
-        for (int k = 0; k < static_cast<int>(rows_.size()); ++k) rowByKey_.emplace(rows_[k].key, k);
+        for (int k = 0; k < static_cast<int>(rows_.size()); ++k) rowByKey_.emplace(keyOf(rows_[k]), k);
         indexIsStale_ = false;
     }
 

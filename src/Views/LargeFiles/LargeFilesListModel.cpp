@@ -102,7 +102,7 @@ QVariant LargeFileDuplicatesModel::data(const QModelIndex& index, int role) cons
     const int copies = static_cast<int>(card.members.size());
     switch (role) {
     case GroupIDRole:
-        return qtText(card.key);
+        return qtText(card.groupID);
     case TitleRole:
         return qtText(duplicateCardTitle(copies));
     case CopiesRole:

@@ -16,30 +16,33 @@ namespace vantorel::LargeFiles {
 
 // One large file as a row shows it: its place in the store's list, the
 // copies the duplicate index counts (none when nested in a card) and
-// whether it is ticked. The file is shared with the view model, which
-// copies a row only when the store's row changed; the "last used" phrase is
-// made when the row is drawn.
+// whether it is ticked. The file is the view model's own copy, which it
+// keeps for as long as a row may point to it and copies again only when the
+// store's row changed: a row is a few words, made and moved without
+// touching the file. The "last used" phrase is made when the row is drawn.
 struct FileRow {
-    std::string_view key;  // the file's id, a view into `file`
     // Where the file stood in the store's list when drawn. Not part of what
     // the row shows: a row moving up after a removal above it is no change.
     int storeIndex = -1;
-    std::shared_ptr<const LargeFile> file;
+    const LargeFile* file = nullptr;
     std::optional<int> copyCount;
     bool isNested = false;
     bool isSelected = false;
 
+    // The file's id.
+    std::string_view key() const { return file ? std::string_view(file->id) : std::string_view(); }
     bool operator==(const FileRow& other) const {
-        return key == other.key && copyCount == other.copyCount && isNested == other.isNested &&
-               isSelected == other.isSelected && (file == other.file || (file && other.file && *file == *other.file));
+        return copyCount == other.copyCount && isNested == other.isNested && isSelected == other.isSelected &&
+               (file == other.file || (file && other.file && *file == *other.file));
     }
 };
 
 // One duplicate set as its card shows it: the copies listed, in order.
 struct CardRow {
-    std::string key;  // the set's id
+    std::string groupID;
     std::vector<FileRow> members;
 
+    const std::string& key() const { return groupID; }
     bool operator==(const CardRow&) const = default;
 };
 

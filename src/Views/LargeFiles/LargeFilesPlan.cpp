@@ -183,10 +183,21 @@ std::vector<int> visibleIndices(const TabInputs& inputs,
         const auto category = largeFileCategoryFromRawValue(chip);
         const bool iCloud = chip == LargeFileCategoryFilter::icloud;
         indices.reserve(rows.size());
-        for (const int i : *inputs.orderedRows) {
-            if (!matching[i] || (iCloud && !rows[i].canRemoveDownload) || (category && rows[i].category != *category))
-                continue;
-            indices.push_back(i);
+        const auto keep = [&](auto factsOf) {
+            for (const int i : *inputs.orderedRows) {
+                if (!matching[i]) continue;
+                const RowChipFacts facts = factsOf(i);
+                if ((iCloud && !facts.canRemoveDownload) || (category && facts.category != *category)) continue;
+                indices.push_back(i);
+            }
+        };
+        if (!category && !iCloud) {
+            for (const int i : *inputs.orderedRows)
+                if (matching[i]) indices.push_back(i);
+        } else if (inputs.chipFacts && inputs.chipFacts->size() == rows.size()) {
+            keep([&](int i) { return (*inputs.chipFacts)[i]; });
+        } else {
+            keep([&](int i) { return RowChipFacts::of(rows[i]); });
         }
         return indices;
     }
@@ -216,14 +227,15 @@ ChipRow chipRow(const TabInputs& inputs, const std::vector<LargeFileCategoryFilt
     std::array<int, allLargeFileCategories.size()> byCategory{};
     std::array<bool, allLargeFileCategories.size()> present{};
     const bool keptMatches = inputs.matching && inputs.matching->size() == inputs.files.size();
+    const bool keptFacts = inputs.chipFacts && inputs.chipFacts->size() == inputs.files.size();
     for (std::size_t at = 0; at < inputs.files.size(); ++at) {
-        const auto& file = inputs.files[at];
-        const auto k = static_cast<std::size_t>(file.category);
+        const auto facts = keptFacts ? (*inputs.chipFacts)[at] : RowChipFacts::of(inputs.files[at]);
+        const auto k = static_cast<std::size_t>(facts.category);
         present[k] = true;
-        if (keptMatches ? !(*inputs.matching)[at] : !file.matches(inputs.query)) continue;
+        if (keptMatches ? !(*inputs.matching)[at] : !inputs.files[at].matches(inputs.query)) continue;
         ++matching;
         ++byCategory[k];
-        if (file.canRemoveDownload) ++iCloudMatching;
+        if (facts.canRemoveDownload) ++iCloudMatching;
     }
     row.chips.push_back({"all", localized("All"), "square.grid.2x2", matching, false});
     if (!inputs.duplicates.isEmpty()) {

@@ -35,6 +35,14 @@ LargeFileAgeThreshold storedAge(std::optional<long long> days);
 std::optional<LargeFileSizeThreshold> lowerSizeThreshold(LargeFileSizeThreshold size);
 
 // ---- The tab's derived values ----
+// What the chips read of a row.
+struct RowChipFacts {
+    LargeFileCategory category = LargeFileCategory::other;
+    bool canRemoveDownload = false;
+
+    static RowChipFacts of(const LargeFile& file) { return {file.category, file.canRemoveDownload}; }
+};
+
 struct TabInputs {
     const std::vector<LargeFile>& files;
     const DuplicateIndex& duplicates;
@@ -54,6 +62,9 @@ struct TabInputs {
     // filtered, with nothing sorted or folded again.
     const std::vector<int>* orderedRows = nullptr;
     const std::vector<char>* matching = nullptr;
+    // What the chips read of each row, when the caller keeps it: the rows
+    // themselves are then not visited.
+    const std::vector<RowChipFacts>* chipFacts = nullptr;
 };
 
 // What a row's name sorts by under the name order: letter case never decides.

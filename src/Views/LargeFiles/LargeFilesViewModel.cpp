@@ -10,6 +10,7 @@
 #include "LargeFileSheetsPlan.h"
 
 #include "Models/LargeFileSearch.h"
+#include "Services/Store/ReleaseOnPool.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
@@ -70,7 +71,8 @@ void LargeFilesViewModel::setStore(KestroStore* store) {
     }
     // Every mark is read from the store's set again.
     selectedMarks_.clear();
-    sharedFiles_.clear();
+    retire(std::move(fileCopies_));
+    fileCopies_.clear();
     sharedPublication_.reset();
     slotByID_.clear();
     hasRepeatedIDs_ = false;
@@ -165,10 +167,12 @@ TabInputs LargeFilesViewModel::inputs() const {
 
 void LargeFilesViewModel::shareFiles() {
     const auto& files = largeFilesOf(store_);
-    // The rows kept from the last list, in its order; a row the walk does
-    // not meet there is looked up by id.
-    std::vector<std::shared_ptr<const LargeFile>> shared;
-    shared.reserve(files.size());
+    // The copies of the last list, from which the rows kept are taken over
+    // (a row the walk does not meet there is looked up by id); what is left
+    // in it is let go once no shown row points to it.
+    auto before = std::move(fileCopies_);
+    std::vector<std::unique_ptr<const LargeFile>> copies;
+    copies.reserve(files.size());
     std::vector<std::optional<QCollatorSortKey>> nameKeys;
     nameKeys.reserve(files.size());
     std::vector<std::string> foldedTexts;
@@ -177,6 +181,11 @@ void LargeFilesViewModel::shareFiles() {
     previous.reserve(files.size());
     std::vector<char> marks;
     marks.reserve(files.size());
+    std::vector<RowChipFacts> chipFacts;
+    chipFacts.reserve(files.size());
+    // Per row: whether its copy is the one kept from the last list.
+    std::vector<char> reused;
+    reused.reserve(files.size());
     // The store tells where each row stood and which rows changed when it
     // knows, for the list this model shared last; else the walk finds them.
     const bool told = store_ && sharedPublication_ && *sharedPublication_ + 1 == store_->largeFilesPublications() &&
@@ -188,73 +197,75 @@ void LargeFilesViewModel::shareFiles() {
             if (row < changed.size()) changed[row] = 1;
     }
     std::size_t next = 0;
-    bool sameOrder = files.size() == sharedFiles_.size();
+    bool sameOrder = files.size() == before.size();
     for (const auto& file : files) {
+        const std::size_t row = copies.size();
         std::optional<std::size_t> kept;
         bool sameText = false;
         if (told) {
-            const int before = store_->largeFilesPreviousRows()[shared.size()];
-            if (before >= 0 && before < static_cast<int>(sharedFiles_.size())) kept = static_cast<std::size_t>(before);
-            sameText = kept && !changed[shared.size()];
-        } else {
-            if (next < sharedFiles_.size() && sharedFiles_[next]->id == file.id) {
-                kept = next++;
-            } else if (const int found = storeIndexOf(file.id); found >= 0) {
-                kept = static_cast<std::size_t>(found);
-                next = *kept + 1;
-            }
-            sameText = kept && sharedFiles_[*kept]->isSameText(file);
+            const int at = store_->largeFilesPreviousRows()[row];
+            if (at >= 0 && at < static_cast<int>(before.size())) kept = static_cast<std::size_t>(at);
+        } else if (next < before.size() && before[next] && before[next]->id == file.id) {
+            kept = next++;
+        } else if (const int found = storeIndexOf(file.id); found >= 0) {
+            kept = static_cast<std::size_t>(found);
+            next = *kept + 1;
         }
-        sameOrder = sameOrder && kept && *kept == shared.size();
+        // A second row with the id of a row already taken over is an arrival.
+        if (kept && !before[*kept]) kept.reset();
+        if (kept) sameText = told ? !changed[row] : before[*kept]->isSameText(file);
+        sameOrder = sameOrder && kept && *kept == row;
         previous.push_back(kept ? static_cast<int>(*kept) : -1);
         // A row kept keeps its mark; only an arrival is looked up.
         marks.push_back(kept && *kept < selectedMarks_.size()
                             ? selectedMarks_[*kept]
-                            : store_ && store_->largeFileSelection().isRowSelected(shared.size()));
+                            : store_ && store_->largeFileSelection().isRowSelected(row));
         // A path spelt differently counts as a change, and the row is copied again.
+        reused.push_back(sameText);
+        chipFacts.push_back(sameText && *kept < chipFacts_.size() ? chipFacts_[*kept] : RowChipFacts::of(file));
         if (sameText) {
-            shared.push_back(sharedFiles_[*kept]);
+            copies.push_back(std::move(before[*kept]));
             nameKeys.push_back(*kept < nameKeys_.size() ? std::move(nameKeys_[*kept]) : std::nullopt);
             foldedTexts.push_back(*kept < foldedTexts_.size() ? std::move(foldedTexts_[*kept])
                                                               : LargeFileSearch::foldedForSearch(file.searchHaystack));
         } else {
-            shared.push_back(std::make_shared<const LargeFile>(file));
+            copies.push_back(std::make_unique<const LargeFile>(file));
             nameKeys.emplace_back();
             foldedTexts.push_back(LargeFileSearch::foldedForSearch(file.searchHaystack));
         }
     }
     // The index follows the new places: the rows that left give up their
-    // slots, a new or changed row's view points into the row now shared,
-    // and only the slots' places are written again, not the index.
-    std::vector<char> stays(sharedFiles_.size(), 0);
+    // slots, a new or changed row's view points into the row now kept, and
+    // only the slots' places are written again, not the index.
+    std::vector<char> stays(before.size(), 0);
     for (const int at : previous)
         if (at >= 0) stays[at] = 1;
-    for (std::size_t k = 0; k < sharedFiles_.size(); ++k) {
+    for (std::size_t k = 0; k < before.size(); ++k) {
         if (stays[k]) continue;
-        slotByID_.erase(sharedFiles_[k]->id);
+        if (before[k]) slotByID_.erase(before[k]->id);
         freeSlots_.push_back(slotOfRow_[k]);
     }
-    std::vector<int> rowSlots(shared.size());
+    std::vector<int> rowSlots(copies.size());
     // What the orders carry over: where each kept row went, and the rows
     // that must be placed anew (arrivals and changed rows).
     carried_.version = filesVersion_ + 1;
-    carried_.rowNowOfRowBefore.assign(sharedFiles_.size(), -1);
+    carried_.rowNowOfRowBefore.assign(before.size(), -1);
     carried_.placed.clear();
     carried_.inOrder = true;
     int lastKept = -1;
-    for (std::size_t k = 0; k < shared.size(); ++k) {
-        const int before = previous[k];
-        if (before >= 0 && sharedFiles_[before] == shared[k]) {
-            rowSlots[k] = slotOfRow_[before];
-            carried_.inOrder = carried_.inOrder && before > lastKept;
-            lastKept = before;
-            carried_.rowNowOfRowBefore[before] = static_cast<int>(k);
+    for (std::size_t k = 0; k < copies.size(); ++k) {
+        const int at = previous[k];
+        if (reused[k]) {
+            rowSlots[k] = slotOfRow_[at];
+            carried_.inOrder = carried_.inOrder && at > lastKept;
+            lastKept = at;
+            carried_.rowNowOfRowBefore[at] = static_cast<int>(k);
             continue;
         }
         carried_.placed.push_back(static_cast<int>(k));
-        if (before >= 0) {
-            rowSlots[k] = slotOfRow_[before];
-            slotByID_.erase(sharedFiles_[before]->id);
+        if (at >= 0) {
+            rowSlots[k] = slotOfRow_[at];
+            slotByID_.erase(before[at]->id);
         } else if (!freeSlots_.empty()) {
             rowSlots[k] = freeSlots_.back();
             freeSlots_.pop_back();
@@ -264,13 +275,15 @@ void LargeFilesViewModel::shareFiles() {
         }
         // A second row with an id already listed: its ticks must then go
         // by id, so that both rows follow them.
-        if (!slotByID_.emplace(shared[k]->id, rowSlots[k]).second) hasRepeatedIDs_ = true;
+        if (!slotByID_.emplace(copies[k]->id, rowSlots[k]).second) hasRepeatedIDs_ = true;
     }
     std::ranges::fill(rowOfSlot_, -1);
     for (std::size_t k = 0; k < rowSlots.size(); ++k) rowOfSlot_[rowSlots[k]] = static_cast<int>(k);
     slotOfRow_ = std::move(rowSlots);
-    sharedFiles_ = std::move(shared);
+    fileCopies_ = std::move(copies);
+    retire(std::move(before));
     selectedMarks_ = std::move(marks);
+    chipFacts_ = std::move(chipFacts);
     nameKeys_ = std::move(nameKeys);
     foldedTexts_ = std::move(foldedTexts);
     if (sameOrder)
@@ -280,6 +293,20 @@ void LargeFilesViewModel::shareFiles() {
     filesChanged_ = false;
     sharedPublication_ = store_ ? std::optional(store_->largeFilesPublications()) : std::nullopt;
     ++filesVersion_;
+}
+
+void LargeFilesViewModel::retire(std::vector<std::unique_ptr<const LargeFile>> copies) {
+    for (auto& copy : copies)
+        if (copy) retiredFiles_.push_back(std::move(copy));
+}
+
+void LargeFilesViewModel::releaseRetired() {
+    // A whole list let go (a new scan) is freed on a worker: freeing 100,000
+    // copies takes the main thread longer than a frame.
+    constexpr std::size_t freedHere = 256;
+    if (retiredFiles_.size() > freedHere)
+        releaseOnPool(std::make_shared<std::vector<std::unique_ptr<const LargeFile>>>(std::move(retiredFiles_)));
+    retiredFiles_.clear();
 }
 
 int LargeFilesViewModel::storeIndexOf(std::string_view id) const {
@@ -308,7 +335,7 @@ bool LargeFilesViewModel::carryOrder(SortOption sort, std::vector<int>& order) c
     // kept stay in that order (their places only grow or shrink together),
     // and the rows placed anew are merged in by key and place, which is
     // what a stable sort of the whole list gives.
-    const auto& rows = sharedFiles_;
+    const auto& rows = fileCopies_;
     if (sort == SortOption::nameAZ && std::ranges::any_of(nameKeys_, [](const auto& key) { return !key; }))
         return false;
     const auto before = [&](int a, int b) {
@@ -392,7 +419,7 @@ const std::vector<char>& LargeFilesViewModel::matchingRows(const std::string& qu
 }
 
 void LargeFilesViewModel::rebuild() {
-    if (filesChanged_ || sharedFiles_.size() != largeFilesOf(store_).size()) shareFiles();
+    if (filesChanged_ || fileCopies_.size() != largeFilesOf(store_).size()) shareFiles();
     const auto query = searchQuery_.toStdString();
     chipStored_ = store_ ? store_->largeFileCategoryFilter() : std::string();
     auto in = inputs();
@@ -403,28 +430,20 @@ void LargeFilesViewModel::rebuild() {
         for (std::size_t k = 0; k < nameKeys_.size(); ++k) {
             if (nameKeys_[k]) continue;
             if (!collator) collator = largeFileNameCollator();
-            nameKeys_[k] = largeFileNameSortKey(*collator, sharedFiles_[k]->displayName());
+            nameKeys_[k] = largeFileNameSortKey(*collator, fileCopies_[k]->displayName());
         }
         in.nameKeys = &nameKeys_;
     }
     const auto& matching = matchingRows(query);
     in.matching = &matching;
+    in.chipFacts = &chipFacts_;
     in.orderedRows = &orderedRows(in.sort);
     // The sets and copy counts follow the files and the duplicate index
     // alone; the search only hides sets of which no copy matches.
     if (setsFor_ != std::pair{filesVersion_, indexVersion_}) {
+        const bool carried = setsFor_ == std::pair{filesVersion_ - 1, indexVersion_} && carrySets();
         setsFor_ = {filesVersion_, indexVersion_};
-        allSections_.clear();
-        copyCounts_.assign(sharedFiles_.size(), std::nullopt);
-        for (const auto& group : duplicateIndex_.groups()) {
-            std::vector<int> found;
-            for (const auto& fileID : group.fileIDs)
-                if (const int at = storeIndexOf(fileID); at >= 0) {
-                    found.push_back(at);
-                    copyCounts_[at] = group.copyCount();
-                }
-            if (found.size() >= 2) allSections_.push_back({group.id, group, std::move(found)});
-        }
+        if (!carried) findSets();
     }
     const auto derivedFor = std::tuple{filesVersion_, indexVersion_, query};
     if (derivedFor != derivedFor_) {
@@ -452,22 +471,32 @@ void LargeFilesViewModel::rebuild() {
     const bool reset = orderKey != orderKey_;
     orderKey_ = orderKey;
 
-    std::vector<FileRow> flat;
-    // Where each row stood in the flat list shown so far, found through the
-    // files' old places rather than by looking their ids up.
-    std::vector<int> oldRows;
-    if (!grouped) {
+    if (grouped) {
+        rows_.apply({}, reset);
+    } else if (reset) {
+        std::vector<FileRow> flat;
         flat.reserve(visibleIndices_.size());
-        if (!reset) oldRows.reserve(visibleIndices_.size());
+        for (const int index : visibleIndices_) flat.push_back(fileRow(index, false));
+        rows_.apply(std::move(flat), true);
+    } else {
+        // Where each row stood in the flat list shown so far, found through
+        // the files' old places rather than by looking their ids up; the
+        // rows that stay are taken over, only arrivals are made.
+        std::vector<int> oldRows;
+        oldRows.reserve(visibleIndices_.size());
         for (const int index : visibleIndices_) {
-            flat.push_back(fileRow(index, false));
-            if (reset) continue;
             const int before = previousStoreIndex_.empty() ? index : previousStoreIndex_[index];
             oldRows.push_back(before >= 0 && before < static_cast<int>(shownRowOfFile_.size()) ? shownRowOfFile_[before]
                                                                                                : -1);
         }
+        const auto rowAt = [&](std::size_t k) { return fileRow(visibleIndices_[k], false); };
+        rows_.follow(
+            oldRows, rowAt, [&](FileRow& row, std::size_t k) { row = rowAt(k); },
+            [&](const FileRow& row, std::size_t k) {
+                const auto* copy = fileCopies_[static_cast<std::size_t>(visibleIndices_[k])].get();
+                return row.file == copy || (row.file && row.file->id == copy->id);
+            });
     }
-    rows_.apply(std::move(flat), reset, reset ? nullptr : &oldRows);
     std::vector<CardRow> cards;
     if (grouped) {
         const auto& files = largeFilesOf(store_);
@@ -480,14 +509,52 @@ void LargeFilesViewModel::rebuild() {
     }
     cards_.apply(std::move(cards), reset);
     previousStoreIndex_.clear();
+    // No row points to a copy let go any more.
+    releaseRetired();
     indexShownRows();
     emit planChanged();
     emit selectionChanged();
 }
 
+void LargeFilesViewModel::findSets() {
+    allSections_.clear();
+    copyCounts_.assign(fileCopies_.size(), std::nullopt);
+    for (const auto& group : duplicateIndex_.groups()) {
+        std::vector<int> found;
+        for (const auto& fileID : group.fileIDs)
+            if (const int at = storeIndexOf(fileID); at >= 0) {
+                found.push_back(at);
+                copyCounts_[at] = group.copyCount();
+            }
+        if (found.size() >= 2) allSections_.push_back({group.id, group.sizeBytes, std::move(found)});
+    }
+}
+
+bool LargeFilesViewModel::carrySets() {
+    // The sets found for the last list hold for this one when no copy they
+    // found left or changed, and no row placed anew is a copy of any set:
+    // then each set finds the same copies, only at their new places. A list
+    // mostly new is searched afresh, which costs less than the look-ups.
+    if (carried_.version != filesVersion_ || hasRepeatedIDs_) return false;
+    const auto& now = carried_.rowNowOfRowBefore;
+    if (copyCounts_.size() != now.size() || carried_.placed.size() > fileCopies_.size() / 8 + 16) return false;
+    for (std::size_t before = 0; before < now.size(); ++before)
+        if (copyCounts_[before] && now[before] < 0) return false;
+    const auto& setOfFile = duplicateIndex_.groupIDByFileID();
+    for (const int row : carried_.placed)
+        if (setOfFile.contains(fileCopies_[static_cast<std::size_t>(row)]->id)) return false;
+    std::vector<std::optional<int>> counts(fileCopies_.size());
+    for (std::size_t before = 0; before < now.size(); ++before)
+        if (copyCounts_[before]) counts[static_cast<std::size_t>(now[before])] = copyCounts_[before];
+    copyCounts_ = std::move(counts);
+    for (auto& section : allSections_)
+        for (int& member : section.memberIndices) member = now[static_cast<std::size_t>(member)];
+    return true;
+}
+
 void LargeFilesViewModel::indexShownRows() {
-    shownRowOfFile_.assign(sharedFiles_.size(), -1);
-    cardOfFile_.assign(sharedFiles_.size(), -1);
+    shownRowOfFile_.assign(fileCopies_.size(), -1);
+    cardOfFile_.assign(fileCopies_.size(), -1);
     const auto& rows = rows_.rows();
     for (std::size_t k = 0; k < rows.size(); ++k)
         if (rows[k].storeIndex >= 0 && rows[k].storeIndex < static_cast<int>(shownRowOfFile_.size()))
@@ -500,11 +567,9 @@ void LargeFilesViewModel::indexShownRows() {
 }
 
 FileRow LargeFilesViewModel::fileRow(int index, bool isNested) const {
-    const auto& file = sharedFiles_[index];
     FileRow row;
-    row.key = file->id;
     row.storeIndex = index;
-    row.file = file;
+    row.file = fileCopies_[static_cast<std::size_t>(index)].get();
     row.isNested = isNested;
     if (!isNested) row.copyCount = copyCounts_[index];
     row.isSelected = index < static_cast<int>(selectedMarks_.size()) && selectedMarks_[index];
@@ -525,7 +590,7 @@ void LargeFilesViewModel::refreshSelection() {
     if (const auto* change = selection.announcedChange()) {
         for (const int file : change->rows) mark(static_cast<std::size_t>(file), change->isSelected);
     } else {
-        for (std::size_t file = 0; file < sharedFiles_.size(); ++file) mark(file, selection.isRowSelected(file));
+        for (std::size_t file = 0; file < fileCopies_.size(); ++file) mark(file, selection.isRowSelected(file));
     }
     // The rows that show them, announced in runs: put in display order by
     // marking the rows shown (a flip of every row sorts nothing).
@@ -812,7 +877,7 @@ void LargeFilesViewModel::toggleSelectAll() {
     std::vector<int> rows;
     rows.reserve(visibleIndices_.size());
     for (const int index : visibleIndices_)
-        if (index >= 0 && index < static_cast<int>(sharedFiles_.size())) rows.push_back(index);
+        if (index >= 0 && index < static_cast<int>(fileCopies_.size())) rows.push_back(index);
     store_->setLargeFileRowsSelected(select, rows);
 }
 

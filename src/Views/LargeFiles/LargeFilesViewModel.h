@@ -180,9 +180,12 @@ signals:
 
 private:
     void rebuild();
-    // Follows the store's list in `sharedFiles_`, copying only rows that
+    // Follows the store's list in `fileCopies_`, copying only rows that
     // arrived or changed.
     void shareFiles();
+    // Keeps copies let go until no shown row points to them, then frees them.
+    void retire(std::vector<std::unique_ptr<const LargeFile>> copies);
+    void releaseRetired();
     // Every row in the display order of `sort`, made once per list.
     const std::vector<int>& orderedRows(SortOption sort);
     // The order of `sort` at the last list, carried over to this one;
@@ -190,9 +193,13 @@ private:
     bool carryOrder(SortOption sort, std::vector<int>& order) const;
     // Which rows the search matches, kept for the last few searches.
     const std::vector<char>& matchingRows(const std::string& query);
+    // The duplicate sets among the rows, and each copy's count: found by
+    // looking every copy up, or carried over from the last list.
+    void findSets();
+    bool carrySets();
     // Where each file shows, by its place in the store's list.
     void indexShownRows();
-    // The place in the store's list of the shared row with `id`; -1 for none.
+    // The place in the store's list of the copied row with `id`; -1 for none.
     int storeIndexOf(std::string_view id) const;
     void refreshSelection();
     TabInputs inputs() const;
@@ -210,9 +217,11 @@ private:
     bool duplicatesOnly_ = false;
     int scanGeneration_ = 0;
     DuplicateIndex duplicateIndex_;
-    // The store's rows in its order, each shared with the list rows that show it.
-    std::vector<std::shared_ptr<const LargeFile>> sharedFiles_;
-    // Each shared row's place by its id (a view into the shared row),
+    // The store's rows in its order, copied: the list rows point to them.
+    std::vector<std::unique_ptr<const LargeFile>> fileCopies_;
+    // Copies of rows that left or changed, until the models let go of them.
+    std::vector<std::unique_ptr<const LargeFile>> retiredFiles_;
+    // Each copied row's place by its id (a view into the copy),
     // through a slot the row keeps while it stays listed: when rows above
     // it arrive or leave, only the slots' places are written again.
     std::unordered_map<std::string_view, int> slotByID_;
@@ -248,6 +257,8 @@ private:
     // texts folded as a search compares them, made when the row arrives.
     std::vector<std::optional<QCollatorSortKey>> nameKeys_;
     std::vector<std::string> foldedTexts_;
+    // What the chips read of each row, in the store's order.
+    std::vector<RowChipFacts> chipFacts_;
     bool filesChanged_ = true;
     // The store's count of publications of the rows shared last.
     std::optional<qint64> sharedPublication_;

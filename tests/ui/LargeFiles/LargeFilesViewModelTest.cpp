@@ -41,7 +41,7 @@ protected:
     }
     std::vector<std::string> shownIDs() {
         std::vector<std::string> ids;
-        for (const auto& row : model.rows()->rows()) ids.emplace_back(row.key);
+        for (const auto& row : model.rows()->rows()) ids.emplace_back(row.key());
         return ids;
     }
 
@@ -234,6 +234,22 @@ TEST_F(LargeFilesViewModelTest, ListChangesReachTheModelsAsTheSmallestSignals) {
              store->setLargeFiles(files);
          },
          0, 0, 1, 0},
+        {"a row changes under its id while another arrives",
+         [&] {
+             auto files = ids();
+             files[0] = file("Movies/a.mov", 31);
+             files.insert(files.begin() + 1, file("Movies/e.mov", 25));
+             store->setLargeFiles(files);
+         },
+         0, 0, 1, 1},
+        {"a row leaves while another changes under its id",
+         [&] {
+             auto files = ids();
+             files.erase(files.begin() + 1);
+             files.back() = file("Movies/d.mov", 6);
+             store->setLargeFiles(files);
+         },
+         0, 1, 0, 1},
         {"a search", [&] { model.setSearchQuery("d"); }, 1, 0, 0, 0},
         {"a new sort", [&] { model.selectSort("nameAZ"); }, 1, 0, 0, 0},
         {"a new chip", [&] { model.selectCategory("video"); }, 1, 0, 0, 0},
@@ -249,6 +265,12 @@ TEST_F(LargeFilesViewModelTest, ListChangesReachTheModelsAsTheSmallestSignals) {
         EXPECT_EQ(removals.count(), step.removals);
         EXPECT_EQ(insertions.count(), step.insertions);
         EXPECT_EQ(changes.count(), step.changes);
+        // What each row shows is the store's row of that id.
+        for (const auto& row : model.rows()->rows()) {
+            const auto found = std::ranges::find(store->largeFiles(), row.key(), &LargeFile::id);
+            ASSERT_NE(found, store->largeFiles().end());
+            EXPECT_EQ(*row.file, *found);
+        }
     }
 }
 
@@ -444,10 +466,11 @@ TEST_F(LargeFilesViewModelTest, CarriedStateShowsWhatAFreshTabShowsThroughRandom
     const auto rowsOf = [](LargeFilesViewModel& tab) {
         std::vector<std::tuple<std::string, int, std::optional<int>, bool>> rows;
         for (const auto& row : tab.rows()->rows())
-            rows.emplace_back(std::string(row.key), row.storeIndex, row.copyCount, row.isSelected);
+            rows.emplace_back(std::string(row.key()), row.storeIndex, row.copyCount, row.isSelected);
         for (const auto& card : tab.cards()->rows())
             for (const auto& row : card.members)
-                rows.emplace_back(card.key + "/" + std::string(row.key), row.storeIndex, row.copyCount, row.isSelected);
+                rows.emplace_back(card.groupID + "/" + std::string(row.key()), row.storeIndex, row.copyCount,
+                                  row.isSelected);
         return rows;
     };
     for (unsigned seed = 1; seed <= 30; ++seed) {
@@ -544,7 +567,7 @@ TEST_F(LargeFilesViewModelTest, CarriedStateShowsWhatAFreshTabShowsThroughRandom
             EXPECT_EQ(model.selectAllState(), fresh.selectAllState());
             ASSERT_EQ(rowsOf(model), rowsOf(fresh));
             for (const auto& row : model.rows()->rows())
-                EXPECT_EQ(row.isSelected, store->largeFileSelection().contains(row.key)) << row.key;
+                EXPECT_EQ(row.isSelected, store->largeFileSelection().contains(row.key())) << row.key();
         }
     }
 }
