@@ -50,13 +50,44 @@ bool acquirePermit(const std::stop_token& stop) {
 
 // Each argument is measured whole, also one inside another argument of the
 // same run, and keyed by its standardized path.
-Sizes runChunk(const std::vector<std::filesystem::path>& urls, bool staysOnVolume) {
+std::vector<std::string> standardizedPaths(const std::vector<std::filesystem::path>& urls) {
     std::vector<std::string> paths;
     paths.reserve(urls.size());
     for (const auto& url : urls) paths.push_back(standardizedPath(url));
-    if (const auto* replaced = ReplacedMeasurement::current(); replaced && *replaced)
-        return (*replaced)(paths, staysOnVolume);
+    return paths;
+}
+
+const Measurement* replacedMeasurement() {
+    const auto* replaced = ReplacedMeasurement::current();
+    return replaced && *replaced ? replaced : nullptr;
+}
+
+Sizes runChunk(const std::vector<std::filesystem::path>& urls, bool staysOnVolume) {
+    const auto paths = standardizedPaths(urls);
+    if (const auto* replaced = replacedMeasurement()) return (*replaced)(paths, staysOnVolume);
     return measureRun(paths, staysOnVolume);
+}
+
+// A measurement put in place by a test knows no dates: they are read here.
+DatedSizes runDatedChunk(const std::vector<std::filesystem::path>& urls) {
+    const auto paths = standardizedPaths(urls);
+    const auto* replaced = replacedMeasurement();
+    if (!replaced) return measureDatedRun(paths, false);
+    DatedSizes dated;
+    for (const auto& [path, bytes] : (*replaced)(paths, false))
+        dated.emplace(path, DatedSize{bytes, contentModificationDate(path)});
+    return dated;
+}
+
+// Runs `work` under one permit; empty when `stop` comes first.
+template <typename Result, typename Work>
+Result underPermit(const std::stop_token& stop, const Work& work) {
+    if (!acquirePermit(stop)) return {};
+    callAfterTakingPermit();
+    Result result;
+    if (!stop.stop_requested()) result = work();
+    runLimiter().release();
+    return result;
 }
 
 // The threads of one call's chunks; finished ones are joined as new ones
@@ -156,12 +187,13 @@ Sizes directorySizes(const std::vector<std::filesystem::path>& urls, Split split
 }
 
 Sizes directorySizesForChunk(const std::vector<std::filesystem::path>& urls, std::stop_token stop) {
-    if (urls.empty() || !acquirePermit(stop)) return {};
-    callAfterTakingPermit();
-    Sizes sizes;
-    if (!stop.stop_requested()) sizes = runChunk(urls, false);
-    runLimiter().release();
-    return sizes;
+    if (urls.empty()) return {};
+    return underPermit<Sizes>(stop, [&] { return runChunk(urls, false); });
+}
+
+DatedSizes datedSizesForChunk(const std::vector<std::filesystem::path>& urls, std::stop_token stop) {
+    if (urls.empty()) return {};
+    return underPermit<DatedSizes>(stop, [&] { return runDatedChunk(urls); });
 }
 
 std::optional<std::int64_t> directoryByteSizeIfMeasurable(const std::filesystem::path& url, bool staysOnVolume,

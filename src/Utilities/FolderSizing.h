@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -58,9 +59,10 @@ WalkedSize walkedSize(const std::filesystem::path& url, bool skipsPackages = fal
 inline constexpr std::size_t maxChunkSize = 64;
 inline constexpr std::size_t adaptiveChunkCount = 12;
 
-// The items in order, cut into consecutive chunks by `split`.
+// The items in order, cut into consecutive chunks by `split`. The items are
+// moved into the chunks: a list handed over costs no copy of its items.
 template <typename T>
-std::vector<std::vector<T>> chunks(const std::vector<T>& items, Split split) {
+std::vector<std::vector<T>> chunks(std::vector<T> items, Split split) {
     const std::size_t count = items.size();
     std::size_t size = maxChunkSize;
     if (split == Split::adaptive) {
@@ -71,8 +73,8 @@ std::vector<std::vector<T>> chunks(const std::vector<T>& items, Split split) {
     result.reserve((count + size - 1) / size);
     for (std::size_t start = 0; start < count; start += size) {
         const auto end = std::min(count, start + size);
-        result.emplace_back(items.begin() + static_cast<std::ptrdiff_t>(start),
-                            items.begin() + static_cast<std::ptrdiff_t>(end));
+        result.emplace_back(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(start)),
+                            std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(end)));
     }
     return result;
 }
@@ -95,6 +97,20 @@ Sizes directorySizes(const std::vector<std::filesystem::path>& urls, Split split
 // One run over `urls` under one permit, for callers that do their own
 // chunking and concurrency. Empty when `stop` is requested before it starts.
 Sizes directorySizesForChunk(const std::vector<std::filesystem::path>& urls, std::stop_token stop = {});
+
+// A measured path's size with its own modification date (not followed when
+// it is a link), as `contentModificationDate` gives it.
+struct DatedSize {
+    std::int64_t bytes = 0;
+    Date modified = distantPast();
+    bool operator==(const DatedSize&) const = default;
+};
+using DatedSizes = std::unordered_map<std::string, DatedSize>;
+
+// The same run, with each measured path's date taken from the status the
+// walk reads of it anyway: a caller wanting both makes no second status call
+// per path. A path that could not be measured has no entry.
+DatedSizes datedSizesForChunk(const std::vector<std::filesystem::path>& urls, std::stop_token stop = {});
 
 // The size of one folder or file, measured by one run; empty when it cannot
 // be measured (missing, or its own status cannot be read).

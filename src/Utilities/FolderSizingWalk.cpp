@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "Platform/Descriptor.h"
+#include "Platform/FileDate.h"
 #include "Utilities/ByteCount.h"
 
 namespace vantorel::FolderSizing {
@@ -81,6 +82,7 @@ FileKey keyOf(const struct statx& status) {
 struct Argument {
     std::string path;
     bool measured = false;
+    timespec modified{};  // the path's own, from the walk's first status read
     FileKey root;
     std::uint64_t mount = 0;
     std::atomic<std::uint64_t> blocks{0};
@@ -493,9 +495,10 @@ void walkFolder(FolderTask task) {
 // link is not followed, as du does not follow it).
 void walkArgument(Run& run, Argument& argument) {
     struct statx status;
-    const unsigned mask = run.staysOnVolume ? statusMask | STATX_MNT_ID : statusMask;
+    const unsigned mask = (run.staysOnVolume ? statusMask | STATX_MNT_ID : statusMask) | STATX_MTIME;
     if (statusAt(AT_FDCWD, argument.path.c_str(), mask, &status) != 0) return;
     argument.measured = true;
+    argument.modified = {static_cast<time_t>(status.stx_mtime.tv_sec), static_cast<long>(status.stx_mtime.tv_nsec)};
     argument.root = keyOf(status);
     argument.mount = (status.stx_mask & STATX_MNT_ID) ? status.stx_mnt_id : 0;
     if (!S_ISDIR(status.stx_mode)) {
@@ -512,7 +515,11 @@ void walkArgument(Run& run, Argument& argument) {
 
 }  // namespace
 
-Sizes measureRun(const std::vector<std::string>& paths, bool staysOnVolume) {
+namespace {
+
+// Walks every path once; `keep` gets each measured argument with its size.
+template <typename Keep>
+void walkRun(const std::vector<std::string>& paths, bool staysOnVolume, const Keep& keep) {
     Run run;
     run.staysOnVolume = staysOnVolume;
     std::unordered_set<std::string_view> seen;
@@ -522,15 +529,30 @@ Sizes measureRun(const std::vector<std::string>& paths, bool staysOnVolume) {
         run.arguments.back()->path = path;
     }
     WalkPool::shared().take(run);
-    Sizes sizes;
     for (const auto& argument : run.arguments) {
         if (!argument->measured) continue;
         const auto blocks = argument->blocks.load();
         // du shows whole KiB, rounded up.
         const auto kilobytes = blocks / 2 + blocks % 2;
         if (kilobytes > static_cast<std::uint64_t>(ByteCount::largest / 1024)) continue;  // no disk holds that
-        sizes.emplace(argument->path, static_cast<std::int64_t>(kilobytes) * 1024);
+        keep(*argument, static_cast<std::int64_t>(kilobytes) * 1024);
     }
+}
+
+}  // namespace
+
+Sizes measureRun(const std::vector<std::string>& paths, bool staysOnVolume) {
+    Sizes sizes;
+    walkRun(paths, staysOnVolume,
+            [&](const Argument& argument, std::int64_t bytes) { sizes.emplace(argument.path, bytes); });
+    return sizes;
+}
+
+DatedSizes measureDatedRun(const std::vector<std::string>& paths, bool staysOnVolume) {
+    DatedSizes sizes;
+    walkRun(paths, staysOnVolume, [&](const Argument& argument, std::int64_t bytes) {
+        sizes.emplace(argument.path, DatedSize{bytes, fileDate(argument.modified)});
+    });
     return sizes;
 }
 

@@ -16,5 +16,7 @@ namespace vantorel::FolderSizing {
 // together with a pool shared by every run of the process, so a run finishes
 // even when the pool is busy with other runs.
 Sizes measureRun(const std::vector<std::string>& paths, bool staysOnVolume);
+// The same run, each size with the path's own modification date.
+DatedSizes measureDatedRun(const std::vector<std::string>& paths, bool staysOnVolume);
 
 }  // namespace vantorel::FolderSizing

@@ -691,3 +691,37 @@ TEST(FolderSizingFiles, SingleFileSizeAndModificationDate) {
     EXPECT_EQ(FolderSizing::contentModificationDate(temp.path("file.txt")), when);
     EXPECT_EQ(FolderSizing::contentModificationDate(temp.path("missing")), distantPast());
 }
+
+// A dated run answers what a plain run answers, each path with its own date
+// as a status call of its own gives it: a folder's, not its newest file's; a
+// link's, not its target's. It holds for the walk and for a measurement put
+// in place of it alike; a path that cannot be measured has no entry.
+TEST(FolderSizingRuns, DatedRunsGiveThePlainSizesWithEachPathsOwnDate) {
+    fixtures::TempHome home;
+    home.writeFileOfSize("old/inner/data", 20'000);
+    home.setModificationTime("old", Date{} + 1'000'000s);
+    home.writeFileOfSize("file", 5'000);
+    home.setModificationTime("file", Date{} + 2'000'000s);
+    home.makeFolder("recent");
+    home.makeSymlink("link", home.path("old"));
+    const std::vector<fs::path> paths{home.path("old"), home.path("file"), home.path("recent"), home.path("link"),
+                                      home.path("missing")};
+    for (const bool replaced : {false, true}) {
+        std::optional<fixtures::FakeSizing> sizing;
+        if (replaced) sizing.emplace();
+        const auto plain = FolderSizing::directorySizesForChunk(paths);
+        const auto dated = FolderSizing::datedSizesForChunk(paths);
+        ASSERT_EQ(dated.size(), plain.size()) << replaced;
+        for (const auto& [path, bytes] : plain) {
+            ASSERT_TRUE(dated.contains(path)) << path;
+            EXPECT_EQ(dated.at(path), (FolderSizing::DatedSize{bytes, FolderSizing::contentModificationDate(path)}))
+                << path;
+        }
+        if (replaced) continue;
+        EXPECT_FALSE(dated.contains(home.path("missing").string()));
+        EXPECT_EQ(dated.at(home.path("old").string()).modified, Date{} + 1'000'000s);
+        EXPECT_EQ(dated.at(home.path("file").string()).modified, Date{} + 2'000'000s);
+        EXPECT_NE(dated.at(home.path("link").string()).modified, Date{} + 1'000'000s);
+        EXPECT_GT(dated.at(home.path("old").string()).bytes, 20'000);
+    }
+}

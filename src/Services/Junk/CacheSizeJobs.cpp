@@ -98,17 +98,22 @@ CacheSizeJobs::Result CacheSizeJobs::measure(const Chunk& jobs) const {
     std::vector<fs::path> urls;
     urls.reserve(jobs.size());
     for (const auto& job : jobs) urls.push_back(job.path);
-    const auto sizes = FolderSizing::directorySizesForChunk(urls, stop_);
+    // The walk reads each location's own status first: its date comes from
+    // there, not from a status call of its own per location.
+    const auto sizes = FolderSizing::datedSizesForChunk(urls, stop_);
     std::vector<CacheScanEvents::SizeResolved> events;
     events.reserve(jobs.size());
     for (const auto& job : jobs) {
         if (stop_.stop_requested()) return std::nullopt;
-        auto path = standardizedPath(job.path);
+        // Announced locations are standardized already (see `add`).
+        std::string path = job.path.native();
         const auto found = sizes.find(path);
+        const bool wasMeasured = found != sizes.end();
         const int64_t measured =
-            ExcludedContents::sizeWithoutExcluded(path, found == sizes.end() ? 0 : found->second, exclusions_);
+            ExcludedContents::sizeWithoutExcluded(path, wasMeasured ? found->second.bytes : 0, exclusions_);
         const int64_t sizeBytes = cacheFolderHoldsNothing(job.path, measured) ? 0 : measured;
-        events.push_back({std::move(path), sizeBytes, FolderSizing::contentModificationDate(job.path)});
+        const Date modified = wasMeasured ? found->second.modified : FolderSizing::contentModificationDate(job.path);
+        events.push_back({std::move(path), sizeBytes, modified});
     }
     return events;
 }
@@ -126,9 +131,10 @@ void CacheSizeJobs::run(Sink& sink) {
     std::size_t cut = 0;
     {
         std::lock_guard guard(lock_);
-        const std::vector<SizeJob> rest(announced_.begin(), announced_.end());
+        std::vector<SizeJob> rest(std::make_move_iterator(announced_.begin()),
+                                  std::make_move_iterator(announced_.end()));
         announced_.clear();
-        for (auto& chunk : FolderSizing::chunks(rest, FolderSizing::Split::adaptive)) {
+        for (auto& chunk : FolderSizing::chunks(std::move(rest), FolderSizing::Split::adaptive)) {
             waiting_.push_back(std::move(chunk));
             ++cut;
         }

@@ -380,3 +380,23 @@ TEST(CacheSizeJobs, AFolderHoldingNothingButItselfMeasuresZero) {
                                                      {home.path("Library/Caches/com.example.full").string(), 4096},
                                                      {home.path("Library/Caches/com.example.nested").string(), 4096}}));
 }
+
+// Each size carries its location's own modification date, however the size
+// was come by: walked, given by another measurement, or not measured at all.
+TEST(CacheSizeJobs, EachSizeCarriesItsLocationsOwnDate) {
+    const Date folderDate = Date{} + 1'700'000'000s;
+    const std::vector<std::optional<FolderSizing::Measurement>> measurements{std::nullopt, fixtures::fourKilobytesEach,
+                                                                             fixtures::measuresNothing};
+    for (std::size_t index = 0; index < measurements.size(); ++index) {
+        fixtures::TempHome home;
+        home.makeMacStyleHome();
+        home.writeFile("Library/Caches/com.example.dated/blob", "b");
+        home.setModificationTime("Library/Caches/com.example.dated", folderDate);
+        std::optional<fixtures::FakeSizing> sizing;
+        if (measurements[index]) sizing.emplace(*measurements[index]);
+        const auto sizes = fixtures::sizeEvents(fixtures::scan(ScanAccess::full));
+        ASSERT_EQ(sizes.size(), 1u) << index;
+        EXPECT_EQ(sizes.front().path, home.path("Library/Caches/com.example.dated").string()) << index;
+        EXPECT_EQ(sizes.front().lastModified, folderDate) << index;
+    }
+}
