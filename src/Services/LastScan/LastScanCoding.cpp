@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -1195,6 +1196,53 @@ private:
 
 // ---- Reading in stretches -------------------------------------------------------
 
+// Room on the calling thread's heap for what a stretch's rows are about to
+// allocate. A stretch's rows are thousands of small allocations a few
+// megabytes in all; left to itself, glibc grows a thread's heap a page at a
+// time, each step a call to the kernel and each page faulted in on its
+// first write, and those steps were half of a restore. Here the heap grows
+// once by the whole amount and its pages are faulted in with one call; the
+// block then goes straight back to the heap's free top, where the rows'
+// allocations find it.
+//
+// glibc serves a request of this size from the heap only once it has freed
+// a mapped block at least as large (it then raises the size at which it
+// maps blocks of their own, and keeps twice that free before it trims), so
+// a larger block is taken and given back once first. Other allocators just
+// take and free a block.
+class HeapRoom {
+public:
+    // The most one stretch reserves.
+    static constexpr std::size_t largest = std::size_t(8) << 20;
+
+    static void reserve(std::size_t bytes) {
+        bytes = std::min(bytes, largest);
+        if (bytes < minimum) return;
+        static std::once_flag taught;
+        std::call_once(taught, [] { std::free(std::malloc(2 * largest)); });
+        void* block = std::malloc(bytes);
+        if (!block) return;
+        static const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto begin = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+        const auto end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
+        if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+        std::free(block);
+    }
+
+private:
+    // Below this the heap's own growth costs little.
+    static constexpr std::size_t minimum = std::size_t(256) << 10;
+};
+
+// What a stretch's rows take on the heap while they are read and restored,
+// from the length of their text: the records read and the rows made from
+// them are each about as large as the text, with the paths' parts.
+std::size_t heapNeeded(const std::vector<std::string_view>& rows) {
+    if (rows.empty()) return 0;
+    const auto text = std::size_t(rows.back().data() + rows.back().size() - rows.front().data());
+    return 3 * text;
+}
+
 // One piece of work of the second pass: a stretch of one section's rows,
 // still unread. `order` sorts the stretches into file order.
 struct Stretch {
@@ -1389,6 +1437,7 @@ private:
     }
 
     bool read(const Stretch& stretch, od::parser& parser, SafetyTexts& safetyTexts) {
+        HeapRoom::reserve(heapNeeded(stretch.rows));
         LastScanSnapshot part;
         part.version = header_.version;
         part.appBuild = header_.appBuild;

@@ -346,15 +346,25 @@ LastScanRows restoreLastScanRows(LastScanSnapshot snapshot, const std::set<LastS
     return rows;
 }
 
+namespace {
+
+// Calls `each(into's list, from's list)` for the list of every section.
+template <typename From, typename Each>
+void forEachList(LastScanRows& into, From& from, Each each) {
+    each(into.cacheItems, from.cacheItems);
+    each(into.devTools, from.devTools);
+    each(into.simulatorDevices, from.simulatorDevices);
+    each(into.simulatorRuntimes, from.simulatorRuntimes);
+    each(into.projectGroups, from.projectGroups);
+    each(into.installedApps, from.installedApps);
+    each(into.orphanLeftovers, from.orphanLeftovers);
+}
+
+}  // namespace
+
 void appendRestoredRows(LastScanRows& rows, LastScanRows part) {
-    const auto move = [](auto& into, auto& from) { std::move(from.begin(), from.end(), std::back_inserter(into)); };
-    move(rows.cacheItems, part.cacheItems);
-    move(rows.devTools, part.devTools);
-    move(rows.simulatorDevices, part.simulatorDevices);
-    move(rows.simulatorRuntimes, part.simulatorRuntimes);
-    move(rows.projectGroups, part.projectGroups);
-    move(rows.installedApps, part.installedApps);
-    move(rows.orphanLeftovers, part.orphanLeftovers);
+    forEachList(rows, part,
+                [](auto& into, auto& from) { std::move(from.begin(), from.end(), std::back_inserter(into)); });
     rows.savedAt.insert(part.savedAt.begin(), part.savedAt.end());
     // In file order, so a later app of one path wins.
     for (auto& [path, bytes] : part.removableBytesByAppPath) rows.removableBytesByAppPath.insert_or_assign(path, bytes);
@@ -426,6 +436,18 @@ private:
     LastScanRows rows_;
 };
 
+// A copy of the first `count` rows of every list, with the save dates and
+// the removable bytes.
+LastScanRows firstRowsOf(const LastScanRows& rows, std::size_t count) {
+    LastScanRows first;
+    forEachList(first, rows, [&](auto& into, const auto& from) {
+        into.assign(from.begin(), from.begin() + std::ptrdiff_t(std::min(count, from.size())));
+    });
+    first.savedAt = rows.savedAt;
+    first.removableBytesByAppPath = rows.removableBytesByAppPath;
+    return first;
+}
+
 }  // namespace
 
 std::optional<RestoredLastScan> restoreLastScanFile(const std::filesystem::path& file,
@@ -442,7 +464,7 @@ std::optional<RestoredLastScan> restoreLastScanFile(const std::filesystem::path&
             RestoredLastScan part{stretch.version, stretch.appBuild, {}};
             auto rows = restoreLastScanRows(std::move(stretch), every);
             if (opensLongSection) {
-                part.rows = rows;
+                part.rows = firstRowsOf(rows, firstScreenfulLength);
                 first(std::move(part));
             }
             gathering.add(order, std::move(rows));

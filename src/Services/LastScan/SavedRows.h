@@ -73,19 +73,23 @@ struct RestoredLastScan {
 // threads, a stretch at a time, several at once.
 using SavedRowsPreparation = std::function<void(LastScanSnapshot& stretch)>;
 
-// Takes a copy of the first stretch of a long section's restored rows, with
-// the file's version and build: that section's first screenful, shown while
-// the rest is still being read. Called on a reading thread.
+// Takes a copy of the first rows of a long section's restored rows, with the
+// file's version and build: that section's first screenful, shown while the
+// rest is still being read. Called on a reading thread.
 using FirstRowsConsumer = std::function<void(RestoredLastScan first)>;
+
+// The rows of that first screenful: more than any window shows at once, few
+// enough that copying them costs little beside reading them.
+inline constexpr std::size_t firstScreenfulLength = 256;
 
 // The rows of every section of a file, straight from its bytes: each stretch
 // of rows is prepared and restored on the thread that read it, so the
 // file's records are never all held at once. The same rows as
 // `restoreLastScanRows` of the prepared whole; none when anything in the
-// file is unreadable. `first`, when given, hears of each section whose first
-// stretch is full (more rows may follow) as soon as that stretch is
-// restored, once a section and before this returns; a file found unreadable
-// later still returns none.
+// file is unreadable. `first`, when given, hears of the first screenful of
+// each section whose first stretch is full (more rows may follow) as soon as
+// that stretch is restored, once a section and before this returns; a file
+// found unreadable later still returns none.
 std::optional<RestoredLastScan> restoreLastScanFile(const std::filesystem::path& file,
                                                     const SavedRowsPreparation& prepare, bool* existed = nullptr,
                                                     const FirstRowsConsumer& first = {});

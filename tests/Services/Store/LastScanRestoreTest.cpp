@@ -4,6 +4,7 @@
 
 #include "Platform/AtomicFile.h"
 #include "ScanFlowFixture.h"
+#include "Services/LastScan/SavedRows.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
 
 using namespace vantorel;
@@ -211,9 +212,10 @@ TEST_F(LastScanRestore, AnotherBuildsFileShowsNothingAndGoesWhileADamagedOneStay
     EXPECT_TRUE(std::filesystem::exists(lastScanFile));
 }
 
-// A long section shows its first stretch while the rest is read; the whole
-// then replaces it, in file order. A file found damaged after its first
-// stretch was shown shows nothing at all.
+// A long section shows its first screenful once its first stretch is read,
+// while the rest is still being read; the whole then replaces it, in file
+// order. A file found damaged after its first screenful was shown shows
+// nothing at all.
 TEST_F(LastScanRestore, ALongSectionShowsItsFirstRowsEarlyAndADamagedOneTakesThemBack) {
     constexpr std::size_t firstStretch = 2048;
     constexpr std::size_t count = 2 * firstStretch + 10;
@@ -243,7 +245,7 @@ TEST_F(LastScanRestore, ALongSectionShowsItsFirstRowsEarlyAndADamagedOneTakesThe
         ASSERT_EQ(whole[i].path(), home.path("Library/Caches/app-" + std::to_string(i)));
     EXPECT_EQ(shown.back().orphanLeftovers.size(), 1u);
     const auto& first = shown.front();
-    ASSERT_EQ(first.cacheItems.size(), firstStretch);
+    ASSERT_EQ(first.cacheItems.size(), firstScreenfulLength);
     EXPECT_TRUE(std::equal(first.cacheItems.begin(), first.cacheItems.end(), whole.begin()));
     EXPECT_TRUE(first.orphanLeftovers.empty());  // short sections wait for the whole
     EXPECT_TRUE(first.savedAt.contains(LastScanSection::appCaches));
