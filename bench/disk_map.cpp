@@ -646,8 +646,37 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
         // set anew keeps the store's cached breakdown): the breakdown again,
         // the layout again, and every frame of the settle.
         const int layoutsBefore = map->layoutCount();
-        run.settle.add(frames.after([&] { stores.store.hideFromEverythingElse(fewer); }, 150, 8000,
-                                    [&] { return map->layoutCount() > layoutsBefore; }));
+        {
+            // With VANTOREL_DISK_MAP_TRACE set, the settle's steps on the
+            // main thread's CPU clock from the input: the breakdown's
+            // landing, the new tiles, each paint and frame, and every
+            // frame's time.
+            std::vector<std::pair<const char*, double>> trace;
+            std::vector<QMetaObject::Connection> traced;
+            const bool tracing = qEnvironmentVariableIsSet("VANTOREL_DISK_MAP_TRACE");
+            const double start = bench::threadMilliseconds();
+            const auto traceSignal = [&](const auto* sender, auto signal, const char* what) {
+                if (tracing)
+                    traced.push_back(QObject::connect(
+                        sender, signal, window.get(),
+                        [&trace, what] { trace.emplace_back(what, bench::threadMilliseconds()); },
+                        Qt::DirectConnection));
+            };
+            traceSignal(&stores.store, &KestroStore::everythingElseBreakdownLanded, "landed");
+            traceSignal(map, &everythingElse::EverythingElseMap::tilesChanged, "tilesChanged");
+            traceSignal(map, &everythingElse::EverythingElseMap::painted, "painted");
+            traceSignal(window.get(), &QQuickWindow::beforeSynchronizing, "beforeSync");
+            traceSignal(window.get(), &QQuickWindow::afterRendering, "afterRender");
+            const auto settled = frames.after([&] { stores.store.hideFromEverythingElse(fewer); }, 150, 8000,
+                                              [&] { return map->layoutCount() > layoutsBefore; });
+            run.settle.add(settled);
+            for (const auto& c : traced) QObject::disconnect(c);
+            if (tracing) {
+                for (const auto& [what, at] : trace) std::fprintf(stderr, "  settle %-14s %8.2f\n", what, at - start);
+                for (const double frame : settled) std::fprintf(stderr, " %.2f", frame);
+                std::fprintf(stderr, "\n");
+            }
+        }
         // A 200-pt resize.
         run.resize.add(frames.after([&] { window->setWidth(window->width() + int(drawResize)); }, 150));
         // The exclusion holds for the process: the next map starts without it.

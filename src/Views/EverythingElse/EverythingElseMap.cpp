@@ -2,13 +2,13 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 #include <QQuickWindow>
 #include <QSGRenderNode>
 #include <QSGRendererInterface>
 #include <QThread>
 #include <QVariantMap>
 #include <algorithm>
+#include <unordered_map>
 
 #include "Theme/Appearance.h"
 #include "Theme/Palette.h"
@@ -52,33 +52,52 @@ QFont mapFont(std::string_view name, bool numbers = false) {
     return theme::font(numbers ? style.numbers() : style);
 }
 
-// The map painted by the software scene graph's own painter, into the
-// window's surface: no texture of the map's size to fill, copy and blit on
-// the first frame. The node repaints the whole map when it is marked dirty.
-class MapSoftwareNode final : public QSGRenderNode {
-public:
-    explicit MapSoftwareNode(EverythingElseMap* map) : map_(map) {}
+// The software scene graph's painter, readied for one of the map's nodes:
+// clipped to what the frame repaints (in the window's coordinates, so set
+// before the node's transform), then the node's transform and opacity.
+// Restored by the caller.
+QPainter* mapNodePainter(QQuickWindow* window, const QSGRenderNode& node, const QSGRenderNode::RenderState* state) {
+    if (!window) return nullptr;
+    auto* painter =
+        static_cast<QPainter*>(window->rendererInterface()->getResource(window, QSGRendererInterface::PainterResource));
+    if (!painter) return nullptr;
+    painter->save();
+    if (const QRegion* clip = state->clipRegion(); clip && !clip->isEmpty())
+        painter->setClipRegion(*clip, Qt::IntersectClip);
+    painter->setTransform(node.matrix()->toTransform(), true);
+    painter->setOpacity(node.inheritedOpacity());
+    painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    return painter;
+}
 
-    void sync(QSizeF size, QColor fill) {
-        rect_ = QRectF(QPointF(), size);
+void mapDrawHighlight(QPainter* painter, const QRectF& rect, const QColor& color) {
+    const QRectF inner =
+        rect.adjusted(mapBorderWidth / 2, mapBorderWidth / 2, -mapBorderWidth / 2, -mapBorderWidth / 2);
+    painter->setOpacity(1);
+    painter->setPen(QPen(color, mapBorderWidth));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(inner, mapCornerRadius - 1, mapCornerRadius - 1);
+}
+
+// The tiles painted by the software scene graph's own painter, into the
+// window's surface: no texture of the map's size to fill, copy and blit on
+// the first frame. Only what the frame repaints is drawn: the whole map
+// when its tiles changed, else the stretch a highlight left or took.
+class MapTilesNode final : public QSGRenderNode {
+public:
+    explicit MapTilesNode(EverythingElseMap* map) : map_(map) {}
+
+    void sync(QSizeF size, QColor fill, bool tilesChanged) {
+        const QRectF rect(QPointF(), size);
+        if (!tilesChanged && rect == rect_ && fill == fill_) return;
+        rect_ = rect;
         fill_ = fill;
         markDirty(QSGNode::DirtyMaterial);
     }
 
     void render(const RenderState* state) override {
-        auto* window = map_->window();
-        if (!window) return;
-        auto* painter = static_cast<QPainter*>(
-            window->rendererInterface()->getResource(window, QSGRendererInterface::PainterResource));
+        auto* painter = mapNodePainter(map_->window(), *this, state);
         if (!painter) return;
-        painter->save();
-        // The clip is in the window's coordinates, set before the item's
-        // transform.
-        if (const QRegion* clip = state->clipRegion(); clip && !clip->isEmpty())
-            painter->setClipRegion(*clip, Qt::IntersectClip);
-        painter->setTransform(matrix()->toTransform(), true);
-        painter->setOpacity(inheritedOpacity());
-        painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         painter->setClipRect(rect_, Qt::IntersectClip);
         if (fill_.alpha() > 0) {
             painter->setCompositionMode(fill_.alpha() == 255 ? QPainter::CompositionMode_Source
@@ -86,7 +105,10 @@ public:
             painter->fillRect(rect_, fill_);
             painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
-        map_->paint(painter);
+        std::optional<QRegion> dirty;
+        if (const QRegion* clip = state->clipRegion(); clip && !clip->isEmpty())
+            dirty = matrix()->toTransform().inverted().map(*clip);
+        map_->paintTiles(painter, map_->frameTime(), dirty ? &*dirty : nullptr, false);
         painter->restore();
     }
     StateFlags changedStates() const override { return {}; }
@@ -100,6 +122,52 @@ private:
     EverythingElseMap* map_;
     QRectF rect_;
     QColor fill_;
+};
+
+// The border of the hovered or the open tile, over the tiles: moving it
+// repaints the tiles only where it was and where it goes.
+class MapHighlightNode final : public QSGRenderNode {
+public:
+    explicit MapHighlightNode(QQuickWindow* window) : window_(window) {}
+
+    void sync(const std::optional<QRectF>& tile, QColor color) {
+        const QRectF rect = tile.value_or(QRectF());
+        if (rect == rect_ && color == color_) return;
+        rect_ = rect;
+        color_ = color;
+        markDirty(QSGNode::DirtyGeometry | QSGNode::DirtyMaterial);
+    }
+
+    void render(const RenderState* state) override {
+        if (rect_.isEmpty()) return;
+        auto* painter = mapNodePainter(window_, *this, state);
+        if (!painter) return;
+        mapDrawHighlight(painter, rect_, color_);
+        painter->restore();
+    }
+    StateFlags changedStates() const override { return {}; }
+    RenderingFlags flags() const override { return BoundedRectRendering; }
+    QRectF rect() const override { return rect_; }
+
+private:
+    QQuickWindow* window_;
+    QRectF rect_;
+    QColor color_;
+};
+
+// The map's nodes in the software scene graph: the tiles, then the hovered
+// tile's border and the open tile's above them.
+class MapSoftwareRoot final : public QSGNode {
+public:
+    explicit MapSoftwareRoot(EverythingElseMap* map)
+        : tiles(new MapTilesNode(map)),
+          hovered(new MapHighlightNode(map->window())),
+          opened(new MapHighlightNode(map->window())) {
+        for (QSGNode* node : std::initializer_list<QSGNode*>{tiles, hovered, opened}) appendChildNode(node);
+    }
+    MapTilesNode* tiles;
+    MapHighlightNode* hovered;
+    MapHighlightNode* opened;
 };
 
 }  // namespace
@@ -123,7 +191,7 @@ EverythingElseMap::EverythingElseMap(QQuickItem* parent) : QQuickPaintedItem(par
     state_.setReduceMotion(theme::Appearance::shared().reduceMotion());
     connect(&theme::Appearance::shared(), &theme::Appearance::reduceMotionChanged, this,
             [this] { state_.setReduceMotion(theme::Appearance::shared().reduceMotion()); });
-    connect(&theme::Appearance::shared(), &theme::Appearance::isDarkChanged, this, [this] { update(); });
+    connect(&theme::Appearance::shared(), &theme::Appearance::isDarkChanged, this, [this] { redrawTiles(); });
     ticker_.setInterval(mapTickMs);
     connect(&ticker_, &QTimer::timeout, this, &EverythingElseMap::advance);
     setAntialiasing(true);
@@ -140,7 +208,7 @@ void EverythingElseMap::setPage(EverythingElsePageModel* page) {
     page_ = page;
     if (page_) {
         connect(page_, &EverythingElsePageModel::changed, this, &EverythingElseMap::pageDidChange);
-        connect(page_, &EverythingElsePageModel::highlightedBucketChanged, this, [this] { update(); });
+        connect(page_, &EverythingElsePageModel::highlightedBucketChanged, this, [this] { redrawTiles(); });
     }
     emit pageChanged();
     pageDidChange();
@@ -167,7 +235,7 @@ void EverythingElseMap::pageDidChange() {
         state_.appear(*fresh_, phase, now());
         tiles_.apply(EverythingElseTileModel::rowsFor(*state_.shown(), isComplete()));
         emit tilesChanged();
-        update();
+        redrawTiles();
         publish();
         return;
     }
@@ -175,7 +243,12 @@ void EverythingElseMap::pageDidChange() {
         phase_ = phase;
         state_.phaseDidChange(phase, now());
     }
-    if (breakdownChanged) relayout();
+    if (breakdownChanged) {
+        relayout();
+        // The same tiles may stand for a finished measurement now, which
+        // draws the remainder otherwise.
+        redrawTiles();
+    }
     publish();
 }
 
@@ -193,10 +266,10 @@ QSGNode* EverythingElseMap::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeDat
     // while its state holds still) unless a threaded loop was asked for.
     const bool direct = window() && window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software &&
                         QThread::currentThread() == thread();
-    auto* softwareNode = dynamic_cast<MapSoftwareNode*>(oldNode);
+    auto* root = dynamic_cast<MapSoftwareRoot*>(oldNode);
     if (!direct) {
-        if (softwareNode) {
-            delete softwareNode;
+        if (root) {
+            delete root;
             oldNode = nullptr;
         }
         return QQuickPaintedItem::updatePaintNode(oldNode, data);
@@ -205,12 +278,35 @@ QSGNode* EverythingElseMap::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeDat
         delete oldNode;
         return nullptr;
     }
-    if (!softwareNode) {
+    if (!root) {
         delete oldNode;
-        softwareNode = new MapSoftwareNode(this);
+        root = new MapSoftwareRoot(this);
+        tilesDirty_ = true;
     }
-    softwareNode->sync(size(), fillColor());
-    return softwareNode;
+    // One time for the whole frame: the tiles and their borders are drawn
+    // at the same point of a settle.
+    frameTime_ = now();
+    root->tiles->sync(size(), fillColor(), std::exchange(tilesDirty_, false));
+    const QColor border = mapPaletteColor(QStringLiteral("textPrimary"));
+    const auto drawn = [&](const std::optional<std::string>& id) -> std::optional<QRectF> {
+        const auto rect = id ? state_.drawnRect(*id, frameTime_) : std::nullopt;
+        return rect ? std::optional(mapQRect(*rect)) : std::nullopt;
+    };
+    // A tile both hovered and open has one border.
+    root->hovered->sync(state_.hovered() != state_.opened() ? drawn(state_.hovered()) : std::nullopt, border);
+    root->opened->sync(drawn(state_.opened()), border);
+    return root;
+}
+
+void EverythingElseMap::redrawTiles() {
+    tilesDirty_ = true;
+    update();
+}
+
+void EverythingElseMap::redrawTile(const std::optional<std::string>& id) {
+    // The software scene graph moves the border's own node; the painted
+    // item's texture repaints the tile.
+    if (const auto* tile = id ? shownTile(*id) : nullptr) update(mapQRect(tile->rect).toAlignedRect());
 }
 
 void EverythingElseMap::relayout() {
@@ -230,7 +326,7 @@ void EverythingElseMap::relayout() {
     if (state_.shown()) tiles_.apply(EverythingElseTileModel::rowsFor(*state_.shown(), isComplete()));
     tiles_.mark(state_.hovered(), state_.opened());
     emit tilesChanged();
-    update();
+    redrawTiles();
     publish();
 }
 
@@ -257,7 +353,7 @@ void EverythingElseMap::advance() {
         tiles_.mark(state_.hovered(), state_.opened());
         emit tilesChanged();
     }
-    if (wasSettling || changed) update();
+    if (wasSettling || changed) redrawTiles();
     if (changed)
         publish();
     else
@@ -329,8 +425,7 @@ void EverythingElseMap::hoverAt(double x, double y) {
     const auto before = state_.hovered();
     if (state_.hover(MapPoint{x, y})) {
         tiles_.mark(state_.hovered(), state_.opened());
-        for (const auto& id : {before, state_.hovered()})
-            if (const auto* tile = id ? shownTile(*id) : nullptr) update(mapQRect(tile->rect).toAlignedRect());
+        for (const auto& id : {before, state_.hovered()}) redrawTile(id);
     }
     emit hoverChanged();
 }
@@ -339,7 +434,7 @@ void EverythingElseMap::hoverExit() {
     const auto before = state_.hovered();
     state_.hover(std::nullopt);
     tiles_.mark(state_.hovered(), state_.opened());
-    if (const auto* tile = before ? shownTile(*before) : nullptr) update(mapQRect(tile->rect).toAlignedRect());
+    redrawTile(before);
     advance();
     emit hoverChanged();
 }
@@ -354,8 +449,7 @@ void EverythingElseMap::setTileOpen(const QString& id, bool isOpen) {
     state_.setOpen(id.toStdString(), isOpen);
     if (before == state_.opened()) return;
     tiles_.mark(state_.hovered(), state_.opened());
-    for (const auto& changed : {before, state_.opened()})
-        if (const auto* tile = changed ? shownTile(*changed) : nullptr) update(mapQRect(tile->rect).toAlignedRect());
+    for (const auto& changed : {before, state_.opened()}) redrawTile(changed);
     // A layout held back for the panel may come in now.
     advance();
     emit openedChanged();
@@ -479,100 +573,134 @@ int EverythingElseMap::focusTarget(const QString& id, int key) const {
     return next ? tileIndex(QString::fromStdString(*next)) : -1;
 }
 
-void EverythingElseMap::buildLabels() {
-    if (labelsFor_ && state_.shown() && *labelsFor_ == *state_.shown()) return;
-    labels_.clear();
-    labelsFor_ = state_.shown();
+void EverythingElseMap::buildLooks() {
+    const bool dark = theme::Appearance::shared().isDark();
+    if (looksFor_ && state_.shown() && *looksFor_ == *state_.shown() && looksDark_ == dark) return;
+    // Texts laid out for the layout before are taken over where they read
+    // the same: after one folder more or fewer most tiles only move.
+    std::vector<TileLook> previous = std::exchange(looks_, {});
+    std::unordered_map<std::string_view, const TileLook*> before;
+    for (const auto& look : previous) before.emplace(look.id, &look);
+    looksFor_ = state_.shown();
+    looksDark_ = dark;
     if (!state_.shown()) return;
     const QFont titleFont = mapFont("metadataEmphasis");
     const QFont sizeFont = mapFont("metadata", true);
     const QFontMetricsF titleMetrics(titleFont);
+    pendingRemainderFill_ = mapPaletteColor(QStringLiteral("textSecondary"), mapRemainderOpacity);
+    looks_.reserve(state_.shown()->tiles.size());
     for (const auto& tile : state_.shown()->tiles) {
-        TileLabel label;
-        label.text = EverythingElseMapState::textFor(tile.rect);
-        if (label.text == TileText::none) continue;
-        const double textWidth = std::max(0.0, tile.rect.width - 12);
-        const int lines = EverythingElseMapState::titleLines(tile.rect);
-        label.title.setText(EverythingElseStyle::title(tile.item));
-        label.title.setTextFormat(Qt::PlainText);
-        label.title.setTextWidth(textWidth);
-        label.title.prepare(QTransform(), titleFont);
-        label.titleHeight = std::min(label.title.size().height(), titleMetrics.lineSpacing() * lines);
-        if (label.text == TileText::titleAndSize) {
-            label.size.setText(QString::fromStdString(formatStorageBytes(tile.item.bytes)));
-            label.size.setTextFormat(Qt::PlainText);
-            label.size.prepare(QTransform(), sizeFont);
+        TileLook look;
+        look.id = tile.id();
+        look.isPending = tile.item.group == EverythingElseGroup::systemData;
+        look.bucket = EverythingElseGroups::bucket(tile.item.group);
+        const QColor base = mapPaletteColor(EverythingElseStyle::colorName(look.bucket));
+        look.fill = QColor::fromHsvF(base.hsvHueF(), base.hsvSaturationF(),
+                                     std::max(0.0f, base.valueF() - float(mapShadeStep * tile.shade)), 1.0f);
+        look.textColor = mapPaletteColor(EverythingElseStyle::labelColorName(look.bucket));
+        look.text = EverythingElseMapState::textFor(tile.rect);
+        if (look.text != TileText::none) {
+            const QString title = EverythingElseStyle::title(tile.item);
+            look.lines = EverythingElseMapState::titleLines(tile.rect);
+            look.textWidth = std::max(0.0, tile.rect.width - 12);
+            // A pixel to spare, so that rounding never decides a wrap.
+            look.fitsOneLine = titleMetrics.horizontalAdvance(title) + 1 <= look.textWidth;
+            const auto found = before.find(look.id);
+            const TileLook* old = found != before.end() ? found->second : nullptr;
+            const bool sameTitle = old && old->text != TileText::none && old->lines == look.lines &&
+                                   (old->textWidth == look.textWidth || (old->fitsOneLine && look.fitsOneLine)) &&
+                                   old->title.text() == title;
+            if (sameTitle) {
+                look.title = old->title;
+                look.titleHeight = old->titleHeight;
+            } else {
+                look.title.setText(title);
+                look.title.setTextFormat(Qt::PlainText);
+                look.title.setTextWidth(look.textWidth);
+                look.title.prepare(QTransform(), titleFont);
+                look.titleHeight = std::min(look.title.size().height(), titleMetrics.lineSpacing() * look.lines);
+            }
+            if (look.text == TileText::titleAndSize) {
+                const QString size = QString::fromStdString(formatStorageBytes(tile.item.bytes));
+                if (old && old->text == TileText::titleAndSize && old->size.text() == size) {
+                    look.size = old->size;
+                } else {
+                    look.size.setText(size);
+                    look.size.setTextFormat(Qt::PlainText);
+                    look.size.prepare(QTransform(), sizeFont);
+                }
+            }
         }
-        labels_.emplace(tile.id(), std::move(label));
+        looks_.push_back(std::move(look));
     }
 }
 
 void EverythingElseMap::paint(QPainter* painter) {
+    // The painted item's texture: a partial update is the clip it sets.
+    std::optional<QRegion> dirty;
+    if (painter->hasClipping()) dirty = painter->clipRegion();
+    paintTiles(painter, now(), dirty ? &*dirty : nullptr, true);
+}
+
+void EverythingElseMap::paintTiles(QPainter* painter, double time, const QRegion* dirty, bool withHighlight) {
     ++paintCount_;
+    lastPainted_ = dirty ? *dirty : QRegion(boundingRect().toAlignedRect());
     const auto& shown = state_.shown();
     if (!shown) return;
-    buildLabels();
-    const double t = now();
+    buildLooks();
     const bool complete = isComplete();
     const auto highlighted = page_ ? page_->highlightedBucketValue() : std::nullopt;
     const QFont titleFont = mapFont("metadataEmphasis");
     const QFont sizeFont = mapFont("metadata", true);
+    const QColor border = withHighlight ? mapPaletteColor(QStringLiteral("textPrimary")) : QColor();
     painter->setRenderHint(QPainter::Antialiasing);
-    // A highlight repaints the changed tiles' rectangles only: tiles wholly
-    // outside them are not drawn at all.
-    const std::optional<QRectF> dirty =
-        painter->hasClipping() ? std::optional(painter->clipBoundingRect()) : std::nullopt;
+    painter->setPen(Qt::NoPen);
     // System Data lies below every other tile.
     for (const bool remainderPass : {true, false}) {
-        for (const auto& tile : shown->tiles) {
-            const auto id = tile.id();
-            if ((id == mapSystemDataID) != remainderPass) continue;
-            const auto drawn = state_.drawnRect(id, t);
+        for (size_t index = 0; index < shown->tiles.size(); ++index) {
+            const auto& look = looks_[index];
+            if ((look.id == mapSystemDataID) != remainderPass) continue;
+            const auto drawn = state_.drawnRect(look.id, time);
             if (!drawn || drawn->width <= 0 || drawn->height <= 0) continue;
             const QRectF rect = mapQRect(*drawn);
-            if (dirty && !dirty->intersects(rect)) continue;
-            QPainterPath shape;
-            shape.addRoundedRect(rect, mapCornerRadius, mapCornerRadius);
-            if (tile.item.group == EverythingElseGroup::systemData && !complete) {
+            // A partial repaint draws only the tiles it meets.
+            if (dirty && !dirty->intersects(rect.toAlignedRect())) continue;
+            if (look.isPending && !complete) {
                 painter->setOpacity(1);
-                painter->fillPath(shape, mapPaletteColor(QStringLiteral("textSecondary"), mapRemainderOpacity));
+                painter->setBrush(pendingRemainderFill_);
+                painter->drawRoundedRect(rect, mapCornerRadius, mapCornerRadius);
                 continue;
             }
-            const auto bucket = EverythingElseGroups::bucket(tile.item.group);
-            QColor fill = mapPaletteColor(EverythingElseStyle::colorName(bucket));
-            fill = QColor::fromHsvF(fill.hsvHueF(), fill.hsvSaturationF(),
-                                    std::max(0.0f, fill.valueF() - float(mapShadeStep * tile.shade)), 1.0f);
-            painter->setOpacity(highlighted && bucket != *highlighted ? mapDimmedOpacity : 1);
-            painter->fillPath(shape, fill);
-            if (const auto label = labels_.find(id); label != labels_.end()) {
-                const bool showsSize = label->second.text == TileText::titleAndSize;
+            painter->setOpacity(highlighted && look.bucket != *highlighted ? mapDimmedOpacity : 1);
+            painter->setBrush(look.fill);
+            painter->drawRoundedRect(rect, mapCornerRadius, mapCornerRadius);
+            if (look.text != TileText::none) {
+                const bool showsSize = look.text == TileText::titleAndSize;
                 const double inset = showsSize ? 6 : 2;
+                // The text starts past the rounded corners, so a rectangle
+                // clips it as the tile's outline would.
+                const double textLeft = rect.x() + 6;
+                const double textWidth = std::max(0.0, rect.width() - 12);
                 painter->save();
-                painter->setClipPath(shape);
-                const QColor textColor = mapPaletteColor(EverythingElseStyle::labelColorName(bucket));
-                painter->setPen(textColor);
+                painter->setPen(look.textColor);
                 painter->setFont(titleFont);
-                painter->save();
-                painter->setClipRect(
-                    QRectF(rect.x() + 6, rect.y() + inset, std::max(0.0, rect.width() - 12), label->second.titleHeight),
-                    Qt::IntersectClip);
-                painter->drawStaticText(QPointF(rect.x() + 6, rect.y() + inset), label->second.title);
+                painter->setClipRect(QRectF(textLeft, rect.y() + inset, textWidth, look.titleHeight),
+                                     Qt::IntersectClip);
+                painter->drawStaticText(QPointF(textLeft, rect.y() + inset), look.title);
                 painter->restore();
                 if (showsSize) {
+                    painter->save();
+                    painter->setPen(look.textColor);
                     painter->setFont(sizeFont);
                     painter->setOpacity(painter->opacity() * 0.75);
-                    painter->drawStaticText(QPointF(rect.x() + 6, rect.y() + inset + label->second.titleHeight + 2),
-                                            label->second.size);
+                    painter->setClipRect(rect, Qt::IntersectClip);
+                    painter->drawStaticText(QPointF(textLeft, rect.y() + inset + look.titleHeight + 2), look.size);
+                    painter->restore();
                 }
-                painter->restore();
             }
-            if (state_.isHighlighted(id)) {
-                QPainterPath border;
-                const QRectF inner =
-                    rect.adjusted(mapBorderWidth / 2, mapBorderWidth / 2, -mapBorderWidth / 2, -mapBorderWidth / 2);
-                border.addRoundedRect(inner, mapCornerRadius - 1, mapCornerRadius - 1);
-                painter->setOpacity(1);
-                painter->strokePath(border, QPen(mapPaletteColor(QStringLiteral("textPrimary")), mapBorderWidth));
+            if (withHighlight && state_.isHighlighted(look.id)) {
+                mapDrawHighlight(painter, rect, border);
+                painter->setPen(Qt::NoPen);
             }
         }
     }

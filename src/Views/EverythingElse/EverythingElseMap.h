@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QRegion>
 #include <QQuickPaintedItem>
 #include <QStaticText>
 #include <QTimer>
@@ -116,6 +117,15 @@ public:
     void advance();
 
     void paint(QPainter* painter) override;
+    // Draws the tiles as they stand at `time` on the clock: only those that
+    // meet `dirty` (the map's coordinates) when it is given, and the
+    // borders of the hovered and open tiles when asked (the software scene
+    // graph draws those in nodes of their own).
+    void paintTiles(QPainter* painter, double time, const QRegion* dirty, bool withHighlight);
+    // The time the frame being drawn shows.
+    double frameTime() const { return frameTime_; }
+    // What the last paint drew, in the map's coordinates.
+    const QRegion& lastPainted() const { return lastPainted_; }
 
 signals:
     void pageChanged();
@@ -143,13 +153,30 @@ private:
     const EverythingElseMapLayout::Tile* shownTile(const std::string& id) const;
     std::optional<EverythingElseItem> item(const QString& id) const;
     double now() const { return clock_(); }
-    void buildLabels();
+    // The tiles' contents changed: the whole map is drawn again.
+    void redrawTiles();
+    // Only the tile's border changed.
+    void redrawTile(const std::optional<std::string>& id);
+    void buildLooks();
 
-    struct TileLabel {
+    // What a tile of the shown layout looks like, made once per layout:
+    // its fill, its label's colour and its texts laid out.
+    struct TileLook {
+        std::string id;
+        EverythingElseBucket bucket{};
+        // System Data, drawn as a faint remainder until the breakdown is whole.
+        bool isPending = false;
+        QColor fill;
+        QColor textColor;
+        TileText text = TileText::none;
         QStaticText title;
         QStaticText size;
-        TileText text = TileText::none;
         double titleHeight = 0;
+        // How the title was laid out: its room and lines, and whether it
+        // fits on one line (then the room does not change it).
+        double textWidth = 0;
+        int lines = 1;
+        bool fitsOneLine = false;
     };
 
     QPointer<EverythingElsePageModel> page_;
@@ -158,8 +185,13 @@ private:
     std::shared_ptr<const EverythingElseBreakdown> breakdown_;
     std::optional<EverythingElsePhase> phase_;
     std::optional<EverythingElseMapLayout> fresh_;
-    std::map<std::string, TileLabel> labels_;
-    std::optional<EverythingElseMapLayout> labelsFor_;
+    std::vector<TileLook> looks_;  // in the shown layout's order
+    std::optional<EverythingElseMapLayout> looksFor_;
+    bool looksDark_ = false;
+    QColor pendingRemainderFill_;
+    bool tilesDirty_ = true;
+    double frameTime_ = 0;
+    QRegion lastPainted_;
     QSizeF labelSize_;
     QElapsedTimer elapsed_;
     std::function<double()> clock_;

@@ -131,6 +131,9 @@ Column {
                 hoverEnabled: true
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
                 cursorShape: map.hoverOpensPanel ? Qt.PointingHandCursor : Qt.ArrowCursor
+                // Coming in reports no move: the tile it lands on is
+                // hovered from the start.
+                onEntered: map.hoverAt(mouseX, mouseY)
                 onPositionChanged: mouse => map.hoverAt(mouse.x, mouse.y)
                 onExited: map.hoverExit()
                 onClicked: mouse => {

@@ -4,6 +4,7 @@
 #include <QEasingCurve>
 #include <QImage>
 #include <QQmlIncubationController>
+#include <QScreen>
 #include <functional>
 
 #include "EverythingElseFixture.h"
@@ -383,6 +384,85 @@ TEST_F(EverythingElseViewTest, AProgressReportNeverLaysTheMapOutAgain) {
     store->setEverythingElseMeasurement(running);
     QmlHarness::process(100);
     EXPECT_EQ(map()->layoutCount(), layouts);
+}
+
+// The window's surface as the frames so far have built it up, each
+// repainting only what it found dirty (the offscreen platform keeps it).
+QImage everythingElseSurface(QQuickWindow* window) {
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The bounds of the pixels that differ between two images of one size.
+QRect everythingElseChangedBounds(const QImage& before, const QImage& after) {
+    QRect bounds;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+// A border moving with the pointer repaints the tiles only where it leaves
+// and where it lands, while a dimmed bucket redraws every tile with the
+// border over them; at every step the surface built up frame by frame is
+// the one a whole frame draws.
+TEST_F(EverythingElseViewTest, TheHoverBorderRepaintsOnlyTheTilesItLeavesAndTakes) {
+    fillReady();
+    show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map()->isDrawn(); }, 2000));
+    QmlHarness::process(200);
+    QQuickItem* area = findItem("everythingElse.map");
+    QQuickItem* taxes = tile(home.path("Documents/Taxes").string());
+    QQuickItem* photos = tile(home.path("Documents/Holiday Photos").string());
+    ASSERT_TRUE(area && taxes && photos);
+    const auto inScene = [](QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+    };
+    const auto inMap = [](QQuickItem* item) {
+        return QRectF(item->x(), item->y(), item->width(), item->height()).toAlignedRect().adjusted(-1, -1, 1, 1);
+    };
+    const QRect areaRect = inScene(area);
+    const QRect wholeMap = QRect(QPoint(), areaRect.size());
+    const QPoint offTheMap = areaRect.bottomLeft() + QPoint(4, 40);
+    const auto movePointer = [&](QPoint to) {
+        QMouseEvent move(QEvent::MouseMove, to, window()->mapToGlobal(to), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window(), &move);
+    };
+    // The pointer comes into the window away from the map first.
+    movePointer(offTheMap);
+    QmlHarness::process(100);
+    const QImage untouched = everythingElseSurface(window()).copy(areaRect);
+    ASSERT_FALSE(untouched.isNull());
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        QRegion mayRepaint;   // the map's coordinates
+        QRect changesWithin;  // against the untouched map, the scene's coordinates
+    };
+    const Step steps[] = {
+        {"onto a tile", [&] { movePointer(inScene(taxes).center()); }, inMap(taxes), inScene(taxes)},
+        {"onto another", [&] { movePointer(inScene(photos).center()); }, QRegion(inMap(taxes)) + inMap(photos),
+         inScene(photos)},
+        {"a bucket dimmed", [&] { pageModel()->enterBucket("leftAlone"); }, wholeMap, areaRect},
+        {"the bucket let go", [&] { pageModel()->leaveBucket("leftAlone"); }, wholeMap, inScene(photos)},
+        {"off the map", [&] { movePointer(offTheMap); }, inMap(photos), QRect()},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int paints = map()->paintCount();
+        step.act();
+        QmlHarness::process(150);
+        EXPECT_GT(map()->paintCount(), paints) << "what was under the border is drawn again";
+        EXPECT_TRUE((map()->lastPainted() - step.mayRepaint).isEmpty())
+            << "repainted " << map()->lastPainted().boundingRect().width() << " x "
+            << map()->lastPainted().boundingRect().height();
+        const QImage built = everythingElseSurface(window()).copy(areaRect);
+        const QRect changed = everythingElseChangedBounds(untouched, built).translated(areaRect.topLeft());
+        EXPECT_TRUE(step.changesWithin.contains(changed) || changed.isEmpty())
+            << "changed " << changed.x() << "," << changed.y() << " " << changed.width() << " x " << changed.height();
+        EXPECT_EQ(changed.isEmpty(), step.changesWithin.isEmpty());
+        EXPECT_EQ(built, window()->grabWindow().convertToFormat(QImage::Format_RGB32).copy(areaRect))
+            << "the surface matches a whole frame";
+    }
 }
 
 TEST_F(EverythingElseViewTest, HighlightingABucketDimsTheOtherCards) {
