@@ -86,6 +86,24 @@ bool isBlank(char c) {
 
 }  // namespace
 
+int compareBySortKey(SortOption sort, const LargeFile& a, const LargeFile& b, const QCollatorSortKey* nameA,
+                     const QCollatorSortKey* nameB) {
+    const auto order = [](const auto& x, const auto& y) { return x < y ? -1 : y < x ? 1 : 0; };
+    switch (sort) {
+    case SortOption::sizeDesc:
+        return order(b.sizeBytes, a.sizeBytes);
+    case SortOption::sizeAsc:
+        return order(a.sizeBytes, b.sizeBytes);
+    case SortOption::dateNewest:
+        return order(b.lastUsed, a.lastUsed);
+    case SortOption::dateOldest:
+        return order(a.lastUsed, b.lastUsed);
+    case SortOption::nameAZ:
+        return nameA && nameB ? nameA->compare(*nameB) : 0;
+    }
+    return 0;
+}
+
 QCollator largeFileNameCollator() {
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -213,9 +231,14 @@ std::vector<int> visibleIndices(const TabInputs& inputs,
     if (inputs.sort == SortOption::nameAZ &&
         largeFileSortByKeptNames(indices, inputs.nameKeys, files.size(), [](int i) { return i; }))
         return indices;
-    largeFileStableSortBy<int>(
-        indices, inputs.sort, [&](int i) { return files[i].sizeBytes; },
-        [&](const int& i) { return files[i].lastUsed; }, [&](const int& i) { return files[i].displayName(); });
+    if (inputs.sort == SortOption::nameAZ) {
+        largeFileStableSortBy<int>(
+            indices, inputs.sort, [&](int i) { return files[i].sizeBytes; },
+            [&](const int& i) { return files[i].lastUsed; }, [&](const int& i) { return files[i].displayName(); });
+        return indices;
+    }
+    std::ranges::stable_sort(indices,
+                             [&](int a, int b) { return compareBySortKey(inputs.sort, files[a], files[b]) < 0; });
     return indices;
 }
 

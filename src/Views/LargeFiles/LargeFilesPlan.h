@@ -70,6 +70,11 @@ struct TabInputs {
 // What a row's name sorts by under the name order: letter case never decides.
 QCollatorSortKey largeFileNameSortKey(const QCollator& collator, const std::string& name);
 QCollator largeFileNameCollator();
+// How `sort` places two files by its key alone: negative when `a` comes
+// first, positive when `b` does, zero on a tie, which the list's order then
+// settles. Under the name order `nameA` and `nameB` are the files' keys.
+int compareBySortKey(SortOption sort, const LargeFile& a, const LargeFile& b, const QCollatorSortKey* nameA = nullptr,
+                     const QCollatorSortKey* nameB = nullptr);
 
 std::string activeChip(const TabInputs& inputs);
 bool isDuplicatesFilterActive(const TabInputs& inputs);

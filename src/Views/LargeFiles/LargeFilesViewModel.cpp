@@ -339,25 +339,11 @@ bool LargeFilesViewModel::carryOrder(SortOption sort, std::vector<int>& order) c
     if (sort == SortOption::nameAZ && std::ranges::any_of(nameKeys_, [](const auto& key) { return !key; }))
         return false;
     const auto before = [&](int a, int b) {
-        const auto& x = *rows[a];
-        const auto& y = *rows[b];
-        switch (sort) {
-        case SortOption::sizeDesc:
-            if (x.sizeBytes != y.sizeBytes) return x.sizeBytes > y.sizeBytes;
-            break;
-        case SortOption::sizeAsc:
-            if (x.sizeBytes != y.sizeBytes) return x.sizeBytes < y.sizeBytes;
-            break;
-        case SortOption::dateNewest:
-            if (x.lastUsed != y.lastUsed) return x.lastUsed > y.lastUsed;
-            break;
-        case SortOption::dateOldest:
-            if (x.lastUsed != y.lastUsed) return x.lastUsed < y.lastUsed;
-            break;
-        case SortOption::nameAZ:
-            if (const int order = nameKeys_[a]->compare(*nameKeys_[b]); order != 0) return order < 0;
-            break;
-        }
+        const bool byName = sort == SortOption::nameAZ;
+        if (const int order = compareBySortKey(sort, *rows[a], *rows[b], byName ? &*nameKeys_[a] : nullptr,
+                                               byName ? &*nameKeys_[b] : nullptr);
+            order != 0)
+            return order < 0;
         return a < b;
     };
     std::vector<int> kept;
