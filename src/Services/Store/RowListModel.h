@@ -100,6 +100,23 @@ struct ArrivalSplice {
     }
 };
 
+// Calls `remove(first, last)` for every run of places that `keep` leaves
+// out, from the bottom of the list up, so that each run's places are still
+// those of the list as it was.
+template <typename Keep, typename Remove>
+void forEachLeftOutRun(const Keep& keep, Remove remove) {
+    for (int last = static_cast<int>(keep.size()) - 1; last >= 0;) {
+        if (keep[last]) {
+            --last;
+            continue;
+        }
+        int first = last;
+        while (first > 0 && !keep[first - 1]) --first;
+        remove(first, last);
+        last = first - 1;
+    }
+}
+
 template <typename Row>
 std::string rowID(const Row& row);
 
@@ -233,19 +250,12 @@ private:
         std::size_t at = 0;
         for (std::size_t i = 0; i < rows_.size(); ++i)
             if (at < kept.size() && ids_[i] == idOf(kept[at])) keep[i] = true, ++at;
-        for (int last = static_cast<int>(rows_.size()) - 1; last >= 0;) {
-            if (keep[last]) {
-                --last;
-                continue;
-            }
-            int first = last;
-            while (first > 0 && !keep[first - 1]) --first;
+        forEachLeftOutRun(keep, [&](int first, int last) {
             beginRemoveRows({}, first, last);
             rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
             ids_.erase(ids_.begin() + first, ids_.begin() + last + 1);
             endRemoveRows();
-            last = first - 1;
-        }
+        });
     }
 
     // Inserts the arriving rows where `rows` has them. The rows already

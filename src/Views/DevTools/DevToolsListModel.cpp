@@ -1,5 +1,7 @@
 #include "DevToolsListModel.h"
 
+#include "Services/Store/RowListModel.h"
+
 namespace vantorel::DevTools {
 
 namespace {
@@ -182,18 +184,11 @@ bool DevToolsListModel::applyAsRemovalsAndInsertions(std::vector<Row>& rows, Cha
         }
     if (next != staying.size()) return false;
 
-    for (int k = static_cast<int>(rows_.size()) - 1; k >= 0;) {
-        if (oldStays[k]) {
-            --k;
-            continue;
-        }
-        int first = k;
-        while (first > 0 && !oldStays[first - 1]) --first;
-        beginRemoveRows({}, first, k);
-        rows_.erase(rows_.begin() + first, rows_.begin() + k + 1);
+    forEachLeftOutRun(oldStays, [&](int first, int last) {
+        beginRemoveRows({}, first, last);
+        rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
         endRemoveRows();
-        k = first - 1;
-    }
+    });
     const int count = static_cast<int>(rows.size());
     for (int k = 0; k < count; ++k) {
         if (newWasThere[k]) {

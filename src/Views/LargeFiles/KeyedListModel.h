@@ -192,18 +192,11 @@ private:
 
     // Removes, in runs from the bottom, the rows shown whose `kept` is 0.
     void removeRowsNotKept(const std::vector<char>& kept) {
-        for (int k = static_cast<int>(rows_.size()) - 1; k >= 0;) {
-            if (kept[k]) {
-                --k;
-                continue;
-            }
-            int first = k;
-            while (first > 0 && !kept[first - 1]) --first;
-            beginRemoveRows({}, first, k);
-            rows_.erase(rows_.begin() + first, rows_.begin() + k + 1);
+        forEachLeftOutRun(kept, [&](int first, int last) {
+            beginRemoveRows({}, first, last);
+            rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
             endRemoveRows();
-            k = first - 1;
-        }
+        });
         indexIsStale_ = true;
     }
 
