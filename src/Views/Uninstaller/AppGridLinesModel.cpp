@@ -76,13 +76,30 @@ void AppGridLinesModel::apply(std::vector<Line> lines) {
     indexCells();
 }
 
+namespace {
+// The index's slots for `cells` tiles: at most half of them taken.
+std::size_t cellSlotCount(std::size_t cells) {
+    std::size_t capacity = 16;
+    while (capacity < cells * 2) capacity *= 2;
+    return capacity;
+}
+}  // namespace
+
+void AppGridLinesModel::reserve(std::size_t lineCount, std::size_t cellCount) {
+    // A line is known by twice its first tile's place, a tray by one more.
+    lines_.reserve(lineCount, 2 * cellCount + 2);
+    // The first search that lists every app would otherwise index its
+    // tiles in a table twice as large as any before, in memory new to the
+    // process, within the keystroke.
+    appListReserveTouched(cellSlots_, cellSlotCount(cellCount));
+}
+
 void AppGridLinesModel::indexCells() const {
     const auto& lines = lines_.rows.items;
     std::size_t cells = 0;
     for (const auto& line : lines)
         for (const auto& run : line.cellLines) cells += run.size();
-    std::size_t capacity = 16;
-    while (capacity < cells * 2) capacity *= 2;
+    const auto capacity = cellSlotCount(cells);
     cellSlots_.assign(capacity, CellSlot{});
     const auto mask = capacity - 1;
     for (std::size_t k = 0; k < lines.size(); ++k)

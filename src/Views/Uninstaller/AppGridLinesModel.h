@@ -81,8 +81,9 @@ public:
         lines_.apply(std::move(keys), make, appListRemadeInto(spareLine_, makeInto), diffSignals());
         indexCells();
     }
-    // Room for `count` lines, taken before a change that grows the grid.
-    void reserve(std::size_t count) { appListReserveTouched(lines_.rows.items, count); }
+    // Room for `lineCount` lines holding `cellCount` tiles, and for the
+    // index of those tiles, taken before a change that grows the grid.
+    void reserve(std::size_t lineCount, std::size_t cellCount);
     // The line holding the tile `cellID`, or -1.
     int lineOfCell(const std::string& cellID) const;
     // The open tray's line, or -1.

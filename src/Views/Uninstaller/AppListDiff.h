@@ -253,10 +253,12 @@ auto appListRemade(const Make& make, bool keptMayDiffer) {
 // their places inside its reset rather than making them again, within the
 // rows' own storage: a second one as long, new to the process, cost a
 // first order more in page faults than all its rows.
+// `placeIn` is a table kept between changes, as long as the largest key:
+// made afresh, it took memory new to the process in every keystroke.
 template <typename Row, typename Make, typename Refresh>
 void applyAppListKeys(AppListRowBuffer<Row>& current, std::vector<std::size_t>& currentKeys,
-                      std::vector<std::size_t> nextKeys, const Make& make, const Refresh& refresh,
-                      const AppListDiffSignals& signal) {
+                      std::vector<std::size_t> nextKeys, std::vector<std::size_t>& placeIn, const Make& make,
+                      const Refresh& refresh, const AppListDiffSignals& signal) {
     current.gapAt = 0;
     current.gapSize = 0;
     if (currentKeys == nextKeys) {
@@ -269,7 +271,7 @@ void applyAppListKeys(AppListRowBuffer<Row>& current, std::vector<std::size_t>& 
     std::size_t bound = 0;
     for (const auto* keys : {&currentKeys, &nextKeys})
         for (const auto key : *keys) bound = std::max(bound, key + 1);
-    std::vector<std::size_t> placeIn(bound);
+    placeIn.assign(bound, 0);
     std::vector<bool> inNext(bound);
     for (std::size_t k = 0; k < currentKeys.size(); ++k) placeIn[currentKeys[k]] = k + 1;
     for (const auto key : nextKeys) inNext[key] = true;
@@ -319,8 +321,15 @@ void applyAppListKeys(AppListRowBuffer<Row>& current, std::vector<std::size_t>& 
 template <typename Row>
 struct AppListKeyedRows {
     AppListRowBuffer<Row> rows;
-    std::vector<std::size_t> keys;  // each row's, while the rows came by key
+    std::vector<std::size_t> keys;     // each row's, while the rows came by key
+    std::vector<std::size_t> placeIn;  // `applyAppListKeys`'s table
     bool isKeyed = false;
+
+    // Room for `count` rows under keys below `keyBound`, touched now.
+    void reserve(std::size_t count, std::size_t keyBound) {
+        appListReserveTouched(rows.items, count);
+        appListReserveTouched(placeIn, keyBound);
+    }
 
     void apply(std::vector<Row> next, const AppListDiffSignals& signal) {
         isKeyed = false;
@@ -331,7 +340,7 @@ struct AppListKeyedRows {
     void apply(std::vector<std::size_t> nextKeys, const Make& make, const Refresh& refresh,
                const AppListDiffSignals& signal) {
         if (isKeyed) {
-            applyAppListKeys(rows, keys, std::move(nextKeys), make, refresh, signal);
+            applyAppListKeys(rows, keys, std::move(nextKeys), placeIn, make, refresh, signal);
             return;
         }
         std::vector<Row> next;

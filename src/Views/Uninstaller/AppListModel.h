@@ -104,8 +104,9 @@ public:
     void apply(std::vector<std::size_t> keys, const Make& make, const Refresh& refresh) {
         rows_.apply(std::move(keys), make, refresh, diffSignals());
     }
-    // Room for `count` rows, taken before a change that grows the list.
-    void reserve(std::size_t count) { appListReserveTouched(rows_.rows.items, count); }
+    // Room for `count` rows under keys below `keyBound`, taken before a
+    // change that grows the list.
+    void reserve(std::size_t count, std::size_t keyBound) { rows_.reserve(count, keyBound); }
     // One row changed by `change`; signalled only when it differs.
     template <typename Change>
     void update(int row, Change change) {

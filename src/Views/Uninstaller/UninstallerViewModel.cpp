@@ -838,8 +838,8 @@ void UninstallerViewModel::reload() {
     folderTexts_.clear();
     // Room for the longest the list and the grid can grow to, taken now
     // rather than by the first search, which lists every app by itself.
-    listRows_.reserve(apps + entries);
-    gridRows_.reserve(apps / 4 + entries / 4 + 8);
+    listRows_.reserve(apps + entries, uninstallerRowKinds * std::max(apps, entries));
+    gridRows_.reserve(apps / 4 + entries / 4 + 8, apps + entries);
     listRowsMayDiffer_ = true;
     rowMakerNext_ = 0;
     idleOrdersMade_ = 0;
