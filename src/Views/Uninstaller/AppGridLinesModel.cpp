@@ -26,7 +26,7 @@ QVariant AppGridLinesModel::data(const QModelIndex& index, int role) const {
         QVariantList runs;
         for (const auto& run : line.cellLines) {
             QVariantList cells;
-            for (const auto& cell : run) cells.push_back(AppListModel::cellData(cell));
+            for (const auto& cell : run) cells.push_back(AppListModel::cellData(*cell));
             runs.push_back(cells);
         }
         return runs;
@@ -105,7 +105,7 @@ void AppGridLinesModel::indexCells() const {
     for (std::size_t k = 0; k < lines.size(); ++k)
         for (const auto& run : lines[k].cellLines)
             for (const auto& cell : run) {
-                const auto hash = std::hash<std::string_view>{}(cell.id);
+                const auto hash = cell.idHash();
                 auto at = hash & mask;
                 while (cellSlots_[at].line >= 0) at = (at + 1) & mask;
                 cellSlots_[at] = {hash, static_cast<int>(k)};
@@ -124,7 +124,7 @@ int AppGridLinesModel::lineOfCell(const std::string& cellID) const {
         const auto line = cellSlots_[at].line;
         for (const auto& run : lines_.rows.items[static_cast<std::size_t>(line)].cellLines)
             for (const auto& cell : run)
-                if (cell.id == cellID) return line;
+                if (cell->id == cellID) return line;
     }
     return -1;
 }
@@ -139,7 +139,7 @@ std::vector<const AppListModel::Row*> AppGridLinesModel::cells() const {
     std::vector<const AppListModel::Row*> all;
     for (const auto& line : lines_.rows.items)
         for (const auto& run : line.cellLines)
-            for (const auto& cell : run) all.push_back(&cell);
+            for (const auto& cell : run) all.push_back(cell.get());
     return all;
 }
 
@@ -150,7 +150,7 @@ void AppGridLinesModel::replaceLine(int line, Line changed) {
     const auto ids = [](const Line& of) {
         std::vector<std::string_view> all;
         for (const auto& run : of.cellLines)
-            for (const auto& cell : run) all.emplace_back(cell.id);
+            for (const auto& cell : run) all.emplace_back(cell->id);
         return all;
     };
     if (cellsIndexed_ && ids(kept) != ids(changed)) cellsIndexed_ = false;

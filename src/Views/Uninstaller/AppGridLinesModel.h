@@ -3,7 +3,10 @@
 #include <QAbstractListModel>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AppListDiff.h"
@@ -16,6 +19,30 @@ namespace vantorel::Uninstaller {
 // and under the line holding the open suite, that suite's tray (its
 // header, its note and its members in lines of four). Each tile is a row
 // value of `AppListModel`; a change of one tile changes its line only.
+// One tile: its row, shared by every tile that shows that app or suite the
+// same way. A keystroke makes hundreds of lines again, each by taking the
+// pointers to its four rows, where copying the rows touched every text of
+// each. Two tiles are the same when their rows are, held apart or not.
+class AppGridCell {
+public:
+    AppGridCell() = default;
+    explicit AppGridCell(std::shared_ptr<const AppListModel::Row> row)
+        : row_(std::move(row)), idHash_(row_ ? std::hash<std::string_view>{}(row_->id) : 0) {}
+
+    const AppListModel::Row& operator*() const { return *row_; }
+    const AppListModel::Row* operator->() const { return row_.get(); }
+    const AppListModel::Row* get() const { return row_.get(); }
+    // The hash of the row's id, taken once with the row.
+    std::size_t idHash() const { return idHash_; }
+    bool operator==(const AppGridCell& other) const {
+        return row_ == other.row_ || (idHash_ == other.idHash_ && row_ && other.row_ && *row_ == *other.row_);
+    }
+
+private:
+    std::shared_ptr<const AppListModel::Row> row_;
+    std::size_t idHash_ = 0;
+};
+
 class AppGridLinesModel : public AppListDiffModel {
     Q_OBJECT
     QML_ELEMENT
@@ -43,7 +70,7 @@ public:
         QString kind;  // "tiles" or "tray"
         // A line of tiles holds one run of cells, a tray one per line of
         // members; each run is at most four long.
-        std::vector<std::vector<AppListModel::Row>> cellLines;
+        std::vector<std::vector<AppGridCell>> cellLines;
         // Cells left empty after the last run, so each tile keeps its width.
         int emptyCells = 0;
         // A tray's header: the suite, where it lives and its box.

@@ -54,6 +54,7 @@ void UninstallerViewModel::makeIdleRows() {
         auto& row = appRows_[rowMakerNext_];
         if (row) continue;
         row = makeAppRow(rowMakerNext_);
+        (void)appCell(rowMakerNext_, false);
         ++made;
     }
     if (rowMakerNext_ < appRows_.size()) {
@@ -498,12 +499,6 @@ AppListModel::Row UninstallerViewModel::makeAppRow(std::size_t index) const {
     return row;
 }
 
-AppListModel::Row UninstallerViewModel::appRow(std::size_t index, bool member) const {
-    AppListModel::Row row;
-    appRowInto(index, member, row);
-    return row;
-}
-
 void UninstallerViewModel::appRowInto(std::size_t index, bool member, AppListModel::Row& row) const {
     auto& kept = (member ? memberRows_ : appRows_)[index];
     if (!kept) {
@@ -689,6 +684,36 @@ void UninstallerViewModel::rowOfKeyInto(std::size_t key, bool grid, AppListModel
     row = std::move(note);
 }
 
+AppGridCell UninstallerViewModel::cellOfKey(std::size_t key) const {
+    const auto index = key / uninstallerRowKinds;
+    switch (static_cast<UninstallerRowKind>(key % uninstallerRowKinds)) {
+    case UninstallerRowKind::app:
+        return appCell(index, false);
+    case UninstallerRowKind::member:
+        return appCell(index, true);
+    case UninstallerRowKind::group:
+    case UninstallerRowKind::note:
+        break;
+    }
+    return AppGridCell(std::make_shared<const AppListModel::Row>(rowOfKey(key, true)));
+}
+
+AppGridCell UninstallerViewModel::appCell(std::size_t index, bool member) const {
+    const bool activity = picks_.sort == AppSortOption::recentlyUsed;
+    if (activity != cellsShowActivity_) {
+        for (auto& cells : appCells_) std::ranges::fill(cells, std::array<AppGridCell, 2>{});
+        cellsShowActivity_ = activity;
+    }
+    const bool ticked = store_ && store_->selectedAppIDs().contains(source_.ids[index]);
+    auto& cell = appCells_[member ? 1 : 0][index][ticked ? 1 : 0];
+    if (!cell.get()) {
+        auto row = std::make_shared<AppListModel::Row>();
+        appRowInto(index, member, *row);
+        cell = AppGridCell(std::move(row));
+    }
+    return cell;
+}
+
 void UninstallerViewModel::applyList(KeptRows kept) {
     auto keys = keysOf(false);
     const auto make = [&](std::size_t k) { return rowOfKey(keys[k], false); };
@@ -765,7 +790,7 @@ void UninstallerViewModel::rebuildGrid() {
             tiles.cellLines.resize(1);
             auto& run = tiles.cellLines.front();
             run.resize(layout.count);
-            for (std::size_t c = 0; c < run.size(); ++c) rowOfKeyInto(cells[layout.first + c], true, run[c]);
+            for (std::size_t c = 0; c < run.size(); ++c) run[c] = cellOfKey(cells[layout.first + c]);
             tiles.emptyCells = static_cast<int>(layout.emptyCells);
             tiles.name = QString();
             tiles.detail = QString();
@@ -796,7 +821,7 @@ void UninstallerViewModel::rebuildGrid() {
         }
         for (const auto& layout : runs) {
             auto& run = line.cellLines.emplace_back();
-            for (std::size_t c = 0; c < layout.count; ++c) run.push_back(appRow(members[layout.first + c], true));
+            for (std::size_t c = 0; c < layout.count; ++c) run.push_back(appCell(members[layout.first + c], true));
             line.emptyCells = static_cast<int>(layout.emptyCells);
         }
         tiles = std::move(line);
@@ -831,6 +856,7 @@ void UninstallerViewModel::reload() {
     }
     appRows_.assign(apps, std::nullopt);
     memberRows_.assign(apps, std::nullopt);
+    for (auto& cells : appCells_) cells.assign(apps, {});
     for (auto& rows : suiteRows_) rows.assign(entries, std::nullopt);
     suiteFolders_.assign(entries, QString());
     appActivities_.assign(apps, std::nullopt);
@@ -867,6 +893,8 @@ void UninstallerViewModel::rebuild() {
     if (today != activityDay_) {
         appActivities_.assign(source_.apps.size(), std::nullopt);
         suiteActivities_.assign(source_.entries.size(), std::nullopt);
+        if (cellsShowActivity_)
+            for (auto& cells : appCells_) std::ranges::fill(cells, std::array<AppGridCell, 2>{});
         activityDay_ = today;
         kept = KeptRows::remade;
     }
@@ -891,21 +919,23 @@ void UninstallerViewModel::refreshSelection() {
     // The shown ticks follow by the changes alone, not by a copy of them all.
     for (const auto& id : changed)
         if (shownSelection_.erase(id) == 0) shownSelection_.insert(id);
-    const auto updateGridCell = [this](const std::string& cellID, const auto& mark) {
+    const auto updateGridCell = [this](const std::string& cellID, const auto& made) {
         gridRows_.update(gridRows_.lineOfCell(cellID), [&](AppGridLinesModel::Line& line) {
             for (auto& run : line.cellLines)
                 for (auto& cell : run)
-                    if (cell.id == cellID) mark(cell);
+                    if (cell->id == cellID) cell = made();
         });
     };
     std::set<std::size_t> groups;
     for (const auto& id : changed) {
         const auto mark = [&](AppListModel::Row& shown) { markAppSelection(shown, id); };
-        for (const auto& rowID : {id, "member:" + id}) {
+        const auto app = appIndexOf_.find(id);
+        for (const bool member : {false, true}) {
+            const auto rowID = member ? "member:" + id : id;
             if (const int row = listRows_.rowOf(rowID); row >= 0) listRows_.update(row, mark);
-            updateGridCell(rowID, mark);
+            if (app != appIndexOf_.end()) updateGridCell(rowID, [&] { return appCell(app->second, member); });
         }
-        if (const auto app = appIndexOf_.find(id); app != appIndexOf_.end()) {
+        if (app != appIndexOf_.end()) {
             const auto entry = entryOfApp_[app->second];
             if (source_.entries[entry].group) groups.insert(entry);
         }
@@ -915,7 +945,8 @@ void UninstallerViewModel::refreshSelection() {
         const auto& id = source_.entryIDs[entry];
         const auto mark = [&](AppListModel::Row& shown) { markGroupSelection(shown, entry); };
         if (const int row = listRows_.rowOf(id); row >= 0) listRows_.update(row, mark);
-        updateGridCell(id, mark);
+        updateGridCell(id,
+                       [&] { return AppGridCell(std::make_shared<const AppListModel::Row>(groupRow(entry, true))); });
         // An open tray's header shows its suite's box and count.
         const int tray = gridRows_.trayLine();
         if (tray >= 0 && gridRows_.lines()[static_cast<std::size_t>(tray)].groupRowID == id)

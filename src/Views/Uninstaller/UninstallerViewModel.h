@@ -158,13 +158,15 @@ private:
     AppListModel::Row rowOfKey(std::size_t key, bool grid) const;
     // The same, made into `row`: every value set, its storage reused.
     void rowOfKeyInto(std::size_t key, bool grid, AppListModel::Row& row) const;
+    // A tile of the grid by key, and an app's tile, alone or as a member.
+    AppGridCell cellOfKey(std::size_t key) const;
+    AppGridCell appCell(std::size_t app, bool member) const;
     // How the rows the list keeps may differ from when they were made: not
     // at all, in the activity only one order shows, or in any value.
     enum class KeptRows { same, otherActivity, remade };
     // The list's rows moved to the picks.
     void applyList(KeptRows kept);
     // An app's row by its index in the source, alone or as a suite's member.
-    AppListModel::Row appRow(std::size_t app, bool member) const;
     void appRowInto(std::size_t app, bool member, AppListModel::Row& row) const;
     AppListModel::Row makeAppRow(std::size_t app) const;
     // The source's app a shown row or tile stands for, by its row id.
@@ -209,6 +211,12 @@ private:
     mutable std::vector<std::optional<AppListModel::Row>> appRows_;
     mutable std::vector<std::optional<AppListModel::Row>> memberRows_;
     mutable std::array<std::vector<std::optional<AppListModel::Row>>, 2> suiteRows_;  // list, grid
+    // Each app's tiles, alone and as a member, cleared and ticked: shared
+    // by the lines that show them until the rows or the activity shown
+    // change. Made with the rows while idle, so a keystroke that lists
+    // every app only takes their pointers.
+    mutable std::array<std::vector<std::array<AppGridCell, 2>>, 2> appCells_;  // [member][app][ticked]
+    mutable bool cellsShowActivity_ = false;
     mutable std::vector<QString> suiteFolders_;
     mutable std::vector<std::optional<QString>> appActivities_;
     mutable std::vector<std::optional<QString>> suiteActivities_;

@@ -220,6 +220,10 @@ TEST_F(UninstallerViewModelTest, RowsKeptAcrossChangesEqualRowsMadeAfresh) {
         {"a", query("a")},
         {"tick in a search", [&] { store->setSelectedAppIDs({app("Alpha").id()}); }},
         {"recently used", order("recentlyUsed")},
+        {"tick with activity shown",
+         [&] {
+             store->setSelectedAppIDs({app("Alpha").id(), pro.id()});
+         }},
         {"al", query("al")},
         {"cleared again", query("")},
         {"expand Zeta too",
@@ -417,7 +421,7 @@ TEST_F(UninstallerViewModelTest, ATickInAnOpenTrayChangesTheTrayAndItsSuitesLine
     const auto& tray = model.gridRows()->lines()[1];
     EXPECT_EQ(tray.groupState, static_cast<int>(GroupSelection::mixed));
     EXPECT_EQ(tray.detail, "~/Applications · 2 apps · 1 selected");
-    for (const auto& cell : tray.cellLines.front()) EXPECT_EQ(cell.isSelected, cell.name == "Studio Pro");
+    for (const auto& cell : tray.cellLines.front()) EXPECT_EQ(cell->isSelected, cell->name == "Studio Pro");
 }
 
 TEST_F(UninstallerViewModelTest, AnExpandedSuiteOffersItsOwnUninstallerOnlyWhenItIsListed) {
