@@ -632,10 +632,43 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
         frames.after([&] { drawMove(window.get(), QPointF(4, 740)); }, 80);
         // A panel opened by a click and closed by Escape, 20 times.
         window->requestActivate();
+        // With VANTOREL_DISK_MAP_TRACE set, each round's tile, the open's
+        // steps on the main thread's CPU clock from the click (the click
+        // handled, each frame's sync and render), and the frames of the
+        // open and of the close.
+        const bool tracingPanel = qEnvironmentVariableIsSet("VANTOREL_DISK_MAP_TRACE");
         for (int round = 0; round < drawPanelRounds; ++round) {
             const auto& row = rows[size_t(round) % rows.size()];
-            run.open.add(frames.after([&] { drawClick(window.get(), drawTileCentre(row)); }, 60));
-            run.open.add(frames.after([&] { drawEscape(window.get()); }, 60));
+            std::vector<std::pair<const char*, double>> steps;
+            std::vector<QMetaObject::Connection> stepped;
+            const double openStart = bench::threadMilliseconds();
+            if (tracingPanel)
+                for (const auto& [signal, what] : {std::pair{&QQuickWindow::beforeSynchronizing, "sync"},
+                                                   std::pair{&QQuickWindow::afterSynchronizing, "synced"},
+                                                   std::pair{&QQuickWindow::afterRendering, "rendered"}})
+                    stepped.push_back(QObject::connect(
+                        window.get(), signal, window.get(),
+                        [&steps, what] { steps.emplace_back(what, bench::threadMilliseconds()); },
+                        Qt::DirectConnection));
+            const auto opened = frames.after(
+                [&] {
+                    drawClick(window.get(), drawTileCentre(row));
+                    if (tracingPanel) steps.emplace_back("clicked", bench::threadMilliseconds());
+                },
+                60);
+            for (const auto& c : stepped) QObject::disconnect(c);
+            const auto closed = frames.after([&] { drawEscape(window.get()); }, 60);
+            run.open.add(opened);
+            run.open.add(closed);
+            if (tracingPanel) {
+                std::fprintf(stderr, "  panel %-28s %4.0f x %-4.0f", qPrintable(row.id), row.width, row.height);
+                for (const auto& [what, at] : steps) std::fprintf(stderr, " %s %.2f", what, at - openStart);
+                std::fprintf(stderr, "; open");
+                for (const double frame : opened) std::fprintf(stderr, " %.2f", frame);
+                std::fprintf(stderr, "; close");
+                for (const double frame : closed) std::fprintf(stderr, " %.2f", frame);
+                std::fprintf(stderr, "\n");
+            }
             if (!map->openedID().isEmpty()) {
                 std::fprintf(stderr, "the panel did not close\n");
                 std::exit(1);

@@ -1,5 +1,6 @@
 #include "Views/EverythingElse/EverythingElseTileModel.h"
 
+#include <QSet>
 #include <algorithm>
 
 #include "Utilities/Formatting.h"
@@ -32,14 +33,25 @@ void EverythingElseTileModel::apply(std::vector<TileRow> rows) {
         row.isHighlighted = highlighted_ && row.id == QString::fromStdString(*highlighted_);
         row.isOpen = opened_ && row.id == QString::fromStdString(*opened_);
     }
-    // Rows whose tile is gone leave first, from the end.
-    for (int i = int(rows_.size()) - 1; i >= 0; --i) {
-        const bool stays = std::any_of(rows.begin(), rows.end(), [&](const TileRow& r) { return r.id == rows_[i].id; });
-        if (stays) continue;
-        beginRemoveRows({}, i, i);
-        rows_.erase(rows_.begin() + i);
+    // Rows whose tile is gone leave first, from the end, a run at a time.
+    QSet<QString> incoming;
+    incoming.reserve(qsizetype(rows.size()));
+    for (const auto& row : rows) incoming.insert(row.id);
+    for (int end = int(rows_.size()); end > 0;) {
+        if (incoming.contains(rows_[size_t(end) - 1].id)) {
+            --end;
+            continue;
+        }
+        int first = end - 1;
+        while (first > 0 && !incoming.contains(rows_[size_t(first) - 1].id)) --first;
+        beginRemoveRows({}, first, end - 1);
+        rows_.erase(rows_.begin() + first, rows_.begin() + end);
         endRemoveRows();
+        end = first;
     }
+    QSet<QString> kept;
+    kept.reserve(qsizetype(rows_.size()));
+    for (const auto& row : rows_) kept.insert(row.id);
     for (int i = 0; i < int(rows.size()); ++i) {
         if (i < int(rows_.size()) && rows_[i].id == rows[i].id) {
             if (!(rows_[i] == rows[i])) {
@@ -48,23 +60,28 @@ void EverythingElseTileModel::apply(std::vector<TileRow> rows) {
             }
             continue;
         }
+        if (!kept.contains(rows[i].id)) {
+            // New tiles side by side come in as one run: the views over
+            // the list make their items in one go.
+            int end = i + 1;
+            while (end < int(rows.size()) && !kept.contains(rows[size_t(end)].id)) ++end;
+            beginInsertRows({}, i, end - 1);
+            rows_.insert(rows_.begin() + i, rows.begin() + i, rows.begin() + end);
+            endInsertRows();
+            i = end - 1;
+            continue;
+        }
         const auto found =
             std::find_if(rows_.begin() + i, rows_.end(), [&](const TileRow& r) { return r.id == rows[i].id; });
-        if (found != rows_.end()) {
-            const int from = int(found - rows_.begin());
-            beginMoveRows({}, from, from, {}, i);
-            auto moved = std::move(*found);
-            rows_.erase(found);
-            rows_.insert(rows_.begin() + i, std::move(moved));
-            endMoveRows();
-            if (!(rows_[i] == rows[i])) {
-                rows_[i] = rows[i];
-                emit dataChanged(index(i), index(i));
-            }
-        } else {
-            beginInsertRows({}, i, i);
-            rows_.insert(rows_.begin() + i, rows[i]);
-            endInsertRows();
+        const int from = int(found - rows_.begin());
+        beginMoveRows({}, from, from, {}, i);
+        auto moved = std::move(*found);
+        rows_.erase(found);
+        rows_.insert(rows_.begin() + i, std::move(moved));
+        endMoveRows();
+        if (!(rows_[i] == rows[i])) {
+            rows_[i] = rows[i];
+            emit dataChanged(index(i), index(i));
         }
     }
 }

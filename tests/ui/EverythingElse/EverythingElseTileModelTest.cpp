@@ -32,23 +32,36 @@ TEST(EverythingElseTileList, NewLayoutsInsertRemoveMoveAndChangeRowsByIDNeverRes
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy insertions(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+    // Rows side by side that come or go together do so in one run.
     struct Step {
         std::vector<TileRow> rows;
         QStringList ids;
         int changed;
+        int inserted;
+        int removed;
     };
     const Step steps[] = {
-        {{tileModelRow("a"), tileModelRow("b"), tileModelRow("c")}, {"a", "b", "c"}, 0},
-        {{tileModelRow("a"), tileModelRow("c", 5)}, {"a", "c"}, 1},
-        {{tileModelRow("c", 5), tileModelRow("a"), tileModelRow("d")}, {"c", "a", "d"}, 0},
-        {{tileModelRow("c", 5), tileModelRow("a"), tileModelRow("d")}, {"c", "a", "d"}, 0},
-        {{tileModelRow("e")}, {"e"}, 0},
+        {{tileModelRow("a"), tileModelRow("b"), tileModelRow("c")}, {"a", "b", "c"}, 0, 1, 0},
+        {{tileModelRow("a"), tileModelRow("c", 5)}, {"a", "c"}, 1, 0, 1},
+        {{tileModelRow("c", 5), tileModelRow("a"), tileModelRow("d")}, {"c", "a", "d"}, 0, 1, 0},
+        {{tileModelRow("c", 5), tileModelRow("a"), tileModelRow("d")}, {"c", "a", "d"}, 0, 0, 0},
+        {{tileModelRow("e")}, {"e"}, 0, 1, 1},
+        {{tileModelRow("x"), tileModelRow("e"), tileModelRow("y"), tileModelRow("z")}, {"x", "e", "y", "z"}, 0, 2, 0},
+        {{tileModelRow("e"), tileModelRow("z")}, {"e", "z"}, 0, 0, 2},
+        {{tileModelRow("z"), tileModelRow("w"), tileModelRow("v"), tileModelRow("e")}, {"z", "w", "v", "e"}, 0, 1, 0},
     };
     for (const auto& step : steps) {
+        SCOPED_TRACE(step.ids.join(QLatin1Char(' ')).toStdString());
         changes.clear();
+        insertions.clear();
+        removals.clear();
         model.apply(step.rows);
         EXPECT_EQ(tileModelIDs(model), step.ids);
         EXPECT_EQ(changes.size(), step.changed);
+        EXPECT_EQ(insertions.size(), step.inserted);
+        EXPECT_EQ(removals.size(), step.removed);
     }
     EXPECT_EQ(resets.size(), 0);
 }
