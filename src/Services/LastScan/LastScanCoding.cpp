@@ -1243,6 +1243,54 @@ std::size_t heapNeeded(const std::vector<std::string_view>& rows) {
     return 3 * text;
 }
 
+// Reads one byte of every page of a long file's bytes on a few threads of
+// its own, ahead of the outline. On some virtual machines the first read of
+// each page of a mapping costs microseconds even when the mapping was
+// populated, and then nothing more on any thread: left to the outline, those
+// first reads were most of its time, on the one thread every reader waits
+// for. The pages are taken in file order, so the outline mostly finds them
+// read already; one it reaches first it reads itself. The threads end when
+// every page is taken or when the warming goes.
+class PageWarming {
+public:
+    PageWarming(const char* begin, std::size_t size) : begin_(begin), size_(size) {
+        if (size < minimum) return;
+        const auto cores = std::max(1u, std::thread::hardware_concurrency());
+        const auto count = std::min(maximumThreads, cores - 1);
+        for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { run(); });
+    }
+    ~PageWarming() {
+        stopped_ = true;
+        threads_.clear();
+    }
+    PageWarming(const PageWarming&) = delete;
+    PageWarming& operator=(const PageWarming&) = delete;
+
+private:
+    // Below this the outline reads the pages itself at little cost.
+    static constexpr std::size_t minimum = std::size_t(1) << 20;
+    // The bytes a thread takes at a time.
+    static constexpr std::size_t piece = std::size_t(256) << 10;
+    // Enough to keep ahead of the outline.
+    static constexpr unsigned maximumThreads = 3;
+
+    void run() {
+        static const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
+        while (!stopped_) {
+            const auto begin = next_.fetch_add(piece);
+            if (begin >= size_) return;
+            const auto end = std::min(size_, begin + piece);
+            for (auto at = begin; at < end; at += page) (void)*reinterpret_cast<const volatile char*>(begin_ + at);
+        }
+    }
+
+    const char* begin_;
+    std::size_t size_;
+    std::atomic<std::size_t> next_ = 0;
+    std::atomic<bool> stopped_ = false;
+    std::vector<std::jthread> threads_;
+};
+
 // One piece of work of the second pass: a stretch of one section's rows,
 // still unread. `order` sorts the stretches into file order.
 struct Stretch {
@@ -1518,11 +1566,14 @@ bool decodeStretches(simdjson::padded_string_view json, LastScanSnapshot& header
     header = LastScanSnapshot{};
     StretchReading reading(header, json.data() + json.capacity(), consume);
     bool readable = true;
-    try {
-        Outline outline(json, reading);
-        outline.read();
-    } catch (const Unreadable&) {
-        readable = false;
+    {
+        const PageWarming warming(json.data(), json.size());
+        try {
+            Outline outline(json, reading);
+            outline.read();
+        } catch (const Unreadable&) {
+            readable = false;
+        }
     }
     return reading.finish(readable, plan);
 }

@@ -203,6 +203,11 @@ TEST(SavedRows, OneBadRowInAnyStretchRestoresNothing) {
     text.replace(text.find(last), last.size(), R"("sizeBytes":"4999",)");
     const auto file = home.writeFile("last-scan.json", text);
     EXPECT_FALSE(restoreLastScanFile(file, {}));
+    // A long file cut short ends its first pass late, with its first
+    // stretches already read.
+    const auto cut = home.writeFile("cut.json", text.substr(0, text.size() * 3 / 4));
+    EXPECT_FALSE(restoreLastScanFile(cut, {}));
+    EXPECT_FALSE(decodeLastScanFile(cut));
 
     bool existed = true;
     EXPECT_FALSE(restoreLastScanFile(home.path("missing.json"), {}, &existed));
