@@ -73,6 +73,13 @@ void EverythingElseTileModel::apply(std::vector<TileRow> rows) {
         }
         const auto found =
             std::find_if(rows_.begin() + i, rows_.end(), [&](const TileRow& r) { return r.id == rows[i].id; });
+        if (found == rows_.end()) {
+            // An id the new layout names twice: its second tile is new.
+            beginInsertRows({}, i, i);
+            rows_.insert(rows_.begin() + i, rows[i]);
+            endInsertRows();
+            continue;
+        }
         const int from = int(found - rows_.begin());
         beginMoveRows({}, from, from, {}, i);
         auto moved = std::move(*found);

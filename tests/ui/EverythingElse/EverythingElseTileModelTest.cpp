@@ -51,6 +51,8 @@ TEST(EverythingElseTileList, NewLayoutsInsertRemoveMoveAndChangeRowsByIDNeverRes
         {{tileModelRow("x"), tileModelRow("e"), tileModelRow("y"), tileModelRow("z")}, {"x", "e", "y", "z"}, 0, 2, 0},
         {{tileModelRow("e"), tileModelRow("z")}, {"e", "z"}, 0, 0, 2},
         {{tileModelRow("z"), tileModelRow("w"), tileModelRow("v"), tileModelRow("e")}, {"z", "w", "v", "e"}, 0, 1, 0},
+        // An id named twice keeps its row once; the second is a new row.
+        {{tileModelRow("e"), tileModelRow("z"), tileModelRow("e")}, {"e", "z", "e"}, 0, 1, 1},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.ids.join(QLatin1Char(' ')).toStdString());
