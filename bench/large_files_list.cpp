@@ -10,9 +10,13 @@
 // and, with -f, by name.
 //
 //   bench_large_files_list [work-folder]
+//
+// LARGE_FILES_LIST_ONLY=publications times only the last two changes (for a
+// profiler); what each of them measures stays the same.
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -113,10 +117,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     std::vector<LargeListFigure> figures;
+    const char* only = std::getenv("LARGE_FILES_LIST_ONLY");
+    const bool everyChange = !only || std::string(only) != "publications";
     // Every chip under every order; each order reached from another.
     std::vector<std::string> chipIDs;
     for (const auto& chip : model.chipRow().chips) chipIDs.push_back(chip.id);
-    std::vector<double> chipTimes;
+    if (!everyChange) chipIDs.clear();
     for (const auto& chip : chipIDs) {
         for (const auto sort : SortOptions::allCases) {
             const auto other = sort == SortOption::sizeDesc ? SortOption::nameAZ : SortOption::sizeDesc;
@@ -137,7 +143,7 @@ int main(int argc, char** argv) {
     model.selectSort(QStringLiteral("sizeDesc"));
 
     // "holiday" typed letter by letter, then one letter deleted.
-    {
+    if (everyChange) {
         const QString word = QStringLiteral("holiday");
         std::vector<double> times;
         for (int run = 0; run < largeListRuns; ++run) {
@@ -151,7 +157,7 @@ int main(int argc, char** argv) {
 
     // One tick, and Select All (and back).
     std::vector<double> ticks;
-    for (int run = 0; run < 20; ++run) {
+    for (int run = 0; run < (everyChange ? 20 : 1); ++run) {
         const auto id = QString::fromStdString(files[static_cast<std::size_t>(run * 4'999) % files.size()].id);
         ticks.push_back(largeListTimed([&] { model.toggleRow(id); }));
     }

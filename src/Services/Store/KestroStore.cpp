@@ -71,7 +71,7 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
       simulatorDeviceModel_(this),
       simulatorRuntimeModel_(this),
       projectGroupModel_(this),
-      largeFileModel_(this),
+      largeFileModel_(largeFiles_, this),
       installedAppModel_(this),
       orphanLeftoverModel_(this) {
     // Initial values that are not the type's default. Stored directly: a
@@ -241,72 +241,6 @@ void KestroStore::didAssign(installedAppsProperty, const InstalledApps&) {
 
 void KestroStore::didAssign(devToolRepoStatusByPathProperty, const RepoStatusByPath&) {
     invalidateSafeCleanupSummary();
-}
-
-void KestroStore::setLargeFiles(LargeFiles value) {
-    if (largeFileSelection_) largeFileSelection_->listWillChange();
-    LargeFiles previous = std::exchange(largeFiles_, std::move(value));
-    largeFilesPreviousRows_ = previousLargeFileRows(previous, largeFiles_);
-    describeLargeFileChanges(previous);
-    announceLargeFiles(previous);
-}
-
-void KestroStore::describeLargeFileChanges(const LargeFiles& previous) {
-    // One comparison of the rows that stay serves the list model and every
-    // reader of the change. A row whose text differs is a change to a
-    // reader that keeps copies; to the list model only one that differs as
-    // a row (a path spelt differently is the same path there).
-    const auto& rows = largeFiles_;
-    const auto& from = largeFilesPreviousRows_;
-    if (from.size() != rows.size()) return;
-    RowChanges changes;
-    std::vector<char> stays(previous.size(), 0);
-    bool inOrder = true;
-    int last = -1;
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        const int before = from[row];
-        if (before < 0) {
-            changes.inserted.push_back(row);
-            continue;
-        }
-        inOrder = inOrder && before > last;
-        last = before;
-        stays[static_cast<std::size_t>(before)] = 1;
-        if (rows[row].isSameText(previous[before])) continue;
-        largeFilesTextChangedRows_.push_back(row);
-        if (!(rows[row] == previous[before])) changes.changed.push_back(row);
-    }
-    for (std::size_t row = 0; row < previous.size(); ++row)
-        if (!stays[row]) changes.removed.push_back(row);
-    // Only rows added or rows left out, order kept, are told as such;
-    // anything else is compared again by the list model.
-    if (!inOrder || (!changes.removed.empty() && !changes.inserted.empty()) || knownRowChanges_) return;
-    knownRowChanges_ = std::move(changes);
-}
-
-std::vector<int> KestroStore::identityRows(std::size_t count) {
-    std::vector<int> rows(count);
-    for (std::size_t row = 0; row < count; ++row) rows[row] = static_cast<int>(row);
-    return rows;
-}
-
-void KestroStore::announceLargeFiles(const LargeFiles& previous) {
-    if (largeFileSelection_) largeFileSelection_->listChanged(largeFilesPreviousRows_);
-    ++largeFilesPublications_;
-    emit largeFilesChanged();
-    didAssign(largeFilesProperty{}, previous);
-    largeFilesPreviousRows_.clear();
-    largeFilesTextChangedRows_.clear();
-}
-
-void KestroStore::didAssign(largeFilesProperty, const LargeFiles& previous) {
-    if (knownRowChanges_)
-        showRows(largeFileModel_, largeFiles());
-    else
-        largeFileModel_.showList(largeFiles());
-    setLargeFilesRevision(largeFilesRevision() + 1);
-    categoryInputsDidChange();
-    retireReplacedLargeFiles(previous);
 }
 
 void KestroStore::didAssign(appFolderPathsProperty, const AppFolderPaths& previous) {

@@ -165,16 +165,41 @@ public:
     void setLargeFilesInPlace(Change&& change) {
         const auto before = largeFiles_.size();
         if (largeFileSelection_) largeFileSelection_->listWillChange();
-        if (!change(largeFiles_)) {
+        const bool changed = change(largeFiles_);
+        // What the change left is for this change alone.
+        const auto known = std::exchange(knownRowChanges_, std::nullopt);
+        if (!changed) {
             if (largeFileSelection_) largeFileSelection_->listChanged(identityRows(largeFiles_.size()));
             return;
         }
-        if (knownRowChanges_) {
-            largeFilesPreviousRows_ = previousLargeFileRows(before, largeFiles_.size(), knownRowChanges_->removed,
-                                                            knownRowChanges_->inserted);
-            largeFilesTextChangedRows_ = knownRowChanges_->changed;
+        if (known) {
+            largeFilesPreviousRows_ =
+                previousLargeFileRows(before, largeFiles_.size(), known->removed, known->inserted);
+            largeFilesTextChangedRows_ = known->changed;
+            largeFilesRowChangedRows_ = known->changed;
         }
+        largeFilesPreviousCount_ = before;
         announceLargeFiles(largeFiles_);
+    }
+    // Takes out the rows that `leaves` names where they stand, so that the
+    // rows that stay are moved, not copied, and tells the readers which
+    // left. Published when a row left, or always when `evenIfNoneLeft`.
+    template <typename Leaves>
+    void eraseLargeFilesIf(Leaves&& leaves, bool evenIfNoneLeft = false) {
+        setLargeFilesInPlace([&](LargeFiles& files) {
+            auto& changes = knownRowChanges_.emplace();
+            std::size_t write = 0;
+            for (std::size_t at = 0; at < files.size(); ++at) {
+                if (leaves(std::as_const(files[at]))) {
+                    changes.removed.push_back(at);
+                    continue;
+                }
+                if (write != at) files[write] = std::move(files[at]);
+                ++write;
+            }
+            files.erase(files.begin() + static_cast<std::ptrdiff_t>(write), files.end());
+            return evenIfNoneLeft || !changes.removed.empty();
+        });
     }
     // While a change of the rows is announced: for each row, where it stood
     // before (-1 for an arrival), empty when not known; and, when known, the
@@ -194,6 +219,11 @@ private:
     LargeFiles largeFiles_;
     std::vector<int> largeFilesPreviousRows_;
     std::vector<std::size_t> largeFilesTextChangedRows_;
+    // While a change is announced: the length of the list before, and the
+    // rows that differ as rows (a path spelt differently is the same path
+    // there), which the list model announces as changed.
+    std::size_t largeFilesPreviousCount_ = 0;
+    std::vector<std::size_t> largeFilesRowChangedRows_;
     qint64 largeFilesPublications_ = 0;
     VANTOREL_PUBLISHED(qint64, largeFilesRevision, setLargeFilesRevision);
     VANTOREL_PUBLISHED(std::optional<LargeFileScanSummary>, largeFileScanSummary, setLargeFileScanSummary);

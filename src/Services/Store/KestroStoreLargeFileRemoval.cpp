@@ -299,23 +299,8 @@ void KestroStore::removeUserSelectedRows(const std::set<std::string>& deletedPat
 void KestroStore::removeClearedLargeFileRows(const std::vector<LargeFile>& rows) {
     IDSet ids;
     for (const auto& row : rows) ids.insert(row.id);
-    // The rows that stay move up where they stand: no row is copied, only
-    // the ones that leave are freed, and the list model is told which.
-    setLargeFilesInPlace([&](LargeFiles& files) {
-        auto& changes = knownRowChanges_.emplace();
-        std::size_t write = 0;
-        for (std::size_t at = 0; at < files.size(); ++at) {
-            if (ids.contains(files[at].id)) {
-                changes.removed.push_back(at);
-                continue;
-            }
-            if (write != at) files[write] = std::move(files[at]);
-            ++write;
-        }
-        files.erase(files.begin() + static_cast<std::ptrdiff_t>(write), files.end());
-        // Published even when no row left, as the assignment it replaces was.
-        return true;
-    });
+    // Published even when no row left, as the assignment it replaces was.
+    eraseLargeFilesIf([&](const LargeFile& file) { return ids.contains(file.id); }, true);
     const std::vector<std::string_view> gone(ids.begin(), ids.end());
     largeFileSelection_->changeIds(false, gone);
     largeFileDuplicates_->removeFiles(ids);

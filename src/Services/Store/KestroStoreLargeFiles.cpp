@@ -75,6 +75,77 @@ constexpr std::size_t largeFileRetireThreshold = 256;
 
 }  // namespace
 
+void KestroStore::setLargeFiles(LargeFiles value) {
+    if (largeFileSelection_) largeFileSelection_->listWillChange();
+    LargeFiles previous = std::exchange(largeFiles_, std::move(value));
+    largeFilesPreviousCount_ = previous.size();
+    describeLargeFileChanges(previous);
+    announceLargeFiles(previous);
+}
+
+void KestroStore::describeLargeFileChanges(const LargeFiles& previous) {
+    // One comparison of the rows that stay serves the list model and every
+    // reader of the change. A row whose text differs is a change to a
+    // reader that keeps copies; to the list model only one that differs as
+    // a row (a path spelt differently is the same path there). A publication
+    // mostly keeps its rows in order: each pair is compared as it is matched,
+    // while both rows are at hand.
+    const auto& rows = largeFiles_;
+    auto& from = largeFilesPreviousRows_;
+    const auto compare = [&](std::size_t row, std::size_t before) {
+        if (rows[row].isSameText(previous[before])) return;
+        largeFilesTextChangedRows_.push_back(row);
+        if (!(rows[row] == previous[before])) largeFilesRowChangedRows_.push_back(row);
+    };
+    from.assign(rows.size(), -1);
+    std::size_t at = 0;
+    if (rows.size() >= previous.size()) {
+        // Rows added, order kept: every row before is met in turn.
+        for (std::size_t row = 0; row < rows.size() && at < previous.size(); ++row)
+            if (rows[row].id == previous[at].id) {
+                from[row] = static_cast<int>(at);
+                compare(row, at++);
+            }
+        if (at == previous.size()) return;
+    } else {
+        // Rows left out, order kept: every row now is met in turn.
+        for (std::size_t before = 0; before < previous.size() && at < rows.size(); ++before)
+            if (previous[before].id == rows[at].id) {
+                from[at] = static_cast<int>(before);
+                compare(at++, before);
+            }
+        if (at == rows.size()) return;
+    }
+    largeFilesTextChangedRows_.clear();
+    largeFilesRowChangedRows_.clear();
+    from = previousLargeFileRows(previous, rows);
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        if (from[row] >= 0) compare(row, static_cast<std::size_t>(from[row]));
+}
+
+std::vector<int> KestroStore::identityRows(std::size_t count) {
+    std::vector<int> rows(count);
+    for (std::size_t row = 0; row < count; ++row) rows[row] = static_cast<int>(row);
+    return rows;
+}
+
+void KestroStore::announceLargeFiles(const LargeFiles& previous) {
+    if (largeFileSelection_) largeFileSelection_->listChanged(largeFilesPreviousRows_);
+    ++largeFilesPublications_;
+    emit largeFilesChanged();
+    didAssign(largeFilesProperty{}, previous);
+    largeFilesPreviousRows_.clear();
+    largeFilesTextChangedRows_.clear();
+    largeFilesRowChangedRows_.clear();
+}
+
+void KestroStore::didAssign(largeFilesProperty, const LargeFiles& previous) {
+    largeFileModel_.follow(previous, largeFilesPreviousCount_, largeFilesPreviousRows_, largeFilesRowChangedRows_);
+    setLargeFilesRevision(largeFilesRevision() + 1);
+    categoryInputsDidChange();
+    retireReplacedLargeFiles(previous);
+}
+
 void KestroStore::retireReplacedLargeFiles(const LargeFiles& previous) {
     // A change in place shows the observer the list itself; only a list the
     // setter replaced is its own copy, freed the moment the observer returns.
@@ -129,7 +200,7 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
         exclusions = excludedPaths();
         const auto excluded = [&](const LargeFile& file) { return covers(*exclusions, file.id); };
         std::erase_if(arrived, excluded);
-        setLargeFilesInPlace([&](LargeFiles& files) { return std::erase_if(files, excluded) > 0; });
+        eraseLargeFilesIf(excluded);
     };
     const auto publish = [&] {
         syncExclusions();

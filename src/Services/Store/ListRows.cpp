@@ -1,6 +1,7 @@
 #include "Services/Store/ListRows.h"
 
 #include <QMetaEnum>
+#include <algorithm>
 #include <QString>
 
 namespace vantorel {
@@ -138,28 +139,104 @@ QVariant ProjectGroupListModel::field(const ProjectGroup& row, int role) const {
     return {};
 }
 
-void LargeFileListModel::showList(const std::vector<LargeFile>& rows) {
-    const auto& shown = this->rows();
-    const auto same = [](const LargeFile& a, const LargeFile& b) { return a.isSameText(b) || a == b; };
-    // The shorter list must be the longer one with rows left out, order
-    // kept, matched first come first as `setRows` matches them; anything
-    // else starts the list over.
-    const bool fewer = rows.size() <= shown.size();
-    const auto& longer = fewer ? shown : rows;
-    const auto& shorter = fewer ? rows : shown;
-    RowChanges changes;
-    auto& leftOut = fewer ? changes.removed : changes.inserted;
-    std::size_t at = 0;
-    for (std::size_t k = 0; k < longer.size(); ++k) {
-        if (at < shorter.size() && longer[k].id == shorter[at].id) {
-            if (!same(longer[k], shorter[at])) changes.changed.push_back(fewer ? at : k);
-            ++at;
-        } else {
-            leftOut.push_back(k);
+LargeFileListModel::LargeFileListModel(const std::vector<LargeFile>& rows, QObject* parent)
+    : StoreListModel(parent), rows_(rows), count_(rows.size()) {}
+
+int LargeFileListModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    if (splice_.isAnnouncing()) return static_cast<int>(splice_.shownCount());
+    return static_cast<int>(count_);
+}
+
+const LargeFile* LargeFileListModel::shownRow(std::size_t at) const {
+    if (splice_.isAnnouncing()) return &rows_[splice_.rowAt(at)];
+    if (!leaving_) return &rows_[at];
+    // The rows taken out so far are the last of `removed`; the row shown at
+    // `at` stood below those of them for which `place - k <= at`.
+    const auto& removed = *removed_;
+    std::size_t low = removedFrom_;
+    std::size_t high = removed.size();
+    while (low < high) {
+        const std::size_t middle = (low + high) / 2;
+        if (removed[middle] - (middle - removedFrom_) <= at)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    const std::size_t before = at + (low - removedFrom_);
+    // A row that stays is read from the list now, one still leaving from the
+    // list it leaves while that one is still there.
+    const auto found = std::lower_bound(removed.begin(), removed.end(), before);
+    if (found == removed.end() || *found != before)
+        return &rows_[before - static_cast<std::size_t>(found - removed.begin())];
+    return leaving_ != &rows_ && before < leaving_->size() ? &(*leaving_)[before] : nullptr;
+}
+
+QVariant LargeFileListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
+    const auto* row = shownRow(static_cast<std::size_t>(index.row()));
+    if (!row) return {};
+    return field(*row, role == Qt::DisplayRole ? TitleRole : role);
+}
+
+void LargeFileListModel::follow(const std::vector<LargeFile>& before, std::size_t beforeCount,
+                                std::span<const int> previous, std::span<const std::size_t> changed) {
+    const std::size_t countBefore = count_;
+    std::vector<std::size_t> removed;
+    std::vector<std::size_t> inserted;
+    bool known = previous.size() == rows_.size() && beforeCount == count_;
+    if (known) {
+        std::vector<char> stays(beforeCount, 0);
+        int last = -1;
+        for (std::size_t row = 0; known && row < previous.size(); ++row) {
+            const int at = previous[row];
+            if (at < 0) {
+                inserted.push_back(row);
+                continue;
+            }
+            known = at > last && static_cast<std::size_t>(at) < beforeCount;
+            last = at;
+            if (known) stays[static_cast<std::size_t>(at)] = 1;
+        }
+        for (std::size_t row = 0; known && row < beforeCount; ++row)
+            if (!stays[row]) removed.push_back(row);
+        known = known && (removed.empty() || inserted.empty());
+    }
+    if (!known) {
+        beginResetModel();
+        count_ = rows_.size();
+        endResetModel();
+    } else {
+        if (!removed.empty()) removeRuns(before, removed);
+        if (!inserted.empty())
+            splice_.announce(
+                inserted, count_, [&](int first, int last) { beginInsertRows({}, first, last); },
+                [&] { endInsertRows(); });
+        count_ = rows_.size();
+        for (const auto row : changed) {
+            if (row >= count_) continue;
+            const auto at = index(static_cast<int>(row));
+            emit dataChanged(at, at);
         }
     }
-    if (at != shorter.size()) return setRows(rows);
-    applyChanges(rows, changes);
+    if (count_ != countBefore) emit countChanged();
+}
+
+void LargeFileListModel::removeRuns(const std::vector<LargeFile>& before, const std::vector<std::size_t>& removed) {
+    leaving_ = &before;
+    removed_ = &removed;
+    removedFrom_ = removed.size();
+    for (std::size_t end = removed.size(); end > 0;) {
+        std::size_t first = end - 1;
+        while (first > 0 && removed[first - 1] + 1 == removed[first]) --first;
+        beginRemoveRows({}, static_cast<int>(removed[first]), static_cast<int>(removed[end - 1]));
+        removedFrom_ = first;
+        count_ -= end - first;
+        endRemoveRows();
+        end = first;
+    }
+    leaving_ = nullptr;
+    removed_ = nullptr;
 }
 
 QVariant LargeFileListModel::field(const LargeFile& row, int role) const {

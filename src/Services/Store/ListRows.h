@@ -7,6 +7,8 @@
 #include "Models/UninstallPlans.h"
 #include "Services/Store/RowListModel.h"
 
+#include <span>
+
 // The list models of the store, one per kind of row, and what each shows.
 namespace vantorel {
 
@@ -101,21 +103,46 @@ protected:
     QVariant field(const ProjectGroup& row, int role) const override;
 };
 
-class LargeFileListModel final : public RowListModel<LargeFile> {
+// The store's large files as the views bind to them, read from the store's
+// own list where it stands: a model holding a copy of 100,000 rows moved
+// every one of them to fresh memory whenever its copy grew. The store tells
+// it, for each change, where each row stood before and which rows changed.
+class LargeFileListModel final : public StoreListModel {
     Q_OBJECT
 public:
     enum Role { VANTOREL_COMMON_ROLES, CategoryRole, LocationRole };
     Q_ENUM(Role)
-    using RowListModel::RowListModel;
+    // `rows` must outlive the model; it changes only as `follow` is told.
+    explicit LargeFileListModel(const std::vector<LargeFile>& rows, QObject* parent = nullptr);
 
-    // What `setRows` does, with the same signals, found in one walk over
-    // the rows shown: a list of 100,000 rows replaced by one with a few
-    // rows more or fewer is compared once, each pair of rows as text
-    // before their paths are compared part by part.
-    void showList(const std::vector<LargeFile>& rows);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
 
-protected:
-    QVariant field(const LargeFile& row, int role) const override;
+    // Announces a change of the rows: `before` is the list as it was (the
+    // list itself after a change in place, when the rows that left can no
+    // longer be read), `beforeCount` its length, `previous` for each row now
+    // where it stood (-1 for an arrival; empty when not known) and `changed`
+    // the rows that stayed but differ, ascending. Rows kept in order with
+    // some arriving, or with some leaving, are announced as such, as
+    // `RowListModel::setRows` would; anything else resets the model.
+    void follow(const std::vector<LargeFile>& before, std::size_t beforeCount, std::span<const int> previous,
+                std::span<const std::size_t> changed);
+
+private:
+    QVariant field(const LargeFile& row, int role) const;
+    const LargeFile* shownRow(std::size_t at) const;
+    void removeRuns(const std::vector<LargeFile>& before, const std::vector<std::size_t>& removed);
+
+    const std::vector<LargeFile>& rows_;
+    std::size_t count_ = 0;
+    // While rows that left are announced, from the bottom up: the list they
+    // left, their places in it (ascending), and the first of them already
+    // taken out (those after it are out too).
+    const std::vector<LargeFile>* leaving_ = nullptr;
+    const std::vector<std::size_t>* removed_ = nullptr;
+    std::size_t removedFrom_ = 0;
+    // Set only while arrivals are announced.
+    ArrivalSplice splice_;
 };
 
 class InstalledAppListModel final : public RowListModel<InstalledApp> {

@@ -3,6 +3,7 @@
 #include <QAbstractItemModelTester>
 #include <functional>
 #include <random>
+#include <set>
 
 #include "Services/Store/ListRows.h"
 
@@ -308,6 +309,105 @@ TEST_F(ListModels, ProjectsPublishedAgainChangeOnlyTheRowsThatDrawOtherwise) {
     EXPECT_EQ(resets.count(), 0);
 }
 
+// The large-file model reads the store's own list: whatever a publication
+// does, a view that applies the model's signals to what it showed ends
+// with the store's rows, and the model tester sees consistent neighbours
+// while rows leave and arrive.
+TEST_F(ListModels, LargeFilesSignalsCarryAViewFromEachListToTheNext) {
+    enum class Kind { arrive, leave, leaveInPlace, resize, swap, replace };
+    struct Counts {
+        int resets = 0;
+        int inserted = 0;
+        int removed = 0;
+        int changed = 0;
+    };
+    auto store = makeStore();
+    auto& model = *store->largeFileModel();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    Shown view;
+    Counts counts;
+    const auto read = [&](int row) {
+        return std::pair{model.data(model.index(row), StoreListModel::RowIdRole).toString().toStdString(),
+                         model.data(model.index(row), StoreListModel::SizeBytesRole).toLongLong()};
+    };
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] {
+        ++counts.resets;
+        view = shown(model);
+    });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+        ++counts.inserted;
+        for (int row = first; row <= last; ++row) view.insert(view.begin() + row, read(row));
+    });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&](const QModelIndex&, int first, int last) {
+        ++counts.removed;
+        view.erase(view.begin() + first, view.begin() + last + 1);
+    });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                         ++counts.changed;
+                         for (int row = topLeft.row(); row <= bottomRight.row(); ++row) view[row] = read(row);
+                     });
+    std::mt19937 random(61);
+    int nextKey = 0;
+    const auto file = [&](int64_t bytes) {
+        return largeFile(std::filesystem::path("/tmp/lists/file") += std::to_string(nextKey++), bytes);
+    };
+    std::vector<LargeFile> rows;
+    for (int k = 0; k < 40; ++k) rows.push_back(file(k));
+    store->setLargeFiles(rows);
+    for (int step = 0; step < 300; ++step) {
+        const auto kind = static_cast<Kind>(random() % 6);
+        SCOPED_TRACE("step " + std::to_string(step) + ", kind " + std::to_string(static_cast<int>(kind)));
+        counts = {};
+        const auto pick = [&] { return rows.empty() ? 0 : static_cast<std::size_t>(random() % rows.size()); };
+        const int many = 1 + static_cast<int>(random() % 4);
+        bool inPlace = false;
+        switch (kind) {
+        case Kind::arrive:
+            for (int k = 0; k < many; ++k)
+                rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(random() % (rows.size() + 1)), file(step));
+            break;
+        case Kind::leave:
+        case Kind::leaveInPlace:
+            for (int k = 0; k < many && !rows.empty(); ++k)
+                rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(pick()));
+            inPlace = kind == Kind::leaveInPlace;
+            break;
+        case Kind::resize:
+            for (int k = 0; k < many && !rows.empty(); ++k) rows[pick()].sizeBytes += 1 + k;
+            break;
+        case Kind::swap:
+            if (rows.size() > 1) std::swap(rows[0], rows[pick()]);
+            break;
+        case Kind::replace:
+            rows.clear();
+            for (int k = 0; k < 30 + many; ++k) rows.push_back(file(k));
+            break;
+        }
+        // A list left empty is filled again, which is no longer only a removal.
+        const bool refilled = rows.empty();
+        if (refilled) rows.push_back(file(1));
+        if (inPlace) {
+            std::set<std::string> kept;
+            for (const auto& row : rows) kept.insert(row.id);
+            store->eraseLargeFilesIf([&](const LargeFile& row) { return !kept.contains(row.id); });
+        } else {
+            store->setLargeFiles(rows);
+        }
+
+        Shown expected;
+        for (const auto& row : rows) expected.emplace_back(row.id, row.sizeBytes);
+        ASSERT_EQ(shown(model), expected);
+        ASSERT_EQ(view, expected);
+        if (refilled) continue;
+        if (kind == Kind::arrive || kind == Kind::leave || kind == Kind::leaveInPlace || kind == Kind::resize)
+            EXPECT_EQ(counts.resets, 0) << "rows kept in order are never reset";
+        if (kind == Kind::resize) EXPECT_GE(counts.changed, 1);
+        if (kind == Kind::arrive) EXPECT_GE(counts.inserted, 1);
+        if (kind == Kind::leave || kind == Kind::leaveInPlace) EXPECT_GE(counts.removed, 1);
+    }
+}
+
 TEST(ListModelTester, AWrongChangeNoticeStopsTheTest) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto notify = [](int first, int last) {
@@ -333,13 +433,28 @@ TEST(ListModelTester, AWrongChangeNoticeStopsTheTest) {
     }
 }
 
-// The large-file list's own comparison gives what the general one gives:
-// the same rows and the same signals in the same order, over random
-// arrivals, removals, changed rows, paths spelt otherwise (equal, so no
-// change), reorderings and arrivals beside removals (both start over).
+// The store's large-file model, told each change by the store, gives what
+// the general comparison of rows gives: the same rows and the same signals
+// in the same order, over random arrivals, removals, changed rows, paths
+// spelt otherwise (equal, so no change), reorderings and arrivals beside
+// removals (both start over).
 TEST_F(ListModels, LargeFilesShownInOneWalkGiveTheSignalsOfTheGeneralComparison) {
-    LargeFileListModel walked;
-    LargeFileListModel compared;
+    class ComparedLargeFiles final : public RowListModel<LargeFile> {
+    public:
+        QHash<int, QByteArray> roleNames() const override {
+            return {{RowIdRole, "rowId"}, {SizeBytesRole, "sizeBytes"}};
+        }
+
+    protected:
+        QVariant field(const LargeFile& row, int role) const override {
+            if (role == RowIdRole) return QString::fromStdString(row.id);
+            if (role == SizeBytesRole) return QVariant::fromValue<qint64>(row.sizeBytes);
+            return {};
+        }
+    };
+    auto store = makeStore();
+    auto& walked = *store->largeFileModel();
+    ComparedLargeFiles compared;
     QAbstractItemModelTester walkedTester(&walked, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QAbstractItemModelTester comparedTester(&compared, QAbstractItemModelTester::FailureReportingMode::Fatal);
     const auto record = [](QAbstractItemModel& model, std::vector<std::string>& log) {
@@ -409,14 +524,14 @@ TEST_F(ListModels, LargeFilesShownInOneWalkGiveTheSignalsOfTheGeneralComparison)
         walkedLog.clear();
         comparedLog.clear();
 
-        walked.showList(rows);
+        store->setLargeFiles(rows);
         compared.setRows(rows);
 
         EXPECT_EQ(walkedLog, comparedLog);
-        ASSERT_EQ(walked.rows().size(), rows.size());
-        EXPECT_EQ(walked.rows(), rows);
+        EXPECT_EQ(shown(walked), shown(compared));
+        ASSERT_EQ(store->largeFiles().size(), rows.size());
         for (std::size_t k = 0; k < rows.size(); ++k)
-            EXPECT_TRUE(walked.rows()[k].isSameText(compared.rows()[k])) << "both keep the same spelling, row " << k;
+            EXPECT_TRUE(store->largeFiles()[k].isSameText(rows[k])) << "the model reads the rows as given, row " << k;
     }
 }
 
