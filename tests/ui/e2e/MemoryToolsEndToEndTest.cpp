@@ -118,8 +118,12 @@ protected:
             return app.text(QStringLiteral("memoryTools.message")) ==
                    QStringLiteral("Quit requested for %1.").arg(fixtureName);
         })) << app.text(QStringLiteral("memoryTools.message")).toStdString();
-        ASSERT_TRUE(fixtureApp_.waitForFinished(10'000));
+        // By the clock, as every wait here: a loaded two-core machine can
+        // take seconds to let the fixture turn and end.
+        const bool ended = fixtureApp_.waitForFinished(30'000);
         const auto said = fixtureApp_.readAllStandardOutput();
+        ASSERT_TRUE(ended) << "the fixture has not ended; it printed \"" << said.toStdString() << "\" and \""
+                           << fixtureApp_.readAllStandardError().toStdString() << "\"";
         EXPECT_TRUE(fixtureApp_.exitStatus() == QProcess::NormalExit && fixtureApp_.exitCode() == 0 &&
                     said.contains("quit"))
             << "the fixture ended other than through its quit action (code " << fixtureApp_.exitCode()
