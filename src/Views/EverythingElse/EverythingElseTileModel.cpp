@@ -3,6 +3,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "Services/Store/RowListModel.h"
 #include "Utilities/Formatting.h"
 #include "Views/EverythingElse/EverythingElseStyle.h"
 
@@ -37,18 +38,13 @@ void EverythingElseTileModel::apply(std::vector<TileRow> rows) {
     QSet<QString> incoming;
     incoming.reserve(qsizetype(rows.size()));
     for (const auto& row : rows) incoming.insert(row.id);
-    for (int end = int(rows_.size()); end > 0;) {
-        if (incoming.contains(rows_[size_t(end) - 1].id)) {
-            --end;
-            continue;
-        }
-        int first = end - 1;
-        while (first > 0 && !incoming.contains(rows_[size_t(first) - 1].id)) --first;
-        beginRemoveRows({}, first, end - 1);
-        rows_.erase(rows_.begin() + first, rows_.begin() + end);
+    std::vector<bool> stays(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) stays[i] = incoming.contains(rows_[i].id);
+    forEachLeftOutRun(stays, [&](int first, int last) {
+        beginRemoveRows({}, first, last);
+        rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
         endRemoveRows();
-        end = first;
-    }
+    });
     QSet<QString> kept;
     kept.reserve(qsizetype(rows_.size()));
     for (const auto& row : rows_) kept.insert(row.id);
