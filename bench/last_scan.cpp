@@ -13,8 +13,13 @@
 // store has published the restored rows, and the longest stretch the main
 // thread was busy during the load (a 1 ms timer measures the gaps between its
 // ticks). A long file's first screenful is published before the whole;
-// `first_ms` is the time until the first rows are. The last line:
-//   last_scan restore_ms=<n> first_ms=<n> main_max_ms=<n> handover_ms=<n> ratio_jq=<restore / jq> load=<1-minute load>
+// `first_ms` is the time until the first rows are. `restore_cpu_ms` is the
+// CPU time every thread of the process spent on the restore, and
+// `restore_faults` the pages it touched for the first time (most of that
+// time on a virtual machine): figures that depend less on what else runs
+// than the wall time does. The last line:
+//   last_scan restore_ms=<n> first_ms=<n> main_max_ms=<n> handover_ms=<n> ratio_jq=<restore / jq>
+//             restore_cpu_ms=<n> restore_faults=<n> load=<1-minute load>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -28,6 +33,7 @@
 #include <vector>
 
 #include <qcoro/qcorotask.h>
+#include <sys/resource.h>
 
 #include "BenchStore.h"
 #include "BenchTiming.h"
@@ -59,6 +65,22 @@ struct Rows {
     std::vector<DevTool> tools;
     std::vector<ProjectGroup> projects;
     std::vector<UninstallItem> leftovers;
+};
+
+// The CPU time of every thread of the process so far, in milliseconds, and
+// the page faults it took that needed no reading.
+struct ProcessUsage {
+    double milliseconds = 0;
+    long faults = 0;
+
+    static ProcessUsage now() {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        const auto ms = [](const timeval& time) {
+            return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3;
+        };
+        return {ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_minflt};
+    }
 };
 
 Rows makeRows(const fs::path& home) {
@@ -150,6 +172,7 @@ int main(int argc, char** argv) {
     double restoreMs = 0;
     double firstMs = 0;
     double mainMaxMs = 0;
+    ProcessUsage restoreUsage;
     std::size_t restoredRows = 0;
     {
         auto dependencies = bench::storeDependencies();
@@ -157,12 +180,15 @@ int main(int argc, char** argv) {
         KestroStore store(std::move(dependencies));
         bench::MainThreadWatch watch;
         watch.start();
+        const auto usageBefore = ProcessUsage::now();
         const auto start = SteadyClock::now();
         QObject::connect(&store, &KestroStore::lastScanRowsChanged, [&] {
             if (firstMs == 0) firstMs = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
         });
         QCoro::waitFor(store.loadLastScan());
         restoreMs = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+        const auto usageAfter = ProcessUsage::now();
+        restoreUsage = {usageAfter.milliseconds - usageBefore.milliseconds, usageAfter.faults - usageBefore.faults};
         mainMaxMs = watch.stopMilliseconds();
         const auto& restored = store.lastScanRows();
         restoredRows = restored.cacheItems.size() + restored.devTools.size() + restored.orphanLeftovers.size();
@@ -180,13 +206,18 @@ int main(int argc, char** argv) {
     std::printf("restore until the first rows are published: %.1f ms\n", firstMs);
     std::printf("restore until lastScanRows published: %.1f ms (target < 300)\n", restoreMs);
     std::printf("longest main-thread stretch during the restore: %.1f ms (target <= 50)\n", mainMaxMs);
+    std::printf("restore CPU time on every thread: %.0f ms, %ld pages touched first\n", restoreUsage.milliseconds,
+                restoreUsage.faults);
     if (jqStatus != 0)
         std::printf("jq -c .: failed (status %d)\n", jqStatus);
     else
         std::printf("jq -c .: %.1f ms\n", jqMs);
     const double load = bench::printLoad("after the run");
-    std::printf("last_scan restore_ms=%.0f first_ms=%.0f main_max_ms=%.0f handover_ms=%.1f ratio_jq=%.2f load=%.2f\n",
-                restoreMs, firstMs, mainMaxMs, handOverMs, jqStatus == 0 ? restoreMs / jqMs : 0.0, load);
+    std::printf(
+        "last_scan restore_ms=%.0f first_ms=%.0f main_max_ms=%.0f handover_ms=%.1f ratio_jq=%.2f restore_cpu_ms=%.0f "
+        "restore_faults=%ld load=%.2f\n",
+        restoreMs, firstMs, mainMaxMs, handOverMs, jqStatus == 0 ? restoreMs / jqMs : 0.0, restoreUsage.milliseconds,
+        restoreUsage.faults, load);
 
     std::error_code ignored;
     fs::remove_all(work, ignored);

@@ -11,12 +11,14 @@
 #include <mutex>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <atomic>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1243,6 +1245,18 @@ std::size_t heapNeeded(const std::vector<std::string_view>& rows) {
     return 3 * text;
 }
 
+// Runs `work` on a thread of its own that gives way to threads that wake up:
+// the window's thread, which wakes for every event, is not kept waiting
+// behind a reader's turn on a busy machine. The reader keeps its full share
+// of the processor.
+std::jthread readingThread(std::function<void()> work) {
+    return std::jthread([work = std::move(work)] {
+        const sched_param none{};
+        ::sched_setscheduler(0, SCHED_BATCH, &none);
+        work();
+    });
+}
+
 // Reads one byte of every page of a long file's bytes on a few threads of
 // its own, ahead of the outline. On some virtual machines the first read of
 // each page of a mapping costs microseconds even when the mapping was
@@ -1257,7 +1271,7 @@ public:
         if (size < minimum) return;
         const auto cores = std::max(1u, std::thread::hardware_concurrency());
         const auto count = std::min(maximumThreads, cores - 1);
-        for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { run(); });
+        for (unsigned i = 0; i < count; ++i) threads_.push_back(readingThread([this] { run(); }));
     }
     ~PageWarming() {
         stopped_ = true;
@@ -1392,7 +1406,7 @@ public:
         // Every section's date and the header are known now.
         sendHeld();
         for (std::size_t i = helpers_.size(); i < helperLimit_ && i + 1 < queued(); ++i)
-            helpers_.emplace_back([this] { work(); });
+            helpers_.push_back(readingThread([this] { work(); }));
         stop(false);
         work();
         helpers_.clear();
@@ -1445,7 +1459,7 @@ private:
         ready_.notify_one();
         // One more reader for each stretch while the outline still runs,
         // up to one a core beside the outline's own thread.
-        if (helpers_.size() < helperLimit_) helpers_.emplace_back([this] { work(); });
+        if (helpers_.size() < helperLimit_) helpers_.push_back(readingThread([this] { work(); }));
     }
 
     std::size_t queued() {

@@ -53,6 +53,9 @@ auto restoredRows(SavedSection<Row>& section, Restore restore) {
                                                    part.push_back(std::move(*live));
                                            return part;
                                        });
+    // A stretch read on its own is one part already: moving it into a list
+    // of its own would touch as much fresh memory again.
+    if (parts.size() == 1) return std::move(parts.front());
     std::vector<Live> rows;
     rows.reserve(section.rows.size());
     for (auto& part : parts) std::move(part.begin(), part.end(), std::back_inserter(rows));
