@@ -12,13 +12,14 @@
 // the time the file store's queue needs for the save, the time until a fresh
 // store has published the restored rows, and the longest stretch the main
 // thread was busy during the load (a 1 ms timer measures the gaps between its
-// ticks). A long file's first screenful is published before the whole;
+// ticks; `main_cpu_max_ms` is the same on the thread's CPU clock, the work it
+// did apart from time a loaded machine kept it waiting). A long file's first screenful is published before the whole;
 // `first_ms` is the time until the first rows are. `restore_cpu_ms` is the
 // CPU time every thread of the process spent on the restore, and
 // `restore_faults` the pages it touched for the first time (most of that
 // time on a virtual machine): figures that depend less on what else runs
 // than the wall time does. The last line:
-//   last_scan restore_ms=<n> first_ms=<n> main_max_ms=<n> handover_ms=<n> ratio_jq=<restore / jq>
+//   last_scan restore_ms=<n> first_ms=<n> main_max_ms=<n> main_cpu_max_ms=<n> handover_ms=<n> ratio_jq=<restore / jq>
 //             restore_cpu_ms=<n> restore_faults=<n> load=<1-minute load>
 
 #include <QCoreApplication>
@@ -172,6 +173,7 @@ int main(int argc, char** argv) {
     double restoreMs = 0;
     double firstMs = 0;
     double mainMaxMs = 0;
+    double mainCpuMaxMs = 0;
     ProcessUsage restoreUsage;
     std::size_t restoredRows = 0;
     {
@@ -179,7 +181,9 @@ int main(int argc, char** argv) {
         dependencies.lastScanStore = std::make_shared<LastScanStore>(file, build, home);
         KestroStore store(std::move(dependencies));
         bench::MainThreadWatch watch;
+        bench::MainThreadWatch cpuWatch(bench::threadMilliseconds);
         watch.start();
+        cpuWatch.start();
         const auto usageBefore = ProcessUsage::now();
         const auto start = SteadyClock::now();
         QObject::connect(&store, &KestroStore::lastScanRowsChanged, [&] {
@@ -190,6 +194,7 @@ int main(int argc, char** argv) {
         const auto usageAfter = ProcessUsage::now();
         restoreUsage = {usageAfter.milliseconds - usageBefore.milliseconds, usageAfter.faults - usageBefore.faults};
         mainMaxMs = watch.stopMilliseconds();
+        mainCpuMaxMs = cpuWatch.stopMilliseconds();
         const auto& restored = store.lastScanRows();
         restoredRows = restored.cacheItems.size() + restored.devTools.size() + restored.orphanLeftovers.size();
         for (const auto& group : restored.projectGroups) restoredRows += group.artifacts.size();
@@ -205,7 +210,8 @@ int main(int argc, char** argv) {
     std::printf("write hand-over (main thread): %.1f ms, save on the queue: %.1f ms\n", handOverMs, queueMs);
     std::printf("restore until the first rows are published: %.1f ms\n", firstMs);
     std::printf("restore until lastScanRows published: %.1f ms (target < 300)\n", restoreMs);
-    std::printf("longest main-thread stretch during the restore: %.1f ms (target <= 50)\n", mainMaxMs);
+    std::printf("longest main-thread stretch during the restore: %.1f ms, %.1f ms of it on the thread's CPU clock\n",
+                mainMaxMs, mainCpuMaxMs);
     std::printf("restore CPU time on every thread: %.0f ms, %ld pages touched first\n", restoreUsage.milliseconds,
                 restoreUsage.faults);
     if (jqStatus != 0)
@@ -214,10 +220,11 @@ int main(int argc, char** argv) {
         std::printf("jq -c .: %.1f ms\n", jqMs);
     const double load = bench::printLoad("after the run");
     std::printf(
-        "last_scan restore_ms=%.0f first_ms=%.0f main_max_ms=%.0f handover_ms=%.1f ratio_jq=%.2f restore_cpu_ms=%.0f "
+        "last_scan restore_ms=%.0f first_ms=%.0f main_max_ms=%.0f main_cpu_max_ms=%.1f handover_ms=%.1f ratio_jq=%.2f "
+        "restore_cpu_ms=%.0f "
         "restore_faults=%ld load=%.2f\n",
-        restoreMs, firstMs, mainMaxMs, handOverMs, jqStatus == 0 ? restoreMs / jqMs : 0.0, restoreUsage.milliseconds,
-        restoreUsage.faults, load);
+        restoreMs, firstMs, mainMaxMs, mainCpuMaxMs, handOverMs, jqStatus == 0 ? restoreMs / jqMs : 0.0,
+        restoreUsage.milliseconds, restoreUsage.faults, load);
 
     std::error_code ignored;
     fs::remove_all(work, ignored);
