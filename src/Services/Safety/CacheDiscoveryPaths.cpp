@@ -11,6 +11,7 @@
 #include "Platform/ProgramLocations.h"
 #include "Services/Safety/FileChecks.h"
 #include "Services/Safety/ProtectedLocations.h"
+#include "Utilities/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::CacheDiscoveryPaths {
@@ -87,9 +88,19 @@ private:
         if (!listed_) return byStatus(folder_ / name);
         const auto found =
             std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) { return entry.name == name; });
-        if (found == entries_.end()) return false;
+        if (found == entries_.end()) return mayBeSpelledOtherwise(name) && byStatus(folder_ / name);
         if (found->type == DT_LNK || found->type == DT_UNKNOWN) return byStatus(folder_ / name);
         return byType(found->type);
+    }
+
+    // On a file system that ignores letter case the status call finds an
+    // entry spelled otherwise; so does it here, for an entry that matches
+    // but for ASCII case, or whose name carries other letters than ASCII.
+    bool mayBeSpelledOtherwise(std::string_view name) const {
+        return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& entry) {
+            return equalIgnoringCase(entry.name, name) ||
+                   std::any_of(entry.name.begin(), entry.name.end(), [](char c) { return (c & 0x80) != 0; });
+        });
     }
 
     fs::path folder_;

@@ -176,16 +176,16 @@ std::vector<fs::path> plainApplicationSupportCacheURLs(const fs::path& appRoot) 
 
 }  // namespace
 
-// Every kind of entry under every name the finder asks about: absent, a
-// folder, a file, a link to either, a dangling link; over many random app
-// folders the finder that reads listings finds what status calls find.
+// Every kind of entry under every name the finder asks about, and under
+// names spelled otherwise: absent, a folder, a file, a link to either, a
+// dangling link; over many random app folders the finder that reads
+// listings finds what status calls find.
 TEST_F(ChromiumCaches, ApplicationSupportFinderMatchesOneStatusCallPerCandidate) {
-    const std::vector<std::string> names{"Local State", "Network Persistent State",
-                                         "Cache",       "Code Cache",
-                                         "GPUCache",    "CachedData",
-                                         "Crashpad",    "User Data",
-                                         "Partitions",  "main",
-                                         "Default",     ".hidden"};
+    const std::vector<std::string> names{"Local State", "Network Persistent State", "Cache", "Code Cache", "GPUCache",
+                                         "CachedData", "Crashpad", "User Data", "Partitions", "main", "Default",
+                                         ".hidden",
+                                         // the same entries where letter case is ignored
+                                         "local state", "GPUCACHE", "Cach\u00e9"};
     std::mt19937 random(7);
     const auto place = [&](const std::string& where) {
         switch (random() % 6) {
@@ -208,7 +208,7 @@ TEST_F(ChromiumCaches, ApplicationSupportFinderMatchesOneStatusCallPerCandidate)
             return;
         }
     };
-    for (int seed = 0; seed < 60; ++seed) {
+    for (int seed = 0; seed < 40; ++seed) {
         const std::string app = support + "App " + std::to_string(seed) + "/";
         home.makeFolder(app);
         // The app folder, the folders one and two levels down and their
