@@ -194,12 +194,20 @@ struct HomeRatios {
     double floor = -1;
 };
 
-// The process's processor seconds so far, all threads together.
-double processorSeconds() {
+// The process's processor seconds so far, all threads together: in the
+// program's own code and in the system's.
+struct Processor {
+    double user = 0;
+    double system = 0;
+    Processor operator-(const Processor& earlier) const { return {user - earlier.user, system - earlier.system}; }
+    double total() const { return user + system; }
+};
+
+Processor processorSeconds() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
 // Only scans, `count` of them, each followed by the floor walk over what it
@@ -207,22 +215,24 @@ double processorSeconds() {
 void scanOnly(const char* name, int count) {
     for (int scan = 0; scan < count; ++scan) {
         ScanFigures figures;
-        double processor = processorSeconds();
+        Processor processor = processorSeconds();
         const double seconds = secondsFor([&] { figures = fullJunkScan(); });
         processor = processorSeconds() - processor;
-        double floorProcessor = processorSeconds();
+        Processor floorProcessor = processorSeconds();
         const double floorSeconds = secondsFor([&] { bench::floorWalk(figures.locations); });
         floorProcessor = processorSeconds() - floorProcessor;
-        double walkProcessor = processorSeconds();
+        Processor walkProcessor = processorSeconds();
         const double walkSeconds =
             secondsFor([&] { FolderSizing::directorySizes(figures.locations, FolderSizing::Split::adaptive); });
         walkProcessor = processorSeconds() - walkProcessor;
         std::printf(
-            "%s: scan %.3f s (cpu %.2f s): first finding at %.3f s, last finding at %.3f s, first size at %.3f s, last "
-            "size at %.3f s "
-            "(%zu found); floor %.3f s (cpu %.2f s); sizing alone %.3f s (cpu %.2f s)\n",
-            name, seconds, processor, figures.firstFound, figures.lastFound, figures.firstSize, figures.lastSize,
-            figures.found, floorSeconds, floorProcessor, walkSeconds, walkProcessor);
+            "%s: scan %.3f s (cpu %.2f s: user %.2f, system %.2f): first finding at %.3f s, last finding at %.3f s, "
+            "first size at %.3f s, last size at %.3f s (%zu found); floor %.3f s (cpu %.2f s: user %.2f, system "
+            "%.2f); sizing alone %.3f s (cpu %.2f s: user %.2f, system %.2f)\n",
+            name, seconds, processor.total(), processor.user, processor.system, figures.firstFound, figures.lastFound,
+            figures.firstSize, figures.lastSize, figures.found, floorSeconds, floorProcessor.total(),
+            floorProcessor.user, floorProcessor.system, walkSeconds, walkProcessor.total(), walkProcessor.user,
+            walkProcessor.system);
     }
 }
 

@@ -21,6 +21,14 @@ bool isArchitectureText(std::string_view text) {
     return true;
 }
 
+// PathContainment::isInside(path, home + "/" + relative), for a relative
+// folder that does not end in "/", without building that path.
+bool isInsideHomeFolder(std::string_view path, std::string_view home, std::string_view relative) {
+    const std::size_t rootSize = home.size() + 1 + relative.size();
+    return path.size() > rootSize + 1 && path.starts_with(home) && path[home.size()] == '/' &&
+           path.substr(home.size() + 1).starts_with(relative) && path[rootSize] == '/';
+}
+
 }  // namespace
 
 const std::vector<CLIVersionStore>& cliVersionStores() {
@@ -60,8 +68,10 @@ bool accepts(CLIVersionEntry entry, const std::string& name, const std::string& 
 
 std::optional<CLIVersion> cliVersion(const std::string& path, const std::string& home) {
     for (const auto& store : cliVersionStores()) {
+        // Asked for every candidate of a scan: the store's folder is built
+        // only for a path below it.
+        if (!isInsideHomeFolder(path, home, store.versions)) continue;
         const std::string root = home + "/" + store.versions;
-        if (!PathContainment::isInside(path, root)) continue;
         const auto parts = pathParts(std::string_view(path).substr(root.size() + 1));
         if (parts.empty()) return std::nullopt;
         const auto& version = parts.front();

@@ -1,14 +1,17 @@
 #include "Services/Safety/CacheDiscoveryPaths.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
-#include <memory>
 #include <functional>
+#include <memory>
+#include <string_view>
 
 #include "Platform/PlatformRoots.h"
 #include "Platform/ProgramLocations.h"
 #include "Services/Safety/FileChecks.h"
 #include "Services/Safety/ProtectedLocations.h"
+#include "Utilities/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::CacheDiscoveryPaths {
@@ -22,21 +25,100 @@ bool isReadable(const fs::path& url, ScanAccess access) {
 
 using FileChecks::isRealFolder;
 
-// Visible subfolders of `folder` by their own type, in listing order; a
-// listing error gives what was listed before it (nothing, usually). The
-// listing's own entry type answers where the file system gives one, so the
-// files of a folder cost no status call each.
-std::vector<fs::path> visibleSubfolders(const fs::path& folder) {
-    std::vector<fs::path> result;
-    const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
-    if (!directory) return result;
-    while (const dirent* entry = ::readdir(directory.get())) {
-        if (entry->d_name[0] == '.') continue;
-        auto path = folder / entry->d_name;
-        const bool isFolder = entry->d_type == DT_UNKNOWN ? isRealFolder(path) : entry->d_type == DT_DIR;
-        if (isFolder) result.push_back(std::move(path));
+// One reading of a folder's entries with the types the listing gives them.
+// A folder's candidates are looked up here instead of asking for the status
+// of each: an app folder is asked about two dozen names, and holds a few.
+// Only an entry the listing cannot type (a link, or a file system that gives
+// no types) costs a status call, so every answer is the one that call would
+// give. A folder that cannot be listed whole answers every question by a
+// status call, as a folder one may enter but not read still has entries.
+class Listing {
+public:
+    explicit Listing(fs::path folder) : folder_(std::move(folder)) {
+        const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder_.c_str()), ::closedir);
+        if (!directory) return;
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(directory.get());
+            if (!entry) break;
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") entries_.push_back({std::string(name), entry->d_type});
+        }
+        // A listing cut short still gives its subfolders, but answers no
+        // question about a name it may have missed.
+        listed_ = errno == 0;
     }
-    return result;
+
+    const fs::path& folder() const { return folder_; }
+
+    // What `FileChecks::exists` answers for the entry.
+    bool exists(std::string_view name) const {
+        return answer(
+            name, [](unsigned char) { return true; }, [](const fs::path& path) { return FileChecks::exists(path); });
+    }
+
+    // What `FileChecks::existsAsFolder` answers for the entry.
+    bool existsAsFolder(std::string_view name) const {
+        return answer(
+            name, [](unsigned char type) { return type == DT_DIR; },
+            [](const fs::path& path) { return FileChecks::existsAsFolder(path); });
+    }
+
+    // Visible subfolders by their own type (a link to a folder is none), in
+    // listing order.
+    std::vector<fs::path> visibleSubfolders() const {
+        std::vector<fs::path> result;
+        for (const auto& entry : entries_) {
+            if (entry.name.starts_with('.')) continue;
+            auto path = folder_ / entry.name;
+            const bool isFolder = entry.type == DT_UNKNOWN ? isRealFolder(path) : entry.type == DT_DIR;
+            if (isFolder) result.push_back(std::move(path));
+        }
+        return result;
+    }
+
+private:
+    struct Entry {
+        std::string name;
+        unsigned char type;
+    };
+
+    template <typename ByType, typename ByStatus>
+    bool answer(std::string_view name, const ByType& byType, const ByStatus& byStatus) const {
+        if (!listed_) return byStatus(folder_ / name);
+        const auto found =
+            std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) { return entry.name == name; });
+        if (found == entries_.end()) return mayBeSpelledOtherwise(name) && byStatus(folder_ / name);
+        if (found->type == DT_LNK || found->type == DT_UNKNOWN) return byStatus(folder_ / name);
+        return byType(found->type);
+    }
+
+    // On a file system that ignores letter case the status call finds an
+    // entry spelled otherwise; so does it here, for an entry that matches
+    // but for ASCII case, or whose name carries other letters than ASCII.
+    bool mayBeSpelledOtherwise(std::string_view name) const {
+        return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& entry) {
+            return equalIgnoringCase(entry.name, name) ||
+                   std::any_of(entry.name.begin(), entry.name.end(), [](char c) { return (c & 0x80) != 0; });
+        });
+    }
+
+    fs::path folder_;
+    bool listed_ = false;
+    std::vector<Entry> entries_;
+};
+
+std::vector<fs::path> visibleSubfolders(const fs::path& folder) {
+    return Listing(folder).visibleSubfolders();
+}
+
+// The same as `isChromiumDataFolder` over a listing of the folder.
+bool isChromiumDataFolder(const Listing& folder, ScanAccess access) {
+    for (const auto& marker : chromiumDataFolderMarkers()) {
+        if (!isReadable(folder.folder() / marker, access)) continue;
+        if (folder.exists(marker)) return true;
+    }
+    return false;
 }
 
 bool qualifiesAsCacheFolder(const fs::path& folder, const NameSet& names) {
@@ -51,18 +133,28 @@ public:
     explicit Collector(ScanAccess access) : access_(access) {}
 
     void appendIfExists(const fs::path& url, const NameSet* cacheNames) {
-        if (!isReadable(url, access_)) return;
-        auto standardized = standardizedPath(url);
-        if (seen_.contains(standardized)) return;
-        if (!FileChecks::existsAsFolder(url)) return;
-        if (cacheNames && !qualifiesAsCacheFolder(url, *cacheNames)) return;
-        seen_.insert(standardized);
-        result_.emplace_back(std::move(standardized));
+        append(url, cacheNames, [&] { return FileChecks::existsAsFolder(url); });
+    }
+
+    // The same for an entry of a listed folder.
+    void appendIfExists(const Listing& folder, const std::string& name, const NameSet* cacheNames) {
+        append(folder.folder() / name, cacheNames, [&] { return folder.existsAsFolder(name); });
     }
 
     std::vector<fs::path>& result() { return result_; }
 
 private:
+    template <typename IsFolder>
+    void append(const fs::path& url, const NameSet* cacheNames, const IsFolder& isFolder) {
+        if (!isReadable(url, access_)) return;
+        auto standardized = standardizedPath(url);
+        if (seen_.contains(standardized)) return;
+        if (!isFolder()) return;
+        if (cacheNames && !qualifiesAsCacheFolder(url, *cacheNames)) return;
+        seen_.insert(standardized);
+        result_.emplace_back(std::move(standardized));
+    }
+
     ScanAccess access_;
     std::set<std::string> seen_;
     std::vector<fs::path> result_;
@@ -71,6 +163,32 @@ private:
 void appendDirectCaches(const fs::path& folder, Collector& collector) {
     for (const auto& name : applicationSupportDirectCacheNames())
         collector.appendIfExists(folder / name, &applicationSupportDirectCacheNames());
+}
+
+void appendDirectCaches(const Listing& folder, Collector& collector) {
+    for (const auto& name : applicationSupportDirectCacheNames())
+        collector.appendIfExists(folder, name, &applicationSupportDirectCacheNames());
+}
+
+// Chromium data folders one or two levels below the listed root, level one
+// first; each level-one folder is listed once, for its marker and its
+// subfolders.
+std::vector<fs::path> nestedChromiumStorageFolders(const Listing& root, ScanAccess access) {
+    const auto readableSubfolders = [access](const Listing& folder) {
+        std::vector<fs::path> readable;
+        for (auto& sub : folder.visibleSubfolders())
+            if (isReadable(sub, access)) readable.push_back(std::move(sub));
+        return readable;
+    };
+    std::vector<fs::path> result;
+    std::vector<Listing> levelOne;
+    for (auto& folder : readableSubfolders(root)) levelOne.emplace_back(std::move(folder));
+    for (const auto& folder : levelOne)
+        if (isChromiumDataFolder(folder, access)) result.push_back(folder.folder());
+    for (const auto& parent : levelOne)
+        for (const auto& folder : readableSubfolders(parent))
+            if (CacheDiscoveryPaths::isChromiumDataFolder(folder, access)) result.push_back(folder);
+    return result;
 }
 
 }  // namespace
@@ -126,31 +244,24 @@ std::vector<fs::path> chromiumUserDataCacheURLs(const fs::path& userData, ScanAc
 }
 
 std::vector<fs::path> nestedChromiumStorageFolders(const fs::path& root, ScanAccess access) {
-    auto subfolders = [access](const fs::path& folder) {
-        std::vector<fs::path> readable;
-        for (auto& sub : visibleSubfolders(folder))
-            if (isReadable(sub, access)) readable.push_back(std::move(sub));
-        return readable;
-    };
-    std::vector<fs::path> result;
-    const auto levelOne = subfolders(root);
-    for (const auto& folder : levelOne)
-        if (isChromiumDataFolder(folder, access)) result.push_back(folder);
-    for (const auto& parent : levelOne)
-        for (const auto& folder : subfolders(parent))
-            if (isChromiumDataFolder(folder, access)) result.push_back(folder);
-    return result;
+    return nestedChromiumStorageFolders(Listing(root), access);
 }
 
 std::vector<fs::path> applicationSupportCacheURLs(const fs::path& appRoot, ScanAccess access, bool linuxLayout) {
     if (!isReadable(appRoot, access) || !FileChecks::exists(appRoot)) return {};
+    // The app folder is listed once; its candidates are looked up there.
+    const Listing root(appRoot);
     Collector collector(access);
-    if (isChromiumDataFolder(appRoot, access)) appendDirectCaches(appRoot, collector);
-    for (const auto& relative : applicationSupportRelativeCachePaths(linuxLayout))
-        collector.appendIfExists(appRoot / relative, nullptr);
-    for (const auto& cache : chromiumUserDataCacheURLs(appRoot / "User Data", access))
-        collector.appendIfExists(cache, nullptr);
-    for (const auto& folder : nestedChromiumStorageFolders(appRoot, access)) appendDirectCaches(folder, collector);
+    if (isChromiumDataFolder(root, access)) appendDirectCaches(root, collector);
+    for (const auto& relative : applicationSupportRelativeCachePaths(linuxLayout)) {
+        // A path whose first folder the app folder lacks needs no status call.
+        const auto first = std::string_view(relative).substr(0, relative.find('/'));
+        if (root.exists(first)) collector.appendIfExists(appRoot / relative, nullptr);
+    }
+    if (root.exists("User Data"))
+        for (const auto& cache : chromiumUserDataCacheURLs(appRoot / "User Data", access))
+            collector.appendIfExists(cache, nullptr);
+    for (const auto& folder : nestedChromiumStorageFolders(root, access)) appendDirectCaches(folder, collector);
     return std::move(collector.result());
 }
 

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/PlatformRoots.h"
 #include "Platform/RunningApps.h"
 #include "Services/DevPolicies/EditorWorkspaceStoragePolicy.h"
 #include "Services/DevPolicies/OldToolVersionScanPolicy.h"
@@ -78,12 +79,23 @@ bool mailRunningRefusesDeletion(const std::string& path, const std::string& home
     return isSameOrInside(path, mailDownloadsPath(home)) && isAppRunning("com.apple.mail");
 }
 
+// Only an entry of the install-data folder on the system volume can be
+// refused by that rule; every other candidate, nearly all of them, is
+// answered by one comparison instead of the paths the rule builds.
+bool installDataRefuses(const std::string& path, Date now) {
+    if (!path.starts_with(PlatformRoots::current().systemVolumeData.native())) return false;
+    return installDataRefusesDeletion(path, now);
+}
+
+// `path` is `url` standardized. The rules that take a path standardize it
+// themselves and are handed `url`, which gives them `path` again without
+// making a new path object for every candidate.
 bool anyRefusal(const fs::path& url, const std::string& path, const std::string& home, Date now) {
-    return projectArtifactRefusesDeletion(path) || staleBrowserFrameworkRefusesDeletion(path) ||
-           spotifyOfflineMusicRefusesDeletion(path, home) || oldCLIVersionRefusesDeletion(path) ||
+    return projectArtifactRefusesDeletion(path) || staleBrowserFrameworkRefusesDeletion(url) ||
+           spotifyOfflineMusicRefusesDeletion(path, home) || oldCLIVersionRefusesDeletion(url) ||
            oldToolLeftoverRefusesDeletion(path, home, now) || playwrightRefusesDeletion(url, path, home, now) ||
            editorWorkspaceRefusesDeletion(path, home) || mailRunningRefusesDeletion(path, home) ||
-           gradleLeftoverRefusesDeletion(path, home, now) || installDataRefusesDeletion(path, now);
+           gradleLeftoverRefusesDeletion(url, home, now) || installDataRefuses(path, now);
 }
 
 bool isOfferedByLocation(const std::string& path, uint64_t generation) {

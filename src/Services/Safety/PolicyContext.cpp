@@ -13,6 +13,10 @@ namespace {
 
 std::shared_mutex contextLock;
 std::shared_ptr<const PolicyContext> currentContext;
+// The roots object the context was built from. Replaced roots are never
+// freed, so while it is still the current object the roots are the same,
+// and the rules asked for every candidate of a scan compare no paths.
+const PlatformRoots* currentSource = nullptr;
 
 std::shared_ptr<const PolicyContext> build(const PlatformRoots& roots, uint64_t generation) {
     auto context = std::make_shared<PolicyContext>();
@@ -31,11 +35,12 @@ std::shared_ptr<const PolicyContext> policyContext() {
     const PlatformRoots& roots = PlatformRoots::current();
     {
         std::shared_lock lock(contextLock);
-        if (currentContext && currentContext->roots == roots) return currentContext;
+        if (currentContext && (currentSource == &roots || currentContext->roots == roots)) return currentContext;
     }
     std::unique_lock lock(contextLock);
-    if (!currentContext || currentContext->roots != roots)
+    if (!currentContext || (currentSource != &roots && currentContext->roots != roots))
         currentContext = build(roots, currentContext ? currentContext->generation + 1 : 1);
+    currentSource = &roots;
     return currentContext;
 }
 

@@ -70,6 +70,27 @@ TEST_F(ToolVersions, HiddenEntriesBelongToNoVersion) {
     EXPECT_EQ(evaluate(hp + "/" + versions + ".staging/x"), DeletionSafetyDecision::notWhitelisted);
 }
 
+// Only a path below a store's own folder names a version: a sibling that
+// shares the folder's name as a prefix, the folder's parent, or a path
+// outside the home never does; each store is found by its own folder.
+TEST_F(ToolVersions, VersionsLieOnlyBelowAStoresFolder) {
+    const auto hp = home.homePath();
+    for (const std::string relative :
+         {".local/share/claude/versionsX/1.0.29", ".local/share/claude/version/1.0.29", ".local/share/claude",
+          ".local/share/claude/versions", ".local/share/claude/versions/", ".grok/downloadsgrok-1.2.3"})
+        EXPECT_EQ(cliVersion(hp + "/" + relative, hp), std::nullopt) << relative;
+    EXPECT_EQ(cliVersion("/elsewhere/.local/share/claude/versions/1.0.29", hp), std::nullopt);
+    EXPECT_EQ(cliVersion(hp + "x/.local/share/claude/versions/1.0.29", hp), std::nullopt);
+    for (const auto& [relative, versionsRoot] : std::vector<std::pair<std::string, std::string>>{
+             {".local/share/claude/versions/1.0.29", ".local/share/claude/versions"},
+             {".local/share/cursor-agent/versions/2025.1.2-abc", ".local/share/cursor-agent/versions"},
+             {".grok/downloads/grok-1.2.3-macos-arm64", ".grok/downloads"}}) {
+        const auto found = cliVersion(hp + "/" + relative, hp);
+        ASSERT_TRUE(found) << relative;
+        EXPECT_EQ(found->versionsRoot, hp + "/" + versionsRoot);
+    }
+}
+
 TEST_F(ToolVersions, GrokVersionsAreRegularFilesOnly) {
     home.writeFile(".grok/downloads/grok-1.2.3-macos-arm64", "bin");
     home.writeFile(".grok/downloads/grok-1.2.4-macos-arm64", "bin");

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 
 #include "Services/Safety/CacheDiscoveryPaths.h"
 #include "support/TempHome.h"
@@ -119,4 +121,108 @@ TEST_F(ChromiumCaches, HttpCacheLayout) {
     EXPECT_FALSE(CDP::hasChromiumHTTPCacheLayout(home.path("b")));
     EXPECT_TRUE(CDP::hasChromiumHTTPCacheLayout(home.path("c")));
     EXPECT_FALSE(CDP::hasChromiumHTTPCacheLayout(home.path("d")));
+}
+
+namespace {
+
+// The app-folder finder as it reads without listings: one status call per
+// candidate. The finder must answer exactly this on any layout.
+std::vector<fs::path> plainApplicationSupportCacheURLs(const fs::path& appRoot) {
+    const auto isFolder = [](const fs::path& path) {
+        std::error_code error;
+        return fs::is_directory(path, error);
+    };
+    const auto exists = [](const fs::path& path) {
+        std::error_code error;
+        return fs::exists(path, error);
+    };
+    const auto isDataFolder = [&](const fs::path& folder) {
+        return exists(folder / "Local State") || exists(folder / "Network Persistent State");
+    };
+    const auto realSubfolders = [](const fs::path& folder) {
+        std::vector<fs::path> found;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            if (!entry.path().filename().string().starts_with(".") && entry.is_directory() && !entry.is_symlink())
+                found.push_back(entry.path());
+        return found;
+    };
+    std::vector<fs::path> result;
+    const auto add = [&](const fs::path& url, const CDP::NameSet* names) {
+        if (std::find(result.begin(), result.end(), url) != result.end() || !isFolder(url)) return;
+        const auto name = url.filename().string();
+        if (names && (!names->contains(name) || (name == "Cache" && !CDP::hasChromiumHTTPCacheLayout(url)))) return;
+        result.push_back(url);
+    };
+    const auto addDirect = [&](const fs::path& folder) {
+        for (const auto& name : CDP::applicationSupportDirectCacheNames())
+            add(folder / name, &CDP::applicationSupportDirectCacheNames());
+    };
+    if (!exists(appRoot)) return result;
+    if (isDataFolder(appRoot)) addDirect(appRoot);
+    for (const auto& relative : CDP::applicationSupportRelativeCachePaths()) add(appRoot / relative, nullptr);
+    for (const auto& cache : CDP::chromiumUserDataCacheURLs(appRoot / "User Data", ScanAccess::full))
+        add(cache, nullptr);
+    std::vector<fs::path> nested;
+    const auto levelOne = realSubfolders(appRoot);
+    for (const auto& folder : levelOne)
+        if (isDataFolder(folder)) nested.push_back(folder);
+    for (const auto& parent : levelOne)
+        for (const auto& folder : realSubfolders(parent))
+            if (isDataFolder(folder)) nested.push_back(folder);
+    for (const auto& folder : nested) addDirect(folder);
+    return result;
+}
+
+}  // namespace
+
+// Every kind of entry under every name the finder asks about, and under
+// names spelled otherwise: absent, a folder, a file, a link to either, a
+// dangling link; over many random app folders the finder that reads
+// listings finds what status calls find.
+TEST_F(ChromiumCaches, ApplicationSupportFinderMatchesOneStatusCallPerCandidate) {
+    const std::vector<std::string> names{"Local State", "Network Persistent State", "Cache", "Code Cache", "GPUCache",
+                                         "CachedData", "Crashpad", "User Data", "Partitions", "main", "Default",
+                                         ".hidden",
+                                         // the same entries where letter case is ignored
+                                         "local state", "GPUCACHE", "Cach\u00e9"};
+    std::mt19937 random(7);
+    const auto place = [&](const std::string& where) {
+        switch (random() % 6) {
+        case 0:
+            return;
+        case 1:
+            home.makeFolder(where);
+            return;
+        case 2:
+            home.writeFile(where);
+            return;
+        case 3:
+            home.makeSymlink(where, home.makeFolder("targets/" + std::to_string(random())));
+            return;
+        case 4:
+            home.makeSymlink(where, home.writeFile("targets/" + std::to_string(random())));
+            return;
+        default:
+            home.makeSymlink(where, home.path("targets/missing"));
+            return;
+        }
+    };
+    for (int seed = 0; seed < 40; ++seed) {
+        const std::string app = support + "App " + std::to_string(seed) + "/";
+        home.makeFolder(app);
+        // The app folder, the folders one and two levels down and their
+        // caches' own layouts.
+        for (const std::string& level : {std::string(), std::string("Partitions/"), std::string("Partitions/main/"),
+                                         std::string("User Data/"), std::string("User Data/Default/")})
+            for (const auto& name : names)
+                if (fs::is_directory(home.path(app + level)) && !fs::is_symlink(home.path(app + level)) &&
+                    !fs::exists(fs::symlink_status(home.path(app + level + name))))
+                    place(app + level + name);
+        for (const std::string& inner : {"Crashpad/completed", "Cache/Cache_Data", "Partitions/main/Cache/Cache_Data"})
+            if (fs::is_directory(home.path(app + inner).parent_path()) && random() % 2) home.makeFolder(app + inner);
+        const auto root = home.path(app);
+        EXPECT_EQ(CDP::applicationSupportCacheURLs(root, ScanAccess::full), plainApplicationSupportCacheURLs(root))
+            << "app " << seed;
+    }
 }
