@@ -54,10 +54,18 @@ inline std::string trashInfoPath(const fs::path& info) {
     return {};
 }
 
-// The cleanup history the application keeps for the home.
+// The cleanup history the application keeps for the home. The application
+// writes it on a thread of its own after a cleanup ends, so a loaded machine
+// may show the receipt first: this waits, by the clock, for a history that
+// holds entries, and gives what the file holds then.
 inline nlohmann::json historyOf(const fs::path& home) {
-    return nlohmann::json::parse(readText(home / ".local/share/local.vantorel.app/cleanup_history.json"), nullptr,
-                                 false);
+    const auto file = home / ".local/share/local.vantorel.app/cleanup_history.json";
+    const auto read = [&] { return nlohmann::json::parse(readText(file), nullptr, false); };
+    AppDriver::waitFor([&] {
+        const auto history = read();
+        return history.is_object() && history.contains("entries") && !history["entries"].empty();
+    });
+    return read();
 }
 
 inline bool isWithin(const fs::path& path, const fs::path& folder) {
