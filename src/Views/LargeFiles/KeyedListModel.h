@@ -74,7 +74,8 @@ public:
     // new list is made whole and applied as `apply` would.
     template <typename Make, typename Refresh, typename Stays>
     void follow(const std::vector<int>& oldRows, Make make, Refresh refresh, Stays stays) {
-        std::vector<char> kept(rows_.size(), 0);
+        auto& kept = keptScratch_;
+        kept.assign(rows_.size(), 0);
         int last = -1;
         bool fits = true;
         for (std::size_t k = 0; k < oldRows.size() && fits; ++k) {
@@ -106,7 +107,10 @@ public:
             announceChanged(changed);
             return;
         }
-        std::vector<Row> rows;
+        // Made in the memory of the list replaced last time: fresh memory
+        // for 100,000 rows costs more than filling it.
+        auto rows = std::move(spareRows_);
+        rows.clear();
         rows.reserve(oldRows.size());
         std::vector<std::size_t> inserted;
         std::size_t stayer = 0;
@@ -120,7 +124,8 @@ public:
             takeOver(rows.back(), k);
         }
         const std::size_t oldCount = rows_.size();
-        rows_ = std::move(rows);
+        spareRows_ = std::exchange(rows_, std::move(rows));
+        spareRows_.clear();
         indexIsStale_ = true;
         splice_.announce(
             inserted, oldCount, [&](int first, int last) { beginInsertRows({}, first, last); },
@@ -268,6 +273,9 @@ private:
         indexIsStale_ = false;
     }
 
+    // Kept for their memory only, between calls of `follow`.
+    std::vector<char> keptScratch_;
+    std::vector<Row> spareRows_;
     mutable std::unordered_map<Key, int> rowByKey_;
     mutable bool indexIsStale_ = true;
     // Set only while `insertArrivals` announces its runs.

@@ -23,6 +23,16 @@ namespace vantorel::LargeFiles {
 
 namespace {
 
+// `spare` emptied, with room for `count` values, for a vector that is made
+// again on every change: its memory is kept from the last time.
+template <typename T>
+std::vector<T> reuse(std::vector<T>& spare, std::size_t count) {
+    auto values = std::move(spare);
+    values.clear();
+    values.reserve(count);
+    return values;
+}
+
 const std::vector<LargeFile>& largeFilesOf(const KestroStore* store) {
     static const std::vector<LargeFile> none;
     return store ? store->largeFiles() : none;
@@ -170,27 +180,24 @@ void LargeFilesViewModel::shareFiles() {
     // The copies of the last list, from which the rows kept are taken over
     // (a row the walk does not meet there is looked up by id); what is left
     // in it is let go once no shown row points to it.
+    // Every per-row vector is made in the memory of the one it replaced two
+    // lists ago: fresh memory for 100,000 rows costs more than filling it.
     auto before = std::move(fileCopies_);
-    std::vector<std::unique_ptr<const LargeFile>> copies;
-    copies.reserve(files.size());
-    std::vector<std::optional<QCollatorSortKey>> nameKeys;
-    nameKeys.reserve(files.size());
-    std::vector<std::string> foldedTexts;
-    foldedTexts.reserve(files.size());
-    std::vector<int> previous;
-    previous.reserve(files.size());
-    std::vector<char> marks;
-    marks.reserve(files.size());
-    std::vector<RowChipFacts> chipFacts;
-    chipFacts.reserve(files.size());
+    auto copies = reuse(spare_.copies, files.size());
+    auto nameKeys = reuse(spare_.nameKeys, files.size());
+    auto foldedTexts = reuse(spare_.foldedTexts, files.size());
+    auto previous = reuse(spare_.previous, files.size());
+    auto marks = reuse(spare_.marks, files.size());
+    auto chipFacts = reuse(spare_.chipFacts, files.size());
     // Per row: whether its copy is the one kept from the last list.
-    std::vector<char> reused;
-    reused.reserve(files.size());
+    auto& reused = spare_.reused;
+    reused.clear();
     // The store tells where each row stood and which rows changed when it
     // knows, for the list this model shared last; else the walk finds them.
     const bool told = store_ && sharedPublication_ && *sharedPublication_ + 1 == store_->largeFilesPublications() &&
                       store_->largeFilesPreviousRows().size() == files.size();
-    std::vector<char> changed;
+    auto& changed = spare_.changed;
+    changed.clear();
     if (told) {
         changed.assign(files.size(), 0);
         for (const auto row : store_->largeFilesChangedRows())
@@ -237,7 +244,8 @@ void LargeFilesViewModel::shareFiles() {
     // The index follows the new places: the rows that left give up their
     // slots, a new or changed row's view points into the row now kept, and
     // only the slots' places are written again, not the index.
-    std::vector<char> stays(before.size(), 0);
+    auto& stays = spare_.stays;
+    stays.assign(before.size(), 0);
     for (const int at : previous)
         if (at >= 0) stays[at] = 1;
     for (std::size_t k = 0; k < before.size(); ++k) {
@@ -245,7 +253,8 @@ void LargeFilesViewModel::shareFiles() {
         if (before[k]) slotByID_.erase(before[k]->id);
         freeSlots_.push_back(slotOfRow_[k]);
     }
-    std::vector<int> rowSlots(copies.size());
+    auto rowSlots = reuse(spare_.storeSlots, copies.size());
+    rowSlots.resize(copies.size());
     // What the orders carry over: where each kept row went, and the rows
     // that must be placed anew (arrivals and changed rows).
     carried_.version = filesVersion_ + 1;
@@ -279,25 +288,25 @@ void LargeFilesViewModel::shareFiles() {
     }
     std::ranges::fill(rowOfSlot_, -1);
     for (std::size_t k = 0; k < rowSlots.size(); ++k) rowOfSlot_[rowSlots[k]] = static_cast<int>(k);
-    slotOfRow_ = std::move(rowSlots);
+    spare_.storeSlots = std::exchange(slotOfRow_, std::move(rowSlots));
     fileCopies_ = std::move(copies);
     retire(std::move(before));
-    selectedMarks_ = std::move(marks);
-    chipFacts_ = std::move(chipFacts);
-    nameKeys_ = std::move(nameKeys);
-    foldedTexts_ = std::move(foldedTexts);
-    if (sameOrder)
-        previousStoreIndex_.clear();
-    else
-        previousStoreIndex_ = std::move(previous);
+    spare_.copies = std::move(before);
+    spare_.marks = std::exchange(selectedMarks_, std::move(marks));
+    spare_.chipFacts = std::exchange(chipFacts_, std::move(chipFacts));
+    spare_.nameKeys = std::exchange(nameKeys_, std::move(nameKeys));
+    spare_.foldedTexts = std::exchange(foldedTexts_, std::move(foldedTexts));
+    spare_.previous = std::exchange(previousStoreIndex_, std::move(previous));
+    if (sameOrder) previousStoreIndex_.clear();
     filesChanged_ = false;
     sharedPublication_ = store_ ? std::optional(store_->largeFilesPublications()) : std::nullopt;
     ++filesVersion_;
 }
 
-void LargeFilesViewModel::retire(std::vector<std::unique_ptr<const LargeFile>> copies) {
+void LargeFilesViewModel::retire(std::vector<std::unique_ptr<const LargeFile>>&& copies) {
     for (auto& copy : copies)
         if (copy) retiredFiles_.push_back(std::move(copy));
+    copies.clear();
 }
 
 void LargeFilesViewModel::releaseRetired() {
@@ -330,7 +339,7 @@ const std::vector<int>& LargeFilesViewModel::orderedRows(SortOption sort) {
     return orderBySort_[k];
 }
 
-bool LargeFilesViewModel::carryOrder(SortOption sort, std::vector<int>& order) const {
+bool LargeFilesViewModel::carryOrder(SortOption sort, std::vector<int>& order) {
     // An order is by the sort's key, equal keys in list order: the rows
     // kept stay in that order (their places only grow or shrink together),
     // and the rows placed anew are merged in by key and place, which is
@@ -346,7 +355,8 @@ bool LargeFilesViewModel::carryOrder(SortOption sort, std::vector<int>& order) c
             return order < 0;
         return a < b;
     };
-    std::vector<int> kept;
+    auto& kept = carried_.kept;
+    kept.clear();
     kept.reserve(rows.size());
     for (const int was : order) {
         if (was < 0 || was >= static_cast<int>(carried_.rowNowOfRowBefore.size())) return false;
@@ -355,8 +365,19 @@ bool LargeFilesViewModel::carryOrder(SortOption sort, std::vector<int>& order) c
     auto placed = carried_.placed;
     if (kept.size() + placed.size() != rows.size()) return false;
     std::ranges::sort(placed, before);
+    // Merged as `std::merge` would, but each row placed anew finds its
+    // place by halving: a merge compares the rows kept too, reading each
+    // one's file, wherever the copies lie in memory.
     order.resize(rows.size());
-    std::ranges::merge(kept, placed, order.begin(), before);
+    auto out = order.begin();
+    auto from = kept.cbegin();
+    for (const int row : placed) {
+        const auto at = std::partition_point(from, kept.cend(), [&](int keptRow) { return before(keptRow, row); });
+        out = std::copy(from, at, out);
+        *out++ = row;
+        from = at;
+    }
+    std::copy(from, kept.cend(), out);
     return true;
 }
 
@@ -468,7 +489,8 @@ void LargeFilesViewModel::rebuild() {
         // Where each row stood in the flat list shown so far, found through
         // the files' old places rather than by looking their ids up; the
         // rows that stay are taken over, only arrivals are made.
-        std::vector<int> oldRows;
+        auto& oldRows = oldRows_;
+        oldRows.clear();
         oldRows.reserve(visibleIndices_.size());
         for (const int index : visibleIndices_) {
             const int before = previousStoreIndex_.empty() ? index : previousStoreIndex_[index];

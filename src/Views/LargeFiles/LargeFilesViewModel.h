@@ -184,13 +184,13 @@ private:
     // arrived or changed.
     void shareFiles();
     // Keeps copies let go until no shown row points to them, then frees them.
-    void retire(std::vector<std::unique_ptr<const LargeFile>> copies);
+    void retire(std::vector<std::unique_ptr<const LargeFile>>&& copies);
     void releaseRetired();
     // Every row in the display order of `sort`, made once per list.
     const std::vector<int>& orderedRows(SortOption sort);
     // The order of `sort` at the last list, carried over to this one;
     // false when it cannot be.
-    bool carryOrder(SortOption sort, std::vector<int>& order) const;
+    bool carryOrder(SortOption sort, std::vector<int>& order);
     // Which rows the search matches, kept for the last few searches.
     const std::vector<char>& matchingRows(const std::string& query);
     // The duplicate sets among the rows, and each copy's count: found by
@@ -234,6 +234,20 @@ private:
     // After the list changed, where each row stood in the list before
     // (-1 for an arrival); empty when it has not changed since the last rebuild.
     std::vector<int> previousStoreIndex_;
+    // The per-row vectors a change replaced, kept (emptied) for their
+    // memory: the next change fills them instead of fresh memory.
+    struct Spares {
+        std::vector<std::unique_ptr<const LargeFile>> copies;
+        std::vector<std::optional<QCollatorSortKey>> nameKeys;
+        std::vector<std::string> foldedTexts;
+        std::vector<int> previous;
+        std::vector<char> marks;
+        std::vector<RowChipFacts> chipFacts;
+        std::vector<int> storeSlots;
+        std::vector<char> reused;
+        std::vector<char> changed;
+        std::vector<char> stays;
+    } spare_;
     // By place in the store's list: the flat list's row and the card that
     // show the file (-1 for none).
     std::vector<int> shownRowOfFile_;
@@ -246,7 +260,12 @@ private:
         std::vector<int> rowNowOfRowBefore;
         std::vector<int> placed;
         bool inOrder = false;
+        // The rows kept, in an order carried over (only its memory is kept).
+        std::vector<int> kept;
     } carried_;
+    // For the flat list shown: where each row to show stands in it now
+    // (only its memory is kept from one change to the next).
+    std::vector<int> oldRows_;
     std::vector<std::pair<std::string, std::vector<char>>> matchingByQuery_;
     int matchingVersion_ = -1;
     // The sets among the rows before any search, and the copy counts.

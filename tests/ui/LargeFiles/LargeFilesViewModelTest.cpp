@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <tuple>
 
@@ -443,6 +444,63 @@ TEST_F(LargeFilesViewModelTest, KeptSearchesAndOrdersShowWhatTheRulesGiveAfresh)
     store->setLargeFiles(files);
     check("a row gone and one arrived under the search");
     EXPECT_EQ(model.rows()->rowCount(), 3);
+}
+
+// Each order is carried over a change: the rows kept keep their order and
+// each row placed anew (arrived or changed) is set among them by its key.
+// Under every order, rows placed first, last, among equal keys, several at
+// once and a changed row land where a stable sort of the new list puts them.
+TEST_F(LargeFilesViewModelTest, RowsPlacedAnewLandWhereAFreshOrderPutsThem) {
+    QAbstractItemModelTester rowsTester(model.rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto dated = [&](const std::string& relative, int64_t size, int days) {
+        LargeFile::Fields fields;
+        fields.path = home.path(relative);
+        fields.sizeBytes = size;
+        fields.lastUsed = Date{} + std::chrono::hours(24 * (19'000 + days));
+        fields.category = LargeFileCategory::video;
+        return LargeFile::make(fields, home.path(""));
+    };
+    const std::vector<LargeFile> listed{dated("Movies/b.mov", 30, 3), dated("Movies/D.mov", 20, 2),
+                                        dated("Movies/c.mov", 20, 2), dated("Movies/e.mov", 10, 1)};
+    const auto fresh = [&] {
+        const auto duplicates = store->largeFileDuplicates().index();
+        TabInputs in{store->largeFiles(), duplicates, "all", "", false, model.currentSort()};
+        std::vector<std::string> ids;
+        for (const int index : visibleIndices(in, sortedSections(in))) ids.push_back(store->largeFiles()[index].id);
+        return ids;
+    };
+    struct Change {
+        const char* name;
+        std::function<void(std::vector<LargeFile>&)> apply;
+    };
+    const Change changes[] = {
+        {"placed first", [&](auto& files) { files.push_back(dated("Movies/A.mov", 40, 4)); }},
+        {"placed last", [&](auto& files) { files.insert(files.begin(), dated("Movies/z.mov", 5, 0)); }},
+        {"among equal keys", [&](auto& files) { files.insert(files.begin() + 2, dated("Movies/c.mov ", 20, 2)); }},
+        {"several at once",
+         [&](auto& files) {
+             files.push_back(dated("Movies/C.mov", 20, 2));
+             files.insert(files.begin(), dated("Movies/f.mov", 10, 1));
+             files.push_back(dated("Movies/a.mov", 50, 5));
+         }},
+        {"a row changed", [&](auto& files) { files[0] = dated("Movies/b.mov", 15, 1); }},
+    };
+    for (const auto sort : SortOptions::allCases) {
+        for (const auto& change : changes) {
+            SCOPED_TRACE(std::string(SortOptions::rawValue(sort)) + ", " + change.name);
+            store->setLargeFiles(listed);
+            model.selectSort(QString::fromLatin1(SortOptions::rawValue(sort).data()));
+            ASSERT_EQ(shownIDs(), fresh());
+            auto files = listed;
+            change.apply(files);
+            store->setLargeFiles(files);
+            EXPECT_EQ(shownIDs(), fresh());
+            // And again from the list so carried, so that a change follows one carried over.
+            files.push_back(dated("Movies/g.mov", 20, 2));
+            store->setLargeFiles(files);
+            EXPECT_EQ(shownIDs(), fresh());
+        }
+    }
 }
 
 // What the tab carries from one list to the next (its copies of the rows,
