@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -64,6 +65,19 @@ inline nlohmann::json historyOf(const fs::path& home) {
     AppDriver::waitFor([&] {
         const auto history = read();
         return history.is_object() && history.contains("entries") && !history["entries"].empty();
+    });
+    return read();
+}
+
+// The defaults the application keeps for the home, once they hold what
+// `ready` asks (or after 30 s): the application writes them on a thread of
+// its own, so a loaded machine may show the window's change first.
+inline nlohmann::json defaultsOf(const fs::path& home, const std::function<bool(const nlohmann::json&)>& ready) {
+    const auto file = home / ".config/local.vantorel.app/defaults.json";
+    const auto read = [&] { return nlohmann::json::parse(readText(file), nullptr, false); };
+    AppDriver::waitFor([&] {
+        const auto defaults = read();
+        return defaults.is_object() && ready(defaults);
     });
     return read();
 }

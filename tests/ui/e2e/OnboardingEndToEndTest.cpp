@@ -37,10 +37,6 @@ protected:
                 home / caches / "com.getdropbox.dropbox", home / caches / "com.example.mysterytool"};
     }
 
-    static nlohmann::json defaultsOf(const fs::path& home) {
-        return nlohmann::json::parse(readText(home / ".config/local.vantorel.app/defaults.json"), nullptr, false);
-    }
-
     // The original paths of everything in the home's Trash, each with its
     // stored copy present.
     static std::set<std::string> trashedPaths(const fs::path& home) {
@@ -148,7 +144,10 @@ TEST_F(OnboardingEndToEnd, AFreshHomeGoesFromTheIntroThroughOnboardingToTheWindo
     const auto history = historyOf(home);
     ASSERT_TRUE(history.contains("entries")) << history.dump();
     EXPECT_EQ(history["entries"].size(), 1u);
-    const auto defaults = defaultsOf(home);
+    const auto defaults = defaultsOf(home, [](const nlohmann::json& stored) {
+        return stored.value("hasCompletedOnboarding", false) && !stored.value("onboarding.pendingCelebration", false) &&
+               !stored.value("onboarding.pendingDeeperScan", false);
+    });
     EXPECT_EQ(defaults.value("hasCompletedOnboarding", false), true) << defaults.dump();
     EXPECT_EQ(defaults.value("onboarding.pendingCelebration", false), false) << defaults.dump();
     EXPECT_EQ(defaults.value("onboarding.pendingDeeperScan", false), false) << defaults.dump();
@@ -189,7 +188,10 @@ TEST_F(OnboardingEndToEnd, TheReviewExitEndsTheFirstCleanupInTheWindowWithTheOnb
     ASSERT_TRUE(app.click(QStringLiteral("onboarding.review")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("appCachesView")); }, 30s));
     ASSERT_TRUE(AppDriver::waitFor([&] { return !app.find(QStringLiteral("onboarding")).has_value(); }, 30s));
-    auto defaults = defaultsOf(home);
+    auto defaults = defaultsOf(home, [](const nlohmann::json& stored) {
+        return stored.value("filter.appCaches", std::string()) == "all" &&
+               stored.value("onboarding.pendingCelebration", false);
+    });
     EXPECT_EQ(defaults.value("filter.appCaches", std::string()), "all") << defaults.dump();
     EXPECT_EQ(defaults.value("onboarding.pendingCelebration", false), true) << defaults.dump();
     ASSERT_TRUE(app.screenshot(QStringLiteral("00-review.png")));
@@ -225,7 +227,8 @@ TEST_F(OnboardingEndToEnd, TheReviewExitEndsTheFirstCleanupInTheWindowWithTheOnb
     ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("onboardingCelebration")); }, 30s));
     QTest::qWait(300);
     EXPECT_FALSE(app.isShown(QStringLiteral("receiptSheet")));
-    defaults = defaultsOf(home);
+    defaults = defaultsOf(
+        home, [](const nlohmann::json& stored) { return !stored.value("onboarding.pendingCelebration", true); });
     EXPECT_EQ(defaults.value("onboarding.pendingCelebration", true), false) << defaults.dump();
     EXPECT_EQ(trashedPaths(home), (std::set<std::string>{caches.safeOne.string(), caches.safeTwo.string()}));
 }
