@@ -16,6 +16,9 @@ Item {
     // The preparation has been done.
     property bool isDone: false
     property var incubator: null
+    // Whether the primer still stands: a card that comes in after it is
+    // gone is let go without it.
+    property var liveness: ({ alive: true })
 
     visible: false
 
@@ -30,22 +33,29 @@ Item {
     function begin() {
         if (primer.isDone || primer.incubator)
             return
-        primer.incubator = cardComponent.incubateObject(null, {}, Qt.Asynchronous)
-        if (primer.incubator.status === Component.Loading)
-            primer.incubator.onStatusChanged = status => primer.finish()
+        const incubator = cardComponent.incubateObject(null, {}, Qt.Asynchronous)
+        const liveness = primer.liveness
+        primer.incubator = incubator
+        const done = () => {
+            const card = incubator.object
+            if (card) {
+                card.map.prepareTextStyles()
+                card.destroy()
+            }
+            if (liveness.alive)
+                primer.finish()
+        }
+        if (incubator.status === Component.Loading)
+            incubator.onStatusChanged = status => done()
         else
-            primer.finish()
+            done()
     }
 
     function finish() {
-        const card = primer.incubator ? primer.incubator.object : null
         primer.incubator = null
-        if (card) {
-            card.map.prepareTextStyles()
-            card.destroy()
-        }
         primer.isDone = true
     }
 
     Component.onCompleted: Qt.callLater(primer.begin)
+    Component.onDestruction: primer.liveness.alive = false
 }

@@ -210,6 +210,31 @@ TEST_F(EverythingElseViewTest, AMapBrokenDownOnAWorkerAppearsWithItsTilesInPlace
 // Incubates only when told to, as a window's idle time would.
 struct HeldIncubation : QQmlIncubationController {};
 
+// A row let go while the card that readies its page is still being made
+// leaves that card to finish and be let go on its own, with no script
+// error from the row that is gone.
+TEST_F(EverythingElseViewTest, ARowLetGoWhileItReadiesThePageLeavesNoScriptErrors) {
+    HeldIncubation idle;
+    engine().setIncubationController(&idle);
+    fillReady();
+    showRow();
+    QmlHarness::process(50);
+    ASSERT_GT(idle.incubatingObjectCount(), 0) << "the card waits for idle time";
+    static QStringList messages;
+    messages.clear();
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { messages.append(message); });
+    TearDown();
+    idle.incubateFor(20'000);
+    QmlHarness::process(50);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(idle.incubatingObjectCount(), 0);
+    EXPECT_TRUE(messages.filter(QStringLiteral("EverythingElsePrimer")).isEmpty())
+        << messages.join(QLatin1Char('\n')).toStdString();
+    engine().setIncubationController(nullptr);
+    SetUp();
+}
+
 // The map's first frame holds the map alone: what only a pointer or a key
 // shows waits for idle time once the tiles are drawn, and is made at once
 // when it is asked for first.
