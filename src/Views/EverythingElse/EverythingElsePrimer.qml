@@ -56,6 +56,11 @@ Item {
         primer.isDone = true
     }
 
-    Component.onCompleted: Qt.callLater(primer.begin)
+    // Begun once the window has had its turn, not while it is being made.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: primer.begin()
+    }
     Component.onDestruction: primer.liveness.alive = false
 }
