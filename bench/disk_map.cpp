@@ -329,13 +329,18 @@ struct DrawStores {
 };
 
 // The window the page comes into, already shown as the application's is
-// when the overview's row is clicked: its fonts and style loaded and drawn.
+// when the overview's row is clicked: its fonts and style loaded and drawn,
+// and the page's first show readied in idle time, as the row readies it.
 constexpr const char* drawHostWindow = R"(import QtQuick
 import QtQuick.Window
 import Vantorel
 Window {
+    readonly property bool primed: primer.isDone
     visible: true
     color: AppColors.surfaceBase
+    EverythingElsePrimer {
+        id: primer
+    }
     Text {
         x: 8
         y: 480
@@ -505,7 +510,8 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
         // store for the breakdown and the map card is made, laid out and
         // drawn.
         window = drawWindow(engine, drawHostWindow, {}, width);
-        DrawFrames(window.get()).after([] {}, 200, 1500);
+        DrawFrames(window.get()).after([] {}, 200, 5000, [&] { return window->property("primed").toBool(); });
+        if (!window->property("primed").toBool()) std::fprintf(stderr, "the page was not readied ahead\n");
         QQmlComponent card(&engine);
         card.setData(drawMapCard, QUrl(QStringLiteral("qrc:/bench/DiskMapCard.qml")));
         if (!card.isReady()) {
@@ -681,9 +687,9 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
         const int layoutsBefore = map->layoutCount();
         {
             // With VANTOREL_DISK_MAP_TRACE set, the settle's steps on the
-            // main thread's CPU clock from the input: the breakdown's
-            // landing, the new tiles, each paint and frame, and every
-            // frame's time.
+            // main thread's CPU clock from the input: the input handled, the
+            // breakdown's landing, the new tiles, each paint and frame, and
+            // every frame's time.
             std::vector<std::pair<const char*, double>> trace;
             std::vector<QMetaObject::Connection> traced;
             const bool tracing = qEnvironmentVariableIsSet("VANTOREL_DISK_MAP_TRACE");
@@ -700,8 +706,12 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
             traceSignal(map, &everythingElse::EverythingElseMap::painted, "painted");
             traceSignal(window.get(), &QQuickWindow::beforeSynchronizing, "beforeSync");
             traceSignal(window.get(), &QQuickWindow::afterRendering, "afterRender");
-            const auto settled = frames.after([&] { stores.store.hideFromEverythingElse(fewer); }, 150, 8000,
-                                              [&] { return map->layoutCount() > layoutsBefore; });
+            const auto settled = frames.after(
+                [&] {
+                    stores.store.hideFromEverythingElse(fewer);
+                    if (tracing) trace.emplace_back("input", bench::threadMilliseconds());
+                },
+                150, 8000, [&] { return map->layoutCount() > layoutsBefore; });
             run.settle.add(settled);
             for (const auto& c : traced) QObject::disconnect(c);
             if (tracing) {

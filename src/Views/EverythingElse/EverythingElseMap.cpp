@@ -1,6 +1,7 @@
 #include "Views/EverythingElse/EverythingElseMap.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGRenderNode>
@@ -8,10 +9,13 @@
 #include <QThread>
 #include <QVariantMap>
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 #include "Theme/Appearance.h"
+#include "Theme/ControlMetrics.h"
 #include "Theme/Palette.h"
+#include "Theme/SymbolCatalog.h"
 #include "Theme/Typography.h"
 #include "Utilities/FinderReveal.h"
 #include "Utilities/Formatting.h"
@@ -571,6 +575,50 @@ int EverythingElseMap::focusTarget(const QString& id, int key) const {
     }
     const auto next = EverythingElseMapState::neighbour(*shown, id.toStdString(), *direction, isComplete());
     return next ? tileIndex(QString::fromStdString(*next)) : -1;
+}
+
+void EverythingElseMap::prepareTextStyles() {
+    // The styles of the tiles' labels, the glass, the start prompt and the
+    // panel, and the figures' numbers.
+    static constexpr std::array<std::pair<std::string_view, bool>, 10> styles{{{"metadataEmphasis", false},
+                                                                               {"metadata", true},
+                                                                               {"metadata", false},
+                                                                               {"callout", false},
+                                                                               {"rowTitle", false},
+                                                                               {"headline", false},
+                                                                               {"headline", true},
+                                                                               {"sectionTitle", false},
+                                                                               {"pageTitle", true},
+                                                                               {"micro", false}}};
+    // The icons of the panel, its buttons and the locked line, at the
+    // sizes they are drawn at.
+    static constexpr std::array<std::string_view, 5> icons{"folder", "chevron.right", "lock", "info.circle",
+                                                           "ellipsis"};
+    const QString sample = QStringLiteral(
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 .,:;!?%&()[]/'\"-\u2014\u2026\u00b7~");
+    std::vector<std::pair<QFont, QString>> lines;
+    for (const auto& [name, numbers] : styles) lines.emplace_back(mapFont(name, numbers), sample);
+    // The panel's bucket line puts its name in bold.
+    QFont bold = mapFont("callout");
+    bold.setBold(true);
+    lines.emplace_back(bold, sample);
+    lines.emplace_back(theme::font(theme::buttonMetrics(theme::ButtonSize::small, {}).labelStyle), sample);
+    QString glyphs;
+    for (const auto icon : icons) glyphs += theme::SymbolCatalog::glyph(icon);
+    for (const int pixels : {10, 13, 14, 16}) {
+        QFont symbols(theme::SymbolCatalog::fontFamily());
+        symbols.setPixelSize(pixels);
+        lines.emplace_back(symbols, glyphs);
+    }
+    QImage image(1400, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setPen(Qt::black);
+    for (const auto& [font, text] : lines) {
+        painter.setFont(font);
+        painter.drawText(QPointF(0, 24), text);
+    }
 }
 
 void EverythingElseMap::buildLooks() {

@@ -110,6 +110,10 @@ public:
     Q_INVOKABLE int panelTileIndexAt(double x, double y) const;
     Q_INVOKABLE QString tileIDAt(int index) const;
     Q_INVOKABLE bool tileHasMenuAt(int index) const;
+    // Draws a line in each text style the map, its glass and its panel
+    // use, out of sight: their fonts are loaded, shaped and their glyphs
+    // cached for the process, so a first show does not pay for it.
+    Q_INVOKABLE static void prepareTextStyles();
 
     // The clock the settle and the lift run on, in seconds; tests drive it.
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }

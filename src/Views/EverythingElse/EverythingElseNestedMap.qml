@@ -43,8 +43,13 @@ Column {
 
             // The tile the keyboard is on, for its ring; the panel hands the
             // focus back to the tile it was opened from by key.
-            property Item focusedTile: null
+            readonly property Item focusedTile: {
+                const focused = area.Window.activeFocusItem
+                return focused && focused.parent === area && focused.objectName.startsWith("everythingElse.tile.")
+                       ? focused : null
+            }
             property string keyOpenedID
+            readonly property string tileHint: Strings.localized("Shows what this is and what you can do about it")
 
             function focusTileAt(index: int) {
                 const target = index >= 0 ? tileRepeater.itemAt(index) : null
@@ -52,6 +57,32 @@ Column {
                     target.forceActiveFocus(Qt.TabFocusReason)
             }
 
+            // The keys of the focused tile: its items hold no handler of
+            // their own, so what they leave comes here.
+            Keys.onPressed: event => {
+                const tile = area.focusedTile
+                if (!tile)
+                    return
+                const id = tile.tileID
+                if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+                    tile.showMenu(tile.width / 2, tile.height / 2)
+                    event.accepted = true
+                } else if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                    area.keyOpenedID = id
+                    map.openTile(id)
+                    event.accepted = true
+                } else if (event.modifiers === Qt.NoModifier || event.modifiers === Qt.KeypadModifier) {
+                    const next = map.focusTarget(id, event.key)
+                    if (next >= 0) {
+                        area.focusTileAt(next)
+                        event.accepted = true
+                    }
+                }
+            }
+
+            // One undrawn item per tile, for the keyboard, the accessibility
+            // tree and the automation: a few bindings each and no handler,
+            // since a new layout may bring a hundred of them at once.
             Repeater {
                 id: tileRepeater
                 model: map.tiles
@@ -64,7 +95,6 @@ Column {
                     required property real tileWidth
                     required property real tileHeight
                     required property bool opensPanel
-                    required property bool hasMenu
                     readonly property string text: accessibleName
 
                     objectName: "everythingElse.tile." + tileID
@@ -75,34 +105,12 @@ Column {
                     activeFocusOnTab: opensPanel
                     Accessible.role: Accessible.Button
                     Accessible.name: accessibleName
-                    Accessible.description: Strings.localized("Shows what this is and what you can do about it")
+                    Accessible.description: area.tileHint
                     Accessible.ignored: !opensPanel
 
                     function showMenu(x: real, y: real) {
-                        if (tile.hasMenu)
+                        if (map.tileHasMenuAt(map.tileIndex(tile.tileID)))
                             area.openMenu(tile.tileID, tile, x, y)
-                    }
-                    onActiveFocusChanged: {
-                        if (activeFocus)
-                            area.focusedTile = tile
-                        else if (area.focusedTile === tile)
-                            area.focusedTile = null
-                    }
-                    Keys.onPressed: event => {
-                        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
-                            tile.showMenu(tile.width / 2, tile.height / 2)
-                            event.accepted = true
-                        } else if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                            area.keyOpenedID = tile.tileID
-                            map.openTile(tile.tileID)
-                            event.accepted = true
-                        } else if (event.modifiers === Qt.NoModifier || event.modifiers === Qt.KeypadModifier) {
-                            const next = map.focusTarget(tile.tileID, event.key)
-                            if (next >= 0) {
-                                area.focusTileAt(next)
-                                event.accepted = true
-                            }
-                        }
                     }
                 }
             }

@@ -107,4 +107,9 @@ Item {
             color: AppColors.textPrimary
         }
     }
+
+    // The page the row opens, readied while the overview is idle.
+    EverythingElsePrimer {
+        objectName: row.objectName + ".primer"
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QEasingCurve>
 #include <QImage>
@@ -209,6 +210,31 @@ TEST_F(EverythingElseViewTest, AMapBrokenDownOnAWorkerAppearsWithItsTilesInPlace
 // Incubates only when told to, as a window's idle time would.
 struct HeldIncubation : QQmlIncubationController {};
 
+// A row let go while the card that readies its page is still being made
+// leaves that card to finish and be let go on its own, with no script
+// error from the row that is gone.
+TEST_F(EverythingElseViewTest, ARowLetGoWhileItReadiesThePageLeavesNoScriptErrors) {
+    HeldIncubation idle;
+    engine().setIncubationController(&idle);
+    fillReady();
+    showRow();
+    QmlHarness::process(50);
+    ASSERT_GT(idle.incubatingObjectCount(), 0) << "the card waits for idle time";
+    static QStringList messages;
+    messages.clear();
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { messages.append(message); });
+    TearDown();
+    idle.incubateFor(20'000);
+    QmlHarness::process(50);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(idle.incubatingObjectCount(), 0);
+    EXPECT_TRUE(messages.filter(QStringLiteral("EverythingElsePrimer")).isEmpty())
+        << messages.join(QLatin1Char('\n')).toStdString();
+    engine().setIncubationController(nullptr);
+    SetUp();
+}
+
 // The map's first frame holds the map alone: what only a pointer or a key
 // shows waits for idle time once the tiles are drawn, and is made at once
 // when it is asked for first.
@@ -315,10 +341,63 @@ TEST_F(EverythingElseViewTest, TheKeyboardWalksTheTilesOpensOneAndGetsItBackWhen
     ASSERT_TRUE(window()->activeFocusItem());
     EXPECT_EQ(window()->activeFocusItem()->objectName(), "everythingElse.tile." + next)
         << "the panel hands the focus back to its tile";
+    // Shift+F10 opens the focused folder's menu, for that folder.
+    QTest::keyClick(window(), Qt::Key_F10, Qt::ShiftModifier);
+    auto* menu = window()->findChild<QObject*>(QStringLiteral("everythingElse.menu"));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 20'000));
+    EXPECT_EQ(menu->property("tileID").toString(), next);
+    QTest::keyClick(window(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("opened").toBool(); }, 20'000));
+    tile(next.toStdString())->forceActiveFocus(Qt::TabFocusReason);
+    QmlHarness::process(50);
     // Home goes to the first tile that opens.
     QTest::keyClick(window(), Qt::Key_Home);
     QmlHarness::process(50);
     EXPECT_EQ(window()->activeFocusItem()->objectName(), "everythingElse.tile." + rows.front().id);
+}
+
+// Each tile's undrawn item reads as a button named by its row, with the
+// same hint for all, and only the tiles that open a panel are in the tree.
+TEST_F(EverythingElseViewTest, TheTilesReadAsButtonsNamedByTheirRows) {
+    fillReady();
+    show();
+    const auto& rows = map()->tiles()->rows();
+    ASSERT_FALSE(rows.empty());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id.toStdString());
+        auto* item = tile(row.id.toStdString());
+        ASSERT_TRUE(item);
+        EXPECT_EQ(fixtures::attached(item, "Accessible.role").toInt(), int(QAccessible::Button));
+        EXPECT_EQ(fixtures::attached(item, "Accessible.name").toString(), row.accessibleName());
+        EXPECT_EQ(fixtures::attached(item, "Accessible.description").toString(),
+                  QString::fromStdString(localized("Shows what this is and what you can do about it")));
+        EXPECT_EQ(fixtures::attached(item, "Accessible.ignored").toBool(), !row.opensPanel);
+        EXPECT_EQ(item->property("text").toString(), row.accessibleName());
+        EXPECT_EQ(item->activeFocusOnTab(), row.opensPanel);
+    }
+}
+
+// The row readies the page in idle time out of the window's items: nothing
+// of the card it makes is ever found among them, so a search by name finds
+// only the page's own, and the card is let go once done.
+TEST_F(EverythingElseViewTest, TheRowReadiesThePageOutOfTheWindowsItems) {
+    fillReady();
+    showRow();
+    auto* primer = window()->findChild<QObject*>(QStringLiteral("overview.everythingElseRow.primer"));
+    ASSERT_TRUE(primer);
+    bool cardInWindow = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const char* name : {"everythingElse.mapCard", "everythingElse.mapDrawing", "everythingElse.glass"})
+                cardInWindow = cardInWindow || findItem(QString::fromLatin1(name)) ||
+                               window()->findChild<QObject*>(QString::fromLatin1(name));
+            return primer->property("isDone").toBool();
+        },
+        20'000));
+    EXPECT_FALSE(cardInWindow);
+    EXPECT_FALSE(primer->property("incubator").value<QObject*>()) << "the card is let go";
+    EXPECT_TRUE(isShown(findItem("overview.everythingElseRow")));
 }
 
 TEST_F(EverythingElseViewTest, ThePanelOfTheLowestTileStandsAboveItInsideTheWindow) {
