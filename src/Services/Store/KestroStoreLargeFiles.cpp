@@ -69,32 +69,6 @@ struct LargeFilePublishTurn {
     void await_resume() const noexcept {}
 };
 
-// Asks for the texts a comparison of the row at `at` reads, when there is
-// one: a walk comparing 100,000 rows, each of whose texts lies in memory of
-// its own, otherwise waits for every text in turn.
-void prefetchTexts(const std::vector<LargeFile>& rows, std::size_t at) {
-    if (at >= rows.size()) return;
-    const auto& row = rows[at];
-    for (const std::string_view text : {std::string_view(row.id), std::string_view(row.path.native()),
-                                        std::string_view(row.locationLabel), std::string_view(row.searchHaystack)}) {
-        __builtin_prefetch(text.data());
-        if (text.size() > 64) __builtin_prefetch(text.data() + 64);
-    }
-    __builtin_prefetch(row.componentPaths.data());
-}
-
-// The component paths' texts, asked for nearer the walk: their places are
-// read from the list of components asked for earlier.
-void prefetchComponentTexts(const std::vector<LargeFile>& rows, std::size_t at) {
-    if (at >= rows.size()) return;
-    for (const auto& component : rows[at].componentPaths) __builtin_prefetch(component.native().data());
-}
-
-// How far ahead of the walk the texts are asked for: enough rows to keep
-// the memory busy while one row is compared.
-constexpr std::size_t largeFilePrefetchDistance = 8;
-constexpr std::size_t largeFileComponentPrefetchDistance = 4;
-
 // Below this many rows a replaced list is freed where it stands: handing
 // it over would cost about as much.
 constexpr std::size_t largeFileRetireThreshold = 256;
@@ -124,37 +98,14 @@ void KestroStore::describeLargeFileChanges(const LargeFiles& previous) {
         if (!(rows[row] == previous[before])) largeFilesRowChangedRows_.push_back(row);
     };
     from.assign(rows.size(), -1);
-    std::size_t at = 0;
-    if (rows.size() >= previous.size()) {
-        // Rows added, order kept: every row before is met in turn.
-        for (std::size_t row = 0; row < rows.size() && at < previous.size(); ++row) {
-            prefetchTexts(rows, row + largeFilePrefetchDistance);
-            prefetchTexts(previous, at + largeFilePrefetchDistance);
-            prefetchComponentTexts(rows, row + largeFileComponentPrefetchDistance);
-            prefetchComponentTexts(previous, at + largeFileComponentPrefetchDistance);
-            if (rows[row].id == previous[at].id) {
-                from[row] = static_cast<int>(at);
-                compare(row, at++);
-            }
-        }
-        if (at == previous.size()) return;
-    } else {
-        // Rows left out, order kept: every row now is met in turn.
-        for (std::size_t before = 0; before < previous.size() && at < rows.size(); ++before) {
-            prefetchTexts(previous, before + largeFilePrefetchDistance);
-            prefetchTexts(rows, at + largeFilePrefetchDistance);
-            prefetchComponentTexts(previous, before + largeFileComponentPrefetchDistance);
-            prefetchComponentTexts(rows, at + largeFileComponentPrefetchDistance);
-            if (previous[before].id == rows[at].id) {
-                from[at] = static_cast<int>(before);
-                compare(at++, before);
-            }
-        }
-        if (at == rows.size()) return;
-    }
+    const bool inOrder = matchLargeFileRowsInOrder(previous, rows, [&](std::size_t row, std::size_t before) {
+        from[row] = static_cast<int>(before);
+        compare(row, before);
+    });
+    if (inOrder) return;
     largeFilesTextChangedRows_.clear();
     largeFilesRowChangedRows_.clear();
-    from = previousLargeFileRows(previous, rows);
+    from = previousLargeFileRowsByID(previous, rows);
     for (std::size_t row = 0; row < rows.size(); ++row)
         if (from[row] >= 0) compare(row, static_cast<std::size_t>(from[row]));
 }

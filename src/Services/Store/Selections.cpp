@@ -173,29 +173,23 @@ void LargeFileSelection::listChanged(std::span<const int> previousRows) {
     rowsByIDStale_ = true;
 }
 
-std::vector<int> previousLargeFileRows(const std::vector<LargeFile>& before, const std::vector<LargeFile>& now) {
+std::vector<int> previousLargeFileRowsByID(const std::vector<LargeFile>& before, const std::vector<LargeFile>& now) {
     std::vector<int> previous(now.size(), -1);
-    // Rows added, order kept: every row before is met in turn.
-    if (now.size() >= before.size()) {
-        std::size_t at = 0;
-        for (std::size_t row = 0; row < now.size(); ++row)
-            if (at < before.size() && now[row].id == before[at].id) previous[row] = static_cast<int>(at++);
-        if (at == before.size()) return previous;
-    } else {
-        // Rows left out, order kept: every row now is met in turn.
-        std::size_t at = 0;
-        for (std::size_t row = 0; row < before.size(); ++row)
-            if (at < now.size() && before[row].id == now[at].id) previous[at++] = static_cast<int>(row);
-        if (at == now.size()) return previous;
-    }
     std::unordered_map<std::string_view, int> rowByID;
     rowByID.reserve(before.size());
     for (std::size_t row = 0; row < before.size(); ++row) rowByID.emplace(before[row].id, static_cast<int>(row));
     for (std::size_t row = 0; row < now.size(); ++row) {
         const auto found = rowByID.find(now[row].id);
-        previous[row] = found == rowByID.end() ? -1 : found->second;
+        if (found != rowByID.end()) previous[row] = found->second;
     }
     return previous;
+}
+
+std::vector<int> previousLargeFileRows(const std::vector<LargeFile>& before, const std::vector<LargeFile>& now) {
+    std::vector<int> previous(now.size(), -1);
+    const bool inOrder = matchLargeFileRowsInOrder(
+        before, now, [&](std::size_t row, std::size_t was) { previous[row] = static_cast<int>(was); });
+    return inOrder ? previous : previousLargeFileRowsByID(before, now);
 }
 
 std::vector<int> previousLargeFileRows(std::size_t beforeCount, std::size_t nowCount,

@@ -112,9 +112,33 @@ private:
     const Change* announced_ = nullptr;
 };
 
-// For each row of `now`, where it stood in `before` (-1 for an arrival):
-// found in one walk when one list is the other with rows left out, order
-// kept, else by id (the first row of an id repeated in `before`).
+// Walks `before` and `now` as one list with rows added to or left out of
+// the other, order kept: `matched(rowNow, rowBefore)` for each row met in
+// both, in order. True when every row of the shorter list was met, that is
+// when the lists are so related; otherwise the matches given are partial.
+template <typename Matched>
+bool matchLargeFileRowsInOrder(const std::vector<LargeFile>& before, const std::vector<LargeFile>& now,
+                               Matched&& matched) {
+    const bool grew = now.size() >= before.size();
+    const auto& longer = grew ? now : before;
+    const auto& shorter = grew ? before : now;
+    std::size_t at = 0;
+    for (std::size_t row = 0; row < longer.size() && at < shorter.size(); ++row) {
+        if (longer[row].id != shorter[at].id) continue;
+        if (grew)
+            matched(row, at);
+        else
+            matched(at, row);
+        ++at;
+    }
+    return at == shorter.size();
+}
+
+// For each row of `now`, where it stood in `before` (-1 for an arrival), by
+// id (the first row of an id repeated in `before`).
+std::vector<int> previousLargeFileRowsByID(const std::vector<LargeFile>& before, const std::vector<LargeFile>& now);
+// The same, found in one walk when one list is the other with rows left
+// out, order kept, else by id.
 std::vector<int> previousLargeFileRows(const std::vector<LargeFile>& before, const std::vector<LargeFile>& now);
 // The same for a change its author described by the places removed from
 // the old list and inserted into the new one (each ascending); empty when
