@@ -4,7 +4,9 @@
 // timed on the main thread's CPU clock from the store's publication (or the
 // tab's own setting) to the models' last signal: every chip under every
 // order, "holiday" typed letter by letter and one letter deleted, one tick,
-// Select All, a scan publication of 25 more rows, and two rows removed.
+// Select All, a scan publication of 25 more rows, and two rows removed (each
+// as the store makes it, where the rows stand; the same two as a whole new
+// list are timed apart, `whole_list_ms`).
 //
 // In the same run, GNU sort orders the same rows written as text, by size
 // and, with -f, by name.
@@ -101,6 +103,9 @@ int main(int argc, char** argv) {
     while (static_cast<int>(files.size()) < largeListRows)
         files.push_back(largeListFile(machine.home, static_cast<int>(files.size()),
                                       100'000'000 + static_cast<int64_t>(random() % 9'000'000'000ULL), random));
+    // The store holds them as a scan leaves them: largest first.
+    std::stable_sort(files.begin(), files.end(),
+                     [](const LargeFile& a, const LargeFile& b) { return a.sizeBytes > b.sizeBytes; });
     std::vector<LargeFile> arriving;
     for (int k = 0; k < 25; ++k)
         arriving.push_back(largeListFile(machine.home, largeListRows + k,
@@ -170,7 +175,32 @@ int main(int argc, char** argv) {
         figures.push_back(largeListFigure("Select All", times));
     }
 
-    // A scan publication of 25 more rows, then two rows removed.
+    // A scan publication of 25 more rows, then two rows moved to the Trash:
+    // each as the store makes it, where the rows stand. Then the same two
+    // changes as a whole new list, which no scan or removal publishes.
+    {
+        std::vector<double> times;
+        for (int run = 0; run < largeListRuns; ++run) {
+            auto batch = arriving;
+            times.push_back(largeListTimed([&] { store.mergeLargeFileArrivals(std::move(batch)); }));
+            store.setLargeFiles(files);
+        }
+        figures.push_back(largeListFigure("25 rows arriving", times));
+    }
+    {
+        std::vector<double> times;
+        for (int run = 0; run < largeListRuns; ++run) {
+            const auto first = files[40'000 + run].id;
+            const auto second = files[70'000 + run].id;
+            times.push_back(largeListTimed([&] {
+                store.eraseLargeFilesIf([&](const LargeFile& file) { return file.id == first || file.id == second; },
+                                        true);
+            }));
+            store.setLargeFiles(files);
+        }
+        figures.push_back(largeListFigure("two rows removed", times));
+    }
+    std::vector<LargeListFigure> wholeLists;
     {
         std::vector<double> times;
         for (int run = 0; run < largeListRuns; ++run) {
@@ -179,7 +209,7 @@ int main(int argc, char** argv) {
             times.push_back(largeListTimed([&] { store.setLargeFiles(std::move(more)); }));
             store.setLargeFiles(files);
         }
-        figures.push_back(largeListFigure("25 rows arriving", times));
+        wholeLists.push_back(largeListFigure("25 rows arriving, whole list", times));
     }
     {
         std::vector<double> times;
@@ -190,7 +220,7 @@ int main(int argc, char** argv) {
             times.push_back(largeListTimed([&] { store.setLargeFiles(std::move(fewer)); }));
             store.setLargeFiles(files);
         }
-        figures.push_back(largeListFigure("two rows removed", times));
+        wholeLists.push_back(largeListFigure("two rows removed, whole list", times));
     }
 
     // GNU sort over the same rows as text.
@@ -228,7 +258,11 @@ int main(int argc, char** argv) {
                 worstName.c_str(), worst <= 16 ? "met" : "missed", tick.longest, tick.longest <= 1 ? "met" : "missed");
     const double load = printLoad("at the end");
     std::filesystem::remove_all(machine.work);
-    std::printf("large_files_list worst_change_ms=%.2f tick_ms=%.3f sort_ms=%.2f sort_name_ms=%.2f load=%.2f\n", worst,
-                tick.longest, sortSize, sortName, load);
+    double wholeList = 0;
+    for (const auto& figure : wholeLists) wholeList = std::max(wholeList, figure.longest);
+    std::printf(
+        "large_files_list worst_change_ms=%.2f tick_ms=%.3f sort_ms=%.2f sort_name_ms=%.2f whole_list_ms=%.2f "
+        "load=%.2f\n",
+        worst, tick.longest, sortSize, sortName, wholeList, load);
     return 0;
 }

@@ -201,6 +201,9 @@ public:
             return evenIfNoneLeft || !changes.removed.empty();
         });
     }
+    // Merges rows a scan found into the list, which stays largest first with
+    // arrival order among equals, and tells the readers where they went.
+    void mergeLargeFileArrivals(std::vector<LargeFile> arrived);
     // While a change of the rows is announced: for each row, where it stood
     // before (-1 for an arrival), empty when not known; and, when known, the
     // rows that stayed but changed (in ascending order).

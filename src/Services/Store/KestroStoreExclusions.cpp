@@ -174,8 +174,9 @@ void KestroStore::pruneExcludedLargeFiles() {
     for (const auto& file : largeFiles())
         if (ExcludedPathsStore::isExcluded(file.path)) gone.insert(file.id);
     if (gone.empty()) return;
-    // The list's change handling raises its revision and reports the input change.
-    setLargeFiles(without(largeFiles(), [&](const LargeFile& file) { return gone.contains(file.id); }));
+    // Taken out where they stand; the list's change handling raises its
+    // revision and reports the input change.
+    eraseLargeFilesIf([&](const LargeFile& file) { return gone.contains(file.id); });
     auto selected = largeFileSelection_->ids();
     for (const auto& id : gone) selected.erase(id);
     largeFileSelection_->setIds(std::move(selected));

@@ -144,6 +144,34 @@ void KestroStore::retireReplacedLargeFiles(const LargeFiles& previous) {
     releaseOnPool(std::move(retired));
 }
 
+void KestroStore::mergeLargeFileArrivals(std::vector<LargeFile> arrived) {
+    // The arrivals are ordered by position, so no row moves twice.
+    std::vector<std::size_t> order(arrived.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return largerFileFirst(arrived[a], arrived[b]); });
+    setLargeFilesInPlace([&](LargeFiles& files) {
+        // Merged from the back, so each shown row moves once; the model is
+        // told where the arrivals went and compares no row.
+        auto& changes = knownRowChanges_.emplace();
+        changes.inserted.resize(arrived.size());
+        std::size_t old = files.size();
+        std::size_t next = order.size();
+        std::size_t write = old + next;
+        files.resize(write);
+        while (next > 0) {
+            auto& arrival = arrived[order[next - 1]];
+            if (old > 0 && largerFileFirst(arrival, files[old - 1])) {
+                files[--write] = std::move(files[--old]);
+            } else {
+                files[--write] = std::move(arrival);
+                changes.inserted[--next] = write;
+            }
+        }
+        return true;
+    });
+}
+
 QCoro::Task<> KestroStore::scanLargeFilesIfNeeded(std::stop_token stop) {
     refreshPermission();
     if (!hasFullDiskAccess() || isScanningLargeFiles() || state_.hasCompletedLargeFileScan) co_return;
@@ -191,31 +219,7 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
     };
     const auto publish = [&] {
         syncExclusions();
-        // The arrivals are ordered by position, so no row moves twice.
-        std::vector<std::size_t> order(arrived.size());
-        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return largerFileFirst(arrived[a], arrived[b]); });
-        setLargeFilesInPlace([&](LargeFiles& files) {
-            // Merged from the back, so each shown row moves once; the model
-            // is told where the arrivals went and compares no row.
-            auto& changes = knownRowChanges_.emplace();
-            changes.inserted.resize(arrived.size());
-            std::size_t old = files.size();
-            std::size_t next = order.size();
-            std::size_t write = old + next;
-            files.resize(write);
-            while (next > 0) {
-                auto& arrival = arrived[order[next - 1]];
-                if (old > 0 && largerFileFirst(arrival, files[old - 1])) {
-                    files[--write] = std::move(files[--old]);
-                } else {
-                    files[--write] = std::move(arrival);
-                    changes.inserted[--next] = write;
-                }
-            }
-            return true;
-        });
+        mergeLargeFileArrivals(std::move(arrived));
         arrived.clear();
     };
     const auto dueForPublication = [&] {
