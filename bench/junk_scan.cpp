@@ -199,7 +199,10 @@ struct HomeRatios {
 struct Processor {
     double user = 0;
     double system = 0;
-    Processor operator-(const Processor& earlier) const { return {user - earlier.user, system - earlier.system}; }
+    long switches = 0;  // voluntary and involuntary context switches
+    Processor operator-(const Processor& earlier) const {
+        return {user - earlier.user, system - earlier.system, switches - earlier.switches};
+    }
     double total() const { return user + system; }
 };
 
@@ -207,7 +210,7 @@ Processor processorSeconds() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
-    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime), usage.ru_nvcsw + usage.ru_nivcsw};
 }
 
 // Only scans, `count` of them, each followed by the floor walk over what it
@@ -225,14 +228,29 @@ void scanOnly(const char* name, int count) {
         const double walkSeconds =
             secondsFor([&] { FolderSizing::directorySizes(figures.locations, FolderSizing::Split::adaptive); });
         walkProcessor = processorSeconds() - walkProcessor;
+        // The scan once more with every size answered at once: what finding
+        // the locations costs beside measuring them. The size answered is
+        // large enough that no folder is opened to see whether it is empty.
+        Processor findProcessor = processorSeconds();
+        const double findSeconds = secondsFor([&] {
+            const FolderSizing::ReplacedMeasurement nothingMeasured([](const std::vector<std::string>& paths, bool) {
+                FolderSizing::Sizes sizes;
+                for (const auto& path : paths) sizes.emplace(path, 1 << 20);
+                return sizes;
+            });
+            fullJunkScan();
+        });
+        findProcessor = processorSeconds() - findProcessor;
         std::printf(
             "%s: scan %.3f s (cpu %.2f s: user %.2f, system %.2f): first finding at %.3f s, last finding at %.3f s, "
             "first size at %.3f s, last size at %.3f s (%zu found); floor %.3f s (cpu %.2f s: user %.2f, system "
-            "%.2f); sizing alone %.3f s (cpu %.2f s: user %.2f, system %.2f)\n",
+            "%.2f); sizing alone %.3f s (cpu %.2f s: user %.2f, system %.2f); context switches: scan %ld, floor %ld, "
+            "sizing alone %ld; finding alone %.3f s (cpu %.2f s: user %.2f, system %.2f)\n",
             name, seconds, processor.total(), processor.user, processor.system, figures.firstFound, figures.lastFound,
             figures.firstSize, figures.lastSize, figures.found, floorSeconds, floorProcessor.total(),
             floorProcessor.user, floorProcessor.system, walkSeconds, walkProcessor.total(), walkProcessor.user,
-            walkProcessor.system);
+            walkProcessor.system, processor.switches, floorProcessor.switches, walkProcessor.switches, findSeconds,
+            findProcessor.total(), findProcessor.user, findProcessor.system);
     }
 }
 

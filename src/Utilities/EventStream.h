@@ -60,6 +60,28 @@ public:
             return true;
         }
 
+        // Queues `events` in order, as many `send`s would, but wakes the
+        // consumer once for all of them. False, and what was not queued yet
+        // dropped, once the stream was cancelled or dropped.
+        bool sendAll(std::vector<Event> events) {
+            // A bounded buffer takes them one at a time, as room comes.
+            if (state_->capacity != 0) {
+                for (auto& event : events)
+                    if (!send(std::move(event))) return false;
+                return true;
+            }
+            std::unique_lock guard(state_->lock);
+            if (state_->cancelled || stop_.stop_requested()) return false;
+            if (events.empty()) return true;
+            const bool wasEmpty = state_->buffer.empty();
+            for (auto& event : events) state_->buffer.push_back(std::move(event));
+            auto notice = wasEmpty ? state_->onAvailable : nullptr;
+            guard.unlock();
+            state_->changed.notify_all();
+            if (notice) notice();
+            return true;
+        }
+
         // Stops when the consumer cancels or drops the stream.
         std::stop_token stopToken() const { return stop_; }
         bool isCancelled() const { return stop_.stop_requested(); }

@@ -188,3 +188,57 @@ TEST(EventStream, AThrowingProducerEndsTheStreamAfterWhatItSent) {
     EXPECT_EQ(stream.next(), std::nullopt);
     EXPECT_TRUE(stream.isFinished());
 }
+
+TEST(EventStream, EventsSentTogetherArriveInOrderAmongSingleOnesForAnyCapacity) {
+    for (const std::size_t capacity : {0u, 1u, 3u}) {
+        auto stream = EventStream<int>::make(
+            [](auto& sink) {
+                int next = 0;
+                for (const int batch : {1, 0, 5, 1, 64, 2, 0, 7}) {
+                    if (batch == 1) {
+                        sink.send(next++);
+                        continue;
+                    }
+                    std::vector<int> events;
+                    for (int i = 0; i < batch; ++i) events.push_back(next++);
+                    EXPECT_TRUE(sink.sendAll(std::move(events)));
+                }
+            },
+            capacity);
+        std::vector<int> received;
+        while (auto event = stream.next()) received.push_back(*event);
+        EXPECT_EQ(received, upTo(80)) << "capacity " << capacity;
+    }
+}
+
+TEST(EventStream, EventsSentTogetherAreWaitingWholeWhenTheirNoticeComes) {
+    std::vector<std::size_t> seenAtNotice;
+    std::latch ready(1);
+    auto stream = EventStream<int>::make([&](auto& sink) {
+        ready.wait();
+        sink.sendAll(upTo(100));
+        sink.sendAll(upTo(3));
+    });
+    // The notice runs on the producer's thread, right after the events are
+    // queued: what it can take is what was queued before it.
+    stream.setOnAvailable([&] {
+        if (!stream.isFinished()) seenAtNotice.push_back(stream.takeAvailable().size());
+    });
+    ready.count_down();
+    while (!stream.isFinished()) std::this_thread::sleep_for(1ms);
+    stream = EventStream<int>::empty();  // joins the producer
+    EXPECT_EQ(seenAtNotice, (std::vector<std::size_t>{100, 3}));
+}
+
+TEST(EventStream, EventsSentTogetherAfterCancellingAreRefusedAndDropped) {
+    std::atomic<bool> accepted{true};
+    std::latch cancelled(1);
+    auto stream = EventStream<int>::make([&](auto& sink) {
+        cancelled.wait();
+        accepted = sink.sendAll(upTo(10));
+    });
+    stream.cancel();
+    cancelled.count_down();
+    stream = EventStream<int>::empty();  // joins the producer
+    EXPECT_FALSE(accepted);
+}

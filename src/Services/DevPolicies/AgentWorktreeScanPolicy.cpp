@@ -189,15 +189,23 @@ bool isWhitelistedProjectWorktreePath(const std::string& path, const std::string
 }
 
 bool looksLikeAgentWorktreePath(const std::string& path, const std::string& home) {
-    const auto standardized = standardizedPath(path);
-    auto homePrefix = standardizedPath(home);
+    // Scans ask with standardized paths: those are read as they are.
+    std::string converted;
+    const std::string& standardized = isStandardizedAbsolutePath(path) ? path : (converted = standardizedPath(path));
+    auto homePrefix = isStandardizedAbsolutePath(home) ? home : standardizedPath(home);
     if (!homePrefix.ends_with('/')) homePrefix += '/';
+    // Each root's prefix is the home's, the root and a slash; the paths are
+    // compared piece by piece instead of joining one for every root.
+    const std::string_view text(standardized);
+    const auto belowHome = text.starts_with(homePrefix) ? text.substr(homePrefix.size()) : std::string_view();
     for (auto root : homeRoots) {
-        const auto prefix = homePrefix + std::string(root) + "/";
-        if (!standardized.starts_with(prefix)) continue;
+        if (!text.starts_with(homePrefix) || !belowHome.starts_with(root) || belowHome.size() <= root.size() ||
+            belowHome[root.size()] != '/')
+            continue;
+        const auto prefixSize = homePrefix.size() + root.size() + 1;
         int parts = 0;
         bool inPart = false;
-        for (char c : std::string_view(standardized).substr(prefix.size())) {
+        for (char c : text.substr(prefixSize)) {
             if (c != '/' && !inPart) ++parts;
             inPart = c != '/';
         }

@@ -227,7 +227,25 @@ std::optional<std::string> versionInUse(const std::string& versionsRoot, const s
 
 // ---- Families --------------------------------------------------------------
 
+namespace {
+
+// Whether `path` lies below `home` + "/" + `relative`, as text: what every
+// rule of `kind` asks first, answered without building the joined path.
+bool startsBelow(std::string_view path, std::string_view home, std::string_view relative) {
+    if (path.size() <= home.size() || !path.starts_with(home) || path[home.size()] != '/') return false;
+    return path.substr(home.size() + 1).starts_with(relative);
+}
+
+}  // namespace
+
 std::optional<Kind> kind(const std::string& path, const std::string& home) {
+    // Scans ask about every folder they find, nearly all far from these
+    // places: those are answered before any path is joined.
+    const auto mayBelong = [&](std::string_view relative) { return startsBelow(path, home, relative); };
+    if (std::none_of(std::begin(cursorVersionsRoots), std::end(cursorVersionsRoots), mayBelong) &&
+        !mayBelong(cursorAgentCLIFolder) && !mayBelong(claudeDownloadsFolder) && !mayBelong(androidSDKRoot) &&
+        !mayBelong(figmaProfilesFolder))
+        return std::nullopt;
     for (auto root : cursorVersionsRoots)
         if (const auto name = onlyChild(path, joined(home, root)); name && isCursorInstallFolderName(*name))
             return Kind::cursorInstallLeftover;

@@ -1,7 +1,9 @@
 #include "Services/Junk/CacheScanner.h"
 
+#include <fcntl.h>
 #include <future>
 
+#include "Platform/Descriptor.h"
 #include "Platform/PlatformRoots.h"
 #include "Platform/ProgramLocations.h"
 #include "Services/Developer/DevScanner.h"
@@ -95,27 +97,37 @@ void JunkScan::run() {
     if (!announceAll(macOSInstallerItems())) return;
     if (!announceAll(macOSInstallLeftoverItems())) return;
     if (!crashReportsPhase()) return;
+    sendAnnounced();
     sizes_.run(sink_);
 }
 
-void JunkScan::announce(const CacheItem& item) {
-    sink_.send(CacheScanEvents::Found{item});
-    for (const auto& location : item.locations()) sizes_.add({standardizedPath(location.path)});
+void JunkScan::announce(CacheItem item) {
+    for (const auto& location : item.locations()) announcedJobs_.push_back({standardizedPath(location.path)});
+    announcedFindings_.emplace_back(CacheScanEvents::Found{std::move(item)});
+    if (announcedFindings_.size() >= announcedTogether) sendAnnounced();
 }
 
-bool JunkScan::announceAll(const std::vector<CacheItem>& items) {
-    for (const auto& item : items) {
+void JunkScan::sendAnnounced() {
+    // The reader and an idle measuring thread each wake once for the lot.
+    if (!announcedFindings_.empty()) sink_.sendAll(std::exchange(announcedFindings_, {}));
+    if (!announcedJobs_.empty()) sizes_.add(std::exchange(announcedJobs_, {}));
+}
+
+bool JunkScan::announceAll(std::vector<CacheItem> items) {
+    for (auto& item : items) {
         if (isCancelled()) return false;
-        announce(item);
+        announce(std::move(item));
     }
+    sendAnnounced();
     return !isCancelled();
 }
 
 bool JunkScan::announceAll(std::vector<Offered> offered) {
     for (auto& finding : offered) {
         if (isCancelled()) return false;
-        if (take(std::move(finding.path))) announce(finding.item);
+        if (take(std::move(finding.path))) announce(std::move(finding.item));
     }
+    sendAnnounced();
     return !isCancelled();
 }
 
@@ -127,12 +139,17 @@ bool JunkScan::userCachesPhase(const fs::path& folder, const std::optional<std::
     // rules: they are weighed on several threads while the measuring of the
     // first findings already runs, and announced in listing order.
     readInstalledApps();
-    return inOrderOnThreads<std::optional<Offered>>(
+    // Each entry's status is read through the listed folder: its path is
+    // not looked up again, component by component, for every entry.
+    const Descriptor listed(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const bool finished = inOrderOnThreads<std::optional<Offered>>(
         names->size(), discoveryThreads, sink_.stopToken(),
-        [&](std::size_t index) { return offeredCacheItem(folder / (*names)[index]); },
+        [&](std::size_t index) { return offeredCacheItem(listed, (*names)[index], folder / (*names)[index]); },
         [&](std::optional<Offered> offered) {
-            if (offered && take(std::move(offered->path))) announce(offered->item);
+            if (offered && take(std::move(offered->path))) announce(std::move(offered->item));
         });
+    sendAnnounced();
+    return finished;
 }
 
 bool JunkScan::cacheHomePhase() {
@@ -148,8 +165,9 @@ bool JunkScan::cacheHomePhase() {
         if (!explanationName && ProgramLocations::isElectronUpdaterEntry(entry))
             explanationName = "Electron Updater Downloads";
         if (!explanationName) continue;
-        if (auto item = cacheHomeItem(entry, *explanationName)) announce(*item);
+        if (auto item = cacheHomeItem(entry, *explanationName)) announce(std::move(*item));
     }
+    sendAnnounced();
     return !isCancelled();
 }
 
@@ -162,14 +180,16 @@ void JunkScan::unfinishedDownloadsPhase() {
     for (const auto& folder : folders)
         for (const auto& url : CacheDiscoveryPaths::unfinishedDownloadURLsIn(folder, now())) {
             if (auto item = cacheItemAtDiscoveredPath(url, url.filename().string(), folderName, std::nullopt))
-                announce(*item);
+                announce(std::move(*item));
         }
+    sendAnnounced();
 }
 
 bool JunkScan::crashReportsPhase() {
     if (isCancelled()) return false;
     for (const auto& [displayName, url] : systemJunkLocations(home_))
-        if (auto item = crashReportItem(displayName, url)) announce(*item);
+        if (auto item = crashReportItem(displayName, url)) announce(std::move(*item));
+    sendAnnounced();
     return true;
 }
 

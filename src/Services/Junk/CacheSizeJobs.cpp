@@ -49,11 +49,12 @@ CacheSizeJobs::~CacheSizeJobs() {
     measurers_.clear();
 }
 
-void CacheSizeJobs::add(const SizeJob& job) {
-    if (!ProtectedLocations::isReadable(job.path, access_, home_)) return;
+void CacheSizeJobs::add(std::vector<SizeJob> jobs) {
+    std::erase_if(jobs, [&](const SizeJob& job) { return !ProtectedLocations::isReadable(job.path, access_, home_); });
+    if (jobs.empty()) return;
     {
         std::lock_guard guard(lock_);
-        announced_.push_back(job);
+        for (auto& job : jobs) announced_.push_back(std::move(job));
     }
     chunkWaiting_.notify_one();
     startMeasurer();
@@ -149,10 +150,11 @@ void CacheSizeJobs::run(Sink& sink) {
         auto result = take();
         if (!result || !*result) return;
         ++taken_;
-        for (auto& size : **result) {
-            if (sink.isCancelled()) return;
-            sink.send(std::move(size));
-        }
+        // A run's sizes go together: the reader wakes once for them.
+        std::vector<CacheScanEvent> events;
+        events.reserve((*result)->size());
+        for (auto& size : **result) events.emplace_back(std::move(size));
+        if (!sink.sendAll(std::move(events))) return;
     }
 }
 

@@ -45,9 +45,9 @@ public:
     CacheSizeJobs(const CacheSizeJobs&) = delete;
     CacheSizeJobs& operator=(const CacheSizeJobs&) = delete;
 
-    // One announced location. A location that is not readable under the
-    // scan's access is never measured and gets no size.
-    void add(const CacheScanner::SizeJob& job);
+    // Announced locations, in order. A location that is not readable under
+    // the scan's access is never measured and gets no size.
+    void add(std::vector<CacheScanner::SizeJob> jobs);
 
     // Measures what is left and sends one size per measured location, chunk
     // by chunk in completion order; returns early, sending nothing more, once

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "Platform/AppBundles.h"
@@ -94,12 +95,15 @@ std::optional<JunkScan::Offered> JunkScan::offeredItemAtDiscoveredPath(
         junkItem(std::move(definitionKey), CacheLocation{url, 0, lastModified, folderName}, std::move(safetyInfo))};
 }
 
-std::optional<JunkScan::Offered> JunkScan::offeredCacheItem(const fs::path& entry) const {
+std::optional<JunkScan::Offered> JunkScan::offeredCacheItem(const Descriptor& folder, const std::string& name,
+                                                            const fs::path& entry) const {
     if (!isReadable(entry)) return std::nullopt;
     // Plain files lying directly in the caches folder are never reported,
     // nor is a link to a folder.
     struct stat status {};
-    if (::lstat(entry.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+    const int read = folder.valid() ? ::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW)
+                                    : ::lstat(entry.c_str(), &status);
+    if (read != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
     const auto folderName = entry.filename().string();
     if (CacheScanner::excludedFromGeneralScan().contains(folderName)) return std::nullopt;
     // A Spotify cache that holds downloaded tracks is the user's music.

@@ -11,6 +11,7 @@
 
 #include "Models/CacheItem.h"
 #include "Models/ScanAccess.h"
+#include "Platform/Descriptor.h"
 #include "Platform/Clock.h"
 #include "Services/Junk/CacheScanner.h"
 #include "Services/Junk/CacheSizeJobs.h"
@@ -41,10 +42,13 @@ private:
     // ---- Phases and their bookkeeping (CacheScanner.cpp)
     bool isCancelled() const { return sink_.isCancelled(); }
     Date now() const;
-    // Sends the finding and queues one size job per location.
-    void announce(const CacheItem& item);
+    // Queues the finding and one size job per location; they are sent
+    // `announcedTogether` at a time, and by every phase as it ends.
+    void announce(CacheItem item);
+    // Sends the findings and size jobs queued so far.
+    void sendAnnounced();
     // Announces a collector's items in order; false once cancelled.
-    bool announceAll(const std::vector<CacheItem>& items);
+    bool announceAll(std::vector<CacheItem> items);
     // The same for offered findings whose paths no earlier one took.
     bool announceAll(std::vector<Offered> offered);
     // The entries of ~/Library/Caches (`folder`), by the names listed
@@ -69,9 +73,12 @@ private:
     // The same, once the installed apps are read; safe on several threads.
     std::optional<std::string> installedAppName(const std::string& bundleID) const;
     // An entry directly inside ~/Library/Caches, when the policy offers it;
-    // whether an earlier phase took its path is left to `take`. Safe on
-    // several threads once the installed apps are read.
-    std::optional<Offered> offeredCacheItem(const std::filesystem::path& entry) const;
+    // whether an earlier phase took its path is left to `take`. Its status
+    // is read as `name` in `folder`, the caches folder opened, or by its
+    // path when the folder could not be opened. Safe on several threads
+    // once the installed apps are read.
+    std::optional<Offered> offeredCacheItem(const Descriptor& folder, const std::string& name,
+                                            const std::filesystem::path& entry) const;
     // Takes a standardized path; false when it was taken already.
     bool take(std::string path);
     // The paths taken so far, the developer scan's among them.
@@ -114,6 +121,9 @@ private:
     // Threads, the caller among them, that weigh the entries of a large
     // folder at once.
     static constexpr unsigned discoveryThreads = 4;
+    // Findings sent to the reader at once: each sending wakes it and an idle
+    // measuring thread, which then measures the lot as one run.
+    static constexpr std::size_t announcedTogether = 32;
 
     ScanAccess access_;
     std::shared_ptr<const Clock> clock_;
@@ -125,6 +135,8 @@ private:
     std::future<std::set<std::string>> developerClaims_;
     std::optional<std::set<std::string>> collectedPaths_;
     CacheSizeJobs sizes_;
+    std::vector<CacheScanEvent> announcedFindings_;  // not sent yet
+    std::vector<CacheScanner::SizeJob> announcedJobs_;
     std::optional<std::map<std::string, std::string>> installedAppNames_;  // by lower-cased identifier
 };
 

@@ -3,7 +3,7 @@
 namespace vantorel {
 
 std::optional<bool> LocationMemo::find(const std::string& path, uint64_t generation) const {
-    std::lock_guard lock(lock_);
+    std::shared_lock lock(lock_);
     if (generation != generation_) return std::nullopt;
     const auto found = answers_.find(path);
     if (found == answers_.end()) return std::nullopt;
@@ -11,7 +11,7 @@ std::optional<bool> LocationMemo::find(const std::string& path, uint64_t generat
 }
 
 void LocationMemo::store(const std::string& path, bool answer, uint64_t generation) {
-    std::lock_guard lock(lock_);
+    std::unique_lock lock(lock_);
     if (generation != generation_) {
         answers_.clear();
         generation_ = generation;
@@ -28,7 +28,7 @@ void LocationMemo::store(const std::string& path, bool answer, uint64_t generati
 }
 
 std::size_t LocationMemo::size() const {
-    std::lock_guard lock(lock_);
+    std::shared_lock lock(lock_);
     return answers_.size();
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -26,7 +26,8 @@ public:
 
 private:
     const std::size_t capacity_;
-    mutable std::mutex lock_;
+    // Scans look up answers on several threads at once; lookups share it.
+    mutable std::shared_mutex lock_;
     uint64_t generation_ = 0;
     std::unordered_map<std::string, bool> answers_;
     std::unordered_map<std::string, bool> emptied_;  // no longer consulted, freed gradually

@@ -124,8 +124,15 @@ bool isConfigHomeChromiumCache(const std::string& path) {
     if (const auto configHome = standardizedPath(roots.configHome);
         path.starts_with(configHome + "/") && ProgramLocations::guardedBase(ProgramLocations::Base::configHome, roots))
         configHomes.push_back(configHome);
-    const auto flatpakApps = standardizedPath(ProgramLocations::flatpakAppsFolder(roots)) + "/";
-    if (path.starts_with(flatpakApps)) {
+    // The Flatpak apps folder is the home's ".var/app": a path that does not
+    // begin so is answered without that folder's path being made.
+    const auto& homeText = roots.home.native();
+    const bool mayBeFlatpak =
+        !isStandardizedAbsolutePath(homeText) ||
+        (path.starts_with(homeText) && std::string_view(path).substr(homeText.size()).starts_with("/.var/app/"));
+    const auto flatpakApps =
+        mayBeFlatpak ? standardizedPath(ProgramLocations::flatpakAppsFolder(roots)) + "/" : std::string();
+    if (mayBeFlatpak && path.starts_with(flatpakApps)) {
         const auto app = path.find('/', flatpakApps.size());
         if (app != std::string::npos) configHomes.push_back(path.substr(0, app) + "/config");
     }
@@ -145,8 +152,13 @@ bool isConfigHomeChromiumCache(const std::string& path) {
 // A Chromium-style cache inside an app's own folder of
 // ~/Library/Application Support (any Library on the path).
 bool isApplicationSupportChromiumCache(const std::filesystem::path& url) {
+    auto standardized = standardizedPath(url);
+    // Nearly every path asked about holds no such pair of components: those
+    // go to the config-home rule without being split.
+    if (standardized.find("Library/Application Support") == std::string::npos)
+        return isConfigHomeChromiumCache(standardized);
     std::vector<std::string> components;
-    for (const auto& part : std::filesystem::path(standardizedPath(url))) components.push_back(part.string());
+    for (const auto& part : std::filesystem::path(standardized)) components.push_back(part.string());
     for (size_t i = 0; i + 1 < components.size(); ++i) {
         if (components[i] != "Library" || components[i + 1] != "Application Support") continue;
         if (components.size() < i + 4) return false;
@@ -155,7 +167,7 @@ bool isApplicationSupportChromiumCache(const std::filesystem::path& url) {
         const std::vector<std::string> rest(components.begin() + static_cast<std::ptrdiff_t>(i + 3), components.end());
         return CacheDiscoveryPaths::isApplicationSupportCachePath(rest, appRoot);
     }
-    return isConfigHomeChromiumCache(standardizedPath(url));
+    return isConfigHomeChromiumCache(standardized);
 }
 
 // The path rules after the service-worker exclusion; `p` is the lower-cased

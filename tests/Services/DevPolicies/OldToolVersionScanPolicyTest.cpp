@@ -67,9 +67,19 @@ TEST_F(OldToolVersions, KindsFollowTheFamiliesPathShapes) {
         {"Library/Application Support/Figma/DesktopProfile/v12", OldToolPolicy::Kind::figmaProfile},
         {"Library/Application Support/Figma/DesktopProfile/v1234567", std::nullopt},
         {"Library/Application Support/Figma/DesktopProfile/v", std::nullopt},
+        // Names that only begin like a family's folder.
+        {".claude/downloadsX/claude-2.1.3-darwin-arm64", std::nullopt},
+        {"Library/Android/sdk2/ndk/25.2.9519653", std::nullopt},
+        {"Library/Android/sdk-old/system-images/android-34/google_apis/arm64-v8a", std::nullopt},
+        {"x/.claude/downloads/claude-2.1.3-darwin-arm64", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(OldToolPolicy::kind(home.path(c.relative).string(), home.homePath()), c.kind) << c.relative;
+    // A folder beside the home whose name begins with the home's.
+    EXPECT_EQ(OldToolPolicy::kind(home.homePath() + "x/.claude/downloads/claude-2.1.3-darwin-arm64", home.homePath()),
+              std::nullopt);
+    EXPECT_EQ(OldToolPolicy::kind(home.homePath() + "/.claude/downloads/claude-2.1.3-darwin-arm64", home.homePath()),
+              OldToolPolicy::Kind::claudeDownload);
     EXPECT_EQ(OldToolPolicy::claudeDownloadVersion("claude-2.1.3-darwin-arm64"), "2.1.3");
     EXPECT_EQ(OldToolPolicy::figmaProfileNumber("v12"), 12);
 }

@@ -57,7 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Frameworks", "Applications/Foo.app/Contents/Frameworks/Bar.framework", nothing},
         Case{"x", "Library/Metadata/com.apple.Spotlight/x", medium}, Case{"proj", ".cursor/projects/proj", medium},
         Case{"feature", ".cursor/worktrees/repo/feature", medium},
-        Case{"deep", ".cursor/worktrees/repo/feature/deep", nothing},
+        Case{"deep", ".cursor/worktrees/repo/feature/deep", nothing}, Case{"repo", ".t3/worktrees/repo", medium},
+        Case{"ws", "conductor/workspaces/app/ws", medium}, Case{"repo", ".cursor/worktreesX/repo", nothing},
+        Case{"worktrees", ".codex/worktrees", nothing}, Case{"repo", "elsewhere/.codex/worktrees/repo", nothing},
         Case{"fix", "code/app/.claude/worktrees/fix", medium},
         Case{"sub", "code/app/.claude/worktrees/fix/sub", nothing}));
 
@@ -84,4 +86,22 @@ TEST(SafetyTierList, ChromiumCachesOfAConfigHomeAppFolderAreRatedLikeTheMacs) {
     EXPECT_EQ(SafetyTierList::evaluate("Cache", home.path(".var/app/org.example.Chat/config/Chat/Cache")),
               SafetyLevel::safe);
     EXPECT_EQ(SafetyTierList::evaluate("Cache", home.path(".config/notes/Cache")), std::nullopt);
+}
+
+// A path that spells "Library/Application Support" without those two being
+// folders of their own is still asked the config home's rule; a real pair,
+// even inside the config home, makes the app folder the one below it.
+TEST(SafetyTierList, OnlyALibraryFolderHoldingApplicationSupportMakesAPathAnAppFoldersOne) {
+    fixtures::TempHome home;
+    home.writeFile(".config/Library/Application Support Tool/Local State", "{}");
+    home.makeFolder(".config/Library/Application Support Tool/Cache/Cache_Data");
+    home.writeFile(".config/Library/Application Support/Tool/Local State", "{}");
+    home.makeFolder(".config/Library/Application Support/Tool/Cache/Cache_Data");
+    home.makeFolder(".config/Library/Application Support/Other/Cache/Cache_Data");
+    EXPECT_EQ(SafetyTierList::evaluate("Cache", home.path(".config/Library/Application Support Tool/Cache")),
+              SafetyLevel::safe);
+    EXPECT_EQ(SafetyTierList::evaluate("Cache", home.path(".config/Library/Application Support/Tool/Cache")),
+              SafetyLevel::safe);
+    EXPECT_EQ(SafetyTierList::evaluate("Cache", home.path(".config/Library/Application Support/Other/Cache")),
+              std::nullopt);
 }
