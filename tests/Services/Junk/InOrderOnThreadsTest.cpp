@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -66,4 +69,53 @@ TEST(InOrderOnThreads, StopsTakingOnceStopped) {
     EXPECT_FALSE(finished);
     ASSERT_EQ(taken.size(), 10u);
     EXPECT_EQ(taken.back(), 9u);
+}
+
+// The helping threads are kept between calls: a later call is helped too,
+// not left to its caller alone.
+TEST(InOrderOnThreads, EveryCallIsHelpedByOtherThreads) {
+    for (int call = 0; call < 3; ++call) {
+        std::mutex lock;
+        std::condition_variable entered;
+        std::set<std::thread::id> makers;
+        inOrderOnThreads<int>(
+            4, 4, {},
+            [&](std::size_t) {
+                std::unique_lock guard(lock);
+                makers.insert(std::this_thread::get_id());
+                entered.notify_all();
+                entered.wait_for(guard, 2s, [&] { return makers.size() >= 2; });
+                return 0;
+            },
+            [](int) {});
+        EXPECT_GE(makers.size(), 2u) << "call " << call;
+    }
+}
+
+// Several scans weigh their folders at once, and a result may need a call of
+// its own: every call still takes all of its results, in order.
+TEST(InOrderOnThreads, CallsAtOnceAndCallsWithinAResultEachTakeTheirOwnInOrder) {
+    constexpr std::size_t count = 60;
+    std::vector<std::vector<std::size_t>> taken(8);
+    std::vector<std::thread> callers;
+    for (std::size_t caller = 0; caller < taken.size(); ++caller)
+        callers.emplace_back([&, caller] {
+            inOrderOnThreads<std::size_t>(
+                count, 4, {},
+                [&](std::size_t index) {
+                    if (index % 10 != 0) return index + caller * 1000;
+                    // The inner call's results, added up in its own order.
+                    std::size_t sum = 0;
+                    inOrderOnThreads<std::size_t>(
+                        5, 3, {}, [](std::size_t inner) { return inner; }, [&](std::size_t part) { sum += part; });
+                    return index + caller * 1000 + (sum == 10 ? 0 : 1'000'000);
+                },
+                [&](std::size_t result) { taken[caller].push_back(result); });
+        });
+    for (auto& caller : callers) caller.join();
+    for (std::size_t caller = 0; caller < taken.size(); ++caller) {
+        ASSERT_EQ(taken[caller].size(), count) << caller;
+        for (std::size_t index = 0; index < count; ++index)
+            EXPECT_EQ(taken[caller][index], index + caller * 1000) << caller;
+    }
 }
