@@ -204,8 +204,9 @@ int main(int argc, char** argv) {
     {
         std::vector<double> times;
         for (int run = 0; run < largeListRuns; ++run) {
-            auto more = files;
-            more.insert(more.end(), arriving.begin(), arriving.end());
+            auto plain = files;
+            plain.insert(plain.end(), arriving.begin(), arriving.end());
+            KestroStore::LargeFiles more(std::move(plain));
             times.push_back(largeListTimed([&] { store.setLargeFiles(std::move(more)); }));
             store.setLargeFiles(files);
         }
@@ -214,9 +215,10 @@ int main(int argc, char** argv) {
     {
         std::vector<double> times;
         for (int run = 0; run < largeListRuns; ++run) {
-            auto fewer = files;
-            fewer.erase(fewer.begin() + 40'000 + run);
-            fewer.erase(fewer.begin() + 70'000 + run);
+            auto plain = files;
+            plain.erase(plain.begin() + 40'000 + run);
+            plain.erase(plain.begin() + 70'000 + run);
+            KestroStore::LargeFiles fewer(std::move(plain));
             times.push_back(largeListTimed([&] { store.setLargeFiles(std::move(fewer)); }));
             store.setLargeFiles(files);
         }

@@ -16,7 +16,7 @@ bool includes(const LargeFile& file, std::string_view rawValue, const DuplicateI
 
 }  // namespace
 
-bool isICloudActive(std::string_view rawValue, const std::vector<LargeFile>& files) {
+bool isICloudActive(std::string_view rawValue, const LargeFileRows& files) {
     return rawValue == icloud &&
            std::any_of(files.begin(), files.end(), [](const LargeFile& file) { return file.canRemoveDownload; });
 }
@@ -25,8 +25,7 @@ bool isDuplicatesActive(std::string_view rawValue, const DuplicateIndex& index) 
     return rawValue == duplicates && !index.isEmpty();
 }
 
-std::string activeRawValue(std::string_view rawValue, const std::vector<LargeFile>& files,
-                           const DuplicateIndex& index) {
+std::string activeRawValue(std::string_view rawValue, const LargeFileRows& files, const DuplicateIndex& index) {
     if (rawValue == all) return std::string(all);
     if (rawValue == duplicates) return std::string(isDuplicatesActive(rawValue, index) ? duplicates : all);
     if (rawValue == icloud) return std::string(isICloudActive(rawValue, files) ? icloud : all);
@@ -36,7 +35,7 @@ std::string activeRawValue(std::string_view rawValue, const std::vector<LargeFil
     return present ? std::string(rawValue) : std::string(all);
 }
 
-std::vector<Section> duplicateSections(const std::vector<LargeFile>& files, std::string_view query,
+std::vector<Section> duplicateSections(const LargeFileRows& files, std::string_view query,
                                        const DuplicateIndex& index) {
     std::vector<Section> sections;
     if (index.isEmpty()) return sections;
@@ -56,7 +55,7 @@ std::vector<Section> duplicateSections(const std::vector<LargeFile>& files, std:
     return sections;
 }
 
-std::vector<int> visibleIndices(const std::vector<LargeFile>& files, std::string_view rawValue, std::string_view query,
+std::vector<int> visibleIndices(const LargeFileRows& files, std::string_view rawValue, std::string_view query,
                                 const DuplicateIndex& index) {
     std::vector<int> visible;
     if (rawValue == duplicates && !index.isEmpty()) {

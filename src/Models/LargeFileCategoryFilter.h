@@ -34,16 +34,15 @@ struct Section {
     bool operator==(const Section&) const = default;
 };
 
-bool isICloudActive(std::string_view rawValue, const std::vector<LargeFile>& files);
+bool isICloudActive(std::string_view rawValue, const LargeFileRows& files);
 bool isDuplicatesActive(std::string_view rawValue, const DuplicateIndex& index);
-std::string activeRawValue(std::string_view rawValue, const std::vector<LargeFile>& files, const DuplicateIndex& index);
+std::string activeRawValue(std::string_view rawValue, const LargeFileRows& files, const DuplicateIndex& index);
 // The sets with at least two copies among the rows, in the index's order;
 // with a query, only the sets of which one copy matches it, shown whole.
-std::vector<Section> duplicateSections(const std::vector<LargeFile>& files, std::string_view query,
-                                       const DuplicateIndex& index);
+std::vector<Section> duplicateSections(const LargeFileRows& files, std::string_view query, const DuplicateIndex& index);
 // Under an active duplicates chip the sections' copies, set after set;
 // otherwise the rows of the chip in force that match the query, in order.
-std::vector<int> visibleIndices(const std::vector<LargeFile>& files, std::string_view rawValue, std::string_view query,
+std::vector<int> visibleIndices(const LargeFileRows& files, std::string_view rawValue, std::string_view query,
                                 const DuplicateIndex& index);
 
 }  // namespace vantorel::LargeFileCategoryFilter

@@ -27,7 +27,7 @@ std::optional<int> DuplicateIndex::copyCount(const std::string& fileID) const {
     return found->second;
 }
 
-DuplicateIndex DuplicateIndex::withDisplaySizes(const std::vector<LargeFile>& files) const {
+DuplicateIndex DuplicateIndex::withDisplaySizes(const LargeFileRows& files) const {
     if (groups_.empty()) return *this;
     std::map<std::string, int64_t> sizeByID;
     for (const auto& file : files)

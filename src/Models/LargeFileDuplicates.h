@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Models/LargeFile.h"
+#include "Models/LargeFileRows.h"
 #include "Platform/Clock.h"
 
 // Sets of identical large files, the duplicate cleanup awaiting
@@ -45,7 +46,7 @@ public:
     bool isEmpty() const { return groups_.empty(); }
     std::optional<int> copyCount(const std::string& fileID) const;
     // Each set's size becomes the smallest current size of its rows.
-    DuplicateIndex withDisplaySizes(const std::vector<LargeFile>& files) const;
+    DuplicateIndex withDisplaySizes(const LargeFileRows& files) const;
     // The sets left once these rows are gone; a set needs two rows.
     DuplicateIndex removing(const std::set<std::string>& fileIDs) const;
 

@@ -409,7 +409,7 @@ std::optional<int64_t> movedTotalAfter(int64_t current, int64_t bytes) {
     return current + bytes;
 }
 
-std::vector<LargeFile> clearedLargeFiles(const std::vector<LargeFile>& rows, const std::set<std::string>& deletedPaths,
+std::vector<LargeFile> clearedLargeFiles(const LargeFileRows& rows, const std::set<std::string>& deletedPaths,
                                          const PathTest& exists) {
     std::vector<LargeFile> cleared;
     for (const auto& row : rows) {

@@ -150,7 +150,7 @@ std::optional<int64_t> movedTotalAfter(int64_t current, int64_t bytes);
 // ---- Large files and duplicates --------------------------------------------------
 
 // Rows with at least one deleted part and every part deleted or gone from disk.
-std::vector<LargeFile> clearedLargeFiles(const std::vector<LargeFile>& rows, const std::set<std::string>& deletedPaths,
+std::vector<LargeFile> clearedLargeFiles(const LargeFileRows& rows, const std::set<std::string>& deletedPaths,
                                          const PathTest& exists);
 
 // One set of a confirmed duplicate cleanup: the copy that stays and the

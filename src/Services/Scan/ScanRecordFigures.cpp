@@ -5,7 +5,7 @@
 
 namespace vantorel::ScanRecordFigures {
 
-std::vector<ScanRecord::LargeFileCategoryTotal> largeFileCategoryTotals(const std::vector<LargeFile>& files) {
+std::vector<ScanRecord::LargeFileCategoryTotal> largeFileCategoryTotals(const LargeFileRows& files) {
     std::map<LargeFileCategory, ScanRecord::LargeFileCategoryTotal> byKind;
     for (const auto& file : files) {
         auto& total = byKind[file.category];

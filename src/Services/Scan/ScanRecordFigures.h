@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Models/LargeFile.h"
+#include "Models/LargeFileRows.h"
 #include "Models/ScanRecord.h"
 
 // The figures a scan record carries, worked out from rows.
@@ -12,7 +13,7 @@ namespace vantorel::ScanRecordFigures {
 
 // Count and bytes per kind of file, one entry per kind that occurs, in the
 // kinds' declaration order.
-std::vector<ScanRecord::LargeFileCategoryTotal> largeFileCategoryTotals(const std::vector<LargeFile>& files);
+std::vector<ScanRecord::LargeFileCategoryTotal> largeFileCategoryTotals(const LargeFileRows& files);
 
 // Takes removed files out of a record's breakdown by kind: each lowers the
 // first total of its kind, never below zero; kinds left empty go. The

@@ -25,6 +25,7 @@
 #include "Models/InstalledApps.h"
 #include "Models/LargeFile.h"
 #include "Models/LargeFileDuplicates.h"
+#include "Models/LargeFileRows.h"
 #include "Models/LastScanRows.h"
 #include "Models/ScanQueue.h"
 #include "Models/ScanRecord.h"
@@ -115,7 +116,7 @@ public:
     using SimulatorRuntimes = std::vector<SimulatorRuntime>;
     using ProjectGroups = std::vector<ProjectGroup>;
     using RepoStatusByPath = std::map<std::string, GitWorktreeStatus>;
-    using LargeFiles = std::vector<LargeFile>;
+    using LargeFiles = LargeFileRows;
     using InstalledApps = std::vector<InstalledApp>;
     using AppSuiteGroups = std::vector<AppSuiteGroup>;
     using BytesByID = std::map<std::string, qint64>;
@@ -188,16 +189,9 @@ public:
     void eraseLargeFilesIf(Leaves&& leaves, bool evenIfNoneLeft = false) {
         setLargeFilesInPlace([&](LargeFiles& files) {
             auto& changes = knownRowChanges_.emplace();
-            std::size_t write = 0;
-            for (std::size_t at = 0; at < files.size(); ++at) {
-                if (leaves(std::as_const(files[at]))) {
-                    changes.removed.push_back(at);
-                    continue;
-                }
-                if (write != at) files[write] = std::move(files[at]);
-                ++write;
-            }
-            files.erase(files.begin() + static_cast<std::ptrdiff_t>(write), files.end());
+            LargeFiles left;
+            files.eraseIf(leaves, changes.removed, left);
+            retireLeftLargeFiles(std::move(left));
             return evenIfNoneLeft || !changes.removed.empty();
         });
     }
@@ -219,6 +213,8 @@ private:
     static std::vector<int> identityRows(std::size_t count);
     void describeLargeFileChanges(const LargeFiles& previous);
     void announceLargeFiles(const LargeFiles& previous);
+    // Frees rows that left the list, on a worker when they are many.
+    static void retireLeftLargeFiles(LargeFiles left);
     LargeFiles largeFiles_;
     std::vector<int> largeFilesPreviousRows_;
     std::vector<std::size_t> largeFilesTextChangedRows_;
@@ -1274,7 +1270,7 @@ public:
     // ---- Large files ----
     QCoro::Task<> scanLargeFilesIfNeeded(std::stop_token stop = {});
     QCoro::Task<> scanLargeFiles(std::stop_token stop = {});
-    void startDuplicateScan(std::vector<LargeFile> files, int generation);
+    void startDuplicateScan(LargeFiles files, int generation);
     // Hands the list a setter replaced to a worker to free.
     void retireReplacedLargeFiles(const LargeFiles& previous);
 

@@ -51,6 +51,10 @@ constexpr std::size_t largeFilePublishFraction = 8;
 constexpr std::size_t largeFilePublishCap = 1000;
 // Rows copied in one turn of the main thread at the end of a scan.
 constexpr std::size_t largeFileCopySlice = 1000;
+// At most this many of the walk's events are taken in one turn: a fast walk
+// leaves tens of thousands waiting, and taking them all at once moved every
+// row to fresh memory in one stretch of the main thread.
+constexpr std::size_t largeFileEventsPerTurn = 1000;
 
 bool largerFileFirst(const LargeFile& a, const LargeFile& b) {
     return a.sizeBytes > b.sizeBytes;
@@ -144,6 +148,11 @@ void KestroStore::retireReplacedLargeFiles(const LargeFiles& previous) {
     releaseOnPool(std::move(retired));
 }
 
+void KestroStore::retireLeftLargeFiles(LargeFiles left) {
+    if (left.size() < largeFileRetireThreshold) return;
+    releaseOnPool(std::make_shared<LargeFiles>(std::move(left)));
+}
+
 void KestroStore::mergeLargeFileArrivals(std::vector<LargeFile> arrived) {
     // The arrivals are ordered by position, so no row moves twice.
     std::vector<std::size_t> order(arrived.size());
@@ -151,23 +160,8 @@ void KestroStore::mergeLargeFileArrivals(std::vector<LargeFile> arrived) {
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return largerFileFirst(arrived[a], arrived[b]); });
     setLargeFilesInPlace([&](LargeFiles& files) {
-        // Merged from the back, so each shown row moves once; the model is
-        // told where the arrivals went and compares no row.
-        auto& changes = knownRowChanges_.emplace();
-        changes.inserted.resize(arrived.size());
-        std::size_t old = files.size();
-        std::size_t next = order.size();
-        std::size_t write = old + next;
-        files.resize(write);
-        while (next > 0) {
-            auto& arrival = arrived[order[next - 1]];
-            if (old > 0 && largerFileFirst(arrival, files[old - 1])) {
-                files[--write] = std::move(files[--old]);
-            } else {
-                files[--write] = std::move(arrival);
-                changes.inserted[--next] = write;
-            }
-        }
+        // The model is told where the arrivals went and compares no row.
+        files.merge(arrived, order, largerFileFirst, knownRowChanges_.emplace().inserted);
         return true;
     });
 }
@@ -253,9 +247,10 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
 
     auto walk = scanSources_.largeFiles(minBytes, staleDays);
     while (true) {
-        NextEvents<LargeFileScanEvent> next(walk, stop);
+        NextEvents<LargeFileScanEvent> next(walk, stop, largeFileEventsPerTurn);
         auto events = co_await next;
         if (events.empty()) break;
+        const bool moreMayWait = events.size() == largeFileEventsPerTurn;
         for (std::size_t at = 0; at < events.size(); ++at) {
             if (!live()) co_return endEarly();
             auto& event = events[at];
@@ -274,6 +269,8 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
             // behind it.
             if (at + 1 < events.size()) co_await LargeFilePublishTurn{};
         }
+        // The window gets its turn before the next events are taken.
+        if (moreMayWait) co_await LargeFilePublishTurn{};
     }
     if (!live()) co_return endEarly();
 
@@ -291,18 +288,20 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
     stampScanRecords({OverviewCategory::largeFiles}, Clock::shared()->now(), filter);
     state_.recordedLargeFileSizes.clear();
 
-    // The duplicate check reads its own copy of the rows, and the record's
-    // later adjustments the rows' sizes. A long list is copied a slice per
-    // turn; a list changed meanwhile is copied again. Until the sizes are
-    // in, a removal leaves the record to the refresh that follows it.
-    std::vector<LargeFile> trashable;
+    // The duplicate check reads the rows (shared, and copied on its worker),
+    // and the record's later adjustments the rows' sizes. A long list is
+    // read a slice per turn; a list changed meanwhile is read again. Until
+    // the sizes are in, a removal leaves the record to the refresh that
+    // follows it.
+    LargeFiles trashable;
     decltype(state_.recordedLargeFileSizes) recorded;
     for (std::size_t from = 0;;) {
         const auto& files = largeFiles();
+        if (from == 0) trashable.reserve(files.size());
         const auto end = std::min(files.size(), from + largeFileCopySlice);
         for (auto at = from; at < end; ++at) {
             recorded.emplace(files[at].id, std::pair{files[at].sizeBytes, files[at].category});
-            if (files[at].canMoveToTrash) trashable.push_back(files[at]);
+            if (files[at].canMoveToTrash) trashable.push_back(files, at);
         }
         from = end;
         if (from >= files.size()) break;
@@ -320,18 +319,23 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
     setIsScanningLargeFiles(false);
 }
 
-void KestroStore::startDuplicateScan(std::vector<LargeFile> files, int generation) {
+void KestroStore::startDuplicateScan(LargeFiles files, int generation) {
     if (files.empty()) return;
     largeFileDuplicates_->beginChecking();
     QPointer<KestroStore> self(this);
     auto find = findDuplicates_;
-    // Shared, not copied, on its way to the worker: the rows may be many.
-    auto shared = std::make_shared<const std::vector<LargeFile>>(std::move(files));
+    // The rows are shared with the list on their way to the worker, which
+    // makes the check's own copy of them and frees it: copying or freeing
+    // 100,000 rows holds the main thread for longer than a frame.
+    auto shared = std::make_shared<LargeFiles>(std::move(files));
     state_.duplicateScanTask =
-        startFlow([self, find, files = std::move(shared), generation](RunningFlow& running) -> QCoro::Task<> {
+        startFlow([self, find, shared = std::move(shared), generation](RunningFlow& running) mutable -> QCoro::Task<> {
             auto stop = running.stopToken();
-            auto future =
-                QtConcurrent::run([find, files, stop] { return find ? find(*files, stop) : DuplicateIndex::empty(); });
+            auto future = QtConcurrent::run([find, rows = std::exchange(shared, nullptr), stop]() mutable {
+                const auto files = rows->values();
+                rows.reset();
+                return find ? find(files, stop) : DuplicateIndex::empty();
+            });
             auto result = co_await future;
             if (!self || self->state_.largeFileScanGeneration != generation) co_return;
             if (running.isCancelled()) {

@@ -139,7 +139,7 @@ QVariant ProjectGroupListModel::field(const ProjectGroup& row, int role) const {
     return {};
 }
 
-LargeFileListModel::LargeFileListModel(const std::vector<LargeFile>& rows, QObject* parent)
+LargeFileListModel::LargeFileListModel(const LargeFileRows& rows, QObject* parent)
     : StoreListModel(parent), rows_(rows), count_(rows.size()) {}
 
 int LargeFileListModel::rowCount(const QModelIndex& parent) const {
@@ -179,8 +179,8 @@ QVariant LargeFileListModel::data(const QModelIndex& index, int role) const {
     return field(*row, role == Qt::DisplayRole ? TitleRole : role);
 }
 
-void LargeFileListModel::follow(const std::vector<LargeFile>& before, std::size_t beforeCount,
-                                std::span<const int> previous, std::span<const std::size_t> changed) {
+void LargeFileListModel::follow(const LargeFileRows& before, std::size_t beforeCount, std::span<const int> previous,
+                                std::span<const std::size_t> changed) {
     const std::size_t countBefore = count_;
     std::vector<std::size_t> removed;
     std::vector<std::size_t> inserted;
@@ -222,7 +222,7 @@ void LargeFileListModel::follow(const std::vector<LargeFile>& before, std::size_
     if (count_ != countBefore) emit countChanged();
 }
 
-void LargeFileListModel::removeRuns(const std::vector<LargeFile>& before, const std::vector<std::size_t>& removed) {
+void LargeFileListModel::removeRuns(const LargeFileRows& before, const std::vector<std::size_t>& removed) {
     leaving_ = &before;
     removed_ = &removed;
     removedFrom_ = removed.size();

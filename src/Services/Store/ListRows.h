@@ -4,6 +4,7 @@
 #include "Models/DeveloperFindings.h"
 #include "Models/InstalledApps.h"
 #include "Models/LargeFile.h"
+#include "Models/LargeFileRows.h"
 #include "Models/UninstallPlans.h"
 #include "Services/Store/RowListModel.h"
 
@@ -113,7 +114,7 @@ public:
     enum Role { VANTOREL_COMMON_ROLES, CategoryRole, LocationRole };
     Q_ENUM(Role)
     // `rows` must outlive the model; it changes only as `follow` is told.
-    explicit LargeFileListModel(const std::vector<LargeFile>& rows, QObject* parent = nullptr);
+    explicit LargeFileListModel(const LargeFileRows& rows, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -125,20 +126,20 @@ public:
     // the rows that stayed but differ, ascending. Rows kept in order with
     // some arriving, or with some leaving, are announced as such, as
     // `RowListModel::setRows` would; anything else resets the model.
-    void follow(const std::vector<LargeFile>& before, std::size_t beforeCount, std::span<const int> previous,
+    void follow(const LargeFileRows& before, std::size_t beforeCount, std::span<const int> previous,
                 std::span<const std::size_t> changed);
 
 private:
     QVariant field(const LargeFile& row, int role) const;
     const LargeFile* shownRow(std::size_t at) const;
-    void removeRuns(const std::vector<LargeFile>& before, const std::vector<std::size_t>& removed);
+    void removeRuns(const LargeFileRows& before, const std::vector<std::size_t>& removed);
 
-    const std::vector<LargeFile>& rows_;
+    const LargeFileRows& rows_;
     std::size_t count_ = 0;
     // While rows that left are announced, from the bottom up: the list they
     // left, their places in it (ascending), and the first of them already
     // taken out (those after it are out too).
-    const std::vector<LargeFile>* leaving_ = nullptr;
+    const LargeFileRows* leaving_ = nullptr;
     const std::vector<std::size_t>* removed_ = nullptr;
     std::size_t removedFrom_ = 0;
     // Set only while arrivals are announced.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <coroutine>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -127,18 +128,20 @@ private:
     std::shared_ptr<std::stop_callback<std::function<void()>>> wake_;
 };
 
-// co_await: the events waiting on a stream, at least one, or none once it
-// has ended or once `stop` is requested: a cancelled consumer must not wait
-// for a producer that may stay silent for minutes. The producer's notice and
-// the stop request are carried to the main thread.
+// co_await: the events waiting on a stream, at least one and at most
+// `limit`, or none once it has ended or once `stop` is requested: a
+// cancelled consumer must not wait for a producer that may stay silent for
+// minutes. The producer's notice and the stop request are carried to the
+// main thread.
 template <typename Event>
 class NextEvents {
 public:
-    explicit NextEvents(EventStream<Event>& stream, std::stop_token stop = {})
-        : stream_(stream), stop_(std::move(stop)) {}
+    explicit NextEvents(EventStream<Event>& stream, std::stop_token stop = {},
+                        std::size_t limit = std::numeric_limits<std::size_t>::max())
+        : stream_(stream), stop_(std::move(stop)), limit_(limit) {}
     bool await_ready() {
         if (stop_.stop_requested()) return true;
-        events_ = stream_.takeAvailable();
+        events_ = stream_.takeAvailable(limit_);
         return !events_.empty() || stream_.isFinished();
     }
     void await_suspend(std::coroutine_handle<> waiting) {
@@ -156,13 +159,14 @@ public:
         wake_.reset();
         stream_.setOnAvailable(nullptr);
         if (stop_.stop_requested()) return {};
-        if (events_.empty()) events_ = stream_.takeAvailable();
+        if (events_.empty()) events_ = stream_.takeAvailable(limit_);
         return std::move(events_);
     }
 
 private:
     EventStream<Event>& stream_;
     std::stop_token stop_;
+    std::size_t limit_;
     std::vector<Event> events_;
     std::shared_ptr<std::stop_callback<std::function<void()>>> wake_;
 };

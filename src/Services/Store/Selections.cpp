@@ -111,7 +111,7 @@ void LargeFileSelection::changeRows(bool isSelected, std::span<const int> rows) 
     announced_ = nullptr;
 }
 
-void LargeFileSelection::followList(const std::vector<LargeFile>* list) {
+void LargeFileSelection::followList(const LargeFileRows* list) {
     list_ = list;
     marks_.assign(list_ ? list_->size() : 0, 0);
     markedCount_ = 0;
@@ -132,7 +132,7 @@ void LargeFileSelection::listChanged(std::span<const int> previousRows) {
     // The ids picked stay as they were: a row that leaves keeps its id
     // picked among the unlisted ones, an arriving row whose id is picked
     // takes its mark.
-    static const std::vector<LargeFile> none;
+    static const LargeFileRows none;
     const auto& rows = list_ ? *list_ : none;
     std::vector<char> marks(rows.size(), 0);
     std::size_t count = 0;
@@ -173,7 +173,7 @@ void LargeFileSelection::listChanged(std::span<const int> previousRows) {
     rowsByIDStale_ = true;
 }
 
-std::vector<int> previousLargeFileRowsByID(const std::vector<LargeFile>& before, const std::vector<LargeFile>& now) {
+std::vector<int> previousLargeFileRowsByID(const LargeFileRows& before, const LargeFileRows& now) {
     std::vector<int> previous(now.size(), -1);
     std::unordered_map<std::string_view, int> rowByID;
     rowByID.reserve(before.size());
@@ -185,7 +185,7 @@ std::vector<int> previousLargeFileRowsByID(const std::vector<LargeFile>& before,
     return previous;
 }
 
-std::vector<int> previousLargeFileRows(const std::vector<LargeFile>& before, const std::vector<LargeFile>& now) {
+std::vector<int> previousLargeFileRows(const LargeFileRows& before, const LargeFileRows& now) {
     std::vector<int> previous(now.size(), -1);
     const bool inOrder = matchLargeFileRowsInOrder(
         before, now, [&](std::size_t row, std::size_t was) { previous[row] = static_cast<int>(was); });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Models/LargeFile.h"
+#include "Models/LargeFileRows.h"
 #include "Models/LargeFileDuplicates.h"
 #include "Services/Store/PublishedProperty.h"
 
@@ -84,7 +85,7 @@ public:
     // of it: `previousRows` gives, for each row now, where it stood before
     // (-1 for an arrival), or is empty when that is not known (the rows
     // are then matched by id).
-    void followList(const std::vector<LargeFile>* list);
+    void followList(const LargeFileRows* list);
     void listWillChange();
     void listChanged(std::span<const int> previousRows);
 
@@ -98,7 +99,7 @@ private:
     void forRowsWithID(std::string_view id, Visit visit) const;
     void publish();
 
-    const std::vector<LargeFile>* list_ = nullptr;
+    const LargeFileRows* list_ = nullptr;
     std::vector<char> marks_;
     std::size_t markedCount_ = 0;
     // Picked ids that no listed row carries.
@@ -117,8 +118,7 @@ private:
 // both, in order. True when every row of the shorter list was met, that is
 // when the lists are so related; otherwise the matches given are partial.
 template <typename Matched>
-bool matchLargeFileRowsInOrder(const std::vector<LargeFile>& before, const std::vector<LargeFile>& now,
-                               Matched&& matched) {
+bool matchLargeFileRowsInOrder(const LargeFileRows& before, const LargeFileRows& now, Matched&& matched) {
     const bool grew = now.size() >= before.size();
     const auto& longer = grew ? now : before;
     const auto& shorter = grew ? before : now;
@@ -136,10 +136,10 @@ bool matchLargeFileRowsInOrder(const std::vector<LargeFile>& before, const std::
 
 // For each row of `now`, where it stood in `before` (-1 for an arrival), by
 // id (the first row of an id repeated in `before`).
-std::vector<int> previousLargeFileRowsByID(const std::vector<LargeFile>& before, const std::vector<LargeFile>& now);
+std::vector<int> previousLargeFileRowsByID(const LargeFileRows& before, const LargeFileRows& now);
 // The same, found in one walk when one list is the other with rows left
 // out, order kept, else by id.
-std::vector<int> previousLargeFileRows(const std::vector<LargeFile>& before, const std::vector<LargeFile>& now);
+std::vector<int> previousLargeFileRows(const LargeFileRows& before, const LargeFileRows& now);
 // The same for a change its author described by the places removed from
 // the old list and inserted into the new one (each ascending); empty when
 // they do not fit the lists' lengths.

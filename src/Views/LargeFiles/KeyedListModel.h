@@ -30,6 +30,17 @@ decltype(auto) keyOf(const Row& row) {
         return (row.key);
 }
 
+// Whether two rows' keys are views into the same thing, told without
+// reading the keys, when the row can tell (`keySource`): reading a key that
+// is a view follows a pointer, a cache miss per row over a long list.
+template <typename Row>
+bool keysShareSource(const Row& a, const Row& b) {
+    if constexpr (requires { a.keySource(); })
+        return a.keySource() == b.keySource();
+    else
+        return false;
+}
+
 template <typename Row>
 class KeyedListModel : public QAbstractListModel {
 public:
@@ -99,7 +110,7 @@ public:
             const Row before = row;
             refresh(row, k);
             if constexpr (std::is_same_v<Key, std::string_view>)
-                if (keyOf(row).data() != keyOf(before).data()) indexIsStale_ = true;
+                if (!keysShareSource(row, before) && keyOf(row).data() != keyOf(before).data()) indexIsStale_ = true;
             if (!(row == before)) changed.push_back(static_cast<int>(k));
         };
         if (rows_.size() == oldRows.size()) {

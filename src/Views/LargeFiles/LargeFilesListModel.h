@@ -29,8 +29,9 @@ struct FileRow {
     bool isNested = false;
     bool isSelected = false;
 
-    // The file's id.
+    // The file's id, and what it is read from.
     std::string_view key() const { return file ? std::string_view(file->id) : std::string_view(); }
+    const void* keySource() const { return file; }
     bool operator==(const FileRow& other) const {
         return copyCount == other.copyCount && isNested == other.isNested && isSelected == other.isSelected &&
                (file == other.file || (file && other.file && *file == *other.file));

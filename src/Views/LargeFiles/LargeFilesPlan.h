@@ -44,7 +44,7 @@ struct RowChipFacts {
 };
 
 struct TabInputs {
-    const std::vector<LargeFile>& files;
+    const LargeFileRows& files;
     const DuplicateIndex& duplicates;
     std::string_view storedChip;
     std::string_view query;

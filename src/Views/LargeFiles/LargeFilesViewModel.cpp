@@ -24,17 +24,19 @@ namespace vantorel::LargeFiles {
 namespace {
 
 // `spare` emptied, with room for `count` values, for a vector that is made
-// again on every change: its memory is kept from the last time.
+// again on every change: its memory is kept from the last time. Room made
+// anew has some to spare, so that a list growing by a scan's publications
+// fills the same memory again rather than fresh memory each time.
 template <typename T>
 std::vector<T> reuse(std::vector<T>& spare, std::size_t count) {
     auto values = std::move(spare);
     values.clear();
-    values.reserve(count);
+    if (values.capacity() < count) values.reserve(count + count / 8 + 64);
     return values;
 }
 
-const std::vector<LargeFile>& largeFilesOf(const KestroStore* store) {
-    static const std::vector<LargeFile> none;
+const LargeFileRows& largeFilesOf(const KestroStore* store) {
+    static const LargeFileRows none;
     return store ? store->largeFiles() : none;
 }
 
@@ -539,24 +541,33 @@ void LargeFilesViewModel::findSets() {
 }
 
 bool LargeFilesViewModel::carrySets() {
-    // The sets found for the last list hold for this one when no copy they
-    // found left or changed, and no row placed anew is a copy of any set:
-    // then each set finds the same copies, only at their new places. A list
-    // mostly new is searched afresh, which costs less than the look-ups.
+    // The sets found for the last list hold for this one when no row placed
+    // anew (arrived or changed) is a copy of any set: then each set finds
+    // the copies it found that stay, only at their new places, and a set
+    // left with fewer than two is not shown, as a fresh search would find.
+    // A list mostly new is searched afresh, which costs less than the
+    // look-ups.
     if (carried_.version != filesVersion_ || hasRepeatedIDs_) return false;
     const auto& now = carried_.rowNowOfRowBefore;
     if (copyCounts_.size() != now.size() || carried_.placed.size() > fileCopies_.size() / 8 + 16) return false;
-    for (std::size_t before = 0; before < now.size(); ++before)
-        if (copyCounts_[before] && now[before] < 0) return false;
     const auto& setOfFile = duplicateIndex_.groupIDByFileID();
     for (const int row : carried_.placed)
         if (setOfFile.contains(fileCopies_[static_cast<std::size_t>(row)]->id)) return false;
     std::vector<std::optional<int>> counts(fileCopies_.size());
     for (std::size_t before = 0; before < now.size(); ++before)
-        if (copyCounts_[before]) counts[static_cast<std::size_t>(now[before])] = copyCounts_[before];
+        if (copyCounts_[before] && now[before] >= 0)
+            counts[static_cast<std::size_t>(now[before])] = copyCounts_[before];
     copyCounts_ = std::move(counts);
+    bool copiesLeft = false;
     for (auto& section : allSections_)
-        for (int& member : section.memberIndices) member = now[static_cast<std::size_t>(member)];
+        for (int& member : section.memberIndices) {
+            member = now[static_cast<std::size_t>(member)];
+            copiesLeft = copiesLeft || member < 0;
+        }
+    if (copiesLeft) {
+        for (auto& section : allSections_) std::erase(section.memberIndices, -1);
+        std::erase_if(allSections_, [](const auto& section) { return section.memberIndices.size() < 2; });
+    }
     return true;
 }
 

@@ -86,14 +86,14 @@ const Step steps[] = {
 class ListModels : public StoreTest {
 protected:
     // A case for the list whose rows `make` builds, published through `set`.
-    template <typename Row>
-    static ListCase listCase(std::string name, StoreListModel* (KestroStore::*model)(),
-                             void (KestroStore::*set)(std::vector<Row>), std::function<Row(const Given&)> make) {
+    template <typename Row, typename List>
+    static ListCase listCase(std::string name, StoreListModel* (KestroStore::*model)(), void (KestroStore::*set)(List),
+                             std::function<Row(const Given&)> make) {
         return {std::move(name), model,
                 [set, make](KestroStore& store, const std::vector<Given>& given) {
                     std::vector<Row> rows;
                     for (const auto& row : given) rows.push_back(make(row));
-                    (store.*set)(std::move(rows));
+                    (store.*set)(List(std::move(rows)));
                 },
                 [make](const Given& row) { return rowID(make(row)); }};
     }

@@ -106,7 +106,7 @@ namespace {
 
 // Where each row of `now` stood in `before`, found by id: the plain version
 // of the walk (ids are unique in these lists).
-std::vector<int> previousRowsByID(const std::vector<LargeFile>& before, const std::vector<LargeFile>& now) {
+std::vector<int> previousRowsByID(const LargeFileRows& before, const LargeFileRows& now) {
     std::vector<int> previous;
     for (const auto& row : now) {
         const auto at = std::ranges::find(before, row.id, &LargeFile::id);
@@ -136,7 +136,7 @@ TEST_F(Selections, LargeFileMarksAnswerAsAPlainSetOfIdsThroughRandomChanges) {
             return rows;
         };
         for (int step = 0; step < 40; ++step) {
-            const auto listed = store->largeFiles();
+            const auto listed = store->largeFiles().values();
             const auto before = listed;
             switch (random() % 9) {
             case 0: {  // a new list: some rows kept, some new, in any order

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <random>
+#include <set>
 #include <tuple>
 
 #include "Services/Store/StoreFixture.h"
@@ -218,7 +219,7 @@ TEST_F(LargeFilesViewModelTest, ListChangesReachTheModelsAsTheSmallestSignals) {
         std::function<void()> act;
         int resets, removals, insertions, changes;
     };
-    const auto ids = [&] { return store->largeFiles(); };
+    const auto ids = [&] { return store->largeFiles().values(); };
     const Step steps[] = {
         {"a tick", [&] { store->setLargeFileSelected(ids()[1].id, true); }, 0, 0, 0, 1},
         {"a removal",
@@ -358,12 +359,12 @@ TEST_F(LargeFilesViewModelTest, TheNameOrderFollowsArrivingAndRenamedRows) {
     model.selectSort("nameAZ");
     EXPECT_EQ(names(), (std::vector<std::string>{"alpha.mov", "Emile.mov", "Zoe.mov"}));
 
-    auto files = store->largeFiles();
+    auto files = store->largeFiles().values();
     files.push_back(file("Movies/beta.mov", 10));
     store->setLargeFiles(files);
     EXPECT_EQ(names(), (std::vector<std::string>{"alpha.mov", "beta.mov", "Emile.mov", "Zoe.mov"}));
 
-    files = store->largeFiles();
+    files = store->largeFiles().values();
     files[1] = renamed("Movies/alpha.mov", 30, "zulu.mov");
     store->setLargeFiles(files);
     EXPECT_EQ(names(), (std::vector<std::string>{"beta.mov", "Emile.mov", "Zoe.mov", "zulu.mov"}));
@@ -438,7 +439,7 @@ TEST_F(LargeFilesViewModelTest, KeptSearchesAndOrdersShowWhatTheRulesGiveAfresh)
     }
     model.selectCategory(QStringLiteral("all"));
     model.setSearchQuery(QStringLiteral("holiday"));
-    auto files = store->largeFiles();
+    auto files = store->largeFiles().values();
     files.erase(files.begin() + 1);
     files.push_back(file("Movies/holiday 3.mov", 35));
     store->setLargeFiles(files);
@@ -541,8 +542,8 @@ TEST_F(LargeFilesViewModelTest, CarriedStateShowsWhatAFreshTabShowsThroughRandom
         model.setSearchQuery({});
         model.selectSort(QStringLiteral("sizeDesc"));
         for (int step = 0; step < 30; ++step) {
-            auto files = store->largeFiles();
-            const auto op = random() % 11;
+            auto files = store->largeFiles().values();
+            const auto op = random() % 13;
             switch (op) {
             case 0: {  // a new list, in any order, some rows changed
                 files.clear();
@@ -615,6 +616,24 @@ TEST_F(LargeFilesViewModelTest, CarriedStateShowsWhatAFreshTabShowsThroughRandom
                 if (!gone.empty()) store->removeClearedLargeFileRows(gone);
                 break;
             }
+            case 11: {  // rows leave where they stand, the sets unchanged
+                std::set<std::string> gone;
+                for (const auto& row : files)
+                    if (random() % 4 == 0) gone.insert(row.id);
+                store->eraseLargeFilesIf([&](const LargeFile& row) { return gone.contains(row.id); });
+                break;
+            }
+            case 12: {  // a scan's arrivals merged where they belong
+                std::vector<LargeFile> arriving;
+                for (int k = 0; k < 16; ++k) {
+                    auto row = member(k, size());
+                    if (random() % 4 == 0 && std::ranges::find(files, row.id, &LargeFile::id) == files.end() &&
+                        std::ranges::find(arriving, row.id, &LargeFile::id) == arriving.end())
+                        arriving.push_back(std::move(row));
+                }
+                store->mergeLargeFileArrivals(std::move(arriving));
+                break;
+            }
             }
             SCOPED_TRACE("step " + std::to_string(step) + ", change " + std::to_string(op));
             LargeFilesViewModel fresh;
@@ -647,25 +666,25 @@ TEST_F(LargeFilesViewModelTest, TicksStayWithTheirFilesWhateverTheListDoes) {
     const Step steps[] = {
         {"a row arrives above the ticked ones",
          [&] {
-             auto files = store->largeFiles();
+             auto files = store->largeFiles().values();
              files.insert(files.begin(), withSize("Movies/e.mov", 50));
              store->setLargeFiles(files);
          }},
         {"rows leave",
          [&] {
-             auto files = store->largeFiles();
+             auto files = store->largeFiles().values();
              files.erase(files.begin(), files.begin() + 2);
              store->setLargeFiles(files);
          }},
         {"a ticked row changes under its id",
          [&] {
-             auto files = store->largeFiles();
+             auto files = store->largeFiles().values();
              files.back() = withSize("Movies/d.mov", 11);
              store->setLargeFiles(files);
          }},
         {"a ticked row arrives again",
          [&] {
-             auto files = store->largeFiles();
+             auto files = store->largeFiles().values();
              files.push_back(withSize("Movies/b.mov", 5));
              store->setLargeFiles(files);
          }},
@@ -760,7 +779,7 @@ TEST_F(LargeFilesViewModelTest, LongListsReplacedOrChangedInPlaceKeepTheirRows) 
     const auto replacement = longList("Downloads", 300);
     store->setLargeFiles(replacement);
     EXPECT_EQ(store->largeFiles(), replacement);
-    store->setLargeFilesInPlace([](std::vector<LargeFile>& files) {
+    store->setLargeFilesInPlace([](KestroStore::LargeFiles& files) {
         files.pop_back();
         return true;
     });

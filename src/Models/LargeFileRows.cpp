@@ -1,0 +1,25 @@
+#include "Models/LargeFileRows.h"
+
+#include <algorithm>
+
+namespace vantorel {
+
+LargeFileRows::LargeFileRows(std::vector<LargeFile> rows) {
+    slots_.reserve(rows.size());
+    for (auto& row : rows) slots_.push_back(std::make_shared<const LargeFile>(std::move(row)));
+}
+
+LargeFileRows::LargeFileRows(std::initializer_list<LargeFile> rows) {
+    slots_.reserve(rows.size());
+    for (const auto& row : rows) slots_.push_back(std::make_shared<const LargeFile>(row));
+}
+
+bool operator==(const LargeFileRows& a, const LargeFileRows& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+bool operator==(const LargeFileRows& a, const std::vector<LargeFile>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+}  // namespace vantorel

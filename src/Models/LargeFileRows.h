@@ -1,0 +1,156 @@
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "Models/LargeFile.h"
+
+namespace vantorel {
+
+// The rows of the Large Files list, read as a vector of `LargeFile` is read
+// (size, indexing, iteration), each row kept in a block of its own. A list
+// of 100,000 rows grows, takes arrivals where they belong and lets rows go
+// by moving one pointer per row: a plain vector moved all 29 MB of its rows
+// to fresh memory each time it grew, and the page faults alone kept the main
+// thread for over 100 ms. A row never changes once made, so copies of the
+// list share their rows: a copy costs one pointer per row, and a worker may
+// read a copy while the list it came from changes.
+class LargeFileRows {
+    using Slot = std::shared_ptr<const LargeFile>;
+    using Slots = std::vector<Slot>;
+
+public:
+    class const_iterator {
+    public:
+        using iterator_concept = std::random_access_iterator_tag;
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = LargeFile;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const LargeFile*;
+        using reference = const LargeFile&;
+
+        const_iterator() = default;
+        explicit const_iterator(Slots::const_iterator at) : at_(at) {}
+
+        reference operator*() const { return **at_; }
+        pointer operator->() const { return at_->get(); }
+        reference operator[](difference_type offset) const { return *at_[offset]; }
+        const_iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        const_iterator operator++(int) { return const_iterator(at_++); }
+        const_iterator& operator--() {
+            --at_;
+            return *this;
+        }
+        const_iterator operator--(int) { return const_iterator(at_--); }
+        const_iterator& operator+=(difference_type offset) {
+            at_ += offset;
+            return *this;
+        }
+        const_iterator& operator-=(difference_type offset) {
+            at_ -= offset;
+            return *this;
+        }
+        friend const_iterator operator+(const_iterator it, difference_type offset) { return it += offset; }
+        friend const_iterator operator+(difference_type offset, const_iterator it) { return it += offset; }
+        friend const_iterator operator-(const_iterator it, difference_type offset) { return it -= offset; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.at_ - b.at_; }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.at_ <=> b.at_; }
+
+    private:
+        Slots::const_iterator at_{};
+    };
+    using iterator = const_iterator;
+    using value_type = LargeFile;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = const LargeFile&;
+    using const_reference = const LargeFile&;
+
+    LargeFileRows() = default;
+    // From plain values, in their order (tests and whole new lists).
+    LargeFileRows(std::vector<LargeFile> rows);  // NOLINT(google-explicit-constructor)
+    LargeFileRows(std::initializer_list<LargeFile> rows);
+    LargeFileRows(const LargeFileRows&) = default;
+    LargeFileRows& operator=(const LargeFileRows&) = default;
+    LargeFileRows(LargeFileRows&&) noexcept = default;
+    LargeFileRows& operator=(LargeFileRows&&) noexcept = default;
+    ~LargeFileRows() = default;
+
+    std::size_t size() const { return slots_.size(); }
+    bool empty() const { return slots_.empty(); }
+    const LargeFile& operator[](std::size_t row) const { return *slots_[row]; }
+    const LargeFile& front() const { return *slots_.front(); }
+    const LargeFile& back() const { return *slots_.back(); }
+    const_iterator begin() const { return const_iterator(slots_.begin()); }
+    const_iterator end() const { return const_iterator(slots_.end()); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    // The rows as plain values, copied.
+    std::vector<LargeFile> values() const { return {begin(), end()}; }
+
+    // ---- Changes where the rows stand ----
+    void reserve(std::size_t count) { slots_.reserve(count); }
+    void push_back(LargeFile row) { slots_.push_back(std::make_shared<const LargeFile>(std::move(row))); }
+    // Shares the row at `row` of `other`.
+    void push_back(const LargeFileRows& other, std::size_t row) { slots_.push_back(other.slots_[row]); }
+    void pop_back() { slots_.pop_back(); }
+    void clear() { slots_.clear(); }
+    // Takes out the rows `leaves` names, keeping the order of the others;
+    // their places before (ascending) go to `removed`, the rows themselves
+    // to `left`, for their owner to free where it suits.
+    template <typename Leaves>
+    void eraseIf(Leaves&& leaves, std::vector<std::size_t>& removed, LargeFileRows& left) {
+        std::size_t write = 0;
+        for (std::size_t at = 0; at < slots_.size(); ++at) {
+            if (leaves(std::as_const(*slots_[at]))) {
+                removed.push_back(at);
+                left.slots_.push_back(std::move(slots_[at]));
+                continue;
+            }
+            if (write != at) slots_[write] = std::move(slots_[at]);
+            ++write;
+        }
+        slots_.resize(write);
+    }
+    // Merges `arrivals`, in the order of `order` (places in `arrivals`,
+    // itself ordered by `before`), into rows already ordered by `before`:
+    // an arrival goes after every row not after it. The places where the
+    // arrivals went (ascending) go to `inserted`. Merged from the back, so
+    // each row kept moves once.
+    template <typename Before>
+    void merge(std::vector<LargeFile>& arrivals, std::span<const std::size_t> order, Before&& before,
+               std::vector<std::size_t>& inserted) {
+        inserted.resize(order.size());
+        std::size_t old = slots_.size();
+        std::size_t next = order.size();
+        std::size_t write = old + next;
+        slots_.resize(write);
+        while (next > 0) {
+            auto& arrival = arrivals[order[next - 1]];
+            if (old > 0 && before(std::as_const(arrival), std::as_const(*slots_[old - 1]))) {
+                slots_[--write] = std::move(slots_[--old]);
+            } else {
+                slots_[--write] = std::make_shared<const LargeFile>(std::move(arrival));
+                inserted[--next] = write;
+            }
+        }
+    }
+
+    friend bool operator==(const LargeFileRows& a, const LargeFileRows& b);
+    friend bool operator==(const LargeFileRows& a, const std::vector<LargeFile>& b);
+
+private:
+    Slots slots_;
+};
+
+}  // namespace vantorel

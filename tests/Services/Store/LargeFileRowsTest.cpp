@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Models/LargeFileRows.h"
+
+namespace vantorel {
+namespace {
+
+LargeFile row(const std::string& name, int64_t size) {
+    LargeFile::Fields fields;
+    fields.path = std::filesystem::path("/home/u/Movies") / name;
+    fields.sizeBytes = size;
+    return LargeFile::make(fields);
+}
+
+bool largerFirst(const LargeFile& a, const LargeFile& b) {
+    return a.sizeBytes > b.sizeBytes;
+}
+
+std::vector<std::string> idsOf(const LargeFileRows& rows) {
+    std::vector<std::string> ids;
+    for (const auto& file : rows) ids.push_back(file.id);
+    return ids;
+}
+
+// Merging arrivals into a list ordered largest first gives what a stable
+// sort of the list followed by the arrivals gives (rows already listed
+// before arrivals of their size, arrivals in their order among themselves),
+// and tells where each arrival went; checked over random lists full of ties.
+TEST(LargeFileRows, MergedArrivalsLandWhereAStableSortPutsThem) {
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::vector<LargeFile> listed;
+        for (int k = 0, count = static_cast<int>(random() % 12); k < count; ++k)
+            listed.push_back(row("listed" + std::to_string(k), 10 * (1 + static_cast<int64_t>(random() % 4))));
+        std::stable_sort(listed.begin(), listed.end(), largerFirst);
+        std::vector<LargeFile> arrivals;
+        for (int k = 0, count = static_cast<int>(random() % 8); k < count; ++k)
+            arrivals.push_back(row("arrived" + std::to_string(k), 10 * (1 + static_cast<int64_t>(random() % 4))));
+
+        auto expected = listed;
+        expected.insert(expected.end(), arrivals.begin(), arrivals.end());
+        std::stable_sort(expected.begin(), expected.end(), largerFirst);
+        std::vector<std::size_t> expectedPlaces;
+        for (std::size_t at = 0; at < expected.size(); ++at)
+            if (expected[at].id.find("arrived") != std::string::npos) expectedPlaces.push_back(at);
+
+        std::vector<std::size_t> order(arrivals.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return largerFirst(arrivals[a], arrivals[b]); });
+        LargeFileRows rows(listed);
+        std::vector<std::size_t> places;
+        rows.merge(arrivals, order, largerFirst, places);
+        EXPECT_EQ(rows, expected);
+        EXPECT_EQ(places, expectedPlaces);
+    }
+}
+
+// Rows taken out where they stand leave the others in order, and their
+// places before and the rows themselves are handed back in order.
+TEST(LargeFileRows, ErasedRowsAreHandedBackWithTheirPlaces) {
+    struct Case {
+        const char* name;
+        std::vector<int> leaving;  // by place in a list of five
+    };
+    const Case cases[] = {
+        {"none", {}},
+        {"the first", {0}},
+        {"the last", {4}},
+        {"a run and one apart", {1, 2, 4}},
+        {"every one", {0, 1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<LargeFile> plain;
+        for (int k = 0; k < 5; ++k) plain.push_back(row("file" + std::to_string(k), 50 - k));
+        const auto leaves = [&](const LargeFile& file) {
+            return std::ranges::any_of(c.leaving, [&](int k) { return file.id == plain[k].id; });
+        };
+        LargeFileRows rows(plain);
+        LargeFileRows left;
+        std::vector<std::size_t> removed;
+        rows.eraseIf(leaves, removed, left);
+
+        std::vector<LargeFile> leftPlain;
+        for (const int k : c.leaving) leftPlain.push_back(plain[k]);
+        EXPECT_EQ(removed, std::vector<std::size_t>(c.leaving.begin(), c.leaving.end()));
+        EXPECT_EQ(left, leftPlain);
+        std::erase_if(plain, leaves);
+        EXPECT_EQ(rows, plain);
+    }
+}
+
+// A copy shares the rows but not the list: changing the original leaves
+// the copy as it was, with its rows still readable.
+TEST(LargeFileRows, ACopySharesRowsButNotTheList) {
+    LargeFileRows original({row("a.mov", 30), row("b.mov", 20), row("c.mov", 10)});
+    const LargeFileRows copy = original;
+    EXPECT_EQ(&copy[1], &original[1]) << "a copy shares its rows";
+
+    LargeFileRows left;
+    std::vector<std::size_t> removed;
+    original.eraseIf([](const LargeFile& file) { return file.sizeBytes == 20; }, removed, left);
+    left = {};
+    original.push_back(row("d.mov", 5));
+    EXPECT_EQ(idsOf(original),
+              (std::vector<std::string>{"/home/u/Movies/a.mov", "/home/u/Movies/c.mov", "/home/u/Movies/d.mov"}));
+    EXPECT_EQ(idsOf(copy),
+              (std::vector<std::string>{"/home/u/Movies/a.mov", "/home/u/Movies/b.mov", "/home/u/Movies/c.mov"}));
+    EXPECT_EQ(copy.values(), (std::vector<LargeFile>{copy[0], copy[1], copy[2]}));
+}
+
+}  // namespace
+}  // namespace vantorel
