@@ -21,5 +21,7 @@ std::string text(const std::filesystem::path& path);
 // "file:/path", percent-decoded. None for any other text, for a bad "%"
 // escape and for an encoded NUL.
 std::optional<std::filesystem::path> path(std::string_view text);
+// The same path as its text, for callers that keep paths as text.
+std::optional<std::string> pathText(std::string_view text);
 
 }  // namespace vantorel::FileURL

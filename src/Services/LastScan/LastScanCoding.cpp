@@ -493,6 +493,12 @@ std::filesystem::path url(std::string_view text) {
 std::filesystem::path url(od::value& value) {
     return url(must(value.get_string()));
 }
+// The same kept as text, parsed only when a caller needs its parts.
+PathText urlText(od::value& value) {
+    auto text = FileURL::pathText(must(value.get_string()));
+    if (!text) throw Unreadable{};
+    return std::move(*text);
+}
 std::vector<std::string> texts(od::value& value) {
     std::vector<std::string> result;
     for (auto entry : must(value.get_array())) result.emplace_back(must(entry.get_string()));
@@ -569,7 +575,7 @@ SavedCacheItem readCacheItem(od::object o, SafetyTexts& safetyTexts) {
                 readMembers(l, lm, [&](std::size_t field, od::value& lv) {
                     switch (field) {
                     case lm("path"):
-                        location.path = url(lv);
+                        location.path = urlText(lv);
                         break;
                     case lm("standardizedPath"):
                         location.standardizedPath = text(lv);
