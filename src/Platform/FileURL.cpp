@@ -36,7 +36,10 @@ std::string percentEncodedPath(std::string_view path) {
 }
 
 std::string text(const std::filesystem::path& path) {
-    const std::string& native = path.native();
+    return textOfPath(path.native());
+}
+
+std::string textOfPath(std::string_view native) {
     std::string url = "file://";
     if (native.empty() || native.front() != '/') url += '/';
     url += percentEncodedPath(native);

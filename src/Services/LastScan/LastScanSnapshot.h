@@ -109,8 +109,8 @@ struct SavedSimulatorRuntime {
 struct SavedProjectGroup {
     struct Artifact {
         std::string kind;
-        std::filesystem::path path;
-        std::filesystem::path projectRoot;
+        PathText path;
+        PathText projectRoot;
         int64_t sizeBytes = 0;
         double lastModified = 0;
         SavedSafety safety;
@@ -120,7 +120,7 @@ struct SavedProjectGroup {
         bool operator==(const Artifact&) const = default;
     };
     std::string displayName;
-    std::filesystem::path rootPath;
+    PathText rootPath;
     std::vector<std::string> inferredTypes;
     std::vector<Artifact> artifacts;
 
