@@ -103,7 +103,7 @@ std::vector<std::filesystem::path> CacheItem::paths() const {
     return result;
 }
 
-const std::filesystem::path& CacheItem::path() const {
+const PathText& CacheItem::path() const {
     return locations().front().path;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Models/GitWorktreeStatus.h"
+#include "Models/PathText.h"
 #include "Models/ReinstallSafetyStatus.h"
 #include "Models/SafetyInfo.h"
 #include "Platform/Clock.h"
@@ -17,8 +18,8 @@ namespace vantorel {
 
 // One folder (or file) of a junk finding. A new size makes a new value.
 struct CacheLocation {
-    std::filesystem::path path;  // as the scanner found it, not standardized
-    int64_t sizeBytes = 0;       // 0 until the size phase measured it
+    PathText path;          // as the scanner found it, not standardized
+    int64_t sizeBytes = 0;  // 0 until the size phase measured it
     Date lastModified{};
     std::string folderName;  // the name the location was identified by
 
@@ -65,7 +66,7 @@ public:
 
     // Derived values. `path` and `bundleID` read the first location.
     std::vector<std::filesystem::path> paths() const;
-    const std::filesystem::path& path() const;
+    const PathText& path() const;
     const std::string& bundleID() const;
     int64_t sizeBytes() const { return fixed().sizeBytes; }
     // The newest location date; the distant past without locations.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Models/GitWorktreeStatus.h"
+#include "Models/PathText.h"
 #include "Models/ProjectKinds.h"
 #include "Models/ReinstallSafetyStatus.h"
 #include "Models/SafetyInfo.h"
@@ -24,8 +25,8 @@ namespace vantorel {
 // One removable folder of a project; identified by the path text of `path`.
 struct ProjectCacheArtifact {
     DeletableArtifactKind kind = DeletableArtifactKind::nodeModules;
-    std::filesystem::path path;
-    std::filesystem::path projectRoot;
+    PathText path;
+    PathText projectRoot;
     int64_t sizeBytes = 0;
     Date lastModified{};
     bool isSelected = false;
@@ -41,7 +42,7 @@ struct ProjectCacheArtifact {
 // One project folder with its artefacts; identified by the path text of `rootPath`.
 struct ProjectGroup {
     std::string displayName;
-    std::filesystem::path rootPath;
+    PathText rootPath;
     std::vector<ProjectType> inferredTypes;
     std::vector<ProjectCacheArtifact> artifacts;
 

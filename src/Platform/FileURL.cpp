@@ -36,14 +36,17 @@ std::string percentEncodedPath(std::string_view path) {
 }
 
 std::string text(const std::filesystem::path& path) {
-    const std::string& native = path.native();
+    return textOfPath(path.native());
+}
+
+std::string textOfPath(std::string_view native) {
     std::string url = "file://";
     if (native.empty() || native.front() != '/') url += '/';
     url += percentEncodedPath(native);
     return url;
 }
 
-std::optional<std::filesystem::path> path(std::string_view text) {
+std::optional<std::string> pathText(std::string_view text) {
     constexpr std::string_view scheme = "file:";
     if (text.substr(0, scheme.size()) != scheme) return std::nullopt;
     text.remove_prefix(scheme.size());
@@ -75,7 +78,13 @@ std::optional<std::filesystem::path> path(std::string_view text) {
         decoded += byte;
         i += 2;
     }
-    return std::filesystem::path(std::move(decoded));
+    return decoded;
+}
+
+std::optional<std::filesystem::path> path(std::string_view text) {
+    auto decoded = pathText(text);
+    if (!decoded) return std::nullopt;
+    return std::filesystem::path(std::move(*decoded));
 }
 
 }  // namespace vantorel::FileURL

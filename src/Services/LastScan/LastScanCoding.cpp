@@ -190,7 +190,11 @@ public:
         out_ += value ? "true" : "false";
         first_ = false;
     }
-    void url(const std::filesystem::path& path) { string(FileURL::text(path)); }
+    // Paths kept as text are written without parsing them.
+    template <typename Path>
+    void url(const Path& path) {
+        string(FileURL::textOfPath(path.native()));
+    }
 
     // Member helpers.
     void member(std::string_view name, std::string_view value) {
@@ -218,7 +222,8 @@ public:
         key(name);
         boolean(value);
     }
-    void urlMember(std::string_view name, const std::filesystem::path& value) {
+    template <typename Path>
+    void urlMember(std::string_view name, const Path& value) {
         key(name);
         url(value);
     }
@@ -493,6 +498,12 @@ std::filesystem::path url(std::string_view text) {
 std::filesystem::path url(od::value& value) {
     return url(must(value.get_string()));
 }
+// The same kept as text, parsed only when a caller needs its parts.
+PathText urlText(od::value& value) {
+    auto text = FileURL::pathText(must(value.get_string()));
+    if (!text) throw Unreadable{};
+    return std::move(*text);
+}
 std::vector<std::string> texts(od::value& value) {
     std::vector<std::string> result;
     for (auto entry : must(value.get_array())) result.emplace_back(must(entry.get_string()));
@@ -569,7 +580,7 @@ SavedCacheItem readCacheItem(od::object o, SafetyTexts& safetyTexts) {
                 readMembers(l, lm, [&](std::size_t field, od::value& lv) {
                     switch (field) {
                     case lm("path"):
-                        location.path = url(lv);
+                        location.path = urlText(lv);
                         break;
                     case lm("standardizedPath"):
                         location.standardizedPath = text(lv);
@@ -758,10 +769,10 @@ SavedProjectGroup::Artifact readArtifact(od::object o, SafetyTexts& safetyTexts)
             artifact.kind = text(v);
             break;
         case m("path"):
-            artifact.path = url(v);
+            artifact.path = urlText(v);
             break;
         case m("projectRoot"):
-            artifact.projectRoot = url(v);
+            artifact.projectRoot = urlText(v);
             break;
         case m("sizeBytes"):
             artifact.sizeBytes = whole(v);
@@ -795,7 +806,7 @@ SavedProjectGroup readProject(od::object o, SafetyTexts& safetyTexts) {
             group.displayName = text(v);
             break;
         case m("rootPath"):
-            group.rootPath = url(v);
+            group.rootPath = urlText(v);
             break;
         case m("inferredTypes"):
             group.inferredTypes = texts(v);

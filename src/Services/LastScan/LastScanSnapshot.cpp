@@ -18,7 +18,7 @@ constexpr RawValueTable<LastScanSection, 7> sectionNames{{{
     {LastScanSection::leftovers, "leftovers"},
 }}};
 
-using Matches = std::function<bool(const std::filesystem::path&)>;
+using Matches = std::function<bool(const std::string&)>;
 
 template <typename Row, typename Goes>
 void dropRows(std::optional<SavedSection<Row>>& section, Goes goes) {
@@ -71,30 +71,31 @@ void LastScanSnapshot::removeRows(const Matches& matches) {
         auto& items = appCaches->rows;
         for (auto& item : items)
             std::erase_if(item.locations,
-                          [&](const SavedCacheItem::Location& location) { return matches(location.path); });
+                          [&](const SavedCacheItem::Location& location) { return matches(location.path.native()); });
         std::erase_if(items, [](const SavedCacheItem& item) { return item.locations.empty(); });
     }
     dropRows(devTools, [&](const SavedDevTool& tool) {
-        return std::any_of(tool.paths.begin(), tool.paths.end(), [&](const auto& path) { return matches(path); });
+        return std::any_of(tool.paths.begin(), tool.paths.end(),
+                           [&](const auto& path) { return matches(path.native()); });
     });
-    dropRows(simulators, [&](const SavedSimulatorDevice& device) { return matches(device.folderURL); });
-    dropRows(runtimes, [&](const SavedSimulatorRuntime& runtime) { return matches(runtime.locationURL); });
+    dropRows(simulators, [&](const SavedSimulatorDevice& device) { return matches(device.folderURL.native()); });
+    dropRows(runtimes, [&](const SavedSimulatorRuntime& runtime) { return matches(runtime.locationURL.native()); });
     dropRows(projects, [&](SavedProjectGroup& group) {
-        if (matches(group.rootPath)) return true;
+        if (matches(group.rootPath.native())) return true;
         std::erase_if(group.artifacts,
-                      [&](const SavedProjectGroup::Artifact& artifact) { return matches(artifact.path); });
+                      [&](const SavedProjectGroup::Artifact& artifact) { return matches(artifact.path.native()); });
         return group.artifacts.empty();
     });
-    dropRows(apps, [&](const SavedInstalledApp& app) { return matches(app.bundleURL); });
-    dropRows(leftovers, [&](const SavedLeftover& leftover) { return matches(leftover.path); });
+    dropRows(apps, [&](const SavedInstalledApp& app) { return matches(app.bundleURL.native()); });
+    dropRows(leftovers, [&](const SavedLeftover& leftover) { return matches(leftover.path.native()); });
 }
 
 bool LastScanSnapshot::isWritable(const std::filesystem::path& url, const std::filesystem::path& home) {
-    return isWritable(url, ProtectedLocations::ReadabilityCheck(ScanAccess::limited, home));
+    return isWritable(url.native(), ProtectedLocations::ReadabilityCheck(ScanAccess::limited, home));
 }
 
-bool LastScanSnapshot::isWritable(const std::filesystem::path& url, const ProtectedLocations::ReadabilityCheck& check) {
-    return url.is_absolute() && !check.contains(url) && check.isReadable(url);
+bool LastScanSnapshot::isWritable(const std::string& url, const ProtectedLocations::ReadabilityCheck& check) {
+    return url.starts_with('/') && !check.contains(url) && check.isReadable(url);
 }
 
 std::string LastScanSnapshot::currentAppBuild(const std::optional<std::string>& bundleVersion) {

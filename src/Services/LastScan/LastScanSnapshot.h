@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Models/LastScanRows.h"
+#include "Models/PathText.h"
 #include "Models/SafetyInfo.h"
 #include "Services/Safety/ProtectedLocations.h"
 
@@ -43,7 +44,7 @@ struct SavedSafety {
 
 struct SavedCacheItem {
     struct Location {
-        std::filesystem::path path;
+        PathText path;
         std::string standardizedPath;
         int64_t sizeBytes = 0;
         double lastModified = 0;
@@ -108,8 +109,8 @@ struct SavedSimulatorRuntime {
 struct SavedProjectGroup {
     struct Artifact {
         std::string kind;
-        std::filesystem::path path;
-        std::filesystem::path projectRoot;
+        PathText path;
+        PathText projectRoot;
         int64_t sizeBytes = 0;
         double lastModified = 0;
         SavedSafety safety;
@@ -119,7 +120,7 @@ struct SavedProjectGroup {
         bool operator==(const Artifact&) const = default;
     };
     std::string displayName;
-    std::filesystem::path rootPath;
+    PathText rootPath;
     std::vector<std::string> inferredTypes;
     std::vector<Artifact> artifacts;
 
@@ -183,12 +184,13 @@ struct LastScanSnapshot {
     // Takes the section, present or absent, from the other snapshot.
     void replaceSection(LastScanSection section, const LastScanSnapshot& from);
 
-    // Removes the rows whose URLs the test holds for: a cache item loses the
-    // matching folders and goes with its last one; a tool goes when any of
-    // its paths matches; a project goes when its root matches, else loses
-    // the matching artefacts and goes with its last one. Sections stay
-    // present, with their save dates, however many rows go.
-    void removeRows(const std::function<bool(const std::filesystem::path&)>& matches);
+    // Removes the rows whose URLs the test holds for, given each URL's path
+    // text: a cache item loses the matching folders and goes with its last
+    // one; a tool goes when any of its paths matches; a project goes when its
+    // root matches, else loses the matching artefacts and goes with its last
+    // one. Sections stay present, with their save dates, however many rows
+    // go.
+    void removeRows(const std::function<bool(const std::string&)>& matches);
 
     // Whether a row at this URL may be written: never when it lies in, or
     // leads through a link into, a place that needs Full Disk Access, even
@@ -196,7 +198,7 @@ struct LastScanSnapshot {
     // URL can hold.
     static bool isWritable(const std::filesystem::path& url, const std::filesystem::path& home);
     // The same, with the home's protected places prepared once for a pass.
-    static bool isWritable(const std::filesystem::path& url, const ProtectedLocations::ReadabilityCheck& check);
+    static bool isWritable(const std::string& url, const ProtectedLocations::ReadabilityCheck& check);
 
     // The build stamp written with every snapshot: the stamp this binary was
     // built with (version and commit), "unknown" when it has none.

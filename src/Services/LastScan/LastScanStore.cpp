@@ -84,7 +84,7 @@ void LastScanStore::save(const std::set<LastScanSection>& sections, std::functio
 
 void LastScanStore::merge(const std::set<LastScanSection>& sections, LastScanSnapshot snapshot) {
     const ProtectedLocations::ReadabilityCheck check(ScanAccess::limited, home_);
-    snapshot.removeRows([&](const std::filesystem::path& url) { return !LastScanSnapshot::isWritable(url, check); });
+    snapshot.removeRows([&](const std::string& url) { return !LastScanSnapshot::isWritable(url, check); });
     auto base = current();
     for (auto section : sections) base.replaceSection(section, snapshot);
     write(base);
@@ -96,9 +96,8 @@ void LastScanStore::forget(std::set<std::string> paths) {
         auto snapshot = read();
         if (!snapshot || snapshot->appBuild != appBuild_) return;
         const auto before = *snapshot;
-        snapshot->removeRows([&](const std::filesystem::path& url) {
+        snapshot->removeRows([&](const std::string& text) {
             // A folder URL may end in "/", which its path text does not carry.
-            const auto& text = url.native();
             if (text.size() > 1 && text.back() == '/') return paths.contains(text.substr(0, text.size() - 1));
             return paths.contains(text);
         });

@@ -223,15 +223,14 @@ ReadabilityCheck::ReadabilityCheck(ScanAccess access, const std::filesystem::pat
     };
 }
 
-bool ReadabilityCheck::isReadable(const std::filesystem::path& url) const {
+bool ReadabilityCheck::isReadable(const std::string& url) const {
     if (access_ == ScanAccess::full) return true;
-    return resolvingLinks(url.string(), reader_,
-                          [&](const std::string& candidate) { return isPath(candidate, resolvedRoots_); })
+    return resolvingLinks(url, reader_, [&](const std::string& candidate) { return isPath(candidate, resolvedRoots_); })
         .has_value();
 }
 
-bool ReadabilityCheck::contains(const std::filesystem::path& url) const {
-    return isLexicallyUnder(url.native(), lexicalRoots_);
+bool ReadabilityCheck::contains(const std::string& url) const {
+    return isLexicallyUnder(url, lexicalRoots_);
 }
 
 PrivacyRules privacyRules(const std::filesystem::path& home) {

@@ -59,9 +59,9 @@ class ReadabilityCheck {
 public:
     ReadabilityCheck(ScanAccess access, const std::filesystem::path& home, LinkReader reader = {});
     // Same answer as `isReadable(url, access, home, reader)`.
-    bool isReadable(const std::filesystem::path& url) const;
+    bool isReadable(const std::string& url) const;
     // Same answer as `contains(url, home)`.
-    bool contains(const std::filesystem::path& url) const;
+    bool contains(const std::string& url) const;
 
 private:
     ScanAccess access_;

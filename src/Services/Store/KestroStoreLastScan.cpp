@@ -29,7 +29,7 @@ constexpr double lastScanWriteDelaySeconds = 0.5;
 
 void removePaths(LastScanSnapshot& snapshot, const std::set<std::string>& paths) {
     if (paths.empty()) return;
-    snapshot.removeRows([&](const std::filesystem::path& url) { return paths.contains(url.native()); });
+    snapshot.removeRows([&](const std::string& url) { return paths.contains(url); });
 }
 
 // What the load prepares off the main thread: the rows of every section of
@@ -289,8 +289,11 @@ std::optional<LastScanSnapshot> KestroStore::readableLastScan(std::optional<Last
                                                               const ExcludedRuntimes& excludedRuntimes) {
     if (!snapshot) return std::nullopt;
     const ProtectedLocations::ReadabilityCheck check(access, home);
-    snapshot->removeRows([&](const std::filesystem::path& url) {
-        return check.contains(url) || !check.isReadable(url) || ExcludedPathsStore::isExcluded(url);
+    // Most homes exclude nothing: the rows' paths are then never parsed.
+    const bool excludesAny = !ExcludedPathsStore::allExcludedPaths().empty();
+    snapshot->removeRows([&](const std::string& url) {
+        return check.contains(url) || !check.isReadable(url) ||
+               (excludesAny && ExcludedPathsStore::isExcluded(std::filesystem::path(url)));
     });
     if (snapshot->runtimes && !excludedRuntimes.empty())
         std::erase_if(snapshot->runtimes->rows, [&](const SavedSimulatorRuntime& runtime) {

@@ -164,7 +164,7 @@ TEST_F(OverviewGathering, EveryKindOfChangeToTheListsGivesTheBreakdownOfAFreshSt
         case 8: {
             // The store's own removal tells the models which rows went.
             const auto gone = home.path("Library/Caches/app" + std::to_string(step % 5));
-            const auto goneProject = lists.projects.empty() ? home.path("none") : lists.projects.back().rootPath;
+            const auto goneProject = lists.projects.empty() ? home.path("none") : lists.projects.back().rootPath.path();
             const auto under = [&](const std::filesystem::path& url) {
                 const auto path = url.string();
                 for (const auto& folder : {gone.string(), goneProject.string()})
