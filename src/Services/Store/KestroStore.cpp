@@ -595,6 +595,15 @@ KestroStore::GoneTest KestroStore::GoneTest::atOrBelowStandardizedPaths(std::uno
 
 bool KestroStore::GoneTest::operator()(const std::filesystem::path& url, const std::string* key,
                                        const std::size_t* hash) const {
+    return test(url, key, hash);
+}
+
+bool KestroStore::GoneTest::operator()(const PathText& url, const std::string* key, const std::size_t* hash) const {
+    return test(url, key, hash);
+}
+
+template <typename Url>
+bool KestroStore::GoneTest::test(const Url& url, const std::string* key, const std::size_t* hash) const {
     if (exactly_) {
         const auto& set = *exactly_;
         // The bit answers for nearly every row that stays, without a probe

@@ -27,6 +27,7 @@
 #include "Models/LargeFileDuplicates.h"
 #include "Models/LargeFileRows.h"
 #include "Models/LastScanRows.h"
+#include "Models/PathText.h"
 #include "Models/ScanQueue.h"
 #include "Models/ScanRecord.h"
 #include "Models/UninstallPlans.h"
@@ -602,9 +603,15 @@ public:
         static GoneTest atOrBelowStandardizedPaths(std::unordered_set<std::string> paths);
         bool operator()(const std::filesystem::path& url, const std::string* knownKey = nullptr,
                         const std::size_t* knownHash = nullptr) const;
+        // A path kept as text is parsed only when the test needs its parts:
+        // a set of standardized paths matched by the row's key never does.
+        bool operator()(const PathText& url, const std::string* knownKey = nullptr,
+                        const std::size_t* knownHash = nullptr) const;
 
     private:
         GoneTest() = default;
+        template <typename Url>
+        bool test(const Url& url, const std::string* knownKey, const std::size_t* knownHash) const;
         struct PathSet {
             std::unordered_set<std::string> paths;
             // One bit per hash, a few kilobytes: most rows of a pass are not

@@ -122,6 +122,26 @@ TEST_F(RemoveScanRows, RowsTrimmedWhereTheyStandLeaveEveryOtherCopyAsItWas) {
     EXPECT_EQ(shown(store->cacheItemModel()), expected(store->cacheItems()));
 }
 
+TEST_F(RemoveScanRows, RestoredRowsTrimmedByTheirKeysAreNotParsed) {
+    // Rows read back from the last scan keep their folders as text; a
+    // cleanup's pass over every row must not parse them all.
+    auto store = makeStore();
+    const auto restored = [&](const std::string& key, const std::vector<std::string>& folders) {
+        std::vector<CacheLocation> locations;
+        for (const auto& folder : folders) locations.push_back({PathText(folder), 100, Date{}, "Caches"});
+        return CacheItem::restoring(key, std::move(locations), folders, "App " + key, safety(),
+                                    ReinstallSafetyStatus::notApplicable, GitWorktreeStatus::unknown);
+    };
+    store->setCacheItems({restored("npm", {"/gone/a", "/keep/b"}), restored("pip", {"/keep/c"})});
+
+    store->removeScanRows(KestroStore::GoneTest::atStandardizedPaths({"/gone/a"}));
+
+    ASSERT_EQ(store->cacheItems().size(), 2u);
+    EXPECT_EQ(store->cacheItems()[0].standardizedPaths(), std::vector<std::string>{"/keep/b"});
+    for (const auto& item : store->cacheItems())
+        for (const auto& location : item.locations()) EXPECT_FALSE(location.path.isParsed()) << location.path.native();
+}
+
 TEST_F(RemoveScanRows, SiblingsWithAPrefixNameStayAndSavedRowsFollow) {
     auto store = makeStore();
     LastScanRows saved;
