@@ -67,22 +67,32 @@ const std::string& PathText::native() const noexcept {
     return text_;
 }
 
+namespace {
+
+// Equal texts are one path; different texts are parsed, `other` giving the
+// second path, only when a doubled separator may make them one.
+template <typename Other>
+bool sameParts(const PathText& a, std::string_view b, Other&& other) {
+    if (a.native() == b) return true;
+    return mayNameOnePath(a.native(), b) && a.path() == other();
+}
+
+}  // namespace
+
 bool operator==(const PathText& a, const PathText& b) {
-    if (a.native() == b.native()) return true;
-    return mayNameOnePath(a.native(), b.native()) && a.path() == b.path();
+    return sameParts(a, b.native(), [&]() -> const std::filesystem::path& { return b.path(); });
 }
 
 bool operator==(const PathText& a, const std::filesystem::path& b) {
-    if (a.native() == b.native()) return true;
-    return mayNameOnePath(a.native(), b.native()) && a.path() == b;
+    return sameParts(a, b.native(), [&]() -> const std::filesystem::path& { return b; });
 }
 
 bool operator==(const PathText& a, const std::string& b) {
-    return a == std::filesystem::path(b);
+    return sameParts(a, b, [&] { return std::filesystem::path(b); });
 }
 
 bool operator==(const PathText& a, const char* b) {
-    return a == std::filesystem::path(b);
+    return sameParts(a, b, [&] { return std::filesystem::path(b); });
 }
 
 std::strong_ordering operator<=>(const PathText& a, const PathText& b) {
