@@ -199,13 +199,10 @@ bool looksLikeAgentWorktreePath(const std::string& path, const std::string& home
     const std::string_view text(standardized);
     const auto belowHome = text.starts_with(homePrefix) ? text.substr(homePrefix.size()) : std::string_view();
     for (auto root : homeRoots) {
-        if (!text.starts_with(homePrefix) || !belowHome.starts_with(root) || belowHome.size() <= root.size() ||
-            belowHome[root.size()] != '/')
-            continue;
-        const auto prefixSize = homePrefix.size() + root.size() + 1;
+        if (!belowHome.starts_with(root) || belowHome.size() <= root.size() || belowHome[root.size()] != '/') continue;
         int parts = 0;
         bool inPart = false;
-        for (char c : text.substr(prefixSize)) {
+        for (char c : belowHome.substr(root.size() + 1)) {
             if (c != '/' && !inPart) ++parts;
             inPart = c != '/';
         }
