@@ -159,7 +159,8 @@ int main(int argc, char** argv) {
             default:
                 if (filesShown >= largeFiles.size()) return false;
                 filesShown = std::min(largeFiles.size(), filesShown + overviewBenchBatch);
-                store.setLargeFiles({largeFiles.begin(), largeFiles.begin() + static_cast<long>(filesShown)});
+                store.setLargeFiles(
+                    std::vector<LargeFile>(largeFiles.begin(), largeFiles.begin() + static_cast<long>(filesShown)));
                 return true;
             }
         };

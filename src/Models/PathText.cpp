@@ -73,7 +73,7 @@ namespace {
 // second path, only when a doubled separator may make them one.
 template <typename Other>
 bool sameParts(const PathText& a, std::string_view b, Other&& other) {
-    if (a.native() == b) return true;
+    if (b.compare(a.native()) == 0) return true;
     return mayNameOnePath(a.native(), b) && a.path() == other();
 }
 
