@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "Services/Store/MadeOnPool.h"
+#include "Services/Store/ReleaseOnPool.h"
 #include "Services/Store/RowListModel.h"
 
 namespace vantorel::LargeFiles {
@@ -74,6 +76,7 @@ public:
         rows_ = std::move(rows);
         indexIsStale_ = true;
         endResetModel();
+        warmRowsFor(rows_.size());
     }
 
     // Follows a new list of `oldRows.size()` rows without making the rows
@@ -120,9 +123,10 @@ public:
         }
         // Made in the memory of the list replaced last time: fresh memory
         // for 100,000 rows costs more than filling it.
+        takeWarmedRows();
         auto rows = std::move(spareRows_);
         rows.clear();
-        rows.reserve(oldRows.size());
+        if (rows.capacity() < oldRows.size()) rows.reserve(roomFor(oldRows.size()));
         std::vector<std::size_t> inserted;
         std::size_t stayer = 0;
         for (std::size_t k = 0; k < oldRows.size(); ++k) {
@@ -137,6 +141,7 @@ public:
         const std::size_t oldCount = rows_.size();
         spareRows_ = std::exchange(rows_, std::move(rows));
         spareRows_.clear();
+        warmRowsFor(rows_.size());
         indexIsStale_ = true;
         splice_.announce(
             inserted, oldCount, [&](int first, int last) { beginInsertRows({}, first, last); },
@@ -284,9 +289,27 @@ private:
         indexIsStale_ = false;
     }
 
+    // The room a list is given when it must grow.
+    static std::size_t roomFor(std::size_t count) { return count + count / 8 + 64; }
+    // A long list's spare rows are made again on a worker when the list
+    // outgrows them, so that the next change does not wait for fresh memory.
+    void warmRowsFor(std::size_t count) {
+        constexpr std::size_t warmedFromRows = 4'096;
+        if (count < warmedFromRows || spareRows_.capacity() >= count + count / 16) return;
+        warmedRows_.start([room = roomFor(count)] { return touchedVector<Row>(room); });
+    }
+    void takeWarmedRows() {
+        auto warmed = warmedRows_.takeIfReady();
+        if (!warmed) return;
+        // Whichever of the two is let go is freed on a worker.
+        if (warmed->capacity() > spareRows_.capacity()) std::swap(*warmed, spareRows_);
+        releaseOnPool(std::make_shared<std::vector<Row>>(std::move(*warmed)));
+    }
+
     // Kept for their memory only, between calls of `follow`.
     std::vector<char> keptScratch_;
     std::vector<Row> spareRows_;
+    MadeOnPool<std::vector<Row>> warmedRows_;
     mutable std::unordered_map<Key, int> rowByKey_;
     mutable bool indexIsStale_ = true;
     // Set only while `insertArrivals` announces its runs.

@@ -27,13 +27,29 @@ namespace {
 // again on every change: its memory is kept from the last time. Room made
 // anew has some to spare, so that a list growing by a scan's publications
 // fills the same memory again rather than fresh memory each time.
+// The room a per-row vector is given when it must grow.
+std::size_t roomFor(std::size_t count) {
+    return count + count / 8 + 64;
+}
+
 template <typename T>
 std::vector<T> reuse(std::vector<T>& spare, std::size_t count) {
     auto values = std::move(spare);
     values.clear();
-    if (values.capacity() < count) values.reserve(count + count / 8 + 64);
+    if (values.capacity() < count) values.reserve(roomFor(count));
     return values;
 }
+
+// `values` as `count` times `value`, grown with room to spare: a list that
+// grows by a few rows at a time then does not take fresh memory each time.
+template <typename T>
+void assignWithRoom(std::vector<T>& values, std::size_t count, const T& value) {
+    if (values.capacity() < count) values.reserve(roomFor(count));
+    values.assign(count, value);
+}
+
+// Below this many rows fresh memory costs less than a worker's hand-over.
+constexpr std::size_t warmedFromRows = 4'096;
 
 const LargeFileRows& largeFilesOf(const KestroStore* store) {
     static const LargeFileRows none;
@@ -177,7 +193,39 @@ TabInputs LargeFilesViewModel::inputs() const {
     return {largeFilesOf(store_), duplicateIndex_, chipStored_, std::string_view(), duplicatesOnly_, currentSort()};
 }
 
+LargeFilesViewModel::Spares LargeFilesViewModel::Spares::touched(std::size_t rows) {
+    const auto room = roomFor(rows);
+    Spares spares;
+    spares.copies = touchedVector<std::unique_ptr<const LargeFile>>(room);
+    spares.nameKeys = touchedVector<std::optional<QCollatorSortKey>>(room);
+    spares.foldedTexts = touchedVector<std::string>(room);
+    spares.previous = touchedVector<int>(room);
+    spares.marks = touchedVector<char>(room);
+    spares.chipFacts = touchedVector<RowChipFacts>(room);
+    spares.storeSlots = touchedVector<int>(room);
+    spares.reused = touchedVector<char>(room);
+    spares.changed = touchedVector<char>(room);
+    spares.stays = touchedVector<char>(room);
+    return spares;
+}
+
+void LargeFilesViewModel::takeWarmedSpares() {
+    auto warmed = warmedSpares_.takeIfReady();
+    if (!warmed) return;
+    // Whichever of the two is let go is freed on a worker.
+    if (warmed->copies.capacity() > spare_.copies.capacity()) std::swap(*warmed, spare_);
+    releaseOnPool(std::make_shared<Spares>(std::move(*warmed)));
+}
+
+void LargeFilesViewModel::warmSparesFor(std::size_t rows) {
+    // The next change makes its per-row vectors in the spares: they are
+    // warmed when they could not hold a list a little longer than this one.
+    if (rows < warmedFromRows || spare_.copies.capacity() >= rows + rows / 16) return;
+    warmedSpares_.start([rows] { return Spares::touched(rows); });
+}
+
 void LargeFilesViewModel::shareFiles() {
+    takeWarmedSpares();
     const auto& files = largeFilesOf(store_);
     // The copies of the last list, from which the rows kept are taken over
     // (a row the walk does not meet there is looked up by id); what is left
@@ -201,7 +249,7 @@ void LargeFilesViewModel::shareFiles() {
     auto& changed = spare_.changed;
     changed.clear();
     if (told) {
-        changed.assign(files.size(), 0);
+        assignWithRoom(changed, files.size(), char{0});
         for (const auto row : store_->largeFilesChangedRows())
             if (row < changed.size()) changed[row] = 1;
     }
@@ -247,7 +295,7 @@ void LargeFilesViewModel::shareFiles() {
     // slots, a new or changed row's view points into the row now kept, and
     // only the slots' places are written again, not the index.
     auto& stays = spare_.stays;
-    stays.assign(before.size(), 0);
+    assignWithRoom(stays, before.size(), char{0});
     for (const int at : previous)
         if (at >= 0) stays[at] = 1;
     for (std::size_t k = 0; k < before.size(); ++k) {
@@ -260,7 +308,7 @@ void LargeFilesViewModel::shareFiles() {
     // What the orders carry over: where each kept row went, and the rows
     // that must be placed anew (arrivals and changed rows).
     carried_.version = filesVersion_ + 1;
-    carried_.rowNowOfRowBefore.assign(before.size(), -1);
+    assignWithRoom(carried_.rowNowOfRowBefore, before.size(), -1);
     carried_.placed.clear();
     carried_.inOrder = true;
     int lastKept = -1;
@@ -303,6 +351,7 @@ void LargeFilesViewModel::shareFiles() {
     filesChanged_ = false;
     sharedPublication_ = store_ ? std::optional(store_->largeFilesPublications()) : std::nullopt;
     ++filesVersion_;
+    warmSparesFor(files.size());
 }
 
 void LargeFilesViewModel::retire(std::vector<std::unique_ptr<const LargeFile>>&& copies) {
@@ -464,17 +513,20 @@ void LargeFilesViewModel::rebuild() {
                     unsortedSections_.push_back(section);
     }
     in.sections = hasActiveQuery(query) ? &unsortedSections_ : &allSections_;
+    // The sets are put in order only while they are listed: the flat list
+    // counts them, in any order.
+    const bool grouped = isDuplicatesFilterActive(in);
     const auto sortedFor = std::tuple{filesVersion_, indexVersion_, query, in.sort};
-    if (sortedFor != sortedFor_) {
+    if (grouped && sortedFor != sortedFor_) {
         sortedFor_ = sortedFor;
         sections_ = sortedSections(in);
     }
-    visibleIndices_ = LargeFiles::visibleIndices(in, sections_);
-    chipRow_ = LargeFiles::chipRow(in, sections_, store_ && store_->hasRemovableDownloads());
+    const auto& sections = grouped ? sections_ : *in.sections;
+    visibleIndices_ = LargeFiles::visibleIndices(in, sections);
+    chipRow_ = LargeFiles::chipRow(in, sections, store_ && store_->hasRemovableDownloads());
 
     // A new chip, sort, search or list kind brings a new order: the list
     // starts over. Anything else arrives as insertions and removals.
-    const bool grouped = isDuplicatesFilterActive(in);
     const auto orderKey = activeChip().toStdString() + "\n" + std::string(SortOptions::rawValue(currentSort())) + "\n" +
                           query + "\n" + (grouped ? "grouped" : "flat");
     const bool reset = orderKey != orderKey_;
@@ -528,7 +580,7 @@ void LargeFilesViewModel::rebuild() {
 
 void LargeFilesViewModel::findSets() {
     allSections_.clear();
-    copyCounts_.assign(fileCopies_.size(), std::nullopt);
+    assignWithRoom(copyCounts_, fileCopies_.size(), std::optional<int>());
     for (const auto& group : duplicateIndex_.groups()) {
         std::vector<int> found;
         for (const auto& fileID : group.fileIDs)
@@ -553,11 +605,12 @@ bool LargeFilesViewModel::carrySets() {
     const auto& setOfFile = duplicateIndex_.groupIDByFileID();
     for (const int row : carried_.placed)
         if (setOfFile.contains(fileCopies_[static_cast<std::size_t>(row)]->id)) return false;
-    std::vector<std::optional<int>> counts(fileCopies_.size());
+    auto counts = std::move(spareCopyCounts_);
+    assignWithRoom(counts, fileCopies_.size(), std::optional<int>());
     for (std::size_t before = 0; before < now.size(); ++before)
         if (copyCounts_[before] && now[before] >= 0)
             counts[static_cast<std::size_t>(now[before])] = copyCounts_[before];
-    copyCounts_ = std::move(counts);
+    spareCopyCounts_ = std::exchange(copyCounts_, std::move(counts));
     bool copiesLeft = false;
     for (auto& section : allSections_)
         for (int& member : section.memberIndices) {
@@ -572,8 +625,8 @@ bool LargeFilesViewModel::carrySets() {
 }
 
 void LargeFilesViewModel::indexShownRows() {
-    shownRowOfFile_.assign(fileCopies_.size(), -1);
-    cardOfFile_.assign(fileCopies_.size(), -1);
+    assignWithRoom(shownRowOfFile_, fileCopies_.size(), -1);
+    assignWithRoom(cardOfFile_, fileCopies_.size(), -1);
     const auto& rows = rows_.rows();
     for (std::size_t k = 0; k < rows.size(); ++k)
         if (rows[k].storeIndex >= 0 && rows[k].storeIndex < static_cast<int>(shownRowOfFile_.size()))

@@ -16,6 +16,7 @@
 #include "LargeFilesPlan.h"
 #include "Platform/Clock.h"
 #include "Services/Store/KestroStore.h"
+#include "Services/Store/MadeOnPool.h"
 
 namespace vantorel::LargeFiles {
 
@@ -105,6 +106,7 @@ public:
     LargeFileAgeThreshold ageThreshold() const;
     std::optional<LargeFileSizeThreshold> lowerThreshold() const { return lowerSizeThreshold(sizeThreshold()); }
     const std::vector<int>& visibleIndices() const { return visibleIndices_; }
+    // The duplicate sets in their shown order, while they are listed.
     const std::vector<LargeFileCategoryFilter::Section>& sections() const { return sections_; }
     std::vector<std::string> visibleIDs() const;
     const ChipRow& chipRow() const { return chipRow_; }
@@ -247,7 +249,16 @@ private:
         std::vector<char> reused;
         std::vector<char> changed;
         std::vector<char> stays;
+
+        // Spares with room for `rows` rows, their memory written once.
+        static Spares touched(std::size_t rows);
     } spare_;
+    // Spares for a longer list, made on a worker when the list outgrows
+    // the room of those at hand, so that the first change after the list
+    // grew does not wait for fresh memory.
+    MadeOnPool<Spares> warmedSpares_;
+    void takeWarmedSpares();
+    void warmSparesFor(std::size_t rows);
     // By place in the store's list: the flat list's row and the card that
     // show the file (-1 for none).
     std::vector<int> shownRowOfFile_;
@@ -288,6 +299,8 @@ private:
     std::tuple<int, int, std::string> derivedFor_{-1, -1, {}};
     std::vector<LargeFileCategoryFilter::Section> unsortedSections_;
     std::vector<std::optional<int>> copyCounts_;
+    // The counts a change replaced, kept (emptied) for their memory.
+    std::vector<std::optional<int>> spareCopyCounts_;
     std::string chipStored_;
     std::vector<LargeFileCategoryFilter::Section> sections_;
     std::vector<int> visibleIndices_;

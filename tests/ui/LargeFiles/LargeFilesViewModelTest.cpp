@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -786,6 +787,46 @@ TEST_F(LargeFilesViewModelTest, LongListsReplacedOrChangedInPlaceKeepTheirRows) 
     ASSERT_EQ(store->largeFiles().size(), 299u);
     EXPECT_TRUE(std::equal(store->largeFiles().begin(), store->largeFiles().end(), replacement.begin()));
     EXPECT_EQ(model.rows()->rowCount(), 299);
+}
+
+TEST_F(LargeFilesViewModelTest, ALongListShowsWhatAFreshTabShowsWhileItsSpareRoomIsMadeOnAWorker) {
+    // Long enough that the tab's spare per-row memory is made on a worker
+    // and taken over between changes, whenever the worker is done.
+    QAbstractItemModelTester rowsTester(model.rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::mt19937 random(7);
+    int made = 0;
+    const auto arrivals = [&](int count) {
+        std::vector<LargeFile> rows;
+        for (int k = 0; k < count; ++k, ++made)
+            rows.push_back(
+                file("Movies/" + std::to_string(made) + ".mov", 1'000 + static_cast<int64_t>(random() % 500)));
+        return rows;
+    };
+    const auto shown = [](LargeFilesViewModel& tab) {
+        std::vector<std::pair<std::string, int>> rows;
+        for (const auto& row : tab.rows()->rows()) rows.emplace_back(std::string(row.key()), row.storeIndex);
+        return rows;
+    };
+    auto first = arrivals(4'200);
+    std::ranges::stable_sort(first, std::greater<>(), &LargeFile::sizeBytes);
+    store->setLargeFiles(first);
+    for (int step = 0; step < 8; ++step) {
+        SCOPED_TRACE(step);
+        // Every other change finds the worker's room ready.
+        if (step % 2 == 0) QThreadPool::globalInstance()->waitForDone();
+        if (step % 3 == 2) {
+            const auto& rows = store->largeFiles();
+            const std::set<std::string> leaving{rows[random() % rows.size()].id, rows[random() % rows.size()].id};
+            store->eraseLargeFilesIf([&](const LargeFile& row) { return leaving.contains(row.id); });
+        } else {
+            store->mergeLargeFileArrivals(arrivals(step % 3 == 0 ? 25 : 500));
+        }
+        LargeFilesViewModel fresh;
+        fresh.setStore(store.get());
+        ASSERT_EQ(shown(model), shown(fresh));
+        fresh.setStore(nullptr);
+    }
+    EXPECT_GT(store->largeFiles().size(), 5'000u);
 }
 
 }  // namespace
