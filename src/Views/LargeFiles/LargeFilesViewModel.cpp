@@ -198,7 +198,7 @@ LargeFilesViewModel::Spares LargeFilesViewModel::Spares::touched(std::size_t row
     Spares spares;
     spares.copies = touchedVector<std::unique_ptr<const LargeFile>>(room);
     spares.nameKeys = touchedVector<std::optional<QCollatorSortKey>>(room);
-    spares.foldedTexts = touchedVector<std::string>(room);
+    spares.foldedTexts = touchedVector<std::string_view>(room);
     spares.previous = touchedVector<int>(room);
     spares.marks = touchedVector<char>(room);
     spares.chipFacts = touchedVector<RowChipFacts>(room);
@@ -283,14 +283,16 @@ void LargeFilesViewModel::shareFiles() {
         if (sameText) {
             copies.push_back(std::move(before[*kept]));
             nameKeys.push_back(*kept < nameKeys_.size() ? std::move(nameKeys_[*kept]) : std::nullopt);
-            foldedTexts.push_back(*kept < foldedTexts_.size() ? std::move(foldedTexts_[*kept])
-                                                              : LargeFileSearch::foldedForSearch(file.searchHaystack));
+            foldedTexts.push_back(*kept < foldedTexts_.size()
+                                      ? foldedTexts_[*kept]
+                                      : searchTexts_.add(LargeFileSearch::foldedForSearch(file.searchHaystack)));
         } else {
             copies.push_back(std::make_unique<const LargeFile>(file));
             nameKeys.emplace_back();
-            foldedTexts.push_back(LargeFileSearch::foldedForSearch(file.searchHaystack));
+            foldedTexts.push_back(searchTexts_.add(LargeFileSearch::foldedForSearch(file.searchHaystack)));
         }
     }
+    keepSearchTextsCompact(foldedTexts);
     // The index follows the new places: the rows that left give up their
     // slots, a new or changed row's view points into the row now kept, and
     // only the slots' places are written again, not the index.
@@ -352,6 +354,19 @@ void LargeFilesViewModel::shareFiles() {
     sharedPublication_ = store_ ? std::optional(store_->largeFilesPublications()) : std::nullopt;
     ++filesVersion_;
     warmSparesFor(files.size());
+}
+
+void LargeFilesViewModel::keepSearchTextsCompact(std::vector<std::string_view>& texts) {
+    // The texts of rows that left or changed stay in the arena until it
+    // holds more of them than of the texts in use, which then move to a
+    // fresh arena in the list's order.
+    constexpr std::size_t slack = std::size_t{1} << 20;
+    std::size_t used = 0;
+    for (const auto text : texts) used += text.size();
+    if (searchTexts_.heldBytes() <= 2 * used + slack) return;
+    TextArena fresh;
+    for (auto& text : texts) text = fresh.add(text);
+    releaseOnPool(std::make_shared<TextArena>(std::exchange(searchTexts_, std::move(fresh))));
 }
 
 void LargeFilesViewModel::retire(std::vector<std::unique_ptr<const LargeFile>>&& copies) {
@@ -463,9 +478,9 @@ const std::vector<char>& LargeFilesViewModel::matchingRows(const std::string& qu
                 matching[k] = 0;
                 continue;
             }
-            const auto& folded = foldedTexts_[k];
+            const auto folded = foldedTexts_[k];
             matching[k] = std::ranges::all_of(
-                pieces, [&](const std::string& piece) { return folded.find(piece) != std::string::npos; });
+                pieces, [&](const std::string& piece) { return folded.find(piece) != std::string_view::npos; });
         }
     } else if (!pieces.empty()) {
         for (std::size_t k = 0; k < files.size(); ++k) matching[k] = files[k].matches(query);

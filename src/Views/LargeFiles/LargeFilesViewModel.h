@@ -14,6 +14,7 @@
 
 #include "LargeFilesListModel.h"
 #include "LargeFilesPlan.h"
+#include "TextArena.h"
 #include "Platform/Clock.h"
 #include "Services/Store/KestroStore.h"
 #include "Services/Store/MadeOnPool.h"
@@ -241,7 +242,7 @@ private:
     struct Spares {
         std::vector<std::unique_ptr<const LargeFile>> copies;
         std::vector<std::optional<QCollatorSortKey>> nameKeys;
-        std::vector<std::string> foldedTexts;
+        std::vector<std::string_view> foldedTexts;
         std::vector<int> previous;
         std::vector<char> marks;
         std::vector<RowChipFacts> chipFacts;
@@ -286,7 +287,10 @@ private:
     // Their name order's keys, made when first needed, and their search
     // texts folded as a search compares them, made when the row arrives.
     std::vector<std::optional<QCollatorSortKey>> nameKeys_;
-    std::vector<std::string> foldedTexts_;
+    std::vector<std::string_view> foldedTexts_;
+    // Where the folded texts are kept, side by side.
+    TextArena searchTexts_;
+    void keepSearchTextsCompact(std::vector<std::string_view>& texts);
     // What the chips read of each row, in the store's order.
     std::vector<RowChipFacts> chipFacts_;
     bool filesChanged_ = true;

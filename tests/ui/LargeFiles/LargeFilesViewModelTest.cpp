@@ -829,5 +829,34 @@ TEST_F(LargeFilesViewModelTest, ALongListShowsWhatAFreshTabShowsWhileItsSpareRoo
     EXPECT_GT(store->largeFiles().size(), 5'000u);
 }
 
+TEST_F(LargeFilesViewModelTest, SearchesFindTheRowsLeftAfterMostOfALongListLeaves) {
+    // Long folder names, so that the texts of the rows that leave outweigh
+    // those that stay and the tab keeps the latter anew.
+    const std::string folder = "Archive/" + std::string(300, 'x');
+    std::vector<LargeFile> rows;
+    for (int k = 0; k < 12'000; ++k)
+        rows.push_back(file(folder + "/" + (k % 3 ? "clip" : "song") + std::to_string(k) + ".mov", 50'000 - k));
+    store->setLargeFiles(rows);
+    model.setSearchQuery(QStringLiteral("song"));
+    store->eraseLargeFilesIf([](const LargeFile& row) { return row.sizeBytes > 40'000; });
+    const auto searched = [](LargeFilesViewModel& tab, const QString& query) {
+        tab.setSearchQuery(query);
+        std::vector<std::string> ids;
+        for (const auto& row : tab.rows()->rows()) ids.emplace_back(row.key());
+        return ids;
+    };
+    for (const auto& query : {QStringLiteral("song"), QStringLiteral("clip1"), QStringLiteral("song113")}) {
+        SCOPED_TRACE(query.toStdString());
+        LargeFilesViewModel fresh;
+        fresh.setStore(store.get());
+        const auto found = searched(model, query);
+        EXPECT_EQ(found, searched(fresh, query));
+        EXPECT_FALSE(found.empty());
+        fresh.setStore(nullptr);
+    }
+    // Left: 10,000 to 11,999; of 11,300 to 11,399 every third is a song.
+    EXPECT_EQ(searched(model, QStringLiteral("song113")).size(), 33u);
+}
+
 }  // namespace
 }  // namespace vantorel::LargeFiles
