@@ -23,6 +23,25 @@ std::vector<QCollatorSortKey> largeFileNameKeys(const std::vector<std::string>& 
     return keys;
 }
 
+// `items` in the order `order` gives (places in `items`), each moved once.
+template <typename T>
+void takeInOrder(std::vector<T>& items, const std::vector<std::size_t>& order) {
+    std::vector<T> sorted;
+    sorted.reserve(items.size());
+    for (const auto k : order) sorted.push_back(std::move(items[k]));
+    items = std::move(sorted);
+}
+
+// A stable sort of `items` by `keys` (one per item, made once rather than
+// at each comparison), each item moved once.
+template <typename T, typename K, typename Before>
+void stableSortByKeys(std::vector<T>& items, const std::vector<K>& keys, Before before) {
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return before(keys[a], keys[b]); });
+    takeInOrder(items, order);
+}
+
 // Sorts by the keys the caller keeps for the rows `indexOf` names; false,
 // with nothing sorted, when a key is missing.
 template <typename T, typename IndexOf>
@@ -36,45 +55,38 @@ bool largeFileSortByKeptNames(std::vector<T>& items, const std::vector<std::opti
         if (index < 0 || index >= static_cast<int>(rowCount) || !(*keys)[index]) return false;
         itemKeys.push_back(&*(*keys)[index]);
     }
-    std::vector<std::size_t> order(items.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::ranges::stable_sort(order,
-                             [&](std::size_t a, std::size_t b) { return itemKeys[a]->compare(*itemKeys[b]) < 0; });
-    std::vector<T> sorted;
-    sorted.reserve(items.size());
-    for (const auto k : order) sorted.push_back(std::move(items[k]));
-    items = std::move(sorted);
+    stableSortByKeys(items, itemKeys,
+                     [](const QCollatorSortKey* a, const QCollatorSortKey* b) { return a->compare(*b) < 0; });
     return true;
 }
 
 template <typename T, typename Key>
 void largeFileStableSortBy(std::vector<T>& items, SortOption sort, Key key, std::function<Date(const T&)> date,
                            std::function<std::string(const T&)> name) {
+    const auto keysOf = [&](const auto& keyOf) {
+        std::vector<std::remove_cvref_t<decltype(keyOf(items.front()))>> keys;
+        keys.reserve(items.size());
+        for (const auto& item : items) keys.push_back(keyOf(item));
+        return keys;
+    };
+    if (items.empty()) return;
     switch (sort) {
     case SortOption::sizeDesc:
-        std::ranges::stable_sort(items, [&](const T& a, const T& b) { return key(a) > key(b); });
+        stableSortByKeys(items, keysOf(key), std::greater<>());
         return;
     case SortOption::sizeAsc:
-        std::ranges::stable_sort(items, [&](const T& a, const T& b) { return key(a) < key(b); });
+        stableSortByKeys(items, keysOf(key), std::less<>());
         return;
     case SortOption::dateNewest:
-        std::ranges::stable_sort(items, [&](const T& a, const T& b) { return date(a) > date(b); });
+        stableSortByKeys(items, keysOf(date), std::greater<>());
         return;
     case SortOption::dateOldest:
-        std::ranges::stable_sort(items, [&](const T& a, const T& b) { return date(a) < date(b); });
+        stableSortByKeys(items, keysOf(date), std::less<>());
         return;
     case SortOption::nameAZ: {
-        std::vector<std::string> names;
-        names.reserve(items.size());
-        for (const auto& item : items) names.push_back(name(item));
-        const auto keys = largeFileNameKeys(names);
-        std::vector<std::size_t> order(items.size());
-        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-        std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
-        std::vector<T> sorted;
-        sorted.reserve(items.size());
-        for (const auto k : order) sorted.push_back(std::move(items[k]));
-        items = std::move(sorted);
+        const auto keys = largeFileNameKeys(keysOf(name));
+        stableSortByKeys(items, keys,
+                         [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b) < 0; });
         return;
     }
     }

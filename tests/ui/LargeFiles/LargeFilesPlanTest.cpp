@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <random>
 
 #include "Utilities/Formatting.h"
 #include "Views/LargeFiles/LargeFilesPlan.h"
@@ -112,6 +114,50 @@ TEST(LargeFilesTab, DuplicateSetsSortByReclaimableBytesOrByTheirNewestCopy) {
     EXPECT_EQ(groupOrder(SortOption::sizeAsc), (std::vector<std::string>{"bbb", "aaa"}));
     EXPECT_EQ(groupOrder(SortOption::dateNewest), (std::vector<std::string>{"bbb", "aaa"}));
     EXPECT_EQ(groupOrder(SortOption::dateOldest), (std::vector<std::string>{"aaa", "bbb"}));
+}
+
+TEST(LargeFilesTab, DuplicateSetsWithEqualKeysKeepTheirOrderAsAPlainStableSortDoes) {
+    // Few sizes and dates, so that many sets tie.
+    std::mt19937 random(11);
+    std::vector<LargeFile> files;
+    std::vector<DuplicateGroup> groups;
+    for (int set = 0; set < 60; ++set) {
+        DuplicateGroup group{"set" + std::to_string(set), {}, 10 * (1 + static_cast<int64_t>(random() % 3))};
+        const int copies = 2 + static_cast<int>(random() % 3);
+        for (int copy = 0; copy < copies; ++copy) {
+            const auto path = "/h/" + std::to_string(set) + "-" + std::to_string(copy) + ".mov";
+            files.push_back(planFile(path, group.sizeBytes, LargeFileCategory::video,
+                                     planNow - 24h * static_cast<int>(random() % 4)));
+            group.fileIDs.push_back(path);
+        }
+        groups.push_back(std::move(group));
+    }
+    const DuplicateIndex index(groups);
+    for (const auto sort :
+         {SortOption::sizeDesc, SortOption::sizeAsc, SortOption::dateNewest, SortOption::dateOldest}) {
+        SCOPED_TRACE(std::string(SortOptions::rawValue(sort)));
+        const TabInputs inputs{files, index, "duplicates", "", false, sort};
+        auto expected = LargeFileCategoryFilter::duplicateSections(files, "", index);
+        const auto bytes = [](const LargeFileCategoryFilter::Section& s) { return s.displayedReclaimableBytes(); };
+        const auto newest = [&](const LargeFileCategoryFilter::Section& s) {
+            Date latest = Date{};
+            for (const int i : s.memberIndices) latest = std::max(latest, files[i].lastUsed);
+            return latest;
+        };
+        std::ranges::stable_sort(expected, [&](const auto& a, const auto& b) {
+            switch (sort) {
+            case SortOption::sizeDesc:
+                return bytes(a) > bytes(b);
+            case SortOption::sizeAsc:
+                return bytes(a) < bytes(b);
+            case SortOption::dateNewest:
+                return newest(a) > newest(b);
+            default:
+                return newest(a) < newest(b);
+            }
+        });
+        EXPECT_EQ(sortedSections(inputs), expected);
+    }
 }
 
 TEST(LargeFilesTab, ChipsComeInOrderWithCountsThatFollowTheSearch) {
