@@ -126,7 +126,8 @@ public:
     // itself ordered by `before`), into rows already ordered by `before`:
     // an arrival goes after every row not after it. The places where the
     // arrivals went (ascending) go to `inserted`. Merged from the back, so
-    // each row kept moves once.
+    // each row kept moves once; each arrival finds its place by halving,
+    // so only a few rows are read, not every row that moves.
     template <typename Before>
     void merge(std::vector<LargeFile>& arrivals, std::span<const std::size_t> order, Before&& before,
                std::vector<std::size_t>& inserted) {
@@ -137,12 +138,18 @@ public:
         slots_.resize(write);
         while (next > 0) {
             auto& arrival = arrivals[order[next - 1]];
-            if (old > 0 && before(std::as_const(arrival), std::as_const(*slots_[old - 1]))) {
-                slots_[--write] = std::move(slots_[--old]);
-            } else {
-                slots_[--write] = std::make_shared<const LargeFile>(std::move(arrival));
-                inserted[--next] = write;
-            }
+            // The rows still unmoved that the arrival goes before.
+            const auto after = std::upper_bound(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(old),
+                                                arrival, [&](const LargeFile& row, const Slot& slot) {
+                                                    return before(std::as_const(row), std::as_const(*slot));
+                                                });
+            const auto at = static_cast<std::size_t>(after - slots_.begin());
+            std::move_backward(after, slots_.begin() + static_cast<std::ptrdiff_t>(old),
+                               slots_.begin() + static_cast<std::ptrdiff_t>(write));
+            write -= old - at;
+            old = at;
+            slots_[--write] = std::make_shared<const LargeFile>(std::move(arrival));
+            inserted[--next] = write;
         }
     }
 

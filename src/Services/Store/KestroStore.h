@@ -175,8 +175,7 @@ public:
             return;
         }
         if (known) {
-            largeFilesPreviousRows_ =
-                previousLargeFileRows(before, largeFiles_.size(), known->removed, known->inserted);
+            previousLargeFileRows(before, largeFiles_.size(), known->removed, known->inserted, largeFilesPreviousRows_);
             largeFilesTextChangedRows_ = known->changed;
             largeFilesRowChangedRows_ = known->changed;
         }

@@ -194,8 +194,16 @@ std::vector<int> previousLargeFileRows(const LargeFileRows& before, const LargeF
 
 std::vector<int> previousLargeFileRows(std::size_t beforeCount, std::size_t nowCount,
                                        std::span<const std::size_t> removed, std::span<const std::size_t> inserted) {
-    if (removed.size() > beforeCount || beforeCount - removed.size() + inserted.size() != nowCount) return {};
-    std::vector<int> previous(nowCount, -1);
+    std::vector<int> previous;
+    previousLargeFileRows(beforeCount, nowCount, removed, inserted, previous);
+    return previous;
+}
+
+void previousLargeFileRows(std::size_t beforeCount, std::size_t nowCount, std::span<const std::size_t> removed,
+                           std::span<const std::size_t> inserted, std::vector<int>& previous) {
+    previous.clear();
+    if (removed.size() > beforeCount || beforeCount - removed.size() + inserted.size() != nowCount) return;
+    previous.assign(nowCount, -1);
     std::size_t before = 0;
     std::size_t nextRemoved = 0;
     std::size_t nextInserted = 0;
@@ -208,10 +216,12 @@ std::vector<int> previousLargeFileRows(std::size_t beforeCount, std::size_t nowC
             ++nextRemoved;
             ++before;
         }
-        if (before >= beforeCount) return {};
+        if (before >= beforeCount) {
+            previous.clear();
+            return;
+        }
         previous[row] = static_cast<int>(before++);
     }
-    return previous;
 }
 
 void ScanSelection::removeAll() {

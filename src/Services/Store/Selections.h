@@ -145,6 +145,9 @@ std::vector<int> previousLargeFileRows(const LargeFileRows& before, const LargeF
 // they do not fit the lists' lengths.
 std::vector<int> previousLargeFileRows(std::size_t beforeCount, std::size_t nowCount,
                                        std::span<const std::size_t> removed, std::span<const std::size_t> inserted);
+// The same, written into `previous`, whose memory is used again.
+void previousLargeFileRows(std::size_t beforeCount, std::size_t nowCount, std::span<const std::size_t> removed,
+                           std::span<const std::size_t> inserted, std::vector<int>& previous);
 
 // The duplicate sets among the current large-file rows, and whether the
 // duplicate check runs. `indexChanged` fires for every new index.
