@@ -41,6 +41,16 @@ private:
     std::future<T> made_;
 };
 
+// The room a list of `count` values is given when it must grow: some to
+// spare, so that a list growing a few values at a time fills the same
+// memory again rather than fresh memory each time.
+inline std::size_t roomToGrow(std::size_t count) {
+    return count + count / 8 + 64;
+}
+
+// Below this many values fresh memory costs less than a worker's hand-over.
+inline constexpr std::size_t warmedFromCount = 4'096;
+
 // An empty vector with room for `count` values, each place written once so
 // that its memory is in place before the values are.
 template <typename T>

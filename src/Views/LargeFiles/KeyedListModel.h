@@ -126,7 +126,7 @@ public:
         takeWarmedRows();
         auto rows = std::move(spareRows_);
         rows.clear();
-        if (rows.capacity() < oldRows.size()) rows.reserve(roomFor(oldRows.size()));
+        if (rows.capacity() < oldRows.size()) rows.reserve(roomToGrow(oldRows.size()));
         std::vector<std::size_t> inserted;
         std::size_t stayer = 0;
         for (std::size_t k = 0; k < oldRows.size(); ++k) {
@@ -289,14 +289,11 @@ private:
         indexIsStale_ = false;
     }
 
-    // The room a list is given when it must grow.
-    static std::size_t roomFor(std::size_t count) { return count + count / 8 + 64; }
     // A long list's spare rows are made again on a worker when the list
     // outgrows them, so that the next change does not wait for fresh memory.
     void warmRowsFor(std::size_t count) {
-        constexpr std::size_t warmedFromRows = 4'096;
-        if (count < warmedFromRows || spareRows_.capacity() >= count + count / 16) return;
-        warmedRows_.start([room = roomFor(count)] { return touchedVector<Row>(room); });
+        if (count < warmedFromCount || spareRows_.capacity() >= count + count / 16) return;
+        warmedRows_.start([room = roomToGrow(count)] { return touchedVector<Row>(room); });
     }
     void takeWarmedRows() {
         auto warmed = warmedRows_.takeIfReady();

@@ -27,16 +27,11 @@ namespace {
 // again on every change: its memory is kept from the last time. Room made
 // anew has some to spare, so that a list growing by a scan's publications
 // fills the same memory again rather than fresh memory each time.
-// The room a per-row vector is given when it must grow.
-std::size_t roomFor(std::size_t count) {
-    return count + count / 8 + 64;
-}
-
 template <typename T>
 std::vector<T> reuse(std::vector<T>& spare, std::size_t count) {
     auto values = std::move(spare);
     values.clear();
-    if (values.capacity() < count) values.reserve(roomFor(count));
+    if (values.capacity() < count) values.reserve(roomToGrow(count));
     return values;
 }
 
@@ -44,12 +39,9 @@ std::vector<T> reuse(std::vector<T>& spare, std::size_t count) {
 // grows by a few rows at a time then does not take fresh memory each time.
 template <typename T>
 void assignWithRoom(std::vector<T>& values, std::size_t count, const T& value) {
-    if (values.capacity() < count) values.reserve(roomFor(count));
+    if (values.capacity() < count) values.reserve(roomToGrow(count));
     values.assign(count, value);
 }
-
-// Below this many rows fresh memory costs less than a worker's hand-over.
-constexpr std::size_t warmedFromRows = 4'096;
 
 const LargeFileRows& largeFilesOf(const KestroStore* store) {
     static const LargeFileRows none;
@@ -194,7 +186,7 @@ TabInputs LargeFilesViewModel::inputs() const {
 }
 
 LargeFilesViewModel::Spares LargeFilesViewModel::Spares::touched(std::size_t rows) {
-    const auto room = roomFor(rows);
+    const auto room = roomToGrow(rows);
     Spares spares;
     spares.copies = touchedVector<std::unique_ptr<const LargeFile>>(room);
     spares.nameKeys = touchedVector<std::optional<QCollatorSortKey>>(room);
@@ -220,7 +212,7 @@ void LargeFilesViewModel::takeWarmedSpares() {
 void LargeFilesViewModel::warmSparesFor(std::size_t rows) {
     // The next change makes its per-row vectors in the spares: they are
     // warmed when they could not hold a list a little longer than this one.
-    if (rows < warmedFromRows || spare_.copies.capacity() >= rows + rows / 16) return;
+    if (rows < warmedFromCount || spare_.copies.capacity() >= rows + rows / 16) return;
     warmedSpares_.start([rows] { return Spares::touched(rows); });
 }
 
