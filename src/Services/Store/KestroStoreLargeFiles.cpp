@@ -18,6 +18,7 @@
 #include "Services/Store/ReleaseOnPool.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Utilities/PathContainment.h"
+#include "Utilities/Reordering.h"
 
 // The large-files step: three streams (known model stores, the large-file
 // walk, loose weight files) fill one list, published in batches; exclusions
@@ -155,8 +156,7 @@ void KestroStore::retireLeftLargeFiles(LargeFiles left) {
 
 void KestroStore::mergeLargeFileArrivals(std::vector<LargeFile> arrived) {
     // The arrivals are ordered by position, so no row moves twice.
-    std::vector<std::size_t> order(arrived.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    auto order = identityOrder(arrived.size());
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return largerFileFirst(arrived[a], arrived[b]); });
     setLargeFilesInPlace([&](LargeFiles& files) {

@@ -10,6 +10,7 @@
 
 #include "Utilities/ByteCount.h"
 #include "Utilities/Localization.h"
+#include "Utilities/Reordering.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::DevTools {
@@ -110,8 +111,7 @@ private:
 // The order `sort` puts things in, given each one's keys: positions into
 // `keys`, stably sorted. Names compare by their ranks.
 std::vector<std::size_t> devSortedOrder(const std::vector<DevSortKeys>& keys, SortOption sort) {
-    std::vector<std::size_t> order(keys.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
+    auto order = identityOrder(keys.size());
     switch (sort) {
     case SortOption::sizeDesc:
         std::ranges::stable_sort(order, [&](auto a, auto b) { return keys[a].size > keys[b].size; });
@@ -139,15 +139,6 @@ std::vector<std::size_t> devSortedOrder(const std::vector<DevSortKeys>& keys, So
     }
     }
     return order;
-}
-
-// `items` put in `order` (positions into it), moved, not copied.
-template <typename T>
-void devPermute(std::vector<T>& items, const std::vector<std::size_t>& order) {
-    std::vector<T> sorted;
-    sorted.reserve(items.size());
-    for (const auto k : order) sorted.push_back(std::move(items[k]));
-    items = std::move(sorted);
 }
 
 // One stable sort of `items` by `sort`; `keysOf(item)` gives its keys.
@@ -204,7 +195,7 @@ void devStableSort(Items& items, SortOption sort, KeysOf keysOf) {
     for (const auto& item : items) keys.push_back(keysOf(item));
     const auto order = devSortedOrder(keys, sort);
     if constexpr (requires { items.reserve(0); }) {
-        devPermute(items, order);
+        items = movedInOrder(items, order);
     } else {
         std::vector<std::remove_cvref_t<decltype(items[0])>> taken(items.begin(), items.end());
         for (std::size_t k = 0; k < order.size(); ++k) items[k] = taken[order[k]];
@@ -426,7 +417,7 @@ struct DevPlanBuilder {
                 plan.projects.push_back(std::move(card));
             }
         }
-        if (plan.projects.size() > 1) devPermute(plan.projects, devSortedOrder(cardKeys, in.sort));
+        if (plan.projects.size() > 1) plan.projects = movedInOrder(plan.projects, devSortedOrder(cardKeys, in.sort));
         indexCards();
         const int liveCards = static_cast<int>(
             std::ranges::count(plan.projects, false, [](const ProjectCard& c) { return c.key.isFromLastScan; }));
@@ -490,13 +481,12 @@ struct DevPlanBuilder {
         places.reserve(plan.projects.size());
         for (const auto& card : plan.projects)
             places.push_back(card.key.isFromLastScan ? liveCount + card.key.index : card.key.index);
-        std::vector<std::size_t> order(plan.projects.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
+        auto order = identityOrder(plan.projects.size());
         const int* ranks = byName ? keys.groupNameRanks.data() : nullptr;
         std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
             return before(keys.groupBytes.data(), keys.groupNewest.data(), ranks, places[a], places[b]);
         });
-        devPermute(plan.projects, order);
+        plan.projects = movedInOrder(plan.projects, order);
     }
 
     void reorder(const ProjectSortKeys& keys) {

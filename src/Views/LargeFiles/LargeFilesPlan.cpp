@@ -8,6 +8,7 @@
 #include "Services/Cleaning/RemovalSizeLine.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
+#include "Utilities/Reordering.h"
 
 namespace vantorel::LargeFiles {
 
@@ -23,23 +24,13 @@ std::vector<QCollatorSortKey> largeFileNameKeys(const std::vector<std::string>& 
     return keys;
 }
 
-// `items` in the order `order` gives (places in `items`), each moved once.
-template <typename T>
-void takeInOrder(std::vector<T>& items, const std::vector<std::size_t>& order) {
-    std::vector<T> sorted;
-    sorted.reserve(items.size());
-    for (const auto k : order) sorted.push_back(std::move(items[k]));
-    items = std::move(sorted);
-}
-
 // A stable sort of `items` by `keys` (one per item, made once rather than
 // at each comparison), each item moved once.
 template <typename T, typename K, typename Before>
 void stableSortByKeys(std::vector<T>& items, const std::vector<K>& keys, Before before) {
-    std::vector<std::size_t> order(items.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    auto order = identityOrder(items.size());
     std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return before(keys[a], keys[b]); });
-    takeInOrder(items, order);
+    items = movedInOrder(items, order);
 }
 
 // Sorts by the keys the caller keeps for the rows `indexOf` names; false,

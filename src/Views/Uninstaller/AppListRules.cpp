@@ -4,13 +4,13 @@
 #include <QString>
 
 #include <algorithm>
-#include <numeric>
 #include <span>
 #include <string_view>
 #include <unordered_map>
 
 #include "Models/AppSuiteGrouping.h"
 #include "Utilities/Formatting.h"
+#include "Utilities/Reordering.h"
 #include "Views/Kit/NameCollationKeys.h"
 
 namespace vantorel::Uninstaller {
@@ -68,21 +68,6 @@ int appListCompareUse(const std::optional<Date>& first, const std::optional<Date
     if (!first && second) return 1;
     if (first && second && *first != *second) return *first > *second ? -1 : 1;
     return 0;
-}
-
-// `items` in the order of `order`.
-template <typename T>
-std::vector<T> appListPermuted(std::vector<T>& items, const std::vector<std::size_t>& order) {
-    std::vector<T> sorted;
-    sorted.reserve(items.size());
-    for (const auto k : order) sorted.push_back(std::move(items[k]));
-    return sorted;
-}
-
-std::vector<std::size_t> appListIdentity(std::size_t count) {
-    std::vector<std::size_t> order(count);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    return order;
 }
 
 }  // namespace
@@ -218,7 +203,7 @@ namespace {
 // only; `bytes` holds each app's removable bytes for the size orders.
 std::vector<std::size_t> appOrderBy(const std::vector<InstalledApp>& apps, std::span<const int64_t> bytes,
                                     AppSortOption sort) {
-    auto order = appListIdentity(apps.size());
+    auto order = identityOrder(apps.size());
     switch (sort) {
     case AppSortOption::largest:
         std::ranges::stable_sort(order, [&](auto a, auto b) { return bytes[a] > bytes[b]; });
@@ -250,7 +235,7 @@ std::vector<std::size_t> appOrderBy(const std::vector<InstalledApp>& apps, std::
 
 std::vector<std::size_t> sortedAppOrder(const std::vector<InstalledApp>& apps, AppSortOption sort,
                                         const AppListInputs& inputs) {
-    if (apps.size() < 2) return appListIdentity(apps.size());
+    if (apps.size() < 2) return identityOrder(apps.size());
     std::vector<int64_t> bytes;
     if (sort == AppSortOption::largest || sort == AppSortOption::smallest) {
         bytes.reserve(apps.size());
@@ -262,7 +247,7 @@ std::vector<std::size_t> sortedAppOrder(const std::vector<InstalledApp>& apps, A
 std::vector<InstalledApp> sortedApps(std::vector<InstalledApp> apps, AppSortOption sort, const AppListInputs& inputs) {
     if (apps.size() < 2) return apps;
     const auto order = sortedAppOrder(apps, sort, inputs);
-    return appListPermuted(apps, order);
+    return movedInOrder(apps, order);
 }
 
 std::vector<AppListEntry> sortedEntries(std::vector<AppListEntry> entries, AppSortOption sort,
@@ -270,7 +255,7 @@ std::vector<AppListEntry> sortedEntries(std::vector<AppListEntry> entries, AppSo
     for (auto& entry : entries)
         if (entry.group) entry.apps = sortedApps(std::move(entry.apps), sort, inputs);
     if (entries.size() < 2) return entries;
-    auto order = appListIdentity(entries.size());
+    auto order = identityOrder(entries.size());
     // Taken after the members' sorts, which may trim the kept keys.
     auto& names = appListNameKeys();
     std::vector<const QCollatorSortKey*> keys;
@@ -308,7 +293,7 @@ std::vector<AppListEntry> sortedEntries(std::vector<AppListEntry> entries, AppSo
         break;
     }
     }
-    return appListPermuted(entries, order);
+    return movedInOrder(entries, order);
 }
 
 AppRowSize displayedSize(const AppListInputs& inputs, const InstalledApp& app, bool isFromLastScan) {
@@ -433,7 +418,7 @@ const std::vector<std::size_t>& AppListSource::appOrder(AppSortOption sort) cons
 const std::vector<std::size_t>& AppListSource::entryOrder(AppSortOption sort, const AppListInputs& inputs) const {
     auto& order = entryOrders[static_cast<std::size_t>(sort)];
     if (order) return *order;
-    order = appListIdentity(entries.size());
+    order = identityOrder(entries.size());
     auto& names = appListNameKeys();
     std::vector<const QCollatorSortKey*> keys;
     keys.reserve(entries.size());

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "Utilities/Localization.h"
+#include "Utilities/Reordering.h"
 #include "Views/Kit/NameCollationKeys.h"
 
 namespace vantorel::Uninstaller {
@@ -60,13 +61,9 @@ void sortLeftovers(std::vector<LeftoverKeyed>& keyed, SortOption sort, const Lef
         std::vector<const QCollatorSortKey*> keys;
         keys.reserve(keyed.size());
         for (const auto& row : keyed) keys.push_back(&leftoverNameKey(names, *row.item));
-        std::vector<std::size_t> order(keyed.size());
-        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        auto order = identityOrder(keyed.size());
         std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return keys[a]->compare(*keys[b]) < 0; });
-        std::vector<LeftoverKeyed> sorted;
-        sorted.reserve(keyed.size());
-        for (const auto k : order) sorted.push_back(keyed[k]);
-        keyed = std::move(sorted);
+        keyed = movedInOrder(keyed, order);
         return;
     }
     }
@@ -93,8 +90,7 @@ LeftoverNameRanks leftoverNameRanks(const std::vector<UninstallItem>& current,
     keys.reserve(current.size() + saved.size());
     for (const auto* items : {&current, &saved})
         for (const auto& item : *items) keys.push_back(&leftoverNameKey(names, item));
-    std::vector<std::size_t> order(keys.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    auto order = identityOrder(keys.size());
     std::ranges::sort(order, [&](std::size_t a, std::size_t b) { return keys[a]->compare(*keys[b]) < 0; });
     std::vector<int> rankOf(keys.size());
     int rank = 0;
