@@ -289,11 +289,8 @@ std::optional<LastScanSnapshot> KestroStore::readableLastScan(std::optional<Last
                                                               const ExcludedRuntimes& excludedRuntimes) {
     if (!snapshot) return std::nullopt;
     const ProtectedLocations::ReadabilityCheck check(access, home);
-    // Most homes exclude nothing: the rows' paths are then never parsed.
-    const bool excludesAny = !ExcludedPathsStore::allExcludedPaths().empty();
     snapshot->removeRows([&](const std::string& url) {
-        return check.contains(url) || !check.isReadable(url) ||
-               (excludesAny && ExcludedPathsStore::isExcluded(std::filesystem::path(url)));
+        return check.contains(url) || !check.isReadable(url) || ExcludedPathsStore::isPathTextExcluded(url);
     });
     if (snapshot->runtimes && !excludedRuntimes.empty())
         std::erase_if(snapshot->runtimes->rows, [&](const SavedSimulatorRuntime& runtime) {

@@ -42,6 +42,10 @@ Entries rekeyByCanonicalPath(Entries entries) {
     return rekeyed;
 }
 
+bool excludesNothing() {
+    return store().read([](const Entries& entries) { return entries.empty(); });
+}
+
 }  // namespace
 
 JSONPathStore<ExcludedPathEntry>& store() {
@@ -54,7 +58,7 @@ std::string canonicalKey(const std::filesystem::path& path) {
 }
 
 bool isExcluded(const std::filesystem::path& path) {
-    if (store().read([](const Entries& entries) { return entries.empty(); })) return false;
+    if (excludesNothing()) return false;
     const auto key = canonicalKey(path);
     return store().read([&](const Entries& entries) {
         if (entries.contains(key)) return true;
@@ -62,6 +66,10 @@ bool isExcluded(const std::filesystem::path& path) {
             if (ScanExclusions::isCovered(key, excluded)) return true;
         return false;
     });
+}
+
+bool isPathTextExcluded(const std::string& pathText) {
+    return !excludesNothing() && isExcluded(std::filesystem::path(pathText));
 }
 
 bool contains(const std::filesystem::path& path) {

@@ -39,6 +39,9 @@ std::string canonicalKey(const std::filesystem::path& path);
 
 // The path or one of its ancestors is excluded.
 bool isExcluded(const std::filesystem::path& path);
+// The same for a path given as its text, parsed only when anything is
+// excluded at all.
+bool isPathTextExcluded(const std::string& pathText);
 // An entry exists for exactly this path.
 bool contains(const std::filesystem::path& path);
 std::set<std::string> allExcludedPaths();

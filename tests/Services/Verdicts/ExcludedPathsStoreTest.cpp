@@ -26,6 +26,7 @@ protected:
 
 TEST_F(ExcludedPathsStoreTest, AnExclusionCoversItsFolderAndWhatIsInsideButNotItsNeighbours) {
     EXPECT_FALSE(ExcludedPathsStore::isExcluded(home.path("Downloads/Big")));
+    EXPECT_FALSE(ExcludedPathsStore::isPathTextExcluded(home.path("Downloads/Big").string()));
     ASSERT_TRUE(ExcludedPathsStore::write(home.path("Downloads/Big"), "Big", kAdded));
     struct Case {
         const char* path;
@@ -33,7 +34,11 @@ TEST_F(ExcludedPathsStoreTest, AnExclusionCoversItsFolderAndWhatIsInsideButNotIt
     };
     const Case cases[] = {{"Downloads/Big", true},     {"Downloads/Big/x", true}, {"Downloads/Big/x/y.mov", true},
                           {"Downloads/BigOld", false}, {"Downloads", false},      {"Downloads/big", false}};
-    for (const auto& c : cases) EXPECT_EQ(ExcludedPathsStore::isExcluded(home.path(c.path)), c.excluded) << c.path;
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExcludedPathsStore::isExcluded(home.path(c.path)), c.excluded) << c.path;
+        // The same asked with the path's text.
+        EXPECT_EQ(ExcludedPathsStore::isPathTextExcluded(home.path(c.path).string()), c.excluded) << c.path;
+    }
     EXPECT_TRUE(ExcludedPathsStore::contains(home.path("Downloads/Big")));
     EXPECT_FALSE(ExcludedPathsStore::contains(home.path("Downloads/Big/x")));
 }
