@@ -192,13 +192,6 @@ std::vector<int> previousLargeFileRows(const LargeFileRows& before, const LargeF
     return inOrder ? previous : previousLargeFileRowsByID(before, now);
 }
 
-std::vector<int> previousLargeFileRows(std::size_t beforeCount, std::size_t nowCount,
-                                       std::span<const std::size_t> removed, std::span<const std::size_t> inserted) {
-    std::vector<int> previous;
-    previousLargeFileRows(beforeCount, nowCount, removed, inserted, previous);
-    return previous;
-}
-
 void previousLargeFileRows(std::size_t beforeCount, std::size_t nowCount, std::span<const std::size_t> removed,
                            std::span<const std::size_t> inserted, std::vector<int>& previous) {
     previous.clear();

@@ -141,11 +141,9 @@ std::vector<int> previousLargeFileRowsByID(const LargeFileRows& before, const La
 // out, order kept, else by id.
 std::vector<int> previousLargeFileRows(const LargeFileRows& before, const LargeFileRows& now);
 // The same for a change its author described by the places removed from
-// the old list and inserted into the new one (each ascending); empty when
-// they do not fit the lists' lengths.
-std::vector<int> previousLargeFileRows(std::size_t beforeCount, std::size_t nowCount,
-                                       std::span<const std::size_t> removed, std::span<const std::size_t> inserted);
-// The same, written into `previous`, whose memory is used again.
+// the old list and inserted into the new one (each ascending), written into
+// `previous`, whose memory is used again; empty when they do not fit the
+// lists' lengths.
 void previousLargeFileRows(std::size_t beforeCount, std::size_t nowCount, std::span<const std::size_t> removed,
                            std::span<const std::size_t> inserted, std::vector<int>& previous);
 

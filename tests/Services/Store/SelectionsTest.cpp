@@ -241,6 +241,10 @@ TEST_F(Selections, DescribedListChangesGiveEachRowItsPlaceBefore) {
         {3, 3, {1}, {0}, {-1, 0, 2}}, {0, 2, {}, {0, 1}, {-1, -1}},
         {3, 3, {0}, {}, {}},          {2, 1, {0, 1, 2}, {}, {}},
     };
-    for (const auto& test : cases)
-        EXPECT_EQ(previousLargeFileRows(test.before, test.now, test.removed, test.inserted), test.expected);
+    // One vector written case after case: nothing of the last case stays.
+    std::vector<int> previous{7, 7, 7, 7, 7};
+    for (const auto& test : cases) {
+        previousLargeFileRows(test.before, test.now, test.removed, test.inserted, previous);
+        EXPECT_EQ(previous, test.expected);
+    }
 }
