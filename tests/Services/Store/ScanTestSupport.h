@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -34,6 +35,11 @@ public:
             if (!node.mapped().handle->isCancelled()) node.mapped().fire();
         }
         now_ = target;
+    }
+    // Timers armed and neither fired nor cancelled.
+    int liveCount() const {
+        return static_cast<int>(std::count_if(pending_.begin(), pending_.end(),
+                                              [](const auto& entry) { return !entry.second.handle->isCancelled(); }));
     }
 
 private:

@@ -76,7 +76,9 @@ TEST_F(LookDeeperModelTest, AccessAlreadyThereClosesTheSheetOnTheOverviewWithinO
 
 TEST_F(LookDeeperModelTest, WithoutAccessItProbesOnceASecondUntilTheGrant) {
     model.appear();
-    ASSERT_TRUE(waitUntil([&] { return *probes == 1; }));
+    // The probe counts as it starts on its worker; the next one is armed
+    // once its answer is back on the main thread.
+    ASSERT_TRUE(waitUntil([&] { return *probes == 1 && timers->liveCount() > 0; }));
     settle();
     timers->advance(0.9);
     settle();
