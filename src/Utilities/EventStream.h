@@ -1,8 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "Platform/Log.h"
+#include "Utilities/ChunkedQueue.h"
 
 namespace vantorel {
 
@@ -30,12 +32,27 @@ class EventStream {
     struct State {
         std::mutex lock;
         std::condition_variable_any changed;
-        std::deque<Event> buffer;
+        ChunkedQueue<Event> buffer;
         std::size_t capacity = 0;  // 0: unbounded
         bool finished = false;     // the producer has returned
         bool cancelled = false;    // the consumer stopped listening
         std::function<void()> onAvailable;
+        // The consumer is waiting for the lock: a producer sending in a
+        // tight loop took it back each time before the woken consumer ran,
+        // and kept the main thread waiting for as long as its burst lasted.
+        std::atomic<bool> consumerWaiting = false;
     };
+
+    // The consumer's hold of the lock; a producer lets a waiting consumer go
+    // first.
+    static std::unique_lock<std::mutex> lockForConsumer(State& state) {
+        std::unique_lock guard(state.lock, std::try_to_lock);
+        if (guard.owns_lock()) return guard;
+        state.consumerWaiting.store(true, std::memory_order_relaxed);
+        guard.lock();
+        state.consumerWaiting.store(false, std::memory_order_relaxed);
+        return guard;
+    }
 
 public:
     // The producer's end.
@@ -45,7 +62,7 @@ public:
         // the event dropped, once the stream was cancelled or dropped: the
         // producer should stop.
         bool send(Event event) {
-            std::unique_lock guard(state_->lock);
+            auto guard = lockForProducer();
             if (state_->capacity != 0) {
                 state_->changed.wait(guard, stop_,
                                      [&] { return state_->cancelled || state_->buffer.size() < state_->capacity; });
@@ -70,7 +87,7 @@ public:
                     if (!send(std::move(event))) return false;
                 return true;
             }
-            std::unique_lock guard(state_->lock);
+            auto guard = lockForProducer();
             if (state_->cancelled || stop_.stop_requested()) return false;
             if (events.empty()) return true;
             const bool wasEmpty = state_->buffer.empty();
@@ -88,6 +105,10 @@ public:
 
     private:
         friend class EventStream;
+        std::unique_lock<std::mutex> lockForProducer() {
+            while (state_->consumerWaiting.load(std::memory_order_relaxed)) std::this_thread::yield();
+            return std::unique_lock(state_->lock);
+        }
         Sink(std::shared_ptr<State> state, std::stop_token stop) : state_(std::move(state)), stop_(std::move(stop)) {}
         std::shared_ptr<State> state_;
         std::stop_token stop_;
@@ -150,7 +171,7 @@ public:
     // ended is `isFinished()`.
     std::optional<Event> tryNext() {
         if (!state_) return std::nullopt;
-        std::unique_lock guard(state_->lock);
+        auto guard = lockForConsumer(*state_);
         return pop(guard);
     }
 
@@ -159,7 +180,8 @@ public:
         std::vector<Event> events;
         if (!state_) return events;
         {
-            std::lock_guard guard(state_->lock);
+            const auto guard = lockForConsumer(*state_);
+            events.reserve(std::min(limit, state_->buffer.size()));
             while (!state_->buffer.empty() && events.size() < limit) {
                 events.push_back(std::move(state_->buffer.front()));
                 state_->buffer.pop_front();
@@ -173,7 +195,7 @@ public:
     // was cancelled, and every waiting event has been read.
     bool isFinished() const {
         if (!state_) return true;
-        std::lock_guard guard(state_->lock);
+        const auto guard = lockForConsumer(*state_);
         return state_->buffer.empty() && (state_->finished || state_->cancelled);
     }
 
@@ -186,7 +208,7 @@ public:
         if (!state_) return;
         bool already;
         {
-            std::lock_guard guard(state_->lock);
+            const auto guard = lockForConsumer(*state_);
             state_->onAvailable = onAvailable;
             already = !state_->buffer.empty() || state_->finished;
         }
