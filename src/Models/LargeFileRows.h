@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <compare>
+#include <cstdint>
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
@@ -22,8 +24,17 @@ namespace vantorel {
 // list share their rows: a copy costs one pointer per row, and a worker may
 // read a copy while the list it came from changes.
 class LargeFileRows {
-    using Slot = std::shared_ptr<const LargeFile>;
+    // A row, and its size beside the pointer: placing an arrival reads the
+    // sizes of a few rows, and read through the pointers each was a cache
+    // miss of its own in a long list.
+    struct Slot {
+        std::shared_ptr<const LargeFile> row;
+        int64_t sizeBytes = 0;
+        explicit Slot(std::shared_ptr<const LargeFile> made = nullptr)
+            : row(std::move(made)), sizeBytes(row ? row->sizeBytes : 0) {}
+    };
     using Slots = std::vector<Slot>;
+    static Slot made(LargeFile row) { return Slot(std::make_shared<const LargeFile>(std::move(row))); }
 
 public:
     class const_iterator {
@@ -38,9 +49,9 @@ public:
         const_iterator() = default;
         explicit const_iterator(Slots::const_iterator at) : at_(at) {}
 
-        reference operator*() const { return **at_; }
-        pointer operator->() const { return at_->get(); }
-        reference operator[](difference_type offset) const { return *at_[offset]; }
+        reference operator*() const { return *at_->row; }
+        pointer operator->() const { return at_->row.get(); }
+        reference operator[](difference_type offset) const { return *at_[offset].row; }
         const_iterator& operator++() {
             ++at_;
             return *this;
@@ -88,9 +99,9 @@ public:
 
     std::size_t size() const { return slots_.size(); }
     bool empty() const { return slots_.empty(); }
-    const LargeFile& operator[](std::size_t row) const { return *slots_[row]; }
-    const LargeFile& front() const { return *slots_.front(); }
-    const LargeFile& back() const { return *slots_.back(); }
+    const LargeFile& operator[](std::size_t row) const { return *slots_[row].row; }
+    const LargeFile& front() const { return *slots_.front().row; }
+    const LargeFile& back() const { return *slots_.back().row; }
     const_iterator begin() const { return const_iterator(slots_.begin()); }
     const_iterator end() const { return const_iterator(slots_.end()); }
     const_iterator cbegin() const { return begin(); }
@@ -100,7 +111,7 @@ public:
 
     // ---- Changes where the rows stand ----
     void reserve(std::size_t count) { slots_.reserve(count); }
-    void push_back(LargeFile row) { slots_.push_back(std::make_shared<const LargeFile>(std::move(row))); }
+    void push_back(LargeFile row) { slots_.push_back(made(std::move(row))); }
     // Shares the row at `row` of `other`.
     void push_back(const LargeFileRows& other, std::size_t row) { slots_.push_back(other.slots_[row]); }
     void pop_back() { slots_.pop_back(); }
@@ -112,7 +123,7 @@ public:
     void eraseIf(Leaves&& leaves, std::vector<std::size_t>& removed, LargeFileRows& left) {
         std::size_t write = 0;
         for (std::size_t at = 0; at < slots_.size(); ++at) {
-            if (leaves(std::as_const(*slots_[at]))) {
+            if (leaves(std::as_const(*slots_[at].row))) {
                 removed.push_back(at);
                 left.slots_.push_back(std::move(slots_[at]));
                 continue;
@@ -123,14 +134,14 @@ public:
         slots_.resize(write);
     }
     // Merges `arrivals`, in the order of `order` (places in `arrivals`,
-    // itself ordered by `before`), into rows already ordered by `before`:
-    // an arrival goes after every row not after it. The places where the
-    // arrivals went (ascending) go to `inserted`. Merged from the back, so
-    // each row kept moves once; each arrival finds its place by halving,
-    // so only a few rows are read, not every row that moves.
-    template <typename Before>
-    void merge(std::vector<LargeFile>& arrivals, std::span<const std::size_t> order, Before&& before,
-               std::vector<std::size_t>& inserted) {
+    // itself ordered larger first, arrival order among equal sizes), into
+    // rows already ordered larger first: an arrival goes after every row at
+    // least its size. The places where the arrivals went (ascending) go to
+    // `inserted`. Merged from the back, so each row kept moves once; each
+    // arrival finds its place by a search from where the last one went,
+    // reading only the sizes beside the pointers.
+    void mergeLargerFirst(std::vector<LargeFile>& arrivals, std::span<const std::size_t> order,
+                          std::vector<std::size_t>& inserted) {
         inserted.resize(order.size());
         std::size_t old = slots_.size();
         std::size_t next = order.size();
@@ -138,17 +149,28 @@ public:
         slots_.resize(write);
         while (next > 0) {
             auto& arrival = arrivals[order[next - 1]];
-            // The rows still unmoved that the arrival goes before.
-            const auto after = std::upper_bound(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(old),
-                                                arrival, [&](const LargeFile& row, const Slot& slot) {
-                                                    return before(std::as_const(row), std::as_const(*slot));
-                                                });
+            // The rows still unmoved that the arrival goes before: a tail of
+            // them, found from the back by doubling steps and then halving,
+            // since arrivals spread over the list stop a few rows apart.
+            const auto goesAfter = [size = arrival.sizeBytes](const Slot& slot) { return slot.sizeBytes >= size; };
+            std::size_t low = 0;     // rows before `low` stay ahead of the arrival
+            std::size_t high = old;  // rows from `high` on move behind it
+            for (std::size_t step = 1; high > low; step *= 2) {
+                const std::size_t probe = high - std::min(step, high - low);
+                if (goesAfter(slots_[probe])) {
+                    low = probe + 1;
+                    break;
+                }
+                high = probe;
+            }
+            const auto after = std::partition_point(slots_.begin() + static_cast<std::ptrdiff_t>(low),
+                                                    slots_.begin() + static_cast<std::ptrdiff_t>(high), goesAfter);
             const auto at = static_cast<std::size_t>(after - slots_.begin());
             std::move_backward(after, slots_.begin() + static_cast<std::ptrdiff_t>(old),
                                slots_.begin() + static_cast<std::ptrdiff_t>(write));
             write -= old - at;
             old = at;
-            slots_[--write] = std::make_shared<const LargeFile>(std::move(arrival));
+            slots_[--write] = made(std::move(arrival));
             inserted[--next] = write;
         }
     }

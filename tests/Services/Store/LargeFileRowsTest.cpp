@@ -56,7 +56,7 @@ TEST(LargeFileRows, MergedArrivalsLandWhereAStableSortPutsThem) {
                          [&](std::size_t a, std::size_t b) { return largerFirst(arrivals[a], arrivals[b]); });
         LargeFileRows rows(listed);
         std::vector<std::size_t> places;
-        rows.merge(arrivals, order, largerFirst, places);
+        rows.mergeLargerFirst(arrivals, order, places);
         EXPECT_EQ(rows, expected);
         EXPECT_EQ(places, expectedPlaces);
     }
