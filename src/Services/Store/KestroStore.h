@@ -456,6 +456,10 @@ public:
     const CleaningCollaborators& cleaning() const { return cleaning_; }
 
     // ---- Unpublished state ---------------------------------------------------
+    // The size and category of each row a completed large-file scan listed,
+    // by row id; looked up by id only (an ordered map compared the rows'
+    // long shared folders about seventeen times a row).
+    using RecordedLargeFileSizes = std::unordered_map<std::string, std::pair<int64_t, LargeFileCategory>>;
     // Fields the store's flows keep for themselves, on the main thread only.
     struct UnpublishedState {
         std::set<ScanStep> scanQueueForcedSteps;
@@ -491,7 +495,7 @@ public:
         int largeFileScanGeneration = 0;
         bool hasCompletedLargeFileScan = false;
         std::optional<LargeFileFilterSnapshot> completedLargeFileFilter;
-        std::map<std::string, std::pair<int64_t, LargeFileCategory>> recordedLargeFileSizes;
+        RecordedLargeFileSizes recordedLargeFileSizes;
         std::set<LastScanSection> lastScanSavable;
         std::set<LastScanSection> lastScanDirty;
         std::map<LastScanSection, Date> lastScanFinishedAt;
@@ -1276,7 +1280,7 @@ public:
     // ---- Large files ----
     QCoro::Task<> scanLargeFilesIfNeeded(std::stop_token stop = {});
     QCoro::Task<> scanLargeFiles(std::stop_token stop = {});
-    void startDuplicateScan(LargeFiles files, int generation);
+    void startDuplicateScan(std::shared_ptr<const LargeFiles> listed, int generation);
     // Hands the list a setter replaced to a worker to free.
     void retireReplacedLargeFiles(const LargeFiles& previous);
 

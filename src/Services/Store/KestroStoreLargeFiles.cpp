@@ -61,6 +61,13 @@ bool largerFileFirst(const LargeFile& a, const LargeFile& b) {
     return a.sizeBytes > b.sizeBytes;
 }
 
+KestroStore::RecordedLargeFileSizes recordedLargeFileSizes(const LargeFileRows& rows) {
+    KestroStore::RecordedLargeFileSizes sizes;
+    sizes.reserve(rows.size());
+    for (const auto& row : rows) sizes.emplace(row.id, std::pair{row.sizeBytes, row.category});
+    return sizes;
+}
+
 // co_await: resumes on a later turn of the main thread's event loop, by a
 // timer: a chain of posted events would keep the loop from its timers, and
 // so the window from its frames, until the chain ends.
@@ -161,7 +168,7 @@ void KestroStore::mergeLargeFileArrivals(std::vector<LargeFile> arrived) {
                      [&](std::size_t a, std::size_t b) { return largerFileFirst(arrived[a], arrived[b]); });
     setLargeFilesInPlace([&](LargeFiles& files) {
         // The model is told where the arrivals went and compares no row.
-        files.merge(arrived, order, largerFileFirst, knownRowChanges_.emplace().inserted);
+        files.mergeLargerFirst(arrived, order, knownRowChanges_.emplace().inserted);
         return true;
     });
 }
@@ -286,53 +293,74 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
     state_.hasCompletedLargeFileScan = true;
     state_.completedLargeFileFilter = filter;
     stampScanRecords({OverviewCategory::largeFiles}, Clock::shared()->now(), filter);
-    state_.recordedLargeFileSizes.clear();
+    // The last scan's sizes, one entry a row: a long list's are freed on a
+    // worker.
+    auto lastSizes = std::exchange(state_.recordedLargeFileSizes, {});
+    if (lastSizes.size() >= largeFileRetireThreshold)
+        releaseOnPool(std::make_shared<decltype(lastSizes)>(std::move(lastSizes)));
 
-    // The duplicate check reads the rows (shared, and copied on its worker),
-    // and the record's later adjustments the rows' sizes. A long list is
-    // read a slice per turn; a list changed meanwhile is read again. Until
-    // the sizes are in, a removal leaves the record to the refresh that
-    // follows it.
-    LargeFiles trashable;
-    decltype(state_.recordedLargeFileSizes) recorded;
-    for (std::size_t from = 0;;) {
-        const auto& files = largeFiles();
-        if (from == 0) trashable.reserve(files.size());
-        const auto end = std::min(files.size(), from + largeFileCopySlice);
-        for (auto at = from; at < end; ++at) {
-            recorded.emplace(files[at].id, std::pair{files[at].sizeBytes, files[at].category});
-            if (files[at].canMoveToTrash) trashable.push_back(files, at);
+    // The duplicate check and the record's later adjustments read the rows
+    // as the scan left them: shared here, a slice per turn, and read on
+    // workers, where each row's id is copied. A list changed meanwhile is
+    // read again. Until the sizes are in, a removal leaves the record to the
+    // refresh that follows it.
+    std::shared_ptr<const LargeFiles> rows;
+    bool anyTrashable = false;
+    for (;;) {
+        LargeFiles listed;
+        anyTrashable = false;
+        for (std::size_t from = 0;;) {
+            const auto& files = largeFiles();
+            if (from == 0) listed.reserve(files.size());
+            const auto end = std::min(files.size(), from + largeFileCopySlice);
+            for (auto at = from; at < end; ++at) {
+                listed.push_back(files, at);
+                anyTrashable = anyTrashable || files[at].canMoveToTrash;
+            }
+            from = end;
+            if (from >= files.size()) break;
+            const auto revision = largeFilesRevision();
+            co_await LargeFilePublishTurn{};
+            if (!live()) co_return endEarly();
+            if (largeFilesRevision() != revision) {
+                listed.clear();
+                anyTrashable = false;
+                from = 0;
+            }
         }
-        from = end;
-        if (from >= files.size()) break;
+        rows = std::make_shared<const LargeFiles>(std::move(listed));
         const auto revision = largeFilesRevision();
-        co_await LargeFilePublishTurn{};
+        // Handed over by pointer: a future's result is read as a copy.
+        auto recording = QtConcurrent::run(
+            [rows] { return std::make_shared<RecordedLargeFileSizes>(recordedLargeFileSizes(*rows)); });
+        const auto sizes = co_await recording;
         if (!live()) co_return endEarly();
         if (largeFilesRevision() != revision) {
-            trashable.clear();
-            recorded.clear();
-            from = 0;
+            releaseOnPool(sizes);
+            continue;
         }
+        state_.recordedLargeFileSizes = std::move(*sizes);
+        break;
     }
-    state_.recordedLargeFileSizes = std::move(recorded);
-    startDuplicateScan(std::move(trashable), generation);
+    if (anyTrashable) startDuplicateScan(rows, generation);
     setIsScanningLargeFiles(false);
 }
 
-void KestroStore::startDuplicateScan(LargeFiles files, int generation) {
-    if (files.empty()) return;
+void KestroStore::startDuplicateScan(std::shared_ptr<const LargeFiles> listed, int generation) {
     largeFileDuplicates_->beginChecking();
     QPointer<KestroStore> self(this);
     auto find = findDuplicates_;
     // The rows are shared with the list on their way to the worker, which
-    // makes the check's own copy of them and frees it: copying or freeing
-    // 100,000 rows holds the main thread for longer than a frame.
-    auto shared = std::make_shared<LargeFiles>(std::move(files));
+    // makes the check's own copy of those that can go to the Trash and
+    // frees the rest: copying or freeing 100,000 rows holds the main thread
+    // for longer than a frame.
     state_.duplicateScanTask =
-        startFlow([self, find, shared = std::move(shared), generation](RunningFlow& running) mutable -> QCoro::Task<> {
+        startFlow([self, find, shared = std::move(listed), generation](RunningFlow& running) mutable -> QCoro::Task<> {
             auto stop = running.stopToken();
             auto future = QtConcurrent::run([find, rows = std::exchange(shared, nullptr), stop]() mutable {
-                const auto files = rows->values();
+                std::vector<LargeFile> files;
+                for (const auto& row : *rows)
+                    if (row.canMoveToTrash) files.push_back(row);
                 rows.reset();
                 return find ? find(files, stop) : DuplicateIndex::empty();
             });
