@@ -1,10 +1,10 @@
 // Publishing a long large-file scan: the walk hands the store 100,000 rows
-// (and, in the same run, 50,000) as fast as the store reads them, in the
-// batches it reads; the store merges them into its sorted list and
-// publishes as it goes. Prints the main thread's CPU time for the whole
-// scan, its longest stretch without returning to the event loop, and the
-// growth from half the rows to all of them, beside the floor: one stable
-// sort of all rows at the end, with nothing shown meanwhile.
+// (and, in the same run, 50,000) in batches of 25, faster than the store
+// reads them; the store merges them into its sorted list and publishes as
+// it goes. Prints the main thread's CPU time for the whole scan (the median
+// of three), its longest stretch without returning to the event loop, and
+// the growth from half the rows to all of them, beside the floor: one
+// stable sort of all rows at the end, with nothing shown meanwhile.
 //
 //   bench_large_file_publish [rows]
 //
@@ -12,12 +12,17 @@
 // reads only what the walk reports.
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
+#include <vector>
 #include <fmt/format.h>
+#include <qcoro/qcorotask.h>
 #include <unistd.h>
 
 #include "Platform/PlatformRoots.h"
@@ -27,9 +32,13 @@
 #include "MainThreadWatch.h"
 
 using namespace vantorel;
+using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::size_t arrivalBatch = 25;
+constexpr std::size_t waitingRows = 1000;
 
 std::vector<LargeFile> walkRows(const fs::path& home, int count) {
     static const char* const folders[] = {"Movies", "Downloads", "Documents", "Pictures", "Music", "Desktop"};
@@ -55,16 +64,43 @@ struct ScanFigures {
     qint64 publications = 0;
 };
 
+using Batches = std::vector<std::vector<LargeFileScanEvent>>;
+
+// The walk's batches, made on a thread of their own before the scan: off
+// the main thread, as the walk makes its rows, so the store frees memory
+// another thread made; but not in one burst during the scan, which no real
+// walk makes and which kept the main thread waiting for that thread's
+// allocator in some runs.
+std::shared_ptr<Batches> walkBatches(const fs::path& home, int count) {
+    auto batches = std::make_shared<Batches>();
+    std::thread([&] {
+        const auto rows = walkRows(home, count);
+        for (std::size_t from = 0; from < rows.size(); from += arrivalBatch) {
+            auto& batch = batches->emplace_back();
+            for (auto at = from; at < std::min(rows.size(), from + arrivalBatch); ++at)
+                batch.emplace_back(LargeFileScanEvents::File{rows[at]});
+        }
+    }).join();
+    return batches;
+}
+
 ScanFigures scanOnce(const fs::path& home, int count) {
-    // Shared with the walk's thread, which makes each row there as the real
-    // walk does; nothing is copied on the main thread before the rows arrive.
-    const auto rows = std::make_shared<const std::vector<LargeFile>>(walkRows(home, count));
+    const auto batches = walkBatches(home, count);
     auto dependencies = bench::storeDependencies();
-    dependencies.scanSources->largeFiles = [rows](int64_t, int) {
-        return EventStream<LargeFileScanEvent>::make([rows](EventStream<LargeFileScanEvent>::Sink& sink) {
-            for (const auto& row : *rows)
-                if (!sink.send(LargeFileScanEvents::File{row})) return;
-        });
+    dependencies.scanSources->largeFiles = [batches](int64_t, int) {
+        // The batches are sent as fast as the stream takes them, a thousand
+        // rows waiting at most (what the store reads in one turn), so the
+        // store finds a full turn's rows waiting in every run: sent as they
+        // were made, the store woke for a few rows at a time in some runs and
+        // for a thousand in others, and the figures measured that race more
+        // than the store; sent all at once, they filled 30 MB of the
+        // stream's memory in one burst that no real walk makes.
+        return EventStream<LargeFileScanEvent>::make(
+            [batches](EventStream<LargeFileScanEvent>::Sink& sink) {
+                for (auto& batch : *batches)
+                    if (!sink.sendAll(std::move(batch))) return;
+            },
+            waitingRows);
     };
     dependencies.scanSources->aiModels = [](int64_t, int, ScanAccess, AIModelScanPass) {
         return EventStream<LargeFile>::empty();
@@ -72,6 +108,17 @@ ScanFigures scanOnce(const fs::path& home, int count) {
     dependencies.findDuplicates = [](const std::vector<LargeFile>&, std::stop_token) {
         return DuplicateIndex::empty();
     };
+    // What the last scan left to workers (its rows freed, its duplicate
+    // check) ends before this one starts, as between two scans of a user.
+    // Waited for by the count of busy workers: `waitForDone` also ends the
+    // pool's threads, and a thread ending tidies its allocator's memory
+    // while holding that memory's lock, for tens of milliseconds of the
+    // next scan.
+    while (QThreadPool::globalInstance()->activeThreadCount() > 0) std::this_thread::sleep_for(1ms);
+    // So do the last store's answers from its workers and the objects it
+    // left to the event loop to delete.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     KestroStore store(std::move(dependencies));
     const auto revision = store.largeFilesRevision();
     bench::MainThreadWatch watch;
@@ -80,14 +127,34 @@ ScanFigures scanOnce(const fs::path& home, int count) {
     watch.start();
     cpuWatch.start();
     const double start = bench::threadMilliseconds();
-    auto scan = store.scanLargeFiles();
-    while (!scan.isReady()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The loop sleeps until its next event, as the window's does: a loop
+    // that polled instead would count its own polling as the store's work.
+    QCoro::waitFor(store.scanLargeFiles());
     ScanFigures figures;
     figures.mainMs = bench::threadMilliseconds() - start;
     figures.longestMs = watch.stopMilliseconds();
     figures.longestCpuMs = cpuWatch.stopMilliseconds();
     figures.shown = store.largeFiles().size();
     figures.publications = store.largeFilesRevision() - revision;
+    return figures;
+}
+
+// A few scans of the same rows: the main thread's time is their median (one
+// scan slowed by a neighbour of this machine would decide the growth alone),
+// the longest stretch the longest of any.
+ScanFigures scanRepeatedly(const fs::path& home, int count) {
+    constexpr int runs = 3;
+    std::vector<ScanFigures> scans;
+    for (int run = 0; run < runs; ++run) scans.push_back(scanOnce(home, count));
+    auto figures = scans.front();
+    std::vector<double> mainTimes;
+    for (const auto& scan : scans) {
+        mainTimes.push_back(scan.mainMs);
+        figures.longestMs = std::max(figures.longestMs, scan.longestMs);
+        figures.longestCpuMs = std::max(figures.longestCpuMs, scan.longestCpuMs);
+    }
+    std::ranges::sort(mainTimes);
+    figures.mainMs = mainTimes[runs / 2];
     return figures;
 }
 
@@ -101,9 +168,13 @@ int main(int argc, char** argv) {
     fs::create_directories(home);
     PlatformRoots::setCurrent(PlatformRoots::underFolder(work, home));
 
-    scanOnce(home, rows / 10);  // warm-up
-    const auto half = scanOnce(home, rows / 2);
-    const auto full = scanOnce(home, rows);
+    // The first scan of a process also pays for its memory's first touch
+    // (on this kind of machine more than for the work itself); the growth
+    // compares scans that find their memory there, but the longest stretch
+    // counts the first scan's too.
+    const auto first = scanOnce(home, rows);
+    const auto half = scanRepeatedly(home, rows / 2);
+    const auto full = scanRepeatedly(home, rows);
 
     auto floorRows = walkRows(home, rows);
     const double floorStart = bench::threadMilliseconds();
@@ -118,6 +189,9 @@ int main(int argc, char** argv) {
             count, figures.mainMs, figures.longestMs, figures.longestCpuMs,
             static_cast<long long>(figures.publications), figures.shown);
     };
+    std::printf("first scan of the process:\n");
+    print(rows, first);
+    std::printf("then, the median of three scans each:\n");
     print(rows / 2, half);
     print(rows, full);
     std::printf("floor, one stable sort of %d rows at the end: %.1f ms\n", rows, floorMs);
@@ -127,7 +201,7 @@ int main(int argc, char** argv) {
     const double load = bench::printLoad("at the end");
     std::printf(
         "large_file_publish main_ms=%.1f main_max_ms=%.1f main_cpu_max_ms=%.1f growth=%.2f floor_ms=%.1f load=%.2f\n",
-        full.mainMs, std::max(half.longestMs, full.longestMs), std::max(half.longestCpuMs, full.longestCpuMs), growth,
-        floorMs, load);
+        full.mainMs, std::max({first.longestMs, half.longestMs, full.longestMs}),
+        std::max({first.longestCpuMs, half.longestCpuMs, full.longestCpuMs}), growth, floorMs, load);
     return full.shown == static_cast<std::size_t>(rows) ? 0 : 1;
 }
