@@ -36,15 +36,15 @@ void stableSortByKeys(std::vector<T>& items, const std::vector<K>& keys, Before 
 // Sorts by the keys the caller keeps for the rows `indexOf` names; false,
 // with nothing sorted, when a key is missing.
 template <typename T, typename IndexOf>
-bool largeFileSortByKeptNames(std::vector<T>& items, const std::vector<std::optional<QCollatorSortKey>>* keys,
-                              std::size_t rowCount, IndexOf indexOf) {
+bool largeFileSortByKeptNames(std::vector<T>& items, const std::vector<KeptNameKey>* keys, std::size_t rowCount,
+                              IndexOf indexOf) {
     if (!keys || keys->size() != rowCount) return false;
     std::vector<const QCollatorSortKey*> itemKeys;
     itemKeys.reserve(items.size());
     for (const auto& item : items) {
         const int index = indexOf(item);
         if (index < 0 || index >= static_cast<int>(rowCount) || !(*keys)[index]) return false;
-        itemKeys.push_back(&*(*keys)[index]);
+        itemKeys.push_back(&(*keys)[index]);
     }
     stableSortByKeys(items, itemKeys,
                      [](const QCollatorSortKey* a, const QCollatorSortKey* b) { return a->compare(*b) < 0; });

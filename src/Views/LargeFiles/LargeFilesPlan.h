@@ -43,6 +43,25 @@ struct RowChipFacts {
     static RowChipFacts of(const LargeFile& file) { return {file.category, file.canRemoveDownload}; }
 };
 
+// A row's name key as the tab keeps it, empty until the row first sorts by
+// name. Moved by handing over the key's data: a Qt key can only be copied,
+// which reads and writes the key's shared count, and a list of 100,000 rows
+// moving its keys to the next list paid a cache miss a row for it.
+class KeptNameKey : public QCollatorSortKey {
+public:
+    KeptNameKey() noexcept : QCollatorSortKey(nullptr) {}
+    explicit KeptNameKey(QCollatorSortKey key) noexcept : KeptNameKey() { swap(key); }
+    KeptNameKey(KeptNameKey&& other) noexcept : KeptNameKey() { swap(other); }
+    KeptNameKey& operator=(KeptNameKey&& other) noexcept {
+        swap(other);
+        return *this;
+    }
+    KeptNameKey(const KeptNameKey&) = delete;
+    KeptNameKey& operator=(const KeptNameKey&) = delete;
+    ~KeptNameKey() = default;
+    explicit operator bool() const { return static_cast<bool>(d); }
+};
+
 struct TabInputs {
     const LargeFileRows& files;
     const DuplicateIndex& duplicates;
@@ -52,7 +71,7 @@ struct TabInputs {
     SortOption sort = SortOption::sizeDesc;
     // The name order's keys by row, when the caller keeps them (see
     // `largeFileNameSortKey`); made on the spot otherwise.
-    const std::vector<std::optional<QCollatorSortKey>>* nameKeys = nullptr;
+    const std::vector<KeptNameKey>* nameKeys = nullptr;
     // The duplicate sets of these files, index and query as
     // `LargeFileCategoryFilter::duplicateSections` gives them, when the
     // caller keeps them; found on the spot otherwise.

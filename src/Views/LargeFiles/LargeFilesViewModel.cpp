@@ -189,7 +189,7 @@ LargeFilesViewModel::Spares LargeFilesViewModel::Spares::touched(std::size_t row
     const auto room = roomToGrow(rows);
     Spares spares;
     spares.copies = touchedVector<std::unique_ptr<const LargeFile>>(room);
-    spares.nameKeys = touchedVector<std::optional<QCollatorSortKey>>(room);
+    spares.nameKeys = touchedVector<KeptNameKey>(room);
     spares.foldedTexts = touchedVector<std::string_view>(room);
     spares.previous = touchedVector<int>(room);
     spares.marks = touchedVector<char>(room);
@@ -274,7 +274,7 @@ void LargeFilesViewModel::shareFiles() {
         chipFacts.push_back(sameText && *kept < chipFacts_.size() ? chipFacts_[*kept] : RowChipFacts::of(file));
         if (sameText) {
             copies.push_back(std::move(before[*kept]));
-            nameKeys.push_back(*kept < nameKeys_.size() ? std::move(nameKeys_[*kept]) : std::nullopt);
+            nameKeys.push_back(*kept < nameKeys_.size() ? std::move(nameKeys_[*kept]) : KeptNameKey());
             foldedTexts.push_back(*kept < foldedTexts_.size()
                                       ? foldedTexts_[*kept]
                                       : searchTexts_.add(LargeFileSearch::foldedForSearch(file.searchHaystack)));
@@ -407,8 +407,8 @@ bool LargeFilesViewModel::carryOrder(SortOption sort, std::vector<int>& order) {
         return false;
     const auto before = [&](int a, int b) {
         const bool byName = sort == SortOption::nameAZ;
-        if (const int order = compareBySortKey(sort, *rows[a], *rows[b], byName ? &*nameKeys_[a] : nullptr,
-                                               byName ? &*nameKeys_[b] : nullptr);
+        if (const int order = compareBySortKey(sort, *rows[a], *rows[b], byName ? &nameKeys_[a] : nullptr,
+                                               byName ? &nameKeys_[b] : nullptr);
             order != 0)
             return order < 0;
         return a < b;
@@ -495,7 +495,7 @@ void LargeFilesViewModel::rebuild() {
         for (std::size_t k = 0; k < nameKeys_.size(); ++k) {
             if (nameKeys_[k]) continue;
             if (!collator) collator = largeFileNameCollator();
-            nameKeys_[k] = largeFileNameSortKey(*collator, fileCopies_[k]->displayName());
+            nameKeys_[k] = KeptNameKey(largeFileNameSortKey(*collator, fileCopies_[k]->displayName()));
         }
         in.nameKeys = &nameKeys_;
     }

@@ -241,7 +241,7 @@ private:
     // memory: the next change fills them instead of fresh memory.
     struct Spares {
         std::vector<std::unique_ptr<const LargeFile>> copies;
-        std::vector<std::optional<QCollatorSortKey>> nameKeys;
+        std::vector<KeptNameKey> nameKeys;
         std::vector<std::string_view> foldedTexts;
         std::vector<int> previous;
         std::vector<char> marks;
@@ -286,7 +286,7 @@ private:
     std::tuple<int, int, std::string, SortOption> sortedFor_{-1, -1, {}, SortOption::sizeDesc};
     // Their name order's keys, made when first needed, and their search
     // texts folded as a search compares them, made when the row arrives.
-    std::vector<std::optional<QCollatorSortKey>> nameKeys_;
+    std::vector<KeptNameKey> nameKeys_;
     std::vector<std::string_view> foldedTexts_;
     // Where the folded texts are kept, side by side.
     TextArena searchTexts_;
