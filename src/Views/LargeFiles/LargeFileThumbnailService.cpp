@@ -122,18 +122,22 @@ std::optional<QImage> LargeFileThumbnailService::cachedThumbnail(const QString& 
     const auto it = byKey_.find(key);
     if (it == byKey_.end()) return std::nullopt;
     entries_.splice(entries_.begin(), entries_, it->second);
+    it->second->usedAt = ++nextTicket_;
     return it->second->image;
 }
 
-void LargeFileThumbnailService::insert(const QString& key, const QImage& image) {
+void LargeFileThumbnailService::insert(const QString& key, const QImage& image, Ticket requestedAt) {
     if (const auto it = byKey_.find(key); it != byKey_.end()) {
         cost_ -= it->second->cost;
         entries_.erase(it->second);
         byKey_.erase(it);
     }
     const auto cost = pixelCost(image);
-    entries_.push_front({key, image, cost});
-    byKey_[key] = entries_.begin();
+    // After every entry asked for since; reads end nearly in the order they
+    // were asked for, so the place is found near the front.
+    auto place = entries_.begin();
+    while (place != entries_.end() && place->usedAt > requestedAt) ++place;
+    byKey_[key] = entries_.insert(place, {key, image, cost, requestedAt});
     cost_ += cost;
     while (!entries_.empty() && (static_cast<int>(entries_.size()) > countLimit || cost_ > costLimit)) {
         cost_ -= entries_.back().cost;
@@ -165,7 +169,7 @@ LargeFileThumbnailService::Ticket LargeFileThumbnailService::thumbnail(const std
                 if (!self) return;
                 self->pending_.erase(ticket);
                 // Only successes are kept, so a failure is tried again.
-                if (!image.isNull()) self->insert(key, image);
+                if (!image.isNull()) self->insert(key, image, ticket);
                 if (!cancelled->load() && receiver) done(image);
             },
             Qt::QueuedConnection);

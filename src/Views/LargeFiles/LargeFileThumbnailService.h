@@ -80,13 +80,16 @@ private:
         QString key;
         QImage image;
         qint64 cost = 0;
+        Ticket usedAt = 0;  // the request or hit that last asked for it
     };
-    void insert(const QString& key, const QImage& image);
+    // Keeps a thumbnail as used when it was asked for: one read on a worker
+    // that ends after later ones is no more recent than its request.
+    void insert(const QString& key, const QImage& image, Ticket requestedAt);
     void watchMemoryPressure();
 
     Reader reader_;
     QThreadPool pool_;
-    std::list<Entry> entries_;  // most recently used first
+    std::list<Entry> entries_;  // most recently used first, by `usedAt`
     std::unordered_map<QString, std::list<Entry>::iterator> byKey_;
     qint64 cost_ = 0;
     Ticket nextTicket_ = 0;

@@ -100,6 +100,25 @@ TEST_F(LargeFileThumbnailServiceTest, TheCacheKeepsWithinBothBoundsAndEmptiesUnd
     EXPECT_FALSE(service.cachedThumbnail(QStringLiteral("big3")));
 }
 
+// A read that ends after later ones counts as used when it was asked for:
+// the rows asked for last stay, not the one whose picture took longest.
+TEST_F(LargeFileThumbnailServiceTest, AReadEndingLateCountsAsUsedWhenItWasAskedFor) {
+    QSemaphore release;
+    service.setReader([&](const std::filesystem::path& path, int side) {
+        if (path.filename() == "slow") release.acquire();
+        return solidImage(side, side);
+    });
+    bool slowDone = false;
+    service.thumbnail("/h/slow", QStringLiteral("slow"), 28, 2, &context, [&](const QImage&) { slowDone = true; });
+    for (int k = 0; k < LargeFileThumbnailService::countLimit; ++k) request(QString::number(k));
+    release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slowDone; }, 30'000));
+    EXPECT_EQ(service.cachedCount(), LargeFileThumbnailService::countLimit);
+    EXPECT_FALSE(service.cachedThumbnail(QStringLiteral("slow")));
+    for (int k = 0; k < LargeFileThumbnailService::countLimit; ++k)
+        EXPECT_TRUE(service.cachedThumbnail(QString::number(k))) << k;
+}
+
 TEST_F(LargeFileThumbnailServiceTest, TheMemoryPagesActionEmptiesTheSharedCache) {
     auto& shared = LargeFileThumbnailService::shared();
     shared.setReader([](const std::filesystem::path&, int side) { return solidImage(side, side); });
