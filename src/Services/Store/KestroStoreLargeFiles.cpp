@@ -307,11 +307,13 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
     std::shared_ptr<const LargeFiles> rows;
     bool anyTrashable = false;
     for (;;) {
+        const auto revision = largeFilesRevision();
+        const auto changed = [&] { return largeFilesRevision() != revision; };
+        const auto& files = largeFiles();
         LargeFiles listed;
+        listed.reserve(files.size());
         anyTrashable = false;
-        for (std::size_t from = 0;;) {
-            const auto& files = largeFiles();
-            if (from == 0) listed.reserve(files.size());
+        for (std::size_t from = 0; from < files.size() && !changed();) {
             const auto end = std::min(files.size(), from + largeFileCopySlice);
             for (auto at = from; at < end; ++at) {
                 listed.push_back(files, at);
@@ -319,23 +321,17 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
             }
             from = end;
             if (from >= files.size()) break;
-            const auto revision = largeFilesRevision();
             co_await LargeFilePublishTurn{};
             if (!live()) co_return endEarly();
-            if (largeFilesRevision() != revision) {
-                listed.clear();
-                anyTrashable = false;
-                from = 0;
-            }
         }
+        if (changed()) continue;
         rows = std::make_shared<const LargeFiles>(std::move(listed));
-        const auto revision = largeFilesRevision();
         // Handed over by pointer: a future's result is read as a copy.
         auto recording = QtConcurrent::run(
             [rows] { return std::make_shared<RecordedLargeFileSizes>(recordedLargeFileSizes(*rows)); });
         const auto sizes = co_await recording;
         if (!live()) co_return endEarly();
-        if (largeFilesRevision() != revision) {
+        if (changed()) {
             releaseOnPool(sizes);
             continue;
         }
