@@ -6,12 +6,12 @@ namespace vantorel {
 
 LargeFileRows::LargeFileRows(std::vector<LargeFile> rows) {
     slots_.reserve(rows.size());
-    for (auto& row : rows) slots_.push_back(made(std::move(row)));
+    for (auto& row : rows) append(made(std::move(row)));
 }
 
 LargeFileRows::LargeFileRows(std::initializer_list<LargeFile> rows) {
     slots_.reserve(rows.size());
-    for (const auto& row : rows) slots_.push_back(made(row));
+    for (const auto& row : rows) append(made(row));
 }
 
 bool operator==(const LargeFileRows& a, const LargeFileRows& b) {

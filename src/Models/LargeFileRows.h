@@ -93,8 +93,16 @@ public:
     LargeFileRows(std::initializer_list<LargeFile> rows);
     LargeFileRows(const LargeFileRows&) = default;
     LargeFileRows& operator=(const LargeFileRows&) = default;
-    LargeFileRows(LargeFileRows&&) noexcept = default;
-    LargeFileRows& operator=(LargeFileRows&&) noexcept = default;
+    LargeFileRows(LargeFileRows&& other) noexcept
+        : slots_(std::move(other.slots_)), removableDownloads_(std::exchange(other.removableDownloads_, 0)) {
+        other.slots_.clear();
+    }
+    LargeFileRows& operator=(LargeFileRows&& other) noexcept {
+        slots_ = std::move(other.slots_);
+        other.slots_.clear();
+        removableDownloads_ = std::exchange(other.removableDownloads_, 0);
+        return *this;
+    }
     ~LargeFileRows() = default;
 
     std::size_t size() const { return slots_.size(); }
@@ -108,14 +116,24 @@ public:
     const_iterator cend() const { return end(); }
     // The rows as plain values, copied.
     std::vector<LargeFile> values() const { return {begin(), end()}; }
+    // Whether a row can have its download removed, counted as rows come
+    // and go: asked on every change of a long list, and read through every
+    // row it was a cache miss a row.
+    bool anyRemovableDownload() const { return removableDownloads_ > 0; }
 
     // ---- Changes where the rows stand ----
     void reserve(std::size_t count) { slots_.reserve(count); }
-    void push_back(LargeFile row) { slots_.push_back(made(std::move(row))); }
+    void push_back(LargeFile row) { append(made(std::move(row))); }
     // Shares the row at `row` of `other`.
-    void push_back(const LargeFileRows& other, std::size_t row) { slots_.push_back(other.slots_[row]); }
-    void pop_back() { slots_.pop_back(); }
-    void clear() { slots_.clear(); }
+    void push_back(const LargeFileRows& other, std::size_t row) { append(other.slots_[row]); }
+    void pop_back() {
+        removableDownloads_ -= removable(slots_.back());
+        slots_.pop_back();
+    }
+    void clear() {
+        slots_.clear();
+        removableDownloads_ = 0;
+    }
     // Takes out the rows `leaves` names, keeping the order of the others;
     // their places before (ascending) go to `removed`, the rows themselves
     // to `left`, for their owner to free where it suits.
@@ -125,7 +143,8 @@ public:
         for (std::size_t at = 0; at < slots_.size(); ++at) {
             if (leaves(std::as_const(*slots_[at].row))) {
                 removed.push_back(at);
-                left.slots_.push_back(std::move(slots_[at]));
+                removableDownloads_ -= removable(slots_[at]);
+                left.append(std::move(slots_[at]));
                 continue;
             }
             if (write != at) slots_[write] = std::move(slots_[at]);
@@ -171,6 +190,7 @@ public:
             write -= old - at;
             old = at;
             slots_[--write] = made(std::move(arrival));
+            removableDownloads_ += removable(slots_[write]);
             inserted[--next] = write;
         }
     }
@@ -179,7 +199,14 @@ public:
     friend bool operator==(const LargeFileRows& a, const std::vector<LargeFile>& b);
 
 private:
+    static std::size_t removable(const Slot& slot) { return slot.row && slot.row->canRemoveDownload ? 1 : 0; }
+    void append(Slot slot) {
+        removableDownloads_ += removable(slot);
+        slots_.push_back(std::move(slot));
+    }
+
     Slots slots_;
+    std::size_t removableDownloads_ = 0;
 };
 
 }  // namespace vantorel

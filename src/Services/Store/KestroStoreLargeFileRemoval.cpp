@@ -58,8 +58,7 @@ std::vector<LargeFile> KestroStore::selectedRemovableDownloads() const {
 }
 
 bool KestroStore::hasRemovableDownloads() const {
-    return std::any_of(largeFiles().begin(), largeFiles().end(),
-                       [](const LargeFile& f) { return f.canRemoveDownload; });
+    return largeFiles().anyRemovableDownload();
 }
 
 std::vector<DuplicateGroup> KestroStore::duplicateGroupsFullyConsumedBySelection() const {

@@ -530,11 +530,7 @@ void LargeFilesViewModel::rebuild() {
     }
     const auto& sections = grouped ? sections_ : *in.sections;
     visibleIndices_ = LargeFiles::visibleIndices(in, sections);
-    // Whether any row can go back to iCloud, read from the facts kept side
-    // by side for every row (the store's answer reads each row in turn).
-    const bool anyRemovableDownload =
-        std::ranges::any_of(chipFacts_, [](const RowChipFacts& facts) { return facts.canRemoveDownload; });
-    chipRow_ = LargeFiles::chipRow(in, sections, anyRemovableDownload);
+    chipRow_ = LargeFiles::chipRow(in, sections, store_ && store_->hasRemovableDownloads());
 
     // A new chip, sort, search or list kind brings a new order: the list
     // starts over. Anything else arrives as insertions and removals.

@@ -116,5 +116,66 @@ TEST(LargeFileRows, ACopySharesRowsButNotTheList) {
     EXPECT_EQ(copy.values(), (std::vector<LargeFile>{copy[0], copy[1], copy[2]}));
 }
 
+// Whether any row can have its download removed is counted as rows come and
+// go; after every change of a random run it agrees with a look at each row,
+// in the list and in what left it.
+TEST(LargeFileRows, TheRemovableDownloadCountFollowsEveryChange) {
+    const auto agrees = [](const LargeFileRows& rows) {
+        return rows.anyRemovableDownload() ==
+               std::ranges::any_of(rows, [](const LargeFile& file) { return file.canRemoveDownload; });
+    };
+    for (unsigned seed = 1; seed <= 100; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        int made = 0;
+        const auto next = [&] {
+            LargeFile::Fields fields;
+            fields.path = std::filesystem::path("/home/u/Movies") / ("file" + std::to_string(made++));
+            fields.sizeBytes = 10 * (1 + static_cast<int64_t>(random() % 4));
+            fields.canRemoveDownload = random() % 4 == 0;
+            return LargeFile::make(fields);
+        };
+        LargeFileRows rows;
+        LargeFileRows left;
+        for (int step = 0; step < 30; ++step) {
+            switch (random() % 6) {
+            case 0:
+                rows.push_back(next());
+                break;
+            case 1:
+                if (!rows.empty()) rows.pop_back();
+                break;
+            case 2: {
+                std::vector<LargeFile> arrivals;
+                for (int k = 0, count = static_cast<int>(random() % 5); k < count; ++k) arrivals.push_back(next());
+                std::vector<std::size_t> order(arrivals.size());
+                for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+                std::stable_sort(order.begin(), order.end(),
+                                 [&](std::size_t a, std::size_t b) { return largerFirst(arrivals[a], arrivals[b]); });
+                std::vector<std::size_t> places;
+                rows.mergeLargerFirst(arrivals, order, places);
+                break;
+            }
+            case 3: {
+                std::vector<std::size_t> removed;
+                rows.eraseIf([&](const LargeFile&) { return random() % 3 == 0; }, removed, left);
+                break;
+            }
+            case 4: {
+                LargeFileRows shared;
+                for (std::size_t at = 0; at < rows.size(); ++at) shared.push_back(rows, at);
+                rows = std::move(shared);
+                EXPECT_FALSE(shared.anyRemovableDownload());
+                break;
+            }
+            default:
+                if (random() % 4 == 0) rows.clear();
+            }
+            ASSERT_TRUE(agrees(rows)) << "step " << step;
+            ASSERT_TRUE(agrees(left)) << "step " << step;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vantorel
