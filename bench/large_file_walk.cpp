@@ -85,7 +85,7 @@ std::set<std::string> scan(const fs::path& home, const std::vector<fs::path>& ro
     auto stream = LargeFileScanner::scanEvents(std::move(options));
     std::vector<LargeFile> rows;
     while (auto event = stream.next())
-        if (auto* file = std::get_if<LargeFileScanEvents::File>(&*event)) rows.push_back(std::move(file->file));
+        if (auto* file = std::get_if<LargeFileScanEvents::File>(&*event)) rows.push_back(*file->file);
     std::set<std::string> paths;
     for (const auto& row : rows) paths.insert(row.id);
     return paths;

@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
         std::vector<double> times;
         for (int run = 0; run < largeListRuns; ++run) {
             auto batch = arriving;
-            times.push_back(largeListTimed([&] { store.mergeLargeFileArrivals(std::move(batch)); }));
+            times.push_back(largeListTimed([&] { store.mergeLargeFileArrivals(batch); }));
             store.setLargeFiles(files);
         }
         figures.push_back(largeListFigure("25 rows arriving", times));

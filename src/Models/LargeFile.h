@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -260,11 +261,20 @@ struct LargeFileScanSummary {
     bool operator==(const LargeFileScanSummary&) const = default;
 };
 
+// A row as the Large Files list keeps it: made once, never changed, and
+// shared by every copy of the list.
+using SharedLargeFile = std::shared_ptr<const LargeFile>;
+
 // The events of a large-file scan: a row, then one summary at the end.
 namespace LargeFileScanEvents {
 struct File {
-    LargeFile file;
-    bool operator==(const File&) const = default;
+    // The row already in the block the list keeps it in, made on the walk's
+    // thread: the main thread takes each row by its pointer, where making
+    // 100,000 blocks there wrote them all to fresh memory while the window
+    // waited.
+    SharedLargeFile file;
+    explicit File(LargeFile row) : file(std::make_shared<const LargeFile>(std::move(row))) {}
+    bool operator==(const File& other) const { return *file == *other.file; }
 };
 struct Finished {
     LargeFileScanSummary summary;

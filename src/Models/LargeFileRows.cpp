@@ -5,12 +5,12 @@
 namespace vantorel {
 
 LargeFileRows::LargeFileRows(std::vector<LargeFile> rows) {
-    slots_.reserve(rows.size());
+    reserve(rows.size());
     for (auto& row : rows) append(made(std::move(row)));
 }
 
 LargeFileRows::LargeFileRows(std::initializer_list<LargeFile> rows) {
-    slots_.reserve(rows.size());
+    reserve(rows.size());
     for (const auto& row : rows) append(made(row));
 }
 

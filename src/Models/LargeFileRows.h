@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <compare>
 #include <cstdint>
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -21,20 +23,25 @@ namespace vantorel {
 // by moving one pointer per row: a plain vector moved all 29 MB of its rows
 // to fresh memory each time it grew, and the page faults alone kept the main
 // thread for over 100 ms. A row never changes once made, so copies of the
-// list share their rows: a copy costs one pointer per row, and a worker may
-// read a copy while the list it came from changes.
+// list share their rows: a copy costs a plain slot per row and touches no
+// row, and a worker may read a copy while the list it came from changes.
 class LargeFileRows {
-    // A row, and its size beside the pointer: placing an arrival reads the
-    // sizes of a few rows, and read through the pointers each was a cache
-    // miss of its own in a long list.
+    // A row's place in the list: the row, its size beside the pointer
+    // (placing an arrival reads the sizes of a few rows, and read through
+    // the pointers each was a cache miss of its own in a long list), and
+    // where the list keeps its share of the row. A plain value, so that an
+    // arrival moves the rows below it as one block of memory.
     struct Slot {
-        std::shared_ptr<const LargeFile> row;
+        const LargeFile* row = nullptr;
         int64_t sizeBytes = 0;
-        explicit Slot(std::shared_ptr<const LargeFile> made = nullptr)
-            : row(std::move(made)), sizeBytes(row ? row->sizeBytes : 0) {}
+        std::size_t owner = 0;
     };
+    static_assert(std::is_trivially_copyable_v<Slot>);
     using Slots = std::vector<Slot>;
-    static Slot made(LargeFile row) { return Slot(std::make_shared<const LargeFile>(std::move(row))); }
+    static SharedLargeFile made(LargeFile row) { return std::make_shared<const LargeFile>(std::move(row)); }
+    static SharedLargeFile made(SharedLargeFile row) { return row; }
+    static const LargeFile& rowOf(const LargeFile& row) { return row; }
+    static const LargeFile& rowOf(const SharedLargeFile& row) { return *row; }
 
 public:
     class const_iterator {
@@ -50,7 +57,7 @@ public:
         explicit const_iterator(Slots::const_iterator at) : at_(at) {}
 
         reference operator*() const { return *at_->row; }
-        pointer operator->() const { return at_->row.get(); }
+        pointer operator->() const { return at_->row; }
         reference operator[](difference_type offset) const { return *at_[offset].row; }
         const_iterator& operator++() {
             ++at_;
@@ -94,12 +101,17 @@ public:
     LargeFileRows(const LargeFileRows&) = default;
     LargeFileRows& operator=(const LargeFileRows&) = default;
     LargeFileRows(LargeFileRows&& other) noexcept
-        : slots_(std::move(other.slots_)), removableDownloads_(std::exchange(other.removableDownloads_, 0)) {
+        : slots_(std::move(other.slots_)),
+          shares_(std::move(other.shares_)),
+          removableDownloads_(std::exchange(other.removableDownloads_, 0)) {
         other.slots_.clear();
+        other.shares_.clear();
     }
     LargeFileRows& operator=(LargeFileRows&& other) noexcept {
         slots_ = std::move(other.slots_);
         other.slots_.clear();
+        shares_ = std::move(other.shares_);
+        other.shares_.clear();
         removableDownloads_ = std::exchange(other.removableDownloads_, 0);
         return *this;
     }
@@ -122,16 +134,21 @@ public:
     bool anyRemovableDownload() const { return removableDownloads_ > 0; }
 
     // ---- Changes where the rows stand ----
-    void reserve(std::size_t count) { slots_.reserve(count); }
+    void reserve(std::size_t count) {
+        slots_.reserve(count);
+        shares_.reserve(count);
+    }
     void push_back(LargeFile row) { append(made(std::move(row))); }
     // Shares the row at `row` of `other`.
-    void push_back(const LargeFileRows& other, std::size_t row) { append(other.slots_[row]); }
+    void push_back(const LargeFileRows& other, std::size_t row) { append(other.shares_[other.slots_[row].owner]); }
     void pop_back() {
-        removableDownloads_ -= removable(slots_.back());
+        release(slots_.back());
         slots_.pop_back();
+        compactIfSparse();
     }
     void clear() {
         slots_.clear();
+        shares_.clear();
         removableDownloads_ = 0;
     }
     // Takes out the rows `leaves` names, keeping the order of the others;
@@ -143,14 +160,14 @@ public:
         for (std::size_t at = 0; at < slots_.size(); ++at) {
             if (leaves(std::as_const(*slots_[at].row))) {
                 removed.push_back(at);
-                removableDownloads_ -= removable(slots_[at]);
-                left.append(std::move(slots_[at]));
+                left.append(release(slots_[at]));
                 continue;
             }
-            if (write != at) slots_[write] = std::move(slots_[at]);
+            if (write != at) slots_[write] = slots_[at];
             ++write;
         }
         slots_.resize(write);
+        compactIfSparse();
     }
     // Merges `arrivals`, in the order of `order` (places in `arrivals`,
     // itself ordered larger first, arrival order among equal sizes), into
@@ -158,8 +175,10 @@ public:
     // least its size. The places where the arrivals went (ascending) go to
     // `inserted`. Merged from the back, so each row kept moves once; each
     // arrival finds its place by a search from where the last one went,
-    // reading only the sizes beside the pointers.
-    void mergeLargerFirst(std::vector<LargeFile>& arrivals, std::span<const std::size_t> order,
+    // reading only the sizes beside the pointers. An arrival is a row, or a
+    // row already in its block (`SharedLargeFile`).
+    template <typename Arrival>
+    void mergeLargerFirst(std::vector<Arrival>& arrivals, std::span<const std::size_t> order,
                           std::vector<std::size_t>& inserted) {
         inserted.resize(order.size());
         std::size_t old = slots_.size();
@@ -171,7 +190,9 @@ public:
             // The rows still unmoved that the arrival goes before: a tail of
             // them, found from the back by doubling steps and then halving,
             // since arrivals spread over the list stop a few rows apart.
-            const auto goesAfter = [size = arrival.sizeBytes](const Slot& slot) { return slot.sizeBytes >= size; };
+            const auto goesAfter = [size = rowOf(arrival).sizeBytes](const Slot& slot) {
+                return slot.sizeBytes >= size;
+            };
             std::size_t low = 0;     // rows before `low` stay ahead of the arrival
             std::size_t high = old;  // rows from `high` on move behind it
             for (std::size_t step = 1; high > low; step *= 2) {
@@ -189,8 +210,7 @@ public:
                                slots_.begin() + static_cast<std::ptrdiff_t>(write));
             write -= old - at;
             old = at;
-            slots_[--write] = made(std::move(arrival));
-            removableDownloads_ += removable(slots_[write]);
+            slots_[--write] = share(made(std::move(arrival)));
             inserted[--next] = write;
         }
     }
@@ -199,13 +219,88 @@ public:
     friend bool operator==(const LargeFileRows& a, const std::vector<LargeFile>& b);
 
 private:
-    static std::size_t removable(const Slot& slot) { return slot.row && slot.row->canRemoveDownload ? 1 : 0; }
-    void append(Slot slot) {
-        removableDownloads_ += removable(slot);
-        slots_.push_back(std::move(slot));
+    // The list's shares of its rows, in the order they came, in chunks: a
+    // copy of the list shares the chunks, so that copying 100,000 rows for a
+    // worker touches none of them. A chunk another copy holds is copied
+    // before this list changes it; a row that left leaves an empty share
+    // until the list puts its shares side by side again.
+    class Shares {
+    public:
+        std::size_t size() const { return count_; }
+        std::size_t emptyCount() const { return empty_; }
+        const SharedLargeFile& operator[](std::size_t at) const { return (*chunks_[at / chunkSize])[at % chunkSize]; }
+        // Keeps a share of `row`; answers where.
+        std::size_t add(SharedLargeFile row) {
+            if (count_ % chunkSize == 0) {
+                chunks_.push_back(std::make_shared<Chunk>());
+                chunks_.back()->reserve(chunkSize);
+            } else {
+                own(chunks_.back());
+            }
+            chunks_.back()->push_back(std::move(row));
+            return count_++;
+        }
+        // Gives up the share at `at`, handing it back.
+        SharedLargeFile take(std::size_t at) {
+            auto& chunk = chunks_[at / chunkSize];
+            own(chunk);
+            ++empty_;
+            return std::move((*chunk)[at % chunkSize]);
+        }
+        void reserve(std::size_t count) { chunks_.reserve(count / chunkSize + 1); }
+        void clear() {
+            chunks_.clear();
+            count_ = 0;
+            empty_ = 0;
+        }
+
+    private:
+        using Chunk = std::vector<SharedLargeFile>;
+        static constexpr std::size_t chunkSize = 1024;
+        // Makes `chunk` this list's alone, copying it when another holds it.
+        static void own(std::shared_ptr<Chunk>& chunk) {
+            if (chunk.use_count() == 1) {
+                // What a copy on another thread did with the chunk before it
+                // let go happens before this list changes it.
+                std::atomic_thread_fence(std::memory_order_acquire);
+                return;
+            }
+            auto copy = std::make_shared<Chunk>();
+            copy->reserve(chunkSize);
+            copy->assign(chunk->begin(), chunk->end());
+            chunk = std::move(copy);
+        }
+
+        std::vector<std::shared_ptr<Chunk>> chunks_;
+        std::size_t count_ = 0;
+        std::size_t empty_ = 0;
+    };
+
+    static std::size_t removable(const LargeFile* row) { return row && row->canRemoveDownload ? 1 : 0; }
+    void append(SharedLargeFile row) { slots_.push_back(share(std::move(row))); }
+    // Takes the list's share of `row`, for a slot to point at.
+    Slot share(SharedLargeFile row) {
+        removableDownloads_ += removable(row.get());
+        const auto* kept = row.get();
+        const int64_t size = row ? row->sizeBytes : 0;
+        return Slot{kept, size, shares_.add(std::move(row))};
+    }
+    // Gives up the list's share of a slot's row, handing it back.
+    SharedLargeFile release(const Slot& slot) {
+        removableDownloads_ -= removable(slot.row);
+        return shares_.take(slot.owner);
+    }
+    // Once most shares are empty, those left are put side by side again.
+    void compactIfSparse() {
+        if (shares_.emptyCount() < 64 || shares_.emptyCount() * 2 < shares_.size()) return;
+        Shares kept;
+        kept.reserve(slots_.size());
+        for (auto& slot : slots_) slot.owner = kept.add(shares_[slot.owner]);
+        shares_ = std::move(kept);
     }
 
     Slots slots_;
+    Shares shares_;
     std::size_t removableDownloads_ = 0;
 };
 

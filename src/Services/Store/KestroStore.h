@@ -175,9 +175,13 @@ public:
             return;
         }
         if (known) {
-            previousLargeFileRows(before, largeFiles_.size(), known->removed, known->inserted, largeFilesPreviousRows_);
             largeFilesTextChangedRows_ = known->changed;
             largeFilesRowChangedRows_ = known->changed;
+            // Readers take the places as told; where each row stood is
+            // worked out only for one that asks.
+            if (known->removed.size() <= before &&
+                before - known->removed.size() + known->inserted.size() == largeFiles_.size())
+                largeFilesKnownChange_ = std::move(*known);
         }
         largeFilesPreviousCount_ = before;
         announceLargeFiles(largeFiles_);
@@ -197,11 +201,16 @@ public:
     }
     // Merges rows a scan found into the list, which stays largest first with
     // arrival order among equals, and tells the readers where they went.
-    void mergeLargeFileArrivals(std::vector<LargeFile> arrived);
+    // The rows are taken out of `arrived`, which keeps its memory for the
+    // next ones: a scan's batch of a thousand rows took fresh pages each
+    // time it was made anew.
+    void mergeLargeFileArrivals(std::vector<LargeFile>& arrived);
+    // The same for rows already in their blocks, as a scan's walk sends them.
+    void mergeLargeFileArrivals(std::vector<SharedLargeFile>& arrived);
     // While a change of the rows is announced: for each row, where it stood
     // before (-1 for an arrival), empty when not known; and, when known, the
     // rows that stayed but changed (in ascending order).
-    const std::vector<int>& largeFilesPreviousRows() const { return largeFilesPreviousRows_; }
+    const std::vector<int>& largeFilesPreviousRows() const;
     const std::vector<std::size_t>& largeFilesChangedRows() const { return largeFilesTextChangedRows_; }
     // Counts the changes of the rows, each counted before it is announced,
     // so that a reader knows which list the previous places refer to.
@@ -211,12 +220,19 @@ public:
 private:
     struct largeFilesProperty {};
     static std::vector<int> identityRows(std::size_t count);
+    template <typename Arrival>
+    void mergeLargeFileArrivalsOf(std::vector<Arrival>& arrived);
     void describeLargeFileChanges(const LargeFiles& previous);
     void announceLargeFiles(const LargeFiles& previous);
     // Frees rows that left the list, on a worker when they are many.
     static void retireLeftLargeFiles(LargeFiles left);
     LargeFiles largeFiles_;
-    std::vector<int> largeFilesPreviousRows_;
+    // While a change is announced: the places its author removed and
+    // inserted, when told and they fit the lengths; where each row stood,
+    // made from them when first asked, or found by comparing the lists.
+    std::optional<RowChanges> largeFilesKnownChange_;
+    mutable std::vector<int> largeFilesPreviousRows_;
+    mutable bool largeFilesPreviousRowsMade_ = false;
     std::vector<std::size_t> largeFilesTextChangedRows_;
     // While a change is announced: the length of the list before, and the
     // rows that differ as rows (a path spelt differently is the same path

@@ -18,7 +18,6 @@
 #include "Services/Store/ReleaseOnPool.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Utilities/PathContainment.h"
-#include "Utilities/Reordering.h"
 
 // The large-files step: three streams (known model stores, the large-file
 // walk, loose weight files) fill one list, published in batches; exclusions
@@ -50,22 +49,38 @@ constexpr std::size_t largeFilePublishFraction = 8;
 // arrival, and a publication of thousands kept the window from its frames
 // for longer than a frame. The moves this adds stay small beside the copies.
 constexpr std::size_t largeFilePublishCap = 1000;
-// Rows copied in one turn of the main thread at the end of a scan.
-constexpr std::size_t largeFileCopySlice = 1000;
+// A list longer than this gives the window turns between the scan's last
+// publication and the work that ends the scan.
+constexpr std::size_t largeFileLongList = 1000;
 // At most this many of the walk's events are taken in one turn: a fast walk
 // leaves tens of thousands waiting, and taking them all at once moved every
 // row to fresh memory in one stretch of the main thread.
 constexpr std::size_t largeFileEventsPerTurn = 1000;
 
-bool largerFileFirst(const LargeFile& a, const LargeFile& b) {
-    return a.sizeBytes > b.sizeBytes;
+const LargeFile& rowOf(const LargeFile& row) {
+    return row;
 }
 
-KestroStore::RecordedLargeFileSizes recordedLargeFileSizes(const LargeFileRows& rows) {
+const LargeFile& rowOf(const SharedLargeFile& row) {
+    return *row;
+}
+
+// What the end of a scan reads of every row, on a worker: the record's
+// sizes, and whether any row can go to the Trash (the duplicate check's
+// rows).
+struct RecordedLargeFiles {
     KestroStore::RecordedLargeFileSizes sizes;
-    sizes.reserve(rows.size());
-    for (const auto& row : rows) sizes.emplace(row.id, std::pair{row.sizeBytes, row.category});
-    return sizes;
+    bool anyTrashable = false;
+};
+
+RecordedLargeFiles recordedLargeFiles(const LargeFileRows& rows) {
+    RecordedLargeFiles recorded;
+    recorded.sizes.reserve(rows.size());
+    for (const auto& row : rows) {
+        recorded.sizes.emplace(row.id, std::pair{row.sizeBytes, row.category});
+        recorded.anyTrashable = recorded.anyTrashable || row.canMoveToTrash;
+    }
+    return recorded;
 }
 
 // co_await: resumes on a later turn of the main thread's event loop, by a
@@ -128,18 +143,38 @@ std::vector<int> KestroStore::identityRows(std::size_t count) {
     return rows;
 }
 
+const std::vector<int>& KestroStore::largeFilesPreviousRows() const {
+    if (largeFilesKnownChange_ && !largeFilesPreviousRowsMade_) {
+        previousLargeFileRows(largeFilesPreviousCount_, largeFiles_.size(), largeFilesKnownChange_->removed,
+                              largeFilesKnownChange_->inserted, largeFilesPreviousRows_);
+        largeFilesPreviousRowsMade_ = true;
+    }
+    return largeFilesPreviousRows_;
+}
+
 void KestroStore::announceLargeFiles(const LargeFiles& previous) {
-    if (largeFileSelection_) largeFileSelection_->listChanged(largeFilesPreviousRows_);
+    if (largeFileSelection_) {
+        if (largeFilesKnownChange_)
+            largeFileSelection_->listChanged(largeFilesPreviousCount_, largeFilesKnownChange_->removed,
+                                             largeFilesKnownChange_->inserted);
+        else
+            largeFileSelection_->listChanged(largeFilesPreviousRows_);
+    }
     ++largeFilesPublications_;
     emit largeFilesChanged();
     didAssign(largeFilesProperty{}, previous);
+    largeFilesKnownChange_.reset();
+    largeFilesPreviousRowsMade_ = false;
     largeFilesPreviousRows_.clear();
     largeFilesTextChangedRows_.clear();
     largeFilesRowChangedRows_.clear();
 }
 
 void KestroStore::didAssign(largeFilesProperty, const LargeFiles& previous) {
-    largeFileModel_.follow(previous, largeFilesPreviousCount_, largeFilesPreviousRows_, largeFilesRowChangedRows_);
+    if (largeFilesKnownChange_)
+        largeFileModel_.follow(previous, largeFilesPreviousCount_, *largeFilesKnownChange_, largeFilesRowChangedRows_);
+    else
+        largeFileModel_.follow(previous, largeFilesPreviousCount_, largeFilesPreviousRows_, largeFilesRowChangedRows_);
     setLargeFilesRevision(largeFilesRevision() + 1);
     categoryInputsDidChange();
     retireReplacedLargeFiles(previous);
@@ -161,16 +196,34 @@ void KestroStore::retireLeftLargeFiles(LargeFiles left) {
     releaseOnPool(std::make_shared<LargeFiles>(std::move(left)));
 }
 
-void KestroStore::mergeLargeFileArrivals(std::vector<LargeFile> arrived) {
-    // The arrivals are ordered by position, so no row moves twice.
-    auto order = identityOrder(arrived.size());
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return largerFileFirst(arrived[a], arrived[b]); });
+template <typename Arrival>
+void KestroStore::mergeLargeFileArrivalsOf(std::vector<Arrival>& arrived) {
+    // The arrivals are ordered by position, so no row moves twice: larger
+    // first, then in the order they came. Sorted by sizes read once, not
+    // through each row at every comparison.
+    std::vector<std::pair<int64_t, std::size_t>> bySize;
+    bySize.reserve(arrived.size());
+    for (std::size_t at = 0; at < arrived.size(); ++at) bySize.emplace_back(rowOf(arrived[at]).sizeBytes, at);
+    std::ranges::sort(bySize, [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    std::vector<std::size_t> order;
+    order.reserve(bySize.size());
+    for (const auto& entry : bySize) order.push_back(entry.second);
     setLargeFilesInPlace([&](LargeFiles& files) {
         // The model is told where the arrivals went and compares no row.
         files.mergeLargerFirst(arrived, order, knownRowChanges_.emplace().inserted);
         return true;
     });
+    arrived.clear();
+}
+
+void KestroStore::mergeLargeFileArrivals(std::vector<LargeFile>& arrived) {
+    mergeLargeFileArrivalsOf(arrived);
+}
+
+void KestroStore::mergeLargeFileArrivals(std::vector<SharedLargeFile>& arrived) {
+    mergeLargeFileArrivalsOf(arrived);
 }
 
 QCoro::Task<> KestroStore::scanLargeFilesIfNeeded(std::stop_token stop) {
@@ -204,7 +257,7 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
     // equals; `arrived` holds the rows since the last publication, merged
     // into it where it stands when that comes, so no publication copies the
     // rows already shown.
-    std::vector<LargeFile> arrived;
+    std::vector<SharedLargeFile> arrived;
     int seenRevision = state_.exclusionRevision;
     std::optional<std::set<std::string>> exclusions;
     std::optional<LargeFileScanSummary> summary;
@@ -215,13 +268,12 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
         seenRevision = state_.exclusionRevision;
         exclusions = excludedPaths();
         const auto excluded = [&](const LargeFile& file) { return covers(*exclusions, file.id); };
-        std::erase_if(arrived, excluded);
+        std::erase_if(arrived, [&](const SharedLargeFile& file) { return excluded(*file); });
         eraseLargeFilesIf(excluded);
     };
     const auto publish = [&] {
         syncExclusions();
-        mergeLargeFileArrivals(std::move(arrived));
-        arrived.clear();
+        mergeLargeFileArrivals(arrived);
     };
     const auto dueForPublication = [&] {
         return arrived.size() >=
@@ -243,7 +295,8 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
             if (rows.empty()) co_return live();
             for (auto& row : rows) {
                 if (!live()) co_return false;
-                if (!ExcludedPathsStore::isExcluded(row.path)) arrived.push_back(std::move(row));
+                if (!ExcludedPathsStore::isExcluded(row.path))
+                    arrived.push_back(std::make_shared<const LargeFile>(std::move(row)));
             }
         }
     };
@@ -267,7 +320,7 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
             }
             auto& row = std::get<LargeFileScanEvents::File>(event).file;
             syncExclusions();
-            if (exclusions && covers(*exclusions, row.id)) continue;
+            if (exclusions && covers(*exclusions, row->id)) continue;
             arrived.push_back(std::move(row));
             if (!dueForPublication()) continue;
             publish();
@@ -285,10 +338,14 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
     if (!co_await loose) co_return endEarly();
 
     publish();
-    if (largeFiles().size() > largeFileCopySlice) {
-        co_await LargeFilePublishTurn{};
-        if (!live()) co_return endEarly();
-    }
+    // The window gets a turn before, and after, the record's reading of
+    // every row.
+    const auto turnForLongList = [&]() -> QCoro::Task<bool> {
+        if (largeFiles().size() > largeFileLongList) co_await LargeFilePublishTurn{};
+        co_return live();
+    };
+    auto turnBeforeRecord = turnForLongList();
+    if (!co_await turnBeforeRecord) co_return endEarly();
     setLargeFileScanSummary(summary);
     state_.hasCompletedLargeFileScan = true;
     state_.completedLargeFileFilter = filter;
@@ -300,42 +357,28 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
         releaseOnPool(std::make_shared<decltype(lastSizes)>(std::move(lastSizes)));
 
     // The duplicate check and the record's later adjustments read the rows
-    // as the scan left them: shared here, a slice per turn, and read on
-    // workers, where each row's id is copied. A list changed meanwhile is
+    // as the scan left them: a copy of the list, which shares its rows, read
+    // on workers, where each row's id is copied. A list changed meanwhile is
     // read again. Until the sizes are in, a removal leaves the record to the
     // refresh that follows it.
+    auto turnAfterRecord = turnForLongList();
+    if (!co_await turnAfterRecord) co_return endEarly();
     std::shared_ptr<const LargeFiles> rows;
     bool anyTrashable = false;
     for (;;) {
         const auto revision = largeFilesRevision();
-        const auto changed = [&] { return largeFilesRevision() != revision; };
-        const auto& files = largeFiles();
-        LargeFiles listed;
-        listed.reserve(files.size());
-        anyTrashable = false;
-        for (std::size_t from = 0; from < files.size() && !changed();) {
-            const auto end = std::min(files.size(), from + largeFileCopySlice);
-            for (auto at = from; at < end; ++at) {
-                listed.push_back(files, at);
-                anyTrashable = anyTrashable || files[at].canMoveToTrash;
-            }
-            from = end;
-            if (from >= files.size()) break;
-            co_await LargeFilePublishTurn{};
-            if (!live()) co_return endEarly();
-        }
-        if (changed()) continue;
-        rows = std::make_shared<const LargeFiles>(std::move(listed));
+        rows = std::make_shared<const LargeFiles>(largeFiles());
         // Handed over by pointer: a future's result is read as a copy.
-        auto recording = QtConcurrent::run(
-            [rows] { return std::make_shared<RecordedLargeFileSizes>(recordedLargeFileSizes(*rows)); });
-        const auto sizes = co_await recording;
+        auto recording =
+            QtConcurrent::run([rows] { return std::make_shared<RecordedLargeFiles>(recordedLargeFiles(*rows)); });
+        const auto recorded = co_await recording;
         if (!live()) co_return endEarly();
-        if (changed()) {
-            releaseOnPool(sizes);
+        if (largeFilesRevision() != revision) {
+            releaseOnPool(recorded);
             continue;
         }
-        state_.recordedLargeFileSizes = std::move(*sizes);
+        state_.recordedLargeFileSizes = std::move(recorded->sizes);
+        anyTrashable = recorded->anyTrashable;
         break;
     }
     if (anyTrashable) startDuplicateScan(rows, generation);

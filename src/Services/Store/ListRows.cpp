@@ -181,7 +181,6 @@ QVariant LargeFileListModel::data(const QModelIndex& index, int role) const {
 
 void LargeFileListModel::follow(const LargeFileRows& before, std::size_t beforeCount, std::span<const int> previous,
                                 std::span<const std::size_t> changed) {
-    const std::size_t countBefore = count_;
     std::vector<std::size_t> removed;
     std::vector<std::size_t> inserted;
     bool known = previous.size() == rows_.size() && beforeCount == count_;
@@ -200,24 +199,45 @@ void LargeFileListModel::follow(const LargeFileRows& before, std::size_t beforeC
         }
         for (std::size_t row = 0; known && row < beforeCount; ++row)
             if (!stays[row]) removed.push_back(row);
-        known = known && (removed.empty() || inserted.empty());
     }
-    if (!known) {
-        beginResetModel();
-        count_ = rows_.size();
-        endResetModel();
-    } else {
-        if (!removed.empty()) removeRuns(before, removed);
-        if (!inserted.empty())
-            splice_.announce(
-                inserted, count_, [&](int first, int last) { beginInsertRows({}, first, last); },
-                [&] { endInsertRows(); });
-        count_ = rows_.size();
-        for (const auto row : changed) {
-            if (row >= count_) continue;
-            const auto at = index(static_cast<int>(row));
-            emit dataChanged(at, at);
-        }
+    if (known)
+        announce(before, removed, inserted, changed);
+    else
+        reset();
+}
+
+void LargeFileListModel::follow(const LargeFileRows& before, std::size_t beforeCount, const RowChanges& change,
+                                std::span<const std::size_t> changed) {
+    if (beforeCount == count_ && change.removed.size() <= beforeCount &&
+        beforeCount - change.removed.size() + change.inserted.size() == rows_.size())
+        announce(before, change.removed, change.inserted, changed);
+    else
+        reset();
+}
+
+void LargeFileListModel::reset() {
+    const std::size_t countBefore = count_;
+    beginResetModel();
+    count_ = rows_.size();
+    endResetModel();
+    if (count_ != countBefore) emit countChanged();
+}
+
+void LargeFileListModel::announce(const LargeFileRows& before, const std::vector<std::size_t>& removed,
+                                  const std::vector<std::size_t>& inserted, std::span<const std::size_t> changed) {
+    // Rows that leave and rows that arrive in one change are not told apart
+    // run by run: the views start again from the new list.
+    if (!removed.empty() && !inserted.empty()) return reset();
+    const std::size_t countBefore = count_;
+    if (!removed.empty()) removeRuns(before, removed);
+    if (!inserted.empty())
+        splice_.announce(
+            inserted, count_, [&](int first, int last) { beginInsertRows({}, first, last); }, [&] { endInsertRows(); });
+    count_ = rows_.size();
+    for (const auto row : changed) {
+        if (row >= count_) continue;
+        const auto at = index(static_cast<int>(row));
+        emit dataChanged(at, at);
     }
     if (count_ != countBefore) emit countChanged();
 }

@@ -128,9 +128,16 @@ public:
     // `RowListModel::setRows` would; anything else resets the model.
     void follow(const LargeFileRows& before, std::size_t beforeCount, std::span<const int> previous,
                 std::span<const std::size_t> changed);
+    // The same for a change its author described by the places removed and
+    // inserted: a few arrivals in a long list cost no walk of every row.
+    void follow(const LargeFileRows& before, std::size_t beforeCount, const RowChanges& change,
+                std::span<const std::size_t> changed);
 
 private:
     QVariant field(const LargeFile& row, int role) const;
+    void reset();
+    void announce(const LargeFileRows& before, const std::vector<std::size_t>& removed,
+                  const std::vector<std::size_t>& inserted, std::span<const std::size_t> changed);
     const LargeFile* shownRow(std::size_t at) const;
     void removeRuns(const LargeFileRows& before, const std::vector<std::size_t>& removed);
 

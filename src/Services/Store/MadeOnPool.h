@@ -48,6 +48,14 @@ inline std::size_t roomToGrow(std::size_t count) {
     return count + count / 8 + 64;
 }
 
+// `values` as `count` times `value`, grown with room to spare: a list that
+// grows by a few rows at a time then does not take fresh memory each time.
+template <typename T>
+void assignWithRoom(std::vector<T>& values, std::size_t count, const T& value) {
+    if (values.capacity() < count) values.reserve(roomToGrow(count));
+    values.assign(count, value);
+}
+
 // Below this many values fresh memory costs less than a worker's hand-over.
 inline constexpr std::size_t warmedFromCount = 4'096;
 

@@ -1,5 +1,7 @@
 #include "Services/Store/Selections.h"
 
+#include "Services/Store/MadeOnPool.h"
+
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -173,6 +175,33 @@ void LargeFileSelection::listChanged(std::span<const int> previousRows) {
     rowsByIDStale_ = true;
 }
 
+void LargeFileSelection::listChanged(std::size_t beforeCount, std::span<const std::size_t> removed,
+                                     std::span<const std::size_t> inserted) {
+    if (!list_ || markedCount_ > 0 || marks_.size() != beforeCount) {
+        previousLargeFileRows(beforeCount, list_ ? list_->size() : 0, removed, inserted, previousRows_);
+        listChanged(previousRows_);
+        return;
+    }
+    // No row was marked, so every row that stays keeps a clear mark
+    // wherever it went; an arrival takes a mark when its id was picked
+    // while no row carried it.
+    const auto& rows = *list_;
+    marks_.resize(rows.size());
+    std::size_t count = 0;
+    if (!unlisted_.empty()) {
+        for (const auto row : inserted) {
+            if (row >= rows.size() || !unlisted_.contains(rows[row].id)) continue;
+            marks_[row] = 1;
+            ++count;
+        }
+        if (count > 0)
+            for (const auto row : inserted)
+                if (row < rows.size() && marks_[row]) unlisted_.erase(rows[row].id);
+    }
+    markedCount_ = count;
+    rowsByIDStale_ = true;
+}
+
 std::vector<int> previousLargeFileRowsByID(const LargeFileRows& before, const LargeFileRows& now) {
     std::vector<int> previous(now.size(), -1);
     std::unordered_map<std::string_view, int> rowByID;
@@ -196,7 +225,7 @@ void previousLargeFileRows(std::size_t beforeCount, std::size_t nowCount, std::s
                            std::span<const std::size_t> inserted, std::vector<int>& previous) {
     previous.clear();
     if (removed.size() > beforeCount || beforeCount - removed.size() + inserted.size() != nowCount) return;
-    previous.assign(nowCount, -1);
+    assignWithRoom(previous, nowCount, -1);
     std::size_t before = 0;
     std::size_t nextRemoved = 0;
     std::size_t nextInserted = 0;

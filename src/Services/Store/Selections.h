@@ -88,6 +88,12 @@ public:
     void followList(const LargeFileRows* list);
     void listWillChange();
     void listChanged(std::span<const int> previousRows);
+    // The same for a change its author described by the places removed from
+    // the old list and inserted into the new one (each ascending): with no
+    // row marked only the arrivals are looked at, so a list growing by a few
+    // rows at a time costs the marks no walk of every row.
+    void listChanged(std::size_t beforeCount, std::span<const std::size_t> removed,
+                     std::span<const std::size_t> inserted);
 
     Q_SIGNAL void idsChanged();
 
@@ -106,6 +112,8 @@ private:
     std::set<std::string, std::less<>> unlisted_;
     // The marked rows and their ids while the list changes.
     std::vector<std::pair<int, std::string>> markedBefore_;
+    // Where each row stood, for a described change while rows are marked.
+    std::vector<int> previousRows_;
     mutable std::unordered_multimap<std::string_view, int> rowsByID_;
     mutable bool rowsByIDStale_ = true;
     mutable IDSet ids_;

@@ -35,14 +35,6 @@ std::vector<T> reuse(std::vector<T>& spare, std::size_t count) {
     return values;
 }
 
-// `values` as `count` times `value`, grown with room to spare: a list that
-// grows by a few rows at a time then does not take fresh memory each time.
-template <typename T>
-void assignWithRoom(std::vector<T>& values, std::size_t count, const T& value) {
-    if (values.capacity() < count) values.reserve(roomToGrow(count));
-    values.assign(count, value);
-}
-
 const LargeFileRows& largeFilesOf(const KestroStore* store) {
     static const LargeFileRows none;
     return store ? store->largeFiles() : none;
@@ -236,8 +228,10 @@ void LargeFilesViewModel::shareFiles() {
     reused.clear();
     // The store tells where each row stood and which rows changed when it
     // knows, for the list this model shared last; else the walk finds them.
+    static const std::vector<int> untold;
+    const auto& storePrevious = store_ ? store_->largeFilesPreviousRows() : untold;
     const bool told = store_ && sharedPublication_ && *sharedPublication_ + 1 == store_->largeFilesPublications() &&
-                      store_->largeFilesPreviousRows().size() == files.size();
+                      storePrevious.size() == files.size();
     auto& changed = spare_.changed;
     changed.clear();
     if (told) {
@@ -252,7 +246,7 @@ void LargeFilesViewModel::shareFiles() {
         std::optional<std::size_t> kept;
         bool sameText = false;
         if (told) {
-            const int at = store_->largeFilesPreviousRows()[row];
+            const int at = storePrevious[row];
             if (at >= 0 && at < static_cast<int>(before.size())) kept = static_cast<std::size_t>(at);
         } else if (next < before.size() && before[next] && before[next]->id == file.id) {
             kept = next++;

@@ -35,7 +35,7 @@ TEST(ScanSources, LiveLargeFileSourceWalksTheHomeWithTheGivenThresholds) {
     std::vector<std::string> rows;
     std::optional<LargeFileScanSummary> summary;
     while (auto event = stream.next()) {
-        if (auto* file = std::get_if<LargeFileScanEvents::File>(&*event)) rows.push_back(file->file.id);
+        if (auto* file = std::get_if<LargeFileScanEvents::File>(&*event)) rows.push_back(file->file->id);
         if (auto* finished = std::get_if<LargeFileScanEvents::Finished>(&*event)) summary = finished->summary;
     }
     EXPECT_EQ(rows, std::vector<std::string>{home.path("Movies/film.mov").string()});

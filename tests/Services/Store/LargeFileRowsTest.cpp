@@ -21,6 +21,17 @@ bool largerFirst(const LargeFile& a, const LargeFile& b) {
     return a.sizeBytes > b.sizeBytes;
 }
 
+// Merges arrivals in the order a publication gives them: larger first, then
+// as they came.
+void mergeInOrder(LargeFileRows& rows, std::vector<LargeFile>& arrivals) {
+    std::vector<std::size_t> order(arrivals.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return largerFirst(arrivals[a], arrivals[b]); });
+    std::vector<std::size_t> places;
+    rows.mergeLargerFirst(arrivals, order, places);
+}
+
 std::vector<std::string> idsOf(const LargeFileRows& rows) {
     std::vector<std::string> ids;
     for (const auto& file : rows) ids.push_back(file.id);
@@ -148,12 +159,7 @@ TEST(LargeFileRows, TheRemovableDownloadCountFollowsEveryChange) {
             case 2: {
                 std::vector<LargeFile> arrivals;
                 for (int k = 0, count = static_cast<int>(random() % 5); k < count; ++k) arrivals.push_back(next());
-                std::vector<std::size_t> order(arrivals.size());
-                for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-                std::stable_sort(order.begin(), order.end(),
-                                 [&](std::size_t a, std::size_t b) { return largerFirst(arrivals[a], arrivals[b]); });
-                std::vector<std::size_t> places;
-                rows.mergeLargerFirst(arrivals, order, places);
+                mergeInOrder(rows, arrivals);
                 break;
             }
             case 3: {
@@ -173,6 +179,68 @@ TEST(LargeFileRows, TheRemovableDownloadCountFollowsEveryChange) {
             }
             ASSERT_TRUE(agrees(rows)) << "step " << step;
             ASSERT_TRUE(agrees(left)) << "step " << step;
+        }
+    }
+}
+
+// Copies taken along a random run of a list some thousands of rows long
+// (arrivals merged in, rows taken out, the last row dropped, the list
+// cleared) read, after every later change of the list, the rows they were
+// made with; and the list reads what the same changes make of a plain
+// vector. Rows that left while a copy shares them stay alive for it.
+TEST(LargeFileRows, CopiesKeepTheirRowsThroughEveryLaterChange) {
+    const auto plainIDs = [](const std::vector<LargeFile>& files) {
+        std::vector<std::string> ids;
+        for (const auto& file : files) ids.push_back(file.id);
+        return ids;
+    };
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        int made = 0;
+        const auto next = [&] { return row("file" + std::to_string(made++), 10 * (1 + random() % 50)); };
+        LargeFileRows rows;
+        std::vector<LargeFile> expected;
+        std::vector<std::pair<LargeFileRows, std::vector<std::string>>> copies;
+        for (int step = 0; step < 30; ++step) {
+            switch (random() % 6) {
+            case 0:
+            case 1: {
+                std::vector<LargeFile> arrivals;
+                for (int k = 0, count = static_cast<int>(random() % 600); k < count; ++k) arrivals.push_back(next());
+                expected.insert(expected.end(), arrivals.begin(), arrivals.end());
+                std::stable_sort(expected.begin(), expected.end(), largerFirst);
+                mergeInOrder(rows, arrivals);
+                break;
+            }
+            case 2: {
+                const auto leaves = [&, cut = random() % 4](const LargeFile& file) {
+                    return std::hash<std::string>{}(file.id) % 4 <= cut;
+                };
+                std::vector<std::size_t> removed;
+                LargeFileRows left;
+                rows.eraseIf(leaves, removed, left);
+                std::erase_if(expected, leaves);
+                break;
+            }
+            case 3:
+                if (!rows.empty()) {
+                    rows.pop_back();
+                    expected.pop_back();
+                }
+                break;
+            case 4:
+                copies.emplace_back(rows, plainIDs(expected));
+                if (copies.size() > 3) copies.erase(copies.begin() + static_cast<std::ptrdiff_t>(random() % 4));
+                break;
+            default:
+                if (random() % 3 == 0) {
+                    rows.clear();
+                    expected.clear();
+                }
+            }
+            ASSERT_EQ(idsOf(rows), plainIDs(expected)) << "step " << step;
+            for (const auto& [copy, itsIDs] : copies) ASSERT_EQ(idsOf(copy), itsIDs) << "step " << step;
         }
     }
 }

@@ -138,7 +138,7 @@ TEST_F(Selections, LargeFileMarksAnswerAsAPlainSetOfIdsThroughRandomChanges) {
         for (int step = 0; step < 40; ++step) {
             const auto listed = store->largeFiles().values();
             const auto before = listed;
-            switch (random() % 9) {
+            switch (random() % 10) {
             case 0: {  // a new list: some rows kept, some new, in any order
                 auto rows = someOfPool();
                 std::shuffle(rows.begin(), rows.end(), random);
@@ -206,6 +206,14 @@ TEST_F(Selections, LargeFileMarksAnswerAsAPlainSetOfIdsThroughRandomChanges) {
             case 8:
                 store->setLargeFiles({});
                 break;
+            case 9: {  // a scan's arrivals merged in where the list stands
+                std::vector<LargeFile> arrivals;
+                for (const auto& file : pool)
+                    if (std::ranges::find(listed, file.id, &LargeFile::id) == listed.end() && random() % 3 == 0)
+                        arrivals.push_back(file);
+                store->mergeLargeFileArrivals(arrivals);
+                break;
+            }
             }
             const auto& now = store->largeFiles();
             EXPECT_EQ(previousLargeFileRows(before, now), previousRowsByID(before, now)) << "step " << step;

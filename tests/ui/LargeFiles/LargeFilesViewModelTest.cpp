@@ -632,7 +632,7 @@ TEST_F(LargeFilesViewModelTest, CarriedStateShowsWhatAFreshTabShowsThroughRandom
                         std::ranges::find(arriving, row.id, &LargeFile::id) == arriving.end())
                         arriving.push_back(std::move(row));
                 }
-                store->mergeLargeFileArrivals(std::move(arriving));
+                store->mergeLargeFileArrivals(arriving);
                 break;
             }
             }
@@ -819,7 +819,8 @@ TEST_F(LargeFilesViewModelTest, ALongListShowsWhatAFreshTabShowsWhileItsSpareRoo
             const std::set<std::string> leaving{rows[random() % rows.size()].id, rows[random() % rows.size()].id};
             store->eraseLargeFilesIf([&](const LargeFile& row) { return leaving.contains(row.id); });
         } else {
-            store->mergeLargeFileArrivals(arrivals(step % 3 == 0 ? 25 : 500));
+            auto arriving = arrivals(step % 3 == 0 ? 25 : 500);
+            store->mergeLargeFileArrivals(arriving);
         }
         LargeFilesViewModel fresh;
         fresh.setStore(store.get());

@@ -60,7 +60,7 @@ protected:
     static Result drain(EventStream<LargeFileScanEvent> stream) {
         Result result;
         while (auto event = stream.next()) {
-            if (auto* file = std::get_if<LargeFileScanEvents::File>(&*event)) result.rows.push_back(file->file);
+            if (auto* file = std::get_if<LargeFileScanEvents::File>(&*event)) result.rows.push_back(*file->file);
             if (auto* done = std::get_if<LargeFileScanEvents::Finished>(&*event)) result.summary = done->summary;
         }
         return result;
