@@ -4,7 +4,9 @@
 //      scan, as the store passes them);
 //   2. one folder of 50,000 files, its size known;
 //   3. the same folder chosen without a size, so the deleter measures it
-//      before it moves.
+//      before it moves; beside it the floor of that measuring, a bare
+//      parallel walk (FloorWalk.h) of the same folder. This case runs three
+//      times on fresh copies, and prints the medians.
 //
 //   bench_trash_moves [work-folder]
 //
@@ -29,6 +31,7 @@
 #include "Utilities/StandardizedPath.h"
 #include "BenchTiming.h"
 #include "DuFigures.h"
+#include "FloorWalk.h"
 
 using namespace vantorel;
 namespace fs = std::filesystem;
@@ -38,6 +41,7 @@ namespace {
 constexpr int smallFileCount = 10'000;
 constexpr int folderFileCount = 50'000;
 constexpr int gioBatch = 2'000;
+constexpr int unsizedRounds = 3;
 
 void writeFile(const fs::path& file, std::size_t bytes) {
     std::ofstream out(file, std::ios::binary);
@@ -100,6 +104,7 @@ struct Figure {
     std::string workload;
     double deleter = 0;
     double gio = 0;
+    double floor = 0;
 };
 
 }  // namespace
@@ -138,39 +143,56 @@ int main(int argc, char** argv) {
         figure.gio = seconds([&] { complete &= gioTrash(theirs, gioHome); });
         figures.push_back(figure);
     }
-    std::int64_t duSize = -1;
-    for (const bool sizeKnown : {true, false}) {
-        const auto ours = makeBigFolder(caches / (sizeKnown ? "com.bench.big" : "com.bench.unsized"));
-        const auto theirs = makeBigFolder(gioHome / (sizeKnown ? "big" : "unsized"));
+    {
+        const auto ours = makeBigFolder(caches / "com.bench.big");
+        const auto theirs = makeBigFolder(gioHome / "big");
         FileDeleter::SizeMap sizes;
-        if (sizeKnown)
-            sizes[standardizedPath(ours)] = std::int64_t{folderFileCount} * 4096;
-        else
-            duSize = bench::totalOf(bench::duSizes(ProcessRunner::run("/usr/bin/du", bench::duArguments({ours}), 600)));
-        Figure figure{sizeKnown ? "one folder of 50,000 files" : "the same, size unknown (measured first)"};
+        sizes[standardizedPath(ours)] = std::int64_t{folderFileCount} * 4096;
+        Figure figure{"one folder of 50,000 files"};
         figure.deleter = runDeleter({ours}, sizes);
         figure.gio = seconds([&] { complete &= gioTrash({theirs}, gioHome); });
         figures.push_back(figure);
     }
+    std::int64_t duSize = -1;
+    std::int64_t floorSize = -1;
+    std::vector<double> deleterTimes, gioTimes, floorTimes;
+    for (int round = 0; round < unsizedRounds; ++round) {
+        const auto name = fmt::format("unsized{}", round);
+        const auto ours = makeBigFolder(caches / ("com.bench." + name));
+        const auto theirs = makeBigFolder(gioHome / name);
+        duSize = bench::totalOf(bench::duSizes(ProcessRunner::run("/usr/bin/du", bench::duArguments({ours}), 600)));
+        floorTimes.push_back(seconds([&] { floorSize = bench::floorWalk({ours}); }));
+        deleterTimes.push_back(runDeleter({ours}, {}));
+        gioTimes.push_back(seconds([&] { complete &= gioTrash({theirs}, gioHome); }));
+    }
+    figures.push_back(Figure{"the same, size unknown (measured first)", bench::median(deleterTimes),
+                             bench::median(gioTimes), bench::median(floorTimes)});
     const std::int64_t reported = report.bytesMovedToTrash;
 
     const std::size_t ourTrash = countIn(home / ".local/share/Trash/files");
     const std::size_t gioTrashCount = countIn(gioHome / ".local/share/Trash/files");
     std::printf("items in the trash: deleter %zu, gio %zu\n", ourTrash, gioTrashCount);
-    std::printf("size unknown: the report says %lld bytes, du -sk said %lld (%s)\n", static_cast<long long>(reported),
-                static_cast<long long>(duSize), reported == duSize ? "equal" : "DIFFERENT");
+    std::printf("size unknown: the report says %lld bytes, du -sk said %lld, the floor walk %lld (%s)\n",
+                static_cast<long long>(reported), static_cast<long long>(duSize), static_cast<long long>(floorSize),
+                reported == duSize ? "equal" : "DIFFERENT");
     std::printf("%-42s %12s %12s %8s\n", "workload", "deleter (s)", "gio trash (s)", "ratio");
     for (const auto& figure : figures)
         std::printf("%-42s %12.3f %12.3f %8.2f\n", figure.workload.c_str(), figure.deleter, figure.gio,
                     figure.deleter / figure.gio);
-    const double unknownRatio = figures.back().deleter / figures.back().gio;
+    const auto& unsized = figures.back();
+    const double unknownRatio = unsized.deleter / unsized.gio;
     std::printf("ratio size unknown / gio trash: %.2f (target <= 2.00: %s)\n", unknownRatio,
                 unknownRatio <= 2 ? "met" : "missed");
+    std::printf("floor of the measuring alone: %.3f s, %.2f of gio trash's whole move\n", unsized.floor,
+                unsized.floor / unsized.gio);
 
     std::error_code error;
     fs::remove_all(work, error);
     const double load = bench::printLoad("at the end");
-    std::printf("trash_moves ratio_gio=%.2f ratio_gio_small=%.2f ratio_gio_sized=%.2f load=%.2f\n", unknownRatio,
-                figures[0].deleter / figures[0].gio, figures[1].deleter / figures[1].gio, load);
+    std::printf(
+        "trash_moves ratio_gio=%.2f ratio_gio_small=%.2f ratio_gio_sized=%.2f floor_ms=%.1f floor_ratio_gio=%.2f "
+        "load=%.2f\n",
+        unknownRatio, figures[0].deleter / figures[0].gio, figures[1].deleter / figures[1].gio, 1000 * unsized.floor,
+        unsized.floor / unsized.gio, load);
     return complete && ourTrash == gioTrashCount && reported == duSize ? 0 : 1;
 }
