@@ -2,9 +2,10 @@
 // (and, in the same run, 50,000) in batches of 25, faster than the store
 // reads them; the store merges them into its sorted list and publishes as
 // it goes. Prints the main thread's CPU time for the whole scan (the median
-// of three), its longest stretch without returning to the event loop, and
-// the growth from half the rows to all of them, beside the floor: one
-// stable sort of all rows at the end, with nothing shown meanwhile.
+// of five, scans of half and of all the rows taken in turns), its longest
+// stretch without returning to the event loop, and the growth from half the
+// rows to all of them, beside the floor: one stable sort of all rows at the
+// end, with nothing shown meanwhile.
 //
 //   bench_large_file_publish [rows]
 //
@@ -139,13 +140,10 @@ ScanFigures scanOnce(const fs::path& home, int count) {
     return figures;
 }
 
-// A few scans of the same rows: the main thread's time is their median (one
-// scan slowed by a neighbour of this machine would decide the growth alone),
-// the longest stretch the longest of any.
-ScanFigures scanRepeatedly(const fs::path& home, int count) {
-    constexpr int runs = 3;
-    std::vector<ScanFigures> scans;
-    for (int run = 0; run < runs; ++run) scans.push_back(scanOnce(home, count));
+// The figures of a few scans of the same rows: the main thread's time is
+// their median (one scan slowed by a neighbour of this machine would decide
+// the growth alone), the longest stretch the longest of any.
+ScanFigures summary(const std::vector<ScanFigures>& scans) {
     auto figures = scans.front();
     std::vector<double> mainTimes;
     for (const auto& scan : scans) {
@@ -154,7 +152,7 @@ ScanFigures scanRepeatedly(const fs::path& home, int count) {
         figures.longestCpuMs = std::max(figures.longestCpuMs, scan.longestCpuMs);
     }
     std::ranges::sort(mainTimes);
-    figures.mainMs = mainTimes[runs / 2];
+    figures.mainMs = mainTimes[mainTimes.size() / 2];
     return figures;
 }
 
@@ -172,9 +170,17 @@ int main(int argc, char** argv) {
     // (on this kind of machine more than for the work itself); the growth
     // compares scans that find their memory there, but the longest stretch
     // counts the first scan's too.
+    // Then scans of half the rows and of all of them, in turns, so that a
+    // stretch where this machine runs slower weighs on both alike.
     const auto first = scanOnce(home, rows);
-    const auto half = scanRepeatedly(home, rows / 2);
-    const auto full = scanRepeatedly(home, rows);
+    constexpr int rounds = 5;
+    std::vector<ScanFigures> halfScans, fullScans;
+    for (int round = 0; round < rounds; ++round) {
+        halfScans.push_back(scanOnce(home, rows / 2));
+        fullScans.push_back(scanOnce(home, rows));
+    }
+    const auto half = summary(halfScans);
+    const auto full = summary(fullScans);
 
     auto floorRows = walkRows(home, rows);
     const double floorStart = bench::threadMilliseconds();
@@ -191,7 +197,7 @@ int main(int argc, char** argv) {
     };
     std::printf("first scan of the process:\n");
     print(rows, first);
-    std::printf("then, the median of three scans each:\n");
+    std::printf("then, the median of %d scans each, in turns:\n", rounds);
     print(rows / 2, half);
     print(rows, full);
     std::printf("floor, one stable sort of %d rows at the end: %.1f ms\n", rows, floorMs);
