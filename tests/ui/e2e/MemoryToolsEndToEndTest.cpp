@@ -392,12 +392,13 @@ TEST_F(MemoryToolsEndToEnd, TheTrayPanelScansCleansOpensTheWindowAndQuits) {
         [&] {
             // The rows are read one request after the phrase, so a scan
             // ending in between leaves them enabled: they are judged only
-            // while the phrase still shows after them.
+            // while the phrase still shows after them. A small scan can end
+            // within those requests; the phrase seen once is the scan seen.
             if (panelShows(QStringLiteral("menuBar.phrase"))) {
+                sawChecking = true;
                 const bool cleanEnabled = rowEnabled(QStringLiteral("menuBar.clean"));
                 const bool scanEnabled = rowEnabled(QStringLiteral("menuBar.scan"));
                 if (panelShows(QStringLiteral("menuBar.phrase"))) {
-                    sawChecking = true;
                     EXPECT_FALSE(cleanEnabled);
                     EXPECT_FALSE(scanEnabled);
                 }
