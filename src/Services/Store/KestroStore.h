@@ -179,9 +179,7 @@ public:
             largeFilesRowChangedRows_ = known->changed;
             // Readers take the places as told; where each row stood is
             // worked out only for one that asks.
-            if (known->removed.size() <= before &&
-                before - known->removed.size() + known->inserted.size() == largeFiles_.size())
-                largeFilesKnownChange_ = std::move(*known);
+            if (known->fits(before, largeFiles_.size())) largeFilesKnownChange_ = std::move(*known);
         }
         largeFilesPreviousCount_ = before;
         announceLargeFiles(largeFiles_);
@@ -220,8 +218,6 @@ public:
 private:
     struct largeFilesProperty {};
     static std::vector<int> identityRows(std::size_t count);
-    template <typename Arrival>
-    void mergeLargeFileArrivalsOf(std::vector<Arrival>& arrived);
     void describeLargeFileChanges(const LargeFiles& previous);
     void announceLargeFiles(const LargeFiles& previous);
     // Frees rows that left the list, on a worker when they are many.

@@ -57,14 +57,6 @@ constexpr std::size_t largeFileLongList = 1000;
 // row to fresh memory in one stretch of the main thread.
 constexpr std::size_t largeFileEventsPerTurn = 1000;
 
-const LargeFile& rowOf(const LargeFile& row) {
-    return row;
-}
-
-const LargeFile& rowOf(const SharedLargeFile& row) {
-    return *row;
-}
-
 // What the end of a scan reads of every row, on a worker: the record's
 // sizes, and whether any row can go to the Trash (the duplicate check's
 // rows).
@@ -196,14 +188,13 @@ void KestroStore::retireLeftLargeFiles(LargeFiles left) {
     releaseOnPool(std::make_shared<LargeFiles>(std::move(left)));
 }
 
-template <typename Arrival>
-void KestroStore::mergeLargeFileArrivalsOf(std::vector<Arrival>& arrived) {
+void KestroStore::mergeLargeFileArrivals(std::vector<SharedLargeFile>& arrived) {
     // The arrivals are ordered by position, so no row moves twice: larger
     // first, then in the order they came. Sorted by sizes read once, not
     // through each row at every comparison.
     std::vector<std::pair<int64_t, std::size_t>> bySize;
     bySize.reserve(arrived.size());
-    for (std::size_t at = 0; at < arrived.size(); ++at) bySize.emplace_back(rowOf(arrived[at]).sizeBytes, at);
+    for (std::size_t at = 0; at < arrived.size(); ++at) bySize.emplace_back(arrived[at]->sizeBytes, at);
     std::ranges::sort(bySize, [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second < b.second;
     });
@@ -219,11 +210,11 @@ void KestroStore::mergeLargeFileArrivalsOf(std::vector<Arrival>& arrived) {
 }
 
 void KestroStore::mergeLargeFileArrivals(std::vector<LargeFile>& arrived) {
-    mergeLargeFileArrivalsOf(arrived);
-}
-
-void KestroStore::mergeLargeFileArrivals(std::vector<SharedLargeFile>& arrived) {
-    mergeLargeFileArrivalsOf(arrived);
+    std::vector<SharedLargeFile> blocks;
+    blocks.reserve(arrived.size());
+    for (auto& row : arrived) blocks.push_back(std::make_shared<const LargeFile>(std::move(row)));
+    arrived.clear();
+    mergeLargeFileArrivals(blocks);
 }
 
 QCoro::Task<> KestroStore::scanLargeFilesIfNeeded(std::stop_token stop) {

@@ -208,8 +208,7 @@ void LargeFileListModel::follow(const LargeFileRows& before, std::size_t beforeC
 
 void LargeFileListModel::follow(const LargeFileRows& before, std::size_t beforeCount, const RowChanges& change,
                                 std::span<const std::size_t> changed) {
-    if (beforeCount == count_ && change.removed.size() <= beforeCount &&
-        beforeCount - change.removed.size() + change.inserted.size() == rows_.size())
+    if (beforeCount == count_ && change.fits(beforeCount, rows_.size()))
         announce(before, change.removed, change.inserted, changed);
     else
         reset();

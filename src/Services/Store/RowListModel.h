@@ -44,6 +44,11 @@ struct RowChanges {
     std::vector<std::size_t> removed;
     std::vector<std::size_t> changed;
     std::vector<std::size_t> inserted;
+    // Whether the removals and insertions turn a list of `before` rows into
+    // one of `now`.
+    bool fits(std::size_t before, std::size_t now) const {
+        return removed.size() <= before && before - removed.size() + inserted.size() == now;
+    }
 };
 
 // Arrivals announced run by run, front to back, after the new list has
