@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <compare>
 #include <cstdint>
@@ -103,7 +104,8 @@ public:
     LargeFileRows(LargeFileRows&& other) noexcept
         : slots_(std::move(other.slots_)),
           shares_(std::move(other.shares_)),
-          removableDownloads_(std::exchange(other.removableDownloads_, 0)) {
+          removableDownloads_(std::exchange(other.removableDownloads_, 0)),
+          categoryTotals_(std::exchange(other.categoryTotals_, {})) {
         other.slots_.clear();
         other.shares_.clear();
     }
@@ -113,6 +115,7 @@ public:
         shares_ = std::move(other.shares_);
         other.shares_.clear();
         removableDownloads_ = std::exchange(other.removableDownloads_, 0);
+        categoryTotals_ = std::exchange(other.categoryTotals_, {});
         return *this;
     }
     ~LargeFileRows() = default;
@@ -132,6 +135,22 @@ public:
     // and go: asked on every change of a long list, and read through every
     // row it was a cache miss a row.
     bool anyRemovableDownload() const { return removableDownloads_ > 0; }
+    // The rows and their bytes in each category (in the order of
+    // `allLargeFileCategories`), kept as rows come and go: the record of a
+    // scan reads them when the scan ends and after every change, where a
+    // look at every row of a long list was a cache miss a row.
+    struct CategoryTotal {
+        int64_t count = 0;
+        int64_t bytes = 0;
+        friend bool operator==(const CategoryTotal&, const CategoryTotal&) = default;
+    };
+    using CategoryTotals = std::array<CategoryTotal, allLargeFileCategories.size()>;
+    static_assert(std::ranges::all_of(allLargeFileCategories,
+                                      [at = std::size_t{0}](LargeFileCategory c) mutable {
+                                          return static_cast<std::size_t>(c) == at++;
+                                      }),
+                  "a category's total is kept at its place in the chip order");
+    const CategoryTotals& categoryTotals() const { return categoryTotals_; }
 
     // ---- Changes where the rows stand ----
     void reserve(std::size_t count) {
@@ -150,6 +169,7 @@ public:
         slots_.clear();
         shares_.clear();
         removableDownloads_ = 0;
+        categoryTotals_ = {};
     }
     // Takes out the rows `leaves` names, keeping the order of the others;
     // their places before (ascending) go to `removed`, the rows themselves
@@ -276,18 +296,25 @@ private:
         std::size_t empty_ = 0;
     };
 
-    static std::size_t removable(const LargeFile* row) { return row && row->canRemoveDownload ? 1 : 0; }
+    // Counts `row` in (`sign` 1) or out (-1) of the list's figures.
+    void count(const LargeFile* row, int64_t sign) {
+        if (!row) return;
+        if (row->canRemoveDownload) sign > 0 ? ++removableDownloads_ : --removableDownloads_;
+        auto& total = categoryTotals_[static_cast<std::size_t>(row->category)];
+        total.count += sign;
+        total.bytes += sign * row->sizeBytes;
+    }
     void append(SharedLargeFile row) { slots_.push_back(share(std::move(row))); }
     // Takes the list's share of `row`, for a slot to point at.
     Slot share(SharedLargeFile row) {
-        removableDownloads_ += removable(row.get());
+        count(row.get(), 1);
         const auto* kept = row.get();
         const int64_t size = row ? row->sizeBytes : 0;
         return Slot{kept, size, shares_.add(std::move(row))};
     }
     // Gives up the list's share of a slot's row, handing it back.
     SharedLargeFile release(const Slot& slot) {
-        removableDownloads_ -= removable(slot.row);
+        count(slot.row, -1);
         return shares_.take(slot.owner);
     }
     // Once most shares are empty, those left are put side by side again.
@@ -302,6 +329,7 @@ private:
     Slots slots_;
     Shares shares_;
     std::size_t removableDownloads_ = 0;
+    CategoryTotals categoryTotals_{};
 };
 
 }  // namespace vantorel

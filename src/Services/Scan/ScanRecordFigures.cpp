@@ -1,23 +1,19 @@
 #include "Services/Scan/ScanRecordFigures.h"
 
 #include <algorithm>
-#include <map>
 
 namespace vantorel::ScanRecordFigures {
 
 std::vector<ScanRecord::LargeFileCategoryTotal> largeFileCategoryTotals(const LargeFileRows& files) {
-    std::map<LargeFileCategory, ScanRecord::LargeFileCategoryTotal> byKind;
-    for (const auto& file : files) {
-        auto& total = byKind[file.category];
-        total.count += 1;
-        total.bytes += file.sizeBytes;
-    }
     std::vector<ScanRecord::LargeFileCategoryTotal> totals;
-    for (auto category : allLargeFileCategories) {
-        auto found = byKind.find(category);
-        if (found == byKind.end()) continue;
-        found->second.category = std::string(rawValue(category));
-        totals.push_back(found->second);
+    for (std::size_t at = 0; at < allLargeFileCategories.size(); ++at) {
+        const auto& kept = files.categoryTotals()[at];
+        if (kept.count == 0) continue;
+        ScanRecord::LargeFileCategoryTotal total;
+        total.category = std::string(rawValue(allLargeFileCategories[at]));
+        total.count = kept.count;
+        total.bytes = kept.bytes;
+        totals.push_back(std::move(total));
     }
     return totals;
 }

@@ -52,7 +52,10 @@ KestroStore::CategoryTotals KestroStore::totals(OverviewCategory category) const
                 [](const ProjectCacheArtifact& artifact) { return artifact.sizeBytes; });
         break;
     case OverviewCategory::largeFiles:
-        addRows(totals, largeFiles(), all, [](const LargeFile& file) { return file.sizeBytes; });
+        for (const auto& kept : largeFiles().categoryTotals()) {
+            totals.count += kept.count;
+            totals.bytes += kept.bytes;
+        }
         break;
     case OverviewCategory::apps:
         addRows(totals, installedApps(), all, [&](const InstalledApp& app) {

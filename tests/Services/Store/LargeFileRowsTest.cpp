@@ -127,13 +127,21 @@ TEST(LargeFileRows, ACopySharesRowsButNotTheList) {
     EXPECT_EQ(copy.values(), (std::vector<LargeFile>{copy[0], copy[1], copy[2]}));
 }
 
-// Whether any row can have its download removed is counted as rows come and
-// go; after every change of a random run it agrees with a look at each row,
-// in the list and in what left it.
-TEST(LargeFileRows, TheRemovableDownloadCountFollowsEveryChange) {
+// Whether any row can have its download removed, and the rows and bytes of
+// each category, are counted as rows come and go; after every change of a
+// random run they agree with a look at each row, in the list and in what
+// left it.
+TEST(LargeFileRows, TheRemovableDownloadCountAndCategoryTotalsFollowEveryChange) {
     const auto agrees = [](const LargeFileRows& rows) {
+        LargeFileRows::CategoryTotals looked{};
+        for (const auto& file : rows) {
+            auto& total = looked[static_cast<std::size_t>(file.category)];
+            total.count += 1;
+            total.bytes += file.sizeBytes;
+        }
         return rows.anyRemovableDownload() ==
-               std::ranges::any_of(rows, [](const LargeFile& file) { return file.canRemoveDownload; });
+                   std::ranges::any_of(rows, [](const LargeFile& file) { return file.canRemoveDownload; }) &&
+               rows.categoryTotals() == looked;
     };
     for (unsigned seed = 1; seed <= 100; ++seed) {
         SCOPED_TRACE(seed);
@@ -144,6 +152,7 @@ TEST(LargeFileRows, TheRemovableDownloadCountFollowsEveryChange) {
             fields.path = std::filesystem::path("/home/u/Movies") / ("file" + std::to_string(made++));
             fields.sizeBytes = 10 * (1 + static_cast<int64_t>(random() % 4));
             fields.canRemoveDownload = random() % 4 == 0;
+            fields.category = allLargeFileCategories[random() % 3];
             return LargeFile::make(fields);
         };
         LargeFileRows rows;
