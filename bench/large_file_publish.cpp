@@ -2,7 +2,7 @@
 // (and, in the same run, 50,000) in batches of 25, faster than the store
 // reads them; the store merges them into its sorted list and publishes as
 // it goes. Prints the main thread's CPU time for the whole scan (the median
-// of five, scans of half and of all the rows taken in turns), its longest
+// of nine, scans of half and of all the rows taken in turns), its longest
 // stretch without returning to the event loop, and the growth from half the
 // rows to all of them, beside the floor: one stable sort of all rows at the
 // end, with nothing shown meanwhile.
@@ -59,6 +59,9 @@ std::vector<LargeFile> walkRows(const fs::path& home, int count) {
 
 struct ScanFigures {
     double mainMs = 0;
+    // The spread of the scans summed up: their first and third quartiles.
+    double lowMs = 0;
+    double highMs = 0;
     double longestMs = 0;
     double longestCpuMs = 0;
     std::size_t shown = 0;
@@ -153,6 +156,8 @@ ScanFigures summary(const std::vector<ScanFigures>& scans) {
     }
     std::ranges::sort(mainTimes);
     figures.mainMs = mainTimes[mainTimes.size() / 2];
+    figures.lowMs = mainTimes[mainTimes.size() / 4];
+    figures.highMs = mainTimes[mainTimes.size() * 3 / 4];
     return figures;
 }
 
@@ -173,7 +178,10 @@ int main(int argc, char** argv) {
     // Then scans of half the rows and of all of them, in turns, so that a
     // stretch where this machine runs slower weighs on both alike.
     const auto first = scanOnce(home, rows);
-    constexpr int rounds = 5;
+    // Nine of each: the same scan's main-thread time varies by half from one
+    // scan to the next on this kind of machine, and the median of five still
+    // moved the growth by a tenth either way.
+    constexpr int rounds = 9;
     std::vector<ScanFigures> halfScans, fullScans;
     for (int round = 0; round < rounds; ++round) {
         halfScans.push_back(scanOnce(home, rows / 2));
@@ -197,9 +205,11 @@ int main(int argc, char** argv) {
     };
     std::printf("first scan of the process:\n");
     print(rows, first);
-    std::printf("then, the median of %d scans each, in turns:\n", rounds);
+    std::printf("then, the median of %d scans each, in turns (quartiles in brackets):\n", rounds);
     print(rows / 2, half);
+    std::printf("             [%.1f, %.1f ms]\n", half.lowMs, half.highMs);
     print(rows, full);
+    std::printf("             [%.1f, %.1f ms]\n", full.lowMs, full.highMs);
     std::printf("floor, one stable sort of %d rows at the end: %.1f ms\n", rows, floorMs);
     std::error_code error;
     fs::remove_all(work, error);
