@@ -5,6 +5,7 @@
 #include <coroutine>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 
@@ -73,6 +74,24 @@ RecordedLargeFiles recordedLargeFiles(const LargeFileRows& rows) {
         recorded.anyTrashable = recorded.anyTrashable || row.canMoveToTrash;
     }
     return recorded;
+}
+
+// A finished duplicate check's sets as the list stands: the copies that
+// left the list while the check ran are dropped (one walk over the list,
+// looking up only the files the sets name), and each set's size becomes the
+// smallest its rows have now.
+DuplicateIndex settledDuplicates(const DuplicateIndex& found, const LargeFileRows& rows) {
+    std::set<std::string> gone;
+    if (!found.isEmpty()) {
+        std::unordered_map<std::string_view, bool> seen;
+        seen.reserve(found.groupIDByFileID().size());
+        for (const auto& entry : found.groupIDByFileID()) seen.emplace(entry.first, false);
+        for (const auto& file : rows)
+            if (const auto listed = seen.find(file.id); listed != seen.end()) listed->second = true;
+        for (const auto& [fileID, present] : seen)
+            if (!present) gone.emplace(fileID);
+    }
+    return found.removing(gone).withDisplaySizes(rows);
 }
 
 // co_await: resumes on a later turn of the main thread's event loop, by a
@@ -400,19 +419,31 @@ void KestroStore::startDuplicateScan(std::shared_ptr<const LargeFiles> listed, i
                 self->largeFileDuplicates_->cancelChecking();
                 co_return;
             }
-            // The copies that left the list while the check ran: one walk
-            // over the list, looking up only the files the sets name.
-            std::set<std::string> gone;
-            if (!result.isEmpty()) {
-                std::unordered_map<std::string_view, bool> seen;
-                seen.reserve(result.groupIDByFileID().size());
-                for (const auto& entry : result.groupIDByFileID()) seen.emplace(entry.first, false);
-                for (const auto& file : self->largeFiles())
-                    if (const auto found = seen.find(file.id); found != seen.end()) found->second = true;
-                for (const auto& [fileID, present] : seen)
-                    if (!present) gone.emplace(fileID);
+            // The sets are brought in line with the list as it is now on a
+            // worker, from a copy of the list (over 100,000 rows and
+            // thousands of sets this held the main thread for a third of a
+            // second); a list changed meanwhile is read again.
+            auto found = std::make_shared<const DuplicateIndex>(std::move(result));
+            for (;;) {
+                const auto revision = self->largeFilesRevision();
+                auto rows = std::make_shared<const LargeFiles>(self->largeFiles());
+                // Handed over by pointer: a future's result is read as a copy.
+                auto settling = QtConcurrent::run(
+                    [found, rows] { return std::make_shared<DuplicateIndex>(settledDuplicates(*found, *rows)); });
+                auto settled = co_await settling;
+                if (!self || self->state_.largeFileScanGeneration != generation) co_return;
+                if (running.isCancelled()) {
+                    self->largeFileDuplicates_->cancelChecking();
+                    co_return;
+                }
+                if (self->largeFilesRevision() != revision) {
+                    releaseOnPool(std::move(settled));
+                    continue;
+                }
+                self->largeFileDuplicates_->finish(std::move(*settled));
+                break;
             }
-            self->largeFileDuplicates_->finish(result.removing(gone).withDisplaySizes(self->largeFiles()));
+            releaseOnPool(std::move(found));
         });
 }
 

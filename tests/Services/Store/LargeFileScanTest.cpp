@@ -1,8 +1,11 @@
 #include "ScanFlowFixture.h"
 
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
+#include <latch>
 
 #include "Services/Verdicts/ExcludedPathsStore.h"
 
@@ -161,6 +164,59 @@ TEST_F(LargeFileScanTest, OnlyTheNewestOfTwoRunsStampsItsRecordAndChecksDuplicat
     EXPECT_EQ(store->scanRecords().at(OverviewCategory::largeFiles), record);
     EXPECT_EQ(store->largeFiles().size(), 1u);
     EXPECT_FALSE(store->isScanningLargeFiles());
+}
+
+// A finished duplicate check is brought in line with the list as it stands:
+// a copy that left the list while the check ran takes its set with it (a
+// set needs two copies), and each set shows the smallest size its copies
+// have now. A list that changes while that is worked out, on a worker, is
+// read again.
+TEST_F(LargeFileScanTest, AFinishedCheckFollowsTheListAsItStandsWhenTheCheckEnds) {
+    const auto id = [&](std::string_view relative) { return standardizedPath(home.path(relative)); };
+    std::latch checkMayEnd(1);
+    std::atomic<bool> checking = false;
+    auto dependencies = scanDependencies();
+    dependencies.findDuplicates = [&](const std::vector<LargeFile>&, std::stop_token) {
+        checking = true;
+        checkMayEnd.wait();
+        return DuplicateIndex({{"kept", {id("Movies/a1.mov"), id("Backup/a2.mov")}, 1},
+                               {"left", {id("Gone/b1.mov"), id("Movies/b2.mov")}, 1},
+                               {"later", {id("Later/c1.mov"), id("Movies/c2.mov")}, 1}});
+    };
+    auto store = makeStore(std::move(dependencies));
+    for (const auto* folder : {"Movies", "Backup", "Gone", "Later"}) home.makeFolder(folder);
+    auto walk = walks.add();
+    auto scan = store->scanLargeFiles();
+    walk->push({row(home.path("Movies/a1.mov"), 3000), row(home.path("Backup/a2.mov"), 2000),
+                row(home.path("Gone/b1.mov"), 5000), row(home.path("Movies/b2.mov"), 5000),
+                row(home.path("Later/c1.mov"), 4000), row(home.path("Movies/c2.mov"), 4000)});
+    walk->close();
+    ASSERT_TRUE(pump([&] { return checking.load(); }));
+    store->excludeFoldersFromScans({home.path("Gone")});
+
+    // The pool runs one task at a time, and a task queued before the check
+    // ends holds it: the check's rows are then worked out only after the
+    // list changes again.
+    auto* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    std::latch poolMayGoOn(1);
+    pool->start([&] { poolMayGoOn.wait(); });
+    checkMayEnd.count_down();
+    for (int i = 0; i < 100; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    store->excludeFoldersFromScans({home.path("Later")});
+    poolMayGoOn.count_down();
+    pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(pump([&] { return !store->largeFileDuplicates().isChecking(); }));
+
+    const auto& sets = store->largeFileDuplicates().index().groups();
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].id, "kept");
+    EXPECT_EQ(sets[0].sizeBytes, 2000);
+    EXPECT_EQ(store->largeFiles().size(), 4u);
 }
 
 TEST_F(LargeFileScanTest, WithoutFullDiskAccessNothingChanges) {
