@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 
 namespace vantorel::AppSuiteGrouping {
 namespace {

@@ -54,7 +54,7 @@ void from_json(const nlohmann::json& json, LargeFileFilterSnapshot& filter) {
 #include <unistd.h>
 
 #include "Platform/PlatformRoots.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 #include "Utilities/StandardizedPath.h"

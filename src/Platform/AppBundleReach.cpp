@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "Platform/AppBundles.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 
 namespace vantorel::AppBundleReach {
 namespace {

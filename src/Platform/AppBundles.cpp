@@ -14,7 +14,7 @@
 #include "Platform/AppBundleReach.h"
 #include "Platform/PlatformRoots.h"
 #include "Platform/PropertyList.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 
 namespace vantorel::AppBundles {
 namespace {

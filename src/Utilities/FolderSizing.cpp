@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "Platform/FileDate.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/FolderSizingWalk.h"
 #include "Utilities/PackageNames.h"
 #include "Utilities/StandardizedPath.h"

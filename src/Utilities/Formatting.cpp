@@ -11,7 +11,7 @@
 
 #include "Platform/AppBundles.h"
 #include "Platform/PlatformRoots.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/Localization.h"
 #include "Utilities/PathContainment.h"
 #include "Utilities/StandardizedPath.h"

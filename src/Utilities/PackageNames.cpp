@@ -1,6 +1,6 @@
 #include "Utilities/PackageNames.h"
 
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 
 namespace vantorel::PackageNames {
 

@@ -6,7 +6,7 @@
 
 #include "Platform/Resources.h"
 #include "Services/Apps/OrphanLeftoverScanPolicy.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel {

@@ -13,7 +13,7 @@
 #include "Platform/PlatformRoots.h"
 #include "Platform/Volumes.h"
 #include "Utilities/AppSupportFolder.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::AppFolders {

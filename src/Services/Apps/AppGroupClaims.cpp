@@ -9,7 +9,7 @@
 #include "Services/Apps/AppUninstallScanPolicy.h"
 #include "Services/Apps/InstalledCodeEvidence.h"
 #include "Services/Apps/OrphanLeftoverScanPolicy.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/PathContainment.h"
 #include "Utilities/StandardizedPath.h"
 

@@ -6,7 +6,7 @@
 
 #include "Services/Apps/AppUninstallScanPolicy.h"
 #include "Services/Apps/AppUninstallScanner.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/ConcurrentMap.h"
 #include "Utilities/FolderSizing.h"
 #include "Utilities/StandardizedPath.h"

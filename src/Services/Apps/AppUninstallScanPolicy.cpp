@@ -9,7 +9,7 @@
 #include "Services/Apps/OrphanLeftoverScanPolicy.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Safety/JunkLocations.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 #include "Utilities/PathContainment.h"

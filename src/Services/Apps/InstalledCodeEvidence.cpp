@@ -10,7 +10,7 @@
 #include "Platform/AppBundles.h"
 #include "Platform/PlatformRoots.h"
 #include "Platform/RunningApps.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/ConcurrentMap.h"
 #include "Utilities/StandardizedPath.h"
 

@@ -9,7 +9,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/IsoDate.h"
 #include "Utilities/AppSupportFolder.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/PathContainment.h"
 #include "Utilities/StandardizedPath.h"
 

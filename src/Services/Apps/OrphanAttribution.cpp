@@ -5,7 +5,7 @@
 #include "Platform/AppBundles.h"
 #include "Services/Apps/DriveAppMemory.h"
 #include "Services/Apps/OrphanLeftoverScanPolicy.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 #include "Utilities/StandardizedPath.h"

@@ -9,7 +9,7 @@
 #include "Services/Apps/AppUninstallScanner.h"
 #include "Services/Apps/DriveAppMemory.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/TestHost.h"
 #include "Utilities/Uuid.h"
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "Services/DevPolicies/OldToolVersionScanPolicy.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 
 namespace vantorel::BrandIconMapping {
 namespace {

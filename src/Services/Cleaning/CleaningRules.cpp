@@ -5,7 +5,7 @@
 
 #include "Services/Deletion/FileDeleter.h"
 #include "Services/PrivilegedHelper/MacOSInstallLeftovers.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/CacheHeadline.h"
 #include "Utilities/Localization.h"
 #include "Utilities/StandardizedPath.h"

@@ -4,7 +4,7 @@
 
 #include "Services/DevPolicies/OldToolVersionScanPolicy.h"
 #include "Services/DevPolicies/ProcessWorkingDirectories.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/IniValues.h"
 #include "Utilities/PathContainment.h"
 #include "Utilities/StandardizedPath.h"

@@ -1,6 +1,6 @@
 #include "Services/DevPolicies/FileURLs.h"
 
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::FileURLs {

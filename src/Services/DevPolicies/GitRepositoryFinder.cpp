@@ -7,7 +7,7 @@
 #include "Platform/PlatformRoots.h"
 #include "Utilities/FileIdentity.h"
 #include "Utilities/StandardizedPath.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/TextFiles.h"
 
 namespace vantorel {

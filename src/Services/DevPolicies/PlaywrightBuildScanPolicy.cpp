@@ -11,7 +11,7 @@
 
 #include "Platform/PlatformRoots.h"
 #include "Services/DevPolicies/OldToolVersionScanPolicy.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/NumericOrder.h"
 #include "Utilities/PathContainment.h"
 #include "Utilities/StandardizedPath.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 
 namespace vantorel {
 namespace {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::ReinstallSafetyEvaluator {

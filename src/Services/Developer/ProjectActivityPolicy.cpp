@@ -9,7 +9,7 @@
 #include "Services/Safety/ProtectedLocations.h"
 #include "Utilities/PathContainment.h"
 #include "Utilities/StandardizedPath.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 
 namespace vantorel::ProjectActivityPolicy {
 namespace {

@@ -11,7 +11,7 @@
 #include "Services/Safety/ProtectedLocations.h"
 #include "Utilities/FileIdentity.h"
 #include "Utilities/StandardizedPath.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/TextFiles.h"
 
 // Project discovery: the walk of the usual project folders and the markers

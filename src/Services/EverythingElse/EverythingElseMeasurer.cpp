@@ -19,7 +19,7 @@
 #include "Services/CommandLineTools/Scan/CommandLineToolCatalog.h"
 #include "Services/CommandLineTools/Scan/CommandLineToolScanPolicy.h"
 #include "Services/EverythingElse/EverythingElseRootPlan.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Services/EverythingElse/SteamLibrary.h"
 #include "Services/LargeFiles/AIModelScanPolicy.h"
 #include "Services/Safety/ProtectedLocations.h"

@@ -4,7 +4,7 @@
 
 #include "Services/LargeFiles/LargeFileScanPolicy.h"
 #include "Services/Safety/ProtectedLocations.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::EverythingElseRootPlan {

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 
 namespace vantorel::CleanupLedgerLabel {
 namespace {

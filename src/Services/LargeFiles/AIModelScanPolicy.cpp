@@ -11,7 +11,7 @@
 
 #include "Platform/PlatformRoots.h"
 #include "Services/LargeFiles/LargeFileScanPolicy.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/FolderSizing.h"
 #include "Utilities/PackageNames.h"
 #include "Utilities/PathContainment.h"

@@ -8,7 +8,7 @@
 #include "Models/LargeFile.h"
 #include "Platform/LocalDisk.h"
 #include "Platform/RunningApps.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/FileIdentity.h"
 #include "Utilities/PathContainment.h"
 #include "Utilities/StandardizedPath.h"

@@ -5,7 +5,7 @@
 #include "Platform/AppBundleReach.h"
 #include "Services/Apps/AppFolders.h"
 #include "Services/RemovedApps/RemovedAppWatchPolicy.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel {

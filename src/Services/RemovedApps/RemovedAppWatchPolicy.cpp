@@ -13,7 +13,7 @@
 #include "Platform/AppBundles.h"
 #include "Platform/PlatformRoots.h"
 #include "Services/Apps/AppFolders.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::RemovedAppWatchPolicy {

@@ -11,7 +11,7 @@
 #include "Platform/ProgramLocations.h"
 #include "Services/Safety/FileChecks.h"
 #include "Services/Safety/ProtectedLocations.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::CacheDiscoveryPaths {

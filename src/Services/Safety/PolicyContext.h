@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Platform/PlatformRoots.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 
 namespace vantorel::DeletionSafetyPolicy {
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <unistd.h>
 
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::ProtectedLocations {

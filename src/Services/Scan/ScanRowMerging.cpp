@@ -7,7 +7,7 @@
 
 #include "Services/Scan/CacheStaging.h"
 #include "Services/Verdicts/DefinitionCacheGrouper.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::ScanRowMerging {

@@ -8,7 +8,7 @@
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Simulators/SimulatorRuntimeDownloads.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel {

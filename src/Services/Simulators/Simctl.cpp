@@ -8,7 +8,7 @@
 #include "Platform/PlatformRoots.h"
 #include "Platform/ToolPaths.h"
 #include "Services/Simulators/SimulatorText.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 
 namespace vantorel {
 namespace {

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/IsoDate.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 
 namespace vantorel {
 namespace {

@@ -8,7 +8,7 @@
 #include "Services/Safety/ProtectedLocations.h"
 #include "Services/Simulators/SimulatorDeviceList.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/FolderSizing.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"

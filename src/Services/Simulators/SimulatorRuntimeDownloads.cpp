@@ -6,7 +6,7 @@
 #include "Platform/AppBundles.h"
 #include "Platform/PlatformRoots.h"
 #include "Services/Simulators/SimulatorText.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 
 namespace vantorel::SimulatorRuntimes {
 namespace {

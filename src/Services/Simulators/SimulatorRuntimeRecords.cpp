@@ -10,7 +10,7 @@
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Simulators/SimulatorDeviceList.h"
 #include "Services/Simulators/SimulatorRuntimeDownloads.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 

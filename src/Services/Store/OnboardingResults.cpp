@@ -7,7 +7,7 @@
 
 #include "Models/CacheItem.h"
 #include "Services/Verdicts/ExplanationDatabase.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 #include "Utilities/StandardizedPath.h"

@@ -11,7 +11,7 @@
 #include "Platform/PlatformRoots.h"
 #include "Platform/PropertyList.h"
 #include "Platform/ToolPaths.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/ProcessRunner.h"
 
 namespace vantorel::AppleIntelligenceAccounts {

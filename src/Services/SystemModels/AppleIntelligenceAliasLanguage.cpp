@@ -5,7 +5,7 @@
 
 #include "Platform/PlatformRoots.h"
 #include "Platform/PropertyList.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 
 namespace vantorel::AppleIntelligenceAliasLanguage {
 namespace {

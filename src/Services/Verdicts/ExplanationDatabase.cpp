@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Resources.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/Localization.h"
 
 namespace vantorel {

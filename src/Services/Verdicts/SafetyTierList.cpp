@@ -10,7 +10,7 @@
 #include "Platform/ProgramLocations.h"
 #include "Services/DevPolicies/AgentWorktreeScanPolicy.h"
 #include "Services/Safety/CacheDiscoveryPaths.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::SafetyTierList {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/Localization.h"
 #include "Utilities/StandardizedPath.h"
 

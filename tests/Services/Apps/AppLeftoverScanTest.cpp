@@ -8,7 +8,7 @@
 #include "Services/Safety/JunkLocations.h"
 #include "support/CodeSignatureFixture.h"
 #include "support/FakeSizing.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 
 using namespace vantorel;
 using namespace vantorel::testing;

@@ -10,7 +10,7 @@
 #include "Platform/Resources.h"
 #include "Services/Verdicts/ExplanationDatabase.h"
 #include "Services/Verdicts/StringsTable.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 
 using namespace vantorel;
 using nlohmann::json;

@@ -9,7 +9,7 @@
 #include "Services/LargeFiles/AIModelScanPolicy.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Safety/FileChecks.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/PathContainment.h"
 #include "Utilities/StandardizedPath.h"
 

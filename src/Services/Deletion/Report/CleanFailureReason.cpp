@@ -10,7 +10,7 @@
 
 #include "Models/RawValues.h"
 #include "Services/Deletion/Report/FileProtection.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/Localization.h"
 
 namespace vantorel {

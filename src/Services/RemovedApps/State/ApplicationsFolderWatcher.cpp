@@ -11,7 +11,7 @@
 #include "Platform/AppBundleReach.h"
 #include "Platform/PlatformRoots.h"
 #include "Services/RemovedApps/BundleHandle.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel {

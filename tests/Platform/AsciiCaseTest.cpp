@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "support/ScopedLocale.h"
 
 using namespace vantorel;

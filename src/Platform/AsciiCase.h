@@ -11,7 +11,7 @@ namespace vantorel {
 // Qt sets from the environment: under a Turkish locale it leaves 'I' as it is,
 // and rules such as the input-method protection would silently stop matching.
 // Bytes outside A-Z and a-z (UTF-8 included) are left as they are.
-// Header-only, so even the platform layer below this one can use it.
+// Header-only and on the ground floor, so every layer can use it.
 
 constexpr char asciiLower(char c) noexcept {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
