@@ -118,6 +118,12 @@ QCoro::Task<> runAndPrint(vantorel::IntentInvocation invocation) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The root helper serves this process only while every page of code in
+    // it comes from a file it can examine. The QML engine's compiler and the
+    // regular-expression compiler would write code into anonymous memory:
+    // both are kept to their interpreters (read once, before first use).
+    qputenv("QV4_FORCE_INTERPRETER", "1");
+    qputenv("QT_ENABLE_REGEXP_JIT", "0");
 #ifdef VANTOREL_AUTOMATION
     // Test builds watch the main thread for handlers that wait.
     vantorel::WatchedApplication app(argc, argv);

@@ -1,7 +1,6 @@
 #include "Services/PrivilegedHelper/HelperPeer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -21,6 +20,7 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
+#include "Platform/AsciiCase.h"
 #include "Utilities/CryptoLibrary.h"
 
 namespace vantorel {
@@ -33,15 +33,10 @@ constexpr int SO_PEERPIDFD = 77;
 constexpr std::size_t largestConfiguration = std::size_t{1} << 20;
 
 bool isHexDigest(const std::string& text) {
-    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
-               return std::isdigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+               const char lower = asciiLower(c);
+               return (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'f');
            });
-}
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 std::optional<std::string> readAll(int file, std::size_t limit) {
@@ -199,6 +194,11 @@ std::optional<struct stat> mappedFile(pid_t pid, const std::string& range, const
     return file;
 }
 
+// The pages the kernel maps into every process for its own calls.
+bool isKernelCodePage(std::string_view name) {
+    return name == "[vdso]" || name == "[vsyscall]";
+}
+
 // Code the process runs from a file that someone other than root could
 // have written (a preloaded or plugged-in library of the user's), other
 // than the configured executable itself.
@@ -211,8 +211,15 @@ std::optional<std::string> peerCodeProblem(pid_t pid, const struct stat& executa
         std::string range, permissions, offset, device, path;
         unsigned long long inode = 0;
         if (!(fields >> range >> permissions >> offset >> device >> inode)) continue;
-        if (permissions.size() < 3 || permissions[2] != 'x' || inode == 0) continue;
+        if (permissions.size() < 3 || permissions[2] != 'x') continue;
         std::getline(fields >> std::ws, path);
+        if (inode == 0) {
+            // Executable memory with no file behind it holds code nobody can
+            // examine: a library copied there and unmapped leaves no other
+            // trace. Only the kernel's own pages are expected.
+            if (isKernelCodePage(path)) continue;
+            return fmt::format("process {} runs code from memory with no file behind it ({})", pid, range);
+        }
         const auto file = mappedFile(pid, range, device, inode, path);
         if (!file) return fmt::format("process {} runs code from {} that cannot be examined", pid, path);
         if (file->st_dev == executable.st_dev && file->st_ino == executable.st_ino) continue;

@@ -16,7 +16,7 @@
 // executables named there, checked through the process's own executable,
 // never through a path it could swap, and only while nothing else drives
 // it: no tracer, no loader variables that inject code, no code mapped from
-// a file that anyone but root could have written.
+// a file that anyone but root could have written or from no file at all.
 namespace vantorel {
 
 // An executable that may use the helper: its installed path and the SHA-256
@@ -67,7 +67,8 @@ std::variant<HelperPeer, std::string> checkHelperPeer(int socket, const HelperCo
 // runs as the user it claims through and through, is traced by nobody, has
 // no LD_PRELOAD, LD_LIBRARY_PATH or LD_AUDIT in its environment, maps
 // executable code only from that executable and from files only root can
-// change, and is still the same process once all that was read; otherwise
+// change (never into memory with no file behind it, which could hold
+// anything), and is still the same process once all that was read; otherwise
 // why not. Checked at every request: a connection handed to another
 // process (a forked child that runs something else) proves nothing.
 std::variant<HelperPeer, std::string> checkHelperSender(KestroHelperProtocol::FrameSender sender,

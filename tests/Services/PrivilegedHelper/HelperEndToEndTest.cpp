@@ -171,6 +171,11 @@ TEST_F(HelperEndToEnd, ASenderThatRunsCodeOfItsUsersOrIsTracedIsRefused) {
         {"a library its user owns, loaded at run time",
          clientExecutable,
          {"--load", plugin.string(), socket().string(), move, victim().string()}},
+        // What a preloaded library leaves once it has copied its code into
+        // memory, unmapped its file and erased itself from the environment.
+        {"code in memory with no file behind it",
+         clientExecutable,
+         {"--anonymous-code", socket().string(), move, victim().string()}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(runAs(4242, c.program, c.arguments), "closed") << c.name;
@@ -178,6 +183,8 @@ TEST_F(HelperEndToEnd, ASenderThatRunsCodeOfItsUsersOrIsTracedIsRefused) {
     }
     EXPECT_EQ(readText(base / "pkcheck.log"), "");
     EXPECT_NE(readText(base / "helper.log").find("is traced by process"), std::string::npos)
+        << readText(base / "helper.log");
+    EXPECT_NE(readText(base / "helper.log").find("runs code from memory with no file behind it"), std::string::npos)
         << readText(base / "helper.log");
 
     // The same client, plainly, is served.

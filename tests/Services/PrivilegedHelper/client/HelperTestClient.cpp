@@ -19,6 +19,9 @@
 //       sends from a child this program traces
 //   helper_test_client --load LIBRARY SOCKET OPERATION [PATH...]
 //       loads the library first
+//   helper_test_client --anonymous-code SOCKET OPERATION [PATH...]
+//       first maps executable memory with no file behind it, as code copied
+//       out of a library that was then unmapped leaves
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +29,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/ptrace.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -210,6 +214,15 @@ int main(int argc, char** argv) {
     if (mode == "--load") {
         if (argc < 5 || ::dlopen(argv[2], RTLD_NOW) == nullptr) return 72;
         first = 3;
+    }
+    if (mode == "--anonymous-code") {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        void* code =
+            ::mmap(nullptr, static_cast<std::size_t>(page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (code == MAP_FAILED) return 72;
+        static_cast<unsigned char*>(code)[0] = 0xC3;  // a return: code that could run
+        if (::mprotect(code, static_cast<std::size_t>(page), PROT_READ | PROT_EXEC) != 0) return 72;
+        first = 2;
     }
     const auto request = requestOf(argv + first + 1, argc - first - 1);
     if (!request) return 64;
