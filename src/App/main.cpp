@@ -111,6 +111,16 @@ int printReply(const vantorel::IntentReply& reply) {
     return 0;
 }
 
+// The exit status of a start that handed its request to a running
+// instance; none when no instance runs and this start becomes it.
+std::optional<int> forwardedStatus(vantorel::SingleInstance::Delivery delivery) {
+    using Delivery = vantorel::SingleInstance::Delivery;
+    if (delivery == Delivery::delivered) return 0;
+    if (delivery == Delivery::noInstance) return std::nullopt;
+    std::fprintf(stderr, "Brisklet is already running but did not take the request. Try again.\n");
+    return 69;  // EX_UNAVAILABLE
+}
+
 QCoro::Task<> runAndPrint(vantorel::IntentInvocation invocation) {
     printReply(co_await vantorel::runLiveIntent(std::move(invocation)));
 }
@@ -158,10 +168,10 @@ int main(int argc, char* argv[]) {
         if (const auto reply = instance.forwardIntent(*intent)) return printReply(*reply);
     } else if (const auto* apps = std::get_if<vantorel::LaunchRequest::Uninstall>(&parsed.request)) {
         uninstall = vantorel::SingleInstance::acceptedEntries(absolutePaths(apps->paths));
-        if (instance.forwardUninstall(*uninstall)) return 0;
+        if (const auto status = forwardedStatus(instance.forwardUninstall(*uninstall))) return *status;
     } else {
         entries = vantorel::SingleInstance::acceptedEntries(openedEntries(arguments));
-        if (instance.forwardToRunningInstance(entries)) return 0;
+        if (const auto status = forwardedStatus(instance.forwardToRunningInstance(entries))) return *status;
     }
     instance.listen();
     // Asked to end by a signal, it ends as a quit does; so settings and

@@ -1,5 +1,6 @@
 #include "App/Shell/SingleInstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -48,24 +49,37 @@ QString SingleInstance::defaultSocketPath() {
     return runtime + QStringLiteral("/local.vantorel.app.socket");
 }
 
-bool SingleInstance::send(const QByteArray& message, int timeoutMs) const {
+SingleInstance::Delivery SingleInstance::send(const QByteArray& message, int timeoutMs,
+                                              int acknowledgementTimeoutMs) const {
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
-    if (!socket.waitForConnected(timeoutMs)) return false;
+    if (!socket.waitForConnected(timeoutMs)) return Delivery::noInstance;
     socket.write(message + '\n');
     socket.flush();
-    socket.waitForBytesWritten(timeoutMs);
+    // Being connected proves nothing: the kernel queues connections the
+    // instance may drop unread (a flood of them, or a hung instance). Only
+    // its answer does.
+    const QByteArray expected = QByteArray(acknowledgement) + '\n';
+    QByteArray answer;
+    QDeadlineTimer deadline(acknowledgementTimeoutMs);
+    while (answer.size() < expected.size() && !answer.contains('\n')) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) break;
+        answer += socket.read(expected.size() - answer.size());
+    }
     socket.disconnectFromServer();
-    return true;
+    return answer == expected ? Delivery::delivered : Delivery::unacknowledged;
 }
 
-bool SingleInstance::forwardToRunningInstance(const QStringList& entries, int timeoutMs) const {
-    return send(QJsonDocument(QJsonArray::fromStringList(entries)).toJson(QJsonDocument::Compact), timeoutMs);
+SingleInstance::Delivery SingleInstance::forwardToRunningInstance(const QStringList& entries, int timeoutMs,
+                                                                  int acknowledgementTimeoutMs) const {
+    return send(QJsonDocument(QJsonArray::fromStringList(entries)).toJson(QJsonDocument::Compact), timeoutMs,
+                acknowledgementTimeoutMs);
 }
 
-bool SingleInstance::forwardUninstall(const QStringList& paths, int timeoutMs) const {
+SingleInstance::Delivery SingleInstance::forwardUninstall(const QStringList& paths, int timeoutMs,
+                                                          int acknowledgementTimeoutMs) const {
     const QJsonObject message{{QStringLiteral("uninstall"), QJsonArray::fromStringList(paths)}};
-    return send(QJsonDocument(message).toJson(QJsonDocument::Compact), timeoutMs);
+    return send(QJsonDocument(message).toJson(QJsonDocument::Compact), timeoutMs, acknowledgementTimeoutMs);
 }
 
 std::optional<IntentReply> SingleInstance::forwardIntent(const IntentInvocation& invocation, int timeoutMs) const {
@@ -160,9 +174,13 @@ void SingleInstance::acceptConnection() {
 
 void SingleInstance::handleMessage(const QByteArray& line, QLocalSocket* socket) {
     QPointer<QLocalSocket> guarded(socket);
-    // Only an action is answered; any other start has said all it has to.
+    // Any other start is told its request was taken, which is all it
+    // waits for; only an action is answered with more.
     const auto close = [guarded] {
-        if (guarded) guarded->disconnectFromServer();
+        if (!guarded) return;
+        guarded->write(QByteArray(acknowledgement) + '\n');
+        guarded->flush();
+        guarded->disconnectFromServer();
     };
     const auto document = QJsonDocument::fromJson(line.trimmed());
     if (!document.isObject()) {

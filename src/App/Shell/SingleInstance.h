@@ -42,10 +42,23 @@ public:
     // test host.
     static QString defaultSocketPath();
 
-    // Hands `entries` to a running instance; false when none answers.
-    bool forwardToRunningInstance(const QStringList& entries, int timeoutMs = 1000) const;
-    // Hands apps to uninstall to a running instance; false when none answers.
-    bool forwardUninstall(const QStringList& paths, int timeoutMs = 1000) const;
+    // How handing a start's request to a running instance went: it took the
+    // request and said so; nothing listens (this start becomes the
+    // instance); or something listens but never said it took the request
+    // (it dropped the connection, or went silent), which the start must
+    // report rather than take for delivered.
+    enum class Delivery { delivered, noInstance, unacknowledged };
+    // The line an instance answers once it has taken a start's request.
+    static constexpr const char* acknowledgement = "{\"ok\":true}";
+    // How long a start waits for that line once connected.
+    static constexpr int defaultAcknowledgementTimeoutMs = 5000;
+
+    // Hands `entries` to a running instance.
+    Delivery forwardToRunningInstance(const QStringList& entries, int timeoutMs = 1000,
+                                      int acknowledgementTimeoutMs = defaultAcknowledgementTimeoutMs) const;
+    // Hands apps to uninstall to a running instance.
+    Delivery forwardUninstall(const QStringList& paths, int timeoutMs = 1000,
+                              int acknowledgementTimeoutMs = defaultAcknowledgementTimeoutMs) const;
     // Runs an action in the running instance and waits, without a time
     // limit, for its reply. None when no instance answers. A reply that
     // cannot be read (the instance went away first, or sent something
@@ -77,7 +90,7 @@ signals:
 private:
     void acceptConnection();
     void handleMessage(const QByteArray& line, QLocalSocket* socket);
-    bool send(const QByteArray& message, int timeoutMs) const;
+    Delivery send(const QByteArray& message, int timeoutMs, int acknowledgementTimeoutMs) const;
 
     QString socketPath_;
     std::chrono::milliseconds lineTimeout_;

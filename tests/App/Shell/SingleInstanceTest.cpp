@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include <sys/socket.h>
@@ -99,6 +100,18 @@ void sendAll(int descriptor, const QByteArray& bytes, std::atomic<qint64>& sent)
     }
 }
 
+using Delivery = SingleInstance::Delivery;
+
+// What a later start's hand-over came to. The start runs on a thread of its
+// own, as its own process would, while this thread runs the instance it
+// waits on.
+Delivery startLater(const std::function<Delivery()>& forward) {
+    auto delivery = std::async(std::launch::async, forward);
+    while (delivery.wait_for(0ms) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return delivery.get();
+}
+
 }  // namespace
 
 TEST(SingleInstance, PassesOnlyTheRemovedAppsURLAndExistingAbsolutePaths) {
@@ -123,14 +136,17 @@ TEST(SingleInstance, ALaterStartHandsItsEntriesToTheRunningInstanceOverAPrivateS
     fixtures::TempHome home;
     const QString socket = QString::fromStdString(home.path("run/instance.socket").string());
     SingleInstance running(socket);
-    EXPECT_FALSE(running.forwardToRunningInstance({}, 100)) << "nobody listens yet";
+    EXPECT_EQ(running.forwardToRunningInstance({}, 100), Delivery::noInstance) << "nobody listens yet";
     ASSERT_TRUE(running.listen());
     EXPECT_EQ(std::filesystem::status(socket.toStdString()).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     QSignalSpy activated(&running, &SingleInstance::activated);
     SingleInstance later(socket);
-    ASSERT_TRUE(later.forwardToRunningInstance({"vantorel://removed-apps", "/no/such/App.app"}));
+    ASSERT_EQ(startLater([&] {
+                  return later.forwardToRunningInstance({"vantorel://removed-apps", "/no/such/App.app"});
+              }),
+              Delivery::delivered);
     ASSERT_TRUE(processUntil([&] { return activated.count() == 1; }));
     EXPECT_EQ(activated.first().first().toStringList(), QStringList{"vantorel://removed-apps"});
 }
@@ -143,8 +159,11 @@ TEST(SingleInstance, ALaterStartHandsItsAppsToUninstallEvenNone) {
     ASSERT_TRUE(running.listen());
     QSignalSpy requested(&running, &SingleInstance::uninstallRequested);
     SingleInstance later(socket);
-    ASSERT_TRUE(later.forwardUninstall({app, "vantorel://removed-apps", "relative/A.app"}));
-    ASSERT_TRUE(later.forwardUninstall({}));
+    ASSERT_EQ(startLater([&] {
+                  return later.forwardUninstall({app, "vantorel://removed-apps", "relative/A.app"});
+              }),
+              Delivery::delivered);
+    ASSERT_EQ(startLater([&] { return later.forwardUninstall({}); }), Delivery::delivered);
     ASSERT_TRUE(processUntil([&] { return requested.count() == 2; }));
     EXPECT_EQ(requested.at(0).first().toStringList(), QStringList{app});
     EXPECT_EQ(requested.at(1).first().toStringList(), QStringList{});
@@ -248,7 +267,9 @@ TEST(SingleInstance, HoldsNoMoreThanItsShareOfConnectionsAndDropsThoseThatSendNo
     EXPECT_EQ(activated.count(), 0);
 
     // A start that comes afterwards is heard again.
-    ASSERT_TRUE(SingleInstance(socket).forwardToRunningInstance({"vantorel://removed-apps"}));
+    const SingleInstance afterwards(socket);
+    ASSERT_EQ(startLater([&] { return afterwards.forwardToRunningInstance({"vantorel://removed-apps"}); }),
+              Delivery::delivered);
     ASSERT_TRUE(processFor(2s, [&] { return activated.count() == 1; }));
     // One that sends its line and stays is heard and closed, not held.
     const int stays = connectTo(socket);
@@ -258,4 +279,31 @@ TEST(SingleInstance, HoldsNoMoreThanItsShareOfConnectionsAndDropsThoseThatSendNo
     ::close(stays);
     for (const int descriptor : held) ::close(descriptor);
     for (const int descriptor : extra) ::close(descriptor);
+}
+
+// A flood of same-user connections that keeps the instance at its cap must
+// not make a genuine start believe it was heard: it was dropped unread, and
+// says so instead of exiting as if delivered.
+TEST(SingleInstance, AStartTheInstanceDroppedIsNeverTakenForDelivered) {
+    fixtures::TempHome home;
+    const QString socket = QString::fromStdString(home.path("run/instance.socket").string());
+    SingleInstance running(socket, nullptr, 60s);
+    ASSERT_TRUE(running.listen());
+    QSignalSpy activated(&running, &SingleInstance::activated);
+    std::vector<int> flood;
+    for (int index = 0; index < SingleInstance::maximumConnections; ++index) flood.push_back(connectTo(socket));
+    ASSERT_TRUE(processFor(5s, [&] { return running.openConnections() == SingleInstance::maximumConnections; }));
+
+    const SingleInstance later(socket);
+    EXPECT_EQ(startLater([&] { return later.forwardToRunningInstance({"vantorel://removed-apps"}); }),
+              Delivery::unacknowledged);
+    EXPECT_EQ(activated.count(), 0);
+
+    // An instance that accepts connections but never answers is no delivery either.
+    for (const int descriptor : flood) ::close(descriptor);
+    ASSERT_TRUE(processFor(5s, [&] { return running.openConnections() == 0; }));
+    const QString silentSocket = QString::fromStdString(home.path("run/silent.socket").string());
+    RawInstance silent(silentSocket, [](int, std::atomic<qint64>&) {});
+    ASSERT_TRUE(silent.ready());
+    EXPECT_EQ(SingleInstance(silentSocket).forwardUninstall({}, 1000, 200), Delivery::unacknowledged);
 }
