@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "Platform/Log.h"
+#include "Platform/PathControl.h"
 
 // QtGui's own entry for synthesised key input (what Qt Test uses): the
 // shortcut map first, then the focus item.
@@ -111,26 +112,6 @@ QJsonObject failure(const QString& error) {
     return {{"ok", false}, {"error", error}};
 }
 
-// Why a folder above the socket's lets another user replace what lies
-// below it, or none. Links are judged by the folders that hold them (their
-// own mode means nothing) and by where they lead, which the caller checks
-// as a second path.
-std::optional<std::string> automationAncestorRefusal(const std::filesystem::path& folder) {
-    for (auto above = folder.parent_path();; above = above.parent_path()) {
-        struct stat status {};
-        if (::lstat(above.c_str(), &status) != 0)
-            return "a folder on its path cannot be read: " + above.string() + ": " + std::strerror(errno);
-        if (!S_ISLNK(status.st_mode)) {
-            if (!S_ISDIR(status.st_mode)) return "a folder on its path is not a directory: " + above.string();
-            if (status.st_uid != 0 && status.st_uid != ::geteuid())
-                return "a folder on its path belongs to another user: " + above.string();
-            if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0)
-                return "a folder on its path is writable by other users: " + above.string();
-        }
-        if (above == above.root_path()) return std::nullopt;
-    }
-}
-
 }  // namespace
 
 std::optional<std::string> AutomationServer::refusalForSocketPath(const std::string& socketPath) {
@@ -142,12 +123,7 @@ std::optional<std::string> AutomationServer::refusalForSocketPath(const std::str
     if (!S_ISDIR(status.st_mode)) return "its folder is not a directory";
     if (status.st_uid != ::geteuid()) return "its folder belongs to another user";
     if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) return "its folder is open to other users";
-    if (auto refusal = automationAncestorRefusal(folder)) return refusal;
-    std::error_code error;
-    const auto resolved = std::filesystem::canonical(folder, error);
-    if (error) return "its folder cannot be resolved: " + error.message();
-    if (resolved != folder.lexically_normal()) return automationAncestorRefusal(resolved);
-    return std::nullopt;
+    return PathControl::foreignControlAbove(folder, ::geteuid());
 }
 
 std::optional<std::string> AutomationServer::refusalForClamavDatabase(const std::string& folder) {

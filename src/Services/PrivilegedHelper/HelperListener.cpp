@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Log.h"
+#include "Platform/PathControl.h"
 #include "Services/PrivilegedHelper/HelperApproval.h"
 
 namespace vantorel {
@@ -116,6 +117,10 @@ std::variant<Descriptor, std::string> HelperListener::listenAt(const std::string
         return fmt::format("the socket's folder {} belongs to another user", folderPath);
     if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return fmt::format("others may write in the socket's folder {}", folderPath);
+    // Whoever controls a folder above could have swapped this one for
+    // theirs before it was opened.
+    if (auto problem = PathControl::foreignControlAbove(socketPath, ::geteuid()))
+        return fmt::format("the socket {} is not safe: {}", path, *problem);
 
     struct stat existing {};
     if (::fstatat(folder.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {

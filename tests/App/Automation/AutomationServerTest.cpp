@@ -56,6 +56,11 @@ TEST(AutomationServer, ListensOnlyInAPrivateFolderOfThisUser) {
     const auto underForeign = below("foreign", fs::perms(0755));
     ASSERT_EQ(::chown((root / "foreign").c_str(), 65534, 65534), 0);
     fs::create_directory_symlink(root / "open", root / "toOpen");
+    // In a sticky folder a link is as good as its owner, who may point it
+    // anywhere at any time.
+    fs::create_directory_symlink(root / "sticky/deeper", root / "sticky/mine");
+    fs::create_directory_symlink(root / "sticky/deeper", root / "sticky/theirs");
+    ASSERT_EQ(::lchown((root / "sticky/theirs").c_str(), 65534, 65534), 0);
 
     const struct {
         std::string path;
@@ -75,6 +80,9 @@ TEST(AutomationServer, ListensOnlyInAPrivateFolderOfThisUser) {
         {underForeign, "a folder on its path belongs to another user: " + (root / "foreign").string()},
         {(root / "toOpen/deeper/private/automation.socket").string(),
          "a folder on its path is writable by other users: " + (root / "open").string()},
+        {(root / "sticky/mine/private/automation.socket").string(), std::nullopt},
+        {(root / "sticky/theirs/private/automation.socket").string(),
+         "a link on its path belongs to another user: " + (root / "sticky/theirs").string()},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AutomationServer::refusalForSocketPath(c.path), c.refusal) << c.path;

@@ -466,4 +466,42 @@ TEST(HelperSocket, RefusesAFolderAnotherUserMayWriteIn) {
     EXPECT_EQ(readText(folder.path / "data"), "kept");
 }
 
+// Whoever controls a folder above the socket's could have replaced it with
+// theirs: every folder of the path counts, and a link in a sticky folder is
+// only as good as its owner.
+TEST(HelperSocket, RefusesAPathAnyFolderOfWhichAnotherUserControls) {
+    SocketFolder folder;
+    const auto folderBelow = [&](const char* name, mode_t mode, uid_t owner) {
+        const fs::path parent = folder.path / name;
+        fs::create_directories(parent / "root's");
+        EXPECT_EQ(::chown(parent.c_str(), owner, 0), 0);
+        EXPECT_EQ(::chmod(parent.c_str(), mode), 0);
+        EXPECT_EQ(::chmod((parent / "root's").c_str(), 0755), 0);
+        return parent / "root's";
+    };
+    const fs::path sticky = folderBelow("sticky", 01777, 0);
+    fs::create_directory_symlink(sticky, sticky.parent_path() / "root's link");
+    fs::create_directory_symlink(sticky, sticky.parent_path() / "user's link");
+    ASSERT_EQ(::lchown((sticky.parent_path() / "user's link").c_str(), user, user), 0);
+    const struct {
+        const char* name;
+        fs::path place;
+        bool refused;
+    } cases[] = {
+        {"below a folder of root's", folderBelow("plain", 0755, 0), false},
+        {"below a sticky folder", sticky, false},
+        {"below another user's folder", folderBelow("foreign", 0755, user), true},
+        {"below a folder others may write in", folderBelow("open", 0777, 0), true},
+        {"through root's link in a sticky folder", sticky.parent_path() / "root's link", false},
+        {"through another user's link in a sticky folder", sticky.parent_path() / "user's link", true},
+    };
+    for (const auto& c : cases) {
+        const auto socket = c.place / "helper.sock";
+        auto made = HelperListener::listenAt(socket.string());
+        EXPECT_EQ(std::holds_alternative<std::string>(made), c.refused) << c.name;
+        EXPECT_EQ(fs::exists(fs::symlink_status(socket)), !c.refused) << c.name;
+        ::unlink(socket.c_str());
+    }
+}
+
 }  // namespace
