@@ -55,6 +55,16 @@ std::optional<fs::path> bundleOfExecutable(const fs::path& executable) {
     return bundle;
 }
 
+// The process runs the file at `executable`: the same device and inode,
+// read through the process's own executable rather than a path it names.
+bool processRuns(std::uint32_t pid, const fs::path& executable) {
+    struct stat running {
+    }, installed{};
+    const auto exe = "/proc/" + std::to_string(pid) + "/exe";
+    return ::stat(exe.c_str(), &running) == 0 && ::stat(executable.c_str(), &installed) == 0 &&
+           running.st_dev == installed.st_dev && running.st_ino == installed.st_ino;
+}
+
 // This machine signs nothing: a bundle counts as a complete copy when it
 // carries a readable signature record with an identity and both of its
 // executables. An unsigned copy never does, and the agent then leaves after
@@ -170,20 +180,18 @@ void WatchAgent::nameOwnerChangedSignal(const QString& name, const QString&, con
 }
 
 // Anyone on the bus can send the owner notice, and obeying it ends the
-// agent. Only the application of the bundle that holds the announced agent,
-// running as this user, may.
+// agent. Only the installed application may: the one of the bundle this
+// agent was registered from, running as this user. Any copy of the
+// application elsewhere is just a program that names a bundle of its own.
 void WatchAgent::ownerSignal(const QDBusMessage& message) {
     const auto sender = admittedSender(message);
     if (!sender || sender->uid != ::getuid()) return;
     const auto arguments = message.arguments();
     if (arguments.isEmpty() || arguments.first().typeId() != QMetaType::QString) return;
     const auto announced = arguments.first().toString().toStdString();
-    const auto bundle = bundleOfExecutable(Policy::resolvedPath(announced));
-    if (!bundle) return;
-    const auto senderExecutable = WatchBusPeers::executableOfProcess(sender->pid);
-    if (!senderExecutable ||
-        *senderExecutable != Policy::resolvedPath(Handoff::applicationExecutable(*bundle).string()))
-        return;
+    if (!bundleOfExecutable(Policy::resolvedPath(announced))) return;
+    const auto installed = environment_.ownPath ? bundleOfExecutable(*environment_.ownPath) : std::nullopt;
+    if (!installed || !processRuns(sender->pid, Handoff::applicationExecutable(*installed))) return;
     ownerAnnounced(announced);
 }
 

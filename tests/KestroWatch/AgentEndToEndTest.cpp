@@ -202,7 +202,7 @@ TEST_F(AgentEndToEnd, HandsOffATrashedAppButNotAnIgnoredOne) {
               (std::vector<std::string>{(applications / "Baz.app").string(), (applications / "Foo.app").string()}));
 }
 
-TEST_F(AgentEndToEnd, ObeysAnOwnerNoticeOnlyFromTheApplicationOfTheAnnouncedBundle) {
+TEST_F(AgentEndToEnd, ObeysAnOwnerNoticeOnlyFromTheInstalledApplication) {
     const auto other = shared / "Other.app";
     const auto otherAgent = Handoff::agentExecutable(other);
     copyExecutable(VANTOREL_WATCH_EXECUTABLE, otherAgent);
@@ -234,8 +234,16 @@ TEST_F(AgentEndToEnd, ObeysAnOwnerNoticeOnlyFromTheApplicationOfTheAnnouncedBund
         stopSender();
     }
 
-    // The announced bundle's own application: the agent steps aside.
+    // The announced bundle's own application, a copy that names itself: the
+    // agent was registered from another bundle, whose application it is not.
     announce(otherApplication, otherAgent);
+    EXPECT_TRUE(answersPing());
+    stopSender();
+
+    // The application of the bundle the agent runs from: the agent steps
+    // aside for the copy that application names.
+    copyExecutable(VANTOREL_WATCH_TEST_SENDER, Handoff::applicationExecutable(ownBundle));
+    announce(Handoff::applicationExecutable(ownBundle), otherAgent);
     ASSERT_TRUE(agent.waitForFinished(20000));
     EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(agent.exitCode(), 0);
