@@ -268,6 +268,7 @@ TEST(CelebrationRules, EveryReasonHasItsTileToneAndBadge) {
         {Reason::simulatorServiceNeedsRestart, "danger", ""},
         {Reason::simulatorToolsMissing, "danger", ""},
         {Reason::moveInFinder, "neutral", ""},
+        {Reason::permissionDenied, "neutral", ""},
         {Reason::unknown, "danger", ""},
     };
     ASSERT_EQ(std::size(cases), std::size(allCleanFailureReasons));

@@ -127,7 +127,7 @@ void FileDeleter::applyPrivilegedFallback(Accumulators& run, const PathSet& priv
     // Bundles the helper cannot reach: the user can still drag them away.
     for (auto& item : run.failedItems) {
         const bool relabel = item.reason == Reason::needsFullDiskAccess || item.reason == Reason::needsAdministrator ||
-                             item.reason == Reason::unknown;
+                             item.reason == Reason::permissionDenied || item.reason == Reason::unknown;
         if (relabel && isChosenBundle(item.path, privilegedBundlePaths) &&
             !helperCanReach(item.path, privilegedBundlePaths))
             item = item.replacingReason(Reason::moveInFinder);
@@ -138,8 +138,10 @@ void FileDeleter::applyPrivilegedFallback(Accumulators& run, const PathSet& priv
     for (const auto& item : run.failedItems) {
         if (!privilegedEligiblePaths.count(standardizedPath(item.path))) continue;
         if (!stillOnDisk(item.path) || !helperCanReach(item.path, privilegedBundlePaths)) continue;
-        const bool sendable = item.reason == Reason::unknown || (item.reason == Reason::needsFullDiskAccess &&
-                                                                 isChosenBundle(item.path, privilegedBundlePaths));
+        // A refused permission is what the root helper exists for.
+        const bool sendable =
+            item.reason == Reason::unknown || item.reason == Reason::permissionDenied ||
+            (item.reason == Reason::needsFullDiskAccess && isChosenBundle(item.path, privilegedBundlePaths));
         if (!sendable) continue;
         candidates.emplace_back(item.path);
         candidateIDs.insert(item.id);

@@ -117,7 +117,7 @@ std::string failedTitle(const Failures& otherFailures) {
 }
 
 std::string failedSubtitle(const Failures& otherFailures) {
-    if (otherFailures.size() == 1) return explanation(otherFailures.front().reason);
+    if (otherFailures.size() == 1) return explanation(otherFailures.front().reason, otherFailures.front().path);
     return formatLocalized("%lld items couldn't be removed", {count(otherFailures.size())});
 }
 
@@ -206,6 +206,7 @@ std::string tileTone(CleanFailureReason reason) {
     case Reason::needsAdministratorAccount:
     case Reason::systemProtected:
     case Reason::moveInFinder:
+    case Reason::permissionDenied:
         break;
     }
     return "neutral";

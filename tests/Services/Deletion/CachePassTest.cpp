@@ -310,12 +310,13 @@ TEST_F(CachePassTest, AsksForFullDiskAccessOnceAndOnlyForPermissionFailures) {
     EXPECT_EQ(report.failedItems[0].reason, Reason::needsFullDiskAccess);
     EXPECT_EQ(report.failedItems[1].reason, Reason::needsFullDiskAccess);
 
-    // With access granted the refusal is not about privacy.
+    // With access granted the refusal is not about privacy: the file modes
+    // refused it.
     fullDiskAccess = true;
     report = deleter().deleteItems({a, b});
     EXPECT_EQ(fullDiskAccessQuestions, 2);
-    EXPECT_EQ(report.failedItems[0].reason, Reason::unknown);
-    EXPECT_EQ(report.failedItems[1].reason, Reason::unknown);
+    EXPECT_EQ(report.failedItems[0].reason, Reason::permissionDenied);
+    EXPECT_EQ(report.failedItems[1].reason, Reason::permissionDenied);
 }
 
 TEST_F(CachePassTest, ARunThatSkipsEverythingStillReadsCapacities) {

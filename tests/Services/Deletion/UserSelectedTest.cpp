@@ -133,7 +133,7 @@ TEST_F(UserSelectedTest, WithoutEligiblePathsTheHelperIsNeverAsked) {
     fullDiskAccess = true;
     const auto report = deleter().deleteUserSelectedFiles({a}, {}, {{a.string(), 1}});
     ASSERT_EQ(report.failedItems.size(), 1u);
-    EXPECT_EQ(report.failedItems[0].reason, Reason::unknown);
+    EXPECT_EQ(report.failedItems[0].reason, Reason::permissionDenied);
     EXPECT_TRUE(mover.requests().empty());
 }
 

@@ -19,6 +19,7 @@ bool CleanFailureItem::offersFinderRemoval() const {
     case CleanFailureReason::needsAdministratorAccount:
     case CleanFailureReason::inUse:
     case CleanFailureReason::moveInFinder:
+    case CleanFailureReason::permissionDenied:
     case CleanFailureReason::unknown:
         return true;
     default:

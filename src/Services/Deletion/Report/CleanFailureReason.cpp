@@ -5,12 +5,14 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
 #include "Models/RawValues.h"
 #include "Services/Deletion/Report/FileProtection.h"
 #include "Platform/AsciiCase.h"
+#include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 
 namespace vantorel {
@@ -26,7 +28,7 @@ struct ReasonRow {
     std::string_view retryTitle;
 };
 
-constexpr std::array<ReasonRow, 12> reasonRows{{
+constexpr std::array<ReasonRow, 13> reasonRows{{
     {Reason::needsFullDiskAccess, "Brisklet needs Full Disk Access to remove this.", "lock.fill", false, "Retry"},
     {Reason::needsAdministrator,
      "This app was installed by an administrator, so macOS won't let it be moved on its own. Set up secure "
@@ -55,10 +57,13 @@ constexpr std::array<ReasonRow, 12> reasonRows{{
      "macOS won't let Brisklet move this app from where it is. Drag it to the Trash in Finder, then retry to "
      "remove what it left behind.",
      "externaldrive.fill", true, "Retry"},
+    {Reason::permissionDenied,
+     "You don't have permission to change the folder this is in, so Brisklet couldn't move it.", "lock.fill", true,
+     "Retry"},
     {Reason::unknown, "This one couldn't be removed. Try again.", "exclamationmark.circle.fill", true, "Retry"},
 }};
 
-constexpr RawValueTable<Reason, 12> rawTable{{{
+constexpr RawValueTable<Reason, 13> rawTable{{{
     {Reason::needsFullDiskAccess, "needsFullDiskAccess"},
     {Reason::needsAdministrator, "needsAdministrator"},
     {Reason::needsAdministratorAccount, "needsAdministratorAccount"},
@@ -70,6 +75,7 @@ constexpr RawValueTable<Reason, 12> rawTable{{{
     {Reason::simulatorServiceNeedsRestart, "simulatorServiceNeedsRestart"},
     {Reason::simulatorToolsMissing, "simulatorToolsMissing"},
     {Reason::moveInFinder, "moveInFinder"},
+    {Reason::permissionDenied, "permissionDenied"},
     {Reason::unknown, "unknown"},
 }}};
 
@@ -104,6 +110,14 @@ constexpr CodeRow posixCodes[] = {
     // A link on the way to the item: the mover would not follow it.
     {ELOOP, Reason::safetySkipped},
 };
+
+// The file modes refused the operation (as opposed to an operation not
+// permitted at all): the folder the item lies in does not let this user
+// change it.
+bool isRefusedPermission(const FileError& error) {
+    return (error.domain == FileError::Domain::posix && error.code == EACCES) ||
+           (error.domain == FileError::Domain::cocoa && (error.code == 257 || error.code == 513));
+}
 
 bool contains(const std::string& text, std::string_view part) {
     return text.find(part) != std::string::npos;
@@ -151,6 +165,17 @@ std::optional<CleanFailureReason> cleanFailureReasonFromRawValue(std::string_vie
 std::string explanation(CleanFailureReason reason) {
     return localized(row(reason).explanation);
 }
+
+std::string explanation(CleanFailureReason reason, const std::string& path) {
+    std::string item = std::filesystem::path(path).lexically_normal().string();
+    while (item.size() > 1 && item.back() == '/') item.pop_back();
+    const auto folder = std::filesystem::path(item).parent_path();
+    if (reason != Reason::permissionDenied || folder.empty()) return explanation(reason);
+    return formatLocalized(
+        "You don't have permission to change the folder “%@”, so Brisklet couldn't move this "
+        "out of it.",
+        {folder.string()});
+}
 std::string_view systemImage(CleanFailureReason reason) {
     return row(reason).systemImage;
 }
@@ -185,7 +210,8 @@ std::optional<CleanFailureReason> resolvedCleanFailureReason(const FileError& er
                                                              const std::function<bool()>& fullDiskAccessGranted) {
     const auto reason = cleanFailureReasonFrom(error);
     if (reason != Reason::needsFullDiskAccess || !fullDiskAccessGranted || !fullDiskAccessGranted()) return reason;
-    return FileProtection::blocksRemoval(path) ? Reason::systemProtected : Reason::unknown;
+    if (FileProtection::blocksRemoval(path)) return Reason::systemProtected;
+    return isRefusedPermission(error) ? Reason::permissionDenied : Reason::unknown;
 }
 
 CleanFailureReason cleanFailureReasonFromSimctl(const std::optional<ProcessRunner::Output>& output) {

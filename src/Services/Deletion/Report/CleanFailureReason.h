@@ -42,6 +42,7 @@ enum class CleanFailureReason {
     simulatorServiceNeedsRestart,
     simulatorToolsMissing,
     moveInFinder,
+    permissionDenied,
     unknown,
 };
 
@@ -57,6 +58,7 @@ inline constexpr CleanFailureReason allCleanFailureReasons[] = {
     CleanFailureReason::simulatorServiceNeedsRestart,
     CleanFailureReason::simulatorToolsMissing,
     CleanFailureReason::moveInFinder,
+    CleanFailureReason::permissionDenied,
     CleanFailureReason::unknown,
 };
 
@@ -66,6 +68,9 @@ std::optional<CleanFailureReason> cleanFailureReasonFromRawValue(std::string_vie
 
 // The failure card's sentence, localized when read.
 std::string explanation(CleanFailureReason reason);
+// The same sentence for the item at `path`: a refused permission names the
+// folder that refused it, the one the item would have been moved out of.
+std::string explanation(CleanFailureReason reason, const std::string& path);
 // The symbol shown beside it (not localized).
 std::string_view systemImage(CleanFailureReason reason);
 bool showsRetry(CleanFailureReason reason);
@@ -80,8 +85,9 @@ std::optional<CleanFailureReason> cleanFailureReasonFrom(const FileError& error)
 
 // The deleter's entry point: a permission refusal while Full Disk Access is
 // in fact granted is not about privacy, so it becomes `systemProtected` when
-// file flags protect the item and `unknown` otherwise. The access question
-// is asked only in that case, at most once.
+// file flags protect the item, `permissionDenied` when the file modes refused
+// it (EACCES) and `unknown` otherwise (EPERM). The access question is asked
+// only in that case, at most once.
 std::optional<CleanFailureReason> resolvedCleanFailureReason(const FileError& error, const std::string& path,
                                                              const std::function<bool()>& fullDiskAccessGranted);
 

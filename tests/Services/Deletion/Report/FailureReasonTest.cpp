@@ -62,19 +62,16 @@ TEST(CleanFailureReason, RawValuesAreTheExactCaseNames) {
         names.insert(rawValue(reason));
         EXPECT_EQ(cleanFailureReasonFromRawValue(rawValue(reason)), reason);
     }
-    EXPECT_EQ(names.size(), 12u);
+    EXPECT_EQ(names.size(), 13u);
     EXPECT_EQ(cleanFailureReasonFromRawValue("inUse"), Reason::inUse);
     EXPECT_EQ(cleanFailureReasonFromRawValue("InUse"), std::nullopt);
     EXPECT_EQ(cleanFailureReasonFromRawValue(""), std::nullopt);
 }
 
 TEST(CleanFailureReason, CardTextsAndActions) {
-    const std::set<Reason> retrying = {Reason::needsAdministrator,
-                                       Reason::needsAdministratorAccount,
-                                       Reason::inUse,
-                                       Reason::xcodeLicenseNotAccepted,
-                                       Reason::moveInFinder,
-                                       Reason::unknown};
+    const std::set<Reason> retrying = {
+        Reason::needsAdministrator, Reason::needsAdministratorAccount, Reason::inUse,  Reason::xcodeLicenseNotAccepted,
+        Reason::moveInFinder,       Reason::permissionDenied,          Reason::unknown};
     std::set<std::string> explanations;
     for (auto reason : allCleanFailureReasons) {
         EXPECT_EQ(showsRetry(reason), retrying.count(reason) == 1) << rawValue(reason);
@@ -82,12 +79,23 @@ TEST(CleanFailureReason, CardTextsAndActions) {
         EXPECT_FALSE(systemImage(reason).empty());
         explanations.insert(explanation(reason));
     }
-    EXPECT_EQ(explanations.size(), 12u);
+    EXPECT_EQ(explanations.size(), 13u);
     EXPECT_EQ(retryTitle(Reason::needsAdministrator), "Set Up Secure Removal");
     EXPECT_EQ(retryTitle(Reason::needsAdministratorAccount), "Enter Password");
     EXPECT_EQ(retryTitle(Reason::unknown), "Retry");
     EXPECT_EQ(explanation(Reason::inUse), "An app is still using this. Quit it and clean again.");
     EXPECT_EQ(systemImage(Reason::moveInFinder), "externaldrive.fill");
+}
+
+TEST(CleanFailureReason, ARefusedPermissionNamesTheFolderThatRefusedIt) {
+    const std::string card = explanation(Reason::permissionDenied, "/home/pat/Shared Projects/locked/report.pdf");
+    EXPECT_EQ(card,
+              "You don't have permission to change the folder “/home/pat/Shared Projects/locked”, so Brisklet couldn't "
+              "move this out of it.");
+    EXPECT_EQ(explanation(Reason::permissionDenied, "/home/pat/locked/build/"),
+              explanation(Reason::permissionDenied, "/home/pat/locked/build"));
+    // Other reasons read the same whatever the path.
+    EXPECT_EQ(explanation(Reason::inUse, "/home/pat/locked/report.pdf"), explanation(Reason::inUse));
 }
 
 struct SimctlCase {
@@ -168,12 +176,13 @@ TEST_F(ProtectionTest, APermissionRefusalWithFullDiskAccessIsJudgedByFileFlags) 
     };
     EXPECT_EQ(resolvedCleanFailureReason(denied, locked.string(), [] { return false; }), Reason::needsFullDiskAccess);
     EXPECT_EQ(resolvedCleanFailureReason(denied, locked.string(), granted), Reason::systemProtected);
-    EXPECT_EQ(resolvedCleanFailureReason(denied, ordinary.string(), granted), Reason::unknown);
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(resolvedCleanFailureReason(denied, ordinary.string(), granted), Reason::permissionDenied);
+    EXPECT_EQ(resolvedCleanFailureReason(FileError::posix(EPERM), ordinary.string(), granted), Reason::unknown);
+    EXPECT_EQ(asked, 3);
     // Other reasons never ask.
     EXPECT_EQ(resolvedCleanFailureReason(FileError::posix(EBUSY), locked.string(), granted), Reason::inUse);
     EXPECT_EQ(resolvedCleanFailureReason(FileError::posix(ENOENT), locked.string(), granted), std::nullopt);
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(asked, 3);
 
     EXPECT_TRUE(FileProtection::isImmutable(locked.parent_path().string()));
     EXPECT_FALSE(FileProtection::isImmutable(locked.string()));
