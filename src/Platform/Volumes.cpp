@@ -60,6 +60,9 @@ std::optional<Mount> parseLine(const std::string& line) {
     fields >> mount.source >> superOptions;
     mount.point = normalized(unescaped(point));
     mount.source = unescaped(mount.source);
+    mount.device = device;
+    mount.root = unescaped(root);
+    mount.superOptions = superOptions;
     mount.readOnly = hasOption(options, "ro") || hasOption(superOptions, "ro");
     mount.recordsAccessTimes = !hasOption(options, "noatime");
     if (mount.point.empty() || mount.point.front() != '/') return std::nullopt;
@@ -79,6 +82,18 @@ std::string userName() {
 }
 
 }  // namespace
+
+std::vector<std::string> Mount::superOptionValues(std::string_view key) const {
+    std::vector<std::string> values;
+    std::stringstream list(superOptions);
+    std::string item;
+    // The kernel escapes a comma inside a value, so every comma here
+    // separates two options.
+    while (std::getline(list, item, ','))
+        if (item.size() > key.size() && item.compare(0, key.size(), key) == 0 && item[key.size()] == '=')
+            values.push_back(unescaped(item.substr(key.size() + 1)));
+    return values;
+}
 
 std::optional<std::vector<Mount>> readTable(const fs::path& table) {
     std::ifstream in(table);

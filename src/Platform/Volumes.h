@@ -18,6 +18,13 @@ struct Mount {
     std::string source;  // the mounted device or share ("/dev/sdb1")
     bool readOnly = false;
     bool recordsAccessTimes = true;  // not mounted "noatime"
+    std::string device;              // the file system's device number as "major:minor"
+    std::string root;                // the folder of the file system mounted here ("/" for all of it)
+    std::string superOptions;        // the file system's own options, as the table writes them
+
+    // Each value of a file-system option ("lowerdir" of an overlay), in
+    // table order, its escapes undone.
+    std::vector<std::string> superOptionValues(std::string_view key) const;
 
     bool operator==(const Mount&) const = default;
 };

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/UnderlyingFile.h"
 #include "Utilities/ConcurrentMap.h"
 #include "Utilities/CryptoLibrary.h"
 #include "Utilities/StandardizedPath.h"
@@ -170,9 +171,11 @@ std::optional<Digest> pairDigest(const DuplicateFileDetector::FileOpener& open, 
 }
 
 // The rows that may take part, by length (largest first), each file once:
-// a file seen through a second row, or one with other hard links, is left
-// out, and a length held by one file alone opens nothing.
+// a file seen through a second row (another link, or another mount of it),
+// or one with other hard links, is left out, and a length held by one file
+// alone opens nothing.
 std::optional<std::vector<Bucket>> bucketBySize(const std::vector<LargeFile>& files, const std::stop_token& stop) {
+    const UnderlyingFile identity;
     std::vector<Candidate> candidates;
     for (uint32_t row = 0; row < files.size(); ++row) {
         if (stop.stop_requested()) return std::nullopt;
@@ -181,7 +184,8 @@ std::optional<std::vector<Bucket>> bucketBySize(const std::vector<LargeFile>& fi
         struct stat status {};
         if (::stat(standardizedPath(file.path).c_str(), &status) != 0) continue;
         if (!S_ISREG(status.st_mode) || status.st_size < 1 || status.st_nlink != 1) continue;
-        candidates.push_back({status.st_size, status.st_ino, status.st_dev, row});
+        const auto id = identity.of(standardizedPath(file.path), status);
+        candidates.push_back({status.st_size, id.inode, id.device, row});
     }
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         return a.size != b.size ? a.size > b.size : a.row < b.row;
@@ -333,6 +337,14 @@ bool isRecheckSameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// One file seen through two paths: the same inode, or the same file beneath
+// the mounts each path is seen through. Both bear the same bytes, and
+// moving either as the other's extra copy loses the file.
+bool isRecheckSameUnderlyingFile(const UnderlyingFile& identity, const std::string& pathA, const struct stat& a,
+                                 const std::string& pathB, const struct stat& b) {
+    return isRecheckSameFile(a, b) || identity.of(pathA, a) == identity.of(pathB, b);
+}
+
 bool isRecheckUnchanged(const struct stat& before, const struct stat& after) {
     return isRecheckSameFile(before, after) && before.st_size == after.st_size && before.st_nlink == after.st_nlink &&
            before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec;
@@ -367,6 +379,7 @@ bool DuplicateRecheck::everyCopyHolds() const {
 
 std::vector<DuplicateRecheck> DuplicateFileDetector::recheck(const std::vector<DuplicateRecheckSet>& sets,
                                                              std::stop_token stop) const {
+    const UnderlyingFile identity;
     std::vector<DuplicateRecheck> results(sets.size());
     std::vector<RecheckRead> reads;
     for (std::size_t index = 0; index < sets.size(); ++index) {
@@ -379,7 +392,9 @@ std::vector<DuplicateRecheck> DuplicateFileDetector::recheck(const std::vector<D
         reads.push_back({index, std::nullopt, &set.keeperPath, *keeper});
         for (std::size_t copy = 0; copy < set.copyPaths.size(); ++copy) {
             const auto status = recheckLoneFileStatus(set.copyPaths[copy]);
-            if (!status || status->st_size != keeper->st_size || isRecheckSameFile(*status, *keeper)) continue;
+            if (!status || status->st_size != keeper->st_size ||
+                isRecheckSameUnderlyingFile(identity, set.copyPaths[copy], *status, set.keeperPath, *keeper))
+                continue;
             reads.push_back({index, copy, &set.copyPaths[copy], *status});
         }
     }

@@ -41,7 +41,8 @@ struct DuplicateRecheck {
 // SHA-256 of each file). A file is opened only when another eligible file has
 // exactly its length; at most three workers read at once, across lengths. Rows of folders,
 // bundles or several files, empty files, files with other hard links and a
-// second row of a file already seen take no part. The detector only reads;
+// second row of a file already seen (through a link, or through another
+// mount: a bind or an overlay of its folder) take no part. The detector only reads;
 // it keeps nothing between calls.
 class DuplicateFileDetector {
 public:
@@ -62,9 +63,9 @@ public:
     // Reads each set again, whole, before its extra copies move: files
     // change between a scan and a confirmation, and an extra copy is only
     // extra while the keeper still holds the same bytes. Symbolic links,
-    // files with other hard links and files that change while they are read
-    // do not hold. Blocks; call it off the main thread. At most three files
-    // are read at once; when `stop` is requested nothing holds.
+    // files with other hard links, the keeper itself seen through another
+    // mount and files that change while they are read do not hold. Blocks; call it off the main thread. At most three
+    // files are read at once; when `stop` is requested nothing holds.
     std::vector<DuplicateRecheck> recheck(const std::vector<DuplicateRecheckSet>& sets,
                                           std::stop_token stop = {}) const;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 
 #include "Services/LargeFiles/DuplicateFileDetector.h"
 #include "Utilities/StandardizedPath.h"
+#include "support/FileText.h"
+#include "support/MountedMirror.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
@@ -274,5 +277,74 @@ TEST_F(DuplicateRecheckTest, ReadingTheSetAgainLeavesEveryAccessTimeAsItWas) {
     for (const auto& file : files) after.push_back(accessed(file));
     EXPECT_EQ(after, before);
 }
+
+// ---- One file seen through two mounts -----------------------------------------------
+
+// Music is mounted again at Mirror.
+using fixtures::MountedMirror;
+using fixtures::mountedMirrors;
+
+// Set in the copy of the test that runs inside the mount namespace: the home
+// whose files it compares and reports on.
+constexpr const char* mountedDuplicatesHome = "VANTOREL_MOUNTED_DUPLICATES_HOME";
+constexpr const char* mirroredSong = "the mirrored song's bytes";
+
+class DuplicatesAcrossMounts : public DuplicateDetection, public ::testing::WithParamInterface<MountedMirror> {
+protected:
+    // Inside the namespace: the sets found and the re-check's answer, written
+    // where the outer test reads them.
+    static void reportOn(const fs::path& base) {
+        const auto row = [&](const char* relative) { return rowAt(base / relative); };
+        const DuplicateFileDetector detector;
+        std::ofstream report(base / "duplicates-report.txt");
+        report << "mirror shows the song: " << fs::exists(base / "Mirror/song.mp3") << "\n";
+        const auto alone = detector.findDuplicates({row("Music/song.mp3"), row("Mirror/song.mp3")});
+        report << "sets of the song and its mirror: " << alone.groups().size() << "\n";
+        const auto withCopy =
+            detector.findDuplicates({row("Music/song.mp3"), row("Mirror/song.mp3"), row("Downloads/song.mp3")});
+        for (const auto& group : withCopy.groups()) {
+            report << "set:";
+            for (const auto& id : group.fileIDs) report << " " << fs::path(id).lexically_relative(base).string();
+            report << "\n";
+        }
+        const auto answers =
+            detector.recheck({{sha256Hex(mirroredSong),
+                               (base / "Mirror/song.mp3").string(),
+                               {(base / "Music/song.mp3").string(), (base / "Downloads/song.mp3").string()}}});
+        for (const auto& answer : answers) {
+            report << "keeper holds: " << answer.keeperHolds << ", copies hold:";
+            for (const bool holds : answer.copyHolds) report << " " << holds;
+            report << "\n";
+        }
+    }
+};
+
+// An overlay gives the file of its lower folder another device number: the
+// mirror is the very same file, never a copy of it to move.
+TEST_P(DuplicatesAcrossMounts, AFileSeenThroughASecondMountIsNeverItsOwnCopy) {
+    if (const char* base = std::getenv(mountedDuplicatesHome)) return reportOn(base);
+
+    if (const auto refusal = fixtures::mountNamespaceRefusal())
+        GTEST_SKIP() << "this machine refuses a private mount namespace (unshare -m): " << *refusal;
+
+    home.writeFile("Music/song.mp3", mirroredSong);
+    home.writeFile("Downloads/song.mp3", mirroredSong);
+    home.makeFolder("Mirror");
+    const fs::path scratch = home.makeFolder("scratch");
+    const auto output = fixtures::rerunWithMirror(GetParam(), home.path("Music"), home.path("Mirror"), scratch,
+                                                  mountedDuplicatesHome, home.home().string());
+    ASSERT_TRUE(output);
+    ASSERT_EQ(output->status, 0) << output->stdout << output->stderr;
+
+    EXPECT_EQ(fixtures::readText(home.path("duplicates-report.txt")),
+              "mirror shows the song: 1\n"
+              "sets of the song and its mirror: 0\n"
+              "set: Downloads/song.mp3 Music/song.mp3\n"
+              "keeper holds: 1, copies hold: 0 1\n");
+    EXPECT_FALSE(fs::exists(home.path("Mirror/song.mp3"))) << "the mount stayed in its namespace";
+}
+
+INSTANTIATE_TEST_SUITE_P(Mirrors, DuplicatesAcrossMounts, ::testing::ValuesIn(mountedMirrors),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "Utilities/ProcessRunner.h"
 #include "Utilities/TestHost.h"
 #include "support/FileText.h"
+#include "support/MountedMirror.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
@@ -283,22 +284,9 @@ TEST_F(LargeFileScannerTest, CancellingDuringTheThirdWalkEndsWithoutASummary) {
 
 // ---- Folders mounted below a root ------------------------------------------------
 
-// How Documents/Lower is mounted again at Documents/AMirror: "$1" is the
-// lower folder, "$2" the mirror, "$3" a scratch folder beside the home.
-struct MountedMirror {
-    const char* name;
-    const char* mountCommand;
-};
-
-void PrintTo(const MountedMirror& mirror, std::ostream* out) {
-    *out << mirror.name;
-}
-
-const MountedMirror mountedMirrors[] = {
-    {"Bind", R"(mount --bind "$1" "$2")"},
-    {"Overlay", R"(mkdir -p "$3/upper" "$3/work" && )"
-                R"(mount -t overlay overlay -o "lowerdir=$1,upperdir=$3/upper,workdir=$3/work" "$2")"},
-};
+// Documents/Lower is mounted again at Documents/AMirror.
+using fixtures::MountedMirror;
+using fixtures::mountedMirrors;
 
 // Set in the copy of the test that runs inside the mount namespace: the home
 // it scans and reports on.
@@ -327,28 +315,16 @@ protected:
 TEST_P(LargeFileWalkAcrossMounts, AFolderMountedBelowARootIsNeitherWalkedNorACopy) {
     if (const char* home = std::getenv(mountedWalkHome)) return reportWalkOf(home);
 
-    const auto refused = ProcessRunner::run("/usr/bin/unshare", {"--mount", "--", "/bin/true"}, 30);
-    if (!refused || refused->status != 0)
-        GTEST_SKIP() << "this machine refuses a private mount namespace (unshare -m): "
-                     << (refused ? refused->stderr : std::string("unshare could not start"));
+    if (const auto refusal = fixtures::mountNamespaceRefusal())
+        GTEST_SKIP() << "this machine refuses a private mount namespace (unshare -m): " << *refusal;
 
     writeLarge("Documents/Lower/movie.mov");
     temp.tree().writePatternedFile("Documents/own.mov", large, 11);  // large, and no copy of the movie
     temp.makeFolder("Documents/AMirror");
     const fs::path scratch = temp.makeFolder("scratch");
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto environment = TestHost::processEnvironment();
-    environment[mountedWalkHome] = temp.home().string();
-    // The same test again, in a namespace of its own where the mirror is
-    // mounted; nothing of it reaches this machine's mount table.
     const auto output =
-        ProcessRunner::run("/usr/bin/unshare",
-                           {"--mount", "--propagation", "private", "--", "/bin/sh", "-c",
-                            std::string(GetParam().mountCommand) + R"( && shift 3 && exec "$@")", "sh",
-                            temp.path("Documents/Lower").string(), temp.path("Documents/AMirror").string(),
-                            scratch.string(), fs::read_symlink("/proc/self/exe").string(),
-                            std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()},
-                           120, environment);
+        fixtures::rerunWithMirror(GetParam(), temp.path("Documents/Lower"), temp.path("Documents/AMirror"), scratch,
+                                  mountedWalkHome, temp.home().string());
     ASSERT_TRUE(output);
     ASSERT_EQ(output->status, 0) << output->stdout << output->stderr;
 
