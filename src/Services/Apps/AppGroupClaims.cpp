@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Platform/PlatformRoots.h"
 #include "Services/Apps/AppUninstallScanPolicy.h"
 #include "Services/Apps/InstalledCodeEvidence.h"
 #include "Services/Apps/OrphanLeftoverScanPolicy.h"
@@ -112,11 +113,13 @@ private:
 // its identifier ("Google" for "com.google.Chrome").
 bool claimantNamesVendorOrSuite(const std::string& name, const InstalledApp& app) {
     const auto appName = lowercased(app.name);
+    const auto spellings = OrphanLeftoverScanPolicy::appNameSpellings(app.name);
     const auto pieces =
         app.bundleID ? OrphanLeftoverScanPolicy::namingPieces(*app.bundleID) : std::vector<std::string>{};
     for (const auto& variant : OrphanLeftoverScanPolicy::folderNameForms(name)) {
         if (variant.empty()) continue;
-        if (appName == variant || appName.starts_with(variant + " ")) return true;
+        if (appName.starts_with(variant + " ")) return true;
+        if (std::find(spellings.begin(), spellings.end(), variant) != spellings.end()) return true;
         if (std::find(pieces.begin(), pieces.end(), variant) != pieces.end()) return true;
     }
     return false;
@@ -149,7 +152,34 @@ AppGroupClaims AppGroupClaims::gather(const std::vector<InstalledApp>& survivors
 
 AppGroupClaims AppGroupClaims::gather(const std::vector<InstalledApp>& survivors,
                                       const std::vector<UninstallItem>& leftovers, const fs::path& handoffRoot) {
-    return gather(survivors, leftovers, CodeSignature::read, DriveAppMemory::presentEntries(handoffRoot));
+    auto claims = gather(survivors, leftovers, CodeSignature::read, DriveAppMemory::presentEntries(handoffRoot));
+    const auto home = PlatformRoots::current().home;
+    claims.knownFoldersByAppID = knownFolders(survivors, LeftoverOwnerLedgerStore::shared().current(home), home);
+    return claims;
+}
+
+std::map<std::string, std::set<std::string>> AppGroupClaims::knownFolders(const std::vector<InstalledApp>& survivors,
+                                                                          const LeftoverOwnerLedger& ledger,
+                                                                          const fs::path& home) {
+    std::map<std::string, std::set<std::string>> folders;
+    for (const auto& app : survivors) {
+        if (!app.bundleID || app.bundleID->empty()) continue;
+        for (const auto& entry : ledger.entries) {
+            if (!equalIgnoringCase(entry.bundleID, *app.bundleID)) continue;
+            for (const auto& folder : entry.folders)
+                if (const auto url = LeftoverOwnerLedger::url(folder, home))
+                    folders[app.id()].insert(standardizedPath(*url));
+        }
+    }
+    return folders;
+}
+
+bool AppGroupClaims::usesFolder(const InstalledApp& app, const std::string& path) const {
+    const auto found = knownFoldersByAppID.find(app.id());
+    if (found == knownFoldersByAppID.end()) return false;
+    return std::any_of(found->second.begin(), found->second.end(), [&](const std::string& folder) {
+        return folder == path || PathContainment::isInside(folder, path);
+    });
 }
 
 bool AppGroupClaims::claims(const InstalledApp& app, const std::string& groupContainerName) const {
@@ -170,6 +200,7 @@ std::optional<InstalledApp> AppUninstallScanPolicy::claimant(const fs::path& lef
         if (!ownerID.empty() && app.id() == ownerID) continue;
         if (matchReason(name, category, app, catalog)) return app;
         if (category == UninstallCategory::groupContainers && claims.claims(app, name)) return app;
+        if (path.is_absolute() && claims.usesFolder(app, path.string())) return app;
         if (claimantNamesVendorOrSuite(name, app)) return app;
         if (path.is_absolute()) {
             const auto bundle = standardizedPath(app.bundleURL);

@@ -13,6 +13,7 @@
 #include "Services/Apps/AppDotFolderCatalog.h"
 #include "Services/Apps/CodeSignature.h"
 #include "Services/Apps/DriveAppMemory.h"
+#include "Services/Apps/LeftoverOwnerLedger.h"
 
 namespace vantorel {
 
@@ -22,6 +23,10 @@ namespace vantorel {
 // bundle path; groups are lower case.
 struct AppGroupClaims {
     std::map<std::string, std::set<std::string>> groupsByAppID;
+    // The folders each app that stays was seen using, standardized, by its
+    // id: whatever they are called ("Application Support/Code" of Visual
+    // Studio Code), they are its data.
+    std::map<std::string, std::set<std::string>> knownFoldersByAppID;
 
     using SignatureReader = std::function<std::optional<CodeSignature>(const std::filesystem::path&)>;
 
@@ -30,12 +35,21 @@ struct AppGroupClaims {
     static AppGroupClaims gather(const std::vector<InstalledApp>& survivors,
                                  const std::vector<UninstallItem>& leftovers, const SignatureReader& readSignature,
                                  const std::vector<DriveAppMemory::Entry>& remembered);
-    // With the drive apps remembered as present now and the signatures on disk.
+    // With the drive apps remembered as present now, the signatures on disk
+    // and the folders the ledger saw the survivors use.
     static AppGroupClaims gather(const std::vector<InstalledApp>& survivors,
                                  const std::vector<UninstallItem>& leftovers, const std::filesystem::path& handoffRoot);
+    // The folders `ledger` saw each of `survivors` use (identifiers compared
+    // without regard to case), below `home`.
+    static std::map<std::string, std::set<std::string>> knownFolders(const std::vector<InstalledApp>& survivors,
+                                                                     const LeftoverOwnerLedger& ledger,
+                                                                     const std::filesystem::path& home);
 
     // The app declares the group a group-container folder is named after.
     bool claims(const InstalledApp& app, const std::string& groupContainerName) const;
+    // The app was seen using the folder at `path` (standardized), or one
+    // inside it.
+    bool usesFolder(const InstalledApp& app, const std::string& path) const;
 
     bool operator==(const AppGroupClaims&) const = default;
 };
@@ -48,6 +62,7 @@ namespace AppUninstallScanPolicy {
 // holds something they claim:
 // - the match rules name the folder for it, or, for a group container, its
 //   code declares the group;
+// - it was seen using the folder or a folder inside it;
 // - the folder is named after its vendor or suite: a naming piece of its
 //   identifier or the start of its name, a plural "s" aside ("Google" for
 //   Google Chrome, "com.google.Chrome");

@@ -6,6 +6,7 @@
 
 #include "Services/Apps/AppUninstallScanPolicy.h"
 #include "Services/Apps/AppUninstallScanner.h"
+#include "Services/Apps/OrphanLeftoverScanPolicy.h"
 #include "Platform/AsciiCase.h"
 #include "Utilities/ConcurrentMap.h"
 #include "Utilities/FolderSizing.h"
@@ -139,7 +140,7 @@ std::vector<uint32_t> AppUninstallScanner::RootListing::candidates(const std::op
         }
         if (category_ == UninstallCategory::groupContainers) appendOfGroup(found, *identifier);
     }
-    appendNamed(found, name);
+    for (const auto& spelling : OrphanLeftoverScanPolicy::appNameSpellings(name)) appendNamed(found, spelling);
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     return found;

@@ -40,6 +40,16 @@ bool isTeamPrefix(const std::string& text) {
     return OrphanLeftoverScanPolicy::isTeamIdentifier(text);
 }
 
+// A team identifier and a point begin the name, in any letter case (the
+// file system may not keep it).
+bool isTeamPrefixed(const std::string& name) {
+    const auto point = name.find('.');
+    if (point == std::string::npos) return false;
+    std::string team = name.substr(0, point);
+    std::transform(team.begin(), team.end(), team.begin(), asciiUpper);
+    return isTeamPrefix(team);
+}
+
 // "<team>.<id>", "group.<id>" or "<team>.group.<id>", with `lower` the
 // lower-cased name and `original` the name as found (team identifiers are
 // upper-case).
@@ -116,6 +126,13 @@ std::optional<MatchReason> matchReason(const std::string& name, UninstallCategor
     // "Google" or "com.adobe" names every app of its vendor: a folder called
     // so is no more this app's than the others'.
     if (id && !OrphanLeftoverScanPolicy::isVendorIdentifier(*id)) {
+        // A group container named by a team ("ABCDE12345.Office") is shared
+        // by that team's apps: it follows the group rules below, whatever
+        // identifier an app carries.
+        if (category == UninstallCategory::groupContainers && isTeamPrefixed(name)) {
+            if (isSpecificIdentifier(*id) && isGroupContainerOf(lower, name, *id)) return MatchReason::groupID;
+            return std::nullopt;
+        }
         if (lower == *id || lower == *id + ".plist" || lower == *id + ".savedstate" || lower == *id + ".binarycookies")
             return MatchReason::bundleID;
         if (category == UninstallCategory::launchAgents || category == UninstallCategory::launchDaemons) {
@@ -129,7 +146,10 @@ std::optional<MatchReason> matchReason(const std::string& name, UninstallCategor
 
     const bool nameCategory = category == UninstallCategory::applicationSupport ||
                               category == UninstallCategory::logs || category == UninstallCategory::other;
-    if (nameCategory && lower == lowercased(app.name)) return MatchReason::appName;
+    if (!nameCategory) return std::nullopt;
+    const auto spellings = OrphanLeftoverScanPolicy::appNameSpellings(app.name);
+    if (!app.name.empty() && std::find(spellings.begin(), spellings.end(), lower) != spellings.end())
+        return MatchReason::appName;
     return std::nullopt;
 }
 

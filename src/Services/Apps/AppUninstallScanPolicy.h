@@ -46,7 +46,11 @@ std::optional<UninstallCategory> leftoverCategory(const std::filesystem::path& u
 // by identifier; matches past the exact forms ("<id>", "<id>.plist", ...)
 // need an identifier of at least three pieces, and a group container counts
 // only as "<team>.<id>", "group.<id>" or "<team>.group.<id>", so a short or
-// vendor-wide identifier cannot claim other apps' data.
+// vendor-wide identifier cannot claim other apps' data; a group container
+// whose name begins with a team ("ABCDE12345.Office") is never claimed by
+// the exact identifier. A name matches in
+// Application Support, Logs and elsewhere in any of the app name's
+// spellings ("SyncMaster" for "Sync Master").
 std::optional<MatchReason> matchReason(const std::string& name, UninstallCategory category, const InstalledApp& app,
                                        const AppDotFolderCatalog& catalog);
 

@@ -133,7 +133,10 @@ bool namesIdentifier(std::string_view name, const std::set<std::string>& seen) {
         start = end + 1;
     }
     if (count < 2) return false;
-    return isReverseDomainStart(first) || seen.contains(lowercased(name));
+    // Two letters alone read as a country only before a domain and a
+    // product: "my.notes" and "tv.shows-2021" are names a person chose.
+    const bool domain = isReverseDomainStart(first) && (first.size() != 2 || count >= 3);
+    return domain || seen.contains(lowercased(name));
 }
 
 bool isVendorIdentifier(std::string_view identifier) {
@@ -153,6 +156,18 @@ std::vector<std::string> folderNameForms(std::string_view name) {
     if (lower.size() > 3 && lower.ends_with('s') && !lower.ends_with("ss"))
         forms.push_back(lower.substr(0, lower.size() - 1));
     return forms;
+}
+
+std::vector<std::string> appNameSpellings(std::string_view name) {
+    const auto lower = lowercased(name);
+    std::vector<std::string> spellings{lower};
+    if (lower.find(' ') == std::string::npos) return spellings;
+    for (const char* joint : {"", "-", "_"}) {
+        std::string joined;
+        for (const char c : lower) joined += c == ' ' ? std::string(joint) : std::string(1, c);
+        if (std::find(spellings.begin(), spellings.end(), joined) == spellings.end()) spellings.push_back(joined);
+    }
+    return spellings;
 }
 
 // ---- The index ---------------------------------------------------------------
@@ -263,6 +278,11 @@ bool installedAppClaimsName(const std::string& name, const InstalledAppIndex& in
     if (variants.front().empty()) return false;
     for (const auto& variant : variants)
         if (installedAppSharesName(variant, installed)) return true;
+    for (const auto& appName : installed.diskAppNames) {
+        if (appName.find(' ') == std::string::npos) continue;
+        for (const auto& spelling : appNameSpellings(appName))
+            if (std::find(variants.begin(), variants.end(), spelling) != variants.end()) return true;
+    }
     for (const auto* identifiers : {&installed.diskBundleIDs, &installed.registryBundleIDs})
         for (const auto& identifier : *identifiers)
             for (const auto& piece : namingPieces(identifier))

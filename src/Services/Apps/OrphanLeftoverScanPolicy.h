@@ -49,10 +49,12 @@ bool isAppleIdentifier(std::string_view identifier);
 // country's).
 bool isReverseDomainStart(std::string_view piece);
 // A folder name that is an identifier, not merely dotted: two or more pieces
-// of letters, digits and hyphens whose first piece begins a reverse domain
-// name, or a name the system has seen used as an identifier (`seen` holds
-// those in lower case). "com.example.app" is one; "backup.2023" and
-// "Notes.archive" are not, unless something was seen under that name.
+// of letters, digits and hyphens whose first piece is a common top-level
+// domain, three or more whose first piece is a country's (a country domain,
+// its owner and a product: "us.zoom.xos"), or a name the system has seen
+// used as an identifier (`seen` holds those in lower case).
+// "com.example.app" is one; "backup.2023", "Notes.archive", "my.notes" and
+// "tv.shows-2021" are not, unless something was seen under that name.
 bool namesIdentifier(std::string_view name, const std::set<std::string>& seen);
 // An identifier that names a vendor rather than one app: a single piece
 // ("Google"), or two whose first begins a reverse domain ("com.adobe").
@@ -65,6 +67,10 @@ std::vector<std::string> namingPieces(std::string_view identifier);
 // plural "s" too, since a folder is often named for what an app keeps
 // ("Backups" is also "backup").
 std::vector<std::string> folderNameForms(std::string_view name);
+// An app's name as folders spell it, lower case: as written and, for a name
+// of several words, with its spaces dropped, or made hyphens or underscores
+// ("Sync Master" keeps "SyncMaster", "sync-master" or "Sync_Master").
+std::vector<std::string> appNameSpellings(std::string_view name);
 
 // ---- Ownership ---------------------------------------------------------------
 
@@ -131,8 +137,9 @@ bool isOrphan(const LeftoverOwner& owner, const InstalledAppIndex& installed);
 // more ("Example" is shared by "Example Studio").
 bool installedAppSharesName(const std::string& name, const InstalledAppIndex& installed);
 // A folder named so may be an installed app's: the name, or the name without
-// a plural "s", is shared by an installed app's name or is a naming piece of
-// an installed app's identifier ("Backups" for "Backup Pro", "Google" for
+// a plural "s", is shared by an installed app's name, is one of its
+// spellings ("SyncMaster" for "Sync Master"), or is a naming piece of an
+// installed app's identifier ("Backups" for "Backup Pro", "Google" for
 // "com.google.Chrome").
 bool installedAppClaimsName(const std::string& name, const InstalledAppIndex& installed);
 

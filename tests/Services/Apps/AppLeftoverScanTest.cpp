@@ -307,6 +307,33 @@ TEST_F(LeftoverScanTest, AnAppThatStaysKeepsTheFoldersItUses) {
         << "the app being removed keeps nothing for itself";
 }
 
+// A folder named after a generic word ("Code") is no one's by its name; the
+// app that was seen using it keeps it, whatever other app shares the word.
+TEST_F(LeftoverScanTest, AFolderASurvivorWasSeenUsingIsKeptForItWhateverItsName) {
+    const auto crafted = installed("Code", "com.crafted.code");
+    const auto vscode = installed("Visual Studio Code", "com.microsoft.VSCode");
+    const auto other = installed("Notes", "com.example.notes");
+    const auto code = home.makeFolder("Library/Application Support/Code");
+    home.makeFolder("Library/Application Support/Code Helper");
+    LeftoverOwnerLedger ledger;
+    ledger.record("COM.microsoft.vscode", "Visual Studio Code", {"~/Library/Application Support/Code/User"},
+                  Clock::shared()->now());
+    AppGroupClaims claims;
+    claims.knownFoldersByAppID = AppGroupClaims::knownFolders({vscode, other}, ledger, home.home());
+
+    using C = UninstallCategory;
+    ASSERT_EQ(AppUninstallScanPolicy::matchReason("Code", C::applicationSupport, crafted, {}), MatchReason::appName);
+    EXPECT_EQ(AppUninstallScanPolicy::claimant(code, C::applicationSupport, crafted.id(), {crafted, other, vscode},
+                                               claims, {}),
+              vscode);
+    EXPECT_EQ(AppUninstallScanPolicy::claimant(home.path("Library/Application Support/Code Helper"),
+                                               C::applicationSupport, crafted.id(), {other, vscode}, claims, {}),
+              std::nullopt);
+    EXPECT_EQ(AppUninstallScanPolicy::claimant(code, C::applicationSupport, crafted.id(), {other}, claims, {}),
+              std::nullopt)
+        << "only the app seen using it keeps it";
+}
+
 TEST_F(LeftoverScanTest, TheFolderSummaryListsFoldersWithAppsAndEveryAddedFolder) {
     AppFolderPaths paths;
     const std::string builtIn = applications().string();

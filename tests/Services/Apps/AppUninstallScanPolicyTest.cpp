@@ -82,6 +82,29 @@ TEST(UninstallMatchTest, AShortOrVendorIdentifierClaimsNothingByIdentifier) {
     EXPECT_EQ(Policy::matchReason("Google", C::applicationSupport, google, catalog), MatchReason::appName);
 }
 
+TEST(UninstallMatchTest, ANameOfSeveralWordsMatchesInEachOfItsSpellings) {
+    auto sync = exampleApp("com.example.syncmaster");
+    sync.name = "Sync Master";
+    for (const char* name : {"Sync Master", "SyncMaster", "sync-master", "Sync_Master"})
+        EXPECT_EQ(Policy::matchReason(name, C::applicationSupport, sync, catalog), MatchReason::appName) << name;
+    for (const char* name : {"Sync", "SyncMasterPro", "Sync.Master"})
+        EXPECT_EQ(Policy::matchReason(name, C::applicationSupport, sync, catalog), std::nullopt) << name;
+    EXPECT_EQ(Policy::matchReason("SyncMaster", C::caches, sync, catalog), std::nullopt);
+}
+
+// "UBF8T346G9.Office" is the group of every app of that team or suite: no
+// app claims it by carrying its name as an identifier.
+TEST(UninstallMatchTest, AContainerNamedByATeamIsNeverAnIdentifierMatch) {
+    const auto office = exampleApp("UBF8T346G9.Office");
+    EXPECT_EQ(Policy::matchReason("UBF8T346G9.Office", C::groupContainers, office, catalog), std::nullopt);
+    EXPECT_EQ(Policy::matchReason("ubf8t346g9.office", C::groupContainers, office, catalog), std::nullopt);
+    // The group rules still hold for a team's group of one app.
+    const auto word = exampleApp("com.microsoft.Word");
+    EXPECT_EQ(Policy::matchReason("UBF8T346G9.com.microsoft.Word", C::groupContainers, word, catalog),
+              MatchReason::groupID);
+    EXPECT_EQ(Policy::matchReason("UBF8T346G9.Office", C::groupContainers, word, catalog), std::nullopt);
+}
+
 TEST(UninstallMatchTest, AnAppWithoutAnIdentifierMatchesOnlyByName) {
     EXPECT_EQ(Policy::matchReason("Example", C::applicationSupport, exampleApp(std::nullopt), catalog),
               MatchReason::appName);

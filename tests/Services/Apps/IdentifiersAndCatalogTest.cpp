@@ -48,14 +48,32 @@ TEST(IdentifierShapeTest, AFolderNameIsAnIdentifierOnlyAsAReverseDomainOrWhenSee
         bool identifier;
     };
     const Case cases[] = {
-        {"com.example.app", true},     {"COM.Example.App", true}, {"io.github.tool", true},   {"us.zoom.xos", true},
-        {"de.example-shop.app", true}, {"com.example", true},     {"backup.2023", false},     {"Notes.archive", true},
-        {"Archive.notes", false},      {"notion.id", true},       {"Project.v2", false},      {"com", false},
-        {"com.exa mple", false},       {"com..example", false},   {"com.example_app", false}, {"com.example.", false},
+        {"com.example.app", true},
+        {"COM.Example.App", true},
+        {"io.github.tool", true},
+        {"us.zoom.xos", true},
+        {"de.example-shop.app", true},
+        {"com.example", true},
+        {"backup.2023", false},
+        {"Notes.archive", true},
+        {"Archive.notes", false},
+        {"notion.id", true},
+        {"Project.v2", false},
+        {"com", false},
+        {"com.exa mple", false},
+        {"com..example", false},
+        {"com.example_app", false},
+        {"com.example.", false},
+        // Two letters read as a country only before a domain and a product.
+        {"my.notes", false},
+        {"tv.shows-2021", false},
+        {"My.Notes.Pro", true},
+        {"tv.shows", false},
     };
     for (const auto& test : cases)
         EXPECT_EQ(OrphanLeftoverScanPolicy::namesIdentifier(test.name, seen), test.identifier) << test.name;
     EXPECT_FALSE(OrphanLeftoverScanPolicy::namesIdentifier("Notes.archive", {}));
+    EXPECT_TRUE(OrphanLeftoverScanPolicy::namesIdentifier("tv.shows-2021", {"tv.shows-2021"}));
 }
 
 TEST(IdentifierShapeTest, OnePieceOrAReverseDomainAndOneMoreNamesAVendor) {

@@ -464,9 +464,11 @@ TEST_F(AttributionTest, AHumanNamedFolderNeedsAUniqueClueOfAnAppThatIsGone) {
 }
 
 TEST_F(AttributionTest, ADottedNameIsAnIdentifierAsAReverseDomainOrOnceTheSystemSawIt) {
-    for (const char* name : {"backup.2023", "Notes.archive", "Acme.Tool", "Widget.Kit"})
+    for (const char* name : {"backup.2023", "Notes.archive", "Acme.Tool", "Widget.Kit", "my.notes", "tv.shows-2021"})
         home.makeFolder(std::string("Library/Application Support/") + name);
     EXPECT_EQ(attribute("Application Support", "backup.2023", C::applicationSupport), std::nullopt);
+    EXPECT_EQ(attribute("Application Support", "my.notes", C::applicationSupport), std::nullopt);
+    EXPECT_EQ(attribute("Application Support", "tv.shows-2021", C::applicationSupport), std::nullopt);
     EXPECT_EQ(attribute("Application Support", "Notes.archive", C::applicationSupport), std::nullopt);
 
     home.writeFile("Library/Preferences/notes.archive.plist");
@@ -499,6 +501,11 @@ TEST_F(AttributionTest, AFolderAnInstalledAppsNameOrIdentifierClaimsIsNoOrphan) 
                                            MatchReason::ownerLedger, index, {}));
     }
     EXPECT_TRUE(Policy::installedAppClaimsName("Google", indexWith({"com.google.chrome"})));
+    // A name of several words is also kept in one word, or joined by
+    // hyphens or underscores.
+    for (const char* folder : {"SyncMaster", "sync-master", "Sync_Master", "SyncMasters"})
+        EXPECT_TRUE(Policy::installedAppClaimsName(folder, indexWith({}, {"sync master"}))) << folder;
+    EXPECT_FALSE(Policy::installedAppClaimsName("SyncMasterPro", indexWith({}, {"sync master"})));
     EXPECT_FALSE(Policy::installedAppClaimsName("Glass", indexWith({}, {"gla"})));
 }
 
