@@ -274,6 +274,51 @@ std::vector<Entry> merged(const std::vector<Entry>& existing, const std::vector<
     return list;
 }
 
+namespace {
+
+// The bundles that lie in no application folder, each counted from the
+// folder that holds it.
+struct Elsewhere {
+    std::vector<fs::path> bundles;
+    std::vector<std::string> folders;
+};
+
+Elsewhere outsideAppFolders(const std::vector<fs::path>& bundles, const AppFolders::Places& places) {
+    std::vector<std::string> everyRoot;
+    for (const auto& root : AppFolders::roots(places)) everyRoot.push_back(standardizedPath(root));
+    Elsewhere elsewhere;
+    std::set<std::string> seen;
+    for (const auto& bundle : bundles) {
+        const auto path = standardizedPath(bundle);
+        if (std::any_of(everyRoot.begin(), everyRoot.end(),
+                        [&](const std::string& root) { return path.starts_with(root + "/"); }))
+            continue;
+        if (!seen.insert(path).second) continue;
+        elsewhere.bundles.push_back(path);
+        elsewhere.folders.push_back(fs::path(path).parent_path().string());
+    }
+    return elsewhere;
+}
+
+// Adds the entries of `seen` and of the bundles `elsewhere` to the file,
+// under the recording lock.
+void recordSeen(const AppFolders::Places& places, Date now, const Readers& readers,
+                const std::function<std::vector<Entry>(const std::vector<Entry>& stored)>& seenIn,
+                const Elsewhere& elsewhere) {
+    std::lock_guard guard(recordingLock());
+    const auto stored = entries(places.handoffRoot);
+    auto seen = seenIn(stored);
+    for (auto& entry : seenEntries(elsewhere.bundles, elsewhere.folders, now, stored, readers)) {
+        entry.ranOutsideAppFolders = true;
+        seen.push_back(std::move(entry));
+    }
+    const auto list =
+        merged(stored, seen, [&](const Entry& entry) { return mayStillBeInstalled(entry, readers.volumeID); });
+    if (list != stored) save(places.handoffRoot, list);
+}
+
+}  // namespace
+
 void record(const std::vector<fs::path>& bundles, const AppFolders::Places& places, Date now, bool isTestHost,
             const Readers& readers) {
     if (isTestHost) return;
@@ -282,32 +327,20 @@ void record(const std::vector<fs::path>& bundles, const AppFolders::Places& plac
     std::vector<std::string> roots;
     for (const auto& root : AppFolders::roots(places))
         if (auto path = standardizedPath(root); !builtIn.contains(path)) roots.push_back(std::move(path));
+    const auto elsewhere =
+        outsideAppFolders(readers.runningBundles ? readers.runningBundles() : runningBundles(), places);
+    recordSeen(
+        places, now, readers,
+        [&](const std::vector<Entry>& stored) { return seenEntries(bundles, roots, now, stored, readers); }, elsewhere);
+}
 
-    // Apps run from a folder no root covers: each counts from the folder that
-    // holds it.
-    std::vector<std::string> everyRoot;
-    for (const auto& root : AppFolders::roots(places)) everyRoot.push_back(standardizedPath(root));
-    std::vector<fs::path> elsewhere;
-    std::vector<std::string> elsewhereFolders;
-    for (const auto& bundle : readers.runningBundles ? readers.runningBundles() : runningBundles()) {
-        const auto path = standardizedPath(bundle);
-        if (std::any_of(everyRoot.begin(), everyRoot.end(),
-                        [&](const std::string& root) { return path.starts_with(root + "/"); }))
-            continue;
-        elsewhere.push_back(path);
-        elsewhereFolders.push_back(fs::path(path).parent_path().string());
-    }
-
-    std::lock_guard guard(recordingLock());
-    const auto stored = entries(places.handoffRoot);
-    auto seen = seenEntries(bundles, roots, now, stored, readers);
-    for (auto& entry : seenEntries(elsewhere, elsewhereFolders, now, stored, readers)) {
-        entry.ranOutsideAppFolders = true;
-        seen.push_back(std::move(entry));
-    }
-    const auto list =
-        merged(stored, seen, [&](const Entry& entry) { return mayStillBeInstalled(entry, readers.volumeID); });
-    if (list != stored) save(places.handoffRoot, list);
+void recordFound(const std::vector<fs::path>& bundles, const AppFolders::Places& places, Date now, bool isTestHost,
+                 const Readers& readers) {
+    if (isTestHost) return;
+    const auto elsewhere = outsideAppFolders(bundles, places);
+    if (elsewhere.bundles.empty()) return;
+    recordSeen(
+        places, now, readers, [](const std::vector<Entry>&) { return std::vector<Entry>{}; }, elsewhere);
 }
 
 std::vector<Entry> presentEntries(const fs::path& handoffRoot, const std::optional<std::string>& excluding,

@@ -16,8 +16,8 @@
 // root. While a drive is detached its apps cannot be seen, yet their files
 // in the Library are not leftovers: this memory is how the rest of the
 // system knows they still exist. Apps seen running from anywhere else (one
-// opened in Downloads) are remembered the same way, for as long as their
-// bundle is there.
+// opened in Downloads), or found there by a walk of the home folder, are
+// remembered the same way, for as long as their bundle is there.
 //
 // Stateless; every call reads the file. Recordings from several threads are
 // serialised (read, merge and write under one lock), so none undoes
@@ -36,8 +36,8 @@ struct Entry {
     std::vector<std::string> appGroups;  // ascending
     std::optional<std::string> volumeID;
     std::optional<std::string> signatureStamp;
-    // Seen running outside the application folders; remembered only while
-    // the bundle exists.
+    // Seen running, or found, outside the application folders; remembered
+    // only while the bundle exists.
     bool ranOutsideAppFolders = false;
 
     // The bundle path, a NUL, then the volume: one path on two volumes is
@@ -64,6 +64,12 @@ std::filesystem::path file(const std::filesystem::path& handoffRoot);
 // and writes the file when the list changed. Nothing under a test host.
 void record(const std::vector<std::filesystem::path>& bundles, const AppFolders::Places& places, Date now,
             bool isTestHost, const Readers& readers = {});
+// Remembers the bundles found anywhere (a walk of the home folder met them)
+// that lie in no application folder, as apps outside them: an app kept in
+// Downloads or on the Desktop is installed while it is there, run or not.
+// Nothing under a test host.
+void recordFound(const std::vector<std::filesystem::path>& bundles, const AppFolders::Places& places, Date now,
+                 bool isTestHost, const Readers& readers = {});
 // The remembered apps that may still be installed, in file order, without
 // `excluding` (a standardized bundle path) unless that entry is known to
 // lie on another volume than the path now does.

@@ -155,6 +155,38 @@ TEST_F(DriveMemoryTest, AnAppRunFromOutsideTheFoldersCountsAsInstalledWhileItExi
     EXPECT_FALSE(OrphanLeftoverScanPolicy::makeInstalledAppIndex(places()).owns("com.fetcher.app"));
 }
 
+// An app kept in Downloads or on the Desktop that a walk of the home folder
+// met is installed while it is there, whether or not it ever ran: its data
+// is never a removed app's.
+TEST_F(DriveMemoryTest, AnAppFoundOutsideTheFoldersCountsAsInstalledWithoutEverRunning) {
+    const auto portable = app(home.path("Downloads"), "Portable", "com.portable.app");
+    const auto onDesktop = app(home.path("Desktop/Tools"), "Sketch Pad", "com.example.sketchpad");
+    const auto inFolder = app(applications(), "Local", "com.example.local");
+    EXPECT_FALSE(OrphanLeftoverScanPolicy::makeInstalledAppIndex(places()).owns("com.portable.app"));
+
+    Memory::recordFound({portable, onDesktop, inFolder, portable}, places(), Date(std::chrono::seconds(1'700'000'000)),
+                        false, readers());
+    std::vector<std::string> remembered;
+    for (const auto& entry : stored()) {
+        remembered.push_back(entry.bundlePath);
+        EXPECT_TRUE(entry.ranOutsideAppFolders) << entry.bundlePath;
+    }
+    EXPECT_EQ(remembered, (std::vector<std::string>{onDesktop.string(), portable.string()}));
+    const auto index = OrphanLeftoverScanPolicy::makeInstalledAppIndex(places());
+    EXPECT_TRUE(index.owns("com.portable.app"));
+    EXPECT_TRUE(index.owns("com.example.sketchpad"));
+
+    // A drive app already remembered stays; the portable one goes with its bundle.
+    record({});
+    fs::remove_all(portable);
+    EXPECT_FALSE(OrphanLeftoverScanPolicy::makeInstalledAppIndex(places()).owns("com.portable.app"));
+    EXPECT_TRUE(OrphanLeftoverScanPolicy::makeInstalledAppIndex(places()).owns("com.example.sketchpad"));
+    // Under a test host nothing is written.
+    fs::remove(Memory::file(places().handoffRoot));
+    Memory::recordFound({onDesktop}, places(), Date(std::chrono::seconds(1'700'000'000)), true, readers());
+    EXPECT_TRUE(stored().empty());
+}
+
 TEST_F(DriveMemoryTest, OverlappingRecordingsKeepEachOthersApps) {
     std::vector<fs::path> bundles;
     for (int i = 0; i < 8; ++i) bundles.push_back(app(root, "App" + std::to_string(i)));

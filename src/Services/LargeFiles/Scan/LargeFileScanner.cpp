@@ -14,6 +14,7 @@
 #include "Platform/LocalDisk.h"
 #include "Platform/PlatformRoots.h"
 #include "Platform/RunningApps.h"
+#include "Services/Apps/DriveAppMemory.h"
 #include "Services/Deletion/Report/FileProtection.h"
 #include "Services/LargeFiles/ICloudDownloadPolicy.h"
 #include "Services/LargeFiles/LargeFileScanPolicy.h"
@@ -23,6 +24,7 @@
 #include "Utilities/Formatting.h"
 #include "Utilities/PackageNames.h"
 #include "Utilities/StandardizedPath.h"
+#include "Utilities/TestHost.h"
 
 namespace vantorel {
 
@@ -155,7 +157,12 @@ public:
             else
                 summary_.checkedRoots.push_back(walk.root);
         }
-        if (!sink_.isCancelled()) sink_.send(LargeFileScanEvents::Finished{std::move(summary_)});
+        if (sink_.isCancelled()) return;
+        if (options_.appBundlesFound)
+            options_.appBundlesFound(appBundles_);
+        else
+            DriveAppMemory::recordFound(appBundles_, AppFolders::Places::live(), now_, TestHost::isActive());
+        sink_.send(LargeFileScanEvents::Finished{std::move(summary_)});
     }
 
 private:
@@ -258,6 +265,9 @@ private:
     void handleFolder(const Folder& where, const char* name, std::vector<Folder>& pending) {
         const std::string path = where.path + "/" + name;
         const std::string extension = lowercasedExtension(name);
+        // An app is never a row nor entered, but where it lies tells that it
+        // is installed.
+        if (extension == "app") appBundles_.push_back(path);
         if (virtualMachineApp(extension)) return handleBundle(where, name, path, true);
         const bool userExcluded = isUserExcluded(where, name);
         if (!walk_->bundlesOnly) {
@@ -363,6 +373,7 @@ private:
     Date now_{};
     std::unordered_set<std::string> aiRoots_;
     std::unordered_set<ListedEntry, ListedEntryHash> listed_;
+    std::vector<fs::path> appBundles_;
     const Walk* walk_ = nullptr;
     const ScanExclusions::Scoped* scoped_ = nullptr;
 };

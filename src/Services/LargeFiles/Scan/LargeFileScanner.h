@@ -46,6 +46,11 @@ public:
         // As openat(2) for a folder: a descriptor, or -1 with errno set; a
         // test makes a root unreadable through it.
         std::function<int(int folder, const char* name)> openFolder;
+        // Told, once the walks have ended, the app bundles they passed
+        // (never entered): an app kept in Downloads or on the Desktop is an
+        // installed app. None: remembered with the apps outside the
+        // application folders.
+        std::function<void(const std::vector<std::filesystem::path>& appBundles)> appBundlesFound;
     };
 
     static EventStream<LargeFileScanEvent> scanEvents(Options options);

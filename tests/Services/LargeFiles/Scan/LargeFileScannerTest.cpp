@@ -192,6 +192,29 @@ TEST_F(LargeFileScannerTest, PrunedFoldersBundlesLibrariesAndModelStores) {
     EXPECT_GE(result.summary->skippedLibraries[0].bytes, static_cast<int64_t>(large));
 }
 
+// The walk passes app bundles by, never entering them; it tells what it
+// passed, so that an app kept outside the application folders counts as
+// installed.
+TEST_F(LargeFileScannerTest, TellsTheAppBundlesItPassedWithoutListingThem) {
+    writeLarge("Downloads/Portable.app/Contents/MacOS/big.bin");
+    temp.writeFile("Desktop/Tools/Sketch Pad.app/Contents/Info.plist");
+    temp.writeFile("Documents/Notes.txt.app");  // a file, not a bundle
+    temp.writeFile("Documents/Plugin.bundle/Contents/Info.plist");
+    auto given = options();
+    std::vector<fs::path> told;
+    int tellings = 0;
+    given.appBundlesFound = [&](const std::vector<fs::path>& bundles) {
+        ++tellings;
+        told = bundles;
+    };
+    const auto result = scan(given);
+    EXPECT_TRUE(result.rows.empty());
+    EXPECT_EQ(tellings, 1);
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told,
+              (std::vector<fs::path>{temp.path("Desktop/Tools/Sketch Pad.app"), temp.path("Downloads/Portable.app")}));
+}
+
 TEST_F(LargeFileScannerTest, AFolderReachedTwiceIsWalkedOnce) {
     writeLarge("Documents/Desk/plan.key");
     fs::remove(temp.path("Desktop"));
