@@ -8,7 +8,7 @@
 //
 // First the bundle walk over every application root beside
 // `find <roots> -name '*.app' -prune`: the ratio of the two is the figure to
-// watch (target <= 1.5). Then the whole installed-app stream (identifiers,
+// watch (target <= 1.2). Then the whole installed-app stream (identifiers,
 // names, running state, casks, last use, volume) beside the same `find`
 // (target <= 3). Each measurement runs five times in turns after one
 // warm-up pass; the median is printed.
@@ -133,8 +133,11 @@ int main(int argc, char** argv) {
     std::printf("whole installed-app stream:       %.4f s  (%zu apps)\n", discoverySeconds, discovered);
     std::printf("find <roots> -name '*.app' -prune: %.4f s  (%zu bundles)\n", findSeconds, lines(findOutput));
     std::printf("ratio discovery / find: %.2f (target <= 3.0)\n", discoverySeconds / findSeconds);
-    std::printf("ratio walk / find: %.2f (target <= 1.5)\n", walkSeconds / findSeconds);
+    std::printf("ratio walk / find: %.2f (target <= 1.2)\n", walkSeconds / findSeconds);
     std::error_code error;
     fs::remove_all(work, error);
+    const double load = bench::printLoad("at the end");
+    std::printf("app_discovery ratio_find=%.2f ratio_stream_find=%.2f bundles=%zu load=%.2f\n",
+                walkSeconds / findSeconds, discoverySeconds / findSeconds, walked, load);
     return 0;
 }

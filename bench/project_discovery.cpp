@@ -66,11 +66,15 @@ void buildProjects(const fs::path& developer) {
     for (const auto& entry : fs::recursive_directory_iterator(developer)) fs::last_write_time(entry.path(), old);
 }
 
+// As the projects stream does it: the user folders read once for the
+// discovery, then each project's artefacts collected.
 std::size_t discoveryWithCollection(const fs::path& home, const fs::path& developer) {
     const auto found = DevScanner::findProjectRoots({developer}, home, ScanAccess::full, 4);
+    const DevScanner::NonProjectFolders userFolders(home);
     std::size_t groups = 0;
     for (const auto& candidate : found.roots)
-        if (!DevScanner::collectArtifacts(candidate.root, candidate.types, ScanAccess::full).empty()) ++groups;
+        if (!DevScanner::collectArtifacts(candidate.root, candidate.types, ScanAccess::full, &userFolders).empty())
+            ++groups;
     return groups;
 }
 
@@ -117,7 +121,9 @@ int main(int argc, char** argv) {
     std::size_t streamed = wholeStream(scanner);
     std::optional<ProcessRunner::Output> findOutput, duOutput;
     std::vector<double> discoveryTimes, findTimes, streamTimes, duTimes;
+    std::vector<double> walkTimes;
     for (int round = 0; round < rounds; ++round) {
+        walkTimes.push_back(secondsFor([&] { DevScanner::findProjectRoots({developer}, home, ScanAccess::full, 4); }));
         discoveryTimes.push_back(secondsFor([&] { groups = discoveryWithCollection(home, developer); }));
         findTimes.push_back(secondsFor([&] { findOutput = shell(find); }));
         streamTimes.push_back(secondsFor([&] { streamed = wholeStream(scanner); }));
@@ -126,12 +132,15 @@ int main(int argc, char** argv) {
     const double discovery = median(discoveryTimes);
     const double findSeconds = median(findTimes);
     std::printf("walk with artefact collection:        %.3f s  (%zu groups found)\n", discovery, groups);
+    std::printf("walk alone:                           %.3f s\n", median(walkTimes));
     std::printf("find -maxdepth 4 with pruning:        %.3f s  (%zu paths)\n", findSeconds, lines(findOutput));
     std::printf("whole projects stream (activity, sizes): %.3f s  (%zu groups)\n", median(streamTimes), streamed);
     std::printf("find | xargs -0 du -sk:               %.3f s  (%zu folders)\n", median(duTimes), lines(duOutput));
-    std::printf("ratio discovery / find: %.2f (target <= 1.0)\n", discovery / findSeconds);
+    std::printf("ratio discovery / find: %.2f (target <= 0.8)\n", discovery / findSeconds);
 
     std::error_code error;
     fs::remove_all(work, error);
+    const double load = bench::printLoad("at the end");
+    std::printf("project_discovery ratio_find=%.2f groups=%zu load=%.2f\n", discovery / findSeconds, groups, load);
     return 0;
 }

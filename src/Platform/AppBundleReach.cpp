@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 #include "Platform/AppBundles.h"
 #include "Platform/AsciiCase.h"
+#include "Platform/Descriptor.h"
 
 namespace vantorel::AppBundleReach {
 namespace {
@@ -31,14 +34,51 @@ struct Entry {
     unsigned char type;
 };
 
-// The visible entries of an open folder, in name order.
-std::vector<Entry> visibleEntries(DIR* folder) {
+// Every entry of an open folder but "." and "..", hidden ones too, in
+// listing order; empty when it cannot be read.
+struct Listing {
     std::vector<Entry> entries;
-    while (const dirent* item = ::readdir(folder)) {
-        if (item->d_name[0] == '.') continue;
-        entries.push_back({item->d_name, item->d_type});
+    bool hasNonAsciiName = false;
+};
+
+Listing listingOf(int descriptor) {
+    // On the heap, made on a thread's first walk, and reused for every folder.
+    thread_local const auto buffer = std::make_unique_for_overwrite<std::array<char, 32 * 1024>>();
+    Listing listing;
+    for (;;) {
+        const auto length = ::getdents64(descriptor, buffer->data(), buffer->size());
+        if (length <= 0) return listing;
+        for (long offset = 0; offset < length;) {
+            const auto* item = reinterpret_cast<const dirent64*>(buffer->data() + offset);
+            offset += item->d_reclen;
+            const std::string_view name(item->d_name);
+            if (name == "." || name == "..") continue;
+            listing.hasNonAsciiName =
+                listing.hasNonAsciiName || std::any_of(name.begin(), name.end(), [](char c) { return c & 0x80; });
+            listing.entries.push_back({std::string(name), item->d_type});
+        }
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+}
+
+// Whether the listed folder holds `name`. A name the listing lacks is not
+// there, unless letter case may hide it (a case-blind file system matches
+// other spellings, non-ASCII ones too): what may be there is asked of the
+// file system, through the open folder.
+bool holds(int descriptor, const Listing& listing, const std::string& name, bool followLinks) {
+    const bool maybeListed = listing.hasNonAsciiName || name.find('/') != std::string::npos ||
+                             std::any_of(listing.entries.begin(), listing.entries.end(),
+                                         [&](const Entry& entry) { return equalIgnoringCase(entry.name, name); });
+    if (!maybeListed) return false;
+    struct stat info {};
+    return ::fstatat(descriptor, name.c_str(), &info, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The visible entries of a listing, in name order.
+std::vector<const Entry*> visibleEntries(const Listing& listing) {
+    std::vector<const Entry*> entries;
+    for (const auto& entry : listing.entries)
+        if (entry.name[0] != '.') entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(), [](const Entry* a, const Entry* b) { return a->name < b->name; });
     return entries;
 }
 
@@ -51,31 +91,30 @@ bool isRealFolder(int parent, const Entry& entry) {
     return ::fstatat(parent, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Takes ownership of `descriptor`.
-void walk(int descriptor, const fs::path& folder, int depth, const SkipRule& skipsFolder,
-          std::vector<fs::path>& result) {
-    DIR* listing = ::fdopendir(descriptor);
-    if (!listing) {
-        ::close(descriptor);
-        return;
-    }
-    const auto entries = visibleEntries(listing);
-    for (const auto& entry : entries) {
-        if (hasAppExtension(entry.name)) {
-            result.push_back(folder / entry.name);
+// Each folder is opened through its parent and listed once: the skip rule
+// is answered from that listing, which the walk then goes on with.
+void walk(const Descriptor& folder, const fs::path& path, const Listing& listing, int depth,
+          const SkipRule& skipsFolder, std::vector<fs::path>& result) {
+    for (const auto* entry : visibleEntries(listing)) {
+        if (hasAppExtension(entry->name)) {
+            result.push_back(path / entry->name);
             continue;
         }
-        if (depth > deepestDescendedFolder || isBundleFolderName(entry.name)) continue;
-        if (!isRealFolder(::dirfd(listing), entry)) continue;
-        const fs::path child = folder / entry.name;
-        if (skipsFolder && skipsFolder(child)) continue;
+        if (depth > deepestDescendedFolder || isBundleFolderName(entry->name)) continue;
+        if (!isRealFolder(folder.get(), *entry)) continue;
         // Opened relative to the listed folder and without following a
         // link, so a folder swapped for a link mid-walk is not entered.
-        const int next =
-            ::openat(::dirfd(listing), entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next >= 0) walk(next, child, depth + 1, skipsFolder, result);
+        const Descriptor next(
+            ::openat(folder.get(), entry->name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.valid()) continue;
+        const fs::path child = path / entry->name;
+        const auto childListing = listingOf(next.get());
+        if (skipsFolder && skipsFolder(child, [&](const std::string& name, bool followLinks) {
+                return holds(next.get(), childListing, name, followLinks);
+            }))
+            continue;
+        walk(next, child, childListing, depth + 1, skipsFolder, result);
     }
-    ::closedir(listing);
 }
 
 std::vector<std::string> componentsOf(std::string_view rest) {
@@ -111,11 +150,19 @@ bool hasAppExtension(std::string_view name) {
 }
 
 std::optional<std::vector<fs::path>> appBundleURLs(const fs::path& root, const SkipRule& skipsFolder) {
-    const int descriptor = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return std::nullopt;
+    const Descriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) return std::nullopt;
     std::vector<fs::path> result;
-    walk(descriptor, root, 0, skipsFolder, result);
+    walk(folder, root, listingOf(folder.get()), 0, skipsFolder, result);
     return result;
+}
+
+EntryTest entriesByPath(const fs::path& folder) {
+    return [folder](const std::string& name, bool followLinks) {
+        const auto path = folder / name;
+        struct stat info {};
+        return (followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) == 0;
+    };
 }
 
 std::optional<int> folderDepth(const std::string& path, const std::vector<std::string>& roots,
@@ -139,7 +186,7 @@ std::optional<int> folderDepth(const std::string& path, const std::vector<std::s
         // tried to list it.
         struct stat info {};
         if (::lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return std::nullopt;
-        if (skipsFolder && skipsFolder(fs::path(folder))) return std::nullopt;
+        if (skipsFolder && skipsFolder(fs::path(folder), entriesByPath(folder))) return std::nullopt;
     }
     return depth;
 }

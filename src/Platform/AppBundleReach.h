@@ -20,8 +20,16 @@
 // and belong on background threads.
 namespace vantorel::AppBundleReach {
 
+// What a skip rule may ask of the folder it judges: whether an entry of that
+// name is in it; with `followLinks` a link counts only when it leads
+// somewhere. The walk answers from the listing it reads anyway, asking the
+// file system only about names the listing holds.
+using EntryTest = std::function<bool(const std::string& name, bool followLinks)>;
 // Asked about each folder before it is descended; true keeps the walk out.
-using SkipRule = std::function<bool(const std::filesystem::path& folder)>;
+using SkipRule = std::function<bool(const std::filesystem::path& folder, const EntryTest& holds)>;
+
+// The entry test of a folder by its path: one status call per name.
+EntryTest entriesByPath(const std::filesystem::path& folder);
 
 // The lower-case extensions of folders that are bundles or packages and are
 // therefore never searched for apps.

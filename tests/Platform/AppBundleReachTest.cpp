@@ -97,7 +97,9 @@ TEST_F(AppBundleReachTest, AMissingRootHasNoAnswerAndAnEmptyOneAnEmptyList) {
 TEST_F(AppBundleReachTest, TheSkipRuleKeepsTheWalkAndTheDepthOutOfAFolder) {
     const auto skipped = home.tree().writeAppBundle((root() / "build").string(), "Built", "com.example.built");
     const auto kept = bundleAtDepth(1, "Kept");
-    const AppBundleReach::SkipRule skips = [](const fs::path& folder) { return folder.filename() == "build"; };
+    const AppBundleReach::SkipRule skips = [](const fs::path& folder, const AppBundleReach::EntryTest&) {
+        return folder.filename() == "build";
+    };
     EXPECT_EQ(AppBundleReach::appBundleURLs(root(), skips).value(), std::vector<fs::path>{kept});
     EXPECT_EQ(AppBundleReach::folderDepth(skipped.string(), {root().string()}, skips), std::nullopt);
     EXPECT_EQ(AppBundleReach::folderDepth(skipped.string(), {root().string()}), 1);

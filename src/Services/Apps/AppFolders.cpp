@@ -167,16 +167,21 @@ std::optional<std::vector<fs::path>> appBundleURLs(const fs::path& root, const f
 AppBundleReach::SkipRule skipRule(const std::string& root, const fs::path& home) {
     for (const auto& builtIn : builtInRoots(home))
         if (root == standardizedPath(builtIn)) return {};
-    return walkSkips;
+    return [](const fs::path& folder, const AppBundleReach::EntryTest& holds) { return walkSkips(folder, holds); };
 }
 
 bool walkSkips(const fs::path& folder) {
-    const auto name = folder.filename().string();
+    return walkSkips(folder, AppBundleReach::entriesByPath(folder));
+}
+
+bool walkSkips(const fs::path& folder, const AppBundleReach::EntryTest& holds) {
     const auto& names = buildOutputNames();
-    if (std::find(names.begin(), names.end(), name) != names.end()) return true;
-    struct stat info {};
-    if (::lstat((folder / ".git").c_str(), &info) == 0) return true;
-    return holdsWholeDisk(folder, pickedMarkers());
+    if (std::find(names.begin(), names.end(), folder.filename().native()) != names.end()) return true;
+    // A ".git" of any kind, a link too, marks a checkout; a disk marker
+    // counts only when it leads somewhere.
+    if (holds(".git", false)) return true;
+    const auto& markers = pickedMarkers();
+    return std::any_of(markers.begin(), markers.end(), [&](const std::string& marker) { return holds(marker, true); });
 }
 
 std::optional<int> folderDepth(const std::string& path, const std::vector<std::string>& roots, const fs::path& home) {

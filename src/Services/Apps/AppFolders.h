@@ -87,8 +87,9 @@ std::optional<std::vector<std::filesystem::path>> appBundleURLs(const std::files
 // `walkSkips` for any other.
 AppBundleReach::SkipRule skipRule(const std::string& root, const std::filesystem::path& home);
 // Build outputs, source checkouts (".git" inside) and folders holding a
-// disk marker or "Library".
+// disk marker or "Library"; the folder's entries asked through `holds`.
 bool walkSkips(const std::filesystem::path& folder);
+bool walkSkips(const std::filesystem::path& folder, const AppBundleReach::EntryTest& holds);
 // The bundle walk's depth of an app below the first of `roots` that holds
 // it, with that root's skip rule.
 std::optional<int> folderDepth(const std::string& path, const std::vector<std::string>& roots,

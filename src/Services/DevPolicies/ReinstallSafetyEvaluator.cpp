@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <sys/stat.h>
 
 #include "Platform/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
@@ -12,13 +13,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A file or a folder of that name counts.
-bool exists(const fs::path& folder, const std::string& name) {
-    std::error_code error;
-    return fs::exists(fs::path(standardizedPath(folder / name)), error);
+// A file or a folder of that name in the standardized `folder` counts. Asked
+// for every artefact a scan finds: the path is joined as text and parsed
+// only when the join is not already standardized.
+bool exists(const std::string& folder, const std::string& name) {
+    std::string path = folder + "/" + name;
+    if (!isStandardizedAbsolutePath(path)) path = standardizedPath(path);
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
 }
 
-bool anyExists(const fs::path& folder, const std::vector<std::string>& names) {
+bool anyExists(const std::string& folder, const std::vector<std::string>& names) {
     return std::any_of(names.begin(), names.end(), [&](const std::string& name) { return exists(folder, name); });
 }
 
@@ -26,7 +31,7 @@ bool anyExists(const fs::path& folder, const std::vector<std::string>& names) {
 
 ReinstallSafetyStatus status(const std::vector<ProjectArtifactRule>& rules, const fs::path& artifactURL) {
     if (rules.empty()) return ReinstallSafetyStatus::notApplicable;
-    const auto root = fs::path(standardizedPath(artifactURL)).parent_path();
+    const auto root = parentPath(standardizedPath(artifactURL));
     bool unproven = false;
     for (const auto& rule : rules) {
         if (rule.rebuildMarkers.empty() && rule.lockfiles.empty()) continue;  // says nothing

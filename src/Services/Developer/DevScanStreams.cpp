@@ -113,7 +113,8 @@ DevScanner::Placeholders DevScanner::scanGlobalCachePlaceholders(ScanAccess acce
 DevScanner::ProjectListingFilter DevScanner::listingFilter() const {
     const auto defaults = dependencies_.defaults ? dependencies_.defaults : standardUserDefaults();
     return {DevToolsStalenessOption::currentThresholdDays(*defaults), now(),
-            ProjectActivityPolicy::LiveContext::current(), 20000};
+            ProjectActivityPolicy::LiveContext::current(), 20000,
+            std::make_shared<const NonProjectFolders>(PlatformRoots::current().home)};
 }
 
 std::vector<ProjectGroup> DevScanner::discoverProjects(ScanAccess access, int maxDepth,

@@ -112,11 +112,30 @@ public:
         std::vector<ProjectType> types;
         bool operator==(const ProjectCandidate&) const = default;
     };
+    // The home folder and its standard user folders (Desktop, Documents,
+    // Downloads, ..., and the names the user's folder settings give them):
+    // markers lying loose in them are stray files, never a project, so
+    // nothing of them is offered. The folders below them are projects like
+    // any other. Read once per discovery: asking costs no file-system call
+    // once the folder's identity is known.
+    class NonProjectFolders {
+    public:
+        explicit NonProjectFolders(const std::filesystem::path& home);
+        bool contains(const std::filesystem::path& folder) const;
+        // By the folder's standardized path and its identity, when known.
+        bool contains(const std::string& standardized, const std::optional<FileIdentity>& identity) const;
+
+    private:
+        std::set<std::string> paths_;
+        std::set<FileIdentity> identities_;
+    };
     struct ProjectListingFilter {
         int staleDays = 180;  // 0: the setting is off
         Date now{};
         ProjectActivityPolicy::LiveContext live;
         long activityEntryLimit = 20000;
+        // Read once for a whole discovery; none: read again for each project.
+        std::shared_ptr<const NonProjectFolders> nonProjectFolders;
     };
     struct SizedArtifactIntermediate {
         DeletableArtifactKind kind = DeletableArtifactKind::nodeModules;
@@ -153,24 +172,12 @@ public:
                                        const std::filesystem::path& home, ScanAccess access, int maxDepth,
                                        const DirectoryCallback& onDirectory = {}, std::stop_token stop = {});
     // The folder's project types by their markers, sorted by raw value. With
-    // a listing a marker is looked up only when its first component is listed.
+    // a listing a marker is looked up only when its first component is listed;
+    // with the folder's open descriptor it is looked up through that.
     static std::vector<ProjectType> projectTypes(const std::filesystem::path& folder,
-                                                 const std::optional<std::vector<ListingEntry>>& listing);
+                                                 const std::optional<std::vector<ListingEntry>>& listing,
+                                                 int folderDescriptor = -1);
     static std::vector<ProjectCandidate> firstOfEachProject(const std::vector<ProjectCandidate>& candidates);
-    // The home folder and its standard user folders (Desktop, Documents,
-    // Downloads, ..., and the names the user's folder settings give them):
-    // markers lying loose in them are stray files, never a project, so
-    // nothing of them is offered. The folders below them are projects like
-    // any other.
-    class NonProjectFolders {
-    public:
-        explicit NonProjectFolders(const std::filesystem::path& home);
-        bool contains(const std::filesystem::path& folder) const;
-
-    private:
-        std::set<std::string> paths_;
-        std::set<FileIdentity> identities_;
-    };
     // Walks, then builds the groups of what it found; none once stopped
     // during the walk.
     std::vector<ProjectGroup> discoverProjects(ScanAccess access, int maxDepth,
@@ -188,9 +195,11 @@ public:
     static std::pair<std::optional<ProjectGroup>, int> sizeProjectGroup(const ProjectCandidate& candidate,
                                                                         ScanAccess access,
                                                                         const ProjectListingFilter& filter);
-    static std::vector<SizedArtifactIntermediate> collectArtifacts(const std::filesystem::path& projectRoot,
-                                                                   const std::vector<ProjectType>& types,
-                                                                   ScanAccess access);
+    // Nothing for the home folder or a user folder, whoever hands it in;
+    // `nonProjectFolders` as the discovery read them, none: read for this call.
+    static std::vector<SizedArtifactIntermediate> collectArtifacts(
+        const std::filesystem::path& projectRoot, const std::vector<ProjectType>& types, ScanAccess access,
+        const NonProjectFolders* nonProjectFolders = nullptr);
     // The text that brings an artefact back. Paths go in single quotes, so
     // the text runs the command in that folder whatever its name holds.
     static std::optional<std::string> reinstallCommand(const ProjectArtifactRule& rule,

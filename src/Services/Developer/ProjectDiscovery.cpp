@@ -1,12 +1,15 @@
 #include <algorithm>
+#include <array>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unordered_set>
 
+#include "Platform/Descriptor.h"
 #include "Services/Developer/DevScanner.h"
 #include "Services/Safety/ProtectedLocations.h"
 #include "Utilities/FileIdentity.h"
@@ -80,6 +83,31 @@ const std::vector<MarkerRow>& markerRows() {
     return rows;
 }
 
+constexpr std::string_view podfileMarker = "ios/Podfile";
+constexpr std::string_view gradleMarkers[] = {"build.gradle",         "build.gradle.kts",
+                                              "settings.gradle",      "settings.gradle.kts",
+                                              "android/build.gradle", "android/build.gradle.kts"};
+// With one of these a Gradle project is an Android app rather than a plain JVM one.
+constexpr std::string_view androidAppMarkers[] = {"android/build.gradle", "android/build.gradle.kts",
+                                                  "app/src/main/AndroidManifest.xml"};
+constexpr std::string_view jvmBuildMarkers[] = {"build.gradle", "build.gradle.kts"};
+
+// The first components of every marker, lower-cased: the only names of a
+// listing that can mark a project.
+const std::unordered_set<std::string>& markerFirstComponents() {
+    static const auto names = [] {
+        std::unordered_set<std::string> set;
+        const auto add = [&](std::string_view marker) { set.insert(lowercased(marker.substr(0, marker.find('/')))); };
+        for (const auto& row : markerRows())
+            for (const auto& marker : row.markers) add(marker);
+        add(podfileMarker);
+        for (const auto marker : gradleMarkers) add(marker);
+        for (const auto marker : androidAppMarkers) add(marker);
+        return set;
+    }();
+    return names;
+}
+
 const std::map<std::string, ProjectType, std::less<>>& typesByExtension() {
     static const std::map<std::string, ProjectType, std::less<>> types{
         {"csproj", T::dotnet},      {"fsproj", T::dotnet}, {"vbproj", T::dotnet},   {"sln", T::dotnet},
@@ -88,31 +116,36 @@ const std::map<std::string, ProjectType, std::less<>>& typesByExtension() {
     return types;
 }
 
-// The immediate entries of a folder, hidden ones included; none when it
-// cannot be listed.
-std::optional<std::vector<DevScanner::ListingEntry>> listing(const fs::path& folder) {
-    DIR* directory = ::opendir(folder.c_str());
-    if (!directory) return std::nullopt;
-    const int descriptor = ::dirfd(directory);
+// The immediate entries of an open folder, hidden ones included; none when
+// it cannot be read. Read straight from the descriptor the walk opened the
+// folder with, so a listing costs no look-up of the folder's path.
+std::optional<std::vector<DevScanner::ListingEntry>> listing(int descriptor) {
+    // On the heap, made on a thread's first walk, and reused for every folder.
+    thread_local const auto buffer = std::make_unique_for_overwrite<std::array<char, 32 * 1024>>();
     std::vector<DevScanner::ListingEntry> entries;
-    while (const dirent* entry = ::readdir(directory)) {
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == "..") continue;
-        DevScanner::ListingEntry item{std::string(name), false, false, true};
-        unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat info {};
-            if (::fstatat(descriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-                item.valuesRead = false;
-            else
-                type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
+    for (bool first = true;; first = false) {
+        const auto length = ::getdents64(descriptor, buffer->data(), buffer->size());
+        if (length < 0 && first) return std::nullopt;
+        if (length <= 0) return entries;
+        for (long offset = 0; offset < length;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer->data() + offset);
+            offset += entry->d_reclen;
+            const std::string_view name(entry->d_name);
+            if (name == "." || name == "..") continue;
+            DevScanner::ListingEntry item{std::string(name), false, false, true};
+            unsigned char type = entry->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat info {};
+                if (::fstatat(descriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                    item.valuesRead = false;
+                else
+                    type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
+            }
+            item.isDirectory = type == DT_DIR;
+            item.isSymbolicLink = type == DT_LNK;
+            entries.push_back(std::move(item));
         }
-        item.isDirectory = type == DT_DIR;
-        item.isSymbolicLink = type == DT_LNK;
-        entries.push_back(std::move(item));
     }
-    ::closedir(directory);
-    return entries;
 }
 
 bool shouldSkipDescending(const std::string& name) {
@@ -129,6 +162,18 @@ bool shouldWalk(const fs::path& root, int limit, std::map<FileIdentity, int>& wa
     return true;
 }
 
+// The folder's identity through the descriptor it is open with (no path
+// look-up), else by its path.
+std::optional<FileIdentity> identityOf(const Descriptor& folder, const fs::path& path) {
+    struct stat info {};
+    if (folder.valid() && ::fstat(folder.get(), &info) == 0)
+        return FileIdentity{static_cast<int32_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    return FileIdentity::of(path.string());
+}
+
+// Each folder is opened through its parent's descriptor, never through its
+// whole path again, and asked about its identity only when it holds a
+// project's markers: the walk costs about what listing the tree costs.
 struct Walk {
     int maxDepth = 0;
     std::vector<std::string> protectedRoots;
@@ -137,14 +182,27 @@ struct Walk {
     std::stop_token stop;
     long directoriesWalked = 0;
     std::vector<DevScanner::ProjectCandidate> candidates;
+    std::vector<std::optional<FileIdentity>> identities;  // of each candidate, in the same order
 
-    void walk(const fs::path& folder, const std::optional<std::string>& realPath, int depth) {
+    void walkRoot(const fs::path& root, const std::optional<std::string>& realPath) {
+        // The root is opened as given, through any link on its way.
+        walk(root, Descriptor(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), realPath, 0);
+    }
+
+    void walk(const fs::path& folder, const Descriptor& descriptor, const std::optional<std::string>& realPath,
+              int depth) {
         if (depth > maxDepth || stop.stop_requested()) return;
         ++directoriesWalked;
         if (onDirectory) onDirectory(folder);
-        const auto entries = listing(folder);
-        auto types = DevScanner::projectTypes(folder, entries);
-        if (!types.empty() && !nonProjectFolders.contains(folder)) candidates.push_back({folder, std::move(types)});
+        const auto entries = descriptor.valid() ? listing(descriptor.get()) : std::nullopt;
+        auto types = DevScanner::projectTypes(folder, entries, descriptor.get());
+        if (!types.empty()) {
+            auto identity = identityOf(descriptor, folder);
+            if (!nonProjectFolders.contains(standardizedPath(folder), identity)) {
+                candidates.push_back({folder, std::move(types)});
+                identities.push_back(identity);
+            }
+        }
         if (depth >= maxDepth || !entries || entries->size() > listingLimit) return;
         for (const auto& entry : *entries) {
             if (entry.name.starts_with(".") || shouldSkipDescending(entry.name)) continue;
@@ -154,10 +212,27 @@ struct Walk {
                 if (ProtectedLocations::isPath(*childReal, protectedRoots)) continue;
             }
             if (!entry.valuesRead || entry.isSymbolicLink || !entry.isDirectory) continue;
-            walk(folder / entry.name, childReal, depth + 1);
+            // Not through a link: a folder swapped for one since it was listed is not entered.
+            const Descriptor child(
+                ::openat(descriptor.get(), entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            walk(folder / entry.name, child, childReal, depth + 1);
         }
     }
 };
+
+// The first candidate of each folder, by path and then by identity.
+std::vector<DevScanner::ProjectCandidate> firstOfEach(const std::vector<DevScanner::ProjectCandidate>& candidates,
+                                                      const std::vector<std::optional<FileIdentity>>& identities) {
+    std::set<std::string> seenPaths;
+    std::set<FileIdentity> seenIdentities;
+    std::vector<DevScanner::ProjectCandidate> kept;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (!seenPaths.insert(candidates[i].root.string()).second) continue;
+        if (identities[i] && !seenIdentities.insert(*identities[i]).second) continue;
+        kept.push_back(candidates[i]);
+    }
+    return kept;
+}
 
 }  // namespace
 
@@ -170,7 +245,7 @@ std::vector<fs::path> DevScanner::projectSearchRoots(const fs::path& home) {
 DevScanner::RootsFound DevScanner::findProjectRoots(const std::vector<fs::path>& roots, const fs::path& home,
                                                     ScanAccess access, int maxDepth,
                                                     const DirectoryCallback& onDirectory, std::stop_token stop) {
-    Walk walk{0, ProtectedLocations::resolvedRootPaths(home), NonProjectFolders(home), onDirectory, stop, 0, {}};
+    Walk walk{0, ProtectedLocations::resolvedRootPaths(home), NonProjectFolders(home), onDirectory, stop, 0, {}, {}};
     std::map<FileIdentity, int> walkedDepths;
     const auto homePath = standardizedPath(home);
     for (const auto& root : roots) {
@@ -185,9 +260,9 @@ DevScanner::RootsFound DevScanner::findProjectRoots(const std::vector<fs::path>&
         const int limit = standardizedPath(root) == homePath ? 1 : maxDepth;
         if (!shouldWalk(root, limit, walkedDepths)) continue;
         walk.maxDepth = limit;
-        walk.walk(root, realPath, 0);
+        walk.walkRoot(root, realPath);
     }
-    auto candidates = firstOfEachProject(walk.candidates);
+    auto candidates = firstOfEach(walk.candidates, walk.identities);
     std::stable_sort(candidates.begin(), candidates.end(), [](const ProjectCandidate& a, const ProjectCandidate& b) {
         return a.root.native().size() < b.root.native().size();
     });
@@ -195,31 +270,39 @@ DevScanner::RootsFound DevScanner::findProjectRoots(const std::vector<fs::path>&
 }
 
 std::vector<ProjectType> DevScanner::projectTypes(const fs::path& folder,
-                                                  const std::optional<std::vector<ListingEntry>>& entries) {
-    std::optional<std::unordered_set<std::string>> names;
-    if (entries) {
-        names.emplace();
-        for (const auto& entry : *entries) names->insert(lowercased(entry.name));
-    }
-    const auto exists = [&](const std::string& name) {
-        if (names && !names->contains(lowercased(name.substr(0, name.find('/'))))) return false;
+                                                  const std::optional<std::vector<ListingEntry>>& entries,
+                                                  int folderDescriptor) {
+    // Of a listing only the entries a marker may begin with count; most
+    // folders have none, and are decided without a look-up.
+    std::vector<std::string> listed;
+    if (entries)
+        for (const auto& entry : *entries)
+            if (auto name = lowercased(entry.name); markerFirstComponents().contains(name))
+                listed.push_back(std::move(name));
+    const auto exists = [&](std::string_view marker) {
+        if (entries) {
+            const auto first = lowercased(marker.substr(0, marker.find('/')));
+            if (std::find(listed.begin(), listed.end(), first) == listed.end()) return false;
+        }
+        const std::string relative(marker);
+        struct stat info {};
+        if (folderDescriptor >= 0) return ::fstatat(folderDescriptor, relative.c_str(), &info, 0) == 0;
         std::error_code error;
-        return fs::exists(folder / name, error);
+        return fs::exists(folder / relative, error);
     };
-    const auto anyExists = [&](const std::vector<std::string>& markers) {
-        return std::any_of(markers.begin(), markers.end(), exists);
+    const auto anyExists = [&](const auto& markers) {
+        return std::any_of(std::begin(markers), std::end(markers), exists);
     };
 
     std::set<ProjectType> types;
-    for (const auto& row : markerRows())
-        if (anyExists(row.markers)) types.insert(row.type);
-    if (exists("ios/Podfile")) types.insert(T::xcode);
-    if (anyExists({"build.gradle", "build.gradle.kts", "settings.gradle", "settings.gradle.kts", "android/build.gradle",
-                   "android/build.gradle.kts"})) {
-        types.insert(T::androidGradle);
-        if (!anyExists({"android/build.gradle", "android/build.gradle.kts", "app/src/main/AndroidManifest.xml"}) &&
-            anyExists({"build.gradle", "build.gradle.kts"}))
-            types.insert(T::gradleJVM);
+    if (!entries || !listed.empty()) {
+        for (const auto& row : markerRows())
+            if (anyExists(row.markers)) types.insert(row.type);
+        if (exists(podfileMarker)) types.insert(T::xcode);
+        if (anyExists(gradleMarkers)) {
+            types.insert(T::androidGradle);
+            if (!anyExists(androidAppMarkers) && anyExists(jvmBuildMarkers)) types.insert(T::gradleJVM);
+        }
     }
     if (entries)
         for (const auto& entry : *entries) {
@@ -227,7 +310,7 @@ std::vector<ProjectType> DevScanner::projectTypes(const fs::path& folder,
             if (entry.name.ends_with(".xcodeproj") || entry.name.ends_with(".xcworkspace")) types.insert(T::xcode);
             const auto dot = entry.name.rfind('.');
             if (dot == std::string::npos) continue;
-            const auto found = typesByExtension().find(lowercased(entry.name.substr(dot + 1)));
+            const auto found = typesByExtension().find(lowercased(std::string_view(entry.name).substr(dot + 1)));
             if (found != typesByExtension().end()) types.insert(found->second);
         }
     std::vector<ProjectType> sorted(types.begin(), types.end());
@@ -247,23 +330,20 @@ DevScanner::NonProjectFolders::NonProjectFolders(const fs::path& home) {
 }
 
 bool DevScanner::NonProjectFolders::contains(const fs::path& folder) const {
-    if (paths_.contains(standardizedPath(folder))) return true;
-    const auto identity = FileIdentity::of(folder.string());
-    return identity && identities_.contains(*identity);
+    return contains(standardizedPath(folder), FileIdentity::of(folder.string()));
+}
+
+bool DevScanner::NonProjectFolders::contains(const std::string& standardized,
+                                             const std::optional<FileIdentity>& identity) const {
+    return paths_.contains(standardized) || (identity && identities_.contains(*identity));
 }
 
 std::vector<DevScanner::ProjectCandidate> DevScanner::firstOfEachProject(
     const std::vector<ProjectCandidate>& candidates) {
-    std::set<std::string> seenPaths;
-    std::set<FileIdentity> seenIdentities;
-    std::vector<ProjectCandidate> kept;
-    for (const auto& candidate : candidates) {
-        if (!seenPaths.insert(candidate.root.string()).second) continue;
-        const auto identity = FileIdentity::of(candidate.root.string());
-        if (identity && !seenIdentities.insert(*identity).second) continue;
-        kept.push_back(candidate);
-    }
-    return kept;
+    std::vector<std::optional<FileIdentity>> identities;
+    identities.reserve(candidates.size());
+    for (const auto& candidate : candidates) identities.push_back(FileIdentity::of(candidate.root.string()));
+    return firstOfEach(candidates, identities);
 }
 
 }  // namespace vantorel

@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 
 #include "Platform/PlatformRoots.h"
@@ -29,9 +30,15 @@ namespace {
 constexpr std::size_t concurrentSizings = 4;
 constexpr int fallbackWindowDays = 180;
 
-bool isRealFolder(const fs::path& path) {
-    std::error_code error;
-    return fs::is_directory(fs::symlink_status(path, error));
+// Whether `folder` inside the project root is a folder and no link. Asked
+// of every rule of the project's kinds, most of which name nothing there:
+// the path is only joined as text, its parts are never split.
+bool isRealFolderIn(const fs::path& root, const std::string& folder) {
+    std::string path = root.native();
+    if (!path.ends_with('/')) path += '/';
+    path += folder;
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 void replaceAll(std::string& text, std::string_view from, const std::string& to) {
@@ -83,20 +90,23 @@ std::optional<std::string> DevScanner::reinstallCommand(const ProjectArtifactRul
     return std::nullopt;
 }
 
-std::vector<DevScanner::SizedArtifactIntermediate> DevScanner::collectArtifacts(const fs::path& projectRoot,
-                                                                                const std::vector<ProjectType>& types,
-                                                                                ScanAccess access) {
+std::vector<DevScanner::SizedArtifactIntermediate> DevScanner::collectArtifacts(
+    const fs::path& projectRoot, const std::vector<ProjectType>& types, ScanAccess access,
+    const NonProjectFolders* nonProjectFolders) {
     const auto home = PlatformRoots::current().home;
     std::vector<SizedArtifactIntermediate> collected;
     // Whoever hands the home folder in as a project: "~/bin" and "~/build"
     // are the user's own.
-    if (NonProjectFolders(home).contains(projectRoot)) return collected;
+    const bool userFolder =
+        nonProjectFolders ? nonProjectFolders->contains(projectRoot) : NonProjectFolders(home).contains(projectRoot);
+    if (userFolder) return collected;
     for (const auto& rule : ProjectArtifactCatalog::rules()) {
         if (std::find(types.begin(), types.end(), rule.projectType) == types.end()) continue;
         // Every test must pass; the one that fails most often, and costs a
         // single look-up, goes first.
+        if (!isRealFolderIn(projectRoot, rule.folder)) continue;
         const auto url = projectRoot / rule.folder;
-        if (!isRealFolder(url) || !rule.matchesRoot(projectRoot)) continue;
+        if (!rule.matchesRoot(projectRoot)) continue;
         if (!ProtectedLocations::isReadable(url, access, home)) continue;
         if (rule.refusesArtifact(url)) continue;
         if (!DeletionSafetyPolicy::isOfferedForCleanup(url) || ExcludedPathsStore::isExcluded(url)) continue;
@@ -128,7 +138,7 @@ std::vector<DevScanner::SizedArtifactIntermediate> DevScanner::collectArtifacts(
 std::pair<std::optional<ProjectGroup>, int> DevScanner::sizeProjectGroup(const ProjectCandidate& candidate,
                                                                          ScanAccess access,
                                                                          const ProjectListingFilter& filter) {
-    const auto collected = collectArtifacts(candidate.root, candidate.types, access);
+    const auto collected = collectArtifacts(candidate.root, candidate.types, access, filter.nonProjectFolders.get());
     if (collected.empty()) return {std::nullopt, 0};
     const auto home = PlatformRoots::current().home;
     if (ProjectActivityPolicy::isInUse(candidate.root, filter.live, access, home)) return {std::nullopt, 0};

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "AppsFixture.h"
@@ -194,6 +196,50 @@ TEST_F(AppsTest, DriveAndAddedRootsSkipBuildOutputsCheckoutsAndDiskCopiesTheBuil
         SCOPED_TRACE(skippedFolders[i]);
         EXPECT_EQ(AppFolders::folderDepth(onDrive[i].string(), roots, home.home()), std::nullopt);
         EXPECT_TRUE(AppFolders::folderDepth(builtIn[i].string(), roots, home.home()).has_value());
+    }
+}
+
+// The walk judges a folder from its listing, the depth by asking the file
+// system for each marker: both must keep out exactly the same folders.
+TEST_F(AppsTest, TheWalkAndTheDepthJudgeEveryKindOfMarkerAlike) {
+    const auto stick = drive("Stick");
+    writeMountTable({{stick}});
+    const auto driveApps = stick / "Applications";
+    const auto elsewhere = home.makeFolder("Elsewhere");
+    struct Case {
+        const char* folder;
+        std::function<void(const fs::path&)> make;
+        bool skipped;
+    };
+    const Case cases[] = {
+        {"GitFile", [](const fs::path& f) { std::ofstream(f / ".git") << "gitdir: ../x"; }, true},
+        {"GitLinkToNothing", [](const fs::path& f) { fs::create_symlink(f / "missing", f / ".git"); }, true},
+        {"LibraryLink", [&](const fs::path& f) { fs::create_directory_symlink(elsewhere, f / "Library"); }, true},
+        {"LibraryLinkToNothing", [](const fs::path& f) { fs::create_symlink(f / "missing", f / "Library"); }, false},
+        {"UsersFile", [](const fs::path& f) { std::ofstream(f / "Users") << "x"; }, true},
+        {"LowerCaseLibrary", [](const fs::path& f) { fs::create_directory(f / "library"); }, false},
+        {"NonAsciiNames", [](const fs::path& f) { fs::create_directory(f / "Bibliothèque"); }, false},
+        {"NonAsciiBesideSystem",
+         [](const fs::path& f) {
+             fs::create_directory(f / "Système");
+             fs::create_directory(f / "System");
+         },
+         true},
+    };
+    std::vector<fs::path> expected;
+    std::vector<std::pair<fs::path, bool>> bundles;
+    for (const auto& c : cases) {
+        const auto bundle = app(driveApps / c.folder, "App");
+        c.make(driveApps / c.folder);
+        bundles.emplace_back(bundle, c.skipped);
+        if (!c.skipped) expected.push_back(bundle);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(AppFolders::appBundleURLs(driveApps, home.home()).value(), expected);
+    for (const auto& [bundle, skipped] : bundles) {
+        SCOPED_TRACE(bundle.string());
+        EXPECT_EQ(AppFolders::folderDepth(bundle.string(), {driveApps.string()}, home.home()).has_value(), !skipped);
+        EXPECT_EQ(AppFolders::walkSkips(bundle.parent_path()), skipped);
     }
 }
 

@@ -153,6 +153,27 @@ TEST_F(ProjectDiscovery, MarkersTellTheKindsOfProject) {
         EXPECT_EQ(DevScanner::projectTypes(home.path(c.folder), c.listing), c.types) << c.folder;
 }
 
+// The walk looks markers up through the folder it has open; a marker counts
+// there exactly when it counts by its path.
+TEST_F(ProjectDiscovery, TheWalkJudgesMarkersAsTheirPathsDo) {
+    home.writeFile("Developer/linked/real.json", "{}");
+    home.makeSymlink("Developer/linked/package.json", home.path("Developer/linked/real.json"));
+    home.makeFolder("Developer/dangling");
+    home.makeSymlink("Developer/dangling/package.json", home.path("Developer/dangling/missing.json"));
+    home.makeFolder("Developer/folder/package.json");
+    home.writeFile("Developer/cased/PACKAGE.JSON", "{}");
+    home.writeFile("Developer/nested/ios/Podfile");
+    home.makeFolder("Developer/nested-missing/ios");
+
+    EXPECT_EQ(found(), (std::set<std::string>{"Developer/linked", "Developer/folder", "Developer/nested"}));
+    for (const char* folder : {"linked", "dangling", "folder", "cased", "nested", "nested-missing"}) {
+        const auto path = home.path("Developer") / folder;
+        EXPECT_EQ(DevScanner::projectTypes(path, std::nullopt).empty(),
+                  !found().contains(std::string("Developer/") + folder))
+            << folder;
+    }
+}
+
 TEST_F(ProjectDiscovery, AStoppedDiscoveryBuildsNoGroup) {
     home.writeFile("Developer/app/package.json", "{}");
     home.makeFolder("Developer/app/node_modules");

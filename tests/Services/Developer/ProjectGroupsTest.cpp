@@ -47,7 +47,7 @@ protected:
     }
 
     DevScanner::ProjectListingFilter filter(int staleDays) const {
-        return {staleDays, std::chrono::system_clock::now(), {{}, true}, 20000};
+        return {staleDays, std::chrono::system_clock::now(), {{}, true}, 20000, nullptr};
     }
 
     std::pair<std::optional<ProjectGroup>, int> size(const char* project, int staleDays = 90,
