@@ -133,7 +133,8 @@ TEST(OverviewCategoryStyleRules, TheLargeFilesLineNamesTheCountSizeAndAge) {
     EXPECT_EQ(largeFilesLine(0, {100, 0}), "No files over 100 MB");
     EXPECT_EQ(largeFilesLine(0, {100, 30}), "No files over 100 MB not used in a month");
     EXPECT_EQ(largeFilesLine(12, {500, 180}), "12 files over 500 MB not used in 6 months");
-    EXPECT_EQ(largeFilesLine(1, {1024, 0}), "1 files over 1 GB");
+    EXPECT_EQ(largeFilesLine(1, {1024, 0}), "1 file over 1 GB");
+    EXPECT_EQ(largeFilesLine(1, {1024, 30}), "1 file over 1 GB not used in a month");
 }
 
 // ---- Category rows ----------------------------------------------------------
