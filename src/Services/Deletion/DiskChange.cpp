@@ -40,6 +40,25 @@ bool DiskChange::takes(const std::string& path) const {
     return false;
 }
 
+DiskChangeTakes::DiskChangeTakes(const std::set<std::string>& left) : left_(left.begin(), left.end()) {}
+
+bool DiskChangeTakes::operator()(std::string_view path) const {
+    if (left_.empty()) return false;
+    if (left_.contains(std::string_view("/"))) return !path.empty();
+    while (!path.empty()) {
+        if (left_.contains(path)) return true;
+        const auto slash = path.rfind('/');
+        if (slash == std::string_view::npos || slash == 0) return false;
+        path = path.substr(0, slash);
+    }
+    return false;
+}
+
+bool DiskChangeTakes::operator()(const fs::path& path) const {
+    if (isStandardizedAbsolutePath(path.native())) return (*this)(std::string_view(path.native()));
+    return (*this)(std::string_view(standardizedPath(path)));
+}
+
 namespace {
 
 // Whether a path of the sorted set lies strictly inside `folder`: the paths

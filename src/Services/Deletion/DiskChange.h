@@ -7,6 +7,8 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "Services/Deletion/Report/DeletionReport.h"
@@ -38,6 +40,24 @@ struct DiskChange {
     bool changesContentOf(const std::string& path) const;
 
     bool operator==(const DiskChange&) const = default;
+};
+
+// `DiskChange::takes` for many rows in a row: the places that left kept in
+// a hash set, each row's enclosing folders looked up without a copy of its
+// path. Holds its own copy of the places.
+class DiskChangeTakes {
+public:
+    explicit DiskChangeTakes(const std::set<std::string>& left);
+    bool operator()(std::string_view path) const;
+    bool operator()(const std::string& path) const { return (*this)(std::string_view(path)); }
+    bool operator()(const std::filesystem::path& path) const;
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_set<std::string, Hash, std::equal_to<>> left_;
 };
 
 // The folders whose content changed, measured again as the scans measure

@@ -22,11 +22,6 @@ const std::string& keyOf(const fs::path& path, std::string& scratch) {
     return scratch;
 }
 
-bool takenBy(const DiskChange& change, const fs::path& path) {
-    std::string scratch;
-    return change.takes(keyOf(path, scratch));
-}
-
 // The places of the lists whose content the change touched, as keys.
 struct ChangedPlaces {
     std::set<std::string> paths;
@@ -54,6 +49,7 @@ void KestroStore::applyDiskChange(const DiskChange& change) {
 }
 
 void KestroStore::removeRowsTakenBy(const DiskChange& change) {
+    const DiskChangeTakes takes(change.left);
     removeScanRows(
         GoneTest::atOrBelowStandardizedPaths(std::unordered_set<std::string>(change.left.begin(), change.left.end())));
 
@@ -62,9 +58,9 @@ void KestroStore::removeRowsTakenBy(const DiskChange& change) {
     std::set<std::string> deleted = change.left;
     for (const auto& file : largeFiles())
         for (const auto& part : file.componentPaths)
-            if (takenBy(change, part)) deleted.insert(part.string());
+            if (takes(part)) deleted.insert(part.string());
     for (const auto& item : orphanLeftovers())
-        if (takenBy(change, item.path)) deleted.insert(item.id());
+        if (takes(item.path)) deleted.insert(item.id());
     removeUserSelectedRows(deleted);
 
     // An app whose bundle left is no longer installed; what it claimed that
@@ -72,10 +68,10 @@ void KestroStore::removeRowsTakenBy(const DiskChange& change) {
     auto& footprints = state_.appFootprintItemsByAppID;
     IDSet appsGone;
     for (const auto& app : installedApps())
-        if (takenBy(change, app.bundleURL)) appsGone.insert(app.id());
+        if (takes(app.bundleURL)) appsGone.insert(app.id());
     IDSet prunedApps;
     for (auto& [appID, items] : footprints)
-        if (std::erase_if(items, [&](const OverviewSizedItem& item) { return takenBy(change, item.path); }) > 0)
+        if (std::erase_if(items, [&](const OverviewSizedItem& item) { return takes(item.path); }) > 0)
             prunedApps.insert(appID);
     if (!appsGone.empty()) {
         auto apps = installedApps();

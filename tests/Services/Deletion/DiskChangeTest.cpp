@@ -33,8 +33,11 @@ TEST(DiskChange, TellsWhatLeftAndWhichFoldersLostOrGainedContent) {
         {"/h", false, true},
         {"/elsewhere", false, false},
     };
+    const DiskChangeTakes takes(change.left);
     for (const auto& c : cases) {
         EXPECT_EQ(change.takes(c.path), c.takes) << c.path;
+        EXPECT_EQ(takes(std::string_view(c.path)), c.takes) << c.path;
+        EXPECT_EQ(takes(fs::path(std::string(c.path) + "/./")), c.takes) << c.path;
         EXPECT_EQ(change.changesContentOf(c.path), c.changesContent) << c.path;
     }
 }

@@ -323,6 +323,76 @@ TEST_F(OneTruthEndToEnd, CleanSafeItemsLowersTheFootprintOfTheAppWhoseCacheItMov
     app.stop();
 }
 
+// An app's uninstall moves folders other pages list too: App Caches and the
+// sidebar follow the disk at once, and the history credits what arrived in
+// the Trash.
+TEST_F(OneTruthEndToEnd, AnUninstallTakesTheAppsCacheOutOfAppCachesAndCreditsWhatMoved) {
+    const auto runFolder = freshRunFolder("one-truth-uninstall");
+    const auto home = runFolder / "home";
+    fixtures::FixtureTree tree(home);
+    tree.writeAppBundle("Applications", "Spotify", "com.spotify.client");
+    tree.writePatternedFile("Applications/Spotify.app/Contents/Resources/ui.bin", 600'000, 61);
+    const auto cache = home / "Library/Caches/com.spotify.client";
+    tree.writePatternedFile("Library/Caches/com.spotify.client/Data/offline.bnk", 2'000'000, 62);
+    tree.writePatternedFile("Library/Application Support/Spotify/prefs", 300'000, 63);
+    const auto slack = home / "Library/Caches/com.tinyspeck.slackmacgap";
+    tree.writePatternedFile("Library/Caches/com.tinyspeck.slackmacgap/Cache.db", 1'000'000, 64);
+
+    AppDriver::makeReturningUser(home);
+    AppDriver app(runFolder);
+    const auto environment = app.environment(home);
+    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
+    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+
+    // App Caches lists both caches, and the sidebar counts what they hold.
+    const QString figureName = QStringLiteral("navAccessory.appCaches");
+    const auto sidebarAgrees = [&] {
+        const double listed = double(diskBytes(cache, environment) + diskBytes(slack, environment));
+        return std::abs(bytesOfFigure(app.text(figureName)) - listed) <= 0.06e6;
+    };
+    ASSERT_TRUE(AppDriver::waitFor(sidebarAgrees, std::chrono::seconds(90))) << app.text(figureName).toStdString();
+    ASSERT_TRUE(openAppCachesWithEveryRow(app));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !rowHolding(app, QStringLiteral("spotify")).isEmpty(); }))
+        << cacheRows(app).join(',').toStdString();
+
+    // The uninstall, by input alone.
+    ASSERT_TRUE(app.click(QStringLiteral("nav.uninstaller")));
+    const QString tile = QStringLiteral("appTile.Spotify");
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(tile + QStringLiteral(".size")).contains(aSize); },
+                                   std::chrono::seconds(60)));
+    ASSERT_TRUE(app.click(tile));
+    ASSERT_TRUE(AppDriver::waitFor([&] {
+        const auto button = app.find(QStringLiteral("header.primaryButton"));
+        return button && button->value("enabled").toBool();
+    }));
+    ASSERT_TRUE(app.click(QStringLiteral("header.primaryButton")));
+    ASSERT_TRUE(
+        AppDriver::waitFor([&] { return app.isShown(QStringLiteral("uninstallReview")); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(app.click(QStringLiteral("uninstallReview.confirm")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("cleanupOverlay.done")); },
+                                   std::chrono::seconds(60)));
+    ASSERT_TRUE(app.click(QStringLiteral("cleanupOverlay.done")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("cleanupOverlay")); }));
+
+    // Every page agrees with the disk: the cache's row is there only while
+    // its folder is, and the sidebar counts what is left.
+    ASSERT_TRUE(openAppCachesWithEveryRow(app));
+    EXPECT_TRUE(AppDriver::waitFor([&] {
+        return rowHolding(app, QStringLiteral("spotify")).isEmpty() == !fs::exists(cache) && sidebarAgrees();
+    })) << cacheRows(app).join(',').toStdString()
+        << "; sidebar " << app.text(figureName).toStdString();
+    ASSERT_TRUE(app.screenshot(QStringLiteral("00-after-uninstall.png")));
+
+    // The history's entry credits what arrived in the Trash, as measured there.
+    const auto entries = historyEntries(home, 1);
+    ASSERT_EQ(entries.size(), 1u) << entries.dump();
+    int64_t arrived = 0;
+    for (const auto& item : fs::directory_iterator(home / ".local/share/Trash/files"))
+        arrived += diskBytes(item.path(), environment);
+    EXPECT_NEAR(double(entries[0]["bytesMovedToTrash"].get<int64_t>()), double(arrived), 16384.0) << entries.dump();
+    app.stop();
+}
+
 TEST_F(OneTruthEndToEnd, CrashReportsCleanedThroughTheWindowAreNotFoundAgainByTheNextScan) {
     const auto runFolder = freshRunFolder("one-truth-crash-reports");
     const auto home = runFolder / "home";
