@@ -239,6 +239,20 @@ TEST(OverviewCategoryRowRules, EachPhaseSaysWhatItShouldAndOffersTheRightControl
                    v.record->count = 0;
                }),
          "No files over 100 MB", RowTrailing::changeFilter, false, "Scanned 4m ago"},
+        {"a large-files record made before the size changed",
+         input(C::largeFiles, Phase::notScanned,
+               [&](auto& v) {
+                   v.isRecorded = true;
+                   v.record = record;
+                   v.record->count = 1;
+                   v.record->largeFileFilter = LargeFileFilterSnapshot{100, 0};
+                   v.largeFileFilter = {500, 0};
+               }),
+         "1 file over 100 MB", RowTrailing::figure, true, "Scanned 4m ago"},
+        {"one app", input(C::apps, Phase::ready, [](auto& v) { v.appsCount = 1; }), "1 app", RowTrailing::figure, true,
+         ""},
+        {"one leftover", input(C::leftovers, Phase::ready, [](auto& v) { v.leftoversCount = 1; }), "1 item",
+         RowTrailing::figure, true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
