@@ -649,6 +649,8 @@ public:
         };
         std::function<bool(const std::filesystem::path&)> path_;
         std::shared_ptr<const PathSet> exactly_;
+        // With `exactly_`: a path inside one of the set's paths goes too.
+        bool orBelow_ = false;
     };
     void removeLastScanRows(const GoneTest& gone);
     // Takes what the predicate holds for out of the saved rows.
