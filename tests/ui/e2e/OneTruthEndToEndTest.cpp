@@ -49,6 +49,14 @@ protected:
         return counted.output.section('\t', 0, 0).trimmed().toLongLong() * 1024;
     }
 
+    // What the home Trash holds, as `du` counts each item.
+    static int64_t trashedBytes(const fs::path& home, const QProcessEnvironment& environment) {
+        int64_t bytes = 0;
+        for (const auto& item : fs::directory_iterator(home / ".local/share/Trash/files"))
+            bytes += diskBytes(item.path(), environment);
+        return bytes;
+    }
+
     static QString sizeText(int64_t bytes) { return QString::fromStdString(formatBytes(bytes)); }
 
     // The first shown App Caches row whose name holds `part`; empty when none.
@@ -386,10 +394,58 @@ TEST_F(OneTruthEndToEnd, AnUninstallTakesTheAppsCacheOutOfAppCachesAndCreditsWha
     // The history's entry credits what arrived in the Trash, as measured there.
     const auto entries = historyEntries(home, 1);
     ASSERT_EQ(entries.size(), 1u) << entries.dump();
-    int64_t arrived = 0;
-    for (const auto& item : fs::directory_iterator(home / ".local/share/Trash/files"))
-        arrived += diskBytes(item.path(), environment);
-    EXPECT_NEAR(double(entries[0]["bytesMovedToTrash"].get<int64_t>()), double(arrived), 16384.0) << entries.dump();
+    EXPECT_NEAR(double(entries[0]["bytesMovedToTrash"].get<int64_t>()), double(trashedBytes(home, environment)),
+                16384.0)
+        << entries.dump();
+    app.stop();
+}
+
+// A developer clean: the sidebar and the overview drop what moved, and the
+// history credits what arrived in the Trash.
+TEST_F(OneTruthEndToEnd, ADeveloperCleanLeavesTheFiguresAndTheHistoryAsTheDiskIs) {
+    const auto runFolder = freshRunFolder("one-truth-developer");
+    const auto home = runFolder / "home";
+    fixtures::FixtureTree tree(home);
+    const auto npm = home / ".npm/_cacache";
+    tree.writePatternedFile(".npm/_cacache/content-v2/sha512/ab/cd/package.tgz", 1'500'000, 71);
+    tree.writePatternedFile(".npm/_cacache/index-v5/ab/cd/entry", 2'000, 72);
+
+    AppDriver::makeReturningUser(home);
+    AppDriver app(runFolder);
+    const auto environment = app.environment(home);
+    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
+    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+
+    const QString figureName = QStringLiteral("navAccessory.devTools");
+    const auto sidebarAgrees = [&] {
+        const double onDisk = double(diskBytes(npm, environment));
+        const double shown = bytesOfFigure(app.text(figureName));
+        return onDisk < 8192 ? shown <= 0 : std::abs(shown - onDisk) <= 0.06e6;
+    };
+    ASSERT_TRUE(AppDriver::waitFor(sidebarAgrees, std::chrono::seconds(120))) << app.text(figureName).toStdString();
+    ASSERT_TRUE(app.click(QStringLiteral("nav.devTools")));
+    ASSERT_TRUE(
+        AppDriver::waitFor([&] { return app.isShown(QStringLiteral("devToolsView")); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(app.click(QStringLiteral("safetyChip.all")));
+    QString row;
+    const auto findRow = [&] {
+        for (const auto& name : app.shownNames(QString()))
+            if (name.contains(QLatin1String("Row.")) && name.contains(QLatin1String("npm")) &&
+                !name.endsWith(QLatin1String(".check")) && app.isShown(name + QStringLiteral(".check")))
+                row = name;
+        return !row.isEmpty();
+    };
+    ASSERT_TRUE(AppDriver::waitFor(findRow, std::chrono::seconds(30)))
+        << app.shownNames(QString()).join(',').toStdString();
+    ASSERT_NO_FATAL_FAILURE(cleanRow(app, row));
+
+    EXPECT_TRUE(AppDriver::waitFor(sidebarAgrees)) << app.text(figureName).toStdString();
+    ASSERT_TRUE(app.screenshot(QStringLiteral("00-after-developer-clean.png")));
+    const auto entries = historyEntries(home, 1);
+    ASSERT_EQ(entries.size(), 1u) << entries.dump();
+    EXPECT_NEAR(double(entries[0]["bytesMovedToTrash"].get<int64_t>()), double(trashedBytes(home, environment)),
+                16384.0)
+        << entries.dump();
     app.stop();
 }
 
