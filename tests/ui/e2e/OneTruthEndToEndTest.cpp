@@ -449,6 +449,121 @@ TEST_F(OneTruthEndToEnd, ADeveloperCleanLeavesTheFiguresAndTheHistoryAsTheDiskIs
     app.stop();
 }
 
+// Extra copies, then a large file, go to the Trash: after each the overview's
+// Large Files row and the sidebar count what is left on disk, and the
+// history credits what arrived in the Trash.
+TEST_F(OneTruthEndToEnd, ExtraCopiesAndALargeFileLeaveTheFiguresAndTheHistoryAsTheDiskIs) {
+    const auto runFolder = freshRunFolder("one-truth-large-files");
+    const auto home = runFolder / "home";
+    fixtures::FixtureTree tree(home);
+    constexpr int64_t mebibyte = 1'048'576;
+    const std::vector<fs::path> files{home / "Music/Mixtape.mp3", home / "Downloads/Mixtape.mp3",
+                                      home / "Movies/Solo.mov"};
+    tree.writePatternedFile("Music/Mixtape.mp3", 6 * mebibyte, 81);
+    tree.writePatternedFile("Downloads/Mixtape.mp3", 6 * mebibyte, 81);
+    tree.writePatternedFile("Movies/Solo.mov", 9 * mebibyte, 82);
+    const auto longAgo = std::chrono::system_clock::now() - std::chrono::hours(24 * 400);
+    for (const auto& file : files) {
+        const auto relative = file.lexically_relative(home).string();
+        tree.setModificationTime(relative, longAgo);
+        tree.setAccessTime(relative, longAgo);
+    }
+
+    AppDriver::makeReturningUser(home);
+    AppDriver app(runFolder);
+    const auto environment = app.environment(home);
+    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
+    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+
+    // The figures as the disk holds them: the files still there, their count
+    // in the overview's words, their size in the sidebar.
+    const auto agreesWithDisk = [&] {
+        int count = 0;
+        int64_t bytes = 0;
+        for (const auto& file : files)
+            if (fs::exists(file)) {
+                ++count;
+                bytes += diskBytes(file, environment);
+            }
+        const auto status = app.text(QStringLiteral("overviewRow.largeFiles.status"));
+        const auto expected =
+            count == 1 ? QStringLiteral("1 file over 5 MB") : QStringLiteral("%1 files over 5 MB").arg(count);
+        return status.startsWith(expected) &&
+               std::abs(bytesOfFigure(app.text(QStringLiteral("navAccessory.largeFiles"))) - double(bytes)) <= 0.06e6;
+    };
+    const auto describe = [&] {
+        return app.text(QStringLiteral("overviewRow.largeFiles.status")).toStdString() + "; sidebar " +
+               app.text(QStringLiteral("navAccessory.largeFiles")).toStdString();
+    };
+
+    // The Duplicate File Finder, lowered to 5 MB, finds the one set.
+    ASSERT_TRUE(app.click(QStringLiteral("shortcut.duplicates")));
+    ASSERT_TRUE(
+        AppDriver::waitFor([&] { return app.isShown(QStringLiteral("largeFilesView")); }, std::chrono::seconds(10)));
+    const auto tryLower = QStringLiteral("largeFiles.tryLower");
+    for (const char* button : {"Try 50 MB", "Try 5 MB"}) {
+        ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(tryLower) == button && app.isShown(tryLower); },
+                                       std::chrono::seconds(90)))
+            << app.text(tryLower).toStdString();
+        ASSERT_TRUE(app.click(tryLower));
+    }
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("largeFiles.deleteExtraCopies")); },
+                                   std::chrono::seconds(90)));
+    ASSERT_TRUE(app.click(QStringLiteral("nav.overview")));
+    EXPECT_TRUE(AppDriver::waitFor(agreesWithDisk, std::chrono::seconds(60))) << describe();
+
+    // 1. Extra copies.
+    ASSERT_TRUE(app.click(QStringLiteral("shortcut.duplicates")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("largeFiles.deleteExtraCopies")); }));
+    ASSERT_TRUE(app.click(QStringLiteral("largeFiles.deleteExtraCopies")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("duplicateCleanupSheet")); }));
+    ASSERT_TRUE(app.key(QStringLiteral("Return")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("cleanupOverlay.done")); },
+                                   std::chrono::seconds(60)));
+    ASSERT_TRUE(app.click(QStringLiteral("cleanupOverlay.done")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("cleanupOverlay")); }));
+    EXPECT_EQ(fs::exists(files[0]) + fs::exists(files[1]), 1) << "one copy of the set stays";
+    auto entries = historyEntries(home, 1);
+    ASSERT_EQ(entries.size(), 1u) << entries.dump();
+    EXPECT_NEAR(double(entries[0]["bytesMovedToTrash"].get<int64_t>()), double(trashedBytes(home, environment)),
+                16384.0)
+        << entries.dump();
+    ASSERT_TRUE(app.click(QStringLiteral("nav.overview")));
+    EXPECT_TRUE(AppDriver::waitFor(agreesWithDisk)) << describe();
+    ASSERT_TRUE(app.screenshot(QStringLiteral("00-after-extra-copies.png")));
+
+    // 2. The movie from the Large Files list.
+    const auto trashedBefore = trashedBytes(home, environment);
+    ASSERT_TRUE(app.click(QStringLiteral("nav.largeFiles")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("largeFilesChip.all")); }));
+    ASSERT_TRUE(app.click(QStringLiteral("largeFilesChip.all")));
+    const QString movie = QStringLiteral("largeFileRow.") + QString::fromStdString(files[2].string());
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(movie); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(app.click(movie + QStringLiteral(".check")));
+    ASSERT_TRUE(AppDriver::waitFor([&] {
+        const auto button = app.find(QStringLiteral("header.primaryButton"));
+        return button && button->value("enabled").toBool();
+    }));
+    ASSERT_TRUE(app.click(QStringLiteral("header.primaryButton")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("largeFileDeletionSheet")); }));
+    ASSERT_TRUE(app.key(QStringLiteral("Return")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("cleanupOverlay.done")); },
+                                   std::chrono::seconds(60)));
+    ASSERT_TRUE(app.click(QStringLiteral("cleanupOverlay.done")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("cleanupOverlay")); }));
+    EXPECT_FALSE(fs::exists(files[2]));
+    entries = historyEntries(home, 2);
+    ASSERT_EQ(entries.size(), 2u) << entries.dump();
+    EXPECT_NEAR(double(entries[0]["bytesMovedToTrash"].get<int64_t>()),
+                double(trashedBytes(home, environment) - trashedBefore), 16384.0)
+        << entries.dump();
+    EXPECT_FALSE(app.isShown(movie)) << "the list no longer holds the moved file";
+    ASSERT_TRUE(app.click(QStringLiteral("nav.overview")));
+    EXPECT_TRUE(AppDriver::waitFor(agreesWithDisk)) << describe();
+    ASSERT_TRUE(app.screenshot(QStringLiteral("01-after-large-file.png")));
+    app.stop();
+}
+
 TEST_F(OneTruthEndToEnd, CrashReportsCleanedThroughTheWindowAreNotFoundAgainByTheNextScan) {
     const auto runFolder = freshRunFolder("one-truth-crash-reports");
     const auto home = runFolder / "home";
