@@ -38,12 +38,16 @@ std::vector<CleanupReceipt::Line> CleanupReceipt::lines() const {
         lines.push_back({Line::Kind::movedBytes, formatLocalized("%@ moved to Trash", {formatBytes(*movedBytes)})});
     if (movedCount >= 1)
         lines.push_back({Line::Kind::movedCount,
-                         formatLocalized("%lld items moved to Trash", {static_cast<long long>(movedCount)})});
+                         movedCount == 1
+                             ? localized("1 item moved to Trash")
+                             : formatLocalized("%lld items moved to Trash", {static_cast<long long>(movedCount)})});
     if (removedBytes >= 1)
         lines.push_back({Line::Kind::removed, formatLocalized("%@ removed directly", {formatBytes(removedBytes)})});
     if (failedCount >= 1)
-        lines.push_back({Line::Kind::failed,
-                         formatLocalized("%lld items could not be moved", {static_cast<long long>(failedCount)})});
+        lines.push_back({Line::Kind::failed, failedCount == 1
+                                                 ? localized("1 item could not be moved")
+                                                 : formatLocalized("%lld items could not be moved",
+                                                                   {static_cast<long long>(failedCount)})});
     if (skippedCount >= 1)
         lines.push_back({Line::Kind::skipped, formatLocalized("%lld skipped", {static_cast<long long>(skippedCount)})});
     return lines;

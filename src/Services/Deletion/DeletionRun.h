@@ -22,6 +22,7 @@ struct FileDeleter::Run : FileDeleter::Accumulators {
     std::int64_t bytesRemovedDirectly = 0;
     std::vector<SkippedDeletionItem> skippedItems;
     std::vector<KeptRuntimeDownload> keptRuntimeDownloads;
+    std::vector<std::string> alreadyGonePaths;
     std::optional<VolumeCapacity> capacityBefore;
 
     // Asked the first time a failure needs it, then kept for the run.
@@ -48,6 +49,7 @@ struct FileDeleter::Run : FileDeleter::Accumulators {
         report.capacityBefore = capacityBefore;
         report.ownershipWarningPaths = std::move(ownershipWarningPaths);
         report.keptRuntimeDownloads = std::move(keptRuntimeDownloads);
+        report.alreadyGonePaths = std::move(alreadyGonePaths);
         return report;
     }
 
@@ -113,6 +115,19 @@ inline std::optional<std::int64_t> knownSize(const FileDeleter::SizeMap& expecte
 inline std::int64_t expectedOrMeasuredSize(const FileDeleter::SizeMap& expected, const std::string& lookupPath) {
     if (const auto known = knownSize(expected, lookupPath)) return *known;
     return FolderSizing::directoryByteSizeIfMeasurable(std::filesystem::path(lookupPath)).value_or(0);
+}
+
+// What a folder holds right before it moves, as the scans measure it: the
+// credit is what actually moved, never a figure from a scan the folder has
+// since outgrown or lost to another cleanup. A folder that cannot be
+// measured now, and any other item, keeps the size the caller knew, else is
+// measured.
+inline std::int64_t sizeAtTheMove(const FileDeleter::SizeMap& expected, const std::string& lookupPath) {
+    const std::filesystem::path path(lookupPath);
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, error)))
+        if (const auto measured = FolderSizing::directoryByteSizeIfMeasurable(path)) return *measured;
+    return expectedOrMeasuredSize(expected, lookupPath);
 }
 
 // Bytes credited to a removed simulator runtime: the settled gain when

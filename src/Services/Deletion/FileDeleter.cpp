@@ -6,6 +6,7 @@
 #include "Platform/PlatformRoots.h"
 #include "Platform/Trash.h"
 #include "Services/Deletion/DeletionRun.h"
+#include "Services/Deletion/DiskChange.h"
 #include "Services/PrivilegedHelper/MacOSInstallLeftovers.h"
 #include "Services/Simulators/SimulatorRemoval.h"
 #include "Services/Simulators/SimulatorRuntimeDownloads.h"
@@ -147,6 +148,7 @@ void FileDeleter::recordDeletionFailure(Run& run, const std::string& path, const
     const auto reason = resolvedCleanFailureReason(error, path, [&] { return run.fullDiskAccess(); });
     if (!reason) {
         logf("deletion", "item already gone, skipping {}", path);
+        run.alreadyGonePaths.push_back(path);
         return;
     }
     logf("deletion", "failed to delete {} \u2014 {}", path, error.description);
@@ -247,9 +249,8 @@ DeletionReport FileDeleter::deleteItems(const std::vector<fs::path>& urls, const
             return;
         }
 
-        const std::int64_t size = expectedOrMeasuredSize(pathToExpectedSizeBytes, lookupPath);
-
         if (const auto udid = coreSimulatorDeviceUDID(checked)) {
+            const std::int64_t size = expectedOrMeasuredSize(pathToExpectedSizeBytes, lookupPath);
             const auto removal = c.simulatorDeviceRemover(*udid, checked);
             if (removal.kind == SimulatorDeviceRemoval::Kind::removed) {
                 run.bytesRemovedDirectly = ByteCount::sum(run.bytesRemovedDirectly, size);
@@ -280,6 +281,15 @@ DeletionReport FileDeleter::deleteItems(const std::vector<fs::path>& urls, const
             skip(url, name, SkippedDeletionItem::excludedByUser, false);
             return;
         }
+        // A folder another cleanup emptied since the scan, or an item gone,
+        // has nothing to move: moving its empty shell would credit the
+        // scan's figure for bytes already in the Trash.
+        if (DiskChangeMeasure::holdsNothing(checked)) {
+            logf("deletion", "item already gone, skipping {}", url.string());
+            run.alreadyGonePaths.push_back(url.string());
+            return;
+        }
+        const std::int64_t size = sizeAtTheMove(pathToExpectedSizeBytes, lookupPath);
 
         if (const auto error = c.trash(checked)) {
             recordDeletionFailure(run, url.string(), *error, name, size, DeletionRoute::cache());
@@ -314,6 +324,10 @@ void FileDeleter::cleanContents(Run& run, const fs::path& url, const Listing& li
     if (listing.error) {
         recordDeletionFailure(run, url.string(), *listing.error, name,
                               lookup(pathToExpectedSizeBytes, lookupPath).value_or(0), DeletionRoute::cache());
+        return;
+    }
+    if (listing.entries.empty()) {
+        run.alreadyGonePaths.push_back(url.string());
         return;
     }
     const auto moved = moveEntries(run, listing.entries, onProgress);

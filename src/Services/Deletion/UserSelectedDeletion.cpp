@@ -59,17 +59,14 @@ DeletionReport FileDeleter::deleteUserSelectedFiles(const std::vector<fs::path>&
         if (onProgress)
             onProgress(DeletionProgressEvent::itemStarted(name.value_or(fallbackDisplayName(url.string()))));
 
-        // A folder picked without a known size is measured before it goes,
-        // so the report and the records do not credit it nothing.
-        std::int64_t size = 0;
-        if (const auto expected = knownSize(pathToExpectedSizeBytes, lookupPath)) {
-            size = *expected;
-        } else {
-            struct stat info {};
-            const bool isFolder = ::lstat(checked.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-            size = isFolder ? FolderSizing::directoryByteSizeIfMeasurable(checked).value_or(0)
-                            : FolderSizing::singleFileSize(checked);
-        }
+        // A folder is measured right before it goes: what it holds now is
+        // what moves, whatever a scan found in it. A file keeps the size the
+        // caller knew, else its own.
+        struct stat info {};
+        const bool isFolder = ::lstat(checked.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        const std::int64_t size =
+            isFolder ? sizeAtTheMove(pathToExpectedSizeBytes, lookupPath)
+                     : knownSize(pathToExpectedSizeBytes, lookupPath).value_or(FolderSizing::singleFileSize(checked));
 
         if (const auto error = c.trash(checked)) {
             recordDeletionFailure(run, url.string(), *error, name, size, route);

@@ -249,6 +249,7 @@ BrowserCacheCleanReport clean(const std::vector<BrowserCacheEntry>& entries) {
             }
             ++report.moved;
             report.movedFolders.push_back(url);
+            report.movedBytes.push_back(size.value_or(0));
             report.bytes = report.bytes && size ? std::optional(*report.bytes + *size) : std::nullopt;
         }
     }

@@ -23,15 +23,18 @@ struct BrowserCacheEntry {
 
 // What a cleaning did. `moved` counts folders moved to the Trash; `failed`
 // those refused at cleaning time plus those whose move failed. `bytes` is
-// the total size of the moved folders, absent as soon as one of them could
-// not be measured, so the total never understates silently. The lists name
-// the folders of each outcome; a folder listed again after it was handled
-// is skipped and counted nowhere.
+// the total size of the moved folders, each measured right before it moved,
+// absent as soon as one of them could not be measured, so the total never
+// understates silently; `movedBytes` holds each moved folder's own figure
+// (0 when it could not be measured), in the order of `movedFolders`. The
+// lists name the folders of each outcome; a folder listed again after it was
+// handled is skipped and counted nowhere.
 struct BrowserCacheCleanReport {
     int moved = 0;
     int failed = 0;
     std::optional<int64_t> bytes = 0;
     std::vector<std::filesystem::path> movedFolders;
+    std::vector<int64_t> movedBytes;
     std::vector<std::filesystem::path> refusedFolders;
     std::vector<std::filesystem::path> failedFolders;
     std::vector<std::filesystem::path> skippedFolders;

@@ -97,7 +97,17 @@ public:
 // their teardown off the main thread at exit.
 
 KestroStore& AppEnvironment::store() {
-    static KestroStore* const shared = makeLiveStore();
+    static KestroStore* const shared = [] {
+        auto* store = makeLiveStore();
+        // What comes back from the Trash reaches the lists as every other
+        // change of the disk does.
+        QObject::connect(&TrashStore::shared(), &TrashStore::itemsRestored, store, [store](const QStringList& origins) {
+            DiskChange change;
+            for (const auto& origin : origins) change.arrived.insert(origin.toStdString());
+            store->applyDiskChange(change);
+        });
+        return store;
+    }();
     return *shared;
 }
 

@@ -579,18 +579,9 @@ KestroStore::GoneTest KestroStore::GoneTest::atStandardizedPaths(std::unordered_
 }
 
 KestroStore::GoneTest KestroStore::GoneTest::atOrBelowStandardizedPaths(std::unordered_set<std::string> paths) {
-    auto folders = std::make_shared<const std::unordered_set<std::string>>(std::move(paths));
-    return GoneTest([folders](const std::filesystem::path& url) {
-        auto path = vantorel::standardizedPath(url);
-        // Each enclosing folder in turn, up to the root's first level.
-        while (!path.empty()) {
-            if (folders->contains(path)) return true;
-            const auto slash = path.rfind('/');
-            if (slash == std::string::npos || slash == 0) return false;
-            path.resize(slash);
-        }
-        return false;
-    });
+    auto gone = atStandardizedPaths(std::move(paths));
+    gone.orBelow_ = true;
+    return gone;
 }
 
 bool KestroStore::GoneTest::operator()(const std::filesystem::path& url, const std::string* key,
@@ -611,11 +602,25 @@ bool KestroStore::GoneTest::test(const Url& url, const std::string* key, const s
         const auto holds = [&set](const std::string& path, std::size_t pathHash) {
             return set.mayHold(pathHash) && set.paths.contains(path);
         };
-        if (key) return holds(*key, hash ? *hash : std::hash<std::string>{}(*key));
+        // Each enclosing folder in turn, up to the root's first level; its
+        // bit first, so a row that stays costs no copy of any of its folders.
+        const auto holdsFolderOf = [&set](std::string_view path) {
+            for (auto slash = path.rfind('/'); slash != std::string_view::npos && slash > 0;
+                 slash = path.rfind('/', slash - 1)) {
+                const auto folder = path.substr(0, slash);
+                if (set.mayHold(std::hash<std::string_view>{}(folder)) && set.paths.contains(std::string(folder)))
+                    return true;
+            }
+            return false;
+        };
+        const auto goes = [&](const std::string& path, std::size_t pathHash) {
+            return holds(path, pathHash) || (orBelow_ && holdsFolderOf(path));
+        };
+        if (key) return goes(*key, hash ? *hash : std::hash<std::string>{}(*key));
         const auto& text = url.native();
-        if (isStandardizedAbsolutePath(text)) return holds(text, std::hash<std::string>{}(text));
+        if (isStandardizedAbsolutePath(text)) return goes(text, std::hash<std::string>{}(text));
         const auto standardized = vantorel::standardizedPath(url);
-        return holds(standardized, std::hash<std::string>{}(standardized));
+        return goes(standardized, std::hash<std::string>{}(standardized));
     }
     return path_ && path_(url);
 }

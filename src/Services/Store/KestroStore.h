@@ -39,6 +39,7 @@
 #include "Services/EverythingElse/EverythingElseBreakdown.h"
 #include "Services/EverythingElse/EverythingElseFolderHint.h"
 #include "Services/Deletion/Report/CleanOutcome.h"
+#include "Services/Deletion/DiskChange.h"
 #include "Services/Deletion/Report/DeletionReport.h"
 #include "Services/Junk/BrowserCacheCleaner.h"
 #include "Services/Junk/ScanSources.h"
@@ -517,6 +518,11 @@ public:
         std::map<std::string, std::string> appTeamIDByPath;
         AppSuiteInputs appSuiteInputs;
         std::map<std::string, std::vector<OverviewSizedItem>> appFootprintItemsByAppID;
+        // The last measurement asked for each place whose content changed,
+        // so an earlier one that lands late does not overwrite it.
+        std::map<std::string, int> diskChangeTicketByPath;
+        int diskChangeTicket = 0;
+        int diskChangeMeasurementsInFlight = 0;
         int installedAppsScanGeneration = 0;
         int orphanScanGeneration = 0;
         int commandLineToolScanGeneration = 0;
@@ -554,6 +560,10 @@ public:
             int scanGeneration = 0;
             bool fullAccess = false;
             std::uint64_t policyGeneration = 0;
+            // An exclusion or an override changes what is refused at once,
+            // not at the next scan.
+            int exclusionRevision = 0;
+            PathSet overridePaths;
             std::mutex lock;
             std::unordered_map<std::string, bool> offered;
             std::unordered_map<std::string, ReinstallSafetyStatus> reinstall;
@@ -639,6 +649,8 @@ public:
         };
         std::function<bool(const std::filesystem::path&)> path_;
         std::shared_ptr<const PathSet> exactly_;
+        // With `exactly_`: a path inside one of the set's paths goes too.
+        bool orBelow_ = false;
     };
     void removeLastScanRows(const GoneTest& gone);
     // Takes what the predicate holds for out of the saved rows.
@@ -834,6 +846,25 @@ public:
     // ---- Removing cleaned rows ----
     void removeUserSelectedRows(const std::set<std::string>& deletedPaths);
     void removeClearedLargeFileRows(const std::vector<LargeFile>& rows);
+
+    // ---- What changed on disk (KestroStoreDiskChange.cpp) ----
+    // The one way a change of the disk reaches the lists and figures, from
+    // every remover and the Trash watcher alike. Rows at or below a place
+    // that left go from every list (junk and developer findings, large
+    // files, leftovers, installed apps and their footprints, the saved
+    // rows); rows whose folder lost or gained content, and the footprints
+    // that hold such a folder, are measured again off the main thread and
+    // then show what they hold, or go when nothing is left of them.
+    void applyDiskChange(const DiskChange& change);
+    // A measurement made for a change has landed in the lists.
+    Q_SIGNAL void diskChangeMeasured();
+    // Measurements made for changes that have not landed yet.
+    int pendingDiskChangeMeasurements() const { return state_.diskChangeMeasurementsInFlight; }
+    // The parts of `applyDiskChange`: what left goes; what changed inside
+    // is measured, and lands through `applyRemeasuredContents`.
+    void removeRowsTakenBy(const DiskChange& change);
+    void measureChangedContents(const DiskChange& change);
+    void applyRemeasuredContents(const DiskChangeMeasure::Remeasured& measured);
 
     // ---- Safe cleanups ----
     // Nothing while the schedule is off.
@@ -1212,8 +1243,6 @@ private:
     void adoptOrphanDependencies(Dependencies& dependencies);
     // The one removal of leftovers, orphans' and trashed apps' alike.
     QCoro::Task<> performLeftoverCleanup(std::vector<UninstallItem> items);
-    // Rows at or inside the deleted paths leave every list.
-    void removeTrashedRowsEverywhere(const std::set<std::string>& deletedPaths);
     void removeOrphanLeftoverRows(const std::set<std::string>& deletedPaths);
     std::shared_ptr<const OrphanLeftoverScanner> orphanScanner_;
     // ==== End of uninstall inventory and plans ==================================

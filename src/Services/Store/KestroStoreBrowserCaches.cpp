@@ -43,10 +43,16 @@ std::string joinedNames(const std::vector<std::string>& names) {
     return text;
 }
 
+// "1 folder", "2 folders".
+std::string folders(std::size_t count, const char* what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
 // English only, like the page's other result lines.
 std::string resultMessage(const BrowserCacheCleanReport& report, const std::vector<std::string>& blockedNames) {
-    auto text = "Moved " + std::to_string(report.moved) + " cache folder(s) to the Trash.";
-    if (report.failed > 0) text += " " + std::to_string(report.failed) + " folder(s) could not be moved.";
+    auto text = "Moved " + folders(static_cast<std::size_t>(report.moved), "cache folder") + " to the Trash.";
+    if (report.failed > 0)
+        text += " " + folders(static_cast<std::size_t>(report.failed), "folder") + " could not be moved.";
     if (!blockedNames.empty()) text += " Quit " + joinedNames(blockedNames) + " to clean its caches.";
     return text;
 }
@@ -56,8 +62,10 @@ DeletionReport deletionReport(const BrowserCacheCleanReport& report, Date at) {
     deletion.id = makeUuidString();
     deletion.timestamp = at;
     deletion.bytesMovedToTrash = report.bytes.value_or(0);
-    for (const auto& folder : report.movedFolders)
-        deletion.deletedItems.push_back(DeletedItem::make(folder.string(), 0, std::nullopt, true));
+    for (std::size_t i = 0; i < report.movedFolders.size(); ++i)
+        deletion.deletedItems.push_back(DeletedItem::make(report.movedFolders[i].string(),
+                                                          i < report.movedBytes.size() ? report.movedBytes[i] : 0,
+                                                          std::nullopt, true));
     for (const auto* folders : {&report.refusedFolders, &report.failedFolders})
         for (const auto& folder : *folders)
             deletion.failedItems.push_back(
@@ -101,16 +109,7 @@ QCoro::Task<> KestroStore::cleanBrowserCaches(std::vector<BrowserCacheEntry> pen
 // Every page that listed these folders, or findings inside them, loses
 // them now, and the figures drop with them; no rescan is needed.
 void KestroStore::removeMovedBrowserFolders(const std::vector<std::filesystem::path>& moved) {
-    if (moved.empty()) return;
-    std::unordered_set<std::string> folders;
-    std::set<std::string> forgotten;
-    for (const auto& folder : moved) {
-        auto standardized = standardizedPath(folder);
-        forgotten.insert(standardized);
-        folders.insert(std::move(standardized));
-    }
-    removeScanRows(GoneTest::atOrBelowStandardizedPaths(std::move(folders)));
-    forgetInLastScanFile(std::move(forgotten));
+    applyDiskChange(DiskChange::leaving(moved));
 }
 
 void KestroStore::dismissBrowserCacheReceipt() {

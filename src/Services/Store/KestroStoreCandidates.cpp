@@ -59,7 +59,8 @@ std::shared_ptr<KestroStore::UnpublishedState::SafeCleanupPathAnswers> KestroSto
     const auto policyGeneration = DeletionSafetyPolicy::policyContext()->generation;
     auto& answers = state_.safeCleanupPathAnswers;
     if (answers->scanGeneration != state_.scanGeneration || answers->fullAccess != fullAccess ||
-        answers->policyGeneration != policyGeneration) {
+        answers->policyGeneration != policyGeneration || answers->exclusionRevision != state_.exclusionRevision ||
+        answers->overridePaths != userOverridePaths()) {
         // A computation on a worker thread may still hold the old answers,
         // and over a large home they take long to free: they go off the
         // main thread.
@@ -68,6 +69,8 @@ std::shared_ptr<KestroStore::UnpublishedState::SafeCleanupPathAnswers> KestroSto
         answers->scanGeneration = state_.scanGeneration;
         answers->fullAccess = fullAccess;
         answers->policyGeneration = policyGeneration;
+        answers->exclusionRevision = state_.exclusionRevision;
+        answers->overridePaths = userOverridePaths();
     }
     return answers;
 }

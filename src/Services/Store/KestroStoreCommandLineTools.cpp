@@ -267,6 +267,7 @@ QCoro::Task<> KestroStore::confirmCommandLineToolRemoval() {
     if (!report.deletedItems.empty()) {
         setLastDeletionReport(report);
         recordCleanup(report, CleanupTrigger::manual, CleanupSource::commandLineTools, true);
+        applyDiskChange(DiskChange::of(report));
     }
 
     IDSet removed;

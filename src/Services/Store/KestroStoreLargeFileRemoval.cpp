@@ -275,11 +275,15 @@ QCoro::Task<> KestroStore::runUserSelectedDeletion(UserSelectedDeletion request)
     std::set<std::string> deleted;
     for (const auto& item : report->deletedItems) deleted.insert(standardizedPath(item.path));
     if (request.removeRows) request.removeRows(deleted);
+    // Every other list learns of the move the same way: what held a moved
+    // file is measured again, what lay inside a moved folder goes.
+    applyDiskChange(DiskChange{deleted, {}});
     poller->cancel();
     session->completeRun(report->bytesMovedToTrash,
                          session->startedAt() ? CleaningFlow::secondsSince(*session->startedAt()) : elapsed,
                          report->userVisibleFailures(), report->movedToTrashCount(), 0);
     if (!report->ownershipWarningPaths.empty()) session->noteTrashOwnershipWarning();
+    if (const auto gone = report->alreadyGoneNote()) session->addNote(*gone);
     recordCleanup(*report, CleanupTrigger::manual, request.source, true);
     setIsDeleting(false);
     poller.reset();

@@ -21,20 +21,6 @@ namespace vantorel {
 namespace fs = std::filesystem;
 namespace Policy = OrphanLeftoverScanPolicy;
 
-namespace {
-
-// The deleted path itself or one of the folders holding it.
-bool isAtOrInsideDeleted(const std::string& path, const std::set<std::string>& deleted) {
-    for (std::string candidate = path;;) {
-        if (deleted.contains(candidate)) return true;
-        const auto slash = candidate.rfind('/');
-        if (slash == std::string::npos || slash == 0) return deleted.contains("/");
-        candidate.resize(slash);
-    }
-}
-
-}  // namespace
-
 void KestroStore::requestOrphanCleanup() {
     std::vector<UninstallItem> items;
     for (const auto& item : orphanLeftovers()) {
@@ -93,9 +79,7 @@ QCoro::Task<> KestroStore::performLeftoverCleanup(std::vector<UninstallItem> ite
     }
     state_.leftoverCleanupFailed = false;
     request.source = CleanupSource::leftovers;
-    request.removeRows = [this](const std::set<std::string>& deleted) {
-        if (!deleted.empty()) removeTrashedRowsEverywhere(deleted);
-    };
+    // The deleted rows leave every list through the run's notice of what moved.
     request.failureMessage = localized("Unable to remove the selected leftovers. Please try again.");
     request.beforeFailureCloses = [this] { state_.leftoverCleanupFailed = true; };
     co_await runUserSelectedDeletion(std::move(request));
@@ -106,12 +90,6 @@ bool KestroStore::takeLeftoverCleanupFailure() {
 }
 
 // ---- Rows that leave the lists -------------------------------------------------------
-
-void KestroStore::removeTrashedRowsEverywhere(const std::set<std::string>& deletedPaths) {
-    removeScanRows(
-        [&deletedPaths](const fs::path& url) { return isAtOrInsideDeleted(standardizedPath(url), deletedPaths); });
-    removeUserSelectedRows(deletedPaths);
-}
 
 void KestroStore::removeOrphanLeftoverRows(const std::set<std::string>& deletedPaths) {
     if (deletedPaths.empty()) return;

@@ -77,14 +77,8 @@ void KestroStore::forgetRemovedApp(const fs::path& url) {
     std::error_code error;
     if (fs::exists(path, error)) return;
 
-    InstalledApps apps = installedApps();
-    std::erase_if(apps, [&](const InstalledApp& app) { return app.id() == path; });
-    setInstalledApps(std::move(apps));
-    auto selected = selectedAppIDs();
-    if (selected.erase(path) > 0) setSelectedAppIDs(std::move(selected));
-    auto totals = removableBytesByAppID();
-    if (totals.erase(path) > 0) setRemovableBytesByAppID(std::move(totals));
-
+    // Trashed by hand: a change of the disk like any other.
+    applyDiskChange(DiskChange{{path}, {}});
     const std::set<std::string> forgotten{url.string(), path};
     removeLastScanRows([&forgotten](const fs::path& row) { return forgotten.contains(row.string()); });
     forgetInLastScanFile(forgotten);

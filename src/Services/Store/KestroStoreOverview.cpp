@@ -665,11 +665,10 @@ OverviewCategoryPhase KestroStore::overviewPhase(OverviewCategory category) cons
 std::optional<ScanRecord> KestroStore::applicableRecord(OverviewCategory category) const {
     const auto found = scanRecords().find(category);
     if (found == scanRecords().end()) return std::nullopt;
-    const ScanRecord& record = found->second;
-    if (category == OverviewCategory::largeFiles && record.largeFileFilter &&
-        !(*record.largeFileFilter == currentLargeFileFilter(*defaults_)))
-        return std::nullopt;
-    return record;
+    // A large-files record made under another size or age filter still
+    // stands for the last scan: the new filter applies from the next scan,
+    // which replaces the record. Until then its figures show as recorded.
+    return found->second;
 }
 
 // ---- Sources and live items -----------------------------------------------------

@@ -83,8 +83,7 @@ QCoro::Task<std::optional<qint64>> KestroStore::retryCleanFailure(CleanFailureIt
         co_return outcome.bytes;
     case RetryOutcome::Kind::alreadyGone:
         session->removeResolvedFailure(item.id, 0);
-        removeScanRows(GoneTest::atStandardizedPaths({path}));
-        removeUserSelectedRows({path});
+        applyDiskChange(DiskChange{{path}, {}});
         co_return std::nullopt;
     case RetryOutcome::Kind::failed:
         if (outcome.reason != item.reason) session->replaceFailure(item.id, {item.replacingReason(outcome.reason)});
@@ -119,7 +118,6 @@ void KestroStore::resolveRetriedFailure(const CleanFailureItem& item, qint64 byt
     report.timestamp = CleaningFlow::now();
 
     reflectDeletionReportInScanState(report);
-    removeUserSelectedRows({standardizedPath(item.path)});
     recordCleanup(report, CleanupTrigger::manual, CleanupSource::retry, false);
 }
 

@@ -179,6 +179,7 @@ QCoro::Task<> KestroStore::executeStagedDeletion(CleanupTrigger trigger) {
     if (session && !report->ownershipWarningPaths.empty()) session->noteTrashOwnershipWarning();
     if (session)
         for (const auto& kept : report->keptRuntimeDownloads) session->addNote(kept.note());
+    if (const auto gone = report->alreadyGoneNote(); session && gone) session->addNote(*gone);
     recordCleanup(*report, trigger, CleanupSource::clean, true);
     setIsDeleting(false);
     poller.reset();
@@ -194,37 +195,14 @@ void KestroStore::incrementMovedToTrashTotal(qint64 bytes) {
 }
 
 void KestroStore::reflectDeletionReportInScanState(const DeletionReport& report) {
-    std::unordered_set<std::string> deleted;
-    deleted.reserve(report.deletedItems.size());
-    for (const auto& item : report.deletedItems) deleted.insert(standardizedPath(item.path));
-    if (deleted.empty()) return;
-    removeScanRows(GoneTest::atStandardizedPaths(std::move(deleted)));
-    // Made after the rows went, in the memory their folders left. The saved
-    // rows forget the paths as reported too, where they differ.
+    if (report.deletedItems.empty()) return;
+    applyDiskChange(DiskChange::of(report));
+    // The saved rows forget the paths as reported too, where they differ.
     std::set<std::string> forgotten;
-    for (const auto& item : report.deletedItems) {
-        auto standardized = standardizedPath(item.path);
-        if (standardized != item.path) forgotten.insert(item.path);
-        forgotten.insert(std::move(standardized));
-    }
-    forgetInLastScanFile(std::move(forgotten));
+    for (const auto& item : report.deletedItems)
+        if (standardizedPath(item.path) != item.path) forgotten.insert(item.path);
+    if (!forgotten.empty()) forgetInLastScanFile(std::move(forgotten));
 }
-
-namespace {
-
-// Nothing there any more, or a folder without a single entry: nothing a
-// cleanup could move, so nothing to offer. An answer the disk refuses keeps
-// the row.
-bool stagedDeletionHoldsNothing(const std::filesystem::path& path) {
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) return true;
-    if (error || status.type() != std::filesystem::file_type::directory) return false;
-    const std::filesystem::directory_iterator entries(path, error);
-    return !error && entries == std::filesystem::directory_iterator();
-}
-
-}  // namespace
 
 void KestroStore::reflectVanishedInScanState(const std::vector<std::filesystem::path>& planned,
                                              const DeletionReport& report) {
@@ -233,16 +211,13 @@ void KestroStore::reflectVanishedInScanState(const std::vector<std::filesystem::
     std::unordered_set<std::string> reported;
     for (const auto& item : report.failedItems) reported.insert(standardizedPath(item.path));
     for (const auto& item : report.skippedItems) reported.insert(standardizedPath(item.path));
-    std::unordered_set<std::string> vanished;
+    DiskChange vanished;
     for (const auto& path : planned) {
         auto standardized = standardizedPath(path);
-        if (!reported.contains(standardized) && stagedDeletionHoldsNothing(path))
-            vanished.insert(std::move(standardized));
+        if (!reported.contains(standardized) && DiskChangeMeasure::holdsNothing(path))
+            vanished.left.insert(std::move(standardized));
     }
-    if (vanished.empty()) return;
-    std::set<std::string> forgotten(vanished.begin(), vanished.end());
-    removeScanRows(GoneTest::atStandardizedPaths(std::move(vanished)));
-    forgetInLastScanFile(std::move(forgotten));
+    applyDiskChange(vanished);
 }
 
 void KestroStore::publishOnboardingCelebrationIfNeeded(qint64 movedToTrashBytes) {

@@ -4,6 +4,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "Platform/PlatformRoots.h"
+#include "Platform/Trash.h"
 #include "Services/Apps/AppUninstallScanner.h"
 #include "Services/Apps/CodeSignature.h"
 #include "Services/Apps/DriveAppMemory.h"
@@ -237,6 +238,9 @@ void countReadyApps(KestroStore& store, AppTotalsProgress& progress) {
         std::vector<OverviewSizedItem> sized;
         std::vector<fs::path> namedFolders;
         for (const auto& item : items) {
+            // What waits in the Trash is no one's footprint: its space is
+            // the Trash's until it is emptied or put back.
+            if (Trash::isInTrashFolder(item.path)) continue;
             if (item.matchReason == MatchReason::appName) namedFolders.push_back(item.path);
             if (!progress.countedPaths.insert(standardizedPath(item.path)).second) continue;
             const int64_t bytes = item.category == UninstallCategory::bundle ? bundleBytes : item.sizeBytes;

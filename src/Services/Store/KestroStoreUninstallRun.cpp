@@ -483,16 +483,9 @@ void KestroStore::finishUninstallRun(UninstallRun& run, std::optional<DeletionRe
     for (const auto& item : merged.deletedItems) reported.insert(item.path);
     removeLastScanRows(GoneTest([&reported](const fs::path& url) { return reported.contains(url.string()); }));
     forgetInLastScanFile(reported);
-    if (!gone.empty()) {
-        // Rows inside a removed bundle or folder go with it.
-        removeScanRows(GoneTest([&gone](const fs::path& url) {
-            for (auto path = fs::path(standardizedPath(url)); !path.empty() && path != path.root_path();
-                 path = path.parent_path())
-                if (gone.contains(path.string())) return true;
-            return false;
-        }));
-        removeUserSelectedRows(gone);
-    }
+    // Rows at or inside a removed bundle or folder go with it, and what
+    // held them is measured again.
+    applyDiskChange(DiskChange{gone, {}});
 
     std::vector<CleanFailureItem> heldFailures;
     for (const auto& entry : run.held) {

@@ -1,9 +1,11 @@
 #include "Services/TrashStore/TrashReadings.h"
 
 #include <algorithm>
+#include <fstream>
 #include <cerrno>
 #include <sys/stat.h>
 
+#include "Platform/FileURL.h"
 #include "Utilities/ByteCount.h"
 #include "Utilities/FolderSizing.h"
 #include "Utilities/StandardizedPath.h"
@@ -103,6 +105,58 @@ TrashReading readTrash(const std::vector<std::filesystem::path>& folders, const 
         }
     }
     return combine(readings);
+}
+
+std::optional<std::string> originOf(const std::filesystem::path& entry) {
+    const auto trash = entry.parent_path().parent_path();
+    std::ifstream info(trash / "info" / (entry.filename().string() + ".trashinfo"));
+    if (!info) return std::nullopt;
+    for (std::string line; std::getline(info, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.starts_with("Path=")) continue;
+        // The record keeps the path percent-encoded, as a file URL does.
+        const auto recorded = std::string_view(line).substr(5);
+        const bool absolute = recorded.starts_with('/');
+        const auto decoded = FileURL::pathText("file:///" + std::string(absolute ? recorded.substr(1) : recorded));
+        if (!decoded || *decoded == "/") return std::nullopt;
+        if (absolute) return standardizedPath(*decoded);
+        // A volume's trash ("$topdir/.Trash-$uid" or "$topdir/.Trash/$uid")
+        // may record paths relative to the volume's top folder.
+        auto top = trash.parent_path();
+        if (top.filename() == ".Trash") top = top.parent_path();
+        const auto path = decoded->substr(1);
+        return standardizedPath(top / path);
+    }
+    return std::nullopt;
+}
+
+std::optional<Origins> listOrigins(const std::vector<std::filesystem::path>& folders, const ListFolder& list,
+                                   const Origins& known) {
+    Origins origins;
+    for (const auto& folder : folders) {
+        const auto listed = list(folder);
+        if (listed.kind == LocationListing::Kind::missing) continue;
+        if (listed.kind != LocationListing::Kind::entries) return std::nullopt;
+        for (const auto& entry : listed.entries) {
+            auto key = standardizedPath(entry);
+            const auto found = known.find(key);
+            auto origin = found != known.end() && !found->second.empty() ? found->second
+                                                                         : originOf(entry).value_or(std::string());
+            origins.emplace(std::move(key), std::move(origin));
+        }
+    }
+    return origins;
+}
+
+std::vector<std::string> restoredOrigins(const std::map<std::string, std::string>& before,
+                                         const std::map<std::string, std::string>& now) {
+    std::vector<std::string> restored;
+    for (const auto& [entry, origin] : before) {
+        if (origin.empty() || now.contains(entry)) continue;
+        struct stat info {};
+        if (::lstat(origin.c_str(), &info) == 0) restored.push_back(origin);
+    }
+    return restored;
 }
 
 }  // namespace vantorel::TrashReadings

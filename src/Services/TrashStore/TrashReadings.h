@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -76,6 +77,25 @@ TrashMeasurement resolveMeasurement(const TrashReading& reading);
 // Lists every folder, measures those with entries in one call and combines.
 TrashReading readTrash(const std::vector<std::filesystem::path>& folders, const MeasureSizes& measureSizes,
                        const ListFolder& list = listing);
+
+// Where a trashed entry came from, read from "<trash>/info/<name>.trashinfo"
+// beside the "files" folder that holds it: its "Path=" decoded, made
+// absolute against the volume's top folder for a volume trash. None without
+// a readable record.
+std::optional<std::string> originOf(const std::filesystem::path& entry);
+
+// Every entry of the folders (standardized path) with where it came from
+// ("" when its record cannot be read); none when a folder could not be
+// listed, as then nothing can be told about what left. The origins `known`
+// from an earlier listing are taken from it; only new entries are read.
+using Origins = std::map<std::string, std::string>;
+std::optional<Origins> listOrigins(const std::vector<std::filesystem::path>& folders, const ListFolder& list,
+                                   const Origins& known);
+
+// The entries that were in the Trash before and are no longer, whose origin
+// holds something again: what was put back from the Trash, by its origin.
+std::vector<std::string> restoredOrigins(const std::map<std::string, std::string>& before,
+                                         const std::map<std::string, std::string>& now);
 
 }  // namespace TrashReadings
 }  // namespace vantorel

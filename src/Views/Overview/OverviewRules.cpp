@@ -99,6 +99,10 @@ QString largeFilesLine(int64_t count, const LargeFileFilterSnapshot& filter) {
         return overviewFormat("No files over %@", {size});
     }
     const auto number = static_cast<long long>(count);
+    if (count == 1) {
+        if (span) return overviewFormat("1 file over %@ not used in %@", {size, *span});
+        return overviewFormat("1 file over %@", {size});
+    }
     if (span) return overviewFormat("%lld files over %@ not used in %@", {number, size, *span});
     return overviewFormat("%lld files over %@", {number, size});
 }
@@ -198,19 +202,26 @@ QString cacheDetail(int64_t safeBytes) {
 
 namespace {
 
+// "1 item", "3 items"; "1 app", "3 apps".
+QString counted(int64_t count, const char* one, const char* many) {
+    if (count == 1) return overviewText(one);
+    return overviewFormat(many, {static_cast<long long>(count)});
+}
+
 QString recordedDetail(const CategoryRowInput& input, const ScanRecord& record) {
     switch (input.category) {
     case OverviewCategory::appCaches:
     case OverviewCategory::devTools:
         if (record.safeBytes) return cacheDetail(*record.safeBytes);
-        return overviewFormat("%lld items", {static_cast<long long>(record.count)});
+        return counted(record.count, "1 item", "%lld items");
     case OverviewCategory::largeFiles:
-        return largeFilesLine(record.count, input.largeFileFilter);
+        // The filter the record was made under: a new one applies from the next scan.
+        return largeFilesLine(record.count, record.largeFileFilter.value_or(input.largeFileFilter));
     case OverviewCategory::apps:
-        return overviewFormat("%lld apps", {static_cast<long long>(record.count)});
+        return counted(record.count, "1 app", "%lld apps");
     case OverviewCategory::leftovers:
         if (record.count < 1) return overviewText("Nothing left behind");
-        return overviewFormat("%lld items", {static_cast<long long>(record.count)});
+        return counted(record.count, "1 item", "%lld items");
     }
     return {};
 }
@@ -225,10 +236,10 @@ QString liveDetail(const CategoryRowInput& input) {
     case OverviewCategory::apps:
         if (input.appsNotOpenedIn90Days > 0)
             return overviewFormat("%lld not opened in 90 days", {static_cast<long long>(input.appsNotOpenedIn90Days)});
-        return overviewFormat("%lld apps", {static_cast<long long>(input.appsCount)});
+        return counted(input.appsCount, "1 app", "%lld apps");
     case OverviewCategory::leftovers:
         if (input.leftoversCount < 1) return overviewText("Nothing left behind");
-        return overviewFormat("%lld items", {static_cast<long long>(input.leftoversCount)});
+        return counted(input.leftoversCount, "1 item", "%lld items");
     }
     return {};
 }

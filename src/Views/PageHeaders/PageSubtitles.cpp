@@ -74,6 +74,7 @@ std::optional<std::string> uninstallerSubtitle(const KestroStore& store, Date no
 }  // namespace
 
 std::string pageSubtitle(int64_t count, int64_t bytes) {
+    if (count == 1) return formatLocalized("1 item · %@ recoverable", {formatBytes(bytes)});
     return formatLocalized("%lld items · %@ recoverable", {static_cast<long long>(count), formatBytes(bytes)});
 }
 
@@ -106,6 +107,7 @@ std::string largeFilesPageSubtitle(const KestroStore& store, const LargeFilesLis
         const auto visible = largeFilesVisibleForSubtitle(store, list);
         int64_t bytes = 0;
         for (const auto& file : visible) bytes += file.sizeBytes;
+        if (visible.size() == 1) return formatLocalized("1 file · %@ to review", {formatBytes(bytes)});
         return formatLocalized("%lld files · %@ to review",
                                {static_cast<long long>(visible.size()), formatBytes(bytes)});
     }
@@ -128,8 +130,10 @@ std::optional<std::string> uninstallerPageSubtitle(const KestroStore& store) {
         if (leftovers.empty()) return std::nullopt;
         int64_t total = 0;
         for (const auto& item : leftovers) total += item.sizeBytes;
-        return sectionLine(formatLocalized("%lld items", {static_cast<long long>(leftovers.size())}), total,
-                           store.selectedOrphanCount(), store.selectedOrphanBytes());
+        return sectionLine(leftovers.size() == 1
+                               ? localized("1 item")
+                               : formatLocalized("%lld items", {static_cast<long long>(leftovers.size())}),
+                           total, store.selectedOrphanCount(), store.selectedOrphanBytes());
     }
     if (store.uninstallSection() == UninstallSection::commandLineTools) {
         const auto& tools = store.commandLineTools();
@@ -137,8 +141,8 @@ std::optional<std::string> uninstallerPageSubtitle(const KestroStore& store) {
         const auto count = static_cast<long long>(tools.standalone.size() + tools.managed.size());
         const auto selected =
             static_cast<int64_t>(store.selectedCommandLineTools().size() + store.selectedPackageManagerTools().size());
-        return sectionLine(formatLocalized("%lld tools", {count}), tools.totalBytes(), selected,
-                           store.selectedCommandLineToolBytes());
+        return sectionLine(count == 1 ? localized("1 tool") : formatLocalized("%lld tools", {count}),
+                           tools.totalBytes(), selected, store.selectedCommandLineToolBytes());
     }
     if (store.installedApps().empty() && !store.hasCompletedInstalledAppsScan())
         return subtitle(scanWaitStatus(store, ScanStep::apps, store.isScanningInstalledApps()), ScanWaitCopy::apps());
@@ -151,7 +155,8 @@ std::optional<InstalledAppsSubtitleParts> installedAppsSubtitleParts(const Kestr
     const auto& apps = store.installedApps();
     if (apps.empty()) return std::nullopt;
     InstalledAppsSubtitleParts parts;
-    parts.lead = formatLocalized("%lld apps", {static_cast<long long>(apps.size())});
+    parts.lead =
+        apps.size() == 1 ? localized("1 app") : formatLocalized("%lld apps", {static_cast<long long>(apps.size())});
     if (!store.selectedAppIDs().empty()) {
         parts.tail = formatLocalized("%lld selected · %@", {static_cast<long long>(store.selectedAppIDs().size()),
                                                             formatBytes(store.selectedAppsRemovableBytes())});

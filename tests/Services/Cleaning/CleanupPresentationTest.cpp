@@ -276,11 +276,15 @@ TEST(CleanupReceipt, LinesLeaveOutAbsentAndZeroFigures) {
     };
     EXPECT_EQ(CleanupReceipt(0, 5 * GB, 2 * MB, 1, 1).lines(),
               (std::vector<CleanupReceipt::Line>{{Kind::removed, "2 MB removed directly"},
-                                                 {Kind::failed, "1 items could not be moved"},
+                                                 {Kind::failed, "1 item could not be moved"},
                                                  {Kind::skipped, "1 skipped"}}));
     EXPECT_EQ(CleanupReceipt(3, std::nullopt).lines(),
               (std::vector<CleanupReceipt::Line>{{Kind::movedCount, "3 items moved to Trash"}}));
     EXPECT_EQ(CleanupReceipt(1, 0).lines().front(), (CleanupReceipt::Line{Kind::movedBytes, "0 bytes moved to Trash"}));
+    // One of a kind reads as one.
+    EXPECT_EQ(CleanupReceipt(1, std::nullopt, 0, 2).lines(),
+              (std::vector<CleanupReceipt::Line>{{Kind::movedCount, "1 item moved to Trash"},
+                                                 {Kind::failed, "2 items could not be moved"}}));
     EXPECT_EQ(kinds(CleanupReceipt(2, GB, 0, 0, 0)), (std::vector<Kind>{Kind::movedBytes, Kind::movedCount}));
     EXPECT_TRUE(CleanupReceipt(0, std::nullopt).lines().empty());
 }

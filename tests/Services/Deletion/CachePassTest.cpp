@@ -168,7 +168,30 @@ TEST_F(CachePassTest, MeasuresAFolderWithoutAnExpectedSizeBeforeItMoves) {
     EXPECT_TRUE(inTrash("big"));
 }
 
-TEST_F(CachePassTest, TrustsKnownSizesWithoutMeasuringAgain) {
+TEST_F(CachePassTest, CreditsWhatAFolderHoldsAtTheMoveAndNothingForOneThatHoldsNothing) {
+    // The scan saw each folder at 8 MB; since then one grew, one lost its
+    // files to another cleanup and one went away entirely.
+    const auto grown = home.makeFolder("Library/Caches/grown");
+    home.writeFileOfSize("Library/Caches/grown/a", 30000);
+    const auto emptied = home.makeFolder("Library/Caches/emptied/Profiles/p.default");
+    const auto emptiedRoot = emptied.parent_path().parent_path();
+    const auto gone = caches("gone");
+    const auto measured = FolderSizing::directoryByteSizeIfMeasurable(grown).value();
+    const FileDeleter::SizeMap scanned{
+        {grown.string(), 8'000'000}, {emptiedRoot.string(), 8'000'000}, {gone.string(), 8'000'000}};
+
+    const auto report = deleter().deleteItems({grown, emptiedRoot, gone}, {}, scanned, {}, progress());
+
+    ASSERT_EQ(paths(report.deletedItems), std::vector<std::string>{grown.string()});
+    EXPECT_EQ(report.deletedItems[0].sizeBytes, measured);
+    EXPECT_EQ(report.bytesMovedToTrash, measured);
+    EXPECT_EQ(report.alreadyGonePaths, (std::vector<std::string>{emptiedRoot.string(), gone.string()}));
+    EXPECT_TRUE(fs::is_directory(emptied)) << "an empty shell is left where it is, not moved and credited";
+    EXPECT_TRUE(report.failedItems.empty());
+    EXPECT_EQ(report.alreadyGoneNote(), "2 items were already gone, so nothing of them was moved or counted.");
+}
+
+TEST_F(CachePassTest, AFolderThatCannotBeMeasuredNowKeepsTheSizeTheCallerKnew) {
     fixtures::FakeSizing sizing(fixtures::measuresNothing);
     const auto known = home.makeFolder("Library/Caches/known");
     const auto unknown = home.makeFolder("Library/Caches/unknown");
@@ -176,11 +199,9 @@ TEST_F(CachePassTest, TrustsKnownSizesWithoutMeasuringAgain) {
     home.writeFile("Library/Caches/unknown/x", "x");
 
     auto report = deleter().deleteItems({known}, {}, {{known.string(), 5}});
-    EXPECT_TRUE(sizing.runs().empty());
     EXPECT_EQ(report.deletedItems.at(0).sizeBytes, 5);
 
     report = deleter().deleteItems({unknown});
-    EXPECT_EQ(sizing.runs().size(), 1u);
     EXPECT_EQ(report.deletedItems.at(0).sizeBytes, 0);  // could not be measured
 }
 

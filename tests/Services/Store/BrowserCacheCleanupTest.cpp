@@ -70,7 +70,7 @@ TEST_F(BrowserCacheCleanupTest, MovedRefusedAndRunningBrowsersAllReachTheResultR
     EXPECT_FALSE(state.isCleaning);
     EXPECT_FALSE(store->isDeleting());
     EXPECT_EQ(state.message,
-              "Moved 2 cache folder(s) to the Trash. 1 folder(s) could not be moved. Quit Firefox "
+              "Moved 2 cache folders to the Trash. 1 folder could not be moved. Quit Firefox "
               "to clean its caches.");
     ASSERT_TRUE(state.receipt);
     EXPECT_EQ(state.receipt->movedCount, 2);
@@ -98,7 +98,7 @@ TEST_F(BrowserCacheCleanupTest, EveryPendingBrowserRunningMovesNothingAndRecords
     ASSERT_EQ(cleaner.calls->size(), 1u);
     EXPECT_TRUE(cleaner.calls->front().empty());
     EXPECT_EQ(store->browserCacheCleanup().message,
-              "Moved 0 cache folder(s) to the Trash. Quit Firefox to clean its caches.");
+              "Moved 0 cache folders to the Trash. Quit Firefox to clean its caches.");
     EXPECT_FALSE(store->browserCacheCleanup().receipt);
     EXPECT_TRUE(history.archive().entries.empty());
     EXPECT_TRUE(ledgerSessions().empty());

@@ -48,6 +48,7 @@ TEST_F(LargeFileRemoval, ARowOfSeveralPartsLeavesOnlyWhenEveryPartWent) {
     partial.deletedItems = {DeletedItem::make(vm.componentPaths[0].string(), 250, std::nullopt, true)};
     partial.bytesMovedToTrash = 250;
     deleter->fixedReport = partial;
+    onDisk = {vm.componentPaths[1].string()};
 
     QCoro::waitFor(store->confirmLargeFileDeletion());
 

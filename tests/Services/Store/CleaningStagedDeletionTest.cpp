@@ -217,10 +217,12 @@ TEST_F(StagedDeletion, RowsWhoseFoldersHoldNothingAfterTheRunLeaveTheListsUnless
         bool holdsAFile;
         bool reportedFailed;
         bool staysListed;
+        bool emptyFoldersInside = false;
     };
     const Case cases[] = {
         {"already gone", false, false, false, false},
         {"emptied folder", true, false, false, false},
+        {"only empty folders inside", true, false, false, false, true},
         {"still full", true, true, false, true},
         {"gone but reported failed", false, false, true, true},
     };
@@ -230,6 +232,7 @@ TEST_F(StagedDeletion, RowsWhoseFoldersHoldNothingAfterTheRunLeaveTheListsUnless
         std::filesystem::remove_all(folder);
         if (c.exists) std::filesystem::create_directories(folder);
         if (c.holdsAFile) std::ofstream(folder / "entry") << "cached";
+        if (c.emptyFoldersInside) std::filesystem::create_directories(folder / "Profiles/p.default");
         DeletionReport report;
         report.id = "nothing moved";
         if (c.reportedFailed)

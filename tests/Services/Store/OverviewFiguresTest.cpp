@@ -96,7 +96,7 @@ TEST_F(OverviewFigures, WithoutAccessTheProtectedCategoriesCountNothingDespiteRe
     EXPECT_EQ(store->overviewBreakdown(terabyte, halfFree).bytes(OverviewCategory::leftovers), 1'000);
 }
 
-TEST_F(OverviewFigures, ALargeFilesRecordCountsOnlyUnderTheFilterItWasMadeWith) {
+TEST_F(OverviewFigures, ALargeFilesRecordStandsUntilTheNextScanWhenTheFilterChanges) {
     defaults->set("filter.largeFiles.size", 100);
     ScanRecord recorded;
     recorded.bytes = 4'000;
@@ -104,8 +104,12 @@ TEST_F(OverviewFigures, ALargeFilesRecordCountsOnlyUnderTheFilterItWasMadeWith) 
     store->setScanRecords({{OverviewCategory::largeFiles, recorded}});
     EXPECT_EQ(store->overviewBreakdown(terabyte, halfFree).bytes(OverviewCategory::largeFiles), 4'000);
 
+    // The new size applies from the next scan: until then the last figure
+    // shows as recorded, never blank.
     defaults->set("filter.largeFiles.size", 500);
-    EXPECT_FALSE(store->overviewBreakdown(terabyte, halfFree).categoryBytes.contains(OverviewCategory::largeFiles));
+    EXPECT_EQ(store->overviewBreakdown(terabyte, halfFree).bytes(OverviewCategory::largeFiles), 4'000);
+    EXPECT_TRUE(store->isShowingRecordedFigure(OverviewCategory::largeFiles));
+    ASSERT_TRUE(store->applicableRecord(OverviewCategory::largeFiles));
 
     recorded.largeFileFilter.reset();
     store->setScanRecords({{OverviewCategory::largeFiles, recorded}});

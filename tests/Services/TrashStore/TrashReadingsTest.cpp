@@ -91,6 +91,42 @@ TEST(TrashReadings, MeasuresOnlyFoldersWithEntriesInOneCall) {
     EXPECT_TRUE(calls.empty());
 }
 
+TEST(TrashReadings, TellsWhereEachEntryCameFromAndWhatWasPutBack) {
+    fixtures::TempHome home;
+    const auto files = home.makeFolder("Trash/files");
+    home.makeFolder("Trash/info");
+    const auto original = home.makeFolder("Library/Caches/Fire fox");
+    home.writeFile("Trash/files/cache2", "x");
+    home.writeFile(
+        "Trash/info/cache2.trashinfo",
+        "[Trash Info]\nPath=" + (original / "cache2").string().replace(original.string().find(' '), 1, "%20") +
+            "\nDeletionDate=2026-01-02T03:04:05\n");
+    home.writeFile("Trash/files/orphan", "x");
+    // A volume's trash may record paths below the volume's top folder.
+    const auto volumeFiles = home.makeFolder("volume/.Trash-0/files");
+    home.makeFolder("volume/.Trash-0/info");
+    home.writeFile("volume/.Trash-0/files/movie.mkv", "x");
+    home.writeFile("volume/.Trash-0/info/movie.mkv.trashinfo", "[Trash Info]\nPath=Videos/movie.mkv\n");
+
+    const auto listed = listOrigins({files, volumeFiles, home.path("missing/files")}, listing, {});
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(*listed,
+              (Origins{{(files / "cache2").string(), (original / "cache2").string()},
+                       {(files / "orphan").string(), ""},
+                       {(volumeFiles / "movie.mkv").string(), home.path("volume/Videos/movie.mkv").string()}}));
+    EXPECT_FALSE(listOrigins({home.writeFile("plain", "x")}, listing, {})) << "a folder that cannot be listed";
+
+    // The cache is put back; the orphan and the movie are emptied from the Trash.
+    std::filesystem::rename(files / "cache2", original / "cache2");
+    std::filesystem::remove(files / "orphan");
+    std::filesystem::remove(volumeFiles / "movie.mkv");
+    const auto now = listOrigins({files, volumeFiles}, listing, *listed);
+    ASSERT_TRUE(now);
+    EXPECT_TRUE(now->empty());
+    EXPECT_EQ(restoredOrigins(*listed, *now), std::vector<std::string>{(original / "cache2").string()});
+    EXPECT_TRUE(restoredOrigins(*listed, *listed).empty());
+}
+
 TEST(TrashReadings, DefaultMeasureSizesWithDu) {
     fixtures::TempHome home;
     const auto folder = home.makeFolder("Trash/files");

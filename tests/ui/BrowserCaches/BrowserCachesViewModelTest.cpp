@@ -137,7 +137,7 @@ TEST_F(BrowserCachesViewModelTest, ConfirmingRunsTheStoresCleanupAndAPageBuiltAg
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store->browserCacheCleanup().isCleaning; }, 3000));
     ASSERT_EQ(handed.size(), 1u);
     EXPECT_EQ(handed[0].size(), 1u);
-    EXPECT_EQ(model.message(), "Moved 3 cache folder(s) to the Trash.");
+    EXPECT_EQ(model.message(), "Moved 3 cache folders to the Trash.");
     EXPECT_TRUE(model.hasReceipt());
 
     BrowserCachesViewModel rebuilt;

@@ -347,7 +347,7 @@ TEST_F(LargeFileSheetsTest, TheTabAndItsHeaderShowTheLastScanUntilRowsArrive) {
     // The first published row replaces the record.
     store->setLargeFiles({file("Movies/Solo.mov", 9 * sheetMegabyte)});
     EXPECT_EQ(tab.contentState(), LargeFilesViewModel::ContentState::List);
-    EXPECT_EQ(header(), "1 files \u00b7 9 MB to review");
+    EXPECT_EQ(header(), "1 file \u00b7 9 MB to review");
 
     // A record without its kinds says nothing the capsule could show.
     store->setLargeFiles({});

@@ -133,7 +133,8 @@ TEST(OverviewCategoryStyleRules, TheLargeFilesLineNamesTheCountSizeAndAge) {
     EXPECT_EQ(largeFilesLine(0, {100, 0}), "No files over 100 MB");
     EXPECT_EQ(largeFilesLine(0, {100, 30}), "No files over 100 MB not used in a month");
     EXPECT_EQ(largeFilesLine(12, {500, 180}), "12 files over 500 MB not used in 6 months");
-    EXPECT_EQ(largeFilesLine(1, {1024, 0}), "1 files over 1 GB");
+    EXPECT_EQ(largeFilesLine(1, {1024, 0}), "1 file over 1 GB");
+    EXPECT_EQ(largeFilesLine(1, {1024, 30}), "1 file over 1 GB not used in a month");
 }
 
 // ---- Category rows ----------------------------------------------------------
@@ -238,6 +239,20 @@ TEST(OverviewCategoryRowRules, EachPhaseSaysWhatItShouldAndOffersTheRightControl
                    v.record->count = 0;
                }),
          "No files over 100 MB", RowTrailing::changeFilter, false, "Scanned 4m ago"},
+        {"a large-files record made before the size changed",
+         input(C::largeFiles, Phase::notScanned,
+               [&](auto& v) {
+                   v.isRecorded = true;
+                   v.record = record;
+                   v.record->count = 1;
+                   v.record->largeFileFilter = LargeFileFilterSnapshot{100, 0};
+                   v.largeFileFilter = {500, 0};
+               }),
+         "1 file over 100 MB", RowTrailing::figure, true, "Scanned 4m ago"},
+        {"one app", input(C::apps, Phase::ready, [](auto& v) { v.appsCount = 1; }), "1 app", RowTrailing::figure, true,
+         ""},
+        {"one leftover", input(C::leftovers, Phase::ready, [](auto& v) { v.leftoversCount = 1; }), "1 item",
+         RowTrailing::figure, true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

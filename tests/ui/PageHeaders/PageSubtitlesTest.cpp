@@ -92,7 +92,7 @@ TEST_F(PageSubtitlesTest, LargeFilesAfterAnEmptyScanSaysWhetherItWasComplete) {
     auto file = largeFile(home.path("big.iso"));
     file.sizeBytes = 3'000'000'000;
     store->setLargeFiles({file});
-    EXPECT_EQ(subtitleOf(Tab::largeFiles), "1 files · 3 GB to review");
+    EXPECT_EQ(subtitleOf(Tab::largeFiles), "1 file · 3 GB to review");
 
     store->setHasFullDiskAccess(false);
     EXPECT_EQ(subtitleOf(Tab::largeFiles), std::nullopt) << "locked without Full Disk Access";

@@ -121,13 +121,13 @@ TEST_F(NavAccessoryTest, LargeFilesWithoutAccessShowNothingEvenWithARecord) {
     EXPECT_EQ(accessory(Tab::largeFiles), (NavAccessory{Kind::value, "7 GB", true}));
 }
 
-TEST_F(NavAccessoryTest, ALargeFilesRecordOfAnotherFilterDoesNotApply) {
+TEST_F(NavAccessoryTest, ALargeFilesRecordOfAnotherFilterStandsAsRecordedUntilTheNextScan) {
     ScanRecord recorded;
     recorded.bytes = 4'000'000'000;
     recorded.largeFileFilter = LargeFileFilterSnapshot{1, 1};
     store->setScanRecords({{OverviewCategory::largeFiles, recorded}});
-    EXPECT_FALSE(store->applicableRecord(OverviewCategory::largeFiles).has_value());
-    EXPECT_EQ(accessory(Tab::largeFiles), NavAccessory{});
+    EXPECT_TRUE(store->applicableRecord(OverviewCategory::largeFiles).has_value());
+    EXPECT_EQ(accessory(Tab::largeFiles), (NavAccessory{Kind::value, "4 GB", true}));
     recorded.largeFileFilter.reset();
     store->setScanRecords({{OverviewCategory::largeFiles, recorded}});
     EXPECT_EQ(accessory(Tab::largeFiles), (NavAccessory{Kind::value, "4 GB", true}));

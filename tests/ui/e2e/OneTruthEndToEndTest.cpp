@@ -7,6 +7,7 @@
 #include <set>
 
 #include "EndToEndSupport.h"
+#include "Utilities/Formatting.h"
 #include "support/FixtureTree.h"
 
 namespace vantorel::e2e {
@@ -38,6 +39,89 @@ protected:
 
     static bool anyRowHolds(const QStringList& rows, const QString& part) {
         return std::any_of(rows.begin(), rows.end(), [&](const QString& row) { return row.contains(part); });
+    }
+
+    // What the folder holds on disk, as `du` counts it; 0 when it is gone.
+    static int64_t diskBytes(const fs::path& folder, const QProcessEnvironment& environment) {
+        if (!fs::exists(folder)) return 0;
+        const auto counted =
+            run(QStringLiteral("du"), {QStringLiteral("-sk"), QString::fromStdString(folder.string())}, environment);
+        return counted.output.section('\t', 0, 0).trimmed().toLongLong() * 1024;
+    }
+
+    // What the home Trash holds, as `du` counts each item.
+    static int64_t trashedBytes(const fs::path& home, const QProcessEnvironment& environment) {
+        int64_t bytes = 0;
+        for (const auto& item : fs::directory_iterator(home / ".local/share/Trash/files"))
+            bytes += diskBytes(item.path(), environment);
+        return bytes;
+    }
+
+    static QString sizeText(int64_t bytes) { return QString::fromStdString(formatBytes(bytes)); }
+
+    // The first shown App Caches row whose name holds `part`; empty when none.
+    static QString rowHolding(AppDriver& app, const QString& part) {
+        for (const auto& row : cacheRows(app))
+            if (row.contains(part)) return row;
+        return {};
+    }
+
+    static QString shownSize(AppDriver& app, const QString& row) {
+        const auto item = app.find(row);
+        return item ? item->value("formattedSize").toString() : QString();
+    }
+
+    // The history's entries, newest first, once it holds `count` of them.
+    static nlohmann::json historyEntries(const fs::path& home, std::size_t count) {
+        nlohmann::json entries;
+        AppDriver::waitFor([&] {
+            const auto history = historyOf(home);
+            if (!history.is_object() || !history.contains("entries")) return false;
+            entries = history["entries"];
+            return entries.size() >= count;
+        });
+        return entries;
+    }
+
+    // Browser Caches cleans one browser's caches, through its confirmation
+    // and its receipt.
+    static void cleanBrowser(AppDriver& app, const QString& bundleID) {
+        ASSERT_TRUE(app.click(QStringLiteral("nav.browserCaches")));
+        const QString row = QStringLiteral("browserRow.") + bundleID;
+        ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(row); }, std::chrono::seconds(30)));
+        ASSERT_TRUE(app.click(row + QStringLiteral(".check")));
+        ASSERT_TRUE(app.click(QStringLiteral("browserCaches.cleanSelected")));
+        ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("browserCaches.confirm")); }));
+        ASSERT_TRUE(app.click(QStringLiteral("browserCaches.confirm")));
+        ASSERT_TRUE(
+            AppDriver::waitFor([&] { return app.isShown(QStringLiteral("receiptSheet")); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(app.click(QStringLiteral("receiptSheet.done")));
+        ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("receiptSheet")); }));
+    }
+
+    // Cleans one App Caches row through the sheet and the overlay. Rows
+    // still settle while the scan enriches them: the box is watched until it
+    // shows the tick, and the header's action until it can act.
+    static void cleanRow(AppDriver& app, const QString& row) {
+        const auto ticked = [&] {
+            const auto box = app.find(row + QStringLiteral(".check"));
+            return box && (box->value("checked").toBool() || box->value("checkState").toInt() == Qt::Checked);
+        };
+        ASSERT_TRUE(app.click(row + QStringLiteral(".check")));
+        if (!AppDriver::waitFor(ticked, std::chrono::seconds(10)))
+            ASSERT_TRUE(app.click(row + QStringLiteral(".check")));
+        ASSERT_TRUE(AppDriver::waitFor(ticked)) << row.toStdString();
+        ASSERT_TRUE(AppDriver::waitFor([&] {
+            const auto button = app.find(QStringLiteral("header.primaryButton"));
+            return button && button->value("enabled").toBool();
+        }));
+        ASSERT_TRUE(app.click(QStringLiteral("header.primaryButton")));
+        ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("deletionConfirmationSheet")); }));
+        ASSERT_TRUE(app.key(QStringLiteral("Return")));
+        ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("cleanupOverlay.done")); },
+                                       std::chrono::seconds(60)));
+        ASSERT_TRUE(app.click(QStringLiteral("cleanupOverlay.done")));
+        ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("cleanupOverlay")); }));
     }
 
     static bool openAppCachesWithEveryRow(AppDriver& app) {
@@ -81,17 +165,7 @@ TEST_F(OneTruthEndToEnd, CleaningChromeFromBrowserCachesTakesItsRowAndItsSizeOut
     ASSERT_TRUE(app.screenshot(QStringLiteral("00-app-caches-before.png")));
 
     // 2. Browser Caches cleans Chrome.
-    ASSERT_TRUE(app.click(QStringLiteral("nav.browserCaches")));
-    const QString row = QStringLiteral("browserRow.com.google.Chrome");
-    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(row); }, std::chrono::seconds(30)));
-    ASSERT_TRUE(app.click(row + QStringLiteral(".check")));
-    ASSERT_TRUE(app.click(QStringLiteral("browserCaches.cleanSelected")));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("browserCaches.confirm")); }));
-    ASSERT_TRUE(app.click(QStringLiteral("browserCaches.confirm")));
-    ASSERT_TRUE(
-        AppDriver::waitFor([&] { return app.isShown(QStringLiteral("receiptSheet")); }, std::chrono::seconds(60)));
-    ASSERT_TRUE(app.click(QStringLiteral("receiptSheet.done")));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("receiptSheet")); }));
+    ASSERT_NO_FATAL_FAILURE(cleanBrowser(app, QStringLiteral("com.google.Chrome")));
     EXPECT_FALSE(fs::exists(chromeCache));
 
     // 3. Without a rescan, App Caches no longer lists Chrome and the figure
@@ -111,6 +185,383 @@ TEST_F(OneTruthEndToEnd, CleaningChromeFromBrowserCachesTakesItsRowAndItsSizeOut
     // The sidebar's Trash card counts what arrived.
     EXPECT_TRUE(AppDriver::waitFor([&] { return app.text(QStringLiteral("trashSize")).contains(aSize); }))
         << app.text(QStringLiteral("trashSentence")).toStdString();
+}
+
+// A change below a row's folder: Browser Caches moves Firefox's HTTP cache
+// out of the folder App Caches lists as one row. The row, the sidebar and
+// the overview then count what the folder holds now; a restore from outside
+// the application counts again; and cleaning the row credits what moved,
+// once, in the history.
+TEST_F(OneTruthEndToEnd, ARowWhoseFolderLostOrRegainedContentIsMeasuredAgainAndItsCleanCreditsWhatMoved) {
+    const auto runFolder = freshRunFolder("one-truth-below");
+    const auto home = runFolder / "home";
+    fixtures::FixtureTree tree(home);
+    tree.writeAppBundle("Applications", "Firefox", "org.mozilla.firefox");
+    const auto firefox = home / "Library/Caches/Firefox";
+    const auto httpCache = firefox / "Profiles/abc.default/cache2";
+    tree.writePatternedFile("Library/Caches/Firefox/Profiles/abc.default/cache2/entries/A1", 3'000'000, 41);
+    tree.writePatternedFile("Library/Caches/Firefox/Profiles/abc.default/startupCache/scriptCache.bin", 500'000, 42);
+    const auto spotify = home / "Library/Caches/com.spotify.client";
+    tree.writePatternedFile("Library/Caches/com.spotify.client/Data/offline.bnk", 1'000'000, 43);
+
+    AppDriver::makeReturningUser(home);
+    AppDriver app(runFolder);
+    const auto environment = app.environment(home);
+    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
+    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+
+    const QString figureName = QStringLiteral("navAccessory.appCaches");
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(figureName).contains(aSize); }, std::chrono::seconds(90)));
+    ASSERT_TRUE(openAppCachesWithEveryRow(app));
+    QString row;
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !(row = rowHolding(app, QStringLiteral("firefox"))).isEmpty(); }))
+        << cacheRows(app).join(',').toStdString();
+    // Every page's figures agree with the disk: the row shows what its folder
+    // holds, the sidebar what every listed folder holds.
+    const auto agreesWithDisk = [&] {
+        const auto firefoxBytes = diskBytes(firefox, environment);
+        const double listed = double(firefoxBytes + diskBytes(spotify, environment));
+        const double shown = bytesOfFigure(app.text(figureName));
+        return shownSize(app, row) == sizeText(firefoxBytes) && std::abs(shown - listed) <= 0.06e6;
+    };
+    const auto describe = [&] {
+        return "row " + shownSize(app, row).toStdString() + " / disk " +
+               sizeText(diskBytes(firefox, environment)).toStdString() + "; sidebar " +
+               app.text(figureName).toStdString();
+    };
+    ASSERT_TRUE(AppDriver::waitFor(agreesWithDisk, std::chrono::seconds(60))) << describe();
+    ASSERT_TRUE(app.screenshot(QStringLiteral("00-firefox-listed.png")));
+
+    // 1. Browser Caches moves the HTTP cache: the row above it shrinks at once.
+    ASSERT_NO_FATAL_FAILURE(cleanBrowser(app, QStringLiteral("org.mozilla.firefox")));
+    ASSERT_FALSE(fs::exists(httpCache));
+    ASSERT_TRUE(openAppCachesWithEveryRow(app));
+    EXPECT_TRUE(AppDriver::waitFor(agreesWithDisk)) << describe();
+    EXPECT_LT(diskBytes(firefox, environment), 1'000'000);
+    ASSERT_TRUE(app.screenshot(QStringLiteral("01-after-browser-caches.png")));
+    auto entries = historyEntries(home, 1);
+    ASSERT_EQ(entries.size(), 1u);
+    const auto browserCredit = entries[0]["bytesMovedToTrash"].get<int64_t>();
+    EXPECT_GT(browserCredit, 2'900'000);
+
+    // 2. The cache is put back from outside the application: the row grows
+    // back, as the disk did.
+    const auto restored = run(QStringLiteral("trash-restore"), {QString::fromStdString(httpCache.string())},
+                              environment, QByteArray("0\n"));
+    ASSERT_TRUE(fs::exists(httpCache)) << restored.output.toStdString();
+    EXPECT_TRUE(AppDriver::waitFor(agreesWithDisk, std::chrono::seconds(30))) << describe();
+    EXPECT_GT(diskBytes(firefox, environment), 3'000'000);
+    ASSERT_TRUE(app.screenshot(QStringLiteral("02-after-restore.png")));
+
+    // 3. Cleaning the row credits what its folder held at the move, once.
+    const auto firefoxBefore = diskBytes(firefox, environment);
+    ASSERT_NO_FATAL_FAILURE(cleanRow(app, row));
+    // The folder itself may stay, emptied: what it held is what moved.
+    EXPECT_EQ(diskBytes(firefox, environment) <= 4096 ? 0 : diskBytes(firefox, environment), 0);
+    entries = historyEntries(home, 2);
+    ASSERT_EQ(entries.size(), 2u) << entries.dump();
+    EXPECT_NEAR(double(entries[0]["bytesMovedToTrash"].get<int64_t>()), double(firefoxBefore), 8192.0)
+        << entries.dump();
+    EXPECT_EQ(entries[1]["bytesMovedToTrash"].get<int64_t>(), browserCredit) << "an entry is never counted again";
+    EXPECT_TRUE(AppDriver::waitFor([&] { return rowHolding(app, QStringLiteral("firefox")).isEmpty(); }))
+        << cacheRows(app).join(',').toStdString();
+    EXPECT_TRUE(AppDriver::waitFor([&] {
+        return std::abs(bytesOfFigure(app.text(figureName)) - double(diskBytes(spotify, environment))) <= 0.06e6;
+    })) << app.text(figureName).toStdString();
+    app.stop();
+}
+
+// The overview's "Clean Safe Items" moves an app's cache: the app's figure
+// (its tile, the sidebar) drops by it instead of growing, and nothing in the
+// Trash counts as the app's.
+TEST_F(OneTruthEndToEnd, CleanSafeItemsLowersTheFootprintOfTheAppWhoseCacheItMoved) {
+    const auto runFolder = freshRunFolder("one-truth-footprints");
+    const auto home = runFolder / "home";
+    fixtures::FixtureTree tree(home);
+    const auto bundle = tree.writeAppBundle("Applications", "Spotify", "com.spotify.client");
+    tree.writePatternedFile("Applications/Spotify.app/Contents/Resources/ui.bin", 300'000, 51);
+    const auto cache = home / "Library/Caches/com.spotify.client";
+    tree.writePatternedFile("Library/Caches/com.spotify.client/Data/offline.bnk", 4'000'000, 52);
+    const auto support = home / "Library/Application Support/Spotify";
+    tree.writePatternedFile("Library/Application Support/Spotify/prefs", 20'000, 53);
+
+    AppDriver::makeReturningUser(home);
+    AppDriver app(runFolder);
+    const auto environment = app.environment(home);
+    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
+    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+
+    ASSERT_TRUE(app.click(QStringLiteral("nav.uninstaller")));
+    const QString tile = QStringLiteral("appTile.Spotify.size");
+    const QString sidebar = QStringLiteral("navAccessory.uninstaller");
+    const auto tileBytes = [&] { return bytesOfFigure(app.text(tile)); };
+    ASSERT_TRUE(AppDriver::waitFor([&] { return tileBytes() > 4e6; }, std::chrono::seconds(90)))
+        << app.text(tile).toStdString();
+    ASSERT_TRUE(app.screenshot(QStringLiteral("00-spotify-with-its-cache.png")));
+
+    // Clean Safe Items from the overview, after asking.
+    ASSERT_TRUE(app.click(QStringLiteral("nav.overview")));
+    const QString cleanSafe = QStringLiteral("header.primaryButton");
+    ASSERT_TRUE(AppDriver::waitFor(
+        [&] {
+            const auto button = app.find(cleanSafe);
+            return button && button->value("enabled").toBool();
+        },
+        std::chrono::seconds(90)));
+    ASSERT_TRUE(app.click(cleanSafe));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("safeCleanConfirmation.content")); }));
+    ASSERT_TRUE(app.click(QStringLiteral("safeCleanConfirmation.confirm")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("safeCleanupCelebration.done")); },
+                                   std::chrono::seconds(90)));
+    ASSERT_TRUE(app.click(QStringLiteral("safeCleanupCelebration.done")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("safeCleanupCelebration.done")); }));
+    ASSERT_FALSE(fs::exists(cache / "Data/offline.bnk"));
+
+    // What the app still holds on disk is what it shows; the cache in the
+    // Trash is no one's.
+    const double remaining = double(diskBytes(bundle, environment) + diskBytes(support, environment) +
+                                    (fs::exists(cache) ? diskBytes(cache, environment) : 0));
+    ASSERT_TRUE(app.click(QStringLiteral("nav.uninstaller")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(tile); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(AppDriver::waitFor([&] { return std::abs(tileBytes() - remaining) <= 0.06e6; }))
+        << app.text(tile).toStdString() << " / " << remaining;
+    EXPECT_TRUE(AppDriver::waitFor([&] { return std::abs(bytesOfFigure(app.text(sidebar)) - remaining) <= 0.06e6; }))
+        << app.text(sidebar).toStdString() << " / " << remaining;
+    ASSERT_TRUE(app.screenshot(QStringLiteral("01-spotify-after-clean-safe-items.png")));
+    app.stop();
+}
+
+// An app's uninstall moves folders other pages list too: App Caches and the
+// sidebar follow the disk at once, and the history credits what arrived in
+// the Trash.
+TEST_F(OneTruthEndToEnd, AnUninstallTakesTheAppsCacheOutOfAppCachesAndCreditsWhatMoved) {
+    const auto runFolder = freshRunFolder("one-truth-uninstall");
+    const auto home = runFolder / "home";
+    fixtures::FixtureTree tree(home);
+    tree.writeAppBundle("Applications", "Spotify", "com.spotify.client");
+    tree.writePatternedFile("Applications/Spotify.app/Contents/Resources/ui.bin", 600'000, 61);
+    const auto cache = home / "Library/Caches/com.spotify.client";
+    tree.writePatternedFile("Library/Caches/com.spotify.client/Data/offline.bnk", 2'000'000, 62);
+    tree.writePatternedFile("Library/Application Support/Spotify/prefs", 300'000, 63);
+    const auto slack = home / "Library/Caches/com.tinyspeck.slackmacgap";
+    tree.writePatternedFile("Library/Caches/com.tinyspeck.slackmacgap/Cache.db", 1'000'000, 64);
+
+    AppDriver::makeReturningUser(home);
+    AppDriver app(runFolder);
+    const auto environment = app.environment(home);
+    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
+    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+
+    // App Caches lists both caches, and the sidebar counts what they hold.
+    const QString figureName = QStringLiteral("navAccessory.appCaches");
+    const auto sidebarAgrees = [&] {
+        const double listed = double(diskBytes(cache, environment) + diskBytes(slack, environment));
+        return std::abs(bytesOfFigure(app.text(figureName)) - listed) <= 0.06e6;
+    };
+    ASSERT_TRUE(AppDriver::waitFor(sidebarAgrees, std::chrono::seconds(90))) << app.text(figureName).toStdString();
+    ASSERT_TRUE(openAppCachesWithEveryRow(app));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !rowHolding(app, QStringLiteral("spotify")).isEmpty(); }))
+        << cacheRows(app).join(',').toStdString();
+
+    // The uninstall, by input alone.
+    ASSERT_TRUE(app.click(QStringLiteral("nav.uninstaller")));
+    const QString tile = QStringLiteral("appTile.Spotify");
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(tile + QStringLiteral(".size")).contains(aSize); },
+                                   std::chrono::seconds(60)));
+    ASSERT_TRUE(app.click(tile));
+    ASSERT_TRUE(AppDriver::waitFor([&] {
+        const auto button = app.find(QStringLiteral("header.primaryButton"));
+        return button && button->value("enabled").toBool();
+    }));
+    ASSERT_TRUE(app.click(QStringLiteral("header.primaryButton")));
+    ASSERT_TRUE(
+        AppDriver::waitFor([&] { return app.isShown(QStringLiteral("uninstallReview")); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(app.click(QStringLiteral("uninstallReview.confirm")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("cleanupOverlay.done")); },
+                                   std::chrono::seconds(60)));
+    ASSERT_TRUE(app.click(QStringLiteral("cleanupOverlay.done")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("cleanupOverlay")); }));
+
+    // Every page agrees with the disk: the cache's row is there only while
+    // its folder is, and the sidebar counts what is left.
+    ASSERT_TRUE(openAppCachesWithEveryRow(app));
+    EXPECT_TRUE(AppDriver::waitFor([&] {
+        return rowHolding(app, QStringLiteral("spotify")).isEmpty() == !fs::exists(cache) && sidebarAgrees();
+    })) << cacheRows(app).join(',').toStdString()
+        << "; sidebar " << app.text(figureName).toStdString();
+    ASSERT_TRUE(app.screenshot(QStringLiteral("00-after-uninstall.png")));
+
+    // The history's entry credits what arrived in the Trash, as measured there.
+    const auto entries = historyEntries(home, 1);
+    ASSERT_EQ(entries.size(), 1u) << entries.dump();
+    EXPECT_NEAR(double(entries[0]["bytesMovedToTrash"].get<int64_t>()), double(trashedBytes(home, environment)),
+                16384.0)
+        << entries.dump();
+    app.stop();
+}
+
+// A developer clean: the sidebar and the overview drop what moved, and the
+// history credits what arrived in the Trash.
+TEST_F(OneTruthEndToEnd, ADeveloperCleanLeavesTheFiguresAndTheHistoryAsTheDiskIs) {
+    const auto runFolder = freshRunFolder("one-truth-developer");
+    const auto home = runFolder / "home";
+    fixtures::FixtureTree tree(home);
+    const auto npm = home / ".npm/_cacache";
+    tree.writePatternedFile(".npm/_cacache/content-v2/sha512/ab/cd/package.tgz", 1'500'000, 71);
+    tree.writePatternedFile(".npm/_cacache/index-v5/ab/cd/entry", 2'000, 72);
+
+    AppDriver::makeReturningUser(home);
+    AppDriver app(runFolder);
+    const auto environment = app.environment(home);
+    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
+    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+
+    const QString figureName = QStringLiteral("navAccessory.devTools");
+    const auto sidebarAgrees = [&] {
+        const double onDisk = double(diskBytes(npm, environment));
+        const double shown = bytesOfFigure(app.text(figureName));
+        return onDisk < 8192 ? shown <= 0 : std::abs(shown - onDisk) <= 0.06e6;
+    };
+    ASSERT_TRUE(AppDriver::waitFor(sidebarAgrees, std::chrono::seconds(120))) << app.text(figureName).toStdString();
+    ASSERT_TRUE(app.click(QStringLiteral("nav.devTools")));
+    ASSERT_TRUE(
+        AppDriver::waitFor([&] { return app.isShown(QStringLiteral("devToolsView")); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(app.click(QStringLiteral("safetyChip.all")));
+    QString row;
+    const auto findRow = [&] {
+        for (const auto& name : app.shownNames(QString()))
+            if (name.contains(QLatin1String("Row.")) && name.contains(QLatin1String("npm")) &&
+                !name.endsWith(QLatin1String(".check")) && app.isShown(name + QStringLiteral(".check")))
+                row = name;
+        return !row.isEmpty();
+    };
+    ASSERT_TRUE(AppDriver::waitFor(findRow, std::chrono::seconds(30)))
+        << app.shownNames(QString()).join(',').toStdString();
+    ASSERT_NO_FATAL_FAILURE(cleanRow(app, row));
+
+    EXPECT_TRUE(AppDriver::waitFor(sidebarAgrees)) << app.text(figureName).toStdString();
+    ASSERT_TRUE(app.screenshot(QStringLiteral("00-after-developer-clean.png")));
+    const auto entries = historyEntries(home, 1);
+    ASSERT_EQ(entries.size(), 1u) << entries.dump();
+    EXPECT_NEAR(double(entries[0]["bytesMovedToTrash"].get<int64_t>()), double(trashedBytes(home, environment)),
+                16384.0)
+        << entries.dump();
+    app.stop();
+}
+
+// Extra copies, then a large file, go to the Trash: after each the overview's
+// Large Files row and the sidebar count what is left on disk, and the
+// history credits what arrived in the Trash.
+TEST_F(OneTruthEndToEnd, ExtraCopiesAndALargeFileLeaveTheFiguresAndTheHistoryAsTheDiskIs) {
+    const auto runFolder = freshRunFolder("one-truth-large-files");
+    const auto home = runFolder / "home";
+    fixtures::FixtureTree tree(home);
+    constexpr int64_t mebibyte = 1'048'576;
+    const std::vector<fs::path> files{home / "Music/Mixtape.mp3", home / "Downloads/Mixtape.mp3",
+                                      home / "Movies/Solo.mov"};
+    tree.writePatternedFile("Music/Mixtape.mp3", 6 * mebibyte, 81);
+    tree.writePatternedFile("Downloads/Mixtape.mp3", 6 * mebibyte, 81);
+    tree.writePatternedFile("Movies/Solo.mov", 9 * mebibyte, 82);
+    const auto longAgo = std::chrono::system_clock::now() - std::chrono::hours(24 * 400);
+    for (const auto& file : files) {
+        const auto relative = file.lexically_relative(home).string();
+        tree.setModificationTime(relative, longAgo);
+        tree.setAccessTime(relative, longAgo);
+    }
+
+    AppDriver::makeReturningUser(home);
+    AppDriver app(runFolder);
+    const auto environment = app.environment(home);
+    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
+    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+
+    // The figures as the disk holds them: the files still there, their count
+    // in the overview's words, their size in the sidebar.
+    const auto agreesWithDisk = [&] {
+        int count = 0;
+        int64_t bytes = 0;
+        for (const auto& file : files)
+            if (fs::exists(file)) {
+                ++count;
+                bytes += diskBytes(file, environment);
+            }
+        const auto status = app.text(QStringLiteral("overviewRow.largeFiles.status"));
+        const auto expected =
+            count == 1 ? QStringLiteral("1 file over 5 MB") : QStringLiteral("%1 files over 5 MB").arg(count);
+        return status.startsWith(expected) &&
+               std::abs(bytesOfFigure(app.text(QStringLiteral("navAccessory.largeFiles"))) - double(bytes)) <= 0.06e6;
+    };
+    const auto describe = [&] {
+        return app.text(QStringLiteral("overviewRow.largeFiles.status")).toStdString() + "; sidebar " +
+               app.text(QStringLiteral("navAccessory.largeFiles")).toStdString();
+    };
+
+    // The Duplicate File Finder, lowered to 5 MB, finds the one set.
+    ASSERT_TRUE(app.click(QStringLiteral("shortcut.duplicates")));
+    ASSERT_TRUE(
+        AppDriver::waitFor([&] { return app.isShown(QStringLiteral("largeFilesView")); }, std::chrono::seconds(10)));
+    const auto tryLower = QStringLiteral("largeFiles.tryLower");
+    for (const char* button : {"Try 50 MB", "Try 5 MB"}) {
+        ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(tryLower) == button && app.isShown(tryLower); },
+                                       std::chrono::seconds(90)))
+            << app.text(tryLower).toStdString();
+        ASSERT_TRUE(app.click(tryLower));
+    }
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("largeFiles.deleteExtraCopies")); },
+                                   std::chrono::seconds(90)));
+    ASSERT_TRUE(app.click(QStringLiteral("nav.overview")));
+    EXPECT_TRUE(AppDriver::waitFor(agreesWithDisk, std::chrono::seconds(60))) << describe();
+
+    // 1. Extra copies.
+    ASSERT_TRUE(app.click(QStringLiteral("shortcut.duplicates")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("largeFiles.deleteExtraCopies")); }));
+    ASSERT_TRUE(app.click(QStringLiteral("largeFiles.deleteExtraCopies")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("duplicateCleanupSheet")); }));
+    ASSERT_TRUE(app.key(QStringLiteral("Return")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("cleanupOverlay.done")); },
+                                   std::chrono::seconds(60)));
+    ASSERT_TRUE(app.click(QStringLiteral("cleanupOverlay.done")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("cleanupOverlay")); }));
+    EXPECT_EQ(fs::exists(files[0]) + fs::exists(files[1]), 1) << "one copy of the set stays";
+    auto entries = historyEntries(home, 1);
+    ASSERT_EQ(entries.size(), 1u) << entries.dump();
+    EXPECT_NEAR(double(entries[0]["bytesMovedToTrash"].get<int64_t>()), double(trashedBytes(home, environment)),
+                16384.0)
+        << entries.dump();
+    ASSERT_TRUE(app.click(QStringLiteral("nav.overview")));
+    EXPECT_TRUE(AppDriver::waitFor(agreesWithDisk)) << describe();
+    ASSERT_TRUE(app.screenshot(QStringLiteral("00-after-extra-copies.png")));
+
+    // 2. The movie from the Large Files list.
+    const auto trashedBefore = trashedBytes(home, environment);
+    ASSERT_TRUE(app.click(QStringLiteral("nav.largeFiles")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("largeFilesChip.all")); }));
+    ASSERT_TRUE(app.click(QStringLiteral("largeFilesChip.all")));
+    const QString movie = QStringLiteral("largeFileRow.") + QString::fromStdString(files[2].string());
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(movie); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(app.click(movie + QStringLiteral(".check")));
+    ASSERT_TRUE(AppDriver::waitFor([&] {
+        const auto button = app.find(QStringLiteral("header.primaryButton"));
+        return button && button->value("enabled").toBool();
+    }));
+    ASSERT_TRUE(app.click(QStringLiteral("header.primaryButton")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("largeFileDeletionSheet")); }));
+    ASSERT_TRUE(app.key(QStringLiteral("Return")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("cleanupOverlay.done")); },
+                                   std::chrono::seconds(60)));
+    ASSERT_TRUE(app.click(QStringLiteral("cleanupOverlay.done")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("cleanupOverlay")); }));
+    EXPECT_FALSE(fs::exists(files[2]));
+    entries = historyEntries(home, 2);
+    ASSERT_EQ(entries.size(), 2u) << entries.dump();
+    EXPECT_NEAR(double(entries[0]["bytesMovedToTrash"].get<int64_t>()),
+                double(trashedBytes(home, environment) - trashedBefore), 16384.0)
+        << entries.dump();
+    EXPECT_FALSE(app.isShown(movie)) << "the list no longer holds the moved file";
+    ASSERT_TRUE(app.click(QStringLiteral("nav.overview")));
+    EXPECT_TRUE(AppDriver::waitFor(agreesWithDisk)) << describe();
+    ASSERT_TRUE(app.screenshot(QStringLiteral("01-after-large-file.png")));
+    app.stop();
 }
 
 TEST_F(OneTruthEndToEnd, CrashReportsCleanedThroughTheWindowAreNotFoundAgainByTheNextScan) {
@@ -140,27 +591,7 @@ TEST_F(OneTruthEndToEnd, CrashReportsCleanedThroughTheWindowAreNotFoundAgainByTh
     ASSERT_TRUE(app.screenshot(QStringLiteral("00-crash-reports-listed.png")));
 
     // Cleaned through the sheet and the overlay, by input alone.
-    // Rows still settle while the scan enriches them: the box is watched
-    // until it shows the tick, and the header's action until it can act.
-    const auto ticked = [&] {
-        const auto box = app.find(crashRow + QStringLiteral(".check"));
-        return box && (box->value("checked").toBool() || box->value("checkState").toInt() == Qt::Checked);
-    };
-    ASSERT_TRUE(app.click(crashRow + QStringLiteral(".check")));
-    if (!AppDriver::waitFor(ticked, std::chrono::seconds(10)))
-        ASSERT_TRUE(app.click(crashRow + QStringLiteral(".check")));
-    ASSERT_TRUE(AppDriver::waitFor(ticked)) << crashRow.toStdString();
-    ASSERT_TRUE(AppDriver::waitFor([&] {
-        const auto button = app.find(QStringLiteral("header.primaryButton"));
-        return button && button->value("enabled").toBool();
-    }));
-    ASSERT_TRUE(app.click(QStringLiteral("header.primaryButton")));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("deletionConfirmationSheet")); }));
-    ASSERT_TRUE(app.key(QStringLiteral("Return")));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("cleanupOverlay.done")); },
-                                   std::chrono::seconds(60)));
-    ASSERT_TRUE(app.click(QStringLiteral("cleanupOverlay.done")));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("cleanupOverlay")); }));
+    ASSERT_NO_FATAL_FAILURE(cleanRow(app, crashRow));
     // The folder stays, emptied: its reports are in the Trash.
     ASSERT_TRUE(fs::is_directory(reports));
     EXPECT_TRUE(fs::is_empty(reports));

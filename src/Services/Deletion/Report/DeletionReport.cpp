@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Utilities/Formatting.h"
+#include "Utilities/Localization.h"
 #include "Utilities/Uuid.h"
 
 namespace vantorel {
@@ -9,6 +11,13 @@ namespace vantorel {
 int DeletionReport::movedToTrashCount() const {
     return static_cast<int>(
         std::count_if(deletedItems.begin(), deletedItems.end(), [](const auto& item) { return item.movedToTrash; }));
+}
+
+std::optional<std::string> DeletionReport::alreadyGoneNote() const {
+    const auto count = static_cast<long long>(alreadyGonePaths.size());
+    if (count == 0) return std::nullopt;
+    if (count == 1) return localized("1 item was already gone, so nothing of it was moved or counted.");
+    return formatLocalized("%lld items were already gone, so nothing of them was moved or counted.", {count});
 }
 
 std::optional<std::int64_t> DeletionReport::bytesReclaimedOnVolume() const {

@@ -31,6 +31,9 @@ struct DeletionReport {
     // Paths the privileged helper moved without handing them fully to the user.
     std::vector<std::string> ownershipWarningPaths;
     std::vector<KeptRuntimeDownload> keptRuntimeDownloads;
+    // Items found gone, or holding nothing, when their turn came: nothing
+    // of them moved and nothing is credited for them.
+    std::vector<std::string> alreadyGonePaths;
 
     // Below this a change of free space is the volume's own noise.
     static constexpr std::int64_t reportableGainFloor = 67'108'864;
@@ -41,6 +44,8 @@ struct DeletionReport {
     // The reclaimed bytes when they reach the noise floor; what the history
     // and the ledger store.
     std::optional<std::int64_t> reportableBytesReclaimedOnVolume() const;
+    // Says how many items were already gone, when any were.
+    std::optional<std::string> alreadyGoneNote() const;
     // Nothing removed and something failed (a run that only skipped did not fail).
     bool movedNothingAndFailed() const;
 

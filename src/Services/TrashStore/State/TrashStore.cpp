@@ -154,13 +154,17 @@ void TrashStore::startPassIfNeeded() {
     auto urls = trashURLs_;
     auto measure = measureSizes_;
     auto list = options_.listFolder;
-    passWatcher_.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [urls, measure, list] {
-        return TrashReadings::readTrash(urls, measure, list);
+    auto known = originByEntry_.value_or(TrashReadings::Origins());
+    passWatcher_.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [urls, measure, list, known] {
+        auto reading = TrashReadings::readTrash(urls, measure, list);
+        return Pass{std::move(reading), TrashReadings::listOrigins(urls, list, known)};
     }));
 }
 
 void TrashStore::finishPass() {
-    apply(passWatcher_.result());
+    const auto pass = passWatcher_.result();
+    apply(pass.reading);
+    noticeRestores(pass.origins);
     answeredPasses_ = notedRequest_;
     passRunning_ = false;
     startWatchingIfNeeded();
@@ -176,6 +180,18 @@ void TrashStore::finishPass() {
     }
     startPassIfNeeded();
     for (auto& promise : done) promise->finish();
+}
+
+void TrashStore::noticeRestores(const std::optional<TrashReadings::Origins>& listed) {
+    // Only a listing of every folder tells what left; a folder that could
+    // not be read would look emptied.
+    if (!listed) return;
+    QStringList restored;
+    if (originByEntry_)
+        for (const auto& origin : TrashReadings::restoredOrigins(*originByEntry_, *listed))
+            restored << QString::fromStdString(origin);
+    originByEntry_ = *listed;
+    if (!restored.isEmpty()) emit itemsRestored(restored);
 }
 
 void TrashStore::apply(const TrashReadings::TrashReading& reading) {

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
+#include <QStringList>
 #include <memory>
 #include <set>
 #include <vector>
@@ -82,12 +84,16 @@ public:
 signals:
     void trashBytesChanged();
     void accessChanged();
+    // Items were put back from the Trash, by a file manager or a command
+    // ("trash-restore"): the places they came back to.
+    void itemsRestored(const QStringList& origins);
 
 private:
     QFuture<void> requestPass(const QString& trigger);
     void startPassIfNeeded();
     void finishPass();
     void apply(const TrashReadings::TrashReading& reading);
+    void noticeRestores(const std::optional<TrashReadings::Origins>& origins);
     void setTrashBytes(qint64 bytes);
     void setAccess(Access access);
     void startWatchingIfNeeded();
@@ -107,7 +113,12 @@ private:
     QTimer debounceTimer_;
     QTimer retryTimer_;
     QTimer pollTimer_;
-    QFutureWatcher<TrashReadings::TrashReading> passWatcher_;
+    // A pass's reading, and the entries it listed with their origins.
+    struct Pass {
+        TrashReadings::TrashReading reading;
+        std::optional<TrashReadings::Origins> origins;
+    };
+    QFutureWatcher<Pass> passWatcher_;
 
     bool passRunning_ = false;
     int requestedPasses_ = 0;
@@ -117,6 +128,9 @@ private:
     int consecutiveInconclusive_ = 0;
     int pollAwaitsRequest_ = 0;
     std::multimap<int, std::shared_ptr<QPromise<void>>> waiters_;
+    // What the last complete listing held, with each entry's origin; none
+    // before the first, so the Trash found at launch restores nothing.
+    std::optional<TrashReadings::Origins> originByEntry_;
 };
 
 }  // namespace vantorel

@@ -114,6 +114,34 @@ TEST_F(TrashFixture, MeasuresAtConstructionAndMissingFolderAddsNothing) {
     EXPECT_EQ(measure.calls(), 1u);
 }
 
+TEST_F(TrashFixture, AnItemPutBackFromOutsideIsAnnouncedWithTheFolderItCameBackTo) {
+    const auto origin = home.makeFolder("Library/Caches/Firefox/Profiles/a/cache2");
+    std::filesystem::rename(origin, trash / "cache2");
+    home.writeFile(".local/share/Trash/info/cache2.trashinfo", "[Trash Info]\nPath=" + origin.string() + "\n");
+    home.writeFile(".local/share/Trash/files/emptied", "x");
+    home.writeFile(".local/share/Trash/info/emptied.trashinfo", "[Trash Info]\nPath=/nowhere/emptied\n");
+    TrashStore store({trash}, measure.function(), fastOptions());
+    QStringList restored;
+    int announcements = 0;
+    QObject::connect(&store, &TrashStore::itemsRestored, [&](const QStringList& origins) {
+        restored = origins;
+        ++announcements;
+    });
+    ASSERT_TRUE(waitUntil([&] { return store.access() == Access::readable; }));
+    EXPECT_EQ(announcements, 0) << "what the Trash held at launch was put back by no one";
+
+    // trash-restore: the item goes back, its record goes; another is emptied.
+    std::filesystem::rename(trash / "cache2", origin);
+    std::filesystem::remove(home.path(".local/share/Trash/info/cache2.trashinfo"));
+    std::filesystem::remove(trash / "emptied");
+    bool done = false;
+    auto pass = refreshThenMark(store, "test", done);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    QCoro::waitFor(std::move(pass));
+    EXPECT_EQ(announcements, 1);
+    EXPECT_EQ(restored, QStringList{QString::fromStdString(origin.string())});
+}
+
 TEST_F(TrashFixture, TwoRequestsDuringAPassGiveExactlyOneMorePass) {
     home.writeFile(".local/share/Trash/files/a", "x");
     measure.hold();

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "Services/Deletion/Report/DeletionReport.h"
+
+namespace vantorel {
+
+// What one change did to the disk, as whoever made it tells it: the places
+// that left (moved to the Trash or removed) and the places that came back
+// (restored from the Trash). Every remover and the Trash watcher tell their
+// changes this way, and the store applies them to every list and figure in
+// one place. Paths are standardized; a plain value, safe on any thread.
+struct DiskChange {
+    std::set<std::string> left;
+    std::set<std::string> arrived;
+
+    // The places of `paths` that left.
+    static DiskChange leaving(const std::vector<std::filesystem::path>& paths);
+    // What a cleanup's report says moved or went: its deleted items.
+    static DiskChange of(const DeletionReport& report);
+
+    bool empty() const { return left.empty() && arrived.empty(); }
+    void add(const DiskChange& other);
+
+    // Whether `path` (standardized) left: it is a place that left or lies
+    // inside one. A sibling whose name merely starts with it is not.
+    bool takes(const std::string& path) const;
+    // Whether the content of the folder at `path` (standardized) changed: a
+    // place that left or came back lies strictly inside it.
+    bool changesContentOf(const std::string& path) const;
+
+    bool operator==(const DiskChange&) const = default;
+};
+
+// `DiskChange::takes` for many rows in a row: the places that left kept in
+// a hash set, each row's enclosing folders looked up without a copy of its
+// path. Holds its own copy of the places.
+class DiskChangeTakes {
+public:
+    explicit DiskChangeTakes(const std::set<std::string>& left);
+    bool operator()(std::string_view path) const;
+    bool operator()(const std::string& path) const { return (*this)(std::string_view(path)); }
+    bool operator()(const std::filesystem::path& path) const;
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_set<std::string, Hash, std::equal_to<>> left_;
+};
+
+// The folders whose content changed, measured again as the scans measure
+// them. Blocks; run it off the main thread.
+namespace DiskChangeMeasure {
+
+// By standardized path: the bytes the place holds now, or none when nothing
+// is left of it (it is gone, or holds only empty folders). A place that
+// cannot be measured keeps no entry, so its row stays as it was.
+using Remeasured = std::map<std::string, std::optional<std::int64_t>>;
+Remeasured remeasure(const std::set<std::string>& paths, std::stop_token stop = {});
+
+// Whether nothing a cleanup could move is there: the place is gone, or is a
+// folder with no file anywhere inside. A folder that cannot be read counts
+// as holding something.
+bool holdsNothing(const std::filesystem::path& path);
+
+}  // namespace DiskChangeMeasure
+
+}  // namespace vantorel

@@ -1,0 +1,229 @@
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include "Services/Store/KestroStore.h"
+#include "Utilities/ByteCount.h"
+#include "Utilities/StandardizedPath.h"
+
+// What changed on disk, applied to every list and figure in one place. The
+// removers and the Trash watcher only say what moved; nothing here knows
+// which of them moved it.
+namespace vantorel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string& keyOf(const fs::path& path, std::string& scratch) {
+    if (isStandardizedAbsolutePath(path.native())) return path.native();
+    scratch = standardizedPath(path);
+    return scratch;
+}
+
+// The places of the lists whose content the change touched, as keys.
+struct ChangedPlaces {
+    std::set<std::string> paths;
+    void note(const DiskChange& change, const fs::path& path) {
+        std::string scratch;
+        const auto& key = keyOf(path, scratch);
+        if (change.changesContentOf(key)) paths.insert(key);
+    }
+};
+
+// The bytes measured for `path` when a measurement of it landed.
+std::optional<int64_t> measuredBytes(const std::map<std::string, int64_t>& sizes, const fs::path& path) {
+    std::string scratch;
+    const auto found = sizes.find(keyOf(path, scratch));
+    if (found == sizes.end()) return std::nullopt;
+    return found->second;
+}
+
+}  // namespace
+
+void KestroStore::applyDiskChange(const DiskChange& change) {
+    if (change.empty()) return;
+    if (!change.left.empty()) removeRowsTakenBy(change);
+    measureChangedContents(change);
+}
+
+void KestroStore::removeRowsTakenBy(const DiskChange& change) {
+    const DiskChangeTakes takes(change.left);
+    removeScanRows(
+        GoneTest::atOrBelowStandardizedPaths(std::unordered_set<std::string>(change.left.begin(), change.left.end())));
+
+    // Large files and leftovers leave by the paths they are made of; those
+    // inside a folder that left are named here with the folder.
+    std::set<std::string> deleted = change.left;
+    for (const auto& file : largeFiles())
+        for (const auto& part : file.componentPaths)
+            if (takes(part)) deleted.insert(part.string());
+    for (const auto& item : orphanLeftovers())
+        if (takes(item.path)) deleted.insert(item.id());
+    removeUserSelectedRows(deleted);
+
+    // An app whose bundle left is no longer installed; what it claimed that
+    // left is no one's footprint any more.
+    auto& footprints = state_.appFootprintItemsByAppID;
+    IDSet appsGone;
+    for (const auto& app : installedApps())
+        if (takes(app.bundleURL)) appsGone.insert(app.id());
+    IDSet prunedApps;
+    for (auto& [appID, items] : footprints)
+        if (std::erase_if(items, [&](const OverviewSizedItem& item) { return takes(item.path); }) > 0)
+            prunedApps.insert(appID);
+    if (!appsGone.empty()) {
+        auto apps = installedApps();
+        std::erase_if(apps, [&](const InstalledApp& app) { return appsGone.contains(app.id()); });
+        auto selected = selectedAppIDs();
+        for (const auto& id : appsGone) {
+            selected.erase(id);
+            footprints.erase(id);
+            prunedApps.erase(id);
+        }
+        if (selected != selectedAppIDs()) setSelectedAppIDs(std::move(selected));
+        setInstalledApps(std::move(apps));
+    }
+    if (!prunedApps.empty() || !appsGone.empty()) {
+        auto totals = removableBytesByAppID();
+        for (const auto& id : appsGone) totals.erase(id);
+        for (const auto& id : prunedApps) {
+            if (!totals.contains(id)) continue;
+            int64_t total = 0;
+            for (const auto& item : footprints[id]) total = ByteCount::sum(total, item.bytes);
+            totals[id] = total;
+        }
+        setRemovableBytesByAppID(std::move(totals));
+    }
+    forgetInLastScanFile(change.left);
+}
+
+void KestroStore::measureChangedContents(const DiskChange& change) {
+    ChangedPlaces changed;
+    for (const auto& item : cacheItems())
+        for (const auto& location : item.locations()) changed.note(change, location.path);
+    for (const auto& tool : devTools())
+        for (const auto& path : tool.paths) changed.note(change, path);
+    for (const auto& group : projectGroups())
+        for (const auto& artifact : group.artifacts) changed.note(change, artifact.path);
+    for (const auto& item : orphanLeftovers()) changed.note(change, item.path);
+    for (const auto& [appID, items] : state_.appFootprintItemsByAppID)
+        for (const auto& item : items) changed.note(change, item.path);
+    if (changed.paths.empty()) return;
+
+    const int ticket = ++state_.diskChangeTicket;
+    for (const auto& path : changed.paths) state_.diskChangeTicketByPath[path] = ticket;
+    ++state_.diskChangeMeasurementsInFlight;
+    QPointer<KestroStore> self(this);
+    startFlow([self, ticket, paths = std::move(changed.paths)](RunningFlow&) -> QCoro::Task<> {
+        auto measuring = QtConcurrent::run([paths] { return DiskChangeMeasure::remeasure(paths); });
+        const auto measured = co_await measuring;
+        if (!self) co_return;
+        --self->state_.diskChangeMeasurementsInFlight;
+        // Only what no later change asked about again lands.
+        DiskChangeMeasure::Remeasured current;
+        auto& tickets = self->state_.diskChangeTicketByPath;
+        for (const auto& [path, bytes] : measured) {
+            const auto found = tickets.find(path);
+            if (found == tickets.end() || found->second != ticket) continue;
+            tickets.erase(found);
+            current.emplace(path, bytes);
+        }
+        for (const auto& path : paths)
+            if (const auto found = tickets.find(path); found != tickets.end() && found->second == ticket)
+                tickets.erase(found);
+        self->applyRemeasuredContents(current);
+        emit self->diskChangeMeasured();
+    });
+}
+
+void KestroStore::applyRemeasuredContents(const DiskChangeMeasure::Remeasured& measured) {
+    if (measured.empty()) return;
+    DiskChange nothingLeft;
+    std::map<std::string, int64_t> sizes;
+    for (const auto& [path, bytes] : measured) {
+        if (bytes)
+            sizes.emplace(path, *bytes);
+        else
+            nothingLeft.left.insert(path);
+    }
+    if (!nothingLeft.left.empty()) removeRowsTakenBy(nothingLeft);
+    if (sizes.empty()) return;
+
+    setCacheItemsInPlace([&](CacheItems& items) {
+        bool any = false;
+        for (auto& item : items) {
+            std::optional<std::vector<CacheLocation>> locations;
+            for (std::size_t i = 0; i < item.locations().size(); ++i) {
+                const auto bytes = measuredBytes(sizes, item.locations()[i].path);
+                if (!bytes || *bytes == item.locations()[i].sizeBytes) continue;
+                if (!locations) locations = item.locations();
+                (*locations)[i].sizeBytes = *bytes;
+            }
+            if (!locations) continue;
+            item = item.withLocations(std::move(*locations));
+            any = true;
+        }
+        return any;
+    });
+    setDevToolsInPlace([&](DevTools& tools) {
+        bool any = false;
+        for (auto& tool : tools) {
+            bool changed = false;
+            for (const auto& path : tool.paths)
+                if (const auto bytes = measuredBytes(sizes, path)) {
+                    tool.pathSizeBytesByPath[standardizedPath(path)] = *bytes;
+                    changed = true;
+                }
+            if (!changed) continue;
+            int64_t total = 0;
+            for (const auto& path : tool.paths)
+                if (const auto found = tool.pathSizeBytesByPath.find(standardizedPath(path));
+                    found != tool.pathSizeBytesByPath.end())
+                    total = ByteCount::sum(total, found->second);
+            tool.sizeBytes = total;
+            tool.isDetected = total > 0;
+            any = true;
+        }
+        return any;
+    });
+    setProjectGroupsInPlace([&](ProjectGroups& groups) {
+        bool any = false;
+        for (auto& group : groups)
+            for (auto& artifact : group.artifacts)
+                if (const auto bytes = measuredBytes(sizes, artifact.path); bytes && *bytes != artifact.sizeBytes) {
+                    artifact.sizeBytes = *bytes;
+                    any = true;
+                }
+        return any;
+    });
+    if (std::any_of(orphanLeftovers().begin(), orphanLeftovers().end(),
+                    [&](const UninstallItem& item) { return measuredBytes(sizes, item.path).has_value(); })) {
+        auto leftovers = orphanLeftovers();
+        for (auto& item : leftovers)
+            if (const auto bytes = measuredBytes(sizes, item.path)) item.sizeBytes = *bytes;
+        setOrphanLeftovers(std::move(leftovers));
+    }
+
+    IDSet remeasuredApps;
+    for (auto& [appID, items] : state_.appFootprintItemsByAppID)
+        for (auto& item : items)
+            if (const auto bytes = measuredBytes(sizes, item.path)) {
+                item.bytes = *bytes;
+                remeasuredApps.insert(appID);
+            }
+    if (!remeasuredApps.empty()) {
+        auto totals = removableBytesByAppID();
+        for (const auto& id : remeasuredApps) {
+            if (!totals.contains(id)) continue;
+            int64_t total = 0;
+            for (const auto& item : state_.appFootprintItemsByAppID[id]) total = ByteCount::sum(total, item.bytes);
+            totals[id] = total;
+        }
+        setRemovableBytesByAppID(std::move(totals));
+    }
+    if (lastScanCompletedAt()) persistLastScanSafeRecoverableBytes();
+}
+
+}  // namespace vantorel
