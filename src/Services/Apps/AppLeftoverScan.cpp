@@ -6,6 +6,7 @@
 
 #include "Services/Apps/AppUninstallScanPolicy.h"
 #include "Services/Apps/AppUninstallScanner.h"
+#include "Services/Apps/LinuxApps.h"
 #include "Utilities/AsciiCase.h"
 #include "Utilities/ConcurrentMap.h"
 #include "Utilities/FolderSizing.h"
@@ -179,6 +180,7 @@ std::vector<fs::path> AppUninstallScanner::catalogFolders(const InstalledApp& ap
 
 std::optional<std::vector<AppUninstallScanner::LeftoverMatch>> AppUninstallScanner::leftoverMatches(
     const InstalledApp& app, const std::optional<LeftoverRootListings>& rootListings, std::stop_token stop) const {
+    if (app.linuxInstall) return linuxLeftoverMatches(app);
     std::set<std::string> claimed{standardizedPath(app.bundleURL)};
     std::vector<LeftoverMatch> matches{{app.bundleURL, UninstallCategory::bundle, MatchReason::appBundle}};
     const std::optional<std::string> identifier =
@@ -220,6 +222,20 @@ std::optional<std::vector<AppUninstallScanner::LeftoverMatch>> AppUninstallScann
         if (!AppUninstallScanPolicy::isEligibleForUninstallDeletion(folder, places_, catalog_)) continue;
         claimed.insert(std::move(path));
         matches.push_back({folder, UninstallCategory::homeFolderData, MatchReason::dotFolderCatalog});
+    }
+    return matches;
+}
+
+std::vector<AppUninstallScanner::LeftoverMatch> AppUninstallScanner::linuxLeftoverMatches(
+    const InstalledApp& app) const {
+    std::vector<LeftoverMatch> matches;
+    for (const auto& leftover : LinuxApps::leftovers(app, LinuxApps::Homes::of(places_.home))) {
+        // The app itself goes by its ownership (the Trash or flatpak); every
+        // other item passes the guard that runs again before it moves.
+        if (leftover.category != UninstallCategory::bundle &&
+            !AppUninstallScanPolicy::isEligibleForUninstallDeletion(leftover.url, places_, catalog_))
+            continue;
+        matches.push_back({leftover.url, leftover.category, leftover.reason});
     }
     return matches;
 }

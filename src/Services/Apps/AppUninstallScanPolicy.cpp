@@ -6,6 +6,7 @@
 
 #include "Platform/AppBundleReach.h"
 #include "Platform/PlatformRoots.h"
+#include "Services/Apps/LinuxApps.h"
 #include "Services/Apps/OrphanLeftoverScanPolicy.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Safety/JunkLocations.h"
@@ -206,11 +207,16 @@ bool isSystemDataFolder(const fs::path& url, const fs::path& home) {
     return false;
 }
 
+bool isLinuxAppItem(const fs::path& url, const fs::path& home) {
+    return LinuxApps::isRemovableItem(url, LinuxApps::Homes::of(home));
+}
+
 bool isEligibleForUninstallDeletion(const fs::path& url, const AppFolders::Places& places,
                                     const AppDotFolderCatalog& catalog) {
     const std::string path = standardizedPath(url);
     if (isUnderSystem(path)) return false;
     if (isSystemDataFolder(path, places.home)) return false;
+    if (isLinuxAppItem(path, places.home)) return true;
     const bool isApp = AppBundleReach::hasAppExtension(lastComponent(path));
 
     for (const auto& root : leftoverSearchRoots(places.home)) {
