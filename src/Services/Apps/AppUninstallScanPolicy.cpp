@@ -216,7 +216,6 @@ bool isEligibleForUninstallDeletion(const fs::path& url, const AppFolders::Place
     const std::string path = standardizedPath(url);
     if (isUnderSystem(path)) return false;
     if (isSystemDataFolder(path, places.home)) return false;
-    if (isLinuxAppItem(path, places.home)) return true;
     const bool isApp = AppBundleReach::hasAppExtension(lastComponent(path));
 
     for (const auto& root : leftoverSearchRoots(places.home)) {
@@ -226,6 +225,7 @@ bool isEligibleForUninstallDeletion(const fs::path& url, const AppFolders::Place
         if (!isApp) return true;
         return parentPath(path) == rootPath && !isRealAppBundle(path);
     }
+    if (isLinuxAppItem(path, places.home)) return true;
 
     if (!isApp) return catalog.entry(path, places.home) && staysInsideHomeWithoutLinks(path, places.home);
 

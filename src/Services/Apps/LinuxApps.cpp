@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <string_view>
 
@@ -210,6 +212,13 @@ bool isProgramOfHomeEntry(const fs::path& path, const Homes& homes) {
     return false;
 }
 
+// The icons of the last listing, by standardized app path.
+std::mutex iconsLock;
+std::map<std::string, std::string>& listedIcons() {
+    static std::map<std::string, std::string> icons;
+    return icons;
+}
+
 }  // namespace
 
 Homes Homes::of(const fs::path& home) {
@@ -285,7 +294,46 @@ std::vector<InstalledApp> installedApps(const PlatformRoots& roots, const RpmQue
         app.linuxInstall = std::move(install);
         apps.push_back(std::move(app));
     }
+    std::lock_guard lock(iconsLock);
+    for (const auto& app : apps)
+        if (!app.linuxInstall->icon.empty()) listedIcons()[standardizedPath(app.bundleURL)] = app.linuxInstall->icon;
     return apps;
+}
+
+std::optional<fs::path> iconFile(const std::string& name, const PlatformRoots& roots) {
+    if (name.empty()) return std::nullopt;
+    if (name.front() == '/') return isPlainFile(name) ? std::optional<fs::path>(name) : std::nullopt;
+    if (name.find('/') != std::string::npos) return std::nullopt;
+    std::vector<fs::path> bases{roots.dataHome};
+    bases.insert(bases.end(), roots.dataDirs.begin(), roots.dataDirs.end());
+    constexpr std::array<std::string_view, 3> extensions{".svg", ".png", ".xpm"};
+    for (const auto& base : bases) {
+        // "scalable" sorts last by size and wins; else the most pixels.
+        std::optional<fs::path> best;
+        int bestSize = 0;
+        for (const auto& size : entryNames(base / "icons/hicolor")) {
+            const int pixels = size == "scalable" ? 1 << 20 : std::atoi(size.c_str());
+            for (const auto extension : extensions) {
+                const auto file = base / "icons/hicolor" / size / "apps" / (name + std::string(extension));
+                if (pixels > bestSize && isPlainFile(file)) {
+                    best = file;
+                    bestSize = pixels;
+                }
+            }
+        }
+        if (best) return best;
+    }
+    for (const auto& base : bases)
+        for (const auto extension : extensions)
+            if (const auto file = base / "pixmaps" / (name + std::string(extension)); isPlainFile(file)) return file;
+    return std::nullopt;
+}
+
+std::optional<std::string> listedIcon(const fs::path& path) {
+    std::lock_guard lock(iconsLock);
+    const auto found = listedIcons().find(standardizedPath(path));
+    if (found == listedIcons().end()) return std::nullopt;
+    return found->second;
 }
 
 std::vector<Leftover> leftovers(const InstalledApp& app, const Homes& homes) {
@@ -364,7 +412,11 @@ bool isRemovableItem(const fs::path& url, const Homes& homes) {
         if (same(parent, base) && !isShared(name) && !same(item, homes.configHome) && !same(item, homes.dataHome) &&
             !same(item, homes.cacheHome) && !same(item, homes.stateHome))
             return true;
-    return isPlainFile(item) && isProgramOfHomeEntry(item, homes);
+    // Only a program can be one a desktop entry starts; the entries are read
+    // for nothing else.
+    struct stat info {};
+    return ::lstat(item.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0111) != 0 &&
+           isProgramOfHomeEntry(item, homes);
 }
 
 std::optional<PackageManagerTool> flatpakUninstallTool(const InstalledApp& app) {

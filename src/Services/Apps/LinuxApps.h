@@ -76,6 +76,16 @@ bool isRemovableItem(const std::filesystem::path& url, const Homes& homes);
 // --noninteractive <id>`, run without a shell; none for any other app.
 std::optional<PackageManagerTool> flatpakUninstallTool(const InstalledApp& app);
 
+// The icon (a theme name or an absolute file) of the Linux app at `path`,
+// as the last listing found it; none for any other path. Lets a view draw
+// the app's own icon from the path alone.
+std::optional<std::string> listedIcon(const std::filesystem::path& path);
+// The file of an icon theme name as a desktop without a theme of its own
+// finds it: the largest of "hicolor" in the data home, then each data
+// folder (and the Flatpak exports among them), else a "pixmaps" file. None
+// when no such file exists.
+std::optional<std::filesystem::path> iconFile(const std::string& name, const PlatformRoots& roots);
+
 // The review's note on how an app is installed; empty for the user's own.
 std::string ownershipNote(const LinuxInstall& install);
 

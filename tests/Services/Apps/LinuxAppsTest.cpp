@@ -231,5 +231,21 @@ TEST_F(LinuxAppsFixture, TheGuardLetsOnlyTheUsersOwnFilesGo) {
     EXPECT_FALSE(AppUninstallScanPolicy::isLinuxAppItem("/usr/bin/true", home.home()));
 }
 
+TEST_F(LinuxAppsFixture, ThemeIconsAreFoundLargestFirstInTheDataHomeThenTheDataFolders) {
+    const auto system = home.roots().dataDirs.back();
+    home.writeFile((system / "icons/hicolor/256x256/apps/tool.png").string(), "png");
+    home.writeFile((system / "pixmaps/legacy.xpm").string(), "xpm");
+    EXPECT_EQ(LinuxApps::iconFile("tool", home.roots()), system / "icons/hicolor/256x256/apps/tool.png");
+    home.writeFile(".local/share/icons/hicolor/16x16/apps/tool.png", "png");
+    home.writeFile(".local/share/icons/hicolor/48x48/apps/tool.png", "png");
+    EXPECT_EQ(LinuxApps::iconFile("tool", home.roots()), home.path(".local/share/icons/hicolor/48x48/apps/tool.png"));
+    home.writeFile(".local/share/icons/hicolor/scalable/apps/tool.svg", "<svg/>");
+    EXPECT_EQ(LinuxApps::iconFile("tool", home.roots()),
+              home.path(".local/share/icons/hicolor/scalable/apps/tool.svg"));
+    EXPECT_EQ(LinuxApps::iconFile("legacy", home.roots()), system / "pixmaps/legacy.xpm");
+    EXPECT_FALSE(LinuxApps::iconFile("missing", home.roots()));
+    EXPECT_FALSE(LinuxApps::iconFile("../tool", home.roots()));
+}
+
 }  // namespace
 }  // namespace vantorel

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <fstream>
 #include <set>
 
@@ -65,6 +68,12 @@ TEST_F(LinuxAppsEndToEnd, AppImageFlatpakHomeAndPackagedAppsAreListedAndEachGoes
     const auto imageEntry = applications / "appimagekit-fooview.desktop";
     desktopEntry(imageEntry, "Name=Fooview\nExec=\"" + image.string() + "\" %U\nIcon=fooview\n");
     const auto imageBefore = readText(image);
+    // Its icon in the home's icon theme, which the tile draws.
+    const auto icon = home / ".local/share/icons/hicolor/48x48/apps/fooview.png";
+    fs::create_directories(icon.parent_path());
+    QImage drawn(48, 48, QImage::Format_ARGB32);
+    drawn.fill(QColor(230, 120, 20));
+    ASSERT_TRUE(drawn.save(QString::fromStdString(icon.string())));
 
     // An application unpacked into the home, started by its own entry.
     const auto tally = executable(home / "apps/Tallytool/tallytool", "#!/bin/sh\necho tally\n");
@@ -117,14 +126,14 @@ TEST_F(LinuxAppsEndToEnd, AppImageFlatpakHomeAndPackagedAppsAreListedAndEachGoes
     }));
     ASSERT_TRUE(app.screenshot(QStringLiteral("00-linux-apps.png")));
 
-    // 2. The AppImage goes to the Trash with its desktop entry.
+    // 2. The AppImage goes to the Trash with its desktop entry and icon.
     ASSERT_TRUE(openReview(app, QStringLiteral("appTile.Fooview")));
     ASSERT_TRUE(AppDriver::waitFor([&] {
-        return app.text(QStringLiteral("uninstallReview.confirm")) == QLatin1String("Move 2 to Trash");
+        return app.text(QStringLiteral("uninstallReview.confirm")) == QLatin1String("Move 3 to Trash");
     })) << app.text(QStringLiteral("uninstallReview.confirm")).toStdString();
     ASSERT_TRUE(confirmAndFinish(app));
     ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("appTile.Fooview")); }));
-    EXPECT_EQ(trashedPaths(home), (std::set<std::string>{image.string(), imageEntry.string()}));
+    EXPECT_EQ(trashedPaths(home), (std::set<std::string>{image.string(), imageEntry.string(), icon.string()}));
     EXPECT_FALSE(fs::exists(image));
     EXPECT_FALSE(fs::exists(imageEntry));
 
