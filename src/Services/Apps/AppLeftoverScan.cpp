@@ -10,6 +10,7 @@
 #include "Utilities/AsciiCase.h"
 #include "Utilities/ConcurrentMap.h"
 #include "Utilities/FolderSizing.h"
+#include "Utilities/Localization.h"
 #include "Utilities/StandardizedPath.h"
 
 // The per-app leftover scan of the installed-app scanner: what an uninstall
@@ -262,6 +263,9 @@ void AppUninstallScanner::runLeftoverScan(const InstalledApp& app, std::optional
         }
         item.category = match.category;
         item.safetyInfo = AppUninstallScanPolicy::safetyInfo(match.reason, match.category, match.url, app.name);
+        if (match.category == UninstallCategory::bundle && app.linuxInstall && app.linuxInstall->isFlatpak())
+            item.safetyInfo.explanation =
+                localized("The Flatpak application. Flatpak removes it itself; it does not go to the Trash.");
         item.matchReason = match.reason;
         // A match by name, a catalogue or a ledger is the user's to confirm:
         // only what carries the app's own identity starts ticked.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Services/Apps/AppUninstallScanPolicy.h"
+#include "Services/Apps/AppUninstallScanner.h"
 #include "Services/Apps/LinuxApps.h"
 #include "Platform/ToolPaths.h"
 #include "Services/CommandLineTools/PackageManagerUninstaller.h"
@@ -245,6 +246,22 @@ TEST_F(LinuxAppsFixture, ThemeIconsAreFoundLargestFirstInTheDataHomeThenTheDataF
     EXPECT_EQ(LinuxApps::iconFile("legacy", home.roots()), system / "pixmaps/legacy.xpm");
     EXPECT_FALSE(LinuxApps::iconFile("missing", home.roots()));
     EXPECT_FALSE(LinuxApps::iconFile("../tool", home.roots()));
+}
+
+TEST_F(LinuxAppsFixture, TheScannerOffersAFlatpakAndItsSandboxHomeSayingFlatpakRemovesIt) {
+    home.makeFolder(".local/share/flatpak/app/org.example.Flat/current");
+    home.writeFile(".var/app/org.example.Flat/config/settings", "x");
+    const auto apps = LinuxApps::installedApps(home.roots(), noRpm());
+    ASSERT_EQ(apps.size(), 1u);
+    const AppUninstallScanner scanner(AppFolders::Places::live(home.home()), AppDotFolderCatalog{}, {});
+    auto stream = scanner.leftoverStream(apps.front());
+    std::vector<UninstallItem> items;
+    while (auto item = stream.next()) items.push_back(std::move(*item));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].category, UninstallCategory::bundle);
+    EXPECT_NE(items[0].safetyInfo.explanation.str().find("Flatpak removes it"), std::string::npos);
+    EXPECT_EQ(items[1].path, home.path(".var/app/org.example.Flat"));
+    EXPECT_TRUE(items[1].isSelected);
 }
 
 }  // namespace
