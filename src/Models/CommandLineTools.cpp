@@ -24,8 +24,8 @@ struct ManagerRow {
     const char* pattern;
 };
 
-const std::array<ManagerRow, 6>& rows() {
-    static const std::array<ManagerRow, 6> table{{
+const std::array<ManagerRow, 7>& rows() {
+    static const std::array<ManagerRow, 7> table{{
         {PackageManager::homebrew, "Homebrew", {"brew", "uninstall", "--formula"}, "^[a-z0-9][a-z0-9@+._-]*$"},
         {PackageManager::homebrewCask, "Homebrew", {"brew", "uninstall", "--cask"}, "^[a-z0-9][a-z0-9@+._-]*$"},
         {PackageManager::npm,
@@ -35,6 +35,11 @@ const std::array<ManagerRow, 6>& rows() {
         {PackageManager::pipx, "pipx", {"pipx", "uninstall"}, "^[A-Za-z0-9][A-Za-z0-9._-]*$"},
         {PackageManager::uv, "uv", {"uv", "tool", "uninstall"}, "^[A-Za-z0-9][A-Za-z0-9._-]*$"},
         {PackageManager::cargo, "Cargo", {"cargo", "uninstall"}, "^[A-Za-z0-9][A-Za-z0-9_-]*$"},
+        // An application id: three or more dot-separated names, none starting with a digit or "-".
+        {PackageManager::flatpak,
+         "Flatpak",
+         {"flatpak", "uninstall", "--noninteractive"},
+         "^[A-Za-z_][A-Za-z0-9_-]*(\\.[A-Za-z_][A-Za-z0-9_-]*){2,}$"},
     }};
     return table;
 }
@@ -43,13 +48,14 @@ const ManagerRow& row(PackageManager manager) {
     return rows()[static_cast<size_t>(manager)];
 }
 
-constexpr RawValueTable<PackageManager, 6> rawValues{{{
+constexpr RawValueTable<PackageManager, 7> rawValues{{{
     {PackageManager::homebrew, "homebrew"},
     {PackageManager::homebrewCask, "homebrewCask"},
     {PackageManager::npm, "npm"},
     {PackageManager::pipx, "pipx"},
     {PackageManager::uv, "uv"},
     {PackageManager::cargo, "cargo"},
+    {PackageManager::flatpak, "flatpak"},
 }}};
 
 bool isShellSafe(char c) {
@@ -81,8 +87,8 @@ bool isValidPackageName(PackageManager manager, std::string_view name) {
     // Every accepted character is ASCII, so a byte count over the limit
     // already means too many characters.
     if (name.empty() || name.size() > longestPackageName) return false;
-    static const std::array<std::regex, 6> patterns = [] {
-        std::array<std::regex, 6> compiled;
+    static const std::array<std::regex, 7> patterns = [] {
+        std::array<std::regex, 7> compiled;
         for (size_t i = 0; i < compiled.size(); ++i) compiled[i] = std::regex(rows()[i].pattern);
         return compiled;
     }();

@@ -59,18 +59,18 @@ struct StandaloneCommandLineTool {
 };
 
 // The package managers whose own uninstall commands remove their tools.
-enum class PackageManager { homebrew, homebrewCask, npm, pipx, uv, cargo };
+enum class PackageManager { homebrew, homebrewCask, npm, pipx, uv, cargo, flatpak };
 
 namespace PackageManagers {
 
-inline constexpr std::array<PackageManager, 6> allCases{PackageManager::homebrew, PackageManager::homebrewCask,
-                                                        PackageManager::npm,      PackageManager::pipx,
-                                                        PackageManager::uv,       PackageManager::cargo};
+inline constexpr std::array<PackageManager, 7> allCases{
+    PackageManager::homebrew, PackageManager::homebrewCask, PackageManager::npm,    PackageManager::pipx,
+    PackageManager::uv,       PackageManager::cargo,        PackageManager::flatpak};
 
 // The case name ("homebrewCask"), and back, exactly.
 std::string_view rawValue(PackageManager manager);
 std::optional<PackageManager> fromRawValue(std::string_view raw);
-// "Homebrew" (formulae and casks), "npm", "pipx", "uv", "Cargo".
+// "Homebrew" (formulae and casks), "npm", "pipx", "uv", "Cargo", "Flatpak".
 std::string_view displayName(PackageManager manager);
 // The uninstall command before the package name ("brew", "uninstall", "--cask").
 const std::vector<std::string>& commandPrefix(PackageManager manager);

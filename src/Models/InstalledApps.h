@@ -23,6 +23,31 @@ struct HomebrewCask {
     bool operator==(const HomebrewCask&) const = default;
 };
 
+// How a Linux application came onto the machine, which decides how it may
+// be removed: the user's own files go to the Trash, a Flatpak through
+// flatpak, and what the system installed is never moved.
+struct LinuxInstall {
+    enum class Kind {
+        userFiles,      // an AppImage, a home install, a program in the home: the Trash takes it
+        flatpakUser,    // the per-user Flatpak installation
+        flatpakSystem,  // the system Flatpak installation (flatpak asks the administrator)
+        snap,           // snapd's
+        systemPackage,  // a package of the system's package manager (dpkg, rpm)
+        systemFiles,    // outside the home folder, no package known
+    };
+    Kind kind = Kind::userFiles;
+    std::string package;  // the Flatpak id, the Snap's name, or the system package's name
+    std::optional<std::filesystem::path> program;
+    std::vector<std::filesystem::path> desktopEntries;  // the entries that start it
+    std::string icon;                                   // a theme name or an absolute file
+    std::string version;
+
+    // The app itself may go: to the Trash, or through flatpak.
+    bool isRemovable() const { return kind == Kind::userFiles || isFlatpak(); }
+    bool isFlatpak() const { return kind == Kind::flatpakUser || kind == Kind::flatpakSystem; }
+    bool operator==(const LinuxInstall&) const = default;
+};
+
 // One installed application. Code that asks whether two records are the
 // same app compares `id`s: equality covers every field.
 struct InstalledApp {
@@ -33,7 +58,8 @@ struct InstalledApp {
     bool isRunning = false;
     std::optional<Date> lastOpened;
     std::optional<HomebrewCask> homebrewCask;
-    std::optional<std::string> volumeName;  // absent on the home folder's volume
+    std::optional<std::string> volumeName;     // absent on the home folder's volume
+    std::optional<LinuxInstall> linuxInstall;  // none for an app bundle
 
     // The standardized bundle path; computed on every read.
     std::string id() const;

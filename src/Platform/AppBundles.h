@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/DesktopEntries.h"
+
 namespace vantorel::AppBundles {
 
 // A property list file (XML or binary) as JSON: dictionaries, arrays,
@@ -79,28 +81,3 @@ std::vector<std::filesystem::path> applicationsToOpen(const std::string& scheme)
 std::vector<std::string> declaredURLSchemes(const std::filesystem::path& bundle);
 
 }  // namespace vantorel::AppRegistry
-
-// The applications of a freedesktop.org desktop, as their desktop entries
-// describe them: the "applications" folders of the data home, then of each
-// data folder. The first file with an id wins and "Hidden=true" removes
-// that id; only the keys of the "[Desktop Entry]" group are read.
-namespace vantorel::DesktopEntries {
-
-struct Entry {
-    std::string id;              // the desktop file id without ".desktop" ("org.gnome.Nautilus")
-    std::filesystem::path file;  // the .desktop file that won
-    std::string name;            // "Name", localized for the session's language
-    std::vector<std::string> mimeTypes;
-
-    bool declares(std::string_view mimeType) const;
-    bool operator==(const Entry&) const = default;
-};
-
-// Every visible application entry of the data home and data folders of
-// `dataHome` and `dataDirs`, sorted by id.
-std::vector<Entry> installed(const std::filesystem::path& dataHome, const std::vector<std::filesystem::path>& dataDirs);
-// One desktop file, read as it lies ("Name[fr]" wins over "Name" when the
-// session's language is French). None when it is no visible application.
-std::optional<Entry> read(const std::filesystem::path& file, std::string id);
-
-}  // namespace vantorel::DesktopEntries

@@ -76,6 +76,11 @@ PlatformRoots PlatformRoots::live() {
     roots.homeTrash = roots.dataHome / "Trash";
     roots.mountInfo = "/proc/self/mountinfo";
     roots.homebrewPrefixes = {"/opt/homebrew", "/usr/local", "/home/linuxbrew/.linuxbrew"};
+    roots.flatpakSystem = "/var/lib/flatpak";
+    roots.snaps = "/snap";
+    roots.snapd = "/var/lib/snapd";
+    roots.opt = "/opt";
+    roots.dpkgInfo = "/var/lib/dpkg/info";
     return roots;
 }
 
@@ -95,6 +100,11 @@ PlatformRoots PlatformRoots::underFolder(const std::filesystem::path& base, cons
     // No mount table: the whole fixture is one volume unless a test writes one.
     roots.mountInfo = base / "proc/self/mountinfo";
     roots.homebrewPrefixes = {base / "opt/homebrew", base / "usr/local", base / "home/linuxbrew/.linuxbrew"};
+    roots.flatpakSystem = base / "var/lib/flatpak";
+    roots.snaps = base / "snap";
+    roots.snapd = base / "var/lib/snapd";
+    roots.opt = base / "opt";
+    roots.dpkgInfo = base / "var/lib/dpkg/info";
     roots.cacheHome = home / ".cache";
     roots.configHome = home / ".config";
     roots.dataHome = home / ".local/share";

@@ -26,6 +26,12 @@ struct PlatformRoots {
     // Homebrew's installation prefixes: the Mac's ("/opt/homebrew",
     // "/usr/local"), then Linux's ("/home/linuxbrew/.linuxbrew").
     std::vector<std::filesystem::path> homebrewPrefixes;
+    // Where Linux keeps installed applications outside the home folder.
+    std::filesystem::path flatpakSystem;  // the system Flatpak installation ("/var/lib/flatpak")
+    std::filesystem::path snaps;          // mounted Snap applications ("/snap")
+    std::filesystem::path snapd;          // snapd's own state, present where snapd is ("/var/lib/snapd")
+    std::filesystem::path opt;            // add-on software ("/opt")
+    std::filesystem::path dpkgInfo;       // dpkg's file lists ("/var/lib/dpkg/info")
 
     // The freedesktop.org base folders, read once by their rules: a variable
     // that is unset, empty or relative means the default below the home

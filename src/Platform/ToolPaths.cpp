@@ -1,6 +1,9 @@
 #include "Platform/ToolPaths.h"
 #include "Platform/RunningExecutable.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -10,6 +13,25 @@ namespace {
 // The application's own executables lie beside each other in the bundle.
 std::string besideThisExecutable(const char* name) {
     return RunningExecutable::sibling(name).string();
+}
+
+// Tools that live wherever the distribution or the user put them (Flatpak,
+// rpm): the first executable of that name on PATH, as a shell would start it.
+std::string onPath(const char* name) {
+    if (const char* path = std::getenv("PATH"); path && *path) {
+        const std::string folders(path);
+        for (size_t start = 0; start <= folders.size();) {
+            auto end = folders.find(':', start);
+            if (end == std::string::npos) end = folders.size();
+            const std::string folder = folders.substr(start, end - start);
+            if (!folder.empty() && folder.front() == '/') {
+                const auto candidate = std::filesystem::path(folder) / name;
+                if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+            }
+            start = end + 1;
+        }
+    }
+    return std::string("/usr/bin/") + name;
 }
 
 std::map<std::string, std::string> defaultTable() {
@@ -32,6 +54,8 @@ std::map<std::string, std::string> defaultTable() {
         {"pkcheck", "/usr/bin/pkcheck"},
         {"gio", "/usr/bin/gio"},
         {"getent", "/usr/bin/getent"},
+        {"flatpak", onPath("flatpak")},
+        {"rpm", onPath("rpm")},
         {"local.vantorel.assetworker", besideThisExecutable("local.vantorel.assetworker")},
     };
 }

@@ -36,7 +36,7 @@ TEST_F(FinderRevealTest, OneLocationGivesShowAndCopyPathActions) {
     const auto entries = FinderReveal::menuEntries({{home.path("Library/Caches/./a"), 10}});
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].kind, Kind::action);
-    EXPECT_EQ(entries[0].title, "Show in Finder");
+    EXPECT_EQ(entries[0].title, "Show in File Manager");
     EXPECT_EQ(entries[1].kind, Kind::action);
     EXPECT_EQ(entries[1].title, "Copy Path");
     entries[0].handler();
@@ -52,7 +52,7 @@ TEST_F(FinderRevealTest, SeveralLocationsAreListedLargestFirstWithSizes) {
     const auto entries = FinderReveal::menuEntries({{five, 5'000'000}, {unknown, std::nullopt}, {two, 2'000'000'000}});
     ASSERT_EQ(entries.size(), 2u);
     ASSERT_EQ(entries[0].kind, Kind::submenu);
-    EXPECT_EQ(entries[0].title, "Show in Finder");
+    EXPECT_EQ(entries[0].title, "Show in File Manager");
     std::vector<std::string> titles;
     for (const auto& entry : entries[0].entries) {
         EXPECT_EQ(entry.kind, Kind::action);

@@ -6,10 +6,12 @@
 
 #include "Services/Apps/AppUninstallScanPolicy.h"
 #include "Services/Apps/AppUninstallScanner.h"
-#include "Services/Apps/OrphanLeftoverScanPolicy.h"
 #include "Platform/AsciiCase.h"
+#include "Services/Apps/LinuxApps.h"
+#include "Services/Apps/OrphanLeftoverScanPolicy.h"
 #include "Utilities/ConcurrentMap.h"
 #include "Utilities/FolderSizing.h"
+#include "Utilities/Localization.h"
 #include "Utilities/StandardizedPath.h"
 
 // The per-app leftover scan of the installed-app scanner: what an uninstall
@@ -180,6 +182,7 @@ std::vector<fs::path> AppUninstallScanner::catalogFolders(const InstalledApp& ap
 
 std::optional<std::vector<AppUninstallScanner::LeftoverMatch>> AppUninstallScanner::leftoverMatches(
     const InstalledApp& app, const std::optional<LeftoverRootListings>& rootListings, std::stop_token stop) const {
+    if (app.linuxInstall) return linuxLeftoverMatches(app);
     std::set<std::string> claimed{standardizedPath(app.bundleURL)};
     std::vector<LeftoverMatch> matches{{app.bundleURL, UninstallCategory::bundle, MatchReason::appBundle}};
     const std::optional<std::string> identifier =
@@ -225,6 +228,20 @@ std::optional<std::vector<AppUninstallScanner::LeftoverMatch>> AppUninstallScann
     return matches;
 }
 
+std::vector<AppUninstallScanner::LeftoverMatch> AppUninstallScanner::linuxLeftoverMatches(
+    const InstalledApp& app) const {
+    std::vector<LeftoverMatch> matches;
+    for (const auto& leftover : LinuxApps::leftovers(app, LinuxApps::Homes::of(places_.home))) {
+        // The app itself goes by its ownership (the Trash or flatpak); every
+        // other item passes the guard that runs again before it moves.
+        if (leftover.category != UninstallCategory::bundle &&
+            !AppUninstallScanPolicy::isEligibleForUninstallDeletion(leftover.url, places_, catalog_))
+            continue;
+        matches.push_back({leftover.url, leftover.category, leftover.reason});
+    }
+    return matches;
+}
+
 void AppUninstallScanner::runLeftoverScan(const InstalledApp& app, std::optional<int64_t> knownBundleBytes,
                                           const std::optional<LeftoverRootListings>& rootListings,
                                           EventStream<UninstallItem>::Sink& sink) const {
@@ -247,6 +264,9 @@ void AppUninstallScanner::runLeftoverScan(const InstalledApp& app, std::optional
         }
         item.category = match.category;
         item.safetyInfo = AppUninstallScanPolicy::safetyInfo(match.reason, match.category, match.url, app.name);
+        if (match.category == UninstallCategory::bundle && app.linuxInstall && app.linuxInstall->isFlatpak())
+            item.safetyInfo.explanation =
+                localized("The Flatpak application. Flatpak removes it itself; it does not go to the Trash.");
         item.matchReason = match.reason;
         // A match by name, a catalogue or a ledger is the user's to confirm:
         // only what carries the app's own identity starts ticked.

@@ -6,6 +6,7 @@
 
 #include "Platform/AppBundleReach.h"
 #include "Platform/PlatformRoots.h"
+#include "Services/Apps/LinuxApps.h"
 #include "Services/Apps/OrphanLeftoverScanPolicy.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Safety/JunkLocations.h"
@@ -226,6 +227,10 @@ bool isSystemDataFolder(const fs::path& url, const fs::path& home) {
     return false;
 }
 
+bool isLinuxAppItem(const fs::path& url, const fs::path& home) {
+    return LinuxApps::isRemovableItem(url, LinuxApps::Homes::of(home));
+}
+
 bool isEligibleForUninstallDeletion(const fs::path& url, const AppFolders::Places& places,
                                     const AppDotFolderCatalog& catalog) {
     const std::string path = standardizedPath(url);
@@ -240,6 +245,7 @@ bool isEligibleForUninstallDeletion(const fs::path& url, const AppFolders::Place
         if (!isApp) return true;
         return parentPath(path) == rootPath && !isRealAppBundle(path);
     }
+    if (isLinuxAppItem(path, places.home)) return true;
 
     if (!isApp) return catalog.entry(path, places.home) && staysInsideHomeWithoutLinks(path, places.home);
 

@@ -71,6 +71,11 @@ bool isRealAppBundle(const std::filesystem::path& url);
 // machine's) Library, or something inside one, letter case ignored.
 bool isSystemDataFolder(const std::filesystem::path& url, const std::filesystem::path& home);
 
+// A Linux application's own file in the home folder that an uninstall may
+// move (its AppImage, home install, desktop, autostart and icon files, its
+// data in the base folders and the Flatpak and Snap homes).
+bool isLinuxAppItem(const std::filesystem::path& url, const std::filesystem::path& home);
+
 // The guard consulted right before an uninstall or leftover item moves:
 // never the system nor its data folders, never a search root itself; inside a search root
 // anything but a real app bundle; outside them a catalogued hidden home

@@ -10,6 +10,7 @@
 #include "Platform/Volumes.h"
 #include "Services/Apps/AppUninstallScanPolicy.h"
 #include "Services/Apps/HomebrewCaskCatalog.h"
+#include "Services/Apps/LinuxApps.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel {
@@ -180,6 +181,23 @@ void AppUninstallScanner::runInstalledAppsScan(EventStream<InstalledApp>::Sink& 
         if (const auto cask = casks.find(standardizedPath(found.bundleURL)); cask != casks.end())
             app.homebrewCask = cask->second;
         app.volumeName = driveName(found.bundleURL, places_.home, mounts);
+        if (!sink.send(std::move(app))) return;
+    }
+    sendLinuxApps(sink);
+}
+
+void AppUninstallScanner::sendLinuxApps(EventStream<InstalledApp>::Sink& sink) const {
+    // The source table describes the current user's roots; a scanner of
+    // another home has no Linux applications to list.
+    const auto& roots = PlatformRoots::current();
+    if (standardizedPath(roots.home) != standardizedPath(places_.home)) return;
+    std::set<std::string> running;
+    for (const auto& process : runningApps_->processes())
+        if (process.executablePath) running.insert(*process.executablePath);
+    for (auto& app : LinuxApps::installedApps(roots)) {
+        if (sink.isCancelled()) return;
+        const auto& program = app.linuxInstall->program;
+        app.isRunning = program && running.contains(standardizedPath(*program));
         if (!sink.send(std::move(app))) return;
     }
 }

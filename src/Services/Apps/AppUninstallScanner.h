@@ -164,6 +164,11 @@ public:
 
 private:
     void runInstalledAppsScan(EventStream<InstalledApp>::Sink& sink) const;
+    // What a Linux application's uninstall offers, each item but the app
+    // itself past the deletion guard.
+    std::vector<LeftoverMatch> linuxLeftoverMatches(const InstalledApp& app) const;
+    // The applications of the Linux source table, after the bundles.
+    void sendLinuxApps(EventStream<InstalledApp>::Sink& sink) const;
     void runLeftoverScan(const InstalledApp& app, std::optional<int64_t> knownBundleBytes,
                          const std::optional<LeftoverRootListings>& rootListings,
                          EventStream<UninstallItem>::Sink& sink) const;

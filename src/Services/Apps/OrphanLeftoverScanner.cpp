@@ -3,6 +3,11 @@
 #include <set>
 #include <system_error>
 
+#include <algorithm>
+
+#include "Models/CommandLineTools.h"
+#include "Platform/LinuxAppSources.h"
+#include "Platform/PlatformRoots.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Apps/AppUninstallScanPolicy.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
@@ -36,6 +41,36 @@ std::optional<std::vector<fs::path>> visibleEntries(const fs::path& root) {
     for (fs::directory_iterator end; !error && it != end; it.increment(error))
         if (!it->path().filename().string().starts_with(".")) entries.push_back(it->path());
     return entries;
+}
+
+// The sandbox homes of Flatpaks that neither installation holds any more,
+// untouched since the cutoff. Whether a Flatpak is installed is plain from
+// its installations' folders, so these need no index of the other apps.
+std::vector<Candidate> removedFlatpakHomes(const fs::path& home, Date cutoff, std::stop_token stop) {
+    std::vector<Candidate> found;
+    const auto places = LinuxAppSources::Places::of(PlatformRoots::current());
+    if (standardizedPath(places.home) != standardizedPath(home)) return found;
+    const auto entries = visibleEntries(home / ".var/app");
+    if (!entries) return found;
+    for (const auto& entry : *entries) {
+        if (stop.stop_requested()) return {};
+        const auto id = entry.filename().string();
+        if (!PackageManagers::isValidPackageName(PackageManager::flatpak, id)) continue;
+        const auto installations = LinuxAppSources::flatpakAppFolders(places);
+        std::error_code error;
+        if (std::any_of(installations.begin(), installations.end(),
+                        [&](const fs::path& folder) { return fs::exists(folder / id, error); }))
+            continue;
+        const auto age = Policy::contentAge(entry, cutoff, Policy::contentAgeEntryLimit, stop);
+        if (age.kind != Policy::ContentAge::Kind::untouchedSince) continue;
+        found.push_back({entry,
+                         UninstallCategory::containers,
+                         Policy::friendlyName(id, entry),
+                         MatchReason::bundleID,
+                         {id},
+                         age.date});
+    }
+    return found;
 }
 
 }  // namespace
@@ -74,10 +109,8 @@ void OrphanLeftoverScanner::run(const AppFolders::Places& places, int staleDays,
                                 const Policy::InstalledAppIndex& installed, const LeftoverOwnerLedger& ledger,
                                 const AppDotFolderCatalog& catalog, const ExclusionTest& isExcluded,
                                 const std::function<bool(UninstallItem)>& send, std::stop_token stop) {
-    if (!installed.looksComplete()) return;
     const auto& home = places.home;
     const Date cutoff = Policy::staleCutoff(staleDays, Clock::shared()->now());
-    const auto clues = Policy::LibraryIdentifierClues::gather(home, places.handoffRoot);
     std::set<std::string> seen;
     std::vector<Candidate> candidates;
     // The guard, the exclusions and the duplicate test come only after an
@@ -88,7 +121,15 @@ void OrphanLeftoverScanner::run(const AppFolders::Places& places, int staleDays,
                seen.insert(standardizedPath(url)).second;
     };
 
-    for (const auto& root : Policy::orphanRoots(home)) {
+    for (auto& flatpak : removedFlatpakHomes(home, cutoff, stop))
+        if (admits(flatpak.url)) candidates.push_back(std::move(flatpak));
+    // The other rules tell a removed app by the ones installed: an index
+    // that may have missed some would make orphans of them.
+    const bool judgesLibrary = installed.looksComplete();
+    const auto clues = judgesLibrary ? Policy::LibraryIdentifierClues::gather(home, places.handoffRoot)
+                                     : Policy::LibraryIdentifierClues{};
+    for (const auto& root :
+         judgesLibrary ? Policy::orphanRoots(home) : std::vector<AppUninstallScanPolicy::LeftoverRoot>{}) {
         if (stop.stop_requested()) return;
         const auto entries = visibleEntries(root.url);
         if (!entries) continue;
@@ -101,7 +142,9 @@ void OrphanLeftoverScanner::run(const AppFolders::Places& places, int staleDays,
                                   std::move(found->ownerBundleIDs), found->lastModified});
         }
     }
-    for (auto& dot : Policy::dotFolderCandidates(catalog, home, installed, cutoff, stop)) {
+    auto dots = judgesLibrary ? Policy::dotFolderCandidates(catalog, home, installed, cutoff, stop)
+                              : std::vector<Policy::DotFolderCandidate>{};
+    for (auto& dot : dots) {
         if (stop.stop_requested()) return;
         if (!admits(dot.url)) continue;
         candidates.push_back({dot.url,

@@ -1,12 +1,14 @@
 #include "Services/LargeFiles/LargeFileScanPolicy.h"
 
 #include <dirent.h>
+#include <algorithm>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Models/LargeFile.h"
 #include "Platform/LocalDisk.h"
+#include "Platform/PlatformRoots.h"
 #include "Platform/RunningApps.h"
 #include "Platform/AsciiCase.h"
 #include "Utilities/FileIdentity.h"
@@ -113,6 +115,23 @@ std::vector<fs::path> scanRoots(const fs::path& home) {
     std::vector<fs::path> roots;
     for (const char* name : {"Documents", "Desktop", "Downloads", "Movies", "Music", "Pictures"})
         roots.push_back(home / name);
+    // Beside the Mac names, the user folders as the desktop names them
+    // ("Videos", or "Vidéos" in a French session); one already walked as a
+    // root, or lying inside one, is not walked twice.
+    const auto& current = PlatformRoots::current();
+    const auto userFolders = standardizedPath(current.home) == standardizedPath(home)
+                                 ? current.userFolders
+                                 : PlatformRoots::readUserFolders(home, home / ".config");
+    const auto homePath = standardizedPath(home);
+    for (const auto& folder : userFolders.all()) {
+        const auto path = standardizedPath(folder);
+        if (!PathContainment::isInside(path, homePath)) continue;
+        const bool covered = std::any_of(roots.begin(), roots.end(), [&](const fs::path& root) {
+            const auto rootPath = standardizedPath(root);
+            return path == rootPath || PathContainment::isInside(path, rootPath);
+        });
+        if (!covered) roots.push_back(folder);
+    }
     return roots;
 }
 

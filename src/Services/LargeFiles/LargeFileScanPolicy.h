@@ -23,7 +23,8 @@ bool isExcludedFolderName(std::string_view name);
 // Build products and dependency folders of projects.
 bool isProjectArtifactFolderName(std::string_view name);
 
-// ~/Documents, ~/Desktop, ~/Downloads, ~/Movies, ~/Music, ~/Pictures.
+// ~/Documents, ~/Desktop, ~/Downloads, ~/Movies, ~/Music, ~/Pictures, then
+// the desktop's user folders not among them (~/Videos, localized names).
 std::vector<std::filesystem::path> scanRoots(const std::filesystem::path& home);
 // ~/Parallels and ~/Virtual Machines.localized.
 std::vector<std::filesystem::path> virtualMachineRoots(const std::filesystem::path& home);

@@ -2,7 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "Platform/AppBundleReach.h"
+#include "Platform/LinuxAppSources.h"
+#include "Platform/PlatformRoots.h"
 #include "Services/Apps/AppFolders.h"
 #include "Services/RemovedApps/RemovedAppWatchPolicy.h"
 #include "Platform/AsciiCase.h"
@@ -21,7 +25,9 @@ bool exists(const std::string& path) {
 class Builder {
 public:
     Builder(const ApplicationsFolderIndex& previous, const ApplicationsFolderIndex::Probes& probes)
-        : previous_(previous), probes_(probes) {}
+        : previous_(previous), probes_(probes) {
+        for (const auto& root : RemovedAppWatchPolicy::linuxAppRoots()) linuxRoots_.insert(standardizedPath(root));
+    }
 
     void addRoot(const fs::path& root, const fs::path& home) {
         const auto rootKey = standardizedPath(root);
@@ -46,17 +52,75 @@ public:
                 index_.roots[rootKey] = {*device, RemovedAppWatchPolicy::resolvedPath(rootKey)};
             }
         }
+        if (linuxRoots_.contains(rootKey)) {
+            addLinuxRoot(rootKey);
+            return;
+        }
         const auto bundles = AppFolders::appBundleURLs(root, home);
         if (!bundles) {
             keepPreviousEntries(rootKey);
             return;
         }
         for (const auto& bundle : *bundles) consider(bundle);
+        // AppImages lie beside bundles in the home's application folder.
+        for (const auto& name : entryNames(rootKey))
+            if (LinuxAppSources::isAppImageName(name)) considerAppImage(fs::path(rootKey) / name);
     }
 
     ApplicationsFolderIndex take() { return std::move(index_); }
 
 private:
+    // A Flatpak installation's "app" folder lists one folder per app; a
+    // desktop-entry folder holds no app itself, its changes only start a
+    // rebuild.
+    void addLinuxRoot(const std::string& rootKey) {
+        if (!rootKey.ends_with("/app")) return;
+        const auto system = standardizedPath(PlatformRoots::current().flatpakSystem / "app") == rootKey;
+        for (const auto& name : entryNames(rootKey)) {
+            const auto key = standardizedPath(fs::path(rootKey) / name);
+            if (index_.apps.contains(key)) continue;
+            InstalledApp app;
+            app.bundleURL = key;
+            app.bundleID = name;
+            app.name = name;
+            app.linuxInstall =
+                LinuxInstall{system ? LinuxInstall::Kind::flatpakSystem : LinuxInstall::Kind::flatpakUser,
+                             name,
+                             std::nullopt,
+                             {},
+                             {},
+                             {}};
+            record(key, std::move(app));
+        }
+    }
+
+    void considerAppImage(const fs::path& file) {
+        const auto key = standardizedPath(file);
+        if (index_.apps.contains(key)) return;
+        InstalledApp app;
+        app.bundleURL = key;
+        app.name = LinuxAppSources::appImageNameAndVersion(file.filename().string()).first;
+        // The file name stands for the identifier an AppImage lacks: the
+        // watcher takes a record without one for a copy still coming in.
+        app.bundleID = file.filename().string();
+        app.linuxInstall = LinuxInstall{LinuxInstall::Kind::userFiles, {}, file, {}, {}, {}};
+        record(key, std::move(app));
+    }
+
+    void record(const std::string& key, InstalledApp app) {
+        if (const auto number = probes_.fileNumber(key)) index_.fileNumbers[key] = *number;
+        index_.apps.emplace(key, std::move(app));
+    }
+
+    static std::vector<std::string> entryNames(const std::string& folder) {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            if (const auto name = it->path().filename().string(); !name.starts_with('.')) names.push_back(name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     void consider(const fs::path& bundle) {
         if (!AppBundleReach::hasAppExtension(bundle.filename().string())) return;
         const auto key = standardizedPath(bundle);
@@ -90,6 +154,7 @@ private:
 
     const ApplicationsFolderIndex& previous_;
     const ApplicationsFolderIndex::Probes& probes_;
+    std::set<std::string> linuxRoots_;
     ApplicationsFolderIndex index_;
 };
 

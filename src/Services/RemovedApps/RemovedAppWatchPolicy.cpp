@@ -11,6 +11,7 @@
 
 #include "Platform/AppBundleReach.h"
 #include "Platform/AppBundles.h"
+#include "Platform/LinuxAppSources.h"
 #include "Platform/PlatformRoots.h"
 #include "Services/Apps/AppFolders.h"
 #include "Platform/AsciiCase.h"
@@ -157,7 +158,17 @@ bool rootVolumeIsGone(std::optional<std::int64_t> rootDevice, std::optional<std:
 }
 
 std::vector<fs::path> installedAppRoots() {
-    return AppFolders::roots(AppFolders::Places::live());
+    auto roots = AppFolders::roots(AppFolders::Places::live());
+    for (auto& root : linuxAppRoots())
+        if (std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(std::move(root));
+    return roots;
+}
+
+std::vector<fs::path> linuxAppRoots() {
+    const auto places = LinuxAppSources::Places::of(PlatformRoots::current());
+    auto roots = LinuxAppSources::desktopEntryFolders(places);
+    for (auto& folder : LinuxAppSources::flatpakAppFolders(places)) roots.push_back(std::move(folder));
+    return roots;
 }
 
 std::vector<InstalledApp> departedApps(const std::map<std::string, InstalledApp>& previous,

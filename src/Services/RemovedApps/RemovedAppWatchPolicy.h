@@ -74,6 +74,9 @@ std::optional<std::int64_t> deviceNumber(const std::string& path);
 bool rootVolumeIsGone(std::optional<std::int64_t> rootDevice, std::optional<std::int64_t> ancestorDevice);
 // The application folders of the current user.
 std::vector<std::filesystem::path> installedAppRoots();
+// The folders of Linux applications among them: the desktop-entry folders
+// and the Flatpak installations' "app" folders.
+std::vector<std::filesystem::path> linuxAppRoots();
 
 // --- Index and follow ---------------------------------------------------
 

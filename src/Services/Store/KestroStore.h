@@ -1215,6 +1215,8 @@ private:
     void adoptUninstallRunDependencies(Dependencies& dependencies);
     QCoro::Task<> performUninstallPlan(UninstallPlan plan);
     QCoro::Task<> removeThroughHomebrew(UninstallRun& run);
+    // Flatpaks go through `flatpak uninstall`, never the Trash.
+    QCoro::Task<> removeThroughFlatpak(UninstallRun& run);
     QCoro::Task<std::optional<DeletionReport>> runLeftoverPhase(UninstallRun& run);
     void finishUninstallRun(UninstallRun& run, std::optional<DeletionReport> leftoverReport);
     bool pathNeedsPrivilege(const std::filesystem::path& url) const;

@@ -7,6 +7,7 @@
 #include "Services/Apps/AppUninstallScanner.h"
 #include "Services/Apps/DriveAppMemory.h"
 #include "Services/Apps/HomebrewCaskCatalog.h"
+#include "Services/Apps/LinuxApps.h"
 #include "Services/Deletion/State/DeletionSession.h"
 #include "Services/Store/CleaningFlowSupport.h"
 #include "Services/Store/KestroStore.h"
@@ -49,6 +50,9 @@ struct KestroStore::UninstallRun {
     std::vector<BundleEntry> trashBundles;
     std::vector<Fallback> fallbacks;
     std::set<std::string> removedBundlePaths;
+    // Flatpaks that flatpak did not remove: they stay installed with their
+    // data, and are not held for a retry through the Trash.
+    std::set<std::string> keptFlatpaks;
     std::vector<DeletedItem> homebrewDeleted;
     int64_t bytesRemovedDirectly = 0;
     std::vector<std::string> notes;
@@ -229,10 +233,14 @@ QCoro::Task<> KestroStore::performUninstallPlan(UninstallPlan plan) {
     setErrorMessage(std::nullopt);
 
     for (const auto& entry : run->bundleEntries)
-        if (!run->casks.contains(entry.app.id())) run->trashBundles.push_back(entry);
+        if (!run->casks.contains(entry.app.id()) && !LinuxApps::flatpakUninstallTool(entry.app))
+            run->trashBundles.push_back(entry);
 
     auto homebrew = removeThroughHomebrew(*run);
     co_await std::move(homebrew);
+    if (!alive) co_return;
+    auto flatpak = removeThroughFlatpak(*run);
+    co_await std::move(flatpak);
     if (!alive) co_return;
 
     if (!run->trashBundles.empty()) {
@@ -271,7 +279,7 @@ QCoro::Task<> KestroStore::performUninstallPlan(UninstallPlan plan) {
     for (const auto& entry : run->bundleEntries) {
         if (run->removedBundlePaths.contains(entry.bundlePath())) {
             if (!entry.leftovers.empty()) run->leftoverJobs.emplace_back(entry.app, entry.leftovers);
-        } else {
+        } else if (!run->keptFlatpaks.contains(entry.bundlePath())) {
             run->held.push_back(entry);
         }
     }
@@ -372,6 +380,35 @@ QCoro::Task<> KestroStore::removeThroughHomebrew(UninstallRun& run) {
             break;
         }
         if (!alive) co_return;
+    }
+}
+
+QCoro::Task<> KestroStore::removeThroughFlatpak(UninstallRun& run) {
+    QPointer<KestroStore> alive(this);
+    for (const auto& entry : run.bundleEntries) {
+        const auto tool = LinuxApps::flatpakUninstallTool(entry.app);
+        if (!tool) continue;
+        const auto path = entry.bundlePath();
+        noteRemovalByKestro({entry.bundle.path});
+        run.buffer->ingest(DeletionProgressEvent::itemStarted(entry.app.name));
+        using Kind = PackageManagerUninstaller::Outcome::Kind;
+        auto outcome = PackageManagerUninstaller::Outcome::of(Kind::managerMissing);
+        if (packageManagerUninstall_) {
+            auto uninstalling = packageManagerUninstall_(*tool);
+            outcome = co_await std::move(uninstalling);
+        }
+        if (!alive) co_return;
+        run.buffer->ingest(DeletionProgressEvent::itemFinished(entry.bundle.sizeBytes));
+        if (outcome.kind == Kind::removed) {
+            run.homebrewDeleted.push_back(DeletedItem::make(path, entry.bundle.sizeBytes, entry.app.name, false));
+            run.bytesRemovedDirectly = ByteCount::sum(run.bytesRemovedDirectly, entry.bundle.sizeBytes);
+        }
+        if (outcome.kind == Kind::removed || outcome.kind == Kind::gone) {
+            run.removedBundlePaths.insert(path);
+            continue;
+        }
+        run.keptFlatpaks.insert(path);
+        run.notes.push_back(UninstallRunTexts::flatpakKeptNote(entry.app.name, outcome));
     }
 }
 

@@ -98,6 +98,20 @@ std::string toolFolderNotMoved() {
     return localized("Brisklet couldn't move this folder to the Trash.");
 }
 
+std::string flatpakKeptNote(const std::string& name, const PackageManagerUninstaller::Outcome& outcome) {
+    using Kind = PackageManagerUninstaller::Outcome::Kind;
+    switch (outcome.kind) {
+    case Kind::managerMissing:
+        return formatLocalized("%@ was left installed: Flatpak isn't installed on this computer.", {name});
+    case Kind::refused:
+        return formatLocalized("%@ was left installed. %@", {name, refusedNameMessage(PackageManager::flatpak)});
+    case Kind::stillPresent:
+        return formatLocalized("Flatpak finished, but %@ is still installed. Its data was kept.", {name});
+    default:
+        return formatLocalized("Flatpak couldn't remove %@, so its data was kept: %@", {name, outcome.text});
+    }
+}
+
 std::string refusedNameMessage(PackageManager manager) {
     return formatLocalized("Brisklet didn't run %@: the name isn't one it can pass on safely.",
                            {std::string(PackageManagers::displayName(manager))});

@@ -7,6 +7,7 @@
 #include "Models/CommandLineTools.h"
 #include "Models/InstalledApps.h"
 #include "Models/UninstallPlans.h"
+#include "Services/CommandLineTools/PackageManagerUninstaller.h"
 #include "Services/Deletion/Report/DeletionReport.h"
 
 // The texts that tell the user what an uninstall, a leftover cleanup or a
@@ -53,5 +54,7 @@ std::string toolStillPresent(PackageManager manager, const std::string& name);
 std::string toolFolderNotMoved();
 // The manager was not run: the tool's name failed the check before it.
 std::string refusedNameMessage(PackageManager manager);
+// Why a Flatpak stayed installed with its data.
+std::string flatpakKeptNote(const std::string& name, const PackageManagerUninstaller::Outcome& outcome);
 
 }  // namespace vantorel::UninstallRunTexts

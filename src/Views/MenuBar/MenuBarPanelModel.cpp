@@ -1,11 +1,6 @@
 #include "MenuBarPanelModel.h"
 
-#include <QBuffer>
 #include <QCursor>
-#include <QFont>
-#include <QImage>
-#include <QImageReader>
-#include <QPainter>
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QScreen>
@@ -16,7 +11,6 @@
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 #include "Utilities/State/QtText.h"
-#include "Views/Kit/Symbols.h"
 
 namespace vantorel::menubar {
 namespace {
@@ -134,28 +128,8 @@ QString MenuBarPanelModel::figureSuffix() {
 }
 
 QUrl MenuBarPanelModel::trayIconSource() {
-    const QString image = QStringLiteral(":/Vantorel/Shell/brisklet-tray.svg");
-    if (QImageReader(image).canRead()) return QUrl(QStringLiteral("qrc") + image);
-    return symbolIconSource();
-}
-
-QUrl MenuBarPanelModel::symbolIconSource() {
-    const kit::Symbols symbols;
-    QImage icon(64, 64, QImage::Format_ARGB32_Premultiplied);
-    icon.fill(Qt::transparent);
-    {
-        QPainter painter(&icon);
-        QFont font(symbols.fontFamily());
-        font.setPixelSize(56);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(icon.rect(), Qt::AlignCenter, symbols.glyph(QStringLiteral("paintbrush.fill")));
-    }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    icon.save(&buffer, "PNG");
-    return QUrl(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
+    // Qt's SVG image plug-in (libqt6svg6) draws it at every size the tray asks.
+    return QUrl(QStringLiteral("qrc:/Vantorel/Shell/brisklet-tray.svg"));
 }
 
 QString MenuBarPanelModel::progressText() const {

@@ -94,8 +94,6 @@ public:
     QString figure() const;
     static QString figureSuffix();
     static QUrl trayIconSource();
-    // The paintbrush symbol as a PNG image in a data URL.
-    static QUrl symbolIconSource();
     QString progressText() const;
     double barFraction() const;
     // cleaned ÷ total within 0...1; an empty total draws an empty bar.

@@ -1,6 +1,7 @@
 #include "InstalledAppIcon.h"
 
 #include <QIcon>
+#include <QImageReader>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QQuickWindow>
@@ -9,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+#include "Platform/PlatformRoots.h"
+#include "Services/Apps/LinuxApps.h"
 #include "Views/Kit/BrandIconService.h"
 
 namespace vantorel::Uninstaller {
@@ -39,6 +42,19 @@ void appIconBlurPass(std::vector<float>& values, int width, int height, bool alo
             out[static_cast<std::size_t>(alongRows ? line * width + at : at * width + line)] = sum;
         }
     values.swap(out);
+}
+
+// A Linux app's icon: its own file, else the name looked up in the icon
+// theme; none when neither has it.
+QImage linuxAppIcon(const QString& icon) {
+    constexpr int iconPixels = 128;
+    if (const auto file = LinuxApps::iconFile(icon.toStdString(), PlatformRoots::current())) {
+        QImageReader reader(QString::fromStdString(file->string()));
+        if (reader.format() == "svg") reader.setScaledSize(QSize(iconPixels, iconPixels));
+        return reader.read();
+    }
+    const auto themed = QIcon::fromTheme(icon);
+    return themed.isNull() ? QImage() : themed.pixmap(iconPixels, iconPixels).toImage();
 }
 
 }  // namespace
@@ -113,7 +129,10 @@ qreal InstalledAppIcon::shadowInset() const {
 
 void InstalledAppIcon::loadIcon() {
     shadow_ = QImage();
-    if (!bundlePath_.isEmpty()) {
+    if (const auto linuxIcon =
+            bundlePath_.isEmpty() ? std::nullopt : LinuxApps::listedIcon(bundlePath_.toStdString())) {
+        icon_ = linuxAppIcon(QString::fromStdString(*linuxIcon));
+    } else if (!bundlePath_.isEmpty()) {
         icon_ = kit::BrandIconService::shared().installedAppIcon(bundlePath_.toStdString());
     } else if (showsGenericIcon_) {
         const auto type = QMimeDatabase().mimeTypeForName(QStringLiteral("application/x-executable"));

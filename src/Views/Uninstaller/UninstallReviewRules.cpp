@@ -1,5 +1,6 @@
 #include "UninstallReviewRules.h"
 
+#include "Services/Apps/LinuxApps.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 
@@ -64,6 +65,9 @@ UninstallPlan removingThroughHomebrew(UninstallPlan plan, bool throughHomebrew) 
 std::vector<std::string> appNotes(const UninstallAppPlan& app) {
     std::vector<std::string> notes;
     if (app.app.homebrewCask) notes.push_back(localized("Installed by Homebrew"));
+    if (app.app.linuxInstall)
+        if (auto note = LinuxApps::ownershipNote(*app.app.linuxInstall); !note.empty())
+            notes.push_back(std::move(note));
     if (app.quitsAppFirst()) notes.push_back(localized("will be quit first"));
     return notes;
 }

@@ -161,6 +161,15 @@ WindowSheet {
                                     color: AppColors.textSecondary
                                 }
                                 Text {
+                                    objectName: "uninstallReview.app." + appSection.modelData.name + ".ownership"
+                                    visible: text !== ""
+                                    text: appSection.modelData.ownershipNote
+                                    font: AppStyle.metadata
+                                    color: AppColors.textSecondary
+                                    wrapMode: Text.WordWrap
+                                    Layout.maximumWidth: 360
+                                }
+                                Text {
                                     visible: appSection.modelData.quitsFirst
                                     text: Strings.localized("will be quit first")
                                     font: AppStyle.metadata

@@ -2,6 +2,7 @@
 
 #include <QVariantMap>
 
+#include "Services/Apps/LinuxApps.h"
 #include "Services/Store/ScanFlows.h"
 #include "UninstallReviewRules.h"
 #include "Utilities/Formatting.h"
@@ -72,6 +73,8 @@ QVariantList UninstallReviewSheetModel::apps() const {
             {QStringLiteral("name"), reviewText(app.app.name)},
             {QStringLiteral("bundlePath"), reviewText(app.app.bundleURL.string())},
             {QStringLiteral("isHomebrew"), app.app.homebrewCask.has_value()},
+            {QStringLiteral("ownershipNote"),
+             reviewText(app.app.linuxInstall ? LinuxApps::ownershipNote(*app.app.linuxInstall) : std::string())},
             {QStringLiteral("quitsFirst"), app.quitsAppFirst()},
             {QStringLiteral("sizeText"), reviewText(formatBytes(app.selectedBytes()))},
             {QStringLiteral("headerState"), static_cast<int>(app.headerSelection())},

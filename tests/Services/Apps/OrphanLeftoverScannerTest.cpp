@@ -130,5 +130,24 @@ TEST_F(OrphanScannerTest, AnIndexThatMayHaveMissedAppsOffersNothing) {
     EXPECT_TRUE(scan(unreadable).empty());
 }
 
+TEST_F(OrphanScannerTest, TheSandboxHomeOfARemovedFlatpakIsAnOrphanEvenBesideAnIncompleteIndex) {
+    leftover(".var/app/org.gone.Viewer", fortyDaysAgo);
+    leftover(".var/app/org.kept.Editor", fortyDaysAgo);
+    home.makeFolder(".local/share/flatpak/app/org.kept.Editor");
+    leftover(".var/app/org.system.Player", fortyDaysAgo);
+    home.makeFolder((home.roots().flatpakSystem / "app/org.system.Player").string());
+    leftover(".var/app/org.gone.Recent", now);
+    leftover(".var/app/not-an-id", fortyDaysAgo);
+
+    for (const auto& index : {completeIndex(), Policy::InstalledAppIndex{}}) {
+        const auto items = scan(index);
+        ASSERT_EQ(fileNames(items), std::vector<std::string>{"org.gone.Viewer"});
+        EXPECT_EQ(items[0].category, C::containers);
+        EXPECT_EQ(items[0].ownerBundleIDs, std::vector<std::string>{"org.gone.Viewer"});
+        EXPECT_FALSE(items[0].isSelected);
+        EXPECT_EQ(items[0].lastModified, fortyDaysAgo);
+    }
+}
+
 }  // namespace
 }  // namespace vantorel::testing

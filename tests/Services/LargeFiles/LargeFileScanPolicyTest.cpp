@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Services/LargeFiles/LargeFileScanPolicy.h"
 #include "support/TempHome.h"
 
@@ -125,6 +127,23 @@ TEST_F(LargeFileScanPolicyTest, EligibilityBeforeTheTrash) {
     EXPECT_TRUE(eligible(temp.path("Parallels/Win.pvm"))) << "depth three is not looked at";
     temp.writeFile("Parallels/Win.pvm/a/shallow.LOCK");
     EXPECT_FALSE(eligible(temp.path("Parallels/Win.pvm")));
+}
+
+TEST(LargeFileRoots, TheDesktopsUserFoldersJoinTheMacNamesEachWalkedOnce) {
+    fixtures::TempHome temp;
+    temp.writeFile(".config/user-dirs.dirs",
+                   "XDG_VIDEOS_DIR=\"$HOME/Vidéos\"\nXDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n"
+                   "XDG_MUSIC_DIR=\"$HOME/Documents/Musique\"\nXDG_PICTURES_DIR=\"/elsewhere/Pictures\"\n");
+    temp.rereadUserFolders();
+    const auto roots = LargeFileScanPolicy::scanRoots(temp.home());
+    const std::vector<fs::path> expected{temp.path("Documents"),       temp.path("Desktop"), temp.path("Downloads"),
+                                         temp.path("Movies"),          temp.path("Music"),   temp.path("Pictures"),
+                                         temp.path("Téléchargements"), temp.path("Vidéos")};
+    EXPECT_EQ(roots, expected);
+
+    fixtures::TempHome plain;
+    const auto defaults = LargeFileScanPolicy::scanRoots(plain.home());
+    EXPECT_NE(std::find(defaults.begin(), defaults.end(), plain.path("Videos")), defaults.end());
 }
 
 }  // namespace

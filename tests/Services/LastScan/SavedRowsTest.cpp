@@ -99,7 +99,8 @@ TEST(SavedRows, AppsComeBackStoppedWithACaskOnlyWhenTokenAndPrefixAreBoth) {
                       true,
                       std::nullopt,
                       HomebrewCask{"notes", "/opt/homebrew"},
-                      "Drive"};
+                      "Drive",
+                      std::nullopt};
     auto back = restored(saved(live, 5));
     EXPECT_FALSE(back.isRunning);
     EXPECT_EQ(back.volumeName, std::nullopt);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "Services/RemovedApps/ApplicationsFolderIndex.h"
@@ -136,6 +137,33 @@ TEST_F(IndexTest, AMissingRootGivesNothingOnAFirstBuild) {
     const auto index = build({home.path("Nowhere/Applications")});
     EXPECT_TRUE(index.apps.empty());
     EXPECT_TRUE(index.roots.empty());
+}
+
+TEST_F(IndexTest, FlatpaksAndAppImagesAreIndexedAndTheirDepartureSeen) {
+    const auto flatpaks = home.roots().dataHome / "flatpak/app";
+    home.makeFolder(".local/share/flatpak/app/org.example.Flat/current");
+    const auto image = home.writeFile("Applications/Foo-1.0-x86_64.AppImage", "#!/bin/sh\n");
+    home.writeFile("Applications/notes.txt", "x");
+    const auto roots = RemovedAppWatchPolicy::installedAppRoots();
+    EXPECT_NE(std::find(roots.begin(), roots.end(), flatpaks), roots.end());
+    EXPECT_NE(std::find(roots.begin(), roots.end(), home.roots().dataHome / "applications"), roots.end());
+
+    const auto before = build({home.path("Applications"), flatpaks});
+    const auto flatpak = (flatpaks / "org.example.Flat").string();
+    ASSERT_EQ(keys(before), (std::vector<std::string>{flatpak, image.string()}));
+    ASSERT_TRUE(before.apps.at(flatpak).linuxInstall);
+    EXPECT_EQ(before.apps.at(flatpak).linuxInstall->kind, LinuxInstall::Kind::flatpakUser);
+    EXPECT_EQ(before.apps.at(flatpak).bundleID, "org.example.Flat");
+    EXPECT_EQ(before.apps.at(image.string()).name, "Foo");
+    EXPECT_EQ(before.apps.at(image.string()).linuxInstall->kind, LinuxInstall::Kind::userFiles);
+
+    fs::remove_all(flatpak);
+    fs::remove(image);
+    const auto after = build({home.path("Applications"), flatpaks}, before);
+    const auto departed = RemovedAppWatchPolicy::departedApps(before.apps, after.apps);
+    ASSERT_EQ(departed.size(), 2u);
+    EXPECT_EQ(departed[0].name, "Foo");
+    EXPECT_EQ(departed[1].name, "org.example.Flat");
 }
 
 }  // namespace

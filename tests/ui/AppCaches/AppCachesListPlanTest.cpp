@@ -225,7 +225,7 @@ TEST(AppCachesContextMenu, ExclusionThenSeparatorThenTheFileManagerEntriesLarges
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[0].title, "Exclude from scans");
     EXPECT_EQ(entries[1].kind, ScanRowMenuEntry::Kind::separator);
-    EXPECT_EQ(entries[2].title, "Show in Finder");
+    EXPECT_EQ(entries[2].title, "Show in File Manager");
     ASSERT_EQ(entries[2].entries.size(), 2u);
     EXPECT_EQ(entries[2].entries[0].title, "/tmp/x/big — 3 GB");
     EXPECT_EQ(entries[3].title, "Copy Paths");

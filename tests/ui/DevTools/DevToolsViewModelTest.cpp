@@ -369,7 +369,7 @@ TEST_F(DevToolsViewModelTest, ArtefactRowsMarkLocalChangesOnlyOnceTheirStatusIsK
     ASSERT_GE(menu.size(), 3);
     EXPECT_EQ(menu[0].toMap()["title"], "Exclude from scans");
     EXPECT_EQ(menu[1].toMap()["kind"], "separator");
-    EXPECT_EQ(menu[2].toMap()["title"], "Show in Finder");
+    EXPECT_EQ(menu[2].toMap()["title"], "Show in File Manager");
 }
 
 // Enrichment's git states reach the shown artefact rows, and only those
@@ -453,13 +453,13 @@ TEST_F(DevToolsViewModelTest, CardMenusOfferExclusionOnlyOnLiveCards) {
     ASSERT_EQ(liveMenu.size(), 4);
     EXPECT_EQ(liveMenu[0].toMap()["title"], "Exclude project from scans");
     EXPECT_EQ(liveMenu[1].toMap()["kind"], "separator");
-    EXPECT_EQ(liveMenu[2].toMap()["title"], "Show in Finder");
+    EXPECT_EQ(liveMenu[2].toMap()["title"], "Show in File Manager");
     EXPECT_EQ(liveMenu[3].toMap()["title"], "Copy Path");
     const auto savedKey = "project:" + savedRows.projectGroups[0].id();
     EXPECT_TRUE(row(savedKey).isFromLastScan);
     const auto savedMenu = model.menuEntries(rowOf(savedKey));
     ASSERT_EQ(savedMenu.size(), 2);
-    EXPECT_EQ(savedMenu[0].toMap()["title"], "Show in Finder");
+    EXPECT_EQ(savedMenu[0].toMap()["title"], "Show in File Manager");
     // A saved card never expands.
     model.toggleExpanded(rowOf(savedKey));
     EXPECT_FALSE(row(savedKey).isExpanded);

@@ -309,7 +309,7 @@ TEST(EverythingElseMapMenu, OnlyFolderTilesHaveAMenuWithTheAdviceBeforeTheDivide
     const auto withAdvice = tileMenu(folder, hint);
     EXPECT_EQ(kinds(withAdvice),
               (std::vector{Kind::showInFinder, Kind::copyPath, Kind::advice, Kind::divider, Kind::exclude}));
-    EXPECT_EQ(withAdvice[0].title, "Show in Finder");
+    EXPECT_EQ(withAdvice[0].title, "Show in File Manager");
     EXPECT_EQ(withAdvice[2].title, "Show in Developer Tools");
     EXPECT_EQ(withAdvice[4].title, "Exclude from scans");
     const EverythingElseFolderHint adviceOnly{"Ask its owner.", std::nullopt};

@@ -262,10 +262,10 @@ TEST_F(EverythingElsePage, BackShowsTheOverviewSummary) {
 
 TEST(EverythingElseRowRules, TheDetailFollowsThePhaseAndShimmersOnlyWhileMeasuring) {
     const std::tuple<Phase, const char*, bool> cases[] = {
-        {Phase::notMeasured, "macOS, your documents and photos, and files Brisklet doesn't sort", false},
+        {Phase::notMeasured, "The system, your documents and photos, and files Brisklet doesn't sort", false},
         {Phase::waiting, "Measuring what it holds…", false},
         {Phase::measuring, "Measuring what it holds…", true},
-        {Phase::ready, "macOS, your documents and photos, and files Brisklet doesn't sort", false},
+        {Phase::ready, "The system, your documents and photos, and files Brisklet doesn't sort", false},
     };
     for (const auto& [phase, detail, shimmers] : cases) {
         EXPECT_EQ(rowDetail(phase), detail);

@@ -43,7 +43,7 @@ TEST(EverythingElseStyleTexts, BucketsCarryTheirPaletteColoursAndOnlyMacOSHasIts
         {EverythingElseBucket::managedInApps, "Managed in Apps", "managedInApps", "bucketLabel"},
         {EverythingElseBucket::yourFiles, "Your Files", "yourFiles", "bucketLabel"},
         {EverythingElseBucket::leftAlone, "Left Alone", "leftAlone", "bucketLabel"},
-        {EverythingElseBucket::managedByMacOS, "Managed by macOS", "managedByMacOS", "managedByMacOSLabel"},
+        {EverythingElseBucket::managedByMacOS, "Managed by the system", "managedByMacOS", "managedByMacOSLabel"},
     };
     for (const auto& [bucket, name, color, label] : cases) {
         EXPECT_EQ(EverythingElseStyle::name(bucket), name);

@@ -379,7 +379,7 @@ TEST_F(LargeFileSheetsTest, TheConfirmationListsLargestFirstWithItsTextsAndNote)
     QStringList names;
     for (const auto& card : sheets.confirmCards()) names << card.toMap()[QStringLiteral("name")].toString();
     EXPECT_EQ(names, (QStringList{"first.mov", "second.mov", "small.mov"}));
-    EXPECT_EQ(sheets.sizeLine(), "Frees 12 GB on this Mac");
+    EXPECT_EQ(sheets.sizeLine(), "Frees 12 GB on this computer");
     EXPECT_EQ(sheets.leftOutNote(), "2 other selected files aren't in iCloud, so they stay.");
 }
 
@@ -407,7 +407,7 @@ TEST(RemoveDownloadTexts, TheResultSaysWhatWasFreedAndWhatIsStillSelected) {
         std::string title, explanation;
     };
     const Case cases[] = {
-        {0, 0, "Nothing changed", "These files are still on this Mac."},
+        {0, 0, "Nothing changed", "These files are still on this computer."},
         {1, 0, "Kept only in iCloud", "Freed 0 bytes. It's still in its folder."},
         {3, 3'000'000'000, "3 files kept only in iCloud", "Freed 3 GB. They're still in their folders."},
     };
@@ -457,7 +457,7 @@ TEST_F(LargeFileSheetsTest, TheResultPlacesEachFileAndLeavesSkipsWithoutASize) {
     EXPECT_EQ(removed[0].toMap()[QStringLiteral("size")].toString(), "0 bytes");
     EXPECT_TRUE(removed[0].toMap()[QStringLiteral("showsCloud")].toBool());
 
-    // "Show in Finder": every removed file in one request; the result stays.
+    // "Show in File Manager": every removed file in one request; the result stays.
     auto launcher = std::make_shared<RemoveDownloadRecordingLauncher>();
     DesktopLauncher::setShared(launcher);
     ICloudDownloadReport two{"t", {}, {{film, 1}, {local, 2}}, {}};

@@ -263,14 +263,14 @@ TEST(LargeFileRows, MenuEntriesFollowTheRowsKindAndPlace) {
     const RowActions actions{[] {}, [] {}, [] {}};
     EXPECT_EQ(menuTitles(rowMenuEntries(file, false, actions)),
               (std::vector<std::string>{"Keep Only in iCloud\u2026", "---", "Exclude from scans",
-                                        "Exclude folder \u201cMovies\u201d from scans", "---", "Show in Finder",
+                                        "Exclude folder \u201cMovies\u201d from scans", "---", "Show in File Manager",
                                         "Copy Path"}));
     EXPECT_EQ(menuTitles(rowMenuEntries(file, true, actions)),
               (std::vector<std::string>{"Exclude from scans", "Exclude folder \u201cMovies\u201d from scans", "---",
-                                        "Show in Finder", "Copy Path"}));
+                                        "Show in File Manager", "Copy Path"}));
     fields.sourceLabel = "Ollama";
     EXPECT_EQ(menuTitles(rowMenuEntries(LargeFile::make(fields), true, actions)),
-              (std::vector<std::string>{"Exclude from scans", "---", "Show in Finder", "Copy Path"}));
+              (std::vector<std::string>{"Exclude from scans", "---", "Show in File Manager", "Copy Path"}));
 }
 
 TEST(LargeFileRows, HeightsOfRowsAndCards) {

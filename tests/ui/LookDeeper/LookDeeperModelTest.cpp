@@ -203,11 +203,11 @@ TEST(LookDeeperTextsTest, LeadAndSmallFindingsMessages) {
     for (const auto& [findings, text] : messages) EXPECT_EQ(LookDeeperModel::smallFindingsMessage(findings), text);
 
     LookDeeperModel model;
-    EXPECT_EQ(model.leadText(), "Some clutter hides in folders macOS keeps locked.");
+    EXPECT_EQ(model.leadText(), "Some clutter hides in folders the system keeps locked.");
     model.setContext(LookDeeperModel::Context::onboarding);
-    EXPECT_EQ(model.leadText(), "Some clutter hides in folders macOS keeps locked.");
+    EXPECT_EQ(model.leadText(), "Some clutter hides in folders the system keeps locked.");
     model.setDidClean(true);
-    EXPECT_EQ(model.leadText(), "That was the easy part. More clutter hides in folders macOS keeps locked.");
+    EXPECT_EQ(model.leadText(), "That was the easy part. More clutter hides in folders the system keeps locked.");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImageReader>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -315,15 +316,16 @@ TEST_F(MenuBarPanelModelTest, ClosingOnLostActivationHoldsWhateverOrderTheClickA
     }
 }
 
-TEST(MenuBarPanelIcon, WithoutTheTrayImageThePaintbrushSymbolIsDrawn) {
-    const auto source = MenuBarPanelModel::symbolIconSource();
-    ASSERT_TRUE(source.toString().startsWith("data:image/png;base64,"));
-    const QImage icon = QImage::fromData(QByteArray::fromBase64(source.toString().section(',', 1).toLatin1()), "PNG");
-    ASSERT_FALSE(icon.isNull());
+TEST(MenuBarPanelIcon, TheTrayIconIsItsSvgDrawnByQtsPlugIn) {
+    EXPECT_EQ(MenuBarPanelModel::trayIconSource(), QUrl(QStringLiteral("qrc:/Vantorel/Shell/brisklet-tray.svg")));
+    QImageReader reader(QStringLiteral(VANTOREL_SOURCE_DIR "/src/App/brisklet-tray.svg"));
+    reader.setScaledSize(QSize(64, 64));
+    const QImage icon = reader.read();
+    ASSERT_FALSE(icon.isNull()) << reader.errorString().toStdString() << ": the SVG image plug-in is missing";
     int drawn = 0;
     for (int y = 0; y < icon.height(); ++y)
         for (int x = 0; x < icon.width(); ++x) drawn += qAlpha(icon.pixel(x, y)) > 0 ? 1 : 0;
-    EXPECT_GT(drawn, 100) << "the symbol is drawn";
+    EXPECT_GT(drawn, 100) << "the icon is drawn";
 }
 
 TEST(MenuBarPanelPlacement, ThePanelOpensAtTheIconOrThePointerInsideTheScreen) {

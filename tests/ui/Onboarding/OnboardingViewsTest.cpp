@@ -146,7 +146,7 @@ TEST_F(OnboardingViews, ResultsWithNothingFoundReadZeroBytesWithoutComparisonOrR
     show();
     reachResults();
     EXPECT_EQ(textOf(QStringLiteral("onboarding.results.total")), "0 bytes");
-    EXPECT_EQ(textOf(QStringLiteral("onboarding.results.subtitle")), "ready to clean on your Mac");
+    EXPECT_EQ(textOf(QStringLiteral("onboarding.results.subtitle")), "ready to clean on this computer");
     EXPECT_FALSE(shown(QStringLiteral("onboarding.results.comparison")));
     EXPECT_FALSE(shown(QStringLiteral("onboarding.results.category.appCaches")));
     EXPECT_EQ(textOf(QStringLiteral("onboarding.clean.title")), "Continue");

@@ -319,7 +319,7 @@ TEST(OverviewSummaryRules, TheSummaryWaitsForFiguresThenNamesUsedTotalAndFree) {
 TEST(OverviewSummaryRules, TheEverythingElseRowHoldsTheUnclaimedUsedSpace) {
     const auto row = everythingElseRow(overviewFixtureBreakdown(1000, 400, {{OverviewCategory::appCaches, 100}}));
     EXPECT_EQ(row.title, "Everything else");
-    EXPECT_EQ(row.detail, "macOS, your documents and photos, and files Brisklet doesn't sort");
+    EXPECT_EQ(row.detail, "The system, your documents and photos, and files Brisklet doesn't sort");
     EXPECT_EQ(row.sizeText, "500 bytes");
     EXPECT_EQ(row.shareText, "50.0%");
 }
@@ -333,7 +333,7 @@ TEST(OverviewFootnoteRules, TheTrashLineNeedsAReadableGigabyte) {
     const Case cases[] = {
         {999'999'999, TrashReading::readable, ""},
         {1'000'000'000, TrashReading::readable,
-         "1 GB of the used space is already in the Trash, including iCloud Drive. Emptying it in Finder frees it."},
+         "1 GB of the used space is already in the Trash. Emptying it in the file manager frees it."},
         {5'000'000'000, TrashReading::measuring, ""},
         {5'000'000'000, TrashReading::unreadable, ""},
     };

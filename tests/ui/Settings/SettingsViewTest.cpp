@@ -97,7 +97,7 @@ TEST_F(SettingsViewTest, ShowsTheFixedTextsOfItsCards) {
                              "Full Disk Access is optional for basic scans. Deeper scans and App Uninstaller use it "
                              "to read protected folders.",
                              "Privacy",
-                             "File scans and protection checks run on this Mac."})
+                             "File scans and protection checks run on this computer."})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
     // The cards keep their order: the project's own between cleaning and access.
     const QStringList order{"settings.cleaning", "settings.schedule",  "settings.appearance", "settings.startup",

@@ -394,7 +394,7 @@ TEST(CommandLineToolTextsTest, JobsKeptPlacesAndAMissingManagerGetTheirLines) {
     install.kept = {"/srv/a", "/srv/b"};
     EXPECT_EQ(Texts::keptLine(install), "Stays: " + formatList({"/srv/a", "/srv/b"}));
     EXPECT_EQ(Texts::missingManagerLine(packageTool(PackageManager::homebrewCask, "x", std::nullopt, 1, false)),
-              "Brisklet couldn't find Homebrew on this Mac. Copy the command and run it in Terminal.");
+              "Brisklet couldn't find Homebrew on this computer. Copy the command and run it in a terminal.");
 }
 
 TEST(CommandLineToolTextsTest, EachStateHasItsLabelAndTheConfirmButtonItsTitle) {

@@ -112,9 +112,10 @@ TEST_F(LeftoverSheetModelTest, TheRemovedAppSheetNamesTheAppKeepsFilesAndTakesTh
     sheet.setStore(store.get());
     store->setRemovedAppLeftoverPlan(removedPlan("Notes", {sheetItem("n1", 10), sheetItem("n2", 20)}));
     EXPECT_EQ(sheet.title(), QStringLiteral("Notes left files behind"));
-    EXPECT_EQ(sheet.intro(), QStringLiteral("Notes was removed, but these files are still on your Mac. Anything you "
-                                            "keep ticked moves to the Trash, so you can put it back until you "
-                                            "empty it."));
+    EXPECT_EQ(sheet.intro(),
+              QStringLiteral("Notes was removed, but these files are still on this computer. Anything you "
+                             "keep ticked moves to the Trash, so you can put it back until you "
+                             "empty it."));
     EXPECT_EQ(sheet.cancelTitle(), QStringLiteral("Keep Files"));
     EXPECT_EQ(sheet.items()[0].toMap().value("evidenceNote").toString(), QString());
     EXPECT_EQ(sheet.trashedBundlePath(), QString());

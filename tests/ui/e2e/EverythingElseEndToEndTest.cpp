@@ -261,7 +261,7 @@ TEST_F(EverythingElseEndToEnd, TheOverviewRowMeasuresTheRestOfTheDiskAndItsTiles
     ASSERT_TRUE(app.click(QStringLiteral("everythingElse.back")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(row); }));
     ASSERT_TRUE(bringRowIntoView());
-    EXPECT_EQ(app.text(row + ".detail"), "macOS, your documents and photos, and files Brisklet doesn't sort");
+    EXPECT_EQ(app.text(row + ".detail"), "The system, your documents and photos, and files Brisklet doesn't sort");
     ASSERT_TRUE(app.screenshot(QStringLiteral("06-overview-after.png")));
     ASSERT_TRUE(app.click(row));
     ASSERT_TRUE(

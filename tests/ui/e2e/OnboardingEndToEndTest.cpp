@@ -97,7 +97,7 @@ TEST_F(OnboardingEndToEnd, AFreshHomeGoesFromTheIntroThroughOnboardingToTheWindo
     // 3. The results.
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("onboarding.results")); }, 60s));
     EXPECT_EQ(app.text(QStringLiteral("onboarding.results.total")), "5.4 MB");
-    EXPECT_EQ(app.text(QStringLiteral("onboarding.results.subtitle")), "ready to clean on your Mac");
+    EXPECT_EQ(app.text(QStringLiteral("onboarding.results.subtitle")), "ready to clean on this computer");
     EXPECT_EQ(app.shownNames(QStringLiteral("onboarding.results.category.")),
               QStringList{QStringLiteral("onboarding.results.category.appCaches")});
     EXPECT_EQ(app.text(QStringLiteral("categoryTitle")), "App caches");

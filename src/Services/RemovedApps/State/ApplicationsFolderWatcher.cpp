@@ -128,10 +128,15 @@ void ApplicationsFolderWatcher::openStreams() {
     streams_.clear();
     std::set<std::string> watched;
     const auto generation = generation_;
+    std::set<std::string> linuxRoots;
+    for (const auto& root : eventPaths(Policy::linuxAppRoots())) linuxRoots.insert(root);
     for (const auto& rootPath : rootPaths_) {
         if (!exists(rootPath)) continue;
+        // A Linux app comes and goes as one entry of its folder; the trees
+        // inside a Flatpak are the app's own.
+        const bool recursive = !linuxRoots.contains(rootPath);
         auto stream = FolderWatcher::open(
-            rootPath, {.recursive = true, .latency = eventLatency_, .descend = mayHoldApps},
+            rootPath, {.recursive = recursive, .latency = eventLatency_, .descend = mayHoldApps},
             [this, generation](const FolderEvents& events) {
                 std::vector<std::string> paths;
                 paths.reserve(events.changes.size());

@@ -1,0 +1,257 @@
+#include "Platform/LinuxAppSources.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <array>
+#include <map>
+#include <set>
+#include <string_view>
+
+#include "Platform/DesktopEntries.h"
+
+namespace vantorel::LinuxAppSources {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Programs that start another program: an entry that runs one of these
+// names the launcher, not the application, so it is not listed by program.
+constexpr std::array<std::string_view, 16> launcherPrograms{
+    "env",        "sh",  "bash",    "dash",   "zsh",  "flatpak", "snap", "xdg-open",
+    "gtk-launch", "gio", "python3", "python", "perl", "java",    "wine", "kioclient5",
+};
+
+bool isFolder(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isPlainFile(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Strictly below the folder, compared component by component.
+bool isInside(const fs::path& path, const fs::path& folder) {
+    const auto& p = path.native();
+    const auto& f = folder.native();
+    if (f.empty() || p.size() <= f.size() || p.compare(0, f.size(), f) != 0) return false;
+    return f.back() == '/' || p[f.size()] == '/';
+}
+
+std::vector<fs::path> entriesOf(const fs::path& folder) {
+    std::vector<fs::path> items;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().filename().native().front() != '.') items.push_back(it->path());
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+bool isLauncher(const fs::path& program) {
+    const auto name = program.filename().string();
+    return std::find(launcherPrograms.begin(), launcherPrograms.end(), name) != launcherPrograms.end();
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return text;
+}
+
+// What a desktop entry tells of the app it starts.
+void adoptEntry(App& app, const DesktopEntries::Entry& entry) {
+    if (app.desktopEntries.empty()) {
+        if (app.identifier.empty()) app.identifier = entry.id;
+        app.name = entry.name;
+        app.icon = entry.icon;
+        if (app.version.empty()) app.version = entry.version;
+    }
+    app.desktopEntries.push_back(entry.file);
+}
+
+App flatpakApp(const fs::path& folder, bool system, const std::vector<DesktopEntries::Entry>& entries) {
+    App app;
+    app.source = Source::flatpak;
+    app.identifier = folder.filename().string();
+    app.location = folder;
+    app.systemInstallation = system;
+    for (const auto& entry : entries)
+        if (entry.flatpak == app.identifier) adoptEntry(app, entry);
+    if (app.desktopEntries.empty()) {
+        const auto exported = folder / "current/active/export/share/applications" / (app.identifier + ".desktop");
+        if (const auto entry = DesktopEntries::readAny(exported, app.identifier)) {
+            app.name = entry->name;
+            app.icon = entry->icon;
+        }
+    }
+    if (app.name.empty()) app.name = app.identifier;
+    return app;
+}
+
+bool snapdIsPresent(const Places& places) {
+    return isFolder(places.snapd) && isFolder(places.snaps);
+}
+
+// A Snap counts as an application when it brings a desktop entry; bases,
+// runtimes and themes bring none.
+std::optional<App> snapApp(const fs::path& folder, const std::vector<DesktopEntries::Entry>& entries) {
+    App app;
+    app.source = Source::snap;
+    app.identifier = folder.filename().string();
+    app.location = folder;
+    for (const auto& entry : entries)
+        if (entry.snap == app.identifier) adoptEntry(app, entry);
+    if (app.desktopEntries.empty()) {
+        for (const auto& file : entriesOf(folder / "current/meta/gui"))
+            if (file.extension() == ".desktop")
+                if (const auto entry = DesktopEntries::readAny(file, app.identifier)) {
+                    app.name = entry->name;
+                    app.icon = entry->icon;
+                    break;
+                }
+        if (app.name.empty()) return std::nullopt;
+    }
+    return app;
+}
+
+}  // namespace
+
+Places Places::of(const PlatformRoots& roots) {
+    return {roots.home,          roots.dataHome, roots.dataDirs, roots.userFolders.download,
+            roots.flatpakSystem, roots.snaps,    roots.snapd,    roots.opt};
+}
+
+std::vector<fs::path> desktopEntryFolders(const Places& places) {
+    std::vector<fs::path> folders{places.dataHome / "applications"};
+    for (const auto& folder : places.dataDirs) folders.push_back(folder / "applications");
+    return folders;
+}
+
+std::vector<fs::path> flatpakAppFolders(const Places& places) {
+    return {places.dataHome / "flatpak/app", places.flatpakSystem / "app"};
+}
+
+std::vector<fs::path> appImageFolders(const Places& places) {
+    std::vector<fs::path> folders{places.home / "Applications", places.downloads, places.home / ".local/bin",
+                                  places.home / "bin", places.opt};
+    std::vector<fs::path> unique;
+    for (auto& folder : folders)
+        if (std::find(unique.begin(), unique.end(), folder) == unique.end()) unique.push_back(std::move(folder));
+    return unique;
+}
+
+std::vector<fs::path> homeInstallFolders(const Places& places) {
+    return {places.home / ".local/opt", places.home / "opt"};
+}
+
+std::vector<fs::path> applicationFolders(const Places& places) {
+    std::vector<fs::path> folders;
+    for (auto list :
+         {desktopEntryFolders(places), flatpakAppFolders(places), appImageFolders(places), homeInstallFolders(places)})
+        folders.insert(folders.end(), list.begin(), list.end());
+    return folders;
+}
+
+bool isAppImageName(const std::string& fileName) {
+    return fileName.size() > 9 && lowered(fileName.substr(fileName.size() - 9)) == ".appimage";
+}
+
+std::pair<std::string, std::string> appImageNameAndVersion(const std::string& fileName) {
+    std::string stem = isAppImageName(fileName) ? fileName.substr(0, fileName.size() - 9) : fileName;
+    // The architecture closes most names: "-x86_64", "_aarch64".
+    for (const std::string_view arch : {"x86_64", "amd64", "aarch64", "arm64", "i686", "armhf"})
+        if (stem.size() > arch.size() + 1 && stem.ends_with(arch) &&
+            (stem[stem.size() - arch.size() - 1] == '-' || stem[stem.size() - arch.size() - 1] == '_')) {
+            stem.resize(stem.size() - arch.size() - 1);
+            break;
+        }
+    // The version starts at the first "-" or "_" followed by a digit (or "v" and a digit).
+    for (size_t at = 1; at + 1 < stem.size(); ++at) {
+        if (stem[at] != '-' && stem[at] != '_') continue;
+        size_t digit = at + 1;
+        if ((stem[digit] == 'v' || stem[digit] == 'V') && digit + 1 < stem.size()) ++digit;
+        if (std::isdigit(static_cast<unsigned char>(stem[digit]))) return {stem.substr(0, at), stem.substr(digit)};
+    }
+    return {stem, ""};
+}
+
+std::vector<App> list(const Places& places) {
+    const auto entries = DesktopEntries::all(desktopEntryFolders(places));
+    std::vector<App> apps;
+
+    const auto flatpakFolders = flatpakAppFolders(places);
+    for (size_t k = 0; k < flatpakFolders.size(); ++k)
+        for (const auto& folder : entriesOf(flatpakFolders[k]))
+            if (isFolder(folder)) apps.push_back(flatpakApp(folder, k == 1, entries));
+
+    if (snapdIsPresent(places))
+        for (const auto& folder : entriesOf(places.snaps))
+            if (isFolder(folder))
+                if (auto app = snapApp(folder, entries)) apps.push_back(std::move(*app));
+
+    // AppImages and home installs take the shown entries that start them.
+    std::vector<App> ownFiles;
+    for (const auto& folder : appImageFolders(places))
+        for (const auto& file : entriesOf(folder)) {
+            if (!isAppImageName(file.filename().string()) || !isPlainFile(file)) continue;
+            App app;
+            app.source = Source::appImage;
+            app.location = file;
+            app.program = file;
+            std::tie(app.name, app.version) = appImageNameAndVersion(file.filename().string());
+            ownFiles.push_back(std::move(app));
+        }
+    for (const auto& folder : homeInstallFolders(places))
+        for (const auto& item : entriesOf(folder)) {
+            if (!isFolder(item)) continue;
+            App app;
+            app.source = Source::homeInstall;
+            app.location = item;
+            app.name = item.filename().string();
+            ownFiles.push_back(std::move(app));
+        }
+
+    std::set<std::string> claimedEntries;
+    for (auto& app : ownFiles) {
+        const auto fallbackName = app.name;
+        const auto fallbackVersion = app.version;
+        app.name.clear();
+        app.version.clear();
+        for (const auto& entry : entries) {
+            if (!entry.program || !entry.flatpak.empty() || !entry.snap.empty()) continue;
+            const bool starts = app.source == Source::appImage ? *entry.program == app.location
+                                                               : isInside(*entry.program, app.location);
+            if (!starts) continue;
+            if (app.desktopEntries.empty() && app.source == Source::homeInstall) app.program = entry.program;
+            adoptEntry(app, entry);
+            claimedEntries.insert(entry.file.native());
+        }
+        if (app.name.empty()) app.name = fallbackName;
+        if (app.version.empty()) app.version = fallbackVersion;
+        apps.push_back(std::move(app));
+    }
+
+    // The other shown entries, one app per program: the first entry names it.
+    std::map<std::string, size_t> byProgram;
+    for (const auto& entry : entries) {
+        if (!entry.shown || !entry.program || !entry.flatpak.empty() || !entry.snap.empty()) continue;
+        if (claimedEntries.contains(entry.file.native()) || isLauncher(*entry.program)) continue;
+        if (const auto known = byProgram.find(entry.program->native()); known != byProgram.end()) {
+            apps[known->second].desktopEntries.push_back(entry.file);
+            continue;
+        }
+        App app;
+        app.source = Source::desktopEntry;
+        app.location = *entry.program;
+        app.program = entry.program;
+        adoptEntry(app, entry);
+        byProgram.emplace(entry.program->native(), apps.size());
+        apps.push_back(std::move(app));
+    }
+    return apps;
+}
+
+}  // namespace vantorel::LinuxAppSources

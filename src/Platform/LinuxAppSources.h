@@ -1,0 +1,76 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/PlatformRoots.h"
+
+// Where Linux keeps the applications a user installed, read beside the
+// bundle folders: desktop entries of the data home and data folders,
+// Flatpak installations (system and per user), AppImages in the usual
+// folders, applications unpacked into the home folder, and Snaps where
+// snapd is present. Each source is one row of a table; every absolute
+// location comes from `PlatformRoots`. Reads the disk and blocks; callers
+// run it off the main thread, once per scan.
+namespace vantorel::LinuxAppSources {
+
+enum class Source {
+    desktopEntry,  // a desktop entry whose program lies on PATH or at an absolute path
+    flatpak,       // "<installation>/app/<id>"
+    appImage,      // one "*.AppImage" file
+    homeInstall,   // a folder of "~/.local/opt" or "~/opt"
+    snap,          // "/snap/<name>"
+};
+
+struct App {
+    Source source = Source::desktopEntry;
+    // The Flatpak id, the Snap's name, or the desktop file id of the entry
+    // that starts it; empty for an AppImage or home install no entry starts.
+    std::string identifier;
+    std::string name;                // localized, from its desktop entry when one starts it
+    std::filesystem::path location;  // the app on disk: the program, the AppImage, the folder
+    std::optional<std::filesystem::path> program;
+    std::string icon;                 // a theme name or an absolute file
+    std::string version;              // when the source tells it
+    bool systemInstallation = false;  // a Flatpak of the system installation
+    // The desktop entries that start it, in folder order.
+    std::vector<std::filesystem::path> desktopEntries;
+
+    bool operator==(const App&) const = default;
+};
+
+struct Places {
+    std::filesystem::path home;
+    std::filesystem::path dataHome;
+    std::vector<std::filesystem::path> dataDirs;
+    std::filesystem::path downloads;
+    std::filesystem::path flatpakSystem;
+    std::filesystem::path snaps;
+    std::filesystem::path snapd;
+    std::filesystem::path opt;
+
+    static Places of(const PlatformRoots& roots);
+    bool operator==(const Places&) const = default;
+};
+
+// The folders that hold installed applications, by source: desktop-entry
+// folders, Flatpak installations' "app" folders, AppImage folders and home
+// install folders, in that order. The watcher watches these.
+std::vector<std::filesystem::path> applicationFolders(const Places& places);
+std::vector<std::filesystem::path> desktopEntryFolders(const Places& places);
+std::vector<std::filesystem::path> flatpakAppFolders(const Places& places);
+std::vector<std::filesystem::path> appImageFolders(const Places& places);
+std::vector<std::filesystem::path> homeInstallFolders(const Places& places);
+
+// Every installed application, each once: Flatpaks, Snaps, AppImages and
+// home installs first (their own desktop entries attached), then the
+// remaining shown desktop entries, one app per program.
+std::vector<App> list(const Places& places);
+
+// "Foo-1.2.3-x86_64.AppImage" → name "Foo", version "1.2.3".
+std::pair<std::string, std::string> appImageNameAndVersion(const std::string& fileName);
+bool isAppImageName(const std::string& fileName);
+
+}  // namespace vantorel::LinuxAppSources

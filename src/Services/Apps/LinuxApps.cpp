@@ -1,0 +1,462 @@
+#include "Services/Apps/LinuxApps.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <array>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <string_view>
+
+#include "Platform/DesktopEntries.h"
+#include "Platform/FileDate.h"
+#include "Platform/ToolPaths.h"
+#include "Platform/Volumes.h"
+#include "Services/Apps/AppUninstallScanPolicy.h"
+#include "Utilities/AsciiCase.h"
+#include "Utilities/Formatting.h"
+#include "Utilities/Localization.h"
+#include "Utilities/PathContainment.h"
+#include "Utilities/ProcessEnvironment.h"
+#include "Utilities/ProcessRunner.h"
+#include "Utilities/StandardizedPath.h"
+
+namespace vantorel::LinuxApps {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Entries of the base folders that belong to the desktop or to every app:
+// never offered, never moved, whatever an app is called.
+constexpr std::array<std::string_view, 18> sharedBaseEntries{
+    "applications",
+    "autostart",
+    "icons",
+    "pixmaps",
+    "flatpak",
+    "trash",
+    "mime",
+    "fonts",
+    "themes",
+    "systemd",
+    "keyrings",
+    "dconf",
+    "gnome-shell",
+    "user-dirs.dirs",
+    "mimeapps.list",
+    "menus",
+    "desktop-directories",
+    "recently-used.xbel",
+};
+
+// Names shorter than this say too little to tie a folder to one app.
+constexpr size_t shortestMatchedName = 3;
+
+// Links are not followed: a link is never the app's own folder or file.
+bool hasType(const fs::path& path, fs::file_type type) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() == type;
+}
+bool isFolder(const fs::path& path) {
+    return hasType(path, fs::file_type::directory);
+}
+bool isPlainFile(const fs::path& path) {
+    return hasType(path, fs::file_type::regular);
+}
+
+bool isShared(std::string_view name) {
+    const auto lower = lowercased(std::string(name));
+    return std::find(sharedBaseEntries.begin(), sharedBaseEntries.end(), lower) != sharedBaseEntries.end();
+}
+
+std::vector<std::string> entryNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* item = ::readdir(dir))
+            if (item->d_name[0] != '.') names.emplace_back(item->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The spellings of one path that dpkg's lists may hold.
+std::vector<std::string> listedSpellings(const fs::path& path) {
+    std::vector<std::string> spellings{path.string()};
+    std::error_code error;
+    if (const auto resolved = fs::canonical(path, error); !error && resolved != path)
+        spellings.push_back(resolved.string());
+    const auto count = spellings.size();
+    for (size_t k = 0; k < count; ++k) {
+        const std::string text = spellings[k];
+        for (const std::string_view merged : {"/bin/", "/sbin/", "/lib/"})
+            if (text.starts_with("/usr") && std::string_view(text).substr(4).starts_with(merged))
+                spellings.push_back(text.substr(4));
+            else if (text.starts_with(merged))
+                spellings.push_back("/usr" + text);
+    }
+    return spellings;
+}
+
+// The package of a "<package>[:<arch>].list" file.
+std::string packageOfList(std::string name) {
+    name.resize(name.size() - 5);
+    if (const auto colon = name.find(':'); colon != std::string::npos) name.resize(colon);
+    return name;
+}
+
+LinuxInstall::Kind kindOf(const LinuxAppSources::App& app, const Homes& homes) {
+    using Kind = LinuxInstall::Kind;
+    switch (app.source) {
+    case LinuxAppSources::Source::flatpak:
+        return app.systemInstallation ? Kind::flatpakSystem : Kind::flatpakUser;
+    case LinuxAppSources::Source::snap:
+        return Kind::snap;
+    default:
+        break;
+    }
+    return PathContainment::isInside(standardizedPath(app.location), standardizedPath(homes.home)) ? Kind::userFiles
+                                                                                                   : Kind::systemFiles;
+}
+
+std::optional<Date> programLastUse(const std::optional<fs::path>& program,
+                                   const std::optional<std::vector<Volumes::Mount>>& mounts) {
+    struct stat item {};
+    if (!program || ::stat(program->c_str(), &item) != 0 || !S_ISREG(item.st_mode)) return std::nullopt;
+    if (mounts)
+        if (const auto mount = Volumes::holding(standardizedPath(*program), *mounts);
+            mount && !mount->recordsAccessTimes)
+            return std::nullopt;
+    return fileDate(item.st_atim);
+}
+
+class Offer {
+public:
+    void add(const fs::path& url, UninstallCategory category, MatchReason reason) {
+        if (seen_.insert(standardizedPath(url)).second) items_.push_back({url, category, reason});
+    }
+    std::vector<Leftover> take() { return std::move(items_); }
+
+private:
+    std::set<std::string> seen_;
+    std::vector<Leftover> items_;
+};
+
+// The names that tie a folder to the app: its identifier (and the last
+// piece of a reverse-domain one), its name, its program's file name.
+struct Keys {
+    std::set<std::string> identifiers;
+    std::set<std::string> names;
+};
+
+Keys keysOf(const InstalledApp& app) {
+    Keys keys;
+    const auto addTo = [](std::set<std::string>& into, std::string key) {
+        key = lowercased(key);
+        if (key.size() >= shortestMatchedName && !isShared(key)) into.insert(std::move(key));
+    };
+    if (app.bundleID) addTo(keys.identifiers, *app.bundleID);
+    const auto& install = *app.linuxInstall;
+    if (!install.package.empty() && install.kind != LinuxInstall::Kind::systemPackage)
+        addTo(keys.identifiers, install.package);
+    addTo(keys.names, app.name);
+    std::string joined = app.name;
+    std::erase(joined, ' ');
+    addTo(keys.names, joined);
+    if (install.program && install.kind == LinuxInstall::Kind::userFiles)
+        addTo(keys.names, LinuxAppSources::appImageNameAndVersion(install.program->filename().string()).first);
+    else if (install.program)
+        addTo(keys.names, install.program->filename().string());
+    for (const auto& identifier : keys.identifiers) keys.names.erase(identifier);
+    return keys;
+}
+
+// Icon files of one theme name below the home's icon folders.
+void addIcons(Offer& offer, const std::string& icon, const Homes& homes) {
+    if (icon.empty()) return;
+    if (icon.front() == '/') {
+        if (PathContainment::isInside(standardizedPath(icon), standardizedPath(homes.home)) && isPlainFile(icon))
+            offer.add(icon, UninstallCategory::other, MatchReason::bundleID);
+        return;
+    }
+    if (icon.find('/') != std::string::npos) return;
+    for (const auto& folder : {homes.dataHome / "icons", homes.dataHome / "pixmaps", homes.home / ".icons"}) {
+        std::error_code error;
+        fs::recursive_directory_iterator it(folder, fs::directory_options::none, error), end;
+        for (; !error && it != end; it.increment(error)) {
+            if (it.depth() > 4) it.disable_recursion_pending();
+            if (it->is_symlink(error) || !it->is_regular_file(error)) continue;
+            if (it->path().stem() == icon) offer.add(it->path(), UninstallCategory::other, MatchReason::bundleID);
+        }
+    }
+}
+
+bool startsProgram(const fs::path& entryFile, const std::optional<fs::path>& program) {
+    if (!program) return false;
+    const auto entry = DesktopEntries::readAny(entryFile, {});
+    return entry && entry->program && *entry->program == *program;
+}
+
+// A program that a desktop entry of the home's applications folder starts.
+bool isProgramOfHomeEntry(const fs::path& path, const Homes& homes) {
+    const auto folder = homes.dataHome / "applications";
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == ".desktop")
+            if (const auto entry = DesktopEntries::readAny(it->path(), {}); entry && entry->program == path)
+                return true;
+    return false;
+}
+
+// The icons of the last listing, by standardized app path.
+std::mutex iconsLock;
+std::map<std::string, std::string>& listedIcons() {
+    static std::map<std::string, std::string> icons;
+    return icons;
+}
+
+}  // namespace
+
+Homes Homes::of(const fs::path& home) {
+    const auto& roots = PlatformRoots::current();
+    if (standardizedPath(roots.home) == standardizedPath(home))
+        return {home, roots.configHome, roots.cacheHome, roots.dataHome, roots.stateHome};
+    return {home, home / ".config", home / ".cache", home / ".local/share", home / ".local/state"};
+}
+
+RpmQuery liveRpmQuery() {
+    return [](const fs::path& path) -> std::optional<std::string> {
+        const auto rpm = ToolPaths::path("rpm");
+        if (::access(rpm.c_str(), X_OK) != 0) return std::nullopt;
+        constexpr double rpmSeconds = 10;
+        const auto output =
+            ProcessRunner::run(rpm, {"-qf", "--queryformat", "%{NAME}", "--", path.string()}, rpmSeconds);
+        if (!output || output->timedOut || output->status != 0) return std::nullopt;
+        auto name = output->stdoutText();
+        while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+        if (name.empty() || name.find('\n') != std::string::npos) return std::nullopt;
+        return name;
+    };
+}
+
+std::map<std::string, std::string> systemPackages(const std::vector<fs::path>& paths, const fs::path& dpkgInfo,
+                                                  const RpmQuery& rpm) {
+    std::map<std::string, std::string> wanted;  // spelling → path as given
+    for (const auto& path : paths)
+        for (auto& spelling : listedSpellings(path)) wanted.emplace(std::move(spelling), path.string());
+    std::map<std::string, std::string> owners;
+    if (!wanted.empty())
+        for (const auto& name : entryNames(dpkgInfo)) {
+            if (!name.ends_with(".list")) continue;
+            std::ifstream list(dpkgInfo / name);
+            for (std::string line; std::getline(list, line);)
+                if (const auto found = wanted.find(line); found != wanted.end())
+                    owners.emplace(found->second, packageOfList(name));
+        }
+    if (rpm)
+        for (const auto& path : paths)
+            if (!owners.contains(path.string()))
+                if (auto package = rpm(path)) owners.emplace(path.string(), std::move(*package));
+    return owners;
+}
+
+std::vector<InstalledApp> installedApps(const PlatformRoots& roots, const RpmQuery& rpm) {
+    const auto homes = Homes::of(roots.home);
+    const auto found = LinuxAppSources::list(LinuxAppSources::Places::of(roots));
+    std::vector<fs::path> outside;
+    for (const auto& app : found)
+        if (kindOf(app, homes) == LinuxInstall::Kind::systemFiles) outside.push_back(app.location);
+    const auto packages = systemPackages(outside, roots.dpkgInfo, rpm);
+    const auto mounts = Volumes::current();
+
+    std::vector<InstalledApp> apps;
+    for (const auto& source : found) {
+        InstalledApp app;
+        app.name = source.name;
+        app.bundleURL = source.location;
+        if (!source.identifier.empty()) app.bundleID = source.identifier;
+        app.lastOpened = programLastUse(source.program, mounts);
+        LinuxInstall install;
+        install.kind = kindOf(source, homes);
+        if (install.isFlatpak() || install.kind == LinuxInstall::Kind::snap) install.package = source.identifier;
+        if (const auto package = packages.find(source.location.string()); package != packages.end()) {
+            install.kind = LinuxInstall::Kind::systemPackage;
+            install.package = package->second;
+        }
+        install.program = source.program;
+        install.desktopEntries = source.desktopEntries;
+        install.icon = source.icon;
+        install.version = source.version;
+        app.linuxInstall = std::move(install);
+        apps.push_back(std::move(app));
+    }
+    std::lock_guard lock(iconsLock);
+    for (const auto& app : apps)
+        if (!app.linuxInstall->icon.empty()) listedIcons()[standardizedPath(app.bundleURL)] = app.linuxInstall->icon;
+    return apps;
+}
+
+std::optional<fs::path> iconFile(const std::string& name, const PlatformRoots& roots) {
+    if (name.empty()) return std::nullopt;
+    if (name.front() == '/') return isPlainFile(name) ? std::optional<fs::path>(name) : std::nullopt;
+    if (name.find('/') != std::string::npos) return std::nullopt;
+    std::vector<fs::path> bases{roots.dataHome};
+    bases.insert(bases.end(), roots.dataDirs.begin(), roots.dataDirs.end());
+    constexpr std::array<std::string_view, 3> extensions{".svg", ".png", ".xpm"};
+    for (const auto& base : bases) {
+        // "scalable" sorts last by size and wins; else the most pixels.
+        std::optional<fs::path> best;
+        int bestSize = 0;
+        for (const auto& size : entryNames(base / "icons/hicolor")) {
+            const int pixels = size == "scalable" ? 1 << 20 : std::atoi(size.c_str());
+            for (const auto extension : extensions) {
+                const auto file = base / "icons/hicolor" / size / "apps" / (name + std::string(extension));
+                if (pixels > bestSize && isPlainFile(file)) {
+                    best = file;
+                    bestSize = pixels;
+                }
+            }
+        }
+        if (best) return best;
+    }
+    for (const auto& base : bases)
+        for (const auto extension : extensions)
+            if (const auto file = base / "pixmaps" / (name + std::string(extension)); isPlainFile(file)) return file;
+    return std::nullopt;
+}
+
+std::optional<std::string> listedIcon(const fs::path& path) {
+    std::lock_guard lock(iconsLock);
+    const auto found = listedIcons().find(standardizedPath(path));
+    if (found == listedIcons().end()) return std::nullopt;
+    return found->second;
+}
+
+std::vector<Leftover> leftovers(const InstalledApp& app, const Homes& homes) {
+    Offer offer;
+    if (!app.linuxInstall) return {};
+    const auto& install = *app.linuxInstall;
+    if (install.isRemovable()) offer.add(app.bundleURL, UninstallCategory::bundle, MatchReason::appBundle);
+
+    const auto home = standardizedPath(homes.home);
+    for (const auto& entry : install.desktopEntries)
+        if (PathContainment::isInside(standardizedPath(entry), home))
+            offer.add(entry, UninstallCategory::other, MatchReason::bundleID);
+    const auto autostart = homes.configHome / "autostart";
+    for (const auto& name : entryNames(autostart)) {
+        const fs::path file = autostart / name;
+        if (file.extension() != ".desktop") continue;
+        const bool named = app.bundleID && file.stem() == *app.bundleID;
+        if (named || startsProgram(file, install.program))
+            offer.add(file, UninstallCategory::launchAgents, MatchReason::bundleID);
+    }
+    // A theme name other apps could share is taken only for the user's own
+    // apps and Flatpaks, or when it is the app's identifier.
+    if (install.isRemovable() || (app.bundleID && install.icon == *app.bundleID)) addIcons(offer, install.icon, homes);
+
+    if (install.isFlatpak() && isFolder(homes.home / ".var/app" / install.package))
+        offer.add(homes.home / ".var/app" / install.package, UninstallCategory::containers, MatchReason::bundleID);
+    if (install.kind == LinuxInstall::Kind::snap && isFolder(homes.home / "snap" / install.package))
+        offer.add(homes.home / "snap" / install.package, UninstallCategory::containers, MatchReason::bundleID);
+
+    const auto keys = keysOf(app);
+    const std::pair<fs::path, UninstallCategory> bases[] = {
+        {homes.configHome, UninstallCategory::preferences},
+        {homes.dataHome, UninstallCategory::applicationSupport},
+        {homes.cacheHome, UninstallCategory::caches},
+        {homes.stateHome, UninstallCategory::savedState},
+    };
+    for (const auto& [base, category] : bases)
+        for (const auto& name : entryNames(base)) {
+            if (isShared(name)) continue;
+            const auto lower = lowercased(name);
+            if (keys.identifiers.contains(lower))
+                offer.add(base / name, category, MatchReason::bundleID);
+            else if (keys.names.contains(lower))
+                offer.add(base / name, category, MatchReason::appName);
+        }
+    return offer.take();
+}
+
+bool isRemovableItem(const fs::path& url, const Homes& homes) {
+    const auto path = standardizedPath(url);
+    if (!AppUninstallScanPolicy::staysInsideHomeWithoutLinks(path, homes.home)) return false;
+    const fs::path item(path);
+    const auto parent = item.parent_path();
+    const auto name = item.filename().string();
+    const auto same = [](const fs::path& a, const fs::path& b) { return standardizedPath(a) == standardizedPath(b); };
+    const auto inside = [](const fs::path& a, const fs::path& b) {
+        return PathContainment::isInside(standardizedPath(a), standardizedPath(b));
+    };
+
+    const auto places = LinuxAppSources::Places::of(PlatformRoots::current());
+    auto appImages = LinuxAppSources::appImageFolders(places);
+    appImages.push_back(homes.home / "Applications");
+    for (const auto& folder : appImages)
+        if (same(parent, folder) && LinuxAppSources::isAppImageName(name) && isPlainFile(item)) return true;
+    for (const auto& folder : {homes.home / ".local/opt", homes.home / "opt"})
+        if (same(parent, folder)) return true;
+
+    for (const auto& folder : {homes.home / ".var/app", homes.home / "snap"})
+        if (same(parent, folder)) return true;
+    if (same(parent, homes.configHome / "autostart") && item.extension() == ".desktop") return true;
+    if (inside(item, homes.dataHome / "applications") && item.extension() == ".desktop" && isPlainFile(item))
+        return true;
+    for (const auto& folder : {homes.dataHome / "icons", homes.dataHome / "pixmaps", homes.home / ".icons"})
+        if (inside(item, folder) && isPlainFile(item)) return true;
+    for (const auto& base : {homes.configHome, homes.dataHome, homes.cacheHome, homes.stateHome})
+        if (same(parent, base) && !isShared(name) && !same(item, homes.configHome) && !same(item, homes.dataHome) &&
+            !same(item, homes.cacheHome) && !same(item, homes.stateHome))
+            return true;
+    // Only a program can be one a desktop entry starts; the entries are read
+    // for nothing else.
+    struct stat info {};
+    return ::lstat(item.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0111) != 0 &&
+           isProgramOfHomeEntry(item, homes);
+}
+
+std::optional<PackageManagerTool> flatpakUninstallTool(const InstalledApp& app) {
+    if (!app.linuxInstall || !app.linuxInstall->isFlatpak()) return std::nullopt;
+    PackageManagerTool tool;
+    tool.manager = PackageManager::flatpak;
+    tool.name = app.linuxInstall->package;
+    tool.locations = {fs::path(standardizedPath(app.bundleURL))};
+    if (const auto flatpak = ToolPaths::path("flatpak"); ::access(flatpak.c_str(), X_OK) == 0)
+        tool.executable = flatpak;
+    tool.arguments = {"uninstall", app.linuxInstall->kind == LinuxInstall::Kind::flatpakSystem ? "--system" : "--user",
+                      "--noninteractive", tool.name};
+    // flatpak talks to the session bus and the system helper: it keeps this
+    // process's environment.
+    tool.environment = processEnvironment();
+    return tool;
+}
+
+std::string ownershipNote(const LinuxInstall& install) {
+    using Kind = LinuxInstall::Kind;
+    switch (install.kind) {
+    case Kind::userFiles:
+        return {};
+    case Kind::flatpakUser:
+    case Kind::flatpakSystem:
+        return localized("Installed with Flatpak");
+    case Kind::snap:
+        return formatLocalized("Installed as the Snap %@. Only its files in your home folder can be removed.",
+                               {install.package});
+    case Kind::systemPackage:
+        return formatLocalized(
+            "Installed by the system’s package manager (package %@). Only its files in your home folder can be "
+            "removed.",
+            {install.package});
+    case Kind::systemFiles:
+        return localized(
+            "Installed for all users outside your home folder. Only its files in your home folder can be "
+            "removed.");
+    }
+    return {};
+}
+
+}  // namespace vantorel::LinuxApps

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Models/CommandLineTools.h"
+#include "Models/InstalledApps.h"
+#include "Models/UninstallPlans.h"
+#include "Platform/LinuxAppSources.h"
+#include "Platform/PlatformRoots.h"
+
+// The uninstaller's view of Linux applications: the records the source
+// table's apps become, who owns each (the user, Flatpak, Snap, the system's
+// package manager), what an uninstall of one offers besides the app, and the
+// guard that lets only the user's own files reach the Trash. Stateless; the
+// functions read the disk and block.
+namespace vantorel::LinuxApps {
+
+// Where a home keeps the files a Linux app leaves: the base folders of
+// `PlatformRoots` when it describes that home, else their defaults below it.
+struct Homes {
+    std::filesystem::path home;
+    std::filesystem::path configHome;
+    std::filesystem::path cacheHome;
+    std::filesystem::path dataHome;
+    std::filesystem::path stateHome;
+
+    static Homes of(const std::filesystem::path& home);
+    bool operator==(const Homes&) const = default;
+};
+
+// The package that installed a path outside the home folder, as rpm tells it
+// (`rpm -qf`); none when rpm is absent or knows no owner.
+using RpmQuery = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+RpmQuery liveRpmQuery();
+
+// The system packages owning each of `paths` (as given), from dpkg's file
+// lists in `dpkgInfo`, then rpm for the rest. A path also counts under the
+// other spelling of a merged /usr ("/bin/x" and "/usr/bin/x") and under the
+// file its links lead to.
+std::map<std::string, std::string> systemPackages(const std::vector<std::filesystem::path>& paths,
+                                                  const std::filesystem::path& dpkgInfo,
+                                                  const RpmQuery& rpm = liveRpmQuery());
+
+// The installed applications of the source table as uninstaller records,
+// each with its ownership; the program's access time is its last use where
+// its volume records access times.
+std::vector<InstalledApp> installedApps(const PlatformRoots& roots, const RpmQuery& rpm = liveRpmQuery());
+
+// One offered item before it is measured.
+struct Leftover {
+    std::filesystem::path url;
+    UninstallCategory category = UninstallCategory::other;
+    MatchReason reason = MatchReason::appName;
+    bool operator==(const Leftover&) const = default;
+};
+// What an uninstall of a Linux app offers: the app itself when it may go
+// (the user's own files, a Flatpak), then its files in the home folder: its
+// desktop entries, autostart entries and icons, its data in the Flatpak and
+// Snap homes, and the config, cache, data and state homes' entries named by
+// its identifier or its name. Each path once.
+std::vector<Leftover> leftovers(const InstalledApp& app, const Homes& homes);
+
+// The guard's rule for Linux apps: the path lies in the home folder without
+// links and is one of the kinds `leftovers` offers (an AppImage of an
+// AppImage folder, a home install, a program a home desktop entry starts,
+// an entry of a base folder, a Flatpak or Snap home, a desktop, autostart
+// or icon file), never a base folder itself, the Trash or an installation.
+bool isRemovableItem(const std::filesystem::path& url, const Homes& homes);
+
+// The command that removes a Flatpak: `flatpak uninstall --user|--system
+// --noninteractive <id>`, run without a shell; none for any other app.
+std::optional<PackageManagerTool> flatpakUninstallTool(const InstalledApp& app);
+
+// The icon (a theme name or an absolute file) of the Linux app at `path`,
+// as the last listing found it; none for any other path. Lets a view draw
+// the app's own icon from the path alone.
+std::optional<std::string> listedIcon(const std::filesystem::path& path);
+// The file of an icon theme name as a desktop without a theme of its own
+// finds it: the largest of "hicolor" in the data home, then each data
+// folder (and the Flatpak exports among them), else a "pixmaps" file. None
+// when no such file exists.
+std::optional<std::filesystem::path> iconFile(const std::string& name, const PlatformRoots& roots);
+
+// The review's note on how an app is installed; empty for the user's own.
+std::string ownershipNote(const LinuxInstall& install);
+
+}  // namespace vantorel::LinuxApps

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "Platform/DesktopEntries.h"
+#include "Platform/LinuxAppSources.h"
+#include "support/TempHome.h"
+
+namespace vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+using LinuxAppSources::Source;
+
+// Sets one environment variable for the life of the value.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedVariable() { saved_ ? ::setenv(name_, saved_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+class LinuxSources : public ::testing::Test {
+protected:
+    fs::path program(const fs::path& path) const {
+        home.writeFile(path.string(), "#!/bin/sh\n");
+        ::chmod(path.c_str(), 0755);
+        return path;
+    }
+    fs::path entry(const fs::path& folder, const std::string& id, const std::string& keys) const {
+        return home.writeFile((folder / "applications" / (id + ".desktop")).string(),
+                              "[Desktop Entry]\nType=Application\n" + keys);
+    }
+    fs::path systemData() const { return home.roots().dataDirs.back(); }
+    fs::path dataHome() const { return home.roots().dataHome; }
+
+    const LinuxAppSources::App* find(const std::vector<LinuxAppSources::App>& apps, const std::string& name) const {
+        const auto found = std::find_if(apps.begin(), apps.end(), [&](const auto& app) { return app.name == name; });
+        return found == apps.end() ? nullptr : &*found;
+    }
+    std::vector<LinuxAppSources::App> list() const {
+        return LinuxAppSources::list(LinuxAppSources::Places::of(home.roots()));
+    }
+
+    fixtures::TempHome home;
+    ScopedVariable desktop{"XDG_CURRENT_DESKTOP", "GNOME"};
+    ScopedVariable language{"LC_ALL", "fr_FR.UTF-8"};
+};
+
+TEST_F(LinuxSources, EachSourceListsItsAppsOnceWithTheEntriesThatStartThem) {
+    const auto tool = program(home.path("apps/Tool/tool"));
+    entry(dataHome(), "org.example.Tool",
+          "Name=Tool\nName[fr]=Outil\nExec=\"" + tool.string() + "\" %U\nIcon=org.example.Tool\n");
+    // A second entry of the same program adds to the same app.
+    entry(dataHome(), "org.example.Tool.private", "Name=Tool Private\nExec=" + tool.string() + " --private\n");
+
+    const auto image = program(home.path("Applications/Foo-1.2.3-x86_64.AppImage"));
+    entry(dataHome(), "appimagekit-foo", "Name=Foo Studio\nExec=" + image.string() + "\nIcon=foo\n");
+    const auto bare = program(home.path("Downloads/Bar_v2.0.AppImage"));
+    program(home.path("Downloads/notes.txt"));
+
+    const auto zed = program(home.path(".local/opt/Zed/bin/zed"));
+    entry(dataHome(), "dev.zed.Zed", "Name=Zed Editor\nExec=" + zed.string() + " %F\n");
+
+    home.writeFile(
+        ".local/share/flatpak/app/org.example.Flat/current/active/export/share/applications/"
+        "org.example.Flat.desktop",
+        "[Desktop Entry]\nType=Application\nName=Flat\nExec=flatpak run org.example.Flat\n");
+    home.makeFolder((home.roots().flatpakSystem / "app/org.example.Sys").string());
+    entry(home.roots().flatpakSystem / "exports/share", "org.example.Sys",
+          "Name=System Flat\nExec=flatpak run org.example.Sys\nX-Flatpak=org.example.Sys\n");
+    auto roots = home.roots();
+    roots.dataDirs.insert(roots.dataDirs.begin(), roots.flatpakSystem / "exports/share");
+    home.setRoots(roots);
+
+    const auto apps = list();
+    const auto* toolApp = find(apps, "Outil");
+    ASSERT_NE(toolApp, nullptr);
+    EXPECT_EQ(toolApp->source, Source::desktopEntry);
+    EXPECT_EQ(toolApp->identifier, "org.example.Tool");
+    EXPECT_EQ(toolApp->location, tool);
+    EXPECT_EQ(toolApp->icon, "org.example.Tool");
+    EXPECT_EQ(toolApp->desktopEntries.size(), 2u);
+    EXPECT_EQ(find(apps, "Tool Private"), nullptr);
+
+    const auto* foo = find(apps, "Foo Studio");
+    ASSERT_NE(foo, nullptr);
+    EXPECT_EQ(foo->source, Source::appImage);
+    EXPECT_EQ(foo->location, image);
+    EXPECT_EQ(foo->version, "1.2.3");
+    EXPECT_EQ(foo->identifier, "appimagekit-foo");
+
+    const auto* bar = find(apps, "Bar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->location, bare);
+    EXPECT_EQ(bar->version, "2.0");
+    EXPECT_TRUE(bar->identifier.empty());
+
+    const auto* zedApp = find(apps, "Zed Editor");
+    ASSERT_NE(zedApp, nullptr);
+    EXPECT_EQ(zedApp->source, Source::homeInstall);
+    EXPECT_EQ(zedApp->location, home.path(".local/opt/Zed"));
+    EXPECT_EQ(zedApp->program, zed);
+
+    const auto* flat = find(apps, "Flat");
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(flat->source, Source::flatpak);
+    EXPECT_FALSE(flat->systemInstallation);
+    EXPECT_EQ(flat->identifier, "org.example.Flat");
+    const auto* system = find(apps, "System Flat");
+    ASSERT_NE(system, nullptr);
+    EXPECT_TRUE(system->systemInstallation);
+    EXPECT_EQ(system->location, home.roots().flatpakSystem / "app/org.example.Sys");
+
+    EXPECT_EQ(apps.size(), 6u);
+    for (const auto& app : apps) EXPECT_NE(app.name, "notes") << app.location;
+}
+
+TEST_F(LinuxSources, EntriesTheDesktopWouldNotShowListNothing) {
+    const auto tool = program(home.path("apps/tool"));
+    const auto shown = "Exec=" + tool.string() + "\n";
+    entry(systemData(), "hidden-by-home", "Name=Hidden By Home\n" + shown);
+    entry(dataHome(), "hidden-by-home", "Name=Hidden By Home\nHidden=true\n" + shown);
+    entry(systemData(), "no-display", "Name=No Display\nNoDisplay=true\n" + shown);
+    entry(systemData(), "kde-only", "Name=KDE Only\nOnlyShowIn=KDE;\n" + shown);
+    entry(systemData(), "not-in-gnome", "Name=Not In GNOME\nNotShowIn=GNOME;\n" + shown);
+    entry(systemData(), "missing-try-exec", "Name=Missing\nTryExec=no-such-program-anywhere\n" + shown);
+    entry(systemData(), "missing-program", "Name=Gone\nExec=" + home.path("apps/gone").string() + "\n");
+    entry(systemData(), "launcher", "Name=Wrapped\nExec=env FOO=1 " + tool.string() + "\n");
+    home.writeFile((systemData() / "applications/link.desktop").string(),
+                   "[Desktop Entry]\nType=Link\nName=Link\nURL=https://example.com\n");
+    EXPECT_TRUE(list().empty());
+
+    entry(systemData(), "gnome-too", "Name=Shown\nOnlyShowIn=GNOME;\n" + shown);
+    const auto apps = list();
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps.front().name, "Shown");
+}
+
+TEST_F(LinuxSources, SnapsCountOnlyWhereSnapdIsAndOnlyWithADesktopEntry) {
+    home.writeFile((home.roots().snaps / "hello/current/meta/gui/hello.desktop").string(),
+                   "[Desktop Entry]\nType=Application\nName=Hello\nExec=hello\n");
+    home.makeFolder((home.roots().snaps / "core22/current").string());
+    EXPECT_TRUE(list().empty());
+    home.makeFolder(home.roots().snapd.string());
+    const auto apps = list();
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps.front().source, Source::snap);
+    EXPECT_EQ(apps.front().identifier, "hello");
+}
+
+TEST(AppImageNames, NameAndVersionComeFromTheFileName) {
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {"Foo-1.2.3-x86_64.AppImage", "Foo", "1.2.3"},
+        {"Bar_v2.0.AppImage", "Bar", "2.0"},
+        {"Obsidian-1.5.3.AppImage", "Obsidian", "1.5.3"},
+        {"my-tool-aarch64.appimage", "my-tool", ""},
+        {"Plain.AppImage", "Plain", ""},
+    };
+    for (const auto& [file, name, version] : cases) {
+        EXPECT_TRUE(LinuxAppSources::isAppImageName(file)) << file;
+        EXPECT_EQ(LinuxAppSources::appImageNameAndVersion(file), std::pair(name, version)) << file;
+    }
+    EXPECT_FALSE(LinuxAppSources::isAppImageName(".AppImage"));
+    EXPECT_FALSE(LinuxAppSources::isAppImageName("notes.AppImage.txt"));
+}
+
+TEST(DesktopEntryValues, EscapesLocalizedKeysAndExecQuotingAreTheDesktops) {
+    fixtures::TempHome home;
+    ScopedVariable language{"LC_ALL", "de_DE.UTF-8"};
+    const auto folder = home.path("my tools");
+    home.writeFile("my tools/run me", "#!/bin/sh\n");
+    ::chmod(home.path("my tools/run me").c_str(), 0755);
+    const auto file = home.writeFile("x.desktop",
+                                     "[Desktop Entry]\nType=Application\nName=A\\sB\nName[de]=Werkzeug\\tEins\n"
+                                     "Exec=\"" +
+                                         (folder / "run me").string() + "\" %f\nMimeType=a/b;c/d;\n");
+    const auto entry = DesktopEntries::read(file, "x");
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->name, "Werkzeug\tEins");
+    EXPECT_EQ(entry->program, folder / "run me");
+    EXPECT_EQ(entry->mimeTypes, (std::vector<std::string>{"a/b", "c/d"}));
+    EXPECT_TRUE(entry->shown);
+}
+
+}  // namespace
+}  // namespace vantorel
