@@ -27,7 +27,7 @@ Rectangle {
         id: viewModel
         store: page.store
     }
-    Component.onCompleted: viewModel.refresh()
+    Component.onCompleted: viewModel.load()
 
     ScrollView {
         anchors.fill: parent
@@ -133,9 +133,28 @@ Rectangle {
                 font: AppStyle.body
                 color: AppColors.textPrimary
             }
-            Text {
+            Row {
+                objectName: "browserCaches.loading"
                 Layout.leftMargin: 28
-                visible: !viewModel.hasBrowsers
+                visible: viewModel.isLoading
+                spacing: 8
+                BusyIndicator {
+                    anchors.verticalCenter: parent.verticalCenter
+                    running: parent.visible && !Motion.reduced
+                    width: 20
+                    height: 20
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: Strings.localized("Looking for installed browsers\u2026")
+                    font: AppStyle.body
+                    color: AppColors.textSecondary
+                }
+            }
+            Text {
+                objectName: "browserCaches.none"
+                Layout.leftMargin: 28
+                visible: !viewModel.isLoading && !viewModel.hasBrowsers
                 text: Strings.localized("No installed browsers were found.")
                 font: AppStyle.body
                 color: AppColors.textSecondary
