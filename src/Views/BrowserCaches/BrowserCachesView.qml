@@ -30,6 +30,7 @@ Rectangle {
     Component.onCompleted: viewModel.load()
 
     ScrollView {
+        id: pageScroll
         anchors.fill: parent
         contentWidth: availableWidth
 
@@ -227,6 +228,14 @@ Rectangle {
             }
             Item { Layout.preferredHeight: 12 }
         }
+    }
+
+    // Tab onto a control below the fold brings it into view.
+    FocusFollower {
+        // A scroll view's content item is its Flickable.
+        // qmllint disable
+        flickable: pageScroll.contentItem
+        // qmllint enable
     }
 
     // The kit's sheet, as every confirmation of the window: Return moves
