@@ -228,12 +228,20 @@ TEST_F(MainWindowTest, AMenuClosedByEscapeLeavesTheBarReadyForTheNextClick) {
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
         QmlHarness::process(200);
     };
+    // The offscreen platform reports no pointer: the titles follow it as on a
+    // desktop with a mouse.
+    for (const char* title : {"Brisklet", "File", "Edit", "View"})
+        menuBarEntry(*menuBar, QString::fromLatin1(title))->setProperty("hoverEnabled", true);
     for (const char* next : {"File", "Edit"}) {
         SCOPED_TRACE(next);
         clickTitle(QStringLiteral("File"));
         QQuickItem* file = menuBarEntry(*menuBar, QStringLiteral("File"));
         ASSERT_TRUE(file);
         ASSERT_TRUE(menuOpened(file)) << "a click on a title opens its menu";
+        // The pointer rests on the title while the menu is open.
+        const QPoint onTitle = file->mapToScene(QPointF(file->width() / 2 + 2, file->height() / 2)).toPoint();
+        QTest::mouseMove(window, onTitle);
+        QmlHarness::process(100);
         QTest::keyClick(window, Qt::Key_Escape);
         QmlHarness::process(300);
         EXPECT_FALSE(menuOpened(file));
