@@ -43,7 +43,7 @@ ApplicationWindow {
     palette.highlight: AppColors.fillSecondary
     palette.highlightedText: AppColors.textPrimary
 
-    menuBar: MenuBar {
+    menuBar: ShellMenuBar {
         ShellMenu {
             title: qsTr("Brisklet")
             commandMenu: "Brisklet"
@@ -74,8 +74,13 @@ ApplicationWindow {
 
     Loader {
         id: contentLoader
+        objectName: "contentLoader"
         anchors.fill: parent
         active: !Shell.app.showsLaunchIntro && root.showsMainAppContent
+        // Leaving onboarding, the content is built a piece per frame behind
+        // the flow's fade: built at once it held the fade's first frame back
+        // by a tenth of a second. A returning user's window builds it whole.
+        asynchronous: !root.hasCompletedOnboarding
         opacity: root.showsMainApp ? 1 : 0
         enabled: root.showsMainApp
         Accessible.ignored: !root.showsMainApp

@@ -2,11 +2,15 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <QTest>
 
 #include "App/Shell/KestroApp.h"
 #include "App/Shell/WindowServices.h"
 #include "Services/Store/KestroStore.h"
 #include "Theme/Palette.h"
+#include "support/EventPump.h"
 #include "support/QmlHarness.h"
 #include "ui/KitFixtures.h"
 #include "ui/ShellAppFixture.h"
@@ -185,4 +189,109 @@ TEST_F(MainWindowTest, TheQuitQuestionKeepsCleaningOrQuits) {
     QMetaObject::invokeMethod(question, "accept");
     QmlHarness::process(50);
     EXPECT_EQ(exits, 1);
+}
+
+namespace {
+
+QQuickItem* menuBarEntry(QQuickItem& menuBar, const QString& title) {
+    const int count = menuBar.property("count").toInt();
+    for (int index = 0; index < count; ++index) {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(&menuBar, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, index));
+        if (entry && entry->property("text").toString() == title) return entry;
+    }
+    return nullptr;
+}
+
+bool menuOpened(QQuickItem* entry) {
+    auto* menu = entry ? entry->property("menu").value<QObject*>() : nullptr;
+    return menu && menu->property("opened").toBool();
+}
+
+}  // namespace
+
+// A menu closed by Escape under the pointer leaves the bar at rest: its
+// title is no longer highlighted and the next click on any title opens it.
+TEST_F(MainWindowTest, AMenuClosedByEscapeLeavesTheBarReadyForTheNextClick) {
+    auto object = makeWindow();
+    auto* window = qobject_cast<QQuickWindow*>(object.get());
+    ASSERT_TRUE(window);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* menuBar = window->property("menuBar").value<QQuickItem*>();
+    ASSERT_TRUE(menuBar);
+    const auto clickTitle = [&](const QString& title) {
+        QQuickItem* entry = menuBarEntry(*menuBar, title);
+        if (!entry) return;
+        const QPoint centre = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint();
+        QTest::mouseMove(window, centre);
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
+        QmlHarness::process(200);
+    };
+    // The offscreen platform reports no pointer: the titles follow it as on a
+    // desktop with a mouse.
+    for (const char* title : {"Brisklet", "File", "Edit", "View"})
+        menuBarEntry(*menuBar, QString::fromLatin1(title))->setProperty("hoverEnabled", true);
+    for (const char* next : {"File", "Edit"}) {
+        SCOPED_TRACE(next);
+        clickTitle(QStringLiteral("File"));
+        QQuickItem* file = menuBarEntry(*menuBar, QStringLiteral("File"));
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(menuOpened(file)) << "a click on a title opens its menu";
+        // The pointer rests on the title while the menu is open.
+        const QPoint onTitle = file->mapToScene(QPointF(file->width() / 2 + 2, file->height() / 2)).toPoint();
+        QTest::mouseMove(window, onTitle);
+        QmlHarness::process(100);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QmlHarness::process(300);
+        EXPECT_FALSE(menuOpened(file));
+        for (const char* title : {"Brisklet", "File", "Edit", "View"})
+            EXPECT_FALSE(menuBarEntry(*menuBar, QString::fromLatin1(title))->property("highlighted").toBool())
+                << title << " stays highlighted";
+        clickTitle(QString::fromLatin1(next));
+        QQuickItem* opened = menuBarEntry(*menuBar, QString::fromLatin1(next));
+        EXPECT_TRUE(menuOpened(opened)) << "the next click opens " << next;
+        QTest::keyClick(window, Qt::Key_Escape);
+        QmlHarness::process(300);
+    }
+}
+
+// "Done" on onboarding's celebration leaves for the window's content: the
+// flow's fade shows on the next frame, and the content is built behind it,
+// a piece per frame, not before the fade can start.
+TEST_F(MainWindowTest, LeavingOnboardingFadesAtOnceAndBuildsTheContentBehindTheFade) {
+    auto object = makeWindow();
+    auto* window = qobject_cast<QQuickWindow*>(object.get());
+    ASSERT_TRUE(window);
+    // As the application's engine does for its windows.
+    harness->engine().setIncubationController(window->incubationController());
+    auto* onboarding = QmlHarness::shownItem(window->contentItem(), QStringLiteral("onboarding"));
+    ASSERT_TRUE(onboarding) << "a fresh install starts in onboarding";
+    auto* flow = onboarding->property("flow").value<QObject*>();
+    auto* loader = window->findChild<QQuickItem*>(QStringLiteral("contentLoader"));
+    ASSERT_TRUE(flow);
+    ASSERT_TRUE(loader);
+    ASSERT_FALSE(loader->property("item").value<QObject*>());
+    QmlHarness::process(100);
+
+    QElapsedTimer clock;
+    qint64 firstChange = -1;
+    bool contentAtFirstChange = true;
+    const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        if (firstChange >= 0 || onboarding->opacity() >= 1) return;
+        firstChange = clock.elapsed();
+        contentAtFirstChange = loader->property("item").value<QObject*>() != nullptr;
+    });
+    clock.start();
+    // What "Done" runs once the cleanup's celebration is over.
+    QMetaObject::invokeMethod(flow, "exitAfterLookDeeper");
+    const qint64 handled = clock.elapsed();
+    ASSERT_TRUE(fixtures::pumpEventsUntil([&] { return firstChange >= 0; })) << "the flow never faded";
+    EXPECT_FALSE(contentAtFirstChange) << "the content was built before the fade's first frame";
+    ASSERT_TRUE(fixtures::pumpEventsUntil([&] { return loader->property("item").value<QObject*>() != nullptr; }))
+        << "the content is built behind the fade";
+    QObject::disconnect(connection);
+    std::printf("onboarding exit: the click handled in %lld ms, first visible change after %lld ms\n",
+                static_cast<long long>(handled), static_cast<long long>(firstChange));
+    harness->engine().setIncubationController(nullptr);
 }

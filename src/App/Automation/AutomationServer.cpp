@@ -1,5 +1,6 @@
 #include "App/Automation/AutomationServer.h"
 
+#include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -332,6 +333,13 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
                                                                 : QString();
         for (auto type : {QEvent::KeyPress, QEvent::KeyRelease})
             qt_handleKeyEvent(shown, type, key, chord->modifiers, text);
+        return {{"ok", true}};
+    }
+    if (op == QLatin1String("close")) {
+        // The window's close button: the desktop asks the window to close,
+        // and the application decides what follows, as for a person's click.
+        QCloseEvent event;
+        QCoreApplication::sendEvent(shown, &event);
         return {{"ok", true}};
     }
     if (op == QLatin1String("screenshot")) {

@@ -11,6 +11,7 @@
 #include "App/Launch/LaunchContext.h"
 #include "App/Launch/StartupPreferences.h"
 #include "App/Shell/AppBootstrapper.h"
+#include "App/Shell/AppWindowPresenter.h"
 #include "App/Shell/KestroCommands.h"
 #include "App/Shell/RemovedAppMonitorWiring.h"
 #include "App/Shell/KestroUpdater.h"
@@ -113,6 +114,7 @@ std::unique_ptr<KestroApp> KestroApp::live() {
     parts.environment = TestHost::processEnvironment();
     parts.now = [] { return std::chrono::system_clock::now(); };
     parts.exit = [] { QCoreApplication::quit(); };
+    parts.openWindow = [] { AppWindowPresenter::reveal(); };
     auto app = std::make_unique<KestroApp>(std::move(parts));
     LiveWindows::terminationHandler() = [app = app.get()] { app->requestTermination(); };
     return app;
@@ -261,7 +263,9 @@ void KestroApp::activate(const QStringList& entries) {
         const auto state = parts_.windows->state(window);
         anyVisible = anyVisible || (state.isMainWindow && state.isVisible);
     }
-    applicationShouldHandleReopen(anyVisible);
+    // A start that shows nothing looks like a failed one: with no main
+    // window left to reveal, a new one is built.
+    if (applicationShouldHandleReopen(anyVisible) && !anyVisible && parts_.openWindow) parts_.openWindow();
 }
 
 // ---- Window ----------------------------------------------------------------------

@@ -73,6 +73,8 @@ public:
         std::function<Date()> now;
         // Ends the event loop once termination is settled.
         std::function<void()> exit;
+        // Builds and shows a new main window when none exists to reveal.
+        std::function<void()> openWindow;
     };
 
     explicit KestroApp(Parts parts, QObject* parent = nullptr);

@@ -172,6 +172,11 @@ bool QtWindowSystem::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- Dock icon -------------------------------------------------------------------
 
+Qt::WindowFlags windowFlagsForPolicy(Qt::WindowFlags flags, ActivationPolicy policy) {
+    const Qt::WindowType kind = policy == ActivationPolicy::accessory ? Qt::Tool : Qt::Window;
+    return (flags & ~Qt::WindowType_Mask) | kind;
+}
+
 bool QtActivationPolicyHost::isShowingModal() const {
     return QGuiApplication::modalWindow() != nullptr;
 }
@@ -185,9 +190,12 @@ bool QtActivationPolicyHost::hasRevealableWindow() const {
 bool QtActivationPolicyHost::setPolicy(ActivationPolicy policy) {
     policy_ = policy;
     // A tool window stays off the task bar on the desktops that honour it.
+    // The kind is swapped whole: the tool kind shares bits with the plain
+    // window's, and clearing them bit by bit left a window of no kind, which
+    // no longer counted as a main window, so closing it never quit.
     for (auto id : windows_.windows())
         if (auto* window = QtWindowSystem::window(id); window && windows_.state(id).isMainWindow)
-            window->setFlag(Qt::Tool, policy == ActivationPolicy::accessory);
+            window->setFlags(windowFlagsForPolicy(window->flags(), policy));
     return true;
 }
 

@@ -110,6 +110,10 @@ private:
     WindowCloseQuitter* quitter_ = nullptr;
 };
 
+// A main window's flags under `policy`: the tool kind without a Dock icon,
+// the plain window kind with one; every other flag kept.
+Qt::WindowFlags windowFlagsForPolicy(Qt::WindowFlags flags, ActivationPolicy policy);
+
 // The Dock icon policy on this desktop: without a Dock icon the main
 // windows stay off the task bar.
 class QtActivationPolicyHost final : public ActivationPolicyHost {

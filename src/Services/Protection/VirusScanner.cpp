@@ -38,6 +38,16 @@ constexpr auto excludedNotice = ": Excluded"sv;
 
 constexpr auto couldNotComplete = "ClamAV could not complete the scan. "sv;
 constexpr auto checkInstallation = "Check that ClamAV and its signature database are installed."sv;
+// What ClamAV prints when its signature database is missing or empty: the
+// user needs a next step, not the library's own words.
+constexpr std::array missingSignatureNotices{"cli_loaddbdir"sv, "No supported database files found"sv, "cl_load("sv};
+
+bool tellsOfMissingSignatures(const std::vector<std::string>& lines) {
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return std::any_of(missingSignatureNotices.begin(), missingSignatureNotices.end(),
+                           [&](std::string_view notice) { return line.find(notice) != std::string::npos; });
+    });
+}
 
 bool isFullScan(std::string_view root) {
     return root == "/";
@@ -204,6 +214,12 @@ Interpretation interpret(const std::vector<std::string>& lines, const std::strin
 
 }  // namespace
 
+VirusScanner::Failure VirusScanner::Failure::missingSignatures() {
+    return {Kind::signatures,
+            "ClamAV has no virus signatures to scan with. Download them with \"sudo freshclam\" in a terminal, "
+            "then scan again."};
+}
+
 VirusScanner::Failure VirusScanner::Failure::changedFile() {
     return {Kind::changedFile, "The file changed or the detection could not be confirmed. Run a new scan."};
 }
@@ -283,8 +299,10 @@ VirusScanner::Result<VirusScanner::Report> VirusScanner::scan(const std::filesys
         return Failure{Failure::Kind::launch, std::strerror(run.outcome.launchError)};
     const bool stopped = cancellation.isStopped();
     if (run.outcome.start == Start::stoppedBeforeLaunch) return Report{{}, true, true};
-    if (!stopped && run.outcome.status != 0 && run.outcome.status != 1)
+    if (!stopped && run.outcome.status != 0 && run.outcome.status != 1) {
+        if (tellsOfMissingSignatures(run.lines)) return Failure::missingSignatures();
         return Failure{Failure::Kind::scan, std::string(couldNotComplete) + firstLine(run.lines)};
+    }
 
     auto interpretation = interpret(run.lines, scanRoot);
     Report report;

@@ -62,6 +62,7 @@ public:
     struct Failure {
         enum class Kind {
             scan,         // ClamAV could not complete the scan
+            signatures,   // ClamAV has no signature database to scan with
             launch,       // the scanner could not be started
             changedFile,  // the detection could not be confirmed
             trash,        // the move to the Trash failed
@@ -70,6 +71,7 @@ public:
         std::string description;
 
         static Failure changedFile();
+        static Failure missingSignatures();
         bool operator==(const Failure&) const = default;
     };
 

@@ -27,9 +27,10 @@ Rectangle {
         id: viewModel
         store: page.store
     }
-    Component.onCompleted: viewModel.refresh()
+    Component.onCompleted: viewModel.load()
 
     ScrollView {
+        id: pageScroll
         anchors.fill: parent
         contentWidth: availableWidth
 
@@ -133,9 +134,28 @@ Rectangle {
                 font: AppStyle.body
                 color: AppColors.textPrimary
             }
-            Text {
+            Row {
+                objectName: "browserCaches.loading"
                 Layout.leftMargin: 28
-                visible: !viewModel.hasBrowsers
+                visible: viewModel.isLoading
+                spacing: 8
+                BusyIndicator {
+                    anchors.verticalCenter: parent.verticalCenter
+                    running: parent.visible && !Motion.reduced
+                    width: 20
+                    height: 20
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: Strings.localized("Looking for installed browsers\u2026")
+                    font: AppStyle.body
+                    color: AppColors.textSecondary
+                }
+            }
+            Text {
+                objectName: "browserCaches.none"
+                Layout.leftMargin: 28
+                visible: !viewModel.isLoading && !viewModel.hasBrowsers
                 text: Strings.localized("No installed browsers were found.")
                 font: AppStyle.body
                 color: AppColors.textSecondary
@@ -208,6 +228,14 @@ Rectangle {
             }
             Item { Layout.preferredHeight: 12 }
         }
+    }
+
+    // Tab onto a control below the fold brings it into view.
+    FocusFollower {
+        // A scroll view's content item is its Flickable.
+        // qmllint disable
+        flickable: pageScroll.contentItem
+        // qmllint enable
     }
 
     // The kit's sheet, as every confirmation of the window: Return moves

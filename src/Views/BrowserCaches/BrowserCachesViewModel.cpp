@@ -1,5 +1,8 @@
 #include "BrowserCachesViewModel.h"
 
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrent>
+
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 #include "Utilities/State/QtText.h"
@@ -127,7 +130,21 @@ void BrowserCachesViewModel::refresh() {
     showRows(entries);
 }
 
+void BrowserCachesViewModel::load() {
+    if (hasRead_ || isReading_) return;
+    isReading_ = true;
+    auto* watcher = new QFutureWatcher<std::vector<BrowserCacheEntry>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        isReading_ = false;
+        if (!hasRead_) showRows(watcher->result());
+    });
+    watcher->setFuture(
+        QtConcurrent::run([source = source_] { return source ? source() : std::vector<BrowserCacheEntry>{}; }));
+}
+
 void BrowserCachesViewModel::showRows(const std::vector<BrowserCacheEntry>& entries) {
+    hasRead_ = true;
     std::vector<BrowserRow> rows;
     rows.reserve(entries.size());
     for (const auto& entry : entries) rows.push_back({entry, selected_.contains(entry.id)});

@@ -66,6 +66,9 @@ class BrowserCachesViewModel : public QObject {
     Q_PROPERTY(QObject* store READ store WRITE setStoreObject NOTIFY storeChanged)
     Q_PROPERTY(vantorel::BrowserCaches::BrowserListModel* browsers READ browsers CONSTANT)
     Q_PROPERTY(bool hasBrowsers READ hasBrowsers NOTIFY browsersChanged)
+    // True until the installed browsers have been read once: the page shows
+    // that it is looking, never "none found", until then.
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY browsersChanged)
     Q_PROPERTY(bool hasEligible READ hasEligible NOTIFY browsersChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY browsersChanged)
     Q_PROPERTY(bool isConfirming READ isConfirming NOTIFY confirmationChanged)
@@ -94,6 +97,7 @@ public:
     BrowserListModel* browsers() { return &rows_; }
     BrowserListModel* pendingBrowsers() { return &pendingRows_; }
     bool hasBrowsers() const { return !rows_.rows().empty(); }
+    bool isLoading() const { return !hasRead_; }
     bool hasEligible() const;
     bool hasSelection() const { return !selected_.empty(); }
     bool isConfirming() const { return confirming_; }
@@ -115,6 +119,10 @@ public:
     // Reads the installed browsers again and keeps only ticks of browsers
     // that still have cache folders. Nothing is ticked by itself.
     Q_INVOKABLE void refresh();
+    // The page's first read, on a worker: reading the desktop's applications
+    // takes a while, and the page meanwhile shows that it is looking. A
+    // refresh that answers first wins.
+    Q_INVOKABLE void load();
     Q_INVOKABLE void setSelected(int row, bool isSelected);
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void clearSelection();
@@ -151,6 +159,8 @@ private:
     std::vector<BrowserCacheEntry> pending_;
     bool confirming_ = false;
     bool wasCleaning_ = false;
+    bool hasRead_ = false;
+    bool isReading_ = false;
 };
 
 }  // namespace BrowserCaches

@@ -29,7 +29,12 @@ EverythingElseRing::EverythingElseRing(QQuickItem* parent) : QQuickPaintedItem(p
     setImplicitSize(24, 24);
     setAntialiasing(true);
     frames_.setInterval(ringFrameMs);
-    connect(&frames_, &QTimer::timeout, this, [this] { update(); });
+    // The arc's rest is judged here, on the item's own thread: painting may
+    // run on the render thread, which must never touch the timer.
+    connect(&frames_, &QTimer::timeout, this, [this] {
+        update();
+        if (isAtRest()) frames_.stop();
+    });
     connect(&theme::Appearance::shared(), &theme::Appearance::reduceMotionChanged, this,
             &EverythingElseRing::figuresDidChange);
     figuresDidChange();
@@ -89,8 +94,10 @@ void EverythingElseRing::paint(QPainter* painter) {
         tick.lineTo(16.5, 9.0);
         painter->drawPath(tick);
     }
-    // Once the arc has come to rest there is nothing left to animate.
-    if (std::abs(value - std::min(1.0, motion_.goal)) < 1e-3) frames_.stop();
+}
+
+bool EverythingElseRing::isAtRest() const {
+    return std::abs(shownValue() - std::min(1.0, motion_.goal)) < 1e-3;
 }
 
 }  // namespace vantorel::everythingElse

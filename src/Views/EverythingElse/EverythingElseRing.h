@@ -31,6 +31,9 @@ public:
     // The arc as drawn now.
     double shownValue() const;
     const RingMotion& motion() const { return motion_; }
+    // The arc has reached its goal: nothing is left to animate.
+    bool isAtRest() const;
+    bool isAnimating() const { return frames_.isActive(); }
 
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
     void paint(QPainter* painter) override;

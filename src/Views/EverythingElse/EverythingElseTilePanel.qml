@@ -38,7 +38,13 @@ Basic.Popup {
     closePolicy: Basic.Popup.CloseOnEscape | Basic.Popup.CloseOnPressOutside
     x: placement.x
     y: placement.y
-    background: Item {}
+    // The popover's own material: the panel's tint is translucent, and with
+    // nothing opaque under it the page's figures showed through its text.
+    background: Rectangle {
+        objectName: "everythingElse.popoverMaterial"
+        radius: 10
+        color: AppColors.surfaceRaised
+    }
     contentItem: EverythingElseDetail {
         detail: EverythingElseDetailModel {
             page: popover.page

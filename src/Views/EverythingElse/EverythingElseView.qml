@@ -157,4 +157,12 @@ Item {
             }
         }
     }
+
+    // Tab onto a control below the fold brings it into view.
+    FocusFollower {
+        // A scroll view's content item is its Flickable.
+        // qmllint disable
+        flickable: scroll.contentItem
+        // qmllint enable
+    }
 }

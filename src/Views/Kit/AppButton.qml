@@ -37,6 +37,11 @@ T.AbstractButton {
     Layout.fillWidth: metrics.fillsWidth
     opacity: ControlStyle.buttonOpacity(enabled)
 
+    FocusRing {
+        owner: control
+        cornerRadius: control.height / 2
+    }
+
     // The whole capsule takes clicks, the corners outside it do not.
     containmentMask: QtObject {
         function contains(point: point): bool {

@@ -33,6 +33,11 @@ T.AbstractButton {
     Accessible.selectable: true
     Accessible.selected: isSelected
 
+    FocusRing {
+        owner: row
+        cornerRadius: 8
+    }
+
     contentItem: Item {
         implicitWidth: navIcon.implicitWidth + 8 + titleLabel.implicitWidth + 6 + accessoryItem.implicitWidth
         implicitHeight: Math.max(navIcon.implicitHeight, titleLabel.implicitHeight, accessoryItem.implicitHeight)
@@ -55,6 +60,10 @@ T.AbstractButton {
             font: AppStyle.weight(AppStyle.body, row.isSelected ? Font.DemiBold : Font.Medium)
             color: row.isSelected ? AppColors.textPrimary : AppColors.textSecondary
             maximumLineCount: 1
+            // Beside a wide figure the title takes a point less rather
+            // than losing its end.
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: font.pixelSize - 2
             elide: Text.ElideRight
         }
         Item {

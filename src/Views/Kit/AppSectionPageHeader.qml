@@ -30,12 +30,15 @@ Item {
         width: Math.min(implicitWidth, header.titleRoom)
         spacing: 4
 
-        // A long title gives way to the trailing controls, never under them.
+        // A long title gives way to the trailing controls, never under them:
+        // first by a smaller size, and only past that by an ellipsis.
         Text {
             objectName: "title"
             width: Math.min(implicitWidth, header.titleRoom)
             elide: Text.ElideRight
             maximumLineCount: 1
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: Math.round(AppStyle.pageTitle.pixelSize * 0.75)
             text: Strings.localized(header.title)
             font: AppStyle.pageTitle
             color: AppColors.textPrimary

@@ -16,6 +16,11 @@ T.AbstractButton {
     Accessible.name: Strings.localized("Limited scan. Let Brisklet look deeper.")
     onClicked: store.isLookDeeperPresented = true
 
+    FocusRing {
+        owner: notice
+        cornerRadius: 14
+    }
+
     contentItem: Item {}
     background: Rectangle {
         id: card

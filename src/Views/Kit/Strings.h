@@ -23,6 +23,10 @@ public:
     Q_INVOKABLE QString localized(const QString& key) const;
     // The localised text of `key` with its "%@" filled by `name`.
     Q_INVOKABLE QString localizedWith(const QString& key, const QString& name) const;
+    // A menu entry's title as the menu shows it: every "&" doubled, since
+    // a desktop menu takes a single one as the mark of a keyboard mnemonic.
+    Q_INVOKABLE QString menuEntry(const QString& text) const { return menuEntryText(text); }
+    static QString menuEntryText(QString text) { return text.replace(QLatin1Char('&'), QLatin1String("&&")); }
 };
 
 }  // namespace vantorel::kit

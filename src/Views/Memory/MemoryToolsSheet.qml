@@ -135,37 +135,54 @@ WindowSheet {
                     Layout.fillWidth: true
                 }
 
-                ListView {
-                    id: appList
-                    objectName: "memoryTools.apps"
+                Item {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 175
-                    clip: true
-                    spacing: 8
-                    boundsBehavior: Flickable.StopAtBounds
-                    model: body.tools.apps
-                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-                    delegate: RowLayout {
-                        id: appRow
-                        required property string title
-                        required property int pid
-                        objectName: "memoryTools.app." + pid
-                        width: ListView.view.width - 8
+
+                    // An empty box would read as a failure: it says why it is empty.
+                    Text {
+                        objectName: "memoryTools.appsPlaceholder"
+                        anchors.centerIn: parent
+                        width: parent.width - 32
+                        visible: text !== ""
+                        text: body.tools.appsPlaceholder
+                        font: AppStyle.body
+                        color: AppColors.textSecondary
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                    }
+
+                    ListView {
+                        id: appList
+                        objectName: "memoryTools.apps"
+                        anchors.fill: parent
+                        clip: true
                         spacing: 8
-                        Text {
-                            objectName: "memoryTools.app." + appRow.pid + ".name"
-                            text: appRow.title
-                            font: AppStyle.body
-                            color: AppColors.textPrimary
-                            elide: Text.ElideRight
-                            Layout.fillWidth: true
-                        }
-                        AppButton {
-                            objectName: "memoryTools.app." + appRow.pid + ".quit"
-                            text: Strings.localized("Quit\u2026")
-                            // qmllint disable unqualified
-                            onClicked: body.tools.askToQuit(appRow.pid)
-                            // qmllint enable unqualified
+                        boundsBehavior: Flickable.StopAtBounds
+                        model: body.tools.apps
+                        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                        delegate: RowLayout {
+                            id: appRow
+                            required property string title
+                            required property int pid
+                            objectName: "memoryTools.app." + pid
+                            width: ListView.view.width - 8
+                            spacing: 8
+                            Text {
+                                objectName: "memoryTools.app." + appRow.pid + ".name"
+                                text: appRow.title
+                                font: AppStyle.body
+                                color: AppColors.textPrimary
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                            AppButton {
+                                objectName: "memoryTools.app." + appRow.pid + ".quit"
+                                text: Strings.localized("Quit\u2026")
+                                // qmllint disable unqualified
+                                onClicked: body.tools.askToQuit(appRow.pid)
+                                // qmllint enable unqualified
+                            }
                         }
                     }
                 }

@@ -3,6 +3,8 @@
 #include <QVariantMap>
 #include <utility>
 
+#include "Utilities/Localization.h"
+
 namespace vantorel::memory {
 namespace {
 
@@ -52,6 +54,12 @@ QVariantList MemoryToolsSheetModel::figures() const {
         list.push_back(QVariantMap{{QStringLiteral("label"), QString::fromStdString(figure.label)},
                                    {QStringLiteral("value"), MemoryToolsModel::byteText(figure.bytes)}});
     return list;
+}
+
+QString MemoryToolsSheetModel::appsPlaceholder() const {
+    if (!model_->apps().empty()) return {};
+    return QString::fromStdString(model_->isReadingApps() ? localized("Looking for running apps\u2026")
+                                                          : localized("No other apps are running."));
 }
 
 void MemoryToolsSheetModel::follow() {

@@ -52,6 +52,8 @@ class MemoryToolsSheetModel : public QObject {
     Q_PROPERTY(bool hasMessage READ hasMessage NOTIFY changed)
     Q_PROPERTY(bool hasPendingQuit READ hasPendingQuit NOTIFY changed)
     Q_PROPERTY(QString pendingQuitName READ pendingQuitName NOTIFY changed)
+    // What the app list's box says while it lists nothing; empty otherwise.
+    Q_PROPERTY(QString appsPlaceholder READ appsPlaceholder NOTIFY changed)
 
 public:
     using EnvironmentFactory = std::function<MemoryToolsModel::Environment()>;
@@ -79,6 +81,7 @@ public:
     bool hasMessage() const { return model_->hasMessage(); }
     bool hasPendingQuit() const { return model_->hasPendingQuit(); }
     QString pendingQuitName() const { return model_->pendingQuitName(); }
+    QString appsPlaceholder() const;
 
     Q_INVOKABLE void refresh() { model_->refresh(); }
     Q_INVOKABLE void askToQuit(int pid) { model_->askToQuit(pid); }

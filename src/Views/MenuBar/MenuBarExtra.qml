@@ -48,26 +48,26 @@ Item {
         tooltip: qsTr("Brisklet")
         menu: Platform.Menu {
             Platform.MenuItem {
-                text: panelModel.statusLine
+                text: Strings.menuEntry(panelModel.statusLine)
                 enabled: false
             }
             Platform.MenuSeparator {}
             Platform.MenuItem {
-                text: Strings.localized("Clean Safe Files")
+                text: Strings.menuEntry(Strings.localized("Clean Safe Files"))
                 enabled: panelModel.canClean
                 onTriggered: panelModel.clean()
             }
             Platform.MenuItem {
-                text: Strings.localized("Scan Caches & Developer Tools")
+                text: Strings.menuEntry(Strings.localized("Scan Caches & Developer Tools"))
                 enabled: panelModel.canScan
                 onTriggered: panelModel.scan()
             }
             Platform.MenuItem {
-                text: Strings.localized("Open Brisklet")
+                text: Strings.menuEntry(Strings.localized("Open Brisklet"))
                 onTriggered: panelModel.openWindow()
             }
             Platform.MenuItem {
-                text: Strings.localized("Quit")
+                text: Strings.menuEntry(Strings.localized("Quit"))
                 onTriggered: panelModel.quit()
             }
         }

@@ -4,7 +4,7 @@ import Vantorel
 // A vertical list without scroll indicators whose lowest `fadeHeight`
 // points fade out toward the bottom edge. The software renderer has no
 // masks, so the fade is the window's surface drawn over the list with the
-// mask's stops inverted. Rows come in from 8 points lower as they fade in.
+// mask's stops inverted. Rows animate their own entry inside their slots.
 Item {
     id: view
 
@@ -21,17 +21,6 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         footer: Item { height: 8 }
-        add: Transition {
-            enabled: !Motion.reduced
-            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 400; easing.type: Easing.OutCubic }
-            NumberAnimation {
-                property: "y"
-                from: ViewTransition.destination.y + 8
-                to: ViewTransition.destination.y
-                duration: 400
-                easing.type: Easing.OutCubic
-            }
-        }
         displaced: Transition {
             enabled: !Motion.reduced
             NumberAnimation { property: "y"; duration: 300; easing.type: Easing.OutCubic }

@@ -41,14 +41,35 @@ Item {
             // qmllint enable type
             Accessible.role: Accessible.List
             Accessible.name: step.flow.itemsFoundLabel
-            delegate: ScanListRow {
+            // A row enters at the end of the list: it is drawn only from its
+            // own slot, fading in from 8 points lower. The slot is laid out by
+            // the list before anything of the row shows, so a new finding
+            // never flashes in the top slot over the first row.
+            delegate: Item {
+                id: slot
                 required property string findingId
-                required icon
-                required title
-                required formattedSize
-                objectName: "onboarding.finding." + findingId
+                required property var icon
+                required property string title
+                required property string formattedSize
                 width: ListView.view ? ListView.view.width : 0
                 height: 56
+
+                ScanListRow {
+                    id: row
+                    objectName: "onboarding.finding." + slot.findingId
+                    width: slot.width
+                    height: slot.height
+                    icon: slot.icon
+                    title: slot.title
+                    formattedSize: slot.formattedSize
+                    opacity: Motion.reduced ? 1 : 0
+                    y: Motion.reduced ? 0 : 8
+                }
+                ParallelAnimation {
+                    running: !Motion.reduced
+                    NumberAnimation { target: row; property: "opacity"; to: 1; duration: 400; easing.type: Easing.OutCubic }
+                    NumberAnimation { target: row; property: "y"; to: 0; duration: 400; easing.type: Easing.OutCubic }
+                }
             }
         }
     }

@@ -36,6 +36,13 @@ Item {
         anchors.fill: parent
         spacing: 0
 
+        // On the results step the figure and its buttons are one group,
+        // centred in the window: the room left over goes above and below it.
+        Item {
+            objectName: "onboarding.resultsTopSpace"
+            visible: flowView.flow.step === "results"
+            Layout.fillHeight: true
+        }
         Loader {
             id: stepLoader
             objectName: "onboarding.step"
@@ -70,10 +77,6 @@ Item {
                 duration: 450
                 easing.type: Easing.InOutQuad
             }
-        }
-        Item {
-            visible: flowView.flow.step === "results"
-            Layout.fillHeight: true
         }
         Item {
             objectName: "onboarding.footer"
@@ -116,6 +119,10 @@ Item {
                     onClicked: flowView.flow.exitToReviewPath()
                 }
             }
+        }
+        Item {
+            visible: flowView.flow.step === "results"
+            Layout.fillHeight: true
         }
     }
 

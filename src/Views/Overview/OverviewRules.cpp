@@ -1,5 +1,7 @@
 #include "Views/Overview/OverviewRules.h"
 
+#include <QRegularExpression>
+
 #include <QDateTime>
 #include <QLocale>
 #include <algorithm>
@@ -351,13 +353,22 @@ QString trashFootnote(int64_t trashBytes, TrashReading reading) {
         {formatBytes(trashBytes)});
 }
 
+QString shortTimeText(QTime time, const QLocale& locale) {
+    // Some locales' short style still carries seconds ("HH:mm:ss" in the C
+    // locale): they are taken out with the separator before them.
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[^Hhmapz']*s+(\\.z+)?"));
+    format.remove(seconds);
+    return locale.toString(time, format.trimmed());
+}
+
 QString scheduleFootnote(std::optional<Date> dueDate, Date now) {
     if (!dueDate) return {};
     // A due date already past means the clean runs as soon as it can.
     const Date next = std::max(*dueDate, now);
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(next.time_since_epoch()).count();
     const auto when = QDateTime::fromSecsSinceEpoch(seconds);
-    const auto time = QLocale().toString(when.time(), QLocale::ShortFormat).toStdString();
+    const auto time = shortTimeText(when.time(), QLocale()).toStdString();
     return overviewFormat("Next scheduled clean: %@ at %@", {relativeDateText(next, now), time});
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -152,6 +154,8 @@ SummaryTexts summaryTexts(const OverviewBreakdown& breakdown);
 // The footnote on what lies in the Trash: only from 1 GB, only when read.
 enum class TrashReading { measuring, readable, unreadable };
 QString trashFootnote(int64_t trashBytes, TrashReading reading);
+// The time of day in the locale's short style, never with seconds.
+QString shortTimeText(QTime time, const QLocale& locale);
 // "Next scheduled clean: Today at 9:00"; empty without a due date.
 QString scheduleFootnote(std::optional<Date> dueDate, Date now);
 

@@ -183,6 +183,10 @@ Item {
                 Accessible.name: hero.scanning ? Strings.localized("Scanning") : Strings.localized("Scan Everything")
                 Accessible.description: Strings.localized("Scans supported categories without removing files")
                 onClicked: hero.viewModel.scanEverything()
+                FocusRing {
+                    owner: scanButton
+                    cornerRadius: 43
+                }
                 background: Rectangle {
                     radius: 43
                     border.color: Qt.rgba(1, 1, 1, 0.7)

@@ -85,6 +85,14 @@ Item {
         }
     }
 
+    // Tab onto a control below the fold brings it into view.
+    FocusFollower {
+        // A scroll view's content item is its Flickable.
+        // qmllint disable
+        flickable: scroll.contentItem
+        // qmllint enable
+    }
+
     Component.onCompleted: overviewModel.refreshReadings()
     Connections {
         target: Qt.application

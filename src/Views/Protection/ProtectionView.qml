@@ -382,6 +382,14 @@ Item {
         }
     }
 
+    // Tab onto a control below the fold brings it into view.
+    FocusFollower {
+        // A scroll view's content item is its Flickable.
+        // qmllint disable
+        flickable: scroller.contentItem
+        // qmllint enable
+    }
+
     FolderDialog {
         id: folderDialog
         acceptLabel: Strings.localized("Scan")

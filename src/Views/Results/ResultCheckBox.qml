@@ -21,6 +21,11 @@ T.CheckBox {
     implicitWidth: leftPadding + implicitIndicatorWidth + (text !== "" ? spacing + implicitContentWidth : 0) + rightPadding
     implicitHeight: Math.max(implicitIndicatorHeight, implicitContentHeight)
 
+    FocusRing {
+        owner: control
+        cornerRadius: 4
+    }
+
     indicator: Rectangle {
         readonly property bool isOn: control.checkState !== Qt.Unchecked
         implicitWidth: 16

@@ -54,6 +54,11 @@ Flickable {
                 hoverEnabled: true
                 onClicked: chips.picked(modelData)
 
+                FocusRing {
+                    owner: chip
+                    cornerRadius: chip.height / 2
+                }
+
                 Basic.ToolTip.visible: hovered
                 Basic.ToolTip.delay: 600
                 Basic.ToolTip.text: SafetyFilterOptions.tooltipHint(modelData)

@@ -12,6 +12,11 @@ T.Switch {
     hoverEnabled: true
     opacity: enabled ? 1 : 0.45
 
+    FocusRing {
+        owner: control
+        cornerRadius: control.height / 2
+    }
+
     indicator: Rectangle {
         width: control.width
         height: control.height

@@ -283,4 +283,9 @@ Rectangle {
             }
         }
     }
+
+    // Tab onto a control below the fold brings it into view.
+    FocusFollower {
+        flickable: scroller
+    }
 }

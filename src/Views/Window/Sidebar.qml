@@ -19,6 +19,15 @@ Item {
     readonly property var selectedRows: viewModel.selectedRows
     readonly property var accessories: viewModel.accessories
 
+    // The background's colour at `y`, between its first and last stops.
+    function backgroundAt(y: real): color {
+        const first = gradientSpec.stops[0].color
+        const last = gradientSpec.stops[gradientSpec.stops.length - 1].color
+        const t = sidebar.height > 0 ? Math.max(0, Math.min(1, y / sidebar.height)) : 0
+        return Qt.rgba(first.r + (last.r - first.r) * t, first.g + (last.g - first.g) * t,
+                       first.b + (last.b - first.b) * t, 1)
+    }
+
     Rectangle {
         anchors.fill: parent
         gradient: Gradient {
@@ -60,21 +69,18 @@ Item {
 
         // The rows scroll when the window is too short for them; the
         // pinned rows and the Trash card below never do.
+        Item {
+            width: parent.width
+            height: Math.max(0, parent.height - pinned.height - summary.height)
+
         Flickable {
             id: scrollArea
             objectName: "sidebarList"
-            width: parent.width
-            height: Math.max(0, parent.height - pinned.height - summary.height)
+            anchors.fill: parent
             contentHeight: list.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             readonly property bool overflows: contentHeight > height + 0.5
-
-            Basic.ScrollIndicator.vertical: Basic.ScrollIndicator {
-                objectName: "sidebarScrollIndicator"
-                active: scrollArea.overflows
-                visible: scrollArea.overflows
-            }
 
             Column {
                 id: list
@@ -133,6 +139,39 @@ Item {
                     }
                 }
             }
+        }
+
+        // While rows are out of sight the list says so, and keeps saying so:
+        // an indicator that stays on (one attached to the list goes out
+        // after each scroll) and the last rows fading into the edge.
+        Rectangle {
+            id: fadeEdge
+            objectName: "sidebarBottomFade"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 28
+            visible: scrollArea.overflows && !scrollArea.atYEnd
+            readonly property color edge: sidebar.backgroundAt(parent.height)
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.alpha(fadeEdge.edge, 0) }
+                GradientStop { position: 1; color: fadeEdge.edge }
+            }
+        }
+        FocusFollower {
+            flickable: scrollArea
+        }
+        Basic.ScrollIndicator {
+            objectName: "sidebarScrollIndicator"
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            orientation: Qt.Vertical
+            size: scrollArea.visibleArea.heightRatio
+            position: scrollArea.visibleArea.yPosition
+            active: scrollArea.overflows
+            visible: scrollArea.overflows
+        }
         }
 
         Column {

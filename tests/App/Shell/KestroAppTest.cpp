@@ -50,6 +50,7 @@ protected:
         parts.environment = environment;
         parts.now = [] { return *parseIsoDate("2026-01-01T00:00:00Z"); };
         parts.exit = [this] { ++exits; };
+        parts.openWindow = [this] { ++openedWindows; };
         app_ = std::make_unique<KestroApp>(std::move(parts));
         windows.quitter = &quitter;
         return *app_;
@@ -71,6 +72,7 @@ protected:
     std::vector<std::string> appearances;
     bool cleaning = false;
     int exits = 0;
+    int openedWindows = 0;
 
 private:
     std::unique_ptr<StartupPreferenceStore> startup_;
@@ -180,6 +182,19 @@ TEST_F(AppTest, ReopeningRevealsTheHiddenMainWindowAndEndsAReviewLaunchsOwnQuit)
     EXPECT_EQ(windows.revealed, std::vector<WindowId>{main});
     EXPECT_TRUE(app.applicationShouldHandleReopen(true));
     EXPECT_EQ(std::count(log->calls.begin(), log->calls.end(), "removedApps.userOpenedWindow"), 3);
+}
+
+TEST_F(AppTest, ASecondStartShowsAWindowWhetherOneIsHiddenOrNoneIsLeft) {
+    auto& app = make();
+    app.activate({});
+    EXPECT_EQ(openedWindows, 1) << "with no main window left a new one is built";
+    auto main = windows.addMainWindow(false);
+    app.activate({});
+    EXPECT_EQ(windows.revealed, std::vector<WindowId>{main});
+    EXPECT_EQ(openedWindows, 1) << "a hidden window is shown, not a second one built";
+    windows.addMainWindow(true);
+    app.activate({});
+    EXPECT_EQ(openedWindows, 1);
 }
 
 TEST_F(AppTest, WindowlessLaunchesCloseTheWindowOnlyAfterOnboarding) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "App/Shell/AppWindowPresenter.h"
+#include "App/Shell/WindowServices.h"
 
 using namespace vantorel;
 
@@ -96,6 +97,50 @@ TEST_F(Presenter, WithNoWindowAndNoActionRevealOnlyActivates) {
     AppWindowPresenter::reveal();
     pump();
     EXPECT_EQ(activations, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The main window kept off the task bar and then given back its place stays
+// a main window throughout: closing it must still be able to quit, and a
+// second start must still find it.
+TEST(DockIconWindows, HidingAndShowingTheTaskBarEntryKeepsTheWindowAMainWindow) {
+    auto& live = LiveWindows::shared();
+    const auto window = makeWindow("kestro.main-1");
+    window->show();
+    pump();
+    const auto id = reinterpret_cast<WindowId>(window.get());
+    const struct {
+        ActivationPolicy policy;
+        Qt::WindowType kind;
+    } steps[] = {{ActivationPolicy::accessory, Qt::Tool},
+                 {ActivationPolicy::regular, Qt::Window},
+                 {ActivationPolicy::accessory, Qt::Tool},
+                 {ActivationPolicy::regular, Qt::Window}};
+    for (const auto& step : steps) {
+        ASSERT_TRUE(live.dockHost.setPolicy(step.policy));
+        pump();
+        EXPECT_EQ(window->type(), step.kind);
+        EXPECT_TRUE(live.system.state(id).isMainWindow) << int(step.policy);
+        EXPECT_TRUE(MainWindowLocator::isAppWindow(*window)) << int(step.policy);
+    }
+    // Closing it now, the last main window, would quit with the tray off.
+    EXPECT_TRUE(WindowRules::shouldQuit(false, false, live.system.state(id).isOnScreenMainWindow(), false));
+    window->hide();
+}
+
+TEST(DockIconWindows, OnlyTheWindowKindChangesWithThePolicy) {
+    const Qt::WindowFlags other = Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    for (const auto kind : {Qt::Window, Qt::Tool}) {
+        const auto hidden = windowFlagsForPolicy(other | kind, ActivationPolicy::accessory);
+        EXPECT_EQ(hidden & Qt::WindowType_Mask, Qt::Tool);
+        EXPECT_EQ(hidden & ~Qt::WindowType_Mask, other);
+        const auto shown = windowFlagsForPolicy(other | kind, ActivationPolicy::regular);
+        EXPECT_EQ(shown & Qt::WindowType_Mask, Qt::Window);
+        EXPECT_EQ(shown & ~Qt::WindowType_Mask, other);
+    }
 }
 
 }  // namespace

@@ -273,6 +273,26 @@ TEST(VirusScanner, AFailedRunGivesClamAVsFirstLine) {
     }
 }
 
+TEST(VirusScanner, MissingSignaturesAreNamedWithTheWayToGetThem) {
+    fixtures::TempHome temp;
+    const auto root = temp.makeFolder("scan");
+    // What ClamAV prints without a database, an empty one, or its folder gone.
+    for (const std::string body :
+         {"printf 'LibClamAV Error: cli_loaddbdir(): No supported database files found in /var/lib/clamav\\nERROR: "
+          "Can'\\''t open file or directory\\n'; exit 2",
+          "printf 'LibClamAV Error: cl_load(): No such file or directory: /var/lib/clamav\\n'; exit 2",
+          "printf 'LibClamAV Error: cli_loaddbdir(): No supported database files found in /db\\n' >&2; exit 2"}) {
+        FakeClamscan fake(temp, body);
+        const auto result = runFake(fake.scanner(), root);
+        ASSERT_TRUE(std::holds_alternative<VirusScanner::Failure>(result)) << body;
+        const auto& failure = std::get<VirusScanner::Failure>(result);
+        EXPECT_EQ(failure.kind, VirusScanner::Failure::Kind::signatures) << body;
+        EXPECT_EQ(failure.description.find("LibClamAV"), std::string::npos) << failure.description;
+        EXPECT_NE(failure.description.find("no virus signatures"), std::string::npos) << failure.description;
+        EXPECT_NE(failure.description.find("freshclam"), std::string::npos) << failure.description;
+    }
+}
+
 TEST(VirusScanner, AScannerThatCannotStartGivesTheSystemsReason) {
     fixtures::TempHome temp;
     const VirusScanner missing{temp.base() / "no-clamscan", std::nullopt};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QImage>
@@ -11,6 +13,7 @@
 #include "Platform/RunningApps.h"
 #include "Services/Store/StoreFixture.h"
 #include "Views/BrowserCaches/BrowserCachesViewModel.h"
+#include "support/EventPump.h"
 #include "support/QmlHarness.h"
 #include "ui/KitFixtures.h"
 
@@ -57,6 +60,34 @@ protected:
     BrowserCachesViewModel model;
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
+
+// The first read runs on a worker; until it answers the page is looking,
+// never "none found", however long the desktop takes to list its programs.
+TEST_F(BrowserCachesViewModelTest, ThePageIsLoadingUntilItsFirstReadAnswers) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    BrowserCachesViewModel page;
+    page.setBrowserSource([this, released] {
+        released.wait();
+        return installed;
+    });
+    EXPECT_TRUE(page.isLoading());
+    page.load();
+    fixtures::QmlHarness::process(50);
+    EXPECT_TRUE(page.isLoading()) << "still reading";
+    EXPECT_FALSE(page.hasBrowsers());
+    release.set_value();
+    ASSERT_TRUE(fixtures::pumpEventsUntil([&] { return !page.isLoading(); }));
+    EXPECT_EQ(page.browsers()->rowCount(), 3);
+    EXPECT_TRUE(page.hasBrowsers());
+
+    // Nothing installed reads as none found, once read.
+    BrowserCachesViewModel empty;
+    empty.setBrowserSource([] { return std::vector<BrowserCacheEntry>{}; });
+    empty.load();
+    ASSERT_TRUE(fixtures::pumpEventsUntil([&] { return !empty.isLoading(); }));
+    EXPECT_FALSE(empty.hasBrowsers());
+}
 
 TEST_F(BrowserCachesViewModelTest, RowsSayHowManyCacheFoldersEachBrowserHas) {
     ASSERT_EQ(model.browsers()->rowCount(), 3);

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
+#include <atomic>
+#include <thread>
+
 #include "Views/EverythingElse/EverythingElseMap.h"
 #include "Views/EverythingElse/EverythingElseMapState.h"
 #include "Views/EverythingElse/EverythingElseRing.h"
+#include "support/EventPump.h"
 
 namespace vantorel::everythingElse {
 namespace {
@@ -330,6 +337,34 @@ TEST(EverythingElseRingItem, TheTickFollowsTheFinalReportAndGoesAtOnceBelowIt) {
     ring.setFraction(0.7);
     EXPECT_FALSE(ring.tickDrawn());
     EXPECT_GE(ring.motion().base, 0.7) << "the arc holds where it was drawn";
+}
+
+// The ring is painted on the render thread where the scene graph has one;
+// only its own thread may stop its frame timer.
+TEST(EverythingElseRingItem, PaintingOnAnotherThreadLeavesTheFrameTimerAloneAndTheTickStopsIt) {
+    static std::atomic<int> timerWarnings{0};
+    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+        if (message.contains(QLatin1String("Timer"))) ++timerWarnings;
+    });
+    EverythingElseRing ring;
+    double now = 0;
+    ring.setClock([&] { return now; });
+    ring.setFraction(1.0);
+    ASSERT_TRUE(ring.isAnimating());
+    now = 10;
+    ASSERT_TRUE(ring.isAtRest());
+    QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+    std::thread render([&] {
+        QPainter painter(&image);
+        ring.paint(&painter);
+    });
+    render.join();
+    EXPECT_EQ(timerWarnings.load(), 0);
+    EXPECT_TRUE(ring.isAnimating()) << "painting never stops the timer";
+    ASSERT_TRUE(fixtures::pumpEventsUntil([&] { return !ring.isAnimating(); }))
+        << "the next frame on the item's thread finds the arc at rest";
+    EXPECT_EQ(timerWarnings.load(), 0);
+    qInstallMessageHandler(previous);
 }
 
 }  // namespace

@@ -146,6 +146,41 @@ TEST_F(EverythingElseViewTest, AReadyMapOpensATilesPanelAndItsRevealButton) {
     FinderReveal::setDesktop(nullptr);
 }
 
+// The panel sits over the map's coloured tiles and the page's figures: its
+// surface is drawn as its own colour, with nothing showing through.
+TEST_F(EverythingElseViewTest, ThePanelIsOpaqueOverTheTilesBehindIt) {
+    for (const char* mode : {"light", "dark"}) {
+        SCOPED_TRACE(mode);
+        AppearanceOverride appearance(QString::fromLatin1(mode), true);
+        fillReady();
+        show();
+        const auto taxes = home.path("Documents/Taxes").string();
+        ASSERT_TRUE(tile(taxes));
+        click(tile(taxes));
+        auto* panel = findItem("everythingElse.detail");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(panel = findItem("everythingElse.detail")); }, 2000));
+        QmlHarness::process(400);
+        const QImage drawn = window()->grabWindow();
+        const auto scheme = theme::Appearance::shared().isDark() ? theme::ColorScheme::dark : theme::ColorScheme::light;
+        const QColor surface = theme::resolve(*theme::paletteColor("surfaceRaised"), scheme);
+        // Down the panel's left margin, clear of its text and border.
+        int checked = 0;
+        for (double y = 20; y < panel->height() - 20; y += 7) {
+            const QPointF point = panel->mapToScene(QPointF(7, y));
+            const QColor pixel = drawn.pixelColor((point * drawn.devicePixelRatio()).toPoint());
+            EXPECT_NEAR(pixel.red(), surface.red(), 3) << y;
+            EXPECT_NEAR(pixel.green(), surface.green(), 3) << y;
+            EXPECT_NEAR(pixel.blue(), surface.blue(), 3) << y;
+            ++checked;
+        }
+        EXPECT_GT(checked, 3);
+        QmlHarness::saveScreenshot(*window(), QStringLiteral(VANTOREL_SCREENSHOTS_DIR),
+                                   QStringLiteral("everything-else-panel-opaque-%1").arg(QString::fromLatin1(mode)));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QmlHarness::process(100);
+    }
+}
+
 // A folder above the floor that the map has no room for is folded into the
 // roll-up's tile: that tile's panel lists it beside the small folders.
 TEST_F(EverythingElseViewTest, ARollUpsPanelListsTheFoldersTheMapFoldedIntoIt) {

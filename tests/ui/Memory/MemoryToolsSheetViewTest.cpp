@@ -156,6 +156,22 @@ TEST_F(MemoryToolsSheetViewTest, EachOpeningStartsAfresh) {
     ASSERT_TRUE(waitFor([&] { return item(QStringLiteral("memoryTools.app.60.quit")) != nullptr; }));
 }
 
+TEST_F(MemoryToolsSheetViewTest, AnEmptyListSaysSoAndTheTextLeavesWithTheFirstApp) {
+    show();
+    auto* list = item(QStringLiteral("memoryTools.apps"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitFor([&] {
+        return text(QStringLiteral("memoryTools.appsPlaceholder")) == "No other apps are running.";
+    })) << text(QStringLiteral("memoryTools.appsPlaceholder")).toStdString();
+    EXPECT_EQ(list->property("count").toInt(), 0);
+
+    desktop.app(70, "Firefox");
+    click(QStringLiteral("memoryTools.refresh"));
+    ASSERT_TRUE(waitFor([&] { return list->property("count").toInt() == 1; }));
+    QmlHarness::process(50);
+    EXPECT_FALSE(item(QStringLiteral("memoryTools.appsPlaceholder"))) << "no text over a listed app";
+}
+
 class MemoryToolsSheetScreenshots : public MemoryToolsSheetViewTest,
                                     public ::testing::WithParamInterface<const char*> {};
 

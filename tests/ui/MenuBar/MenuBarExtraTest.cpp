@@ -9,6 +9,7 @@
 #include "App/Shell/KestroApp.h"
 #include "Services/Store/KestroStore.h"
 #include "support/QmlHarness.h"
+#include "Views/Kit/Strings.h"
 #include "ui/ShellAppFixture.h"
 
 namespace vantorel::menubar {
@@ -107,8 +108,11 @@ TEST_F(MenuBarExtraTest, TheContextMenuLeadsWithTheDisabledStatusLineThenTheFour
     // and quitting can be chosen.
     ASSERT_EQ(texts.size(), 6) << texts.join(", ").toStdString();
     EXPECT_TRUE(texts[0].endsWith(QChar(0x2026))) << texts[0].toStdString();
-    EXPECT_EQ(texts.mid(1), (QStringList{QStringLiteral("—"), "Clean Safe Files", "Scan Caches & Developer Tools",
+    // A desktop menu reads a single "&" as a mnemonic mark ("Scan Caches
+    // _Developer Tools"): the doubled one shows as the "&" itself.
+    EXPECT_EQ(texts.mid(1), (QStringList{QStringLiteral("—"), "Clean Safe Files", "Scan Caches && Developer Tools",
                                          "Open Brisklet", "Quit"}));
+    EXPECT_EQ(kit::Strings::menuEntryText(QStringLiteral("A & B && C")), "A && B &&&& C");
     EXPECT_EQ(enabled, (QList<bool>{false, true, false, false, true, true}));
 }
 

@@ -5,6 +5,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <map>
+
 #include "Services/Store/CleaningFixture.h"
 #include "Services/Store/ScanTestSupport.h"
 #include "Views/Onboarding/OnboardingFlowModel.h"
@@ -139,6 +141,97 @@ TEST_F(OnboardingViews, TheFirstScanListsEachRevealedFindingInARowFiftySixHigh) 
                       QString::fromStdString(standardizedPath(caches("com.spotify.client"))));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->height(), 56);
+}
+
+// Each finding enters at the end of the list: from the moment it exists,
+// nothing of it is drawn above its own slot, so it never covers the first row.
+TEST_F(OnboardingViews, ANewFindingIsDrawnOnlyInItsOwnSlotBelowTheOnesBefore) {
+    AppearanceOverride appearance(QStringLiteral("light"), true);
+    std::vector<CacheItem> items;
+    int64_t bytes = 4'000'000;
+    for (const char* name : {"com.spotify.client", "com.tinyspeck.slackmacgap", "com.apple.Music", "org.videolan.vlc"})
+        items.push_back(safeCache(name, bytes -= 500'000));
+    store->setCacheItems(items);
+    show();
+    runFirstScan();
+    const auto drawnOpacity = [](QQuickItem* item) {
+        double opacity = 1;
+        for (auto* level = item; level; level = level->parentItem())
+            opacity *= level->isVisible() ? level->opacity() : 0;
+        return opacity;
+    };
+    // Every finding row of the list, by name.
+    const auto rows = [&] {
+        std::map<QString, QQuickItem*> found;
+        auto* list = shown(QStringLiteral("onboarding.firstScan.findings"));
+        if (!list) return found;
+        std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+            if (item->objectName().startsWith(QLatin1String("onboarding.finding."))) found[item->objectName()] = item;
+            for (auto* child : item->childItems()) visit(child);
+        };
+        visit(list);
+        return found;
+    };
+    std::map<QString, double> slotTops;
+    QmlHarness::process(500);
+    for (const auto& [name, row] : rows()) slotTops[name] = row->mapToScene(QPointF(0, 0)).y();
+    for (std::size_t revealed = slotTops.size() + 1; revealed <= items.size(); ++revealed) {
+        SCOPED_TRACE(revealed);
+        timers->advance(0.55);
+        double lowestBottom = 0;
+        for (const auto& [name, top] : slotTops) lowestBottom = std::max(lowestBottom, top + 56);
+        // Frame by frame while the row comes in.
+        for (int turn = 0; turn < 60; ++turn) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QTest::qWait(8);
+            for (const auto& [name, row] : rows()) {
+                if (drawnOpacity(row) < 0.01) continue;
+                const double top = row->mapToScene(QPointF(0, 0)).y();
+                if (const auto known = slotTops.find(name); known != slotTops.end())
+                    EXPECT_NEAR(top, known->second, 0.5) << name.toStdString() << " moved";
+                else
+                    EXPECT_GE(top, lowestBottom) << name.toStdString() << " drawn over an earlier row";
+            }
+        }
+        const auto now = rows();
+        ASSERT_EQ(now.size(), revealed) << "one finding per reveal";
+        for (const auto& [name, row] : now) {
+            if (slotTops.contains(name)) continue;
+            EXPECT_NEAR(drawnOpacity(row), 1.0, 0.01) << "the row has come in";
+            slotTops[name] = row->mapToScene(QPointF(0, 0)).y();
+        }
+    }
+}
+
+// The figure and the buttons that act on it read as one group in the
+// middle of the window, with no empty band between them.
+TEST_F(OnboardingViews, TheResultsFigureAndItsButtonsAreOneGroupCentredInTheWindow) {
+    {
+        // Both appearances are pictured by the screenshots of every step.
+        AppearanceOverride appearance(QStringLiteral("light"), true);
+        store->setCacheItems({safeCache("com.google.Chrome", 3'000'000)});
+        show();
+        reachResults();
+        QmlHarness::process(600);
+        auto* total = shown(QStringLiteral("onboarding.results.total"));
+        auto* results = shown(QStringLiteral("onboarding.results"));
+        auto* clean = shown(QStringLiteral("onboarding.clean"));
+        auto* review = shown(QStringLiteral("onboarding.review"));
+        ASSERT_TRUE(total && results && clean && review);
+        const auto sceneRect = [](QQuickItem* item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        const double top = sceneRect(total).top();
+        const double bottom = sceneRect(review).bottom();
+        const double height = quickWindow()->height();
+        EXPECT_LE(sceneRect(clean).top() - sceneRect(results).bottom(), 80) << "the buttons stay by the figure";
+        EXPECT_NEAR(top, height - bottom, 48) << "as much room above the group as below it";
+        const double centre = quickWindow()->width() / 2;
+        EXPECT_NEAR(sceneRect(total).center().x(), centre, 2);
+        EXPECT_NEAR(sceneRect(clean).center().x(), centre, 2);
+        EXPECT_NEAR(sceneRect(review).center().x(), centre, 2);
+        screenshot(QStringLiteral("results-grouped"), QStringLiteral("light"));
+    }
 }
 
 TEST_F(OnboardingViews, ResultsWithNothingFoundReadZeroBytesWithoutComparisonOrRows) {

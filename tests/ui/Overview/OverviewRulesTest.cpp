@@ -345,13 +345,33 @@ TEST(OverviewFootnoteRules, TheScheduleLineNamesTheDayAndTimeAndAPastDateMeansNo
     const auto now = std::chrono::system_clock::now();
     const auto expectedTime = [](Date date) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count();
-        return QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds).time(), QLocale::ShortFormat);
+        return shortTimeText(QDateTime::fromSecsSinceEpoch(seconds).time(), QLocale());
     };
     EXPECT_EQ(scheduleFootnote(now - std::chrono::hours(30), now),
               QStringLiteral("Next scheduled clean: Today at ") + expectedTime(now));
     const auto line = scheduleFootnote(now + std::chrono::minutes(1), now);
     EXPECT_TRUE(line.startsWith("Next scheduled clean: ")) << line.toStdString();
     EXPECT_TRUE(line.endsWith(expectedTime(now + std::chrono::minutes(1)))) << line.toStdString();
+}
+
+TEST(OverviewFootnoteRules, TheScheduleTimeIsTheShortStyleWithoutSecondsInEveryLocale) {
+    const QTime time(22, 58, 13);
+    const struct {
+        QLocale locale;
+        const char* expected;
+    } cases[] = {
+        {QLocale::c(), "22:58"},
+        {QLocale(QLocale::German, QLocale::Germany), "22:58"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "10:58\u202fPM"},
+        {QLocale(QLocale::Finnish, QLocale::Finland), "22.58"},
+    };
+    for (const auto& c : cases) {
+        const QString text = shortTimeText(time, c.locale);
+        EXPECT_FALSE(text.contains(QStringLiteral("13"))) << text.toStdString();
+        EXPECT_TRUE(text == QString::fromUtf8(c.expected) ||
+                    text == QString::fromUtf8(c.expected).replace(QChar(0x202f), QLatin1Char(' ')))
+            << c.locale.name().toStdString() << ": " << text.toStdString();
+    }
 }
 
 }  // namespace

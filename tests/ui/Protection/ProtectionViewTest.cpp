@@ -270,10 +270,7 @@ TEST_P(ProtectionScreenshots, RenderEachStateOfThePage) {
          }},
         {"failed",
          [](ProtectionViewTest& test) {
-             completeProtectionScan(*test.model, test.fake, "/home/tester",
-                                    Failure{Failure::Kind::scan,
-                                            "ClamAV could not complete the scan. LibClamAV Error: cli_loaddbdir(): No "
-                                            "supported database files found in /var/lib/clamav"});
+             completeProtectionScan(*test.model, test.fake, "/home/tester", Failure::missingSignatures());
          }},
         {"removal-asked",
          [&](ProtectionViewTest& test) {

@@ -108,6 +108,48 @@ TEST_P(PageHeaderLayoutTest, ALongTitleGivesWayToTheTrailingControls) {
                                QStringLiteral("page-header-long-title-%1").arg(QString::fromLatin1(GetParam())));
 }
 
+// Every page's own title shows whole beside its action bar at the main
+// window's content width, the tool shortcuts' longer titles included.
+TEST_P(PageHeaderLayoutTest, EveryPageTitleShowsWholeBesideItsActionBar) {
+    AppearanceOverride appearance(QString::fromLatin1(GetParam()), true);
+    const struct {
+        const char* tab;
+        const char* shortcut;
+        const char* title;
+    } pages[] = {
+        {"overview", "storage", "Storage Analyzer"},
+        {"largeFiles", "duplicates", "Duplicate File Finder"},
+        {"browserCaches", "privacy", "Privacy Cleaner"},
+        {"uninstaller", "", "App Uninstaller"},
+        {"devTools", "", "Developer Tools"},
+        {"appCaches", "", "App Caches"},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.title);
+        content.chooseTab(QString::fromLatin1(page.tab));
+        if (*page.shortcut) content.chooseShortcut(QString::fromLatin1(page.shortcut));
+        auto window = harness.create(QString::fromLatin1(pageHeaderWindowQml),
+                                     {{"viewModel", QVariant::fromValue(static_cast<QObject*>(&content))},
+                                      {"store", QVariant::fromValue(static_cast<QObject*>(store.get()))}});
+        ASSERT_TRUE(window);
+        QmlHarness::process(200);
+        auto* title = shownIn(window.get(), "title");
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->property("text").toString(), QString::fromLatin1(page.title));
+        EXPECT_FALSE(title->property("truncated").toBool());
+        const double titleEnd = sceneRect(*title).left() + title->property("contentWidth").toDouble();
+        auto* header = shownIn(window.get(), "pageHeader");
+        ASSERT_TRUE(header);
+        auto* bar = header->property("actionBar").value<QQuickItem*>();
+        ASSERT_TRUE(bar);
+        if (bar->width() > 0) EXPECT_LE(titleEnd, sceneRect(*bar).left()) << "the title runs under the action bar";
+        if (std::string(page.shortcut) == "storage")
+            QmlHarness::saveScreenshot(
+                *qobject_cast<QQuickWindow*>(window.get()), QStringLiteral(VANTOREL_SCREENSHOTS_DIR),
+                QStringLiteral("page-header-storage-analyzer-%1").arg(QString::fromLatin1(GetParam())));
+    }
+}
+
 TEST_P(PageHeaderLayoutTest, TheDuplicateFinderSubtitleCountsOnlyTheCopiesOfDuplicateSets) {
     AppearanceOverride appearance(QString::fromLatin1(GetParam()), true);
     store->setHasFullDiskAccess(true);

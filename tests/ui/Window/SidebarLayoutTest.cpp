@@ -2,6 +2,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QWheelEvent>
 
 #include "Services/Store/StoreFixture.h"
 #include "Services/DiskSummary/State/DiskSummaryStore.h"
@@ -97,7 +98,7 @@ TEST_P(SidebarLayoutTest, EveryRowIsWholeAndReachableAndTheTrashCardStaysAtEachH
         ASSERT_TRUE(window);
         const double bottom = window->contentItem()->height();
         auto* list = shown(*window, "sidebarList");
-        auto* indicator = list ? list->findChild<QQuickItem*>(QStringLiteral("sidebarScrollIndicator")) : nullptr;
+        auto* indicator = window->findChild<QQuickItem*>(QStringLiteral("sidebarScrollIndicator"));
         auto* card = shown(*window, "trashCard");
         ASSERT_TRUE(list);
         ASSERT_TRUE(indicator);
@@ -146,23 +147,78 @@ TEST_P(SidebarLayoutTest, EveryRowIsWholeAndReachableAndTheTrashCardStaysAtEachH
     }
 }
 
-TEST_P(SidebarLayoutTest, TheSelectedDeveloperToolsTitleIsNotElidedAtTheDefaultWidth) {
+// The removed-app notice takes room from the list at the default height:
+// the rows it pushes out of sight are signalled, after a scroll too.
+TEST_P(SidebarLayoutTest, WithTheWatcherNoticeTheListShowsThatItScrollsAtTheDefaultHeight) {
     AppearanceOverride appearance(QString::fromLatin1(GetParam()), true);
-    // A wide figure beside the title.
-    store->setDevTools({devTool("cargo", {"/work/cargo"}, 88'800'000'000)});
-    content.chooseTab(QStringLiteral("devTools"));
     auto* window = open(700);
     ASSERT_TRUE(window);
-    auto* row = shown(*window, "nav.devTools");
-    ASSERT_TRUE(row);
-    auto* figure = shown(*window, "navAccessory.devTools");
-    ASSERT_TRUE(figure) << "the row carries its figure";
-    EXPECT_EQ(figure->property("text").toString(), "88.8 GB");
-    auto* title = row->findChild<QQuickItem*>(QStringLiteral("title"));
-    ASSERT_TRUE(title);
-    EXPECT_EQ(title->property("text").toString(), "Developer Tools");
-    EXPECT_FALSE(title->property("truncated").toBool())
-        << title->implicitWidth() << " points of title in " << title->width();
+    auto* notice = window->findChild<QQuickItem*>(QStringLiteral("watcherNotice"));
+    ASSERT_TRUE(notice);
+    auto* noticeModel = notice->property("model").value<QObject*>();
+    ASSERT_TRUE(noticeModel);
+    noticeModel->setProperty("health", QStringLiteral("notRunning"));
+    QmlHarness::process(400);
+    ASSERT_TRUE(shown(*window, "watcherNotice")) << "the notice shows";
+    auto* list = shown(*window, "sidebarList");
+    ASSERT_TRUE(list);
+    ASSERT_GT(list->property("contentHeight").toDouble(), list->height()) << "the notice pushes rows out of sight";
+
+    const auto signalled = [&] {
+        auto* indicator = shown(*window, "sidebarScrollIndicator");
+        auto* bar = indicator ? indicator->property("contentItem").value<QQuickItem*>() : nullptr;
+        return indicator && bar && bar->isVisible() && bar->opacity() > 0.3;
+    };
+    EXPECT_TRUE(signalled()) << "an indicator shows that the list scrolls";
+    EXPECT_TRUE(shown(*window, "sidebarBottomFade")) << "the last rows fade into the edge";
+    QmlHarness::saveScreenshot(*window, QStringLiteral(VANTOREL_SCREENSHOTS_DIR),
+                               QStringLiteral("sidebar-notice-700-%1").arg(QString::fromLatin1(GetParam())));
+
+    // A scroll by the wheel, to the end and part way back.
+    for (const int notches : {-6, 2}) {
+        const QPointF centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        QWheelEvent wheel(centre, window->mapToGlobal(centre.toPoint()), QPoint(), QPoint(0, notches * 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &wheel);
+        QmlHarness::process(1500);
+        EXPECT_TRUE(signalled()) << "the indicator stays after a scroll of " << notches;
+    }
+}
+
+TEST_P(SidebarLayoutTest, TitlesAndWideFiguresShowWholeAtTheDefaultWidth) {
+    AppearanceOverride appearance(QString::fromLatin1(GetParam()), true);
+    // The widest figures a row shows beside the longest titles, selected
+    // (the heavier face) and not.
+    const struct {
+        const char* figure;
+        int64_t bytes;
+    } figures[] = {{"156.6 MB", 156'600'000}, {"888.8 MB", 888'800'000}, {"88.8 GB", 88'800'000'000}};
+    for (const auto& wide : figures) {
+        for (const char* selected : {"devTools", "overview"}) {
+            SCOPED_TRACE(std::string(wide.figure) + " with " + selected + " selected");
+            store->setDevTools({devTool("cargo", {"/work/cargo"}, wide.bytes)});
+            content.chooseTab(QString::fromLatin1(selected));
+            auto* window = open(700);
+            ASSERT_TRUE(window);
+            auto* row = shown(*window, "nav.devTools");
+            ASSERT_TRUE(row);
+            auto* figure = shown(*window, "navAccessory.devTools");
+            ASSERT_TRUE(figure) << "the row carries its figure";
+            EXPECT_EQ(figure->property("text").toString(), QString::fromLatin1(wide.figure));
+            EXPECT_LE(figure->property("contentWidth").toDouble(), figure->width() + 0.5);
+            auto* title = row->findChild<QQuickItem*>(QStringLiteral("title"));
+            ASSERT_TRUE(title);
+            EXPECT_EQ(title->property("text").toString(), "Developer Tools");
+            EXPECT_FALSE(title->property("truncated").toBool())
+                << title->implicitWidth() << " points of title in " << title->width();
+            EXPECT_LE(title->property("contentWidth").toDouble(), title->width() + 0.5);
+            const QRectF titleRect = rectOf(*window, *title);
+            EXPECT_LE(titleRect.left() + title->property("contentWidth").toDouble(), rectOf(*window, *figure).left())
+                << "the title ends before its figure begins";
+        }
+    }
+    QmlHarness::saveScreenshot(*qobject_cast<QQuickWindow*>(object.get()), QStringLiteral(VANTOREL_SCREENSHOTS_DIR),
+                               QStringLiteral("sidebar-wide-figure-%1").arg(QString::fromLatin1(GetParam())));
 }
 
 TEST_P(SidebarLayoutTest, AFigureFromTheLastScanIsDrawnDimmedUntilTheLiveOneReplacesIt) {

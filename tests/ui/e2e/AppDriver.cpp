@@ -192,6 +192,10 @@ bool AppDriver::scroll(const QString& name, int notches) {
     return act({{"op", "scroll"}, {"name", name}, {"notches", notches}});
 }
 
+bool AppDriver::closeWindow() {
+    return act({{"op", "close"}});
+}
+
 bool AppDriver::screenshot(const QString& fileName) {
     const auto path = screenshots_ / fileName.toStdString();
     const auto answer = request({{"op", "screenshot"}, {"path", QString::fromStdString(path.string())}});

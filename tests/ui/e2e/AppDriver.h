@@ -49,6 +49,8 @@ public:
     // Turns the wheel over the named item, `notches` steps down (negative: up).
     bool scroll(const QString& name, int notches);
     bool screenshot(const QString& fileName);
+    // Closes the main window as its title bar's close button does.
+    bool closeWindow();
     // The item as the window shows it; none when no such item exists.
     std::optional<QJsonObject> find(const QString& name);
     bool isShown(const QString& name);

@@ -105,6 +105,30 @@ inline Finished run(const QString& program, const QStringList& arguments, const 
     return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
 }
 
+// Turns the wheel over `scroller` until the named item sits wholly inside
+// `view` (both found by name).
+inline bool scrollIntoView(AppDriver& app, const QString& view, const QString& scroller, const QString& name) {
+    for (int turn = 0; turn < 30; ++turn) {
+        const auto item = app.find(name);
+        const auto shown = app.find(view);
+        if (!item || !shown) return false;
+        const double top = shown->value("y").toDouble();
+        const double bottom = top + shown->value("height").toDouble();
+        const double itemTop = item->value("y").toDouble();
+        const double itemBottom = itemTop + item->value("height").toDouble();
+        if (itemTop >= top && itemBottom <= bottom - 4) return true;
+        if (!app.scroll(scroller, itemBottom > bottom ? 2 : -2)) return false;
+        AppDriver::waitFor([] { return false; }, std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// Whether the named switch or box reads as checked.
+inline bool isChecked(AppDriver& app, const QString& name) {
+    const auto item = app.find(name);
+    return item && item->value("checked").toBool();
+}
+
 inline const QRegularExpression aSize(QStringLiteral("\\d+(\\.\\d+)? (bytes?|KB|MB|GB)"));
 
 class EndToEnd : public ::testing::Test {

@@ -17,24 +17,11 @@ class SettingsEndToEnd : public EndToEnd {};
 
 // Scrolls the tab until the item sits wholly inside the window.
 bool settingsScrollIntoView(AppDriver& app, const QString& name) {
-    for (int turn = 0; turn < 30; ++turn) {
-        const auto item = app.find(name);
-        const auto window = app.find(QStringLiteral("settingsView"));
-        if (!item || !window) return false;
-        const double bottom = window->value("y").toDouble() + window->value("height").toDouble();
-        const double top = window->value("y").toDouble();
-        const double itemTop = item->value("y").toDouble();
-        const double itemBottom = itemTop + item->value("height").toDouble();
-        if (itemTop >= top && itemBottom <= bottom - 4) return true;
-        if (!app.scroll(QStringLiteral("settings.scroll"), itemBottom > bottom ? 2 : -2)) return false;
-        AppDriver::waitFor([] { return false; }, std::chrono::milliseconds(100));
-    }
-    return false;
+    return scrollIntoView(app, QStringLiteral("settingsView"), QStringLiteral("settings.scroll"), name);
 }
 
 bool settingsChecked(AppDriver& app, const QString& name) {
-    const auto item = app.find(name);
-    return item && item->value("checked").toBool();
+    return isChecked(app, name);
 }
 
 // A point of the tab's own surface, left of the cards, in a screenshot.

@@ -118,6 +118,7 @@ void MemoryToolsModel::refresh() {
         relay->post([read, apps = std::move(apps)](MemoryToolsModel& model) mutable {
             if (read != model.listReads_) return;
             model.apps_ = std::move(apps);
+            model.hasReadApps_ = true;
             model.followExits();
             emit model.changed();
         });

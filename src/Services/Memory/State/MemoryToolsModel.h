@@ -47,6 +47,8 @@ public:
 
     const MemoryFigures& figures() const { return figures_; }
     const std::vector<QuittableApps::App>& apps() const { return apps_; }
+    // True until the first read of the app list has answered.
+    bool isReadingApps() const { return !hasReadApps_; }
     const std::optional<QuittableApps::App>& pendingQuit() const { return pendingQuit_; }
     bool hasPendingQuit() const { return pendingQuit_.has_value(); }
     QString pendingQuitName() const;
@@ -87,6 +89,7 @@ private:
     std::map<std::int32_t, std::unique_ptr<QObject>> exitWatches_;
     std::shared_ptr<MainThreadRelay<MemoryToolsModel>> relay_;
     int listReads_ = 0;
+    bool hasReadApps_ = false;
 };
 
 }  // namespace vantorel
