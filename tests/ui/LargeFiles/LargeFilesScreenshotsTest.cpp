@@ -370,6 +370,44 @@ TEST_P(LargeFilesScreenshots, ANarrowWindowKeepsTheControlsAndTheCopiesBadgeInTh
     shoot("largefiles-narrow", mode);
 }
 
+// A row's tooltips stay hidden once the list scrolls the row from under
+// the pointer, until the pointer moves over it again.
+TEST_F(LargeFilesScreenshots, ScrollingTheListHidesTheRowsTooltipsUntilThePointerMoves) {
+    store = makeScanStore();
+    std::vector<LargeFile> files;
+    for (int k = 0; k < 30; ++k)
+        files.push_back(
+            file("Movies/Clip " + std::to_string(k) + ".mov", 900'000'000 - k, LargeFileCategory::video, 400));
+    store->setLargeFiles(files);
+    const auto& rows = store->largeFiles();
+    store->largeFileDuplicates().finish(
+        DuplicateIndex({{std::string(64, 'd'), {rows[0].id, rows[1].id}, 900'000'000}}));
+    show({}, 700);
+    QmlHarness::process(300);
+    auto* row = item(QStringLiteral("largeFileRow.") + QString::fromStdString(rows[0].id));
+    auto* badge =
+        item(QStringLiteral("largeFileRow.") + QString::fromStdString(rows[0].id) + QStringLiteral(".copiesBadge"));
+    ASSERT_TRUE(row && badge);
+    const auto onBadge = badge->mapToScene({badge->width() / 2, badge->height() / 2}).toPoint();
+    QTest::mouseMove(shownWindow(), onBadge);
+    QmlHarness::process(100);
+    EXPECT_TRUE(row->property("showsToolTips").toBool());
+
+    QQuickItem* list = nullptr;
+    for (auto* at = row->parentItem(); at && !list; at = at->parentItem())
+        if (at->objectName().startsWith(QLatin1String("largeFiles.list."))) list = at;
+    ASSERT_TRUE(list);
+    list->setProperty("contentY", 200);
+    QmlHarness::process(100);
+    EXPECT_FALSE(row->property("showsToolTips").toBool()) << "the row moved away from under the pointer";
+
+    list->setProperty("contentY", 0);
+    QmlHarness::process(100);
+    QTest::mouseMove(shownWindow(), onBadge + QPoint(2, 0));
+    QmlHarness::process(100);
+    EXPECT_TRUE(row->property("showsToolTips").toBool());
+}
+
 INSTANTIATE_TEST_SUITE_P(Appearances, LargeFilesScreenshots, ::testing::Values("light", "dark"));
 
 }  // namespace

@@ -179,6 +179,29 @@ TEST_F(UninstallerViewTest, TheScanStatusStandsForTheAppsUntilTheyComeAndATilesT
     QmlHarness::process(100);
 }
 
+// A suite's row tells its folder's path and opens its menu on the right
+// button without opening or ticking anything.
+TEST_F(UninstallerViewTest, ASuiteRowsTooltipIsItsFolderAndItsMenuOpensOnTheRightButton) {
+    const auto studio = app("Studio", 100, "Applications/Studio");
+    const auto pro = app("Studio Pro", 200, "Applications/Studio");
+    install({studio, pro, app("Tally", 300)});
+    setSuite("Studio", {studio, pro});
+    show();
+    viewModel()->setViewMode(QStringLiteral("list"));
+    QmlHarness::process(100);
+    auto* row = shown(QStringLiteral("appRow.Studio"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->property("folderPath").toString(),
+              QString::fromStdString(home.path("Applications/Studio").string()));
+    QTest::mouseClick(window(), Qt::RightButton, {}, row->mapToScene({row->width() / 2, row->height() / 2}).toPoint());
+    QmlHarness::process(100);
+    EXPECT_TRUE(row->property("isContextMenuActive").toBool());
+    EXPECT_FALSE(row->property("isExpanded").toBool());
+    EXPECT_TRUE(store->selectedAppIDs().empty());
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QmlHarness::process(100);
+}
+
 TEST_F(UninstallerViewTest, NineAppsFillTwoRowsOfFourAndOneMoreAndAClickTicksOnlyLiveApps) {
     std::vector<InstalledApp> apps;
     for (const char* name : {"Alpha", "Bravo", "Cobalt", "Delta", "Echo", "Foxtrot", "Golf", "Hotel"})
