@@ -1,5 +1,6 @@
 #include "CleaningFixture.h"
 
+#include "Services/Cleaning/DeletionConfirmation.h"
 #include "Services/Deletion/FileDeleter.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Store/LiveGitStatusService.h"
@@ -135,6 +136,18 @@ TEST_F(DeveloperScanEndToEnd, ToolsAndArtefactsBesideUncommittedWorkAreNeitherSa
         EXPECT_EQ(group.artifacts.front().safetyInfo.level, SafetyLevel::medium) << group.displayName;
     for (const auto& candidate : store->manualSafeCleanupCandidates(true))
         ADD_FAILURE() << "offered to the safe clean: " << candidate.path;
+
+    // Chosen by hand, every one of them is listed to check first.
+    store->scanSelection().setDevToolIDs({npm->id});
+    std::set<std::string> artifacts;
+    for (const auto& group : store->projectGroups()) artifacts.insert(group.artifacts.front().id());
+    store->scanSelection().setArtifactIDs(artifacts);
+    const DeletionConfirmation sheet(store->deletionCandidates(), {});
+    const auto groups = sheet.groupedBenign();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups.front().first, SafetyLevel::medium);
+    EXPECT_EQ(groups.front().second.size(), sheet.candidates().size());
+    EXPECT_GE(sheet.candidates().size(), 3u);
 
     // Back to automatic keeps the hold: the changes are still there.
     store->resetDevToolToAutomatic(npm->id);
