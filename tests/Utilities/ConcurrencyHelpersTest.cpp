@@ -2,13 +2,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <coroutine>
+#include <memory>
 #include <latch>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Utilities/ConcurrentMap.h"
+#include "Utilities/ResumeOnce.h"
 
 using namespace vantorel;
 using namespace std::chrono_literals;
@@ -102,4 +106,59 @@ TEST(ConcurrentMap, SlowFirstItemDoesNotHoldBackTheOthersAndOrderIsKept) {
     ASSERT_EQ(results.size(), 100u);
     EXPECT_EQ(results[0], 1000);
     for (int i = 1; i < 100; ++i) EXPECT_EQ(results[static_cast<std::size_t>(i)], i * 2);
+}
+
+namespace {
+
+// A coroutine that counts how often it ran past its one suspension.
+struct CountedWait {
+    struct promise_type {
+        CountedWait get_return_object() { return {std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        std::suspend_never initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { std::terminate(); }
+    };
+    std::coroutine_handle<promise_type> handle;
+};
+
+struct HandOut {
+    std::shared_ptr<ResumeOnce>& once;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) { once = std::make_shared<ResumeOnce>(waiting); }
+    void await_resume() const noexcept {}
+};
+
+CountedWait waitOnce(std::shared_ptr<ResumeOnce>& once, std::atomic<int>& ranOn) {
+    co_await HandOut{once};
+    ++ranOn;
+}
+
+}  // namespace
+
+// An answer, a time-out and a stop request racing from several threads
+// wake the waiter once; every later offer is dropped.
+TEST(ResumeOnce, ManyRacingResumptionsWakeTheWaiterExactlyOnce) {
+    for (int round = 0; round < 50; ++round) {
+        std::shared_ptr<ResumeOnce> once;
+        std::atomic<int> ranOn{0};
+        auto waiting = waitOnce(once, ranOn);
+        ASSERT_TRUE(once);
+        EXPECT_FALSE(once->hasResumed());
+        EXPECT_EQ(ranOn.load(), 0);
+        std::latch start(8);
+        std::vector<std::thread> racers;
+        for (int k = 0; k < 8; ++k)
+            racers.emplace_back([&] {
+                start.arrive_and_wait();
+                once->resume();
+            });
+        for (auto& racer : racers) racer.join();
+        EXPECT_EQ(ranOn.load(), 1) << "round " << round;
+        EXPECT_TRUE(once->hasResumed());
+        EXPECT_TRUE(waiting.handle.done());
+        once->resume();
+        EXPECT_EQ(ranOn.load(), 1);
+        waiting.handle.destroy();
+    }
 }

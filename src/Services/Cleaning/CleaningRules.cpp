@@ -479,9 +479,10 @@ RecheckedDuplicates recheckedDuplicateTargets(const std::vector<DuplicateRemoval
                 result.targets.push_back(extra);
                 continue;
             }
-            const char* reason = !answered            ? SkippedDeletionItem::skippedForSafety
-                                 : !check.keeperHolds ? duplicateKeeperGone
-                                                      : duplicateCopyChanged;
+            const char* reason = !answered             ? SkippedDeletionItem::skippedForSafety
+                                 : !check.keeperExists ? duplicateKeeperGone
+                                 : !check.keeperHolds  ? duplicateKeeperChanged
+                                                       : duplicateCopyChanged;
             result.skipped.push_back(SkippedDeletionItem::make(extra.path.string(), extra.displayName(), reason, true,
                                                                DeletionRoute::userSelected(false, false)));
         }

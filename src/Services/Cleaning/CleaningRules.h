@@ -180,7 +180,10 @@ std::vector<DuplicateRecheckSet> duplicateRecheckSets(const std::vector<Duplicat
 
 // The reasons a copy stays after the re-check, shown where the cleanup's
 // other skips are.
-inline constexpr const char* duplicateKeeperGone = "The copy to keep is no longer there, so the set stayed.";
+inline constexpr const char* duplicateKeeperGone =
+    "The copy you chose to keep was deleted or moved since the scan, so this copy stayed.";
+inline constexpr const char* duplicateKeeperChanged =
+    "The copy you chose to keep changed since the scan, so this copy stayed.";
 inline constexpr const char* duplicateCopyChanged = "This copy changed since the scan, so it stayed.";
 
 // A set moves nothing unless its keeper still holds the set's content; then

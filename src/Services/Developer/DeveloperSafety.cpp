@@ -38,6 +38,20 @@ SafetyInfo heldAtCheckFirst(SafetyInfo safety, const std::filesystem::path& path
     return safety;
 }
 
+SafetyInfo heldForLocalChanges(SafetyInfo safety, GitWorktreeStatus status, bool isUserOverride) {
+    if (status == GitWorktreeStatus::dirty && safety.level == SafetyLevel::safe && !isUserOverride)
+        safety.level = SafetyLevel::medium;
+    return safety;
+}
+
+bool hasLocalChanges(const std::vector<std::string>& standardizedPaths,
+                     const std::map<std::string, GitWorktreeStatus>& statusByPath) {
+    return std::ranges::any_of(standardizedPaths, [&](const std::string& path) {
+        const auto found = statusByPath.find(path);
+        return found != statusByPath.end() && found->second == GitWorktreeStatus::dirty;
+    });
+}
+
 SafetyInfo forStaleProjectArtifact(DeletableArtifactKind kind, const std::filesystem::path& path,
                                    std::optional<std::string> reinstallCommand, SafetyLevel level,
                                    std::optional<ProjectCheckFirstReason> checkFirstReason) {

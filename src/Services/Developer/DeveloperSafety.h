@@ -1,11 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Models/DeveloperFindings.h"
+#include "Models/GitWorktreeStatus.h"
 #include "Models/SafetyInfo.h"
 #include "Services/Verdicts/StringsTable.h"
 
@@ -27,6 +30,17 @@ SafetyInfo fromExplanationDatabase(std::string_view key, const std::string& frie
 // path: a project worked on recently, or too big to check, is never cleaned
 // without asking.
 SafetyInfo heldAtCheckFirst(SafetyInfo safety, const std::filesystem::path& path);
+
+// A verdict beside uncommitted work: a safe one is lowered to "Check
+// First", whatever the rule said, unless the user chose the level for that
+// path (`isUserOverride`). Every label, count and selection that reads the
+// level then agrees that the folder needs a look.
+SafetyInfo heldForLocalChanges(SafetyInfo safety, GitWorktreeStatus status, bool isUserOverride);
+
+// Whether any of a tool's folders (standardized paths) is known to sit in a
+// work tree with uncommitted changes.
+bool hasLocalChanges(const std::vector<std::string>& standardizedPaths,
+                     const std::map<std::string, GitWorktreeStatus>& statusByPath);
 
 // A project artefact's verdict: its kind's texts, the rule's `level` (kept
 // from an override instead when one is stored), held at "Check First" when a

@@ -388,7 +388,11 @@ std::vector<DuplicateRecheck> DuplicateFileDetector::recheck(const std::vector<D
         // Without the scan's digest nothing can show that a copy is extra.
         if (!isRecheckDigestText(set.id)) continue;
         const auto keeper = recheckLoneFileStatus(set.keeperPath);
-        if (!keeper) continue;
+        if (!keeper) {
+            struct stat anything {};
+            results[index].keeperExists = ::lstat(set.keeperPath.c_str(), &anything) == 0 || errno != ENOENT;
+            continue;
+        }
         reads.push_back({index, std::nullopt, &set.keeperPath, *keeper});
         for (std::size_t copy = 0; copy < set.copyPaths.size(); ++copy) {
             const auto status = recheckLoneFileStatus(set.copyPaths[copy]);

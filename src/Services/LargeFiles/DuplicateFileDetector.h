@@ -28,6 +28,9 @@ struct DuplicateRecheck {
     // its own that is not the keeper's. All false when the keeper does not
     // hold, as the copies are then not read.
     std::vector<bool> copyHolds;
+    // False only when the keeper's path names nothing any more (deleted or
+    // moved away since the scan), as opposed to a keeper that changed.
+    bool keeperExists = true;
 
     // The only state in which any copy of the set may go.
     bool everyCopyHolds() const;

@@ -1,3 +1,4 @@
+#include "Services/Developer/DeveloperSafety.h"
 #include "Services/Store/KestroStore.h"
 #include "Utilities/StandardizedPath.h"
 
@@ -10,7 +11,9 @@ void KestroStore::setArtifactGitStatuses(const std::vector<std::filesystem::path
                                          const RepoStatusByPath& answersByPath) {
     // The states go into the groups where they stand: a new list would copy
     // every group on this thread. The list's own model draws no git state,
-    // so no row of it changes; the screens are told that nothing else did.
+    // so no row of it changes; the screens are told that nothing else did,
+    // unless uncommitted work held an artefact at "Check First": its level
+    // moves cards, counts and selections too.
     const bool wasPublishing = std::exchange(publishingGitStatesOnly_, true);
     knownRowChanges_.emplace();
     setProjectGroupsInPlace([&](ProjectGroups& groups) {
@@ -23,15 +26,27 @@ void KestroStore::setArtifactGitStatuses(const std::vector<std::filesystem::path
             }
         inOrder = inOrder && next == asked.size();
         next = 0;
+        bool levelsMoved = false;
+        const auto& overrides = userOverridePaths();
         for (auto& group : groups)
             for (auto& artifact : group.artifacts) {
                 if (inOrder) {
                     artifact.gitStatus = answersInOrder[next++];
-                    continue;
+                } else {
+                    const auto status = answersByPath.find(standardizedPath(artifact.path));
+                    artifact.gitStatus = status == answersByPath.end() ? GitWorktreeStatus::unknown : status->second;
                 }
-                const auto status = answersByPath.find(standardizedPath(artifact.path));
-                artifact.gitStatus = status == answersByPath.end() ? GitWorktreeStatus::unknown : status->second;
+                if (artifact.gitStatus != GitWorktreeStatus::dirty || artifact.safetyInfo.level != SafetyLevel::safe)
+                    continue;
+                const bool chosen = !overrides.empty() && overrides.contains(standardizedPath(artifact.path));
+                artifact.safetyInfo =
+                    DeveloperSafety::heldForLocalChanges(std::move(artifact.safetyInfo), artifact.gitStatus, chosen);
+                levelsMoved = levelsMoved || artifact.safetyInfo.level != SafetyLevel::safe;
             }
+        if (levelsMoved) {
+            publishingGitStatesOnly_ = wasPublishing;
+            knownRowChanges_.reset();
+        }
         // Published even when no state moved, as a new list always was.
         return true;
     });

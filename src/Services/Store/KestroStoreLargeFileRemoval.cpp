@@ -193,6 +193,13 @@ QCoro::Task<> KestroStore::confirmDuplicateCleanup(std::map<std::string, std::st
     // A re-check that broke its promise not to throw vouches for nothing.
     auto rechecked =
         CleaningRules::recheckedDuplicateTargets(chosen.removals, checks.value_or(std::vector<DuplicateRecheck>{}));
+    // A keeper that is gone is no row any more: left listed, its copies
+    // would still count it as another copy.
+    std::vector<LargeFile> goneKeepers;
+    if (checks)
+        for (std::size_t k = 0; k < checks->size() && k < chosen.removals.size(); ++k)
+            if (!(*checks)[k].keeperExists) goneKeepers.push_back(chosen.removals[k].keeper);
+    if (!goneKeepers.empty()) removeClearedLargeFileRows(goneKeepers);
     co_await performLargeFileDeletion(std::move(rechecked.targets), std::move(rechecked.skipped));
 }
 

@@ -62,7 +62,9 @@ void KestroStore::resetDevToolToAutomatic(const std::string& id) {
     auto tools = devTools();
     for (auto& row : tools)
         if (row.id == id) {
-            row.safetyInfo = safety;
+            const bool dirty = DeveloperSafety::hasLocalChanges(row.standardizedPaths, devToolRepoStatusByPath());
+            row.safetyInfo = DeveloperSafety::heldForLocalChanges(
+                safety, dirty ? GitWorktreeStatus::dirty : GitWorktreeStatus::unknown, false);
             break;
         }
     setDevTools(std::move(tools));
@@ -77,10 +79,12 @@ void KestroStore::resetProjectArtifactToAutomatic(int groupIndex, int artifactIn
     UserOverridesStore::remove(artifact.path);
     refreshUserOverridePaths();
     // Automatic means the rule's own level, safe, held back only by the
-    // artefact's reason to check first; the texts keep its reinstall command.
-    auto safety =
+    // artefact's reason to check first or by uncommitted work beside it; the
+    // texts keep its reinstall command.
+    auto safety = DeveloperSafety::heldForLocalChanges(
         DeveloperSafety::forStaleProjectArtifact(artifact.kind, artifact.path, artifact.safetyInfo.reinstallCommand,
-                                                 SafetyLevel::safe, artifact.checkFirstReason);
+                                                 SafetyLevel::safe, artifact.checkFirstReason),
+        artifact.gitStatus, false);
 
     auto updated = projectGroups();
     updated[groupIndex].artifacts[artifactIndex].safetyInfo = std::move(safety);

@@ -4,6 +4,7 @@
 #include <QtConcurrent/QtConcurrent>
 #include <qcoro/qcorofuture.h>
 
+#include "Services/Developer/DeveloperSafety.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Safety/DeveloperFindingFilters.h"
 #include "Utilities/StandardizedPath.h"
@@ -140,6 +141,23 @@ QCoro::Task<> KestroStore::hydrateDeveloperToolRepoStatusesParallel(int generati
     auto future = askGitStatuses(scanSources_, std::move(folders), stop);
     auto statuses = co_await future;
     if (!self || state_.scanGeneration != generation || stop.stop_requested()) co_return;
+    // A tool beside uncommitted work is held at "Check First" before the
+    // states are told, so nothing reads a dirty folder as safe to clean.
+    setDevToolsInPlace([&](DevTools& tools) {
+        bool moved = false;
+        const auto& overrides = userOverridePaths();
+        for (auto& tool : tools) {
+            if (tool.safetyInfo.level != SafetyLevel::safe ||
+                !DeveloperSafety::hasLocalChanges(tool.standardizedPaths, statuses))
+                continue;
+            const auto chosen = tool.primaryOverridePath();
+            tool.safetyInfo =
+                DeveloperSafety::heldForLocalChanges(std::move(tool.safetyInfo), GitWorktreeStatus::dirty,
+                                                     chosen && overrides.contains(standardizedPath(*chosen)));
+            moved = moved || tool.safetyInfo.level != SafetyLevel::safe;
+        }
+        return moved;
+    });
     setDevToolRepoStatusByPath(std::move(statuses));
 }
 

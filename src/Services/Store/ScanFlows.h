@@ -17,6 +17,7 @@
 #include "Services/Store/FlowTask.h"
 #include "Services/Store/ReleaseOnPool.h"
 #include "Utilities/EventStream.h"
+#include "Utilities/ResumeOnce.h"
 
 // What the store's scan flows are built from: timers they can be given (so
 // tests move time by hand), flows whose end can be awaited, a sleep that a
@@ -89,21 +90,6 @@ struct FlowEnd {
         flow->whenDone([waiting] { waiting.resume(); });
     }
     void await_resume() const noexcept {}
-};
-
-// A resumption that may be offered from several places; only the first one
-// counts.
-class ResumeOnce {
-public:
-    explicit ResumeOnce(std::coroutine_handle<> waiting) : waiting_(waiting) {}
-    void resume() {
-        if (resumed_.exchange(true)) return;
-        waiting_.resume();
-    }
-
-private:
-    std::coroutine_handle<> waiting_;
-    std::atomic<bool> resumed_{false};
 };
 
 // co_await: resumes after `seconds`, or soon after `stop` is requested (on a

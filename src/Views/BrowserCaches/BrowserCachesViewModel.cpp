@@ -1,5 +1,6 @@
 #include "BrowserCachesViewModel.h"
 
+#include <algorithm>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrent>
 
@@ -11,6 +12,26 @@ namespace vantorel::BrowserCaches {
 std::string folderCaption(std::size_t folderCount) {
     if (folderCount == 0) return localized("No accessible cache folders found");
     return formatLocalized("%lld cache folder(s)", {static_cast<long long>(folderCount)});
+}
+
+std::vector<BrowserCacheEntry> onePerProgram(std::vector<BrowserCacheEntry> entries) {
+    // A browser installed once can be found twice, by its application and
+    // by its desktop entry, under two ids but by one name, which the user
+    // could not tell apart anyway. Channels of a browser go by names of
+    // their own ("Google Chrome (beta)") and stay rows of their own.
+    std::vector<BrowserCacheEntry> kept;
+    for (auto& entry : entries) {
+        const auto same = std::ranges::find(kept, entry.name, &BrowserCacheEntry::name);
+        if (same == kept.end()) {
+            kept.push_back(std::move(entry));
+            continue;
+        }
+        // One row, the first met, over the folders of both.
+        for (auto& folder : entry.folders)
+            if (std::ranges::find(same->folders, folder) == same->folders.end())
+                same->folders.push_back(std::move(folder));
+    }
+    return kept;
 }
 
 QVariant BrowserListModel::field(const BrowserRow& row, int role) const {
@@ -122,7 +143,7 @@ QString BrowserCachesViewModel::receiptHeading() const {
 }
 
 void BrowserCachesViewModel::refresh() {
-    const auto entries = source_ ? source_() : std::vector<BrowserCacheEntry>{};
+    const auto entries = onePerProgram(source_ ? source_() : std::vector<BrowserCacheEntry>{});
     std::set<std::string> kept;
     for (const auto& entry : entries)
         if (!entry.folders.empty() && selected_.contains(entry.id)) kept.insert(entry.id);

@@ -52,6 +52,11 @@ protected:
     QVariant field(const BrowserRow& row, int role) const override;
 };
 
+// One entry per browser program, in the order met: entries of one program
+// (its application and its desktop entry) become one, holding the folders
+// of both.
+std::vector<BrowserCacheEntry> onePerProgram(std::vector<BrowserCacheEntry> entries);
+
 // "%lld cache folder(s)", or the note for a browser without any.
 std::string folderCaption(std::size_t folderCount);
 

@@ -321,6 +321,9 @@ void WindowPresenter::lastDeletionReportChanged() {
     std::optional<std::string> id = report ? std::optional(report->id) : std::nullopt;
     if (id == lastReportID_) return;
     lastReportID_ = id;
+    // The command-line tools sheet tells each tool's outcome itself and is
+    // closed with its own Done: a receipt after it would tell it twice.
+    if (store_->commandLineToolRemovalPlan()) return;
     auto receipt = CleanupReceipt::forReport(
         report, {isLifecycleActive_, store_->manualDeletionSession() != nullptr,
                  store_->interactiveSafeCleanupSession() != nullptr, store_->onboardingCelebrationMovedToTrashBytes()});

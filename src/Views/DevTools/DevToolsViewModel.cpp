@@ -669,6 +669,20 @@ const DevToolsViewModel::GroupLook& DevToolsViewModel::lookOf(const ProjectGroup
         found->second.largestKind != largestKind) {
         GroupLook made{root,        group.displayName,   group.inferredTypes,       std::string(largestPath),
                        largestKind, devIconValue(group), qtText(group.displayName), qtText(projectIconLabel(group))};
+        // The icon tells what kind of project it is, which a cleanup of its
+        // largest folder does not change: drawn from an artefact that has
+        // since left the group, it stays while the name and kinds stay.
+        const auto left = [&](const std::string& path) {
+            return !path.empty() && std::ranges::none_of(group.artifacts, [&](const ProjectCacheArtifact& artifact) {
+                return artifact.path.native() == path;
+            });
+        };
+        if (found != looks.byRoot.end() && found->second.displayName == group.displayName &&
+            found->second.types == group.inferredTypes && left(found->second.largestPath)) {
+            made.icon = found->second.icon;
+            made.largestPath = found->second.largestPath;
+            made.largestKind = found->second.largestKind;
+        }
         if (found == looks.byRoot.end())
             found = looks.byRoot.emplace(root, std::move(made)).first;
         else

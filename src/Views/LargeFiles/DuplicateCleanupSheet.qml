@@ -28,9 +28,9 @@ WindowSheet {
         }
     }
 
+    // The layout works its own size out from its parts: the list asks for
+    // room for two sets and more, so the sheet is never below 580 by 500.
     ColumnLayout {
-        implicitWidth: 620
-        implicitHeight: 580
         spacing: 16
 
         ColumnLayout {
@@ -62,6 +62,7 @@ WindowSheet {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumHeight: 280
+            Layout.preferredHeight: 400
             Layout.leftMargin: 24
             Layout.rightMargin: 24
             clip: true

@@ -33,8 +33,23 @@ Item {
     property bool isImage: false
     // A function giving the menu's entries (see ScanRowContextMenu).
     property var menuEntries: null
+    // Tooltips show only while the row stands still under the pointer: a
+    // list that scrolls the row, or takes it back into its pool, calls
+    // `holdToolTips()`, and they stay hidden until the pointer moves again.
+    property bool toolTipsHeld: false
+    readonly property bool showsToolTips: !toolTipsHeld && visible
+
+    function holdToolTips() {
+        toolTipsHeld = true
+    }
 
     readonly property bool isContextMenuActive: contextMenu.visible
+    // The width the name and details column gets, from the row's own
+    // width and the fixed parts beside it: the margins, the box, the
+    // thumbnail, the gap before the size and the size itself, with the
+    // four gaps between them.
+    readonly property real textColumnWidth: Math.max(0, width - 28 - checkBox.implicitWidth - 28 - 12
+                                                        - sizeText.implicitWidth - 4 * 12)
 
     signal toggled()
     signal quickLookRequested()
@@ -89,6 +104,10 @@ Item {
         border.color: AppColors.controlAccent
     }
 
+    HoverHandler {
+        onPointChanged: row.toolTipsHeld = false
+    }
+
     MouseArea {
         objectName: row.objectName + ".hitArea"
         anchors.fill: parent
@@ -108,6 +127,7 @@ Item {
         spacing: 12
 
         ResultCheckBox {
+            id: checkBox
             objectName: row.objectName + ".check"
             enabled: false
             greysWhenDisabled: false
@@ -187,7 +207,7 @@ Item {
                 cursorShape: Qt.PointingHandCursor
                 hoverEnabled: true
                 onClicked: row.quickLookRequested()
-                Basic.ToolTip.visible: containsMouse
+                Basic.ToolTip.visible: containsMouse && row.showsToolTips
                 Basic.ToolTip.delay: 600
                 Basic.ToolTip.text: Strings.localized("Quick Look")
             }
@@ -208,11 +228,37 @@ Item {
                 Layout.fillWidth: true
             }
             RowLayout {
+                id: details
+                objectName: row.objectName + ".details"
                 spacing: 6
-                // As wide as its items, at most the column: the badges stay
-                // beside the text instead of at the far end.
-                Layout.fillWidth: false
-                Layout.maximumWidth: parent.width
+                // As wide as the column, its items packed at the start by
+                // the filler at its end, so the badges stay beside the text.
+                // The badges keep their width; the texts give up room,
+                // eliding, so nothing is drawn over the folder or the last use.
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                clip: true
+
+                // The room the two texts share once the marks and badges
+                // have theirs: the last use gives up room first, then the
+                // folder, down to 48 points. Worked out from the parts'
+                // natural widths, so it never waits on a layout pass.
+                readonly property real textRoom: {
+                    let fixed = dot.implicitWidth + 2 * spacing
+                    if (iCloudMark.visible)
+                        fixed += iCloudMark.implicitWidth + spacing
+                    if (kindBadge.visible)
+                        fixed += kindBadge.implicitWidth + spacing
+                    if (copiesBadge.visible)
+                        fixed += copiesBadge.implicitWidth + spacing
+                    // A few points to spare for the parts' rounding to whole points.
+                    return Math.max(0, row.textColumnWidth - fixed - 4)
+                }
+                readonly property real lastUsedWidth: Math.max(0, Math.min(lastUsedText.implicitWidth,
+                                                                          textRoom - locationText.implicitWidth))
+                readonly property real locationWidth: Math.max(Math.min(locationText.implicitWidth, 48),
+                                                               Math.min(locationText.implicitWidth,
+                                                                        textRoom - lastUsedWidth))
 
                 Text {
                     id: locationText
@@ -225,8 +271,9 @@ Item {
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
                     // Gives up room only after the "Last used" text has.
-                    Layout.preferredWidth: implicitWidth
-                    Layout.minimumWidth: Math.min(implicitWidth, 48)
+                    Layout.preferredWidth: details.locationWidth
+                    Layout.maximumWidth: details.locationWidth
+                    Layout.minimumWidth: details.locationWidth
                     Accessible.role: Accessible.Button
                     Accessible.name: Strings.localized("Reveal in Finder, ") + row.location
                     Accessible.onPressAction: row.revealRequested()
@@ -236,20 +283,23 @@ Item {
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
                         onClicked: row.revealRequested()
-                        Basic.ToolTip.visible: containsMouse
+                        Basic.ToolTip.visible: containsMouse && row.showsToolTips
                         Basic.ToolTip.delay: 600
                         Basic.ToolTip.text: Strings.localized("Show in Finder") + "\n" + row.folderPath
                     }
                 }
                 LargeFileICloudMark {
+                    id: iCloudMark
                     visible: row.syncsWithICloud
                 }
                 Text {
+                    id: dot
                     text: "\u00b7"
                     font: AppStyle.metadata
                     color: AppColors.textSecondary
                 }
                 Text {
+                    id: lastUsedText
                     objectName: row.objectName + ".lastUsed"
                     text: row.lastUsed
                     font: AppStyle.metadata
@@ -257,28 +307,38 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     // The first to give up room when the line runs short.
-                    Layout.preferredWidth: implicitWidth
-                    Layout.minimumWidth: 0
+                    Layout.preferredWidth: details.lastUsedWidth
+                    Layout.maximumWidth: details.lastUsedWidth
+                    Layout.minimumWidth: details.lastUsedWidth
                 }
                 AppBadge {
+                    id: kindBadge
                     objectName: row.objectName + ".kindBadge"
                     visible: row.kindBadge !== ""
                     text: row.kindBadge
                     tone: "accent"
                     Accessible.name: row.kindBadge + ". " + row.kindHelp
+                    Layout.minimumWidth: implicitWidth
                     HoverHandler { id: kindHover }
-                    Basic.ToolTip.visible: kindHover.hovered && row.kindHelp !== ""
+                    Basic.ToolTip.visible: kindHover.hovered && row.kindHelp !== "" && row.showsToolTips
                     Basic.ToolTip.text: row.kindHelp
                 }
                 AppBadge {
+                    id: copiesBadge
                     objectName: row.objectName + ".copiesBadge"
                     visible: row.copiesText !== ""
                     text: row.copiesText
                     tone: "warning"
                     Accessible.name: row.copiesAccessibility
+                    Layout.minimumWidth: implicitWidth
                     HoverHandler { id: copiesHover }
-                    Basic.ToolTip.visible: copiesHover.hovered
+                    Basic.ToolTip.visible: copiesHover.hovered && row.showsToolTips
                     Basic.ToolTip.text: row.copiesHelp
+                }
+                Item {
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    implicitHeight: 1
                 }
             }
         }
@@ -286,6 +346,7 @@ Item {
         Item { Layout.minimumWidth: 12; Layout.preferredWidth: 12 }
 
         Text {
+            id: sizeText
             objectName: row.objectName + ".size"
             text: row.sizeText
             font: AppStyle.monospaced(AppStyle.numbers(AppStyle.weight(AppStyle.metadata, Font.Medium)))

@@ -43,6 +43,11 @@ Rectangle {
             visible: files.showsControls
             spacing: 8
             Layout.fillWidth: true
+            // A long menu value ("Last used: Over 6 months ago") in a narrow
+            // window is cut at the edge here; it never makes the page's
+            // column, and with it the list, wider than the window.
+            Layout.minimumWidth: 0
+            clip: true
 
             RowLayout {
                 spacing: 8
@@ -92,7 +97,11 @@ Rectangle {
                     prompt: "Search"
                     accessibilityLabel: "Search large files by name"
                     onQueryChanged: view.searchQuery = query
+                    // Narrows before the menus are cut.
+                    Layout.fillWidth: true
                     Layout.preferredWidth: 220
+                    Layout.maximumWidth: 220
+                    Layout.minimumWidth: 120
                 }
             }
 
@@ -311,8 +320,14 @@ Rectangle {
                         slot.scale = 1
                         slot.arrivalOffset = 0
                     }
+                    ListView.onPooled: fileRow.holdToolTips()
+                    Connections {
+                        target: list
+                        function onContentYChanged() { fileRow.holdToolTips() }
+                    }
 
                     LargeFileRow {
+                        id: fileRow
                         objectName: "largeFileRow." + slot.rowID
                         x: 16
                         y: 4

@@ -305,13 +305,6 @@ CategoryRowContent categoryRow(const CategoryRowInput& input) {
     return row;
 }
 
-PlainRowContent everythingElseRow(const OverviewBreakdown& breakdown) {
-    const auto bytes = breakdown.everythingElseBytes();
-    return {overviewText("Everything else"),
-            overviewText("macOS, your documents and photos, and files Brisklet doesn't sort"),
-            CategoryStyle::shareText(breakdown.share(bytes)), overviewStorage(bytes)};
-}
-
 // ---- Confirmation ----------------------------------------------------------------
 
 ConfirmationContent confirmation(std::optional<int64_t> appCacheSafeBytes, std::optional<int64_t> devToolSafeBytes,

@@ -114,16 +114,6 @@ CategoryRowContent categoryRow(const CategoryRowInput& input);
 // "Nothing safe to clean" or "1.5 MB safe to clean".
 QString cacheDetail(int64_t safeBytes);
 
-// The everything-else row while the disk map is not built into it.
-struct PlainRowContent {
-    QString title;
-    QString detail;
-    QString shareText;
-    QString sizeText;
-    bool operator==(const PlainRowContent&) const = default;
-};
-PlainRowContent everythingElseRow(const OverviewBreakdown& breakdown);
-
 // The confirmation that precedes a safe clean from the overview.
 struct ConfirmationRow {
     OverviewCategory category = OverviewCategory::appCaches;

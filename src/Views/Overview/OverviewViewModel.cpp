@@ -147,7 +147,6 @@ void OverviewViewModel::rebuild() {
     }
     bar_ = barSegments(breakdown_);
     summary_ = summaryTexts(breakdown_);
-    everythingElse_ = everythingElseRow(breakdown_);
     segments_.apply(OverviewSegmentListModel::visibleRows(bar_, breakdown_.totalBytes));
     emit changed();
 }

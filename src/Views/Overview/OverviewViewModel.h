@@ -53,10 +53,6 @@ class OverviewViewModel : public QObject {
     Q_PROPERTY(QString freeText READ freeText NOTIFY changed)
     Q_PROPERTY(QString freeSizeText READ freeSizeText NOTIFY changed)
     Q_PROPERTY(QString freeShareText READ freeShareText NOTIFY changed)
-    Q_PROPERTY(QString everythingElseTitle READ everythingElseTitle NOTIFY changed)
-    Q_PROPERTY(QString everythingElseDetail READ everythingElseDetail NOTIFY changed)
-    Q_PROPERTY(QString everythingElseShare READ everythingElseShare NOTIFY changed)
-    Q_PROPERTY(QString everythingElseSize READ everythingElseSize NOTIFY changed)
     Q_PROPERTY(QString trashFootnote READ trashFootnote NOTIFY changed)
     Q_PROPERTY(QString scheduleFootnote READ scheduleFootnote NOTIFY changed)
 
@@ -102,10 +98,6 @@ public:
     QString freeText() const { return summary_.free; }
     QString freeSizeText() const;
     QString freeShareText() const;
-    QString everythingElseTitle() const { return everythingElse_.title; }
-    QString everythingElseDetail() const { return everythingElse_.detail; }
-    QString everythingElseShare() const { return everythingElse_.shareText; }
-    QString everythingElseSize() const { return everythingElse_.sizeText; }
     QString trashFootnote() const;
     QString scheduleFootnote() const;
 
@@ -150,7 +142,6 @@ private:
     OverviewBreakdown breakdown_;
     std::vector<BarSegment> bar_;
     SummaryTexts summary_;
-    PlainRowContent everythingElse_;
     // Each category row's last inputs and the texts formatted for them.
     std::array<std::optional<std::pair<CategoryRowInput, CategoryRowContent>>, allOverviewCategories.size()>
         formattedRows_;

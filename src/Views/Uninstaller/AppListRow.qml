@@ -26,16 +26,35 @@ Rectangle {
     property string accessibleValue
     // A suite's fan of member icons.
     property var fan: []
+    // A function giving the context menu's entries (see ScanRowContextMenu):
+    // the app's bundle, or the suite's folder.
+    property var menuEntries: null
 
     signal toggled()
     signal groupToggled()
+    signal menuEntryChosen(string path)
 
     readonly property bool isGroup: kind === "group"
     readonly property bool isHovered: hover.hovered && !isFromLastScan
+    readonly property bool isContextMenuActive: contextMenu.visible
+    // A suite's row stands for its folder, whose path its id carries.
+    readonly property string folderPath: isGroup && rowID.startsWith("group:") ? rowID.substring(6) : ""
+
+    function openMenu(x: real, y: real) {
+        if (typeof menuEntries !== "function")
+            return
+        const entries = menuEntries
+        contextMenu.openWith(entries(), row, x, y)
+    }
 
     implicitHeight: 64
     radius: 14
-    color: isHovered ? AppColors.surfaceCardHover : AppColors.surfaceCard
+    // The menu keeps the row lit while it is open.
+    color: isHovered || isContextMenuActive ? AppColors.surfaceCardHover : AppColors.surfaceCard
+    Behavior on color {
+        enabled: !Motion.reduced
+        ColorAnimation { duration: 120; easing.type: Easing.OutQuad }
+    }
     border.width: 1
     border.color: AppColors.borderSubtle
     opacity: isFromLastScan ? 0.55 : 1
@@ -47,16 +66,36 @@ Rectangle {
     Accessible.description: row.accessibleValue
     Accessible.selected: row.isSelected
     Keys.onSpacePressed: if (row.isSelectable) row.toggled()
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            row.openMenu(row.width / 2, row.height / 2)
+            event.accepted = true
+        }
+    }
 
     HoverHandler { id: hover }
     TapHandler {
         enabled: row.isSelectable
+        acceptedModifiers: Qt.NoModifier
         onTapped: row.toggled()
     }
-    Basic.ToolTip.visible: hover.hovered
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: eventPoint => row.openMenu(eventPoint.position.x, eventPoint.position.y)
+    }
+    TapHandler {
+        acceptedModifiers: Qt.ControlModifier
+        onTapped: eventPoint => row.openMenu(eventPoint.position.x, eventPoint.position.y)
+    }
+    ScanRowContextMenu {
+        id: contextMenu
+        onEntryChosen: path => row.menuEntryChosen(path)
+    }
+    Basic.ToolTip.visible: hover.hovered && !row.isContextMenuActive
     Basic.ToolTip.delay: 800
-    Basic.ToolTip.text: row.isFromLastScan ? Strings.localized("From the last scan. Brisklet is checking it again.")
-                                           : row.name
+    Basic.ToolTip.text: row.isFromLastScan && !row.isGroup
+                        ? Strings.localized("From the last scan. Brisklet is checking it again.")
+                        : row.isGroup ? row.folderPath : row.name
 
     RowLayout {
         anchors.fill: parent

@@ -29,9 +29,12 @@ Rectangle {
     property var fan: []
     // "On Backup" for an app on a drive.
     property string driveLabel
+    // A function giving the context menu's entries (see ScanRowContextMenu).
+    property var menuEntries: null
 
     signal toggled()
     signal groupToggled()
+    signal menuEntryChosen(string path)
     // An arrow key pressed on the focused tile: the grid moves the focus.
     signal navigated(int key)
 
@@ -39,10 +42,28 @@ Rectangle {
     // What the tile and its parts are found by: an app's tile, or a suite's.
     readonly property string findName: (isGroup ? "appGroupTile." : "appTile.") + name
     readonly property bool isHovered: hover.hovered && (isGroup || !isFromLastScan)
+    readonly property bool isContextMenuActive: contextMenu.visible
+    // The tooltip: the name, the drive and the activity, those present.
+    readonly property string help: {
+        let text = tile.name
+        if (tile.driveLabel !== "")
+            text += ", " + tile.driveLabel
+        if (!tile.isGroup && tile.activity !== "")
+            text += ", " + tile.activity
+        return text
+    }
+
+    function openMenu(x: real, y: real) {
+        if (typeof menuEntries !== "function")
+            return
+        const entries = menuEntries
+        contextMenu.openWith(entries(), tile, x, y)
+    }
 
     implicitHeight: 148
     radius: 14
-    color: isSelected || isHovered || (isGroup && isExpanded) ? AppColors.surfaceRaised : AppColors.fillSecondary
+    color: isSelected || isHovered || isContextMenuActive || (isGroup && isExpanded) ? AppColors.surfaceRaised
+                                                                                     : AppColors.fillSecondary
     border.width: isSelected ? 2 : 1
     border.color: isSelected ? AppColors.actionPrimary
                              : isGroup && isExpanded ? AppColors.borderStrong : AppColors.borderSubtle
@@ -75,19 +96,41 @@ Rectangle {
             tile.navigated(event.key)
             event.accepted = true
             break
+        case Qt.Key_Menu:
+            tile.openMenu(tile.width / 2, tile.height / 2)
+            event.accepted = true
+            break
+        case Qt.Key_F10:
+            if (event.modifiers & Qt.ShiftModifier) {
+                tile.openMenu(tile.width / 2, tile.height / 2)
+                event.accepted = true
+            }
+            break
         }
     }
 
     HoverHandler { id: hover }
     TapHandler {
         enabled: tile.isGroup || tile.isSelectable
+        acceptedModifiers: Qt.NoModifier
         onTapped: tile.toggled()
     }
-    Basic.ToolTip.visible: hover.hovered && !indicatorHover.hovered
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: eventPoint => tile.openMenu(eventPoint.position.x, eventPoint.position.y)
+    }
+    TapHandler {
+        acceptedModifiers: Qt.ControlModifier
+        onTapped: eventPoint => tile.openMenu(eventPoint.position.x, eventPoint.position.y)
+    }
+    ScanRowContextMenu {
+        id: contextMenu
+        onEntryChosen: path => tile.menuEntryChosen(path)
+    }
+    Basic.ToolTip.visible: hover.hovered && !indicatorHover.hovered && !tile.isContextMenuActive
     Basic.ToolTip.delay: 800
     Basic.ToolTip.text: tile.isFromLastScan && !tile.isGroup
-                        ? Strings.localized("From the last scan. Brisklet is checking it again.")
-                        : tile.driveLabel === "" ? tile.name : tile.name + ", " + tile.driveLabel
+                        ? Strings.localized("From the last scan. Brisklet is checking it again.") : tile.help
 
     Column {
         anchors.centerIn: parent

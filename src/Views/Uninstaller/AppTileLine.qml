@@ -12,10 +12,13 @@ Item {
     // The line's cells, each with the roles of the uninstaller's app rows.
     property var cells: []
     property real spacing: 12
+    // A function of a row id giving that tile's context menu entries.
+    property var menuEntriesOf: null
 
     // A tile clicked (by its row id), or a suite's indicator.
     signal cellToggled(string rowID)
     signal groupToggled(string rowID)
+    signal menuEntryChosen(string rowID, string path)
     // An arrow key on the tile in `column`.
     signal navigated(int column, int key)
 
@@ -62,8 +65,11 @@ Item {
                 accessibleValue: slot.cell ? slot.cell.accessibleValue : ""
                 fan: slot.cell ? slot.cell.fan : []
                 driveLabel: slot.cell ? slot.cell.driveLabel : ""
+                menuEntries: typeof tileLine.menuEntriesOf === "function"
+                             ? function () { return tileLine.menuEntriesOf(cellTile.rowID) } : null
                 onToggled: tileLine.cellToggled(cellTile.rowID)
                 onGroupToggled: tileLine.groupToggled(cellTile.rowID)
+                onMenuEntryChosen: path => tileLine.menuEntryChosen(cellTile.rowID, path)
                 onNavigated: key => tileLine.navigated(slot.index, key)
             }
         }

@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QPainter>
+#include <QPainterPath>
 #include <QQuickWindow>
 
 #include <algorithm>
@@ -146,10 +147,33 @@ void InstalledAppIcon::loadIcon() {
     update();
 }
 
+void InstalledAppIcon::setIconScale(qreal scale) {
+    scale = std::max<qreal>(scale, 0);
+    if (qFuzzyCompare(scale, iconScale_)) return;
+    iconScale_ = scale;
+    update();
+    emit shapeChanged();
+}
+
+void InstalledAppIcon::setCornerRadius(qreal radius) {
+    radius = std::max<qreal>(radius, 0);
+    if (qFuzzyCompare(radius + 1, cornerRadius_ + 1)) return;
+    cornerRadius_ = radius;
+    update();
+    emit shapeChanged();
+}
+
 void InstalledAppIcon::paint(QPainter* painter) {
     if (icon_.isNull()) return;
+    if (cornerRadius_ > 0) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(0, 0, width(), height()), cornerRadius_, cornerRadius_);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setClipPath(shape);
+    }
     const qreal inset = castsShadow_ ? shadowInset() : 0;
-    const QSizeF room(std::max<qreal>(width() - 2 * inset, 0), std::max<qreal>(height() - 2 * inset, 0));
+    const QSizeF room(std::max<qreal>(width() - 2 * inset, 0) * iconScale_,
+                      std::max<qreal>(height() - 2 * inset, 0) * iconScale_);
     const QSizeF fitted = QSizeF(icon_.size()).scaled(room, Qt::KeepAspectRatio);
     const QRectF target((width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(),
                         fitted.height());

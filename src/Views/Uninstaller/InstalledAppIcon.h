@@ -19,6 +19,11 @@ class InstalledAppIcon : public QQuickPaintedItem {
     // other; the icon then keeps `shadowInset` clear on every side for it.
     Q_PROPERTY(bool castsShadow READ castsShadow WRITE setCastsShadow NOTIFY castsShadowChanged)
     Q_PROPERTY(qreal shadowInset READ shadowInset CONSTANT)
+    // Drawn this many times larger than fits, centred, and clipped to the
+    // item's rounded square of `cornerRadius` (0: no clip): a tile whose
+    // icon body fills it to the edge.
+    Q_PROPERTY(qreal iconScale READ iconScale WRITE setIconScale NOTIFY shapeChanged)
+    Q_PROPERTY(qreal cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY shapeChanged)
 
 public:
     explicit InstalledAppIcon(QQuickItem* parent = nullptr);
@@ -30,11 +35,16 @@ public:
     bool castsShadow() const { return castsShadow_; }
     void setCastsShadow(bool casts);
     qreal shadowInset() const;
+    qreal iconScale() const { return iconScale_; }
+    void setIconScale(qreal scale);
+    qreal cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(qreal radius);
     void paint(QPainter* painter) override;
 
 signals:
     void bundlePathChanged();
     void castsShadowChanged();
+    void shapeChanged();
 
 private:
     void loadIcon();
@@ -42,6 +52,8 @@ private:
     QString bundlePath_;
     bool showsGenericIcon_ = false;
     bool castsShadow_ = false;
+    qreal iconScale_ = 1;
+    qreal cornerRadius_ = 0;
     QImage icon_;
     QImage shadow_;  // made for the size last painted
 };

@@ -222,6 +222,12 @@ Rectangle {
                     anchors.leftMargin: 24
                     anchors.rightMargin: 24
                     visible: apps.viewMode === "grid" && apps.contentState === UninstallerViewModel.Apps
+                    // Fades in as the scan-status placeholder fades out.
+                    opacity: visible ? 1 : 0
+                    Behavior on opacity {
+                        enabled: !Motion.reduced
+                        NumberAnimation { duration: 300; easing.type: Easing.InOutQuad }
+                    }
                     clip: true
                     spacing: 12
                     model: apps.gridRows
@@ -314,8 +320,10 @@ Rectangle {
                             visible: gridLine.kind === "tiles"
                             anchors.fill: parent
                             cells: gridLine.kind === "tiles" ? gridLine.cellLines[0] : []
+                            menuEntriesOf: rowID => apps.menuEntries(rowID)
                             onCellToggled: rowID => apps.toggleCell(rowID)
                             onGroupToggled: rowID => apps.toggleGroupSelectionOf(rowID)
+                            onMenuEntryChosen: (rowID, path) => apps.triggerMenuEntry(rowID, path)
                             onNavigated: (column, key) => grid.moveTileFocus(gridLine.index, 0, column, key)
                         }
 
@@ -399,8 +407,10 @@ Rectangle {
                                         width: trayColumn.width
                                         height: 148
                                         cells: gridLine.cellLines[index]
+                                        menuEntriesOf: rowID => apps.menuEntries(rowID)
                                         onCellToggled: rowID => apps.toggleCell(rowID)
                                         onGroupToggled: rowID => apps.toggleGroupSelectionOf(rowID)
+                                        onMenuEntryChosen: (rowID, path) => apps.triggerMenuEntry(rowID, path)
                                         onNavigated: (column, key) => grid.moveTileFocus(gridLine.index, trayLine.index,
                                                                                          column, key)
                                     }
@@ -426,6 +436,12 @@ Rectangle {
                     anchors.leftMargin: 24
                     anchors.rightMargin: 24
                     visible: apps.viewMode === "list" && apps.contentState === UninstallerViewModel.Apps
+                    // Fades in as the scan-status placeholder fades out.
+                    opacity: visible ? 1 : 0
+                    Behavior on opacity {
+                        enabled: !Motion.reduced
+                        NumberAnimation { duration: 300; easing.type: Easing.InOutQuad }
+                    }
                     clip: true
                     spacing: 6
                     model: apps.listRows
@@ -482,8 +498,10 @@ Rectangle {
                             isSelectable: line.isSelectable
                             accessibleValue: line.accessibleValue
                             fan: line.fan
+                            menuEntries: function () { return apps.menuEntries(line.rowID) }
                             onToggled: apps.toggleRow(line.index)
                             onGroupToggled: apps.toggleGroupSelection(line.index)
+                            onMenuEntryChosen: path => apps.triggerMenuEntry(line.rowID, path)
                         }
                     }
                     bottomMargin: 24
@@ -492,11 +510,35 @@ Rectangle {
                     }
                 }
 
+                // Before any app is known: the scan's status, waiting or
+                // running, as every scanned tab shows it; the first apps
+                // found crossfade in under it.
+                ScanStatusPlaceholder {
+                    objectName: "uninstallAppsScanStatus"
+                    readonly property bool shows: apps.contentState === UninstallerViewModel.Waiting
+                                                  || apps.contentState === UninstallerViewModel.Loading
+                    anchors.fill: parent
+                    // qmllint disable type
+                    store: view.store
+                    // qmllint enable type
+                    copy: "apps"
+                    isScanning: apps.contentState === UninstallerViewModel.Loading
+                    visible: opacity > 0
+                    enabled: shows
+                    opacity: shows ? 1 : 0
+                    Behavior on opacity {
+                        enabled: !Motion.reduced
+                        NumberAnimation { duration: 300; easing.type: Easing.InOutQuad }
+                    }
+                }
+
                 ColumnLayout {
                     objectName: "uninstallEmptyState"
                     anchors.centerIn: parent
                     width: Math.min(440, parent.width - 48)
-                    visible: apps.contentState !== UninstallerViewModel.Apps
+                    visible: apps.contentState === UninstallerViewModel.NoApps
+                             || apps.contentState === UninstallerViewModel.NoMatch
+                             || apps.contentState === UninstallerViewModel.SelfSearch
                     spacing: 12
                     Symbol {
                         systemImage: apps.contentState === UninstallerViewModel.NoMatch ? "magnifyingglass"

@@ -14,6 +14,7 @@
 #include "Services/Store/AppFolderAdding.h"
 #include "Services/Store/ReleaseOnPool.h"
 #include "Services/Store/ScanFlows.h"
+#include "Views/Results/ScanRowMenus.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 
@@ -259,7 +260,7 @@ QString UninstallerViewModel::emptyTitle() const {
         return uninstallerLocalized("Brisklet isn’t listed here");
     case ContentState::Waiting:
     case ContentState::Loading:
-        return uninstallerLocalized("Looking for apps…");
+    // The shared scan-status placeholder speaks for the scan.
     case ContentState::Apps:
         break;
     }
@@ -326,6 +327,24 @@ std::optional<std::size_t> UninstallerViewModel::listedApp(const std::string& ro
     }
     const bool grouped = source_.entries[entryOfApp_[app]].group.has_value();
     return member == grouped ? std::optional(app) : std::nullopt;
+}
+
+std::vector<ScanRowLocation> UninstallerViewModel::locationsOf(const std::string& rowID) const {
+    if (const auto suite = listedSuite(rowID))
+        if (const auto& group = source_.entries[*suite].group) return {{group->id, std::nullopt}};
+    if (const auto app = listedApp(rowID)) {
+        const auto& found = source_.apps[*app];
+        return {{found.bundleURL, found.bundleSizeBytes}};
+    }
+    return {};
+}
+
+QVariantList UninstallerViewModel::menuEntries(const QString& rowID) const {
+    return scanRowMenuAsVariants(FinderReveal::menuEntries(locationsOf(rowID.toStdString())));
+}
+
+void UninstallerViewModel::triggerMenuEntry(const QString& rowID, const QString& path) const {
+    triggerScanRowMenuEntry(FinderReveal::menuEntries(locationsOf(rowID.toStdString())), path);
 }
 
 std::optional<std::size_t> UninstallerViewModel::listedSuite(const std::string& rowID) const {

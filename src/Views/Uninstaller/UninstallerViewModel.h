@@ -18,6 +18,7 @@
 #include "AppListModel.h"
 #include "AppListRules.h"
 #include "Services/Store/KestroStore.h"
+#include "Utilities/FinderReveal.h"
 
 namespace vantorel::Uninstaller {
 
@@ -117,6 +118,10 @@ public:
     // which takes over from a pending plan.
     Q_INVOKABLE void openSuiteUninstaller(int row);
     Q_INVOKABLE void presentSelfUninstall();
+    // The Finder entries of a row's or tile's context menu, by its row id:
+    // an app's bundle with its size, a suite's folder without one.
+    Q_INVOKABLE QVariantList menuEntries(const QString& rowID) const;
+    Q_INVOKABLE void triggerMenuEntry(const QString& rowID, const QString& path) const;
     Q_INVOKABLE void setFolderMessage(const QString& message);
     // A folder the user picked to list apps from; a refusal lands in
     // `folderMessage`, which the screen's alert shows.
@@ -171,6 +176,7 @@ private:
     AppListModel::Row makeAppRow(std::size_t app) const;
     // The source's app a shown row or tile stands for, by its row id.
     std::optional<std::size_t> listedApp(const std::string& rowID) const;
+    std::vector<ScanRowLocation> locationsOf(const std::string& rowID) const;
     // The source's suite entry a shown group row or tile stands for.
     std::optional<std::size_t> listedSuite(const std::string& rowID) const;
     std::optional<std::size_t> listedSuite(int row) const;

@@ -37,7 +37,8 @@ public:
     void setTabKey(const QString& key);
     Tab tab() const { return tab_; }
     void setTab(Tab tab);
-    // The uninstaller's selections; a stand-in with nothing selected.
+    // The uninstaller screen's selections, which decide its actions; until a
+    // screen hands its own over (and after a null), an empty one.
     void setUninstallerSelection(std::shared_ptr<UninstallerSelection> selection);
 
     PageHeaderActions actions() const;

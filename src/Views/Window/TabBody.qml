@@ -2,9 +2,7 @@ import QtQuick
 import Vantorel
 
 // The detail area under the page header: the selected tab's screen over
-// the tab's surface, inset by the header's height. Screens that are not
-// built yet are entries of the same table, showing their title and a line
-// saying so.
+// the tab's surface, inset by the header's height.
 Item {
     id: body
 
@@ -38,39 +36,11 @@ Item {
         objectName: "tabBody." + body.viewModel.tabBody
         anchors.fill: parent
         anchors.topMargin: body.viewModel.headerClearance
-        sourceComponent: body.screens[body.viewModel.tabBody] || notBuilt
+        sourceComponent: body.screens[body.viewModel.tabBody] ?? null
     }
 
     // The screens read this page's objects from the enclosing file.
     // qmllint disable unqualified
-    Component {
-        id: notBuilt
-        Item {
-            objectName: "notBuiltScreen"
-            Column {
-                anchors.centerIn: parent
-                width: Math.min(440, parent.width - 48)
-                spacing: 8
-                Text {
-                    objectName: "notBuiltTitle"
-                    width: parent.width
-                    text: body.viewModel.pageTitle
-                    font: AppStyle.sectionTitle
-                    color: AppColors.textPrimary
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                }
-                Text {
-                    width: parent.width
-                    text: Strings.localized("This screen is not built yet.")
-                    font: AppStyle.callout
-                    color: AppColors.textSecondary
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                }
-            }
-        }
-    }
     Component {
         id: overview
         // Made anew when the order changes: the page's hover and selection

@@ -387,10 +387,11 @@ TEST(DuplicateTargets, EverySetKeepsExactlyOneCopy) {
 TEST(DuplicateTargets, ACopyMovesOnlyWhenTheRecheckVouchesForItAndForItsKeeper) {
     const auto chosen = duplicateTargets(
         {copySet("intact", {"/a1", "/a2", "/a3"}, "/a1"), copySet("keeperGone", {"/b1", "/b2"}, "/b1"),
-         copySet("oneCopyChanged", {"/c1", "/c2", "/c3"}, "/c1"), copySet("unanswered", {"/d1", "/d2"}, "/d1")},
+         copySet("oneCopyChanged", {"/c1", "/c2", "/c3"}, "/c1"), copySet("keeperChanged", {"/e1", "/e2"}, "/e1"),
+         copySet("unanswered", {"/d1", "/d2"}, "/d1")},
         {});
-    const auto rechecked =
-        recheckedDuplicateTargets(chosen.removals, {{true, {true, true}}, {false, {false}}, {true, {false, true}}});
+    const auto rechecked = recheckedDuplicateTargets(
+        chosen.removals, {{true, {true, true}}, {false, {false}, false}, {true, {false, true}}, {false, {false}}});
 
     EXPECT_EQ(ids(rechecked.targets), (std::vector<std::string>{"/a2", "/a3", "/c3"}));
     std::vector<std::pair<std::string, std::string>> skipped;
@@ -402,6 +403,7 @@ TEST(DuplicateTargets, ACopyMovesOnlyWhenTheRecheckVouchesForItAndForItsKeeper) 
     EXPECT_EQ(skipped, (std::vector<std::pair<std::string, std::string>>{
                            {"/b2", duplicateKeeperGone},
                            {"/c2", duplicateCopyChanged},
+                           {"/e2", duplicateKeeperChanged},
                            {"/d2", SkippedDeletionItem::skippedForSafety},
                        }));
     EXPECT_EQ(rechecked.skipped[0].displayName, "b2");

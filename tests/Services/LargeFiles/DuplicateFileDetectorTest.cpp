@@ -198,7 +198,7 @@ TEST_F(DuplicateRecheckTest, EachCopyHoldsOnlyWhileItAndTheKeeperStillCarryTheSe
              fs::create_symlink(t.keeper, t.first);
          },
          {true, {false, true}}},
-        {"the keeper deleted", [](auto& t) { fs::remove(t.keeper); }, {false, {false, false}}},
+        {"the keeper deleted", [](auto& t) { fs::remove(t.keeper); }, {false, {false, false}, false}},
         {"the keeper replaced by another file of its name",
          [&](auto& t) { replace(t.keeper, "another content!!"); },
          {false, {false, false}}},

@@ -1,10 +1,12 @@
 #include "CleaningFixture.h"
 
+#include "Services/Cleaning/DeletionConfirmation.h"
 #include "Services/Deletion/FileDeleter.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Store/LiveGitStatusService.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Utilities/ProcessRunner.h"
+#include "Utilities/StandardizedPath.h"
 
 namespace vantorel::testing {
 namespace {
@@ -46,13 +48,18 @@ protected:
         ASSERT_TRUE(output && output->succeeded()) << (output ? output->stderrText() : "git did not start");
     }
 
-    std::unique_ptr<KestroStore> makeLiveStore() {
+    // With `everythingDirty`, git answers that every folder asked about
+    // sits beside uncommitted work, as for a home kept in a repository.
+    std::unique_ptr<KestroStore> makeLiveStore(bool everythingDirty = false) {
         KestroStore::Dependencies dependencies;
         dependencies.defaults = defaults;
         auto checker = std::make_shared<LiveGitStatusService>();
         auto sources = access.sources();
-        sources.gitStatuses = [checker](const std::vector<fs::path>& folders, std::stop_token stop) {
-            return checker->cleanupStatuses(folders, stop);
+        sources.gitStatuses = [checker, everythingDirty](const std::vector<fs::path>& folders, std::stop_token stop) {
+            auto statuses = checker->cleanupStatuses(folders, stop);
+            if (everythingDirty)
+                for (const auto& folder : folders) statuses[standardizedPath(folder)] = GitWorktreeStatus::dirty;
+            return statuses;
         };
         dependencies.scanSources = std::move(sources);
         dependencies.gitChecker = checker;
@@ -71,6 +78,20 @@ protected:
     }
 
     static bool waitLong(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 60000); }
+
+    // The scan, its projects and the git states of all it found, settled.
+    static bool scannedAndEnriched(KestroStore& store) {
+        store.requestScan({ScanStep::cachesAndDevTools});
+        return waitLong([&] {
+            return !store.isScanningAll() && !store.isScanningDeveloper() && !store.isScanningProjects() &&
+                   store.projectGroups().size() == 2 && store.developerEnrichmentCount() == 0 &&
+                   !store.devToolRepoStatusByPath().empty() &&
+                   std::all_of(store.projectGroups().begin(), store.projectGroups().end(),
+                               [](const ProjectGroup& group) {
+                                   return group.artifacts.front().gitStatus != GitWorktreeStatus::unknown;
+                               });
+        });
+    }
 };
 
 std::set<std::string> toolNames(const KestroStore& store) {
@@ -81,23 +102,61 @@ std::set<std::string> toolNames(const KestroStore& store) {
 
 }  // namespace
 
-TEST_F(DeveloperScanEndToEnd, AScanListsTheHomesToolsAndProjects) {
+TEST_F(DeveloperScanEndToEnd, AScanListsTheHomesToolsAndProjectsAndHoldsUncommittedWorkAtCheckFirst) {
     auto store = makeLiveStore();
-    store->requestScan({ScanStep::cachesAndDevTools});
-    ASSERT_TRUE(waitLong([&] {
-        return !store->isScanningAll() && !store->isScanningDeveloper() && !store->isScanningProjects() &&
-               store->projectGroups().size() == 2;
-    }));
+    ASSERT_TRUE(scannedAndEnriched(*store));
     EXPECT_TRUE(toolNames(*store).contains("npm Cache"));
-    std::set<std::string> projects;
+    std::map<std::string, SafetyLevel> levels;
     for (const auto& group : store->projectGroups()) {
-        projects.insert(group.displayName);
         ASSERT_EQ(group.artifacts.size(), 1u) << group.displayName;
-        EXPECT_EQ(group.artifacts.front().kind, DeletableArtifactKind::elixirDeps);
-        EXPECT_EQ(group.artifacts.front().safetyInfo.level, SafetyLevel::safe);
-        EXPECT_GE(group.artifacts.front().sizeBytes, 4096);
+        const auto& deps = group.artifacts.front();
+        EXPECT_EQ(deps.kind, DeletableArtifactKind::elixirDeps);
+        EXPECT_GE(deps.sizeBytes, 4096);
+        levels[group.displayName] = deps.safetyInfo.level;
+        // The level is what the badge, the chips and the subtitle read.
+        EXPECT_EQ(store->showsRow(deps, SafetyFilter::safe), deps.gitStatus == GitWorktreeStatus::clean)
+            << group.displayName;
+        EXPECT_EQ(store->showsRow(deps, SafetyFilter::checkFirst), deps.gitStatus == GitWorktreeStatus::dirty)
+            << group.displayName;
     }
-    EXPECT_EQ(projects, (std::set<std::string>{"shop", "draft"}));
+    // The project edited since its last commit says "Check First" everywhere.
+    EXPECT_EQ(levels,
+              (std::map<std::string, SafetyLevel>{{"shop", SafetyLevel::safe}, {"draft", SafetyLevel::medium}}));
+}
+
+TEST_F(DeveloperScanEndToEnd, ToolsAndArtefactsBesideUncommittedWorkAreNeitherSafeNorOfferedToTheSafeClean) {
+    auto store = makeLiveStore(true);
+    ASSERT_TRUE(scannedAndEnriched(*store));
+    const auto npm = std::find_if(store->devTools().begin(), store->devTools().end(),
+                                  [](const DevTool& tool) { return tool.toolName == "npm Cache"; });
+    ASSERT_NE(npm, store->devTools().end());
+    EXPECT_EQ(npm->safetyInfo.level, SafetyLevel::medium);
+    EXPECT_FALSE(store->showsRow(*npm, SafetyFilter::safe));
+    for (const auto& group : store->projectGroups())
+        EXPECT_EQ(group.artifacts.front().safetyInfo.level, SafetyLevel::medium) << group.displayName;
+    for (const auto& candidate : store->manualSafeCleanupCandidates(true))
+        ADD_FAILURE() << "offered to the safe clean: " << candidate.path;
+
+    // Chosen by hand, every one of them is listed to check first.
+    store->scanSelection().setDevToolIDs({npm->id});
+    std::set<std::string> artifacts;
+    for (const auto& group : store->projectGroups()) artifacts.insert(group.artifacts.front().id());
+    store->scanSelection().setArtifactIDs(artifacts);
+    const DeletionConfirmation sheet(store->deletionCandidates(), {});
+    const auto groups = sheet.groupedBenign();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups.front().first, SafetyLevel::medium);
+    EXPECT_EQ(groups.front().second.size(), sheet.candidates().size());
+    EXPECT_GE(sheet.candidates().size(), 3u);
+
+    // Back to automatic keeps the hold: the changes are still there.
+    store->resetDevToolToAutomatic(npm->id);
+    const auto reset = std::find_if(store->devTools().begin(), store->devTools().end(),
+                                    [](const DevTool& tool) { return tool.toolName == "npm Cache"; });
+    ASSERT_NE(reset, store->devTools().end());
+    EXPECT_EQ(reset->safetyInfo.level, SafetyLevel::medium);
+    store->resetProjectArtifactToAutomatic(0, 0);
+    EXPECT_EQ(store->projectGroups()[0].artifacts[0].safetyInfo.level, SafetyLevel::medium);
 }
 
 TEST_F(DeveloperScanEndToEnd, ASafeCleanTrashesDepsOfACleanRepositoryAndKeepsThemBesideUncommittedWork) {

@@ -104,7 +104,8 @@ TEST_F(DuplicateConfirmRecheck, OnlyASetWhoseKeeperAndCopiesAreUnchangedLosesIts
     EXPECT_TRUE(fs::exists(home.path("Documents/Clip copy.mov")));
     EXPECT_FALSE(store->pendingDuplicateCleanup());
 
-    // What stayed is told where the run's other skips are, and its rows stay.
+    // What stayed is told where the run's other skips are, and its rows
+    // stay, but for the deleted keeper: its copy is no copy of anything now.
     EXPECT_EQ(skipReasons(*store), (std::map<std::string, std::string>{
                                        {"Downloads/Tax Return (1).pdf", CleaningRules::duplicateKeeperGone},
                                        {"Documents/Clip copy.mov", CleaningRules::duplicateCopyChanged},
@@ -113,9 +114,11 @@ TEST_F(DuplicateConfirmRecheck, OnlyASetWhoseKeeperAndCopiesAreUnchangedLosesIts
     EXPECT_EQ(store->manualDeletionSession()->failedItems().size(), 2u);
     std::set<std::string> rows;
     for (const auto& row : store->largeFiles()) rows.insert(fs::path(row.id).lexically_relative(home.home()).string());
-    EXPECT_EQ(rows,
-              (std::set<std::string>{"Music/Mixtape.mp3", "Documents/Tax Return.pdf", "Downloads/Tax Return (1).pdf",
-                                     "Movies/Clip.mov", "Documents/Clip copy.mov"}));
+    EXPECT_EQ(rows, (std::set<std::string>{"Music/Mixtape.mp3", "Downloads/Tax Return (1).pdf", "Movies/Clip.mov",
+                                           "Documents/Clip copy.mov"}));
+    const auto left =
+        store->largeFileDuplicates().index().copyCount(home.path("Downloads/Tax Return (1).pdf").string());
+    EXPECT_LT(left.value_or(1), 2) << "no other copy is counted for the copy of a deleted keeper";
     EXPECT_EQ(history.archive().entries.size(), 1u);
     EXPECT_FALSE(store->isDeleting());
 }
@@ -135,7 +138,7 @@ TEST_F(DuplicateConfirmRecheck, ACleanupWhoseEverySetChangedMovesNothingAndStill
     EXPECT_TRUE(trashed().empty());
     EXPECT_TRUE(fs::exists(home.path("Downloads/Tax Return (1).pdf")));
     EXPECT_EQ(skipReasons(*store), (std::map<std::string, std::string>{
-                                       {"Downloads/Tax Return (1).pdf", CleaningRules::duplicateKeeperGone},
+                                       {"Downloads/Tax Return (1).pdf", CleaningRules::duplicateKeeperChanged},
                                    }));
     ASSERT_TRUE(store->manualDeletionSession());
     EXPECT_EQ(store->manualDeletionSession()->failedItems().size(), 1u);
@@ -175,7 +178,7 @@ TEST_F(DuplicateConfirmRecheck, EachCopyMovesOnlyWhileItAndItsKeeperStillHoldThe
              h.tree().writePatternedFile("Documents/replaced/a.bin", sixMegabytes, 91);
          },
          {},
-         {{"Downloads/replaced-b.bin", CleaningRules::duplicateKeeperGone}}},
+         {{"Downloads/replaced-b.bin", CleaningRules::duplicateKeeperChanged}}},
         {"a copy hard-linked to the keeper since the scan",
          {"Documents/linked/a.bin", "Downloads/linked-b.bin", "Desktop/linked-c.bin"},
          [](const auto& h) {
@@ -183,8 +186,8 @@ TEST_F(DuplicateConfirmRecheck, EachCopyMovesOnlyWhileItAndItsKeeperStillHoldThe
              fs::create_hard_link(h.path("Documents/linked/a.bin"), h.path("Downloads/linked-b.bin"));
          },
          {},
-         {{"Downloads/linked-b.bin", CleaningRules::duplicateKeeperGone},
-          {"Desktop/linked-c.bin", CleaningRules::duplicateKeeperGone}}},
+         {{"Downloads/linked-b.bin", CleaningRules::duplicateKeeperChanged},
+          {"Desktop/linked-c.bin", CleaningRules::duplicateKeeperChanged}}},
     };
     uint64_t seed = 40;
     for (const auto& c : cases) {

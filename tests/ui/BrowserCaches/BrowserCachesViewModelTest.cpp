@@ -131,6 +131,36 @@ TEST_F(BrowserCachesViewModelTest, RefreshingChangesRowsInPlaceAndNeverEmptiesTh
     EXPECT_EQ(field(0, BrowserListModel::TitleRole).toString(), "Chrome");
 }
 
+// One program met twice (its application and its desktop entry) is one
+// row over the folders of both, while its channels stay rows of their own;
+// a cleanup's result line stays through a Refresh.
+TEST_F(BrowserCachesViewModelTest, OneRowPerProgramAndTheResultLineSurvivesRefresh) {
+    auto entry = browser("google-chrome", "Chrome", 1);
+    entry.folders = {installed[1].folders[0], "/home/.cache/google-chrome"};
+    installed.insert(installed.begin() + 2, entry);
+    installed.push_back(browser("google-chrome-beta", "Google Chrome (beta)", 1));
+    installed.push_back(browser("google-chrome-unstable", "Google Chrome (dev)", 1));
+    model.refresh();
+    std::vector<QString> titles;
+    for (int row = 0; row < model.browsers()->rowCount(); ++row)
+        titles.push_back(field(row, BrowserListModel::TitleRole).toString());
+    EXPECT_EQ(titles,
+              (std::vector<QString>{"Brave", "Chrome", "Firefox", "Google Chrome (beta)", "Google Chrome (dev)"}));
+    EXPECT_EQ(field(1, BrowserListModel::CaptionRole).toString(), "4 cache folder(s)");
+    EXPECT_EQ(field(3, BrowserListModel::CaptionRole).toString(), "1 cache folder(s)");
+
+    model.reviewRow(1);
+    model.confirm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->browserCacheCleanup().isCleaning; }, 3000));
+    ASSERT_EQ(handed.size(), 1u);
+    ASSERT_EQ(handed[0].size(), 1u);
+    EXPECT_EQ(handed[0][0].folders.size(), 4u) << "the folders of both entries are cleaned";
+    const auto line = model.message();
+    ASSERT_FALSE(line.isEmpty());
+    model.refresh();
+    EXPECT_EQ(model.message(), line);
+}
+
 TEST_F(BrowserCachesViewModelTest, TheConfirmationListsThePendingBrowsersAndCancelKeepsEverything) {
     model.reviewSelected();
     EXPECT_FALSE(model.isConfirming()) << "an empty list opens nothing";

@@ -255,6 +255,30 @@ TEST_F(WindowPresenterTest, AReportWithoutASummaryGetsItsReceiptOnce) {
     EXPECT_EQ(presenter.activeSheet(), "");
 }
 
+// The command-line tools sheet is its own receipt: its Done closes all.
+TEST_F(WindowPresenterTest, ARemovalOfCommandLineToolsEndsWithItsSheetAndNoSecondReceipt) {
+    auto plan = CommandLineToolRemovalPlan::make({}, {});
+    plan.phase = CommandLineToolRemovalPlan::Phase::working;
+    store->setCommandLineToolRemovalPlan(plan);
+    DeletionReport report;
+    report.id = "tools";
+    report.deletedItems.push_back(DeletedItem::make("/home/u/.local/bin/tool", 1'000, {}, true));
+    store->setLastDeletionReport(report);
+    plan.phase = CommandLineToolRemovalPlan::Phase::finished;
+    store->setCommandLineToolRemovalPlan(plan);
+    EXPECT_EQ(presenter.activeSheet(), "commandLineToolReview");
+
+    presenter.dismissActiveSheet();
+    EXPECT_FALSE(store->commandLineToolRemovalPlan());
+    EXPECT_EQ(presenter.activeSheet(), "");
+    EXPECT_FALSE(presenter.receipt());
+
+    // Any other cleanup still gets its receipt.
+    report.id = "after";
+    store->setLastDeletionReport(report);
+    EXPECT_EQ(presenter.activeSheet(), "receipt");
+}
+
 TEST_F(WindowPresenterTest, NoReceiptWhileTheOnboardingCelebrationShowsWhichDrawsAboveTheSessions) {
     store->setInteractiveSafeCleanupSession(std::make_shared<DeletionSession>(10, 1, Date{}));
     store->setOnboardingCelebrationMovedToTrashBytes(4'000);

@@ -372,11 +372,11 @@ TEST_F(DevToolsViewModelTest, ArtefactRowsMarkLocalChangesOnlyOnceTheirStatusIsK
     EXPECT_EQ(menu[2].toMap()["title"], "Show in File Manager");
 }
 
-// Enrichment's git states reach the shown artefact rows, and only those
-// rows: no card, chip or select-all entry depends on them.
+// Enrichment's git states that move no level reach the shown artefact
+// rows, and only those rows: no card, chip or select-all entry moves.
 TEST_F(DevToolsViewModelTest, GitStatesAloneRedrawOnlyTheArtefactRowsThatShowThem) {
     model.selectFilter(QStringLiteral("all"));
-    auto a = group("A", {{"vendor", SafetyLevel::safe}, {"node_modules", SafetyLevel::safe}});
+    auto a = group("A", {{"vendor", SafetyLevel::medium}, {"node_modules", SafetyLevel::safe}});
     auto b = group("B", {{"target", SafetyLevel::medium}});
     for (auto* project : {&a, &b})
         for (auto& artifact : project->artifacts) artifact.gitStatus = GitWorktreeStatus::unknown;
@@ -416,7 +416,11 @@ TEST_F(DevToolsViewModelTest, GitStatesAloneRedrawOnlyTheArtefactRowsThatShowThe
 
     // Folders asked in another order than the list holds: taken by path; an
     // artefact without an answer is unknown again, so pending while enriching.
+    // The safe one beside changes moves to Check First: a full publication.
+    seenAlone.clear();
     store->setArtifactGitStatuses({}, {}, {{standardizedPath(a.artifacts[1].path), GitWorktreeStatus::dirty}});
+    EXPECT_EQ(seenAlone, std::vector<bool>{false});
+    EXPECT_EQ(row(nodeModules).level, static_cast<int>(SafetyLevel::medium));
     EXPECT_TRUE(row(nodeModules).showsUncommittedChanges);
     EXPECT_TRUE(row(vendor).isMetadataPending);
     EXPECT_FALSE(row(vendor).showsUncommittedChanges);
@@ -432,7 +436,7 @@ TEST_F(DevToolsViewModelTest, GitStatesPublishedBesideAReaderLeaveTheScreenOnThe
     std::vector<std::filesystem::path> asked;
     for (const auto& group : store->projectGroups())
         for (const auto& artifact : group.artifacts) asked.push_back(artifact.path);
-    store->setArtifactGitStatuses(asked, {GitWorktreeStatus::dirty, GitWorktreeStatus::clean}, {});
+    store->setArtifactGitStatuses(asked, {GitWorktreeStatus::clean, GitWorktreeStatus::clean}, {});
     ASSERT_NE(held.get(), &store->projectGroups());
     held.reset();
     model.toggleSelectAll();
@@ -440,6 +444,39 @@ TEST_F(DevToolsViewModelTest, GitStatesPublishedBesideAReaderLeaveTheScreenOnThe
     for (const auto& group : store->projectGroups()) all.insert(group.artifacts[0].id());
     EXPECT_EQ(store->scanSelection().artifactIDs(), all);
     EXPECT_EQ(row("project:" + store->projectGroups()[0].id()).selectState, 2);
+}
+
+// Uncommitted work beside a folder the rules call safe: its row, its card,
+// the chips, the header's select-all and the safe filter all say Check First.
+TEST_F(DevToolsViewModelTest, LocalChangesHoldARowAndItsCardAtCheckFirstEverywhere) {
+    model.selectFilter(QStringLiteral("all"));
+    auto a = group("A", {{"vendor", SafetyLevel::safe}});
+    auto b = group("B", {{"target", SafetyLevel::safe}});
+    store->setProjectGroups({a, b});
+    ASSERT_EQ(model.plan().chipCount(SafetyFilter::safe), 2);
+    std::vector<std::filesystem::path> asked{a.artifacts[0].path, b.artifacts[0].path};
+    store->setArtifactGitStatuses(asked, {GitWorktreeStatus::dirty, GitWorktreeStatus::clean}, {});
+
+    model.toggleExpanded(rowOf("project:" + a.id()));
+    const auto vendor = "artifact:" + a.id() + "|" + a.artifacts[0].id();
+    EXPECT_TRUE(row(vendor).showsUncommittedChanges);
+    EXPECT_EQ(drawn(vendor, DevToolsListModel::SafetyLevelRole).toString(), "medium");
+    EXPECT_EQ(drawn("project:" + a.id(), DevToolsListModel::SafetyLevelRole).toString(), "medium");
+    EXPECT_EQ(drawn("project:" + b.id(), DevToolsListModel::SafetyLevelRole).toString(), "safe");
+    EXPECT_EQ(model.plan().chipCount(SafetyFilter::safe), 1);
+    EXPECT_EQ(model.plan().chipCount(SafetyFilter::checkFirst), 1);
+    model.toggleSelectAll();
+    EXPECT_EQ(store->scanSelection().artifactIDs(), (std::set<std::string>{b.artifacts[0].id()}));
+    expectWhatMakingTheListAgainGives();
+
+    model.selectFilter(QStringLiteral("safe"));
+    EXPECT_EQ(rowOf("project:" + a.id()), -1);
+    EXPECT_NE(rowOf("project:" + b.id()), -1);
+
+    // The user's own choice for that folder stands.
+    store->setUserOverridePaths({standardizedPath(b.artifacts[0].path)});
+    store->setArtifactGitStatuses(asked, {GitWorktreeStatus::dirty, GitWorktreeStatus::dirty}, {});
+    EXPECT_NE(rowOf("project:" + b.id()), -1);
 }
 
 TEST_F(DevToolsViewModelTest, CardMenusOfferExclusionOnlyOnLiveCards) {
@@ -728,6 +765,14 @@ TEST_F(DevToolsViewModelTest, ACardsIconValueIsMadeOncePerPublicationOfItsGroup)
     store->setProjectGroups({a});
     const auto republished = icon();
     EXPECT_EQ(static_cast<const ProjectGroup*>(republished.constData())->artifacts[0].path, a.artifacts[0].path);
+
+    // Its largest folder cleaned away: the project is still the kind it
+    // was, so its icon stays.
+    model.selectFilter(QStringLiteral("all"));
+    auto cleaned = a;
+    cleaned.artifacts.erase(cleaned.artifacts.begin());
+    store->setProjectGroups({cleaned});
+    EXPECT_EQ(static_cast<const ProjectGroup*>(icon().constData())->artifacts[0].path, a.artifacts[0].path);
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ public:
         auto app = project("ios-app", {ProjectType::swiftPackage},
                            {{".build", "Swift build products", SafetyLevel::medium, 300 * devViewMB}});
         app.artifacts[0].checkFirstReason = ProjectCheckFirstReason::usedRecently;
-        auto php = project("php-site", {}, {{"vendor", "Composer packages", SafetyLevel::safe, 90 * devViewMB}});
+        // Beside uncommitted work: held at Check First, as the store holds it.
+        auto php = project("php-site", {}, {{"vendor", "Composer packages", SafetyLevel::medium, 90 * devViewMB}});
         php.artifacts[0].gitStatus = GitWorktreeStatus::dirty;
         store->setProjectGroups({web, app, php});
         store->setProjectArtifactSelected(0, 0, true);
@@ -179,6 +180,37 @@ TEST_F(DevToolsView, OpeningACardPlaysTheExpansionSpringThenArrivalsTheInsertion
     QmlHarness::process(800);
     EXPECT_DOUBLE_EQ(list->property("moveResponse").toDouble(), 0.34);
     EXPECT_EQ(list->property("add"), list->property("rowArrival"));
+}
+
+// Every expanded card's last artefact row, the one beside uncommitted work
+// included, ends above the next card: nothing of it is drawn under it.
+TEST_F(DevToolsView, AnExpandedCardsLastRowEndsAboveTheNextCard) {
+    fillLive();
+    // As narrow as the window's default leaves the page: texts wrap.
+    show(420, 1800);
+    expandAll();
+    QmlHarness::process(900);
+    std::vector<QQuickItem*> parts;
+    std::function<void(QQuickItem*)> gather = [&](QQuickItem* item) {
+        const auto name = item->objectName();
+        // A card itself, not one of its parts, is the item that knows whether it is open.
+        const bool isCard = name.startsWith(QLatin1String("projectCard.")) && item->property("isExpanded").isValid();
+        if (item->isVisible() && (name.startsWith(QLatin1String("artifactRow.")) || isCard)) parts.push_back(item);
+        for (auto* child : item->childItems()) gather(child);
+    };
+    gather(window()->contentItem());
+    const auto top = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y(); };
+    std::ranges::sort(parts, {}, top);
+    int checked = 0;
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        if (!parts[k - 1]->objectName().startsWith(QLatin1String("artifactRow.")) ||
+            !parts[k]->objectName().startsWith(QLatin1String("projectCard.")))
+            continue;
+        ++checked;
+        EXPECT_LE(top(parts[k - 1]) + parts[k - 1]->height(), top(parts[k]))
+            << parts[k - 1]->objectName().toStdString() << " under " << parts[k]->objectName().toStdString();
+    }
+    EXPECT_EQ(checked, 2) << "three expanded cards";
 }
 
 class DevToolsScreenshots : public DevToolsView, public ::testing::WithParamInterface<const char*> {};

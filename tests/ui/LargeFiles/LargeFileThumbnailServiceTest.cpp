@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QImageReader>
+#include <cmath>
+
 #include <QImage>
 #include <QSemaphore>
 #include <QTest>
@@ -190,6 +193,37 @@ TEST(LargeFileThumbnailReading, ReadingAPictureKeepsItsAccessTimeAndRefusesWhatI
     const auto small = home.path("Pictures/small.png");
     ASSERT_TRUE(solidImage(48, 40).save(QString::fromStdString(small.string())));
     EXPECT_EQ(LargeFileThumbnailService::readThumbnail(small, 56).size(), QSize(48, 40));
+}
+
+}  // namespace
+}  // namespace vantorel::LargeFiles
+
+namespace vantorel::LargeFiles {
+namespace {
+
+// A picture larger than Qt lets a reader allocate at once still gets its
+// thumbnail: it is read at the thumbnail's size, within the limit.
+TEST(LargeFileThumbnailReading, APictureOverTheImageAllocationLimitStillGetsAThumbnail) {
+    fixtures::TempHome home;
+    std::filesystem::create_directories(home.path("Pictures"));
+    const int limitMB = QImageReader::allocationLimit();
+    ASSERT_GT(limitMB, 0);
+    // A side whose 32-bit pixels take a tenth more than the limit.
+    const int side = static_cast<int>(std::ceil(std::sqrt(limitMB * 1.1 * 1024 * 1024 / 4)));
+    for (const char* extension : {"jpg", "png"}) {
+        const auto file = home.path(std::string("Pictures/panorama.") + extension);
+        {
+            QImage big(side, side, QImage::Format_RGB32);
+            big.fill(QColor(20, 120, 200));
+            ASSERT_TRUE(big.save(QString::fromStdString(file.string()))) << extension;
+        }
+        QImageReader whole(QString::fromStdString(file.string()));
+        EXPECT_TRUE(whole.read().isNull()) << extension << ": the whole picture is over the limit";
+        const auto image = LargeFileThumbnailService::readThumbnail(file, 56);
+        ASSERT_FALSE(image.isNull()) << extension;
+        EXPECT_EQ(image.size(), QSize(56, 56)) << extension;
+        std::filesystem::remove(file);
+    }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <functional>
 
+#include "Services/Scan/LargeFileFilter.h"
 #include "Services/Store/ScanFlowFixture.h"
+#include "Views/LargeFiles/LargeFilesPlan.h"
 #include "support/QmlHarness.h"
 #include "ui/KitFixtures.h"
 
@@ -63,7 +65,7 @@ public:
         settle();
     }
 
-    void show(const QString& search = {}) {
+    void show(const QString& search = {}, int width = 900) {
         QQmlEngine::setObjectOwnership(store.get(), QQmlEngine::CppOwnership);
         window_ = harness_.create(QStringLiteral(R"(import QtQuick
 import QtQuick.Window
@@ -87,11 +89,18 @@ Window {
 })"),
                                   {{"store", QVariant::fromValue(static_cast<QObject*>(store.get()))},
                                    {"search", search},
-                                   {"width", 900},
+                                   {"width", width},
                                    {"height", 640}});
         ASSERT_TRUE(window_);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(qobject_cast<QQuickWindow*>(window_.get())));
         QmlHarness::process(50);
+    }
+    QQuickItem* item(const QString& name) { return itemIn(shownWindow()->contentItem(), name); }
+    static QQuickItem* itemIn(QQuickItem* root, const QString& name) {
+        if (root->objectName() == name) return root;
+        for (auto* child : root->childItems())
+            if (auto* found = itemIn(child, name)) return found;
+        return nullptr;
     }
     QObject* viewModel() {
         auto* view = window_->findChild<QObject*>(QStringLiteral("view"));
@@ -284,6 +293,119 @@ TEST_F(LargeFilesScreenshots, TheLargeFileSheetsAnswerEscapeAndReturnThroughTheS
     store->setRemoveDownloadResult(RemoveDownloadResult{ICloudDownloadReport{"done", {}, {}, {}}, 0});
     key(Qt::Key_Return);
     EXPECT_FALSE(store->removeDownloadResult()) << "Return closes the result";
+}
+
+// The extra-copies sheet keeps its 580 by 500 minimum in a window of the
+// main window's default size, and its list shows both sets in full.
+TEST_F(LargeFilesScreenshots, TheExtraCopiesSheetIsAtLeastItsMinimumAndShowsMoreThanOneSet) {
+    store = makeScanStore();
+    requestExtraCopies(false);
+    show({}, 900);
+    QmlHarness::process(400);
+    auto* sheet = QmlHarness::shownItem(shownWindow()->contentItem(), QStringLiteral("duplicateCleanupSheet"));
+    ASSERT_TRUE(sheet);
+    EXPECT_GE(sheet->height(), 500);
+    EXPECT_GE(sheet->width(), 580);
+    auto* list = QmlHarness::shownItem(shownWindow()->contentItem(), QStringLiteral("duplicateCleanupSheet.list"));
+    ASSERT_TRUE(list);
+    const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    int whole = 0;
+    for (const int set : {0, 1}) {
+        auto* card = QmlHarness::shownItem(shownWindow()->contentItem(),
+                                           QStringLiteral("duplicateCleanupSheet.set.%1").arg(set));
+        ASSERT_TRUE(card) << set;
+        if (shown.contains(card->mapRectToScene(QRectF(0, 0, card->width(), card->height())))) ++whole;
+    }
+    EXPECT_EQ(whole, 2);
+}
+
+// In a narrow window with the longest last-used filter, the controls and
+// the rows stay inside the window, and on a row with copies the badge sits
+// beside the folder and the last use, never over them.
+TEST_P(LargeFilesScreenshots, ANarrowWindowKeepsTheControlsAndTheCopiesBadgeInTheirPlace) {
+    const QString mode = QString::fromLatin1(GetParam());
+    AppearanceOverride appearance(mode, true);
+    store = makeScanStore();
+    store->defaults()->set(std::string(ageKey), static_cast<int>(LargeFileAgeThreshold::months6));
+    fillRows();
+    constexpr int narrow = 520;
+    show({}, narrow);
+    QmlHarness::process(300);
+    auto* controls = item(QStringLiteral("largeFilesControls"));
+    ASSERT_TRUE(controls);
+    EXPECT_LE(controls->mapToScene(QPointF(controls->width(), 0)).x(), narrow);
+    const auto rowName = QStringLiteral("largeFileRow.") + QString::fromStdString(store->largeFiles()[0].id);
+    auto* row = item(rowName);
+    ASSERT_TRUE(row);
+    EXPECT_LE(row->mapToScene(QPointF(row->width(), 0)).x(), narrow);
+    const auto sceneRect = [](QQuickItem* part) {
+        return QRectF(part->mapToScene(QPointF(0, 0)), QSizeF(part->width(), part->height()));
+    };
+    auto* badge = item(rowName + QStringLiteral(".copiesBadge"));
+    auto* location = item(rowName + QStringLiteral(".location"));
+    auto* lastUsed = item(rowName + QStringLiteral(".lastUsed"));
+    auto* size = item(rowName + QStringLiteral(".size"));
+    ASSERT_TRUE(badge && location && lastUsed && size);
+    ASSERT_TRUE(badge->isVisible());
+    // On every row with copies, the badge lies inside the line that clips
+    // it, so it is drawn in full.
+    int withCopies = 0;
+    for (const auto& file : store->largeFiles()) {
+        const auto name = QStringLiteral("largeFileRow.") + QString::fromStdString(file.id);
+        auto* copies = item(name + QStringLiteral(".copiesBadge"));
+        auto* details = item(name + QStringLiteral(".details"));
+        ASSERT_TRUE(copies && details) << file.id;
+        if (!copies->isVisible()) continue;
+        ++withCopies;
+        EXPECT_TRUE(sceneRect(details).contains(sceneRect(copies))) << file.id;
+        EXPECT_LE(sceneRect(item(name + QStringLiteral(".lastUsed"))).right(), sceneRect(copies).left()) << file.id;
+    }
+    EXPECT_EQ(withCopies, 2);
+    // The whole badge shows, and nothing else is under it.
+    EXPECT_GE(badge->width(), badge->implicitWidth());
+    EXPECT_GT(location->width(), 0);
+    for (auto* other : {location, lastUsed, size})
+        EXPECT_FALSE(sceneRect(badge).intersects(sceneRect(other)) && other->width() > 0)
+            << other->objectName().toStdString();
+    shoot("largefiles-narrow", mode);
+}
+
+// A row's tooltips stay hidden once the list scrolls the row from under
+// the pointer, until the pointer moves over it again.
+TEST_F(LargeFilesScreenshots, ScrollingTheListHidesTheRowsTooltipsUntilThePointerMoves) {
+    store = makeScanStore();
+    std::vector<LargeFile> files;
+    for (int k = 0; k < 30; ++k)
+        files.push_back(
+            file("Movies/Clip " + std::to_string(k) + ".mov", 900'000'000 - k, LargeFileCategory::video, 400));
+    store->setLargeFiles(files);
+    const auto& rows = store->largeFiles();
+    store->largeFileDuplicates().finish(
+        DuplicateIndex({{std::string(64, 'd'), {rows[0].id, rows[1].id}, 900'000'000}}));
+    show({}, 700);
+    QmlHarness::process(300);
+    auto* row = item(QStringLiteral("largeFileRow.") + QString::fromStdString(rows[0].id));
+    auto* badge =
+        item(QStringLiteral("largeFileRow.") + QString::fromStdString(rows[0].id) + QStringLiteral(".copiesBadge"));
+    ASSERT_TRUE(row && badge);
+    const auto onBadge = badge->mapToScene({badge->width() / 2, badge->height() / 2}).toPoint();
+    QTest::mouseMove(shownWindow(), onBadge);
+    QmlHarness::process(100);
+    EXPECT_TRUE(row->property("showsToolTips").toBool());
+
+    QQuickItem* list = nullptr;
+    for (auto* at = row->parentItem(); at && !list; at = at->parentItem())
+        if (at->objectName().startsWith(QLatin1String("largeFiles.list."))) list = at;
+    ASSERT_TRUE(list);
+    list->setProperty("contentY", 200);
+    QmlHarness::process(100);
+    EXPECT_FALSE(row->property("showsToolTips").toBool()) << "the row moved away from under the pointer";
+
+    list->setProperty("contentY", 0);
+    QmlHarness::process(100);
+    QTest::mouseMove(shownWindow(), onBadge + QPoint(2, 0));
+    QmlHarness::process(100);
+    EXPECT_TRUE(row->property("showsToolTips").toBool());
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, LargeFilesScreenshots, ::testing::Values("light", "dark"));

@@ -316,14 +316,6 @@ TEST(OverviewSummaryRules, TheSummaryWaitsForFiguresThenNamesUsedTotalAndFree) {
     EXPECT_EQ(texts.free, "120 GB free");
 }
 
-TEST(OverviewSummaryRules, TheEverythingElseRowHoldsTheUnclaimedUsedSpace) {
-    const auto row = everythingElseRow(overviewFixtureBreakdown(1000, 400, {{OverviewCategory::appCaches, 100}}));
-    EXPECT_EQ(row.title, "Everything else");
-    EXPECT_EQ(row.detail, "The system, your documents and photos, and files Brisklet doesn't sort");
-    EXPECT_EQ(row.sizeText, "500 bytes");
-    EXPECT_EQ(row.shareText, "50.0%");
-}
-
 TEST(OverviewFootnoteRules, TheTrashLineNeedsAReadableGigabyte) {
     struct Case {
         int64_t bytes;

@@ -539,3 +539,47 @@ TEST_F(UninstallerViewModelTest, ASizeOrderGivesWayToNamesWhileMeasuringAndStays
 
 }  // namespace
 }  // namespace vantorel::Uninstaller
+
+namespace vantorel::Uninstaller {
+namespace {
+
+class UninstallerMenuDesktop final : public FinderReveal::Desktop {
+public:
+    void reveal(const std::filesystem::path& url) override { revealed.push_back(url.string()); }
+    void setClipboardText(const std::string&) override {}
+    std::vector<std::string> revealed;
+};
+
+// An app's row and a member's row reveal the app's bundle; a suite's row
+// reveals the suite's folder; a row id no row holds gives no menu.
+TEST_F(UninstallerViewModelTest, RowMenusRevealTheAppsBundleOrTheSuitesFolder) {
+    auto desktop = std::make_shared<UninstallerMenuDesktop>();
+    const auto previous = FinderReveal::desktop();
+    FinderReveal::setDesktop(desktop);
+    const auto studio = app("Studio", 100, "Applications/Studio");
+    const auto pro = app("Studio Pro", 200, "Applications/Studio");
+    const auto tally = app("Tally", 300);
+    install({studio, pro, tally});
+    const auto suiteFolder = home.path("Applications/Studio").string();
+    store->setAppSuiteGroups({AppSuiteGroup{suiteFolder, "Studio", {studio.id(), pro.id()}, std::nullopt}});
+    model.toggleGroupExpanded(0);
+    const auto& rows = model.listRows()->rows();
+    ASSERT_EQ(listed(model.listRows()), (std::vector<QString>{"Studio", "Studio", "Studio Pro", "Tally"}));
+
+    const auto reveal = [&](const AppListModel::Row& row) {
+        const auto id = QString::fromStdString(row.id);
+        const auto menu = model.menuEntries(id);
+        if (menu.isEmpty()) return std::string("no menu");
+        // The first entry shows the location in the file manager.
+        model.triggerMenuEntry(id, menu.front().toMap().value("path").toString());
+        return desktop->revealed.empty() ? std::string("nothing revealed") : desktop->revealed.back();
+    };
+    EXPECT_EQ(reveal(rows[0]), suiteFolder);
+    EXPECT_EQ(reveal(rows[2]), pro.bundleURL.string());
+    EXPECT_EQ(reveal(rows[3]), tally.bundleURL.string());
+    EXPECT_TRUE(model.menuEntries(QStringLiteral("group:/nowhere")).isEmpty());
+    FinderReveal::setDesktop(previous);
+}
+
+}  // namespace
+}  // namespace vantorel::Uninstaller

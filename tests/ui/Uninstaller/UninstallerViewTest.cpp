@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <QDir>
 #include <QImage>
 #include <QQmlEngine>
@@ -128,6 +130,77 @@ private:
     QmlHarness harness_;
     std::unique_ptr<QObject> window_;
 };
+
+// Before any app is known the section shows the scan's status as every
+// scanned tab does, waiting or scanning; the first apps fade in under it.
+// A tile's tooltip names the app, its drive and, by recency, its activity.
+TEST_F(UninstallerViewTest, TheScanStatusStandsForTheAppsUntilTheyComeAndATilesTooltipTellsItsActivity) {
+    show();
+    // Whatever the page's first visit started: no scan has finished yet.
+    store->setIsScanningInstalledApps(false);
+    store->setHasCompletedInstalledAppsScan(false);
+    QmlHarness::process(400);
+    EXPECT_TRUE(shown(QStringLiteral("uninstallAppsScanStatus")));
+    EXPECT_FALSE(shown(QStringLiteral("uninstallEmptyState")));
+    store->setIsScanningInstalledApps(true);
+    QmlHarness::process(50);
+    auto* status = shown(QStringLiteral("uninstallAppsScanStatus"));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->property("isScanning").toBool());
+
+    auto recent = app("Tally", 2'000'000);
+    recent.lastOpened = std::chrono::system_clock::now() - std::chrono::hours(24 * 3);
+    auto onDrive = app("Ledger", 1'000'000, "Volumes/Backup/Applications");
+    onDrive.volumeName = "Backup";
+    install({recent, onDrive});
+    store->setIsScanningInstalledApps(false);
+    viewModel()->setViewMode(QStringLiteral("grid"));
+    QmlHarness::processUntil([&] { return !shown(QStringLiteral("uninstallAppsScanStatus")); }, 5'000);
+    EXPECT_FALSE(shown(QStringLiteral("uninstallAppsScanStatus")));
+    EXPECT_FALSE(shown(QStringLiteral("uninstallEmptyState")));
+
+    viewModel()->selectSort(QStringLiteral("recentlyUsed"));
+    QmlHarness::process(100);
+    auto* tally = shown(QStringLiteral("appTile.Tally"));
+    auto* ledger = shown(QStringLiteral("appTile.Ledger"));
+    ASSERT_TRUE(tally && ledger);
+    const auto tallyHelp = tally->property("help").toString();
+    EXPECT_TRUE(tallyHelp.startsWith(QStringLiteral("Tally, "))) << tallyHelp.toStdString();
+    EXPECT_GT(tallyHelp.size(), QStringLiteral("Tally, ").size());
+    EXPECT_TRUE(ledger->property("help").toString().startsWith(QStringLiteral("Ledger, On Backup")))
+        << ledger->property("help").toString().toStdString();
+
+    // The right button opens the tile's menu, and the tile stays lit meanwhile.
+    QTest::mouseClick(window(), Qt::RightButton, {}, tally->mapToScene({tally->width() / 2, 20}).toPoint());
+    QmlHarness::process(100);
+    EXPECT_TRUE(tally->property("isContextMenuActive").toBool());
+    EXPECT_TRUE(store->selectedAppIDs().empty()) << "the menu ticks nothing";
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QmlHarness::process(100);
+}
+
+// A suite's row tells its folder's path and opens its menu on the right
+// button without opening or ticking anything.
+TEST_F(UninstallerViewTest, ASuiteRowsTooltipIsItsFolderAndItsMenuOpensOnTheRightButton) {
+    const auto studio = app("Studio", 100, "Applications/Studio");
+    const auto pro = app("Studio Pro", 200, "Applications/Studio");
+    install({studio, pro, app("Tally", 300)});
+    setSuite("Studio", {studio, pro});
+    show();
+    viewModel()->setViewMode(QStringLiteral("list"));
+    QmlHarness::process(100);
+    auto* row = shown(QStringLiteral("appRow.Studio"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->property("folderPath").toString(),
+              QString::fromStdString(home.path("Applications/Studio").string()));
+    QTest::mouseClick(window(), Qt::RightButton, {}, row->mapToScene({row->width() / 2, row->height() / 2}).toPoint());
+    QmlHarness::process(100);
+    EXPECT_TRUE(row->property("isContextMenuActive").toBool());
+    EXPECT_FALSE(row->property("isExpanded").toBool());
+    EXPECT_TRUE(store->selectedAppIDs().empty());
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QmlHarness::process(100);
+}
 
 TEST_F(UninstallerViewTest, NineAppsFillTwoRowsOfFourAndOneMoreAndAClickTicksOnlyLiveApps) {
     std::vector<InstalledApp> apps;

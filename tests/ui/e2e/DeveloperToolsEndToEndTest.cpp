@@ -88,15 +88,16 @@ TEST_F(DeveloperToolsEndToEnd, ProjectFoldersGoToTheTrashFromTheirCardsAndUnsave
     ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
     ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
 
-    // 1. After the launch scan, the tab lists the two projects; the Safe chip counts their three folders.
+    // 1. After the launch scan, the tab lists the two projects under All; the Safe chip counts the clean
+    // project's two folders, and the Check First chip the vendor folder beside uncommitted work.
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(QStringLiteral("navAccessory.devTools")).contains(aSize); },
                                    std::chrono::seconds(120)))
         << app.text(QStringLiteral("navAccessory.devTools")).toStdString();
     ASSERT_TRUE(app.click(QStringLiteral("nav.devTools")));
     ASSERT_TRUE(
         AppDriver::waitFor([&] { return app.isShown(QStringLiteral("devToolsView")); }, std::chrono::seconds(10)));
-    EXPECT_FALSE(app.isShown(QStringLiteral("notBuiltScreen")));
     ASSERT_TRUE(app.screenshot(QStringLiteral("00-tab-opened.png")));
+    ASSERT_TRUE(app.click(QStringLiteral("safetyChip.all")));
     const QString cleanCard = QStringLiteral("projectCard.") + QString::fromStdString(cleanApp.string());
     const QString phpCard = QStringLiteral("projectCard.") + QString::fromStdString(phpSite.string());
     const auto cards = [&] {
@@ -109,11 +110,14 @@ TEST_F(DeveloperToolsEndToEnd, ProjectFoldersGoToTheTrashFromTheirCardsAndUnsave
         AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("projectSearchStatus")) && cards().size() == 2; },
                            std::chrono::seconds(60)))
         << app.shownNames(QStringLiteral("projectCard.")).join(',').toStdString();
-    const auto safeCount = [&] {
-        const auto chip = app.find(QStringLiteral("safetyChip.safe"));
-        return chip ? chip->value("count").toInt() : -1;
+    const auto chipCount = [&](const QString& chip) {
+        const auto found = app.find(QStringLiteral("safetyChip.") + chip);
+        return found ? found->value("count").toInt() : -1;
     };
-    EXPECT_TRUE(AppDriver::waitFor([&] { return safeCount() == 3; })) << safeCount();
+    EXPECT_TRUE(AppDriver::waitFor(
+        [&] { return chipCount(QStringLiteral("safe")) == 2 && chipCount(QStringLiteral("checkFirst")) == 1; },
+        std::chrono::seconds(60)))
+        << chipCount(QStringLiteral("safe")) << " safe, " << chipCount(QStringLiteral("checkFirst")) << " check first";
     ASSERT_TRUE(app.screenshot(QStringLiteral("01-developer-tools.png")));
 
     // 2. Expanded, the vendor row carries the local-changes marker once enrichment is done; the others never.

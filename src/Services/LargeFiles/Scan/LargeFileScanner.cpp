@@ -251,11 +251,15 @@ private:
                                        status.stx_mask & STATX_MTIME ? dateOf(status.stx_mtime) : distantPast());
         const fs::path path = where.path + "/" + name;
         if (size < options_.minBytes) {
-            // Its content lives only in the cloud: counted, never listed.
+            // No block on disk. Only a cloud drive's placeholder holds its
+            // content elsewhere: counted, never listed. Any other such file
+            // is sparse, and like every file it is judged by the space it
+            // takes, which is none: neither listed nor counted.
+            const bool ubiquitous = CloudItemState::isUbiquitousItem(path).value_or(false);
+            if (!ubiquitous) return;
             if (options_.staleDays >= 1 && !LargeFileScanner::passesStaleFilter(lastUsed, options_.staleDays, now_))
                 return;
             if (options_.isExcluded(path)) return;
-            const bool ubiquitous = CloudItemState::isUbiquitousItem(path).value_or(false);
             summary_.addCloudOnly(LargeFileScanSummary::CloudProvider::provider(path, ubiquitous, home_), logical);
             return;
         }

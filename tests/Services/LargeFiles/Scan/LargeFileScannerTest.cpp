@@ -143,7 +143,10 @@ TEST_F(LargeFileScannerTest, LastUsedAgeCountsWholeDays) {
     }
 }
 
-TEST_F(LargeFileScannerTest, PlaceholdersAreCountedAndPartlyAllocatedFilesAreNeither) {
+// Only a cloud drive's placeholder is counted as living in the cloud; a
+// sparse file, wholly or partly without blocks, is an ordinary file that
+// takes no room worth listing.
+TEST_F(LargeFileScannerTest, PlaceholdersAreCountedAndSparseFilesAreNeither) {
     temp.tree().writeSparseFile("Documents/evicted.mov", 2 * large);
     temp.tree().writeSparseFile("Documents/sparse.img", 64 * large, 4096);
     temp.tree().writeSparseFile("Documents/cloud.mov", 2 * large);
@@ -154,9 +157,8 @@ TEST_F(LargeFileScannerTest, PlaceholdersAreCountedAndPartlyAllocatedFilesAreNei
     EXPECT_TRUE(result.rows.empty());
     ASSERT_TRUE(result.summary);
     using Kind = LargeFileScanSummary::CloudProvider::Kind;
-    ASSERT_EQ(result.summary->cloudOnly.size(), 2u);
+    ASSERT_EQ(result.summary->cloudOnly.size(), 1u);
     EXPECT_EQ(result.summary->cloudOnly[0], (LargeFileScanSummary::CloudGroup{{Kind::iCloudDrive, {}}, 1, 2 * large}));
-    EXPECT_EQ(result.summary->cloudOnly[1], (LargeFileScanSummary::CloudGroup{{Kind::unknown, {}}, 1, 2 * large}));
 }
 
 TEST_F(LargeFileScannerTest, PrunedFoldersBundlesLibrariesAndModelStores) {
