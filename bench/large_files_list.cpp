@@ -6,7 +6,9 @@
 // order, "holiday" typed letter by letter and one letter deleted, one tick,
 // Select All, a scan publication of 25 more rows, and two rows removed (each
 // as the store makes it, where the rows stand; the same two as a whole new
-// list are timed apart, `whole_list_ms`).
+// list are timed apart, `whole_list_ms`). After each change, untimed, the
+// list model's rows are compared with the plan; a run that finds them apart
+// stops with an error.
 //
 // In the same run, GNU sort orders the same rows written as text, by size
 // and, with -f, by name.
@@ -53,11 +55,31 @@ LargeListFigure largeListFigure(std::string name, const std::vector<double>& tim
     return figure;
 }
 
+// Whether the list model's rows are the plan's, in its order: a change that
+// is fast but leaves other rows in view counts for nothing.
+bool rowsAreThePlan(LargeFiles::LargeFilesViewModel& model, const KestroStore& store) {
+    const auto& rows = model.rows()->rows();
+    const auto& plan = model.visibleIndices();
+    if (model.showsGroupedList()) return rows.empty();
+    if (rows.size() != plan.size()) return false;
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        if (rows[k].key() != store.largeFiles()[static_cast<std::size_t>(plan[k])].id) return false;
+    return true;
+}
+
+LargeFiles::LargeFilesViewModel* checkedModel = nullptr;
+const KestroStore* checkedStore = nullptr;
+
 template <typename Change>
 double largeListTimed(Change change) {
     const double start = threadMilliseconds();
     change();
-    return threadMilliseconds() - start;
+    const double took = threadMilliseconds() - start;
+    if (checkedModel && !rowsAreThePlan(*checkedModel, *checkedStore)) {
+        std::fprintf(stderr, "the rows in view are not the plan after a change\n");
+        std::exit(1);
+    }
+    return took;
 }
 
 LargeFile largeListFile(const std::filesystem::path& home, int k, int64_t bytes, std::mt19937_64& random) {
@@ -117,6 +139,8 @@ int main(int argc, char** argv) {
     store.largeFileDuplicates().finish(DuplicateIndex(sets));
     LargeFiles::LargeFilesViewModel model;
     model.setStore(&store);
+    checkedModel = &model;
+    checkedStore = &store;
     std::printf("%zu rows, %zu duplicate sets: %d rows in the list model, %d cards, %zu chips\n", files.size(),
                 sets.size(), model.rows()->rowCount(), model.cards()->rowCount(), model.chipRow().chips.size());
     std::fflush(stdout);
@@ -256,8 +280,8 @@ int main(int argc, char** argv) {
     }
     std::printf("GNU sort of %zu rows, CPU time: by size %.2f ms, by name (-f) %.2f ms\n", files.size(), sortSize,
                 sortName);
-    std::printf("targets: every change at most 16 ms (worst %.2f ms, %s) %s; a tick at most 1 ms (%.3f ms) %s\n", worst,
-                worstName.c_str(), worst <= 16 ? "met" : "missed", tick.longest, tick.longest <= 1 ? "met" : "missed");
+    std::printf("targets: every change at most 8 ms (worst %.2f ms, %s) %s; a tick at most 1 ms (%.3f ms) %s\n", worst,
+                worstName.c_str(), worst <= 8 ? "met" : "missed", tick.longest, tick.longest <= 1 ? "met" : "missed");
     const double load = printLoad("at the end");
     std::filesystem::remove_all(machine.work);
     double wholeList = 0;

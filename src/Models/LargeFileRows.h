@@ -178,6 +178,12 @@ public:
     void eraseIf(Leaves&& leaves, std::vector<std::size_t>& removed, LargeFileRows& left) {
         std::size_t write = 0;
         for (std::size_t at = 0; at < slots_.size(); ++at) {
+            // A removal names its rows by their ids, and each row and its id
+            // lie elsewhere in the heap: asked for a few rows ahead, their
+            // reads overlap instead of waiting one by one.
+            constexpr std::size_t ahead = 16;
+            if (at + ahead < slots_.size()) __builtin_prefetch(slots_[at + ahead].row);
+            if (at + ahead / 2 < slots_.size()) __builtin_prefetch(slots_[at + ahead / 2].row->id.data());
             if (leaves(std::as_const(*slots_[at].row))) {
                 removed.push_back(at);
                 left.append(release(slots_[at]));

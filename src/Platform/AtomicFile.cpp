@@ -41,10 +41,11 @@ bool write(const std::filesystem::path& file, std::string_view contents) {
     return ok;
 }
 
-bool writeInBackground(const std::filesystem::path& file, std::string contents) {
+bool writeInBackground(const std::filesystem::path& file, std::string contents,
+                       std::function<void(bool written)> done) {
     auto* writer = BackgroundFileWriter::shared();
     if (!writer) return write(file, contents);
-    writer->write(file, std::move(contents));
+    writer->write(file, std::move(contents), std::move(done));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,9 +15,12 @@ bool write(const std::filesystem::path& file, std::string_view contents);
 
 // The same replacement on the process's background writer, when it has
 // one: for files written on the main thread, which must not wait for the
-// disk. Failures are logged there. `read` answers the newest contents handed
-// over while they wait.
-bool writeInBackground(const std::filesystem::path& file, std::string contents);
+// disk. Failures are logged there, and `done`, when given, is told on the
+// writer's thread whether the write was made. Without a writer the file is
+// written here and the answer tells (`done` is not called). `read` answers
+// the newest contents handed over while they wait.
+bool writeInBackground(const std::filesystem::path& file, std::string contents,
+                       std::function<void(bool written)> done = {});
 
 // The whole contents of a file, or none when it cannot be read.
 std::optional<std::string> read(const std::filesystem::path& file);

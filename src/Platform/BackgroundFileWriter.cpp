@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 
 #include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
@@ -24,15 +25,17 @@ BackgroundFileWriter::~BackgroundFileWriter() {
     changed_.notify_all();
 }
 
-void BackgroundFileWriter::write(std::filesystem::path file, std::string contents) {
+void BackgroundFileWriter::write(std::filesystem::path file, std::string contents, Done done) {
     {
         std::lock_guard lock(mutex_);
         auto queued = std::find_if(pending_.begin(), pending_.end(),
                                    [&](const Pending& pending) { return pending.file == file; });
-        if (queued != pending_.end())
-            queued->contents = std::move(contents);
-        else
-            pending_.push_back({std::move(file), std::move(contents)});
+        if (queued == pending_.end()) {
+            pending_.push_back(Pending{std::move(file), {}, {}});
+            queued = std::prev(pending_.end());
+        }
+        queued->contents = std::move(contents);
+        if (done) queued->done.push_back(std::move(done));
     }
     changed_.notify_all();
 }
@@ -74,7 +77,9 @@ void BackgroundFileWriter::run(std::stop_token stop) {
         pending_.pop_front();
         const auto& current = *writing_;
         lock.unlock();
-        if (!write_(current.file, current.contents)) logf("files", "could not write {}", current.file.string());
+        const bool written = write_(current.file, current.contents);
+        if (!written) logf("files", "could not write {}", current.file.string());
+        for (const auto& done : current.done) done(written);
         lock.lock();
         writing_.reset();
         changed_.notify_all();

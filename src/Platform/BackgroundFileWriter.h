@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace vantorel {
 
@@ -21,6 +22,9 @@ class BackgroundFileWriter {
 public:
     // Replaces `file` with `contents`; false when that failed.
     using Write = std::function<bool(const std::filesystem::path& file, std::string_view contents)>;
+    // Told, on the writer's thread, whether the file now holds what was
+    // handed over (or what replaced it before its turn).
+    using Done = std::function<void(bool written)>;
 
     explicit BackgroundFileWriter(Write write);
     // Writes what is still pending before it goes.
@@ -28,7 +32,7 @@ public:
     BackgroundFileWriter(const BackgroundFileWriter&) = delete;
     BackgroundFileWriter& operator=(const BackgroundFileWriter&) = delete;
 
-    void write(std::filesystem::path file, std::string contents);
+    void write(std::filesystem::path file, std::string contents, Done done = {});
     std::optional<std::string> pendingContents(const std::filesystem::path& file) const;
     // Returns once everything handed over so far is written.
     void waitUntilIdle();
@@ -45,6 +49,7 @@ private:
     struct Pending {
         std::filesystem::path file;
         std::string contents;
+        std::vector<Done> done;
     };
     void run(std::stop_token stop);
 

@@ -106,3 +106,35 @@ TEST(BackgroundFileWriter, WithoutTheProcesssWriterAFileIsWrittenBeforeTheCallRe
     ASSERT_TRUE(AtomicFile::write(home.home() / "not-a-folder", "x"));
     EXPECT_FALSE(AtomicFile::writeInBackground(home.home() / "not-a-folder/defaults.json", "new"));
 }
+
+// Whoever handed a write over hears how it ended: a file handed over again
+// before its turn tells every caller the outcome of the one write made.
+TEST(BackgroundFileWriter, EachCallerIsToldWhetherItsContentsReachedTheDisk) {
+    fixtures::TempHome home;
+    HeldDisk disk;
+    BackgroundFileWriter writer(disk.write());
+    std::mutex mutex;
+    std::vector<std::pair<std::string, bool>> told;
+    const auto tell = [&](std::string who) {
+        return [&, who](bool written) {
+            std::lock_guard lock(mutex);
+            told.emplace_back(who, written);
+        };
+    };
+    const auto file = home.home() / "exclusions.json";
+    // A folder where the file's folder should be: its write fails.
+    const auto blocked = home.home() / "not-a-folder/exclusions.json";
+    ASSERT_TRUE(AtomicFile::write(home.home() / "not-a-folder", "x"));
+
+    writer.write(file, "one", tell("first"));
+    disk.waitUntilHolding();
+    writer.write(blocked, "lost", tell("blocked"));
+    writer.write(file, "two", tell("second"));
+    writer.write(file, "three", tell("third"));
+    disk.release();
+    writer.waitUntilIdle();
+
+    using Told = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(told, (Told{{"first", true}, {"blocked", false}, {"second", true}, {"third", true}}));
+    EXPECT_EQ(AtomicFile::read(file), "three");
+}

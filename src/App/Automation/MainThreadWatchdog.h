@@ -89,7 +89,6 @@ private:
     std::chrono::steady_clock::time_point stretchStart_;
     std::chrono::steady_clock::time_point lastSample_;
     std::chrono::steady_clock::duration waited_{};
-    std::chrono::steady_clock::duration synced_{};
     std::map<long, std::chrono::steady_clock::duration> waitedIn_;  // by system call
     std::string blockedIn_;
     std::vector<Stall> stalls_;

@@ -50,6 +50,12 @@ bool writeAtomically(const std::filesystem::path& file, std::string_view data) {
     return AtomicFile::write(file, data);
 }
 
+bool writeInBackground(const std::filesystem::path& file, std::string data, std::function<void()> failed) {
+    return AtomicFile::writeInBackground(file, std::move(data), [failed = std::move(failed)](bool written) {
+        if (!written && failed) failed();
+    });
+}
+
 nlohmann::json encodeDate(Date date) {
     return isoDateString(date);
 }

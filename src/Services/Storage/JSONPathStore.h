@@ -40,8 +40,14 @@ RawContents readFromDisk(const std::filesystem::path& file);
 std::string encode(const nlohmann::json& object);
 // Renames a damaged file aside; false when it is still in the way afterwards.
 bool keepAside(const std::filesystem::path& file);
-// The default writer: atomic replacement of the whole file.
+// Atomic replacement of the whole file, here and now.
 bool writeAtomically(const std::filesystem::path& file, std::string_view data);
+// The stores' own writer: the same replacement on the process's background
+// writer when it has one, so that a change the user makes never waits for
+// the disk on the main thread; `failed` is then told, on the writer's
+// thread, when the write could not be made. Without a background writer
+// the file is written here and the answer tells.
+bool writeInBackground(const std::filesystem::path& file, std::string data, std::function<void()> failed);
 
 // Stored dates: ISO 8601 in UTC with whole seconds. `decodeDate` throws
 // nlohmann::json::type_error for anything else, which fails that one entry.
@@ -53,8 +59,8 @@ Date decodeDate(const nlohmann::json& value);
 // A dictionary from a key text (usually a canonical path) to entries of one
 // JSON-coded type, kept in one file of the support folder. Loaded lazily and
 // kept in memory for the process; every change rewrites the whole file
-// atomically. One lock guards the cache and every file access, so scanner
-// threads and the main thread may use one store at once.
+// atomically, on the process's background writer when it has one. One lock guards the cache and every file access, so
+// scanner threads and the main thread may use one store at once.
 //
 // An entry that does not decode is skipped, not the whole file. When anything
 // in the file could not be decoded, the file is renamed aside before the
@@ -97,7 +103,8 @@ public:
     // reports no change nothing is stored or written and the answer is true
     // (there was nothing to save). Otherwise the copy becomes the in-memory
     // state at once, even when the file then cannot be written, and the
-    // answer is whether the write succeeded.
+    // answer is whether the write succeeded (handed over to the background
+    // writer, whether it could be; `setWriteFailed` hears how it ended).
     //
     // An entry the file cannot hold (text that is not UTF-8) is refused on
     // its own: it is neither kept nor written, the answer is false, and the
@@ -124,10 +131,16 @@ public:
     }
 
     // Replaces how the file is written (tests inject a failing writer here);
-    // an empty writer restores the atomic default.
+    // an empty writer restores the default, in the background.
     void setWriter(JSONPathFile::Writer writer) {
         std::lock_guard guard(lock_);
-        writer_ = writer ? std::move(writer) : JSONPathFile::Writer(JSONPathFile::writeAtomically);
+        writer_ = std::move(writer);
+    }
+    // Told, on the background writer's thread, when a change handed over
+    // there could not be written: `update` answered before the disk did.
+    void setWriteFailed(std::function<void()> failed) {
+        std::lock_guard guard(lock_);
+        writeFailed_ = std::move(failed);
     }
 
     // Drops the in-memory state so that the next use reads the file again,
@@ -187,12 +200,15 @@ private:
             if (!JSONPathFile::keepAside(fileURL())) return false;
             keepAsideBeforeWrite_ = false;
         }
-        return writer_(fileURL(), data);
+        if (writer_) return writer_(fileURL(), data);
+        return JSONPathFile::writeInBackground(fileURL(), std::move(data), writeFailed_);
     }
 
     std::string fileName_;
     Migrate migrate_;
-    JSONPathFile::Writer writer_ = JSONPathFile::writeAtomically;
+    // None: the default, in the background.
+    JSONPathFile::Writer writer_;
+    std::function<void()> writeFailed_;
     std::mutex lock_;
     std::optional<Entries> loaded_;
     bool keepAsideBeforeWrite_ = false;

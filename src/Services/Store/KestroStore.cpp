@@ -626,21 +626,29 @@ bool KestroStore::GoneTest::test(const Url& url, const std::string* key, const s
 }
 
 void KestroStore::removeLastScanRows(const Gone& gone) {
-    auto rows = lastScanRows();
-    removeGoneRows(rows, gone);
-    if (rows != lastScanRows()) setLastScanRows(std::move(rows));
+    // Changed where they stand: a copy of 100,000 saved rows, and a
+    // comparison with it, for the few that go would hold the window far
+    // longer than the pass. The in-place change hides the previous saved
+    // apps from the observer, so their leaving is told here.
+    const auto appsBefore = lastScanRows().installedApps.size();
+    setLastScanRowsInPlace([&](LastScanRows& rows) { return removeGoneRows(rows, gone); });
+    if (lastScanRows().installedApps.size() != appsBefore) appSuiteInputsDidChange();
 }
 
-void KestroStore::removeGoneRows(LastScanRows& rows, const Gone& gone) {
-    removeGoneLocations(rows.cacheItems, gone);
-    std::erase_if(rows.devTools, [&](const DevTool& tool) {
-        return std::any_of(tool.paths.begin(), tool.paths.end(), [&](const auto& path) { return gone(path); });
-    });
-    std::erase_if(rows.simulatorDevices, [&](const SimulatorDevice& device) { return gone(device.folderURL); });
-    std::erase_if(rows.simulatorRuntimes, [&](const SimulatorRuntime& runtime) { return gone(runtime.locationURL); });
-    removeGoneArtifacts(rows.projectGroups, gone);
-    std::erase_if(rows.installedApps, [&](const InstalledApp& app) { return gone(app.bundleURL); });
-    std::erase_if(rows.orphanLeftovers, [&](const UninstallItem& item) { return gone(item.path); });
+bool KestroStore::removeGoneRows(LastScanRows& rows, const Gone& gone) {
+    bool changed = removeGoneLocations(rows.cacheItems, gone);
+    changed |=
+        std::erase_if(rows.devTools, [&](const DevTool& tool) {
+            return std::any_of(tool.paths.begin(), tool.paths.end(), [&](const auto& path) { return gone(path); });
+        }) > 0;
+    changed |=
+        std::erase_if(rows.simulatorDevices, [&](const SimulatorDevice& device) { return gone(device.folderURL); }) > 0;
+    changed |= std::erase_if(rows.simulatorRuntimes,
+                             [&](const SimulatorRuntime& runtime) { return gone(runtime.locationURL); }) > 0;
+    changed |= removeGoneArtifacts(rows.projectGroups, gone);
+    changed |= std::erase_if(rows.installedApps, [&](const InstalledApp& app) { return gone(app.bundleURL); }) > 0;
+    changed |= std::erase_if(rows.orphanLeftovers, [&](const UninstallItem& item) { return gone(item.path); }) > 0;
+    return changed;
 }
 
 // A list none of whose rows goes is left alone: with tens of thousands of

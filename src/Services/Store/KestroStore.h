@@ -653,8 +653,9 @@ public:
         bool orBelow_ = false;
     };
     void removeLastScanRows(const GoneTest& gone);
-    // Takes what the predicate holds for out of the saved rows.
-    static void removeGoneRows(LastScanRows& rows, const GoneTest& gone);
+    // Takes what the predicate holds for out of the saved rows; answers
+    // whether any went.
+    static bool removeGoneRows(LastScanRows& rows, const GoneTest& gone);
     // Everything the predicate holds for leaves the junk and developer lists,
     // the staged cache items, the saved rows and the git statuses; rows of
     // several places are trimmed to the places that remain.

@@ -1,5 +1,8 @@
 #include "Services/Store/KestroStore.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Utilities/Localization.h"
 #include "Utilities/StandardizedPath.h"
@@ -37,6 +40,17 @@ void KestroStore::refreshExcludedPaths() {
 }
 
 void KestroStore::writeExclusion(const std::filesystem::path& path, const std::string& displayName) {
+    // The file is written on the background writer: its flush to disk must
+    // not hold the window. A write that fails there is told on the main
+    // thread, as one that fails here is.
+    ExcludedPathsStore::store().setWriteFailed([self = QPointer<KestroStore>(this)] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self) self->setErrorMessage(localized(couldNotSave));
+            },
+            Qt::QueuedConnection);
+    });
     if (!ExcludedPathsStore::write(path, displayName, Clock::shared()->now())) setErrorMessage(localized(couldNotSave));
 }
 

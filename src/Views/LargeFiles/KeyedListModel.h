@@ -82,8 +82,10 @@ public:
     // Follows a new list of `oldRows.size()` rows without making the rows
     // that stay: `oldRows[k]` tells where the new row `k` stands in the list
     // shown now (-1 for an arrival). A row that stays is taken over and
-    // brought up to date by `refresh(row, k)`; only an arrival is made, by
-    // `make(k)`. `stays(row, k)` confirms that a row shown now is the new
+    // brought up to date by `refresh(row, k)`, which may answer whether the
+    // row changed as shown (then a row it leaves alone is neither copied nor
+    // compared: over a long list, writing every row back cost more than the
+    // change); only an arrival is made, by `make(k)`. `stays(row, k)` confirms that a row shown now is the new
     // row `k`; when one is not, or the rows that stay changed order, the
     // new list is made whole and applied as `apply` would.
     template <typename Make, typename Refresh, typename Stays>
@@ -110,11 +112,19 @@ public:
         // Now the rows shown are the stayers, in order.
         std::vector<int> changed;
         const auto takeOver = [&](Row& row, std::size_t k) {
-            const Row before = row;
-            refresh(row, k);
-            if constexpr (std::is_same_v<Key, std::string_view>)
-                if (!keysShareSource(row, before) && keyOf(row).data() != keyOf(before).data()) indexIsStale_ = true;
-            if (!(row == before)) changed.push_back(static_cast<int>(k));
+            if constexpr (std::is_same_v<std::invoke_result_t<Refresh&, Row&, std::size_t>, bool> &&
+                          requires { row.keySource(); }) {
+                const void* source = row.keySource();
+                if (refresh(row, k)) changed.push_back(static_cast<int>(k));
+                if (row.keySource() != source) indexIsStale_ = true;
+            } else {
+                const Row before = row;
+                refresh(row, k);
+                if constexpr (std::is_same_v<Key, std::string_view>)
+                    if (!keysShareSource(row, before) && keyOf(row).data() != keyOf(before).data())
+                        indexIsStale_ = true;
+                if (!(row == before)) changed.push_back(static_cast<int>(k));
+            }
         };
         if (rows_.size() == oldRows.size()) {
             for (std::size_t k = 0; k < rows_.size(); ++k) takeOver(rows_[k], k);

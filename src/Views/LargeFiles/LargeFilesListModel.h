@@ -21,8 +21,10 @@ namespace vantorel::LargeFiles {
 // store's row changed: a row is a few words, made and moved without
 // touching the file. The "last used" phrase is made when the row is drawn.
 struct FileRow {
-    // Where the file stood in the store's list when drawn. Not part of what
-    // the row shows: a row moving up after a removal above it is no change.
+    // Where a card's copy stands in the store's list (the cards are made
+    // anew with each change); -1 in the flat list, whose rows stand where
+    // the view model's visible indices say, so that a removal above a row
+    // does not write to it. Not part of what the row shows.
     int storeIndex = -1;
     const LargeFile* file = nullptr;
     std::optional<int> copyCount;

@@ -313,9 +313,15 @@ Rectangle {
                     width: ListView.view.width
                     implicitHeight: LargeFileRowMetrics.contentHeight + 8
                     transform: Translate { y: slot.arrivalOffset }
+                    // A row put aside for reuse while its arrival, removal
+                    // or move still ran is left drawn where it was (the list
+                    // hides only a row whose transition is over): it hides
+                    // itself until it comes back.
+                    ListView.onPooled: slot.visible = false
                     // A row that faded out comes back from the pool for
                     // another file: undo what its removal and arrival moved.
                     ListView.onReused: {
+                        slot.visible = true
                         slot.opacity = 1
                         slot.scale = 1
                         slot.arrivalOffset = 0

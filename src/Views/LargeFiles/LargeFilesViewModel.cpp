@@ -553,12 +553,23 @@ void LargeFilesViewModel::rebuild() {
                                                                                                : -1);
         }
         const auto rowAt = [&](std::size_t k) { return fileRow(visibleIndices_[k], false); };
-        rows_.follow(
-            oldRows, rowAt, [&](FileRow& row, std::size_t k) { row = rowAt(k); },
-            [&](const FileRow& row, std::size_t k) {
-                const auto* copy = fileCopies_[static_cast<std::size_t>(visibleIndices_[k])].get();
-                return row.file == copy || (row.file && row.file->id == copy->id);
-            });
+        // A row that stays shows the same copy with the same count and tick
+        // as a rule: it is then left as it is, its place in the store's list
+        // (which a removal above it moves) read from `visibleIndices_`.
+        const auto refresh = [&](FileRow& row, std::size_t k) {
+            const int index = visibleIndices_[k];
+            const bool selected = index < static_cast<int>(selectedMarks_.size()) && selectedMarks_[index];
+            if (row.file == fileCopies_[static_cast<std::size_t>(index)].get() && !row.isNested &&
+                row.copyCount == copyCounts_[index] && row.isSelected == selected)
+                return false;
+            const FileRow before = row;
+            row = rowAt(k);
+            return !(row == before);
+        };
+        rows_.follow(oldRows, rowAt, refresh, [&](const FileRow& row, std::size_t k) {
+            const auto* copy = fileCopies_[static_cast<std::size_t>(visibleIndices_[k])].get();
+            return row.file == copy || (row.file && row.file->id == copy->id);
+        });
     }
     std::vector<CardRow> cards;
     if (grouped) {
@@ -628,10 +639,12 @@ bool LargeFilesViewModel::carrySets() {
 void LargeFilesViewModel::indexShownRows() {
     assignWithRoom(shownRowOfFile_, fileCopies_.size(), -1);
     assignWithRoom(cardOfFile_, fileCopies_.size(), -1);
-    const auto& rows = rows_.rows();
-    for (std::size_t k = 0; k < rows.size(); ++k)
-        if (rows[k].storeIndex >= 0 && rows[k].storeIndex < static_cast<int>(shownRowOfFile_.size()))
-            shownRowOfFile_[rows[k].storeIndex] = static_cast<int>(k);
+    // The flat list shows the visible rows in order (a row kept over a
+    // change does not carry its new place).
+    const std::size_t shown = std::min(rows_.rows().size(), visibleIndices_.size());
+    for (std::size_t k = 0; k < shown; ++k)
+        if (const int file = visibleIndices_[k]; file >= 0 && file < static_cast<int>(shownRowOfFile_.size()))
+            shownRowOfFile_[file] = static_cast<int>(k);
     const auto& cards = cards_.rows();
     for (std::size_t k = 0; k < cards.size(); ++k)
         for (const auto& member : cards[k].members)
@@ -641,7 +654,9 @@ void LargeFilesViewModel::indexShownRows() {
 
 FileRow LargeFilesViewModel::fileRow(int index, bool isNested) const {
     FileRow row;
-    row.storeIndex = index;
+    // A flat row's place is its visible index's: a place kept in the row
+    // would have to be written into every row below a removal.
+    row.storeIndex = isNested ? index : -1;
     row.file = fileCopies_[static_cast<std::size_t>(index)].get();
     row.isNested = isNested;
     if (!isNested) row.copyCount = copyCounts_[index];
@@ -678,8 +693,10 @@ void LargeFilesViewModel::refreshSelection() {
     std::vector<int> rows;
     for (std::size_t row = 0; row < rowFlipped.size(); ++row)
         if (rowFlipped[row]) rows.push_back(static_cast<int>(row));
-    rows_.changeRowsAt(rows, [&](FileRow& row, std::size_t) {
-        row.isSelected = selectedMarks_[static_cast<std::size_t>(row.storeIndex)] != 0;
+    rows_.changeRowsAt(rows, [&](FileRow& row, std::size_t n) {
+        const auto at = static_cast<std::size_t>(rows[n]);
+        if (at < visibleIndices_.size())
+            row.isSelected = selectedMarks_[static_cast<std::size_t>(visibleIndices_[at])] != 0;
     });
     for (const auto& cardChanges : byCard) {
         const auto& files = cardChanges.second;

@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 
 #include "Services/Store/ListRows.h"
 
@@ -149,6 +150,10 @@ TEST_F(RemoveScanRows, SiblingsWithAPrefixNameStayAndSavedRowsFollow) {
     saved.installedApps = {app("App", "/trash/app/App.app")};
     saved.orphanLeftovers = {leftover("/trash/app-helper/prefs")};
     store->setLastScanRows(saved);
+    // The saved rows change where they stand: still published once, and
+    // the saved apps' leaving still reaches the suites.
+    QSignalSpy published(store.get(), &KestroStore::lastScanRowsChanged);
+    QSignalSpy suites(store.get(), &KestroStore::appSuiteInputsChanged);
 
     store->removeScanRows(under("/trash/app"));
 
@@ -156,6 +161,12 @@ TEST_F(RemoveScanRows, SiblingsWithAPrefixNameStayAndSavedRowsFollow) {
     EXPECT_EQ(store->lastScanRows().cacheItems[0].paths(), (std::vector<std::filesystem::path>{"/trash/app-helper"}));
     EXPECT_TRUE(store->lastScanRows().installedApps.empty());
     EXPECT_EQ(store->lastScanRows().orphanLeftovers.size(), 1u);
+    EXPECT_EQ(published.count(), 1);
+    EXPECT_GE(suites.count(), 1);
+
+    // A removal below none of them leaves them unpublished.
+    store->removeScanRows(under("/elsewhere"));
+    EXPECT_EQ(published.count(), 1);
 }
 
 TEST_F(RemoveScanRows, SafeRecoverableBytesAreRepublishedOnlyAfterACompletedScan) {

@@ -525,8 +525,11 @@ TEST_F(LargeFilesViewModelTest, CarriedStateShowsWhatAFreshTabShowsThroughRandom
     };
     const auto rowsOf = [](LargeFilesViewModel& tab) {
         std::vector<std::tuple<std::string, int, std::optional<int>, bool>> rows;
-        for (const auto& row : tab.rows()->rows())
-            rows.emplace_back(std::string(row.key()), row.storeIndex, row.copyCount, row.isSelected);
+        // A flat row stands at its visible index's place in the store's list.
+        const auto& flat = tab.rows()->rows();
+        for (std::size_t k = 0; k < flat.size(); ++k)
+            rows.emplace_back(std::string(flat[k].key()), tab.visibleIndices().at(k), flat[k].copyCount,
+                              flat[k].isSelected);
         for (const auto& card : tab.cards()->rows())
             for (const auto& row : card.members)
                 rows.emplace_back(card.groupID + "/" + std::string(row.key()), row.storeIndex, row.copyCount,
@@ -804,7 +807,9 @@ TEST_F(LargeFilesViewModelTest, ALongListShowsWhatAFreshTabShowsWhileItsSpareRoo
     };
     const auto shown = [](LargeFilesViewModel& tab) {
         std::vector<std::pair<std::string, int>> rows;
-        for (const auto& row : tab.rows()->rows()) rows.emplace_back(std::string(row.key()), row.storeIndex);
+        const auto& flat = tab.rows()->rows();
+        for (std::size_t k = 0; k < flat.size(); ++k)
+            rows.emplace_back(std::string(flat[k].key()), tab.visibleIndices().at(k));
         return rows;
     };
     auto first = arrivals(4'200);

@@ -1,0 +1,206 @@
+// What the main thread does when the user's changes reach the disk and the
+// saved rows, over a store restored from a last scan of 100,000 rows (70,000
+// cache items, 20,000 developer tools, 2,000 projects of five artefacts), as
+// the application restores it at launch, with the process's background
+// writer on, as the application has it:
+//   1. the user excludes a folder from scans (the exclusions file is
+//      written, the rows under it leave the lists);
+//   2. a cleanup's report takes 1,000 cache items out of the store, the
+//      saved rows among them.
+// Each is run five times; the figure is the longest stretch the main thread
+// could not answer (a 1 ms timer on it measures the gaps between its ticks)
+// from the change until the event loop has been idle for 200 ms, and beside
+// it the same on the thread's CPU clock.
+//
+//   bench_main_thread_writes [work-folder]
+//
+// MAIN_THREAD_WRITES_ONLY=removal times only the removals (for a profiler).
+//
+// The last line:
+//   main_thread_writes main_max_ms=<worst of both> exclude_ms=<n> removal_ms=<n> exclude_cpu_ms=<n>
+//                      removal_cpu_ms=<n> load=<1-minute load>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fmt/format.h>
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "BenchMachine.h"
+#include "BenchStore.h"
+#include "BenchTiming.h"
+#include "MainThreadWatch.h"
+#include "Platform/BackgroundFileWriter.h"
+#include "Services/Store/KestroStore.h"
+#include "Services/Verdicts/ExcludedPathsStore.h"
+#include "Utilities/StandardizedPath.h"
+
+using namespace vantorel;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int cacheItemCount = 70'000;
+constexpr int toolCount = 20'000;
+constexpr int projectCount = 2'000;
+constexpr int artifactsPerProject = 5;
+constexpr int removedCount = 1'000;
+constexpr int runs = 5;
+
+SafetyInfo safety(int n) {
+    return {SafetyLevel::safe, fmt::format("Cache of Example App {}", n % 97),
+            "These files hold temporary data the app rebuilds the next time it needs them.", "", std::nullopt};
+}
+
+std::vector<CacheItem> cacheItems(const fs::path& home) {
+    const Date modified = Date{} + std::chrono::hours(24 * 365 * 54);
+    std::vector<CacheItem> items;
+    items.reserve(cacheItemCount);
+    for (int i = 0; i < cacheItemCount; ++i) {
+        const auto folder = home / fmt::format("Library/Caches/com.example.app{}/Cache Data {}", i / 10, i);
+        items.emplace_back(std::nullopt, CacheLocation{folder, 1'000'000 + i, modified, folder.filename()},
+                           fmt::format("Example App {}", i / 10), false, safety(i));
+    }
+    return items;
+}
+
+std::vector<DevTool> devTools(const fs::path& home) {
+    const Date modified = Date{} + std::chrono::hours(24 * 365 * 54);
+    std::vector<DevTool> tools;
+    tools.reserve(toolCount);
+    for (int i = 0; i < toolCount; ++i) {
+        const auto folder = home / fmt::format(".cache/tool-{}/versions/{}", i / 4, i);
+        tools.push_back(DevTool::make(fmt::format("tool-{}", i), fmt::format("Tool {}", i), {folder}, 5'000 + i,
+                                      {{folder.string(), 5'000 + i}}, modified, false, true, safety(i),
+                                      ReinstallSafetyStatus::reinstallable));
+    }
+    return tools;
+}
+
+std::vector<ProjectGroup> projects(const fs::path& home) {
+    std::vector<ProjectGroup> groups;
+    for (int p = 0; p < projectCount; ++p) {
+        ProjectGroup group{
+            fmt::format("project-{}", p), home / fmt::format("Code/project-{}", p), {ProjectType::node}, {}};
+        for (int a = 0; a < artifactsPerProject; ++a) {
+            ProjectCacheArtifact artifact;
+            artifact.kind = DeletableArtifactKind::nodeModules;
+            artifact.path = group.rootPath / fmt::format("packages/part-{}/node_modules", a);
+            artifact.projectRoot = group.rootPath;
+            artifact.sizeBytes = 70'000'000 + a;
+            artifact.safetyInfo = safety(p + a);
+            group.artifacts.push_back(std::move(artifact));
+        }
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+struct Stretch {
+    double wall = 0;
+    double cpu = 0;
+};
+
+// The longest stretches of the main thread from `change` until the loop
+// has been idle for 200 ms.
+Stretch longestStretch(const std::function<void()>& change) {
+    bench::MainThreadWatch watch;
+    bench::MainThreadWatch cpuWatch(bench::threadMilliseconds);
+    watch.start();
+    cpuWatch.start();
+    QTimer::singleShot(0, change);
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return {watch.stopMilliseconds(), cpuWatch.stopMilliseconds()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const auto machine = bench::makeMachine(argc, argv, "vantorel-main-thread-writes");
+    BackgroundFileWriter::enableForThisProcess();
+    bench::printLoad("at the start");
+    const auto file = machine.work / "support" / "last-scan.json";
+    const std::string build = "bench";
+    const auto caches = cacheItems(machine.home);
+    {
+        auto dependencies = bench::storeDependencies();
+        dependencies.lastScanStore = std::make_shared<LastScanStore>(file, build, machine.home);
+        KestroStore store(std::move(dependencies));
+        store.setCacheItems(caches);
+        store.setDevTools(devTools(machine.home));
+        store.setProjectGroups(projects(machine.home));
+        const std::set<LastScanSection> sections{LastScanSection::appCaches, LastScanSection::devTools,
+                                                 LastScanSection::projects};
+        store.unpublished().lastScanSavable = sections;
+        store.unpublished().lastScanDirty = sections;
+        store.writeLastScanNow();
+        store.lastScanStore()->flush();
+    }
+
+    auto dependencies = bench::storeDependencies();
+    dependencies.lastScanStore = std::make_shared<LastScanStore>(file, build, machine.home);
+    KestroStore store(std::move(dependencies));
+    QCoro::waitFor(store.loadLastScan());
+    const auto& saved = store.lastScanRows();
+    std::size_t savedRows = saved.cacheItems.size() + saved.devTools.size();
+    for (const auto& group : saved.projectGroups) savedRows += group.artifacts.size();
+    std::printf("%zu saved rows restored\n", savedRows);
+    // The user's exclusions so far.
+    for (int k = 0; k < 40; ++k)
+        ExcludedPathsStore::write(machine.home / fmt::format("Excluded/{}", k), "Excluded", Clock::shared()->now());
+    BackgroundFileWriter::shared()->waitUntilIdle();
+
+    const char* only = std::getenv("MAIN_THREAD_WRITES_ONLY");
+    const bool excluding = !only || std::string(only) != "removal";
+    std::vector<double> exclude{0}, excludeCpu{0}, removal, removalCpu;
+    for (int run = 0; run < runs; ++run) {
+        // A folder of ten saved cache items excluded.
+        const auto folder = machine.home / fmt::format("Library/Caches/com.example.app{}", 7'000 - run);
+        const auto stretch = excluding ? longestStretch([&] { store.excludeFoldersFromScans({folder}); }) : Stretch{};
+        exclude.push_back(stretch.wall);
+        excludeCpu.push_back(stretch.cpu);
+        BackgroundFileWriter::shared()->waitUntilIdle();
+
+        // 1,000 cache items cleaned, spread over the saved rows.
+        std::unordered_set<std::string> gone;
+        for (int k = 0; k < removedCount; ++k) {
+            const int item = (run * removedCount + k) * (cacheItemCount / (runs * removedCount));
+            gone.insert(standardizedPath(caches[static_cast<std::size_t>(item)].locations()[0].path));
+        }
+        const auto removed =
+            longestStretch([&] { store.removeScanRows(KestroStore::GoneTest::atStandardizedPaths(std::move(gone))); });
+        removal.push_back(removed.wall);
+        removalCpu.push_back(removed.cpu);
+        std::printf(
+            "run %d: exclusion %.2f ms (%.2f ms CPU), removal of %d rows %.2f ms (%.2f ms CPU), %zu saved cache "
+            "items left\n",
+            run + 1, stretch.wall, stretch.cpu, removedCount, removed.wall, removed.cpu,
+            store.lastScanRows().cacheItems.size());
+        std::fflush(stdout);
+    }
+    const auto worst = [](const std::vector<double>& figures) { return *std::ranges::max_element(figures); };
+    const double mainMax = std::max(worst(exclude), worst(removal));
+    std::printf(
+        "targets: the main thread's longest stretch at most 8 ms for each: exclusion %.2f ms, removal "
+        "%.2f ms: %s\n",
+        worst(exclude), worst(removal), mainMax <= 8 ? "met" : "missed");
+    const double load = bench::printLoad("at the end");
+    std::error_code ignored;
+    fs::remove_all(machine.work, ignored);
+    std::printf(
+        "main_thread_writes main_max_ms=%.2f exclude_ms=%.2f removal_ms=%.2f exclude_cpu_ms=%.2f removal_cpu_ms=%.2f "
+        "load=%.2f\n",
+        mainMax, worst(exclude), worst(removal), worst(excludeCpu), worst(removalCpu), load);
+    return 0;
+}
