@@ -16,6 +16,7 @@
 
 #include "Services/RemovedApps/RemovedAppHandoff.h"
 #include "support/PrivateSessionBus.h"
+#include "support/ProcessEnd.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
@@ -236,7 +237,8 @@ TEST_F(AgentEndToEnd, ObeysAnOwnerNoticeOnlyFromTheApplicationOfTheAnnouncedBund
 
     // The announced bundle's own application: the agent steps aside.
     announce(otherApplication, otherAgent);
-    ASSERT_TRUE(agent.waitForFinished(20000));
+    // The agent may have ended while the announcement's wait let events run.
+    ASSERT_TRUE(fixtures::hasEnded(agent, 20s));
     EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(agent.exitCode(), 0);
 }
