@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -177,14 +178,22 @@ std::string watchedThreadSyscall(int threadId) {
 // the limit in one event, so a failing test says where it waited.
 extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
 
+// Set while the main thread prints its stack: the sanitizer's symbolizer
+// answers through a pipe the main thread reads, for hundreds of
+// milliseconds on a loaded machine the first time. That wait is the
+// watchdog's own, not the handler's, and is not counted.
+std::atomic<bool> printingStack{false};
+
 void printWatchedStack(int) {
     const int saved = errno;
+    printingStack = true;
     if (__sanitizer_print_stack_trace) {
         __sanitizer_print_stack_trace();
     } else {
         void* frames[64];
         ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
     }
+    printingStack = false;
     errno = saved;
 }
 
@@ -221,11 +230,12 @@ MainThreadWatchdog::MainThreadWatchdog(std::chrono::milliseconds limit, std::chr
             lock.unlock();
             // Asleep or in an uninterruptible wait, and not merely waiting on
             // a lock for another thread's work: waiting.
+            const bool printing = printingStack;
             const char state = watchedThreadState(mainThreadId_);
             const long call = state == 'S' || state == 'D' ? watchedThreadSyscallNumber(mainThreadId_) : -1;
             const bool syncing = call == SYS_fsync || call == SYS_fdatasync;
             // A thread in no system call is faulting pages in, not waiting.
-            const bool waiting = call >= 0 && !syncing && !managesMemory(call) &&
+            const bool waiting = call >= 0 && !syncing && !managesMemory(call) && !printing && !printingStack &&
                                  (call != SYS_futex || !anotherThreadComputes(mainThreadId_));
             lock.lock();
             // The stretch may have ended while the state was read.

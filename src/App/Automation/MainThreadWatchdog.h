@@ -32,8 +32,9 @@ namespace vantorel {
 // starts with its next event.
 //
 // Waits for the disk to take a file (fsync) are printed, not recorded: the
-// settings and the cleanup history still write through to the disk from the
-// main thread, and a loaded disk holds that for seconds.
+// excluded paths are still written through to the disk from the main thread
+// (the settings and the cleanup history go to the background writer now),
+// and a loaded disk holds that for seconds.
 //
 // Only test builds use it: the window and end-to-end tests fail on any
 // stall it records.
