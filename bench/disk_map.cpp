@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,19 @@ using namespace vantorel;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The run's folder goes however the run ends: a failed check exits, never
+// aborts, so that this runs.
+fs::path workRemovedAtExit;
+void removeWorkFolder() {
+    std::error_code error;
+    if (!workRemovedAtExit.empty()) fs::remove_all(workRemovedAtExit, error);
+}
+
+[[noreturn]] void failed(const char* check) {
+    std::fprintf(stderr, "disk-map bench: %s\n", check);
+    std::exit(1);
+}
 
 constexpr int childrenPerRoot = 100;
 constexpr int subfoldersPerChild = 29;
@@ -216,7 +230,7 @@ double breakdownMilliseconds(int count) {
     for (int round = 0; round < inMemoryRounds; ++round)
         times.push_back(cpuMilliseconds([&] {
             const EverythingElseBreakdown breakdown(measurement, claimed, budget, std::nullopt, false);
-            if (breakdown.groups.size() != 8) std::abort();
+            if (breakdown.groups.size() != 8) failed("a breakdown without its eight groups");
         }));
     return bench::median(times);
 }
@@ -837,6 +851,8 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     theme::Appearance::shared().setReduceMotionSetting(false);
     const auto machine = bench::makeMachine(argc, argv, "disk-map-bench");
+    workRemovedAtExit = machine.work;
+    std::atexit(removeWorkFolder);
     if (drawOnly) {
         const auto drawn = drawTheMap(machine.work);
         std::error_code error;
@@ -913,7 +929,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < inMemoryRounds; ++round)
         planTimes.push_back(cpuMilliseconds([&] {
             const auto plan = TreemapLayout::plan(items, {0, 0, 980, 460}, 10);
-            if (plan.order.empty()) std::abort();
+            if (plan.order.empty()) failed("an empty treemap plan");
         }));
     const auto [mapMeasurement, mapClaimed] = synthetic(100'000);
     const EverythingElseBreakdown mapBreakdown(mapMeasurement, {}, folderBudget(mapMeasurement), std::nullopt, false);
@@ -923,7 +939,7 @@ int main(int argc, char** argv) {
         mapTimes.push_back(cpuMilliseconds([&] {
             const EverythingElseMapLayout layout(mapBreakdown, {980, 460});
             // The folders' groups are laid out, beside System Data.
-            if (layout.tiles.size() < 2) std::abort();
+            if (layout.tiles.size() < 2) failed("a map of fewer than two tiles");
             mapTiles = layout.tiles.size();
         }));
     const double planMs = bench::median(planTimes);

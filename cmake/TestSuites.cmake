@@ -7,8 +7,9 @@
 cmake_minimum_required(VERSION 3.25)
 
 # `granularity` is "suite", or "test" for a program whose tests leave work
-# behind that a later test of the same process would meet.
-function(vantorel_write_test_suites binary ctest_file work_dir label timeout granularity environment)
+# behind that a later test of the same process would meet. `locks` lists
+# "Suite=lock" pairs: each test of that suite holds that resource lock.
+function(vantorel_write_test_suites binary ctest_file work_dir label timeout granularity environment locks)
   execute_process(
     COMMAND env ${environment} "${binary}" --gtest_list_tests
     WORKING_DIRECTORY "${work_dir}"
@@ -50,10 +51,23 @@ function(vantorel_write_test_suites binary ctest_file work_dir label timeout gra
     if(granularity STREQUAL "suite")
       set(filter "${entry}.*")
     endif()
+    set(held "")
+    foreach(pair IN LISTS locks)
+      string(REPLACE "=" ";" pair "${pair}")
+      list(GET pair 0 suite)
+      list(GET pair 1 lock)
+      string(FIND "${entry}." "${suite}." at)
+      if(at EQUAL 0)
+        list(APPEND held "${lock}")
+      endif()
+    endforeach()
     string(APPEND script
       "add_test([==[${name}]==] [==[${binary}]==] [==[--gtest_filter=${filter}]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${work_dir}]==] "
       "LABELS [==[${label}]==] TIMEOUT ${timeout} ENVIRONMENT [==[${environment}]==])\n")
+    if(held)
+      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES RESOURCE_LOCK [==[${held}]==])\n")
+    endif()
   endforeach()
   file(WRITE "${ctest_file}" "${script}")
 endfunction()

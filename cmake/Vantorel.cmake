@@ -289,16 +289,28 @@ function(_vantorel_add_test_suites target layer granularity)
   set(environment "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
   set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  # Suites that share something outside their sandbox take its lock:
+  # vantorel_test_resource_lock() fills the property.
+  set(locks "$<TARGET_PROPERTY:${target},VANTOREL_RESOURCE_LOCKS>")
   file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(binary [==[$<TARGET_FILE:${target}>]==])
-if(NOT EXISTS [==[${ctest_file}]==] OR \"\${binary}\" IS_NEWER_THAN [==[${ctest_file}]==])
+if(NOT EXISTS [==[${ctest_file}]==] OR \"\${binary}\" IS_NEWER_THAN [==[${ctest_file}]==]
+   OR \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN [==[${ctest_file}]==])
   include([==[${CMAKE_SOURCE_DIR}/cmake/TestSuites.cmake]==])
   vantorel_write_test_suites(\"\${binary}\" [==[${ctest_file}]==] [==[${CMAKE_CURRENT_BINARY_DIR}]==]
-    ${layer} 600 ${granularity} [==[${environment}]==])
+    ${layer} 600 ${granularity} [==[${environment}]==] [==[${locks}]==])
 endif()
 include([==[${ctest_file}]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
+
+# The suites `suites` of the test program of `name` hold the CTest resource
+# lock `lock` while they run, so no two of them run at the same time.
+function(vantorel_test_resource_lock name lock)
+  foreach(suite IN LISTS ARGN)
+    set_property(TARGET test_${name} APPEND PROPERTY VANTOREL_RESOURCE_LOCKS "${suite}=${lock}")
+  endforeach()
 endfunction()
 
 # Embeds every file under `dir` into a static library; the engine reads them

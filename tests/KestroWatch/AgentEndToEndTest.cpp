@@ -16,6 +16,7 @@
 
 #include "Services/RemovedApps/RemovedAppHandoff.h"
 #include "support/PrivateSessionBus.h"
+#include "support/ProcessEnd.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
@@ -241,10 +242,11 @@ TEST_F(AgentEndToEnd, ObeysAnOwnerNoticeOnlyFromTheInstalledApplication) {
     stopSender();
 
     // The application of the bundle the agent runs from: the agent steps
-    // aside for the copy that application names.
+    // aside for the copy that application names. It may have ended while
+    // the announcement's wait let events run.
     copyExecutable(VANTOREL_WATCH_TEST_SENDER, Handoff::applicationExecutable(ownBundle));
     announce(Handoff::applicationExecutable(ownBundle), otherAgent);
-    ASSERT_TRUE(agent.waitForFinished(20000));
+    ASSERT_TRUE(fixtures::hasEnded(agent, 20s));
     EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(agent.exitCode(), 0);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace vantorel::fixtures {
 namespace {
@@ -12,12 +13,27 @@ namespace {
 std::filesystem::path sandbox;
 pid_t owner = 0;
 
+// The support folder the product uses under a test host lies in the
+// temporary folder, named after the process ("KestroTestSupport-<pid>-..."),
+// outside the sandbox: this process's goes with it.
+void removeSupportFolders() {
+    std::error_code error;
+    const auto prefix = "KestroTestSupport-" + std::to_string(::getpid()) + "-";
+    std::vector<std::filesystem::path> found;
+    for (std::filesystem::directory_iterator entry(std::filesystem::temp_directory_path(error), error), end;
+         !error && entry != end; entry.increment(error))
+        if (entry->path().filename().string().starts_with(prefix)) found.push_back(entry->path());
+    for (const auto& folder : found) std::filesystem::remove_all(folder, error);
+}
+
 // Only the process that made the sandbox removes it: a forked child that
-// exits must not take its parent's folders away.
+// exits must not take its parent's folders away. It runs at every exit, a
+// failed test's too.
 void removeSandbox() {
     if (owner != ::getpid() || sandbox.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(sandbox, ignored);
+    removeSupportFolders();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -177,14 +178,22 @@ std::string watchedThreadSyscall(int threadId) {
 // the limit in one event, so a failing test says where it waited.
 extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
 
+// Set while the main thread prints its stack: the sanitizer's symbolizer
+// answers through a pipe the main thread reads, for hundreds of
+// milliseconds on a loaded machine the first time. That wait is the
+// watchdog's own, not the handler's, and is not counted.
+std::atomic<bool> printingStack{false};
+
 void printWatchedStack(int) {
     const int saved = errno;
+    printingStack = true;
     if (__sanitizer_print_stack_trace) {
         __sanitizer_print_stack_trace();
     } else {
         void* frames[64];
         ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
     }
+    printingStack = false;
     errno = saved;
 }
 
@@ -221,11 +230,13 @@ MainThreadWatchdog::MainThreadWatchdog(std::chrono::milliseconds limit, std::chr
             lock.unlock();
             // Asleep or in an uninterruptible wait, and not merely waiting on
             // a lock for another thread's work: waiting.
+            const bool printing = printingStack;
             const char state = watchedThreadState(mainThreadId_);
             const long call = state == 'S' || state == 'D' ? watchedThreadSyscallNumber(mainThreadId_) : -1;
             // A thread in no system call is faulting pages in, not waiting.
-            const bool waiting =
-                call >= 0 && !managesMemory(call) && (call != SYS_futex || !anotherThreadComputes(mainThreadId_));
+            const bool syncing = call == SYS_fsync || call == SYS_fdatasync;
+            const bool waiting = call >= 0 && !syncing && !managesMemory(call) && !printing && !printingStack &&
+                                 (call != SYS_futex || !anotherThreadComputes(mainThreadId_));
             lock.lock();
             // The stretch may have ended while the state was read.
             if (!stretchOpen_ || serial != stretchSerial_) continue;
@@ -234,6 +245,7 @@ MainThreadWatchdog::MainThreadWatchdog(std::chrono::milliseconds limit, std::chr
                 waited_ += now - lastSample_;
                 waitedIn_[call] += now - lastSample_;
             }
+            if (syncing) synced_ += now - lastSample_;
             lastSample_ = now;
             if (waited_ >= limit_ && blockedIn_.empty()) {
                 blockedIn_ = watchedThreadSyscall(mainThreadId_);
@@ -284,6 +296,7 @@ void MainThreadWatchdog::beginStretch(const char* receiverClass, int eventType) 
     ++stretchSerial_;
     stretchStart_ = lastSample_ = std::chrono::steady_clock::now();
     waited_ = {};
+    synced_ = {};
     waitedIn_.clear();
     blockedIn_.clear();
 }
@@ -292,6 +305,9 @@ void MainThreadWatchdog::endStretch() {
     std::lock_guard lock(mutex_);
     if (!stretchOpen_) return;
     stretchOpen_ = false;
+    if (synced_ >= limit_)
+        std::fprintf(stderr, "main thread synced files to disk for %lld ms in one event (%s)\n",
+                     static_cast<long long>(wholeMilliseconds(synced_).count()), receiverClass_);
     if (waited_ < limit_) return;
     const char* eventName = eventType_ == 0 ? nullptr : QMetaEnum::fromType<QEvent::Type>().valueToKey(eventType_);
     std::string during = eventName ? std::string(eventName) + " to " + receiverClass_ : std::string(receiverClass_);

@@ -31,9 +31,11 @@ namespace vantorel {
 // handler's stretch ends when the loop is about to block, and a new one
 // starts with its next event.
 //
-// Waits for the disk to take a file (fsync) are printed, not recorded: the
-// settings and the cleanup history still write through to the disk from the
-// main thread, and a loaded disk holds that for seconds.
+// Waits for the disk to take a file (fsync) are printed, not recorded: a
+// few small stores (the year's first ledger file, the login entry, the
+// file-manager action, the app folders and the removed-app hand-off) still
+// write through to the disk from the main thread, and a loaded disk holds
+// that for seconds.
 //
 // Only test builds use it: the window and end-to-end tests fail on any
 // stall it records.
@@ -89,6 +91,7 @@ private:
     std::chrono::steady_clock::time_point stretchStart_;
     std::chrono::steady_clock::time_point lastSample_;
     std::chrono::steady_clock::duration waited_{};
+    std::chrono::steady_clock::duration synced_{};
     std::map<long, std::chrono::steady_clock::duration> waitedIn_;  // by system call
     std::string blockedIn_;
     std::vector<Stall> stalls_;

@@ -33,7 +33,10 @@ Item {
     function begin() {
         if (primer.isDone || primer.incubator)
             return
-        const incubator = cardComponent.incubateObject(null, {}, Qt.Asynchronous)
+        // Owned by the application, outside the window: an application that
+        // quits while the card is still being made lets it go with the
+        // engine, where a card of no owner's was left behind.
+        const incubator = cardComponent.incubateObject(Qt.application, {}, Qt.Asynchronous)
         const liveness = primer.liveness
         primer.incubator = incubator
         const done = () => {

@@ -123,6 +123,14 @@ std::atomic<int> stackSignals{0};
 TEST(MainThreadWatchdog, NoStackIsAskedForWhileTheSanitizersSymbolizerRuns) {
     const auto folder = std::filesystem::temp_directory_path() / ("watchdog-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
+    // Removed however the case ends.
+    const struct Removal {
+        std::filesystem::path folder;
+        ~Removal() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } removal{folder};
     const auto symbolizer = folder / "llvm-symbolizer";
     std::filesystem::copy_file("/bin/sleep", symbolizer, std::filesystem::copy_options::overwrite_existing);
     for (const bool reporting : {false, true}) {
@@ -150,7 +158,6 @@ TEST(MainThreadWatchdog, NoStackIsAskedForWhileTheSanitizersSymbolizerRuns) {
             child.waitForFinished();
         }
     }
-    std::filesystem::remove_all(folder);
 }
 
 // The test program's own application is watched: a timer's handler that

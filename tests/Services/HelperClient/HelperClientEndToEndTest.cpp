@@ -78,10 +78,8 @@ TEST_F(HelperClientEndToEnd, MovesTheItemWhoseNameIsNoUtf8AndNotItsReplacementCh
 TEST_F(HelperClientEndToEnd, AHelperKilledMidRequestLeavesEveryItemIndeterminate) {
     const auto paths = makeCaches();
     // polkit's answer never comes: the helper is killed while it waits.
-    writeText(base / "pkcheck",
-              "#!/bin/sh\ntouch " + (base / "pkcheck.asked").string() + "\nwhile [ ! -e " +
-                  (base / "pkcheck.release").string() + " ]; do sleep 0.05; done\nexit 0\n",
-              0755);
+    writePkcheck("touch " + (base / "pkcheck.asked").string() + "\nwhile [ ! -e " +
+                 (base / "pkcheck.release").string() + " ]; do sleep 0.05; done\nexit 0\n");
     startHelper();
 
     std::vector<std::string> arguments{"/usr/bin/setpriv", "--reuid=4242", "--regid=4242",

@@ -128,7 +128,7 @@ TEST_F(HelperEndToEnd, AForkedChildRunningAnotherProgramIsRefusedOnItsParentsCon
 TEST_F(HelperEndToEnd, ARequestWrittenByAChildThatThenBecomesTheClientIsRefused) {
     // The first request waits a second for its approval; the child's request
     // is read only after that, when the child already runs the client.
-    writeText(base / "pkcheck", "#!/bin/sh\nsleep 1\nexit 0\n", 0755);
+    writePkcheck("sleep 1\nexit 0\n");
     const fs::path second = home(4242) / "Library/Caches/second";
     fs::create_directories(second);
     startHelper();

@@ -88,11 +88,9 @@ protected:
         fs::create_directories(victim() / "inner");
         writeText(victim() / "inner/data", "cached bytes");
 
-        writeText(base / "pkcheck",
-                  "#!/bin/sh\necho \"$@\" >> " + (base / "pkcheck.log").string() + "\n/usr/bin/env >> " +
-                      (base / "pkcheck.env").string() + "\nread status < " + (base / "pkcheck.status").string() +
-                      "\nexit $status\n",
-                  0755);
+        writePkcheck("echo \"$@\" >> " + (base / "pkcheck.log").string() + "\n/usr/bin/env >> " +
+                     (base / "pkcheck.env").string() + "\nread status < " + (base / "pkcheck.status").string() +
+                     "\nexit $status\n");
         writeText(base / "pkcheck.status", "0\n");
         writeText(base / "helper.json", R"({"clients":[{"path":")" + clientExecutable + R"(","sha256":")" +
                                             digestOf(clientExecutable) + R"("}],"pkcheck":")" +
@@ -105,8 +103,27 @@ protected:
             int status = 0;
             ::waitpid(helper, &status, 0);
         }
+        endPkchecks();
         std::error_code ignored;
         if (!base.empty()) fs::remove_all(base, ignored);
+    }
+
+    // The fake pkcheck: `body` after a line that records its process, so
+    // the case's end reaches it wherever the helper left it.
+    void writePkcheck(const std::string& body) const {
+        writeText(base / "pkcheck", "#!/bin/sh\necho $$ >> " + (base / "pkcheck.pids").string() + "\n" + body, 0755);
+    }
+
+    // Every fake pkcheck the helper started, with all it started: the
+    // helper gives each a process group of its own, which a helper killed
+    // mid-request never ends, and a test that fails early never releases.
+    void endPkchecks() const {
+        std::ifstream pids(base / "pkcheck.pids");
+        for (pid_t pid = 0; pids >> pid;)
+            if (pid > 1) {
+                ::kill(-pid, SIGKILL);
+                ::kill(pid, SIGKILL);
+            }
     }
 
     fs::path home(uid_t uid) const { return base / "home" / std::to_string(uid); }

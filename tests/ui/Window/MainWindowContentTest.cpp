@@ -147,10 +147,17 @@ TEST_F(MainWindowContentTest, CtrlRPressesTheScanButtonOfThePage) {
         pumpUntil([this] { return store->scanQueue() == ScanQueueState{} && !store->isScanningAll(); }, 60'000));
     quickWindow->requestActivate();
     QmlHarness::process(50);
+    // The scan the key starts is seen as it starts: an optimized build may
+    // finish it before any later look at the queue.
+    bool started = false;
+    const auto look = [&] {
+        started = started || store->scanQueue().active == ScanStep::cachesAndDevTools ||
+                  store->scanQueue().isQueued(ScanStep::cachesAndDevTools) || store->isScanningGeneral();
+    };
+    QObject::connect(store.get(), &KestroStore::scanQueueChanged, quickWindow, look);
+    QObject::connect(store.get(), &KestroStore::isScanningGeneralChanged, quickWindow, look);
     QTest::keyClick(quickWindow, Qt::Key_R, Qt::ControlModifier);
-    QmlHarness::process(20);
-    EXPECT_TRUE(store->scanQueue().active == ScanStep::cachesAndDevTools ||
-                store->scanQueue().isQueued(ScanStep::cachesAndDevTools) || store->isScanningGeneral());
+    EXPECT_TRUE(pumpUntil([&] { return started; }, 10'000));
 }
 
 }  // namespace

@@ -55,8 +55,13 @@ QProcessEnvironment AppDriver::environment(const fs::path& home) const {
     environment.insert(QStringLiteral("VANTOREL_AUTOMATION_SOCKET"), QString::fromStdString(socketPath_.string()));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-    // The application's own leaks are not this test's subject.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    // What the application leaks fails the case when it ends (a sanitized
+    // build checks at exit); only named internals of the libraries below it
+    // are let pass.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=1"));
+    environment.insert(
+        QStringLiteral("LSAN_OPTIONS"),
+        QStringLiteral("suppressions=%1:print_suppressions=0").arg(QStringLiteral(VANTOREL_LEAK_SUPPRESSIONS)));
     return environment;
 }
 
@@ -89,10 +94,21 @@ void AppDriver::stop() {
     socket_.abort();
     if (process_.state() == QProcess::NotRunning) return;
     process_.terminate();
-    if (!process_.waitForFinished(10'000)) {
+    // A minute: the leak check runs after the application's own shutdown,
+    // and a kill before it ends would pass its leaks unseen.
+    if (!process_.waitForFinished(60'000)) {
+        ADD_FAILURE() << "the application did not end within a minute of being asked to quit";
         process_.kill();
         process_.waitForFinished(5'000);
+        return;
     }
+    expectNoLeaks(output());
+}
+
+void AppDriver::expectNoLeaks(const QString& written) {
+    const auto report = written.indexOf(QLatin1String("ERROR: LeakSanitizer"));
+    if (report < 0) return;
+    ADD_FAILURE() << "the application leaked:\n" << written.mid(report).toStdString();
 }
 
 void AppDriver::reportWhatIsShown() {
@@ -138,6 +154,7 @@ std::optional<int> AppDriver::waitForExit(std::chrono::milliseconds patience) {
         stalled = true;
     }
     const int code = process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    expectNoLeaks(written);
     // Its output holds the stack of each wait, and why it did not end well.
     if (stalled || code != 0) std::fprintf(stderr, "%s\n", written.toLocal8Bit().constData());
     return code;

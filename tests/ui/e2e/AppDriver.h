@@ -37,7 +37,8 @@ public:
     bool start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
                std::chrono::seconds patience = std::chrono::seconds(60));
     // Quits the application; a running one is first asked whether its main
-    // thread ever waited inside an event, and each time fails the case.
+    // thread ever waited inside an event, and each time fails the case, as
+    // does what it leaked.
     void stop();
     // Waits for the application to end by itself: its exit code, -1 after a
     // crash, none while it still runs.
@@ -74,6 +75,8 @@ private:
     // Sends an input; says on the error stream why one was refused.
     bool act(const QJsonObject& message);
     void expectNoStalls();
+    // Fails the case when the ended application's output holds a leak report.
+    static void expectNoLeaks(const QString& written);
     void reportWhatIsShown();
 
     std::filesystem::path runFolder_;

@@ -24,6 +24,7 @@
 #include "Utilities/Formatting.h"
 #include "support/FixtureTree.h"
 #include "support/PrivateSessionBus.h"
+#include "support/ProcessEnd.h"
 
 namespace vantorel::e2e {
 namespace {
@@ -119,8 +120,9 @@ protected:
                    QStringLiteral("Quit requested for %1.").arg(fixtureName);
         })) << app.text(QStringLiteral("memoryTools.message")).toStdString();
         // By the clock, as every wait here: a loaded two-core machine can
-        // take seconds to let the fixture turn and end.
-        const bool ended = fixtureApp_.waitForFinished(30'000);
+        // take seconds to let the fixture turn and end. A fast one has ended
+        // already, seen while the waits above let events run.
+        const bool ended = fixtures::hasEnded(fixtureApp_, std::chrono::seconds(30));
         const auto said = fixtureApp_.readAllStandardOutput();
         ASSERT_TRUE(ended) << "the fixture has not ended; it printed \"" << said.toStdString() << "\" and \""
                            << fixtureApp_.readAllStandardError().toStdString() << "\"";
