@@ -17,7 +17,7 @@
 #include "Platform/ToolPaths.h"
 #include "Platform/Volumes.h"
 #include "Services/Apps/AppUninstallScanPolicy.h"
-#include "Utilities/AsciiCase.h"
+#include "Platform/AsciiCase.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 #include "Utilities/PathContainment.h"

@@ -317,7 +317,11 @@ Rectangle {
                     // or move still ran is left drawn where it was (the list
                     // hides only a row whose transition is over): it hides
                     // itself until it comes back.
-                    ListView.onPooled: slot.visible = false
+                    // Its tooltips stay hidden while it is away.
+                    ListView.onPooled: {
+                        slot.visible = false
+                        fileRow.holdToolTips()
+                    }
                     // A row that faded out comes back from the pool for
                     // another file: undo what its removal and arrival moved.
                     ListView.onReused: {
@@ -326,7 +330,6 @@ Rectangle {
                         slot.scale = 1
                         slot.arrivalOffset = 0
                     }
-                    ListView.onPooled: fileRow.holdToolTips()
                     Connections {
                         target: list
                         function onContentYChanged() { fileRow.holdToolTips() }
