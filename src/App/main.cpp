@@ -23,6 +23,7 @@
 #include "Platform/UserDefaults.h"
 #include "Services/Apps/AppUninstallScanner.h"
 #include "Services/EntryPoints/State/IntentCommand.h"
+#include "Services/HelperClient/HelperRelay.h"
 #include "Services/ShellServices/ShellServices.h"
 #include "Services/Store/AppEnvironment.h"
 #include "Utilities/AppSupportFolder.h"
@@ -128,12 +129,10 @@ QCoro::Task<> runAndPrint(vantorel::IntentInvocation invocation) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // The root helper serves this process only while every page of code in
-    // it comes from a file it can examine. The QML engine's compiler and the
-    // regular-expression compiler would write code into anonymous memory:
-    // both are kept to their interpreters (read once, before first use).
-    qputenv("QV4_FORCE_INTERPRETER", "1");
-    qputenv("QT_ENABLE_REGEXP_JIT", "0");
+    // Started as the relay to the root helper, this program ends here:
+    // nothing of the window (QML, graphics, their compilers) ever loads in
+    // the process that speaks to the helper.
+    if (const auto status = vantorel::HelperRelay::runIfAsked(argc, argv)) return *status;
 #ifdef VANTOREL_AUTOMATION
     // Test builds watch the main thread for handlers that wait.
     vantorel::WatchedApplication app(argc, argv);

@@ -49,7 +49,8 @@ Exchange exchange(int socket, const Protocol::Request& request, std::chrono::mil
         return result;
     }
     // With this process's credentials on every piece: the helper serves the
-    // process that sends, whoever connected.
+    // process that sends, whoever connected (over a relay, the relay sends
+    // again with its own).
     if (!Protocol::writeFrame(socket, Protocol::encodeRequest(request), Protocol::frameDeadline, true)) {
         result.error = "the request could not be sent: " + std::string(strerror(errno));
         return result;

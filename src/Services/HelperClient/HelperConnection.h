@@ -9,10 +9,12 @@
 #include "Platform/Descriptor.h"
 #include "Services/PrivilegedHelper/KestroHelperProtocol.h"
 
-// The application's side of one connection to the root helper. Nothing is
-// sent until the other end is known to be root's: the socket's folder is
-// root-owned and writable by nobody else (so no one could have put another
-// socket there), and the connected peer runs as root.
+// One connection to the root helper. The relay connects (`connectVetted`),
+// and nothing is sent until the other end is known to be root's: the
+// socket's folder is root-owned and writable by nobody else (so no one could
+// have put another socket there), and the connected peer runs as root. The
+// application holds its end of the relay and runs `exchange` over it as it
+// would over the helper's socket itself.
 namespace vantorel::HelperConnection {
 
 // Why the socket's folder cannot be trusted, or none.

@@ -172,9 +172,16 @@ std::chrono::milliseconds PrivilegedMoveClient::moveTimeLimit(
     return standardUserMoveLimit;
 }
 
+std::variant<HelperRelay::Connection, std::string> PrivilegedMoveClient::connect() const {
+    // This process may run code the helper cannot examine (compiled QML, a
+    // graphics driver's); the relay runs none.
+    return HelperRelay::open(dependencies_.relay.empty() ? fs::path("/proc/self/exe") : dependencies_.relay,
+                             dependencies_.socket);
+}
+
 std::optional<std::string> PrivilegedMoveClient::installedHelperVersion() {
-    auto connection = HelperConnection::connectVetted(dependencies_.socket);
-    auto* socket = std::get_if<Descriptor>(&connection);
+    auto connection = connect();
+    auto* socket = std::get_if<HelperRelay::Connection>(&connection);
     if (!socket) return std::nullopt;
     Protocol::Request request;
     request.operation = Protocol::Operation::helperVersion;
@@ -226,7 +233,7 @@ std::optional<PrivilegedMoveResult> PrivilegedMoveClient::moveNow(const std::vec
         if (seen.insert(path).second) requested.emplace_back(std::move(path), url);
     }
 
-    auto connection = HelperConnection::connectVetted(dependencies_.socket);
+    auto connection = connect();
     if (auto* problem = std::get_if<std::string>(&connection)) {
         dependencies_.log("not sending the move: " + *problem);
         return std::nullopt;
@@ -236,7 +243,7 @@ std::optional<PrivilegedMoveResult> PrivilegedMoveClient::moveNow(const std::vec
     request.authorization = dependencies_.authorization();
     for (const auto& entry : requested) request.paths.push_back(entry.first);
 
-    const int socket = std::get<Descriptor>(connection).get();
+    const int socket = std::get<HelperRelay::Connection>(connection).get();
     auto exchange = HelperConnection::exchange(socket, request, dependencies_.moveTimeLimit());
     switch (exchange.ending) {
     case HelperConnection::Exchange::Ending::answered:

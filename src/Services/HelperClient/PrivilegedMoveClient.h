@@ -10,8 +10,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "Services/HelperClient/HelperRelay.h"
 #include "Services/HelperClient/HelperServiceManager.h"
 #include "Services/HelperClient/PrivilegedMove.h"
 #include "Services/PrivilegedHelper/HelperSupport.h"
@@ -58,6 +60,9 @@ public:
     struct Dependencies {
         std::shared_ptr<HelperServiceManager> service{};
         std::filesystem::path socket{};
+        // The executable started as the relay of each connection to the
+        // helper; this very program when empty.
+        std::filesystem::path relay{};
         // Where this copy of the application runs from, and the folders
         // from which a copy may repair the registration.
         std::filesystem::path bundle{};
@@ -129,6 +134,8 @@ public:
                                          const KestroHelperProtocol::MoveOutcome& outcome);
 
 private:
+    // A connection to the helper, through a relay started for it.
+    std::variant<HelperRelay::Connection, std::string> connect() const;
     std::optional<std::string> installedHelperVersion();
     void reloadRegistration();
     std::optional<PrivilegedMoveResult> moveNow(const std::vector<std::filesystem::path>& urls);

@@ -317,6 +317,7 @@ Rectangle {
                     // or move still ran is left drawn where it was (the list
                     // hides only a row whose transition is over): it hides
                     // itself until it comes back.
+                    // Its tooltips stay hidden while it is away.
                     ListView.onPooled: {
                         slot.visible = false
                         fileRow.holdToolTips()

@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <cstring>
 #include <future>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include "FakeHelperServer.h"
 #include "Services/HelperClient/HelperConnection.h"
+#include "Services/HelperClient/HelperRelay.h"
 #include "Services/HelperClient/PrivilegedMoveClient.h"
 #include "Services/HelperClient/RecordingHelperService.h"
 #include "support/TempHome.h"
@@ -45,6 +52,7 @@ struct ClientFixture {
         return {
             .service = service,
             .socket = server.socket(),
+            .relay = VANTOREL_HELPER_CLIENT_PROBE,
             .bundle = bundle,
             .home = home.home(),
             .applications = home.roots().applications,
@@ -382,6 +390,113 @@ TEST(HelperConnection, NothingIsSentThroughASocketInAFolderOthersMayChange) {
     auto& client = fixture.installedClient();
     EXPECT_EQ(client.moveToTrash({"/a"}), std::nullopt);
     EXPECT_EQ(fixture.server.connectionCount(), 0);
+}
+
+// ---- The relay ----------------------------------------------------------------------
+
+TEST(HelperRelay, ARelayThatCannotStartOrEndsAtOnceReadsAsAnUnreachableHelper) {
+    const struct {
+        const char* name;
+        std::function<void(PrivilegedMoveClient::Dependencies&, const fs::path&)> change;
+    } cases[] = {
+        {"no helper at the socket",
+         [](auto& dependencies, const fs::path& base) { dependencies.socket = base / "nobody/helper.sock"; }},
+        {"no relay executable",
+         [](auto& dependencies, const fs::path& base) { dependencies.relay = base / "missing"; }},
+        {"a relay that ends without a word",
+         [](auto& dependencies, const fs::path&) { dependencies.relay = "/bin/true"; }},
+    };
+    for (const auto& entry : cases) {
+        ClientFixture fixture(
+            readyHelper([](const Request& request) { return FakeHelperServer::reply(moveReply(request.paths)); }));
+        fs::create_directory(fixture.home.base() / "nobody", fixture.server.folder());
+        auto dependencies = fixture.dependencies(fixture.home.home() / "Downloads/Vantorel.app");
+        entry.change(dependencies, fixture.home.base());
+        PrivilegedMoveClient client(std::move(dependencies));
+        EXPECT_EQ(client.moveToTrash({"/a"}), std::nullopt) << entry.name;
+        EXPECT_TRUE(client.isUnresponsive()) << entry.name;
+        EXPECT_EQ(fixture.server.connectionCount(), 0) << entry.name;
+    }
+}
+
+// A number with room for one descriptor beside it, as one message on a
+// local socket.
+struct DescriptorMessage {
+    explicit DescriptorMessage(pid_t number = 0) : number(number) {
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+    }
+    DescriptorMessage(const DescriptorMessage&) = delete;
+    DescriptorMessage& operator=(const DescriptorMessage&) = delete;
+
+    pid_t number;
+    iovec data{&number, sizeof number};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))]{};
+    msghdr message{};
+};
+
+// Hands a descriptor and a number to the other end of a local socket.
+bool sendDescriptor(int channel, int descriptor, pid_t number) {
+    DescriptorMessage sent(number);
+    cmsghdr* header = CMSG_FIRSTHDR(&sent.message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &descriptor, sizeof descriptor);
+    return ::sendmsg(channel, &sent.message, 0) == static_cast<ssize_t>(sizeof number);
+}
+
+std::pair<Descriptor, pid_t> receiveDescriptor(int channel) {
+    DescriptorMessage received;
+    if (::recvmsg(channel, &received.message, MSG_CMSG_CLOEXEC) != static_cast<ssize_t>(sizeof received.number))
+        return {};
+    cmsghdr* header = CMSG_FIRSTHDR(&received.message);
+    if (header == nullptr || header->cmsg_type != SCM_RIGHTS) return {};
+    int descriptor = -1;
+    std::memcpy(&descriptor, CMSG_DATA(header), sizeof descriptor);
+    return {Descriptor(descriptor), received.number};
+}
+
+TEST(HelperRelay, ARelayEndsWhenTheProcessThatStartedItDiesThoughItsEndStaysOpen) {
+    fixtures::TempHome home;
+    const fs::path folder = home.base() / "run";
+    fs::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    // A helper's socket that never accepts: the relay connects (the kernel
+    // queues it) and then waits for frames that never come.
+    auto listening = HelperListener::listenAt((folder / "helper.sock").string());
+    ASSERT_TRUE(std::holds_alternative<Descriptor>(listening));
+    int channel[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel), 0);
+    Descriptor ours(channel[0]), theirs(channel[1]);
+
+    const pid_t parent = ::fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        // The application's end of the pair goes to the test as well, so
+        // only the parent's death can end the relay.
+        auto opened = HelperRelay::open(VANTOREL_HELPER_CLIENT_PROBE, folder / "helper.sock");
+        auto* connection = std::get_if<HelperRelay::Connection>(&opened);
+        if (connection == nullptr || !sendDescriptor(theirs.get(), connection->get(), connection->relay())) _exit(1);
+        for (;;) ::pause();
+    }
+    theirs.close();
+    auto [applicationEnd, relay] = receiveDescriptor(ours.get());
+    ASSERT_TRUE(applicationEnd.valid());
+    Descriptor relayHandle(static_cast<int>(::syscall(SYS_pidfd_open, relay, 0)));
+    ASSERT_TRUE(relayHandle.valid());
+    pollfd ended{relayHandle.get(), POLLIN, 0};
+    EXPECT_EQ(::poll(&ended, 1, 0), 0) << "the relay runs while its parent does";
+
+    ::kill(parent, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(parent, &status, 0), parent);
+    // Bounded only so a broken relay cannot hang the run.
+    const bool gone = ::poll(&ended, 1, 60'000) == 1;
+    EXPECT_TRUE(gone) << "the relay outlived the process that started it";
+    if (!gone) ::syscall(SYS_pidfd_send_signal, relayHandle.get(), SIGKILL, nullptr, 0);
 }
 
 }  // namespace

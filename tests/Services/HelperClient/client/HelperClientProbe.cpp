@@ -3,10 +3,13 @@
 // deleter would and prints the result as JSON.
 //
 //   helper_client_probe SOCKET HOME-TRASH enabled|notRegistered [PATH...]
+//
+// Started with the relay's arguments, it is the client's relay instead.
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "Services/HelperClient/HelperRelay.h"
 #include "Services/HelperClient/PrivilegedMove.h"
 #include "Services/HelperClient/PrivilegedMoveClient.h"
 #include "Services/HelperClient/RecordingHelperService.h"
@@ -22,6 +25,8 @@ std::vector<std::string> strings(const std::vector<std::filesystem::path>& paths
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The client's relay to the helper is this program started again.
+    if (const auto status = HelperRelay::runIfAsked(argc, argv)) return *status;
     if (argc < 4) return 64;
     const std::string status = argv[3];
     auto service = std::make_shared<RecordingHelperService>(status == "enabled" ? HelperServiceStatus::enabled
