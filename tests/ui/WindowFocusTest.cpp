@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <iterator>
 #include <set>
 
 #include "App/Shell/KestroApp.h"
@@ -19,7 +20,14 @@ using vantorel::fixtures::QmlHarness;
 namespace {
 
 // The main window of a user past onboarding, driven by the keyboard alone.
-class WindowFocusTest : public ::testing::TestWithParam<const char*>, protected fixtures::ShellAppFixture {
+// An appearance and the half of the pages walked in it: each half of each
+// appearance is a test program run of its own, so none runs for minutes.
+struct FocusWalk {
+    const char* appearance;
+    int half;
+};
+
+class WindowFocusTest : public ::testing::TestWithParam<FocusWalk>, protected fixtures::ShellAppFixture {
 protected:
     WindowFocusTest() {
         defaults->set("hasCompletedOnboarding", true);
@@ -50,7 +58,7 @@ protected:
 // Tab walks the controls of each page, and the control it lands on looks
 // different from how it looked a moment before: a ring or a highlight.
 TEST_P(WindowFocusTest, TabWalksEveryPagesControlsAndTheFocusedOneIsDrawnSo) {
-    fixtures::AppearanceOverride appearance(QString::fromLatin1(GetParam()), true);
+    fixtures::AppearanceOverride appearance(QString::fromLatin1(GetParam().appearance), true);
     auto object = harness->createType(QStringLiteral("Main"));
     ASSERT_TRUE(object);
     auto* window = qobject_cast<QQuickWindow*>(object.get());
@@ -67,7 +75,9 @@ TEST_P(WindowFocusTest, TabWalksEveryPagesControlsAndTheFocusedOneIsDrawnSo) {
                  {Tab::browserCaches, "browserCaches"}, {Tab::protection, "protection"},
                  {Tab::devTools, "devTools"},           {Tab::largeFiles, "largeFiles"},
                  {Tab::uninstaller, "uninstaller"},     {Tab::settings, "settings"}};
-    for (const auto& page : pages) {
+    const auto half = std::size(pages) / 2;
+    for (std::size_t index = GetParam().half * half; index < (GetParam().half + 1) * half; ++index) {
+        const auto& page = pages[index];
         SCOPED_TRACE(page.name);
         store->setSelectedTab(page.tab);
         QmlHarness::process(500);
@@ -104,10 +114,13 @@ TEST_P(WindowFocusTest, TabWalksEveryPagesControlsAndTheFocusedOneIsDrawnSo) {
         EXPECT_GE(pageControls, 1) << "Tab reaches the page, not the sidebar alone";
         QmlHarness::saveScreenshot(
             *window, QStringLiteral(VANTOREL_SCREENSHOTS_DIR),
-            QStringLiteral("focus-%1-%2").arg(QLatin1String(page.name), QLatin1String(GetParam())));
+            QStringLiteral("focus-%1-%2").arg(QLatin1String(page.name), QLatin1String(GetParam().appearance)));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, WindowFocusTest, ::testing::Values("light", "dark"));
+INSTANTIATE_TEST_SUITE_P(LightFirstPages, WindowFocusTest, ::testing::Values(FocusWalk{"light", 0}));
+INSTANTIATE_TEST_SUITE_P(LightLastPages, WindowFocusTest, ::testing::Values(FocusWalk{"light", 1}));
+INSTANTIATE_TEST_SUITE_P(DarkFirstPages, WindowFocusTest, ::testing::Values(FocusWalk{"dark", 0}));
+INSTANTIATE_TEST_SUITE_P(DarkLastPages, WindowFocusTest, ::testing::Values(FocusWalk{"dark", 1}));
 
 }  // namespace
