@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Platform/AsciiCase.h"
+#include "Platform/PlatformRoots.h"
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::ProtectedLocations {
@@ -109,10 +110,34 @@ std::optional<std::string> resolvingLinks(const std::string& path, const LinkRea
     return result;
 }
 
+// The desktop's own names of the guarded user folders where they differ
+// from the Mac names ("Bureau", "Dokumente"), relative to the home: a
+// localized session keeps the same private files under them. Read from the
+// process's roots, so no file is read here.
+std::vector<std::string> desktopUserFolderNames() {
+    const auto& current = PlatformRoots::current();
+    const auto home = standardizedPath(current.home);
+    std::vector<std::string> names;
+    for (const auto& folder :
+         {current.userFolders.desktop, current.userFolders.documents, current.userFolders.download}) {
+        if (folder.empty()) continue;
+        const auto path = standardizedPath(folder);
+        if (path.size() <= home.size() + 1 || !path.starts_with(home) || path[home.size()] != '/') continue;
+        auto relative = path.substr(home.size() + 1);
+        const auto known = [&](const std::string& name) { return equalIgnoringCase(name, relative); };
+        if (std::none_of(homeRelativeRoots().begin(), homeRelativeRoots().end(), known) &&
+            std::none_of(names.begin(), names.end(), known))
+            names.push_back(std::move(relative));
+    }
+    return names;
+}
+
 std::vector<std::string> rootsUnder(const std::string& home) {
+    const auto localized = desktopUserFolderNames();
     std::vector<std::string> roots;
-    roots.reserve(homeRelativeRoots().size());
+    roots.reserve(homeRelativeRoots().size() + localized.size());
     for (const auto& relative : homeRelativeRoots()) roots.push_back(home + "/" + relative);
+    for (const auto& relative : localized) roots.push_back(home + "/" + relative);
     return roots;
 }
 

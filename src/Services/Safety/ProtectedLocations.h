@@ -22,7 +22,9 @@ std::optional<std::string> readLink(const std::string& path);
 const std::vector<std::string>& homeRelativeRoots();
 const std::vector<std::string>& mediaCacheRoots();
 
-// The roots under the standardized home path, table order; no file access.
+// The roots under the standardized home path, table order, then the
+// desktop's localized names of the desktop, documents and download folders
+// where they differ from the Mac names; no file access.
 std::vector<std::string> rootPaths(const std::filesystem::path& home);
 // The roots under the home as given and, when it differs, under the home
 // with its links resolved (18 or 36 entries).

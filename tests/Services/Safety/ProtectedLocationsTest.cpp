@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Services/Safety/ProtectedLocations.h"
+#include "Utilities/StandardizedPath.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
@@ -191,4 +192,27 @@ TEST(ProtectedLocations, ACheckForManyPathsAnswersAsSinglePathsAndReadsEachLinkO
     ASSERT_FALSE(fake.lookups.empty());
     std::set<std::string> distinct(fake.lookups.begin(), fake.lookups.end());
     EXPECT_EQ(distinct.size(), fake.lookups.size()) << "a link is read once per check";
+}
+
+// A session in another language keeps its private files in the desktop's own
+// names of the user folders: they are guarded beside the Mac names, and a
+// folder that only differs from a Mac name in letter case is not listed twice.
+TEST(ProtectedLocations, TheDesktopsLocalizedUserFoldersAreGuardedBesideTheMacNames) {
+    fixtures::TempHome fixture;
+    auto roots = fixture.roots();
+    roots.userFolders.desktop = fixture.path("Bureau");
+    roots.userFolders.documents = fixture.path("Dokumente");
+    roots.userFolders.download = fixture.path("downloads");
+    fixture.setRoots(roots);
+    const std::string home = standardizedPath(roots.home);
+
+    const auto guarded = PL::rootPaths(roots.home);
+    EXPECT_EQ(guarded.size(), 20u);
+    EXPECT_TRUE(PL::isPath(home + "/Bureau/notes.txt", guarded));
+    EXPECT_TRUE(PL::isPath(home + "/Dokumente", guarded));
+    EXPECT_FALSE(PL::isPath(home + "/Dokumenten", guarded));
+
+    const FakeLinks none;
+    EXPECT_FALSE(PL::readablePath(home + "/Dokumente/tax.pdf", roots.home, none.reader()));
+    EXPECT_TRUE(PL::readablePath(home + "/Projects/app", roots.home, none.reader()));
 }
