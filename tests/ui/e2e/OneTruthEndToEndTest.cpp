@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "EndToEndSupport.h"
@@ -496,6 +500,41 @@ TEST_F(OneTruthEndToEnd, ExtraCopiesAndALargeFileLeaveTheFiguresAndTheHistoryAsT
                app.text(QStringLiteral("navAccessory.largeFiles")).toStdString();
     };
 
+    // Under every chip, the rows the list draws are the chip's count of files,
+    // each once and each still on the disk: no row outlives a scan or a
+    // removal beneath the new ones.
+    const auto rowsDrawnUnderEveryChipAreTheDisks = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_TRUE(app.click(QStringLiteral("nav.largeFiles")));
+        ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("largeFilesChip.all")); }));
+        // The duplicates chip counts sets; the one set here has two copies.
+        const auto duplicatesChip = QStringLiteral("largeFilesChip.duplicates");
+        const auto chips = app.shownNames(QStringLiteral("largeFilesChip."));
+        ASSERT_FALSE(chips.isEmpty());
+        for (const auto& chip : chips) {
+            SCOPED_TRACE(chip.toStdString());
+            ASSERT_TRUE(app.click(chip));
+            QStringList drawn;
+            int count = -1;
+            const auto agrees = [&] {
+                drawn.clear();
+                for (const auto& name : app.shownNames(QStringLiteral("largeFileRow.")))
+                    for (const auto& file : files)
+                        if (name == QStringLiteral("largeFileRow.") + QString::fromStdString(file.string()))
+                            drawn << name;
+                count = app.find(chip).value_or(QJsonObject{}).value(QStringLiteral("count")).toInt(-1);
+                const bool onDisk = std::all_of(drawn.begin(), drawn.end(), [&](const QString& name) {
+                    return fs::exists(name.mid(int(std::strlen("largeFileRow."))).toStdString());
+                });
+                return onDisk && drawn.size() == (chip == duplicatesChip ? 2 * count : count) &&
+                       drawn.size() == QSet<QString>(drawn.begin(), drawn.end()).size();
+            };
+            EXPECT_TRUE(AppDriver::waitFor(agrees, std::chrono::seconds(10)))
+                << "chip count " << count << ", drawn: " << drawn.join(QLatin1Char(' ')).toStdString();
+        }
+        ASSERT_TRUE(app.click(QStringLiteral("largeFilesChip.all")));
+    };
+
     // The Duplicate File Finder, lowered to 5 MB, finds the one set.
     ASSERT_TRUE(app.click(QStringLiteral("shortcut.duplicates")));
     ASSERT_TRUE(
@@ -511,6 +550,7 @@ TEST_F(OneTruthEndToEnd, ExtraCopiesAndALargeFileLeaveTheFiguresAndTheHistoryAsT
                                    std::chrono::seconds(90)));
     ASSERT_TRUE(app.click(QStringLiteral("nav.overview")));
     EXPECT_TRUE(AppDriver::waitFor(agreesWithDisk, std::chrono::seconds(60))) << describe();
+    rowsDrawnUnderEveryChipAreTheDisks("after the scan");
 
     // 1. Extra copies.
     ASSERT_TRUE(app.click(QStringLiteral("shortcut.duplicates")));
@@ -558,6 +598,7 @@ TEST_F(OneTruthEndToEnd, ExtraCopiesAndALargeFileLeaveTheFiguresAndTheHistoryAsT
                 double(trashedBytes(home, environment) - trashedBefore), 16384.0)
         << entries.dump();
     EXPECT_FALSE(app.isShown(movie)) << "the list no longer holds the moved file";
+    rowsDrawnUnderEveryChipAreTheDisks("after the removals");
     ASSERT_TRUE(app.click(QStringLiteral("nav.overview")));
     EXPECT_TRUE(AppDriver::waitFor(agreesWithDisk)) << describe();
     ASSERT_TRUE(app.screenshot(QStringLiteral("01-after-large-file.png")));
