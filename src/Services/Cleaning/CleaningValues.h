@@ -57,6 +57,9 @@ struct ScheduledCleaningSummary {
     std::vector<CleanFailureItem> failedItems;
     bool skippedForAnotherClean = false;
     bool failed = false;
+    // Said beside the result when some of the items were gone before the
+    // move: they were neither moved nor counted.
+    std::optional<std::string> alreadyGoneNote;
 
     bool operator==(const ScheduledCleaningSummary&) const = default;
 };

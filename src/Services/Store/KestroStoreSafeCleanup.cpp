@@ -202,7 +202,8 @@ QCoro::Task<ScheduledCleaningSummary> KestroStore::performSafeCleanup(CleanupTri
                                      report->movedToTrashCount(),
                                      report->userVisibleFailures(),
                                      false,
-                                     report->movedNothingAndFailed()};
+                                     report->movedNothingAndFailed(),
+                                     report->alreadyGoneNote()};
     incrementMovedToTrashTotal(report->bytesMovedToTrash);
     reflectDeletionReportInScanState(*report);
     reflectVanishedInScanState(plan.urls, *report);
@@ -304,6 +305,8 @@ void KestroStore::completeInteractiveSafeCleanup(const ScheduledCleaningSummary&
             summary.bytesMovedToTrash, startedAt ? CleaningFlow::secondsSince(*startedAt) : summary.elapsedSeconds,
             summary.movedToTrashCount, 0, summary.failedItems, startedAt));
     }
+    if (const auto done = interactiveSafeCleanupSession(); done && summary.alreadyGoneNote)
+        done->addNote(*summary.alreadyGoneNote);
     state_.interactiveCleanupStartedAt.reset();
 }
 

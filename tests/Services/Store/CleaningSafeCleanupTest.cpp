@@ -169,3 +169,25 @@ TEST_F(SafeCleanup, InteractiveRunRefusedByAnUninstallSaysSo) {
     EXPECT_TRUE(store->interactiveSafeCleanupTargetPaths().empty());
     EXPECT_TRUE(deleter->recorded().empty());
 }
+
+// A folder found gone at the move is neither moved nor counted, and the
+// result says so beside the bytes that did move.
+TEST_F(SafeCleanup, AnInteractiveRunSaysWhatWasAlreadyGone) {
+    auto store = makeSafeStore();
+    store->setCacheItems({safeCache("present", 30), safeCache("vanished", 20)});
+    deleter->answerWith = [&](const ScriptedDeleter::Call& call) {
+        DeletionReport report = ScriptedDeleter::removingAll({caches("present")}, call.sizes);
+        report.alreadyGonePaths.push_back(caches("vanished").string());
+        return report;
+    };
+
+    auto run = store->cleanSafeItemsFromOverview(true);
+    ASSERT_TRUE(run);
+    const auto summary = QCoro::waitFor(std::move(*run));
+
+    EXPECT_EQ(summary.bytesMovedToTrash, 30);
+    EXPECT_EQ(summary.alreadyGoneNote, "1 item was already gone, so nothing of it was moved or counted.");
+    ASSERT_TRUE(store->interactiveSafeCleanupSession());
+    const auto& notes = store->interactiveSafeCleanupSession()->notes();
+    EXPECT_NE(std::find(notes.begin(), notes.end(), *summary.alreadyGoneNote), notes.end());
+}
