@@ -111,9 +111,15 @@ Rectangle {
                     width: ListView.view.width
                     implicitHeight: resultRow.implicitHeight + 8
                     transform: Translate { y: slot.arrivalOffset }
+                    // A row put aside for reuse while its arrival, removal
+                    // or move still ran is left drawn where it was (the list
+                    // hides only a row whose transition is over): it hides
+                    // itself until it comes back.
+                    ListView.onPooled: slot.visible = false
                     // A row that slid out comes back from the pool for
                     // another finding: undo what the removal moved.
                     ListView.onReused: {
+                        slot.visible = true
                         slot.x = 0
                         slot.opacity = 1
                         slot.scale = 1

@@ -5,13 +5,18 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "Services/Store/StoreFixture.h"
 #include "Theme/SymbolCatalog.h"
+#include "Views/AppCaches/AppCachesListModel.h"
 #include "Views/AppCaches/AppCachesViewModel.h"
 #include "support/QmlHarness.h"
 #include "ui/AppCaches/AppCachesViewFixture.h"
+#include "ui/DrawnListRows.h"
 #include "ui/KitFixtures.h"
 
 namespace vantorel::AppCaches {
@@ -340,6 +345,69 @@ TEST_F(AppCachesViewTest, RowsReorderedBySizesArrivingStayInSizeOrderAndInFull) 
         EXPECT_DOUBLE_EQ(slot->x(), 0.0) << finding.id();
         EXPECT_GT(slot->y(), previous) << finding.id();
         previous = slot->y();
+    }
+}
+
+// A row put aside for reuse while it still slid in or out must not stay
+// drawn beside the rows that replaced it: under every chip, after new
+// findings and removals that come while rows still move, every row drawn is
+// one the list holds, each once.
+TEST_F(AppCachesViewTest, RowsPutAsideWhileTheyMovedAreNeverLeftDrawn) {
+    const auto findings = [&](const std::string& prefix, int count) {
+        std::vector<CacheItem> made;
+        for (int index = 0; index < count; ++index)
+            made.push_back(finding(prefix + std::to_string(index),
+                                   index % 3 == 0 ? SafetyLevel::medium : SafetyLevel::safe,
+                                   9'000'000 - index * 10'000));
+        return made;
+    };
+    const auto listed = [&] {
+        std::multiset<std::string> ids;
+        auto* model = viewModel()->rows();
+        for (int row = 0; row < model->rowCount(); ++row)
+            ids.insert(model->data(model->index(row), AppCachesListModel::IdRole).toString().toStdString());
+        return ids;
+    };
+    const auto drawn = [&] {
+        std::multiset<std::string> ids;
+        for (const auto& [top, id] : fixtures::drawnListRows(item(QStringLiteral("resultsList")))) ids.insert(id);
+        return ids;
+    };
+    const auto drawsOnlyListedRows = [&]() -> ::testing::AssertionResult {
+        const bool settled = QmlHarness::processUntil(
+            [&] {
+                const auto shown = drawn();
+                const auto held = listed();
+                return std::ranges::all_of(
+                    shown, [&](const std::string& id) { return held.contains(id) && shown.count(id) == 1; });
+            },
+            15'000);
+        if (settled) return ::testing::AssertionSuccess();
+        auto failure = ::testing::AssertionFailure() << "drawn:";
+        for (const auto& id : drawn()) failure << " " << id << (listed().contains(id) ? "" : " (not listed)");
+        return failure;
+    };
+    store->setCacheItems(findings("com.first.", 12));
+    show();
+    ASSERT_TRUE(QmlHarness::processUntil([&] { return !drawn().empty(); }));
+    const auto moving = [] { QmlHarness::process(30); };
+    int round = 0;
+    for (const char* chip : {"safe", "all", "checkFirst"}) {
+        SCOPED_TRACE(chip);
+        viewModel()->selectFilter(QString::fromLatin1(chip));
+        ASSERT_TRUE(drawsOnlyListedRows()) << "under the chip";
+        auto next = findings("com.round" + std::to_string(++round) + ".", 10);
+        store->setCacheItems(next);
+        moving();
+        next.erase(next.begin(), next.begin() + 3);
+        store->setCacheItems(next);
+        ASSERT_TRUE(drawsOnlyListedRows()) << "after removals while new findings still arrived";
+        store->setCacheItems(findings("com.first.", 12));
+        moving();
+        store->setCacheItems({});
+        moving();
+        store->setCacheItems(findings("com.round" + std::to_string(++round) + ".", 6));
+        ASSERT_TRUE(drawsOnlyListedRows()) << "after the list emptied and refilled";
     }
 }
 

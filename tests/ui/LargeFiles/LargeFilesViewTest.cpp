@@ -17,6 +17,7 @@
 #include "Utilities/State/DesktopLauncher.h"
 #include "Views/LargeFiles/LargeFilesViewModel.h"
 #include "support/QmlHarness.h"
+#include "ui/DrawnListRows.h"
 
 namespace vantorel::LargeFiles {
 namespace {
@@ -255,22 +256,7 @@ Window {
 
     // The rows drawn in the list's viewport, top to bottom: each delegate
     // shown (not faded out, not put aside for reuse) that the viewport meets.
-    std::vector<std::pair<qreal, std::string>> drawnRows() {
-        std::vector<std::pair<qreal, std::string>> drawn;
-        auto* view = list();
-        if (!view || !view->isVisible()) return drawn;
-        const qreal top = view->property("contentY").toReal();
-        const qreal bottom = top + view->height();
-        auto* content = qvariant_cast<QQuickItem*>(view->property("contentItem"));
-        for (auto* item : content->childItems()) {
-            const auto id = item->property("rowID");
-            if (!id.isValid() || !item->isVisible() || item->opacity() <= 0.001) continue;
-            if (item->y() + item->height() <= top || item->y() >= bottom) continue;
-            drawn.emplace_back(item->y(), id.toString().toStdString());
-        }
-        std::ranges::sort(drawn);
-        return drawn;
-    }
+    std::vector<std::pair<qreal, std::string>> drawnRows() { return fixtures::drawnListRows(list()); }
     // The plan's rows that the viewport meets, with the top each is drawn at.
     std::vector<std::pair<qreal, std::string>> plannedRows() {
         std::vector<std::pair<qreal, std::string>> planned;
