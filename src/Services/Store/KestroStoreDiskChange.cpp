@@ -40,6 +40,21 @@ std::optional<int64_t> measuredBytes(const std::map<std::string, int64_t>& sizes
     return found->second;
 }
 
+// The apps' removable bytes with each app of `summed` added up again from
+// its footprint and each app of `gone` dropped; an app the totals never
+// held stays out.
+template <typename Totals, typename Footprints>
+Totals refreshedFootprintTotals(Totals totals, Footprints& footprints, const IDSet& summed, const IDSet& gone) {
+    for (const auto& id : gone) totals.erase(id);
+    for (const auto& id : summed) {
+        if (!totals.contains(id)) continue;
+        int64_t total = 0;
+        for (const auto& item : footprints[id]) total = ByteCount::sum(total, item.bytes);
+        totals[id] = total;
+    }
+    return totals;
+}
+
 }  // namespace
 
 void KestroStore::applyDiskChange(const DiskChange& change) {
@@ -85,17 +100,8 @@ void KestroStore::removeRowsTakenBy(const DiskChange& change) {
         if (selected != selectedAppIDs()) setSelectedAppIDs(std::move(selected));
         setInstalledApps(std::move(apps));
     }
-    if (!prunedApps.empty() || !appsGone.empty()) {
-        auto totals = removableBytesByAppID();
-        for (const auto& id : appsGone) totals.erase(id);
-        for (const auto& id : prunedApps) {
-            if (!totals.contains(id)) continue;
-            int64_t total = 0;
-            for (const auto& item : footprints[id]) total = ByteCount::sum(total, item.bytes);
-            totals[id] = total;
-        }
-        setRemovableBytesByAppID(std::move(totals));
-    }
+    if (!prunedApps.empty() || !appsGone.empty())
+        setRemovableBytesByAppID(refreshedFootprintTotals(removableBytesByAppID(), footprints, prunedApps, appsGone));
     forgetInLastScanFile(change.left);
 }
 
@@ -213,16 +219,9 @@ void KestroStore::applyRemeasuredContents(const DiskChangeMeasure::Remeasured& m
                 item.bytes = *bytes;
                 remeasuredApps.insert(appID);
             }
-    if (!remeasuredApps.empty()) {
-        auto totals = removableBytesByAppID();
-        for (const auto& id : remeasuredApps) {
-            if (!totals.contains(id)) continue;
-            int64_t total = 0;
-            for (const auto& item : state_.appFootprintItemsByAppID[id]) total = ByteCount::sum(total, item.bytes);
-            totals[id] = total;
-        }
-        setRemovableBytesByAppID(std::move(totals));
-    }
+    if (!remeasuredApps.empty())
+        setRemovableBytesByAppID(
+            refreshedFootprintTotals(removableBytesByAppID(), state_.appFootprintItemsByAppID, remeasuredApps, {}));
     if (lastScanCompletedAt()) persistLastScanSafeRecoverableBytes();
 }
 
