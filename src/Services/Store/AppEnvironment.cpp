@@ -49,16 +49,21 @@ KestroStore* makeLiveStore() {
         DesktopLauncher::shared()->openUrl(QUrl::fromLocalFile(QString::fromStdString(app.string())));
     };
     dependencies.homebrewPrefixes = HomebrewCaskCatalog::defaultPrefixes();
+    // The work is named before it is awaited: g++ 12 frees a closure's
+    // captures twice when the closure is a temporary inside a co_await
+    // expression, which crashed the first package-manager removal there.
     dependencies.homebrewCleanup = [](HomebrewCask cask) -> QCoro::Task<> {
         // Up to two minutes of `brew`, off the main thread; its outcome is not looked at.
-        co_await QtConcurrent::run([cask = std::move(cask), home = PlatformRoots::current().home] {
+        auto cleaning = QtConcurrent::run([cask = std::move(cask), home = PlatformRoots::current().home] {
             HomebrewCaskCatalog::cleanup(cask, home);
         });
+        co_await cleaning;
     };
     dependencies.packageManagerUninstall =
         [](PackageManagerTool tool) -> QCoro::Task<PackageManagerUninstaller::Outcome> {
-        co_return co_await QtConcurrent::run(
-            [tool = std::move(tool)] { return PackageManagerUninstaller::uninstall(tool); });
+        auto uninstalling =
+            QtConcurrent::run([tool = std::move(tool)] { return PackageManagerUninstaller::uninstall(tool); });
+        co_return co_await uninstalling;
     };
     // The agent skips the apps this application removes itself, and a copy
     // elsewhere keeps an uninstalled app's data: the removed-app rules decide
