@@ -6,7 +6,10 @@
 //   1. the user excludes a folder from scans (the exclusions file is
 //      written, the rows under it leave the lists);
 //   2. a cleanup's report takes 1,000 cache items out of the store, the
-//      saved rows among them.
+//      saved rows among them;
+//   3. the small files a user's action writes: the cleanup ledger's first
+//      line of a year, the login entry turned on and off, and the removed
+//      app noted for the watch agent.
 // Each is run five times; the figure is the longest stretch the main thread
 // could not answer (a 1 ms timer on it measures the gaps between its ticks)
 // from the change until the event loop has been idle for 200 ms, and beside
@@ -17,8 +20,8 @@
 // MAIN_THREAD_WRITES_ONLY=removal times only the removals (for a profiler).
 //
 // The last line:
-//   main_thread_writes main_max_ms=<worst of both> exclude_ms=<n> removal_ms=<n> exclude_cpu_ms=<n>
-//                      removal_cpu_ms=<n> load=<1-minute load>
+//   main_thread_writes main_max_ms=<worst of all> exclude_ms=<n> removal_ms=<n> exclude_cpu_ms=<n>
+//                      removal_cpu_ms=<n> small_files_ms=<n> load=<1-minute load>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -38,7 +41,11 @@
 #include "BenchStore.h"
 #include "BenchTiming.h"
 #include "MainThreadWatch.h"
+#include "App/Launch/StartupPreferences.h"
 #include "Platform/BackgroundFileWriter.h"
+#include "Services/Deletion/Report/DeletionReport.h"
+#include "Services/History/State/CleanupLedgerStore.h"
+#include "Services/RemovedApps/RemovedAppHandoff.h"
 #include "Services/Store/KestroStore.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Utilities/StandardizedPath.h"
@@ -123,6 +130,48 @@ Stretch longestStretch(const std::function<void()>& change) {
     return {watch.stopMilliseconds(), cpuWatch.stopMilliseconds()};
 }
 
+// The worst stretch of the small files written on a user's action, each
+// case run `runs` times; the disk is left to catch up between runs.
+double smallFileWrites(const bench::Machine& machine) {
+    std::vector<double> worst{0};
+    const auto measure = [&](const char* name, const std::function<void(int)>& change) {
+        for (int run = 0; run < runs; ++run) {
+            const auto stretch = longestStretch([&] { change(run); });
+            BackgroundFileWriter::shared()->waitUntilIdle();
+            std::printf("%s, run %d: %.2f ms (%.2f ms CPU)\n", name, run + 1, stretch.wall, stretch.cpu);
+            worst.push_back(stretch.wall);
+        }
+    };
+    // A fresh ledger each run: the year's first line makes its file.
+    std::vector<std::unique_ptr<CleanupLedgerStore>> ledgers;
+    measure("ledger's first line of a year", [&](int run) {
+        auto environment = CleanupLedger::defaultEnvironment();
+        environment.directory = machine.work / fmt::format("ledger-{}", run);
+        ledgers.push_back(std::make_unique<CleanupLedgerStore>(environment));
+        DeletionReport report;
+        report.timestamp = Clock::shared()->now();
+        DeletedItem item;
+        item.path = (machine.home / "Library/Caches/com.example.app1").string();
+        item.sizeBytes = 1'000'000;
+        report.deletedItems.push_back(item);
+        report.bytesMovedToTrash = item.sizeBytes;
+        ledgers.back()->record(report, fmt::format("00000000-0000-4000-8000-{:012d}", run), CleanupTrigger::manual,
+                               CleanupSource::clean);
+    });
+    for (auto& ledger : ledgers) ledger->waitUntilWritten();
+    AutostartLoginItem loginItem(machine.work / "config/autostart/local.vantorel.app.desktop", {"/opt/Vantorel"});
+    measure("login entry on and off", [&](int) {
+        loginItem.registerItem();
+        loginItem.unregisterItem();
+    });
+    measure("removed app noted for the agent", [&](int run) {
+        RemovedAppHandoff::ignoreBundles(machine.work / "handoff",
+                                         {machine.home / fmt::format("Applications/App {}.app", run)},
+                                         Clock::shared()->now());
+    });
+    return *std::ranges::max_element(worst);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,7 +239,8 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     const auto worst = [](const std::vector<double>& figures) { return *std::ranges::max_element(figures); };
-    const double mainMax = std::max(worst(exclude), worst(removal));
+    const double smallFiles = excluding ? smallFileWrites(machine) : 0;
+    const double mainMax = std::max({worst(exclude), worst(removal), smallFiles});
     std::printf(
         "targets: the main thread's longest stretch at most 8 ms for each: exclusion %.2f ms, removal "
         "%.2f ms: %s\n",
@@ -200,7 +250,7 @@ int main(int argc, char** argv) {
     fs::remove_all(machine.work, ignored);
     std::printf(
         "main_thread_writes main_max_ms=%.2f exclude_ms=%.2f removal_ms=%.2f exclude_cpu_ms=%.2f removal_cpu_ms=%.2f "
-        "load=%.2f\n",
-        mainMax, worst(exclude), worst(removal), worst(excludeCpu), worst(removalCpu), load);
+        "small_files_ms=%.2f load=%.2f\n",
+        mainMax, worst(exclude), worst(removal), worst(excludeCpu), worst(removalCpu), smallFiles, load);
     return 0;
 }

@@ -49,9 +49,16 @@ bool writeInBackground(const std::filesystem::path& file, std::string contents,
     return true;
 }
 
+bool removeInBackground(const std::filesystem::path& file, std::function<void(bool removed)> done) {
+    auto* writer = BackgroundFileWriter::shared();
+    if (!writer) return BackgroundFileWriter::removeNow(file);
+    writer->remove(file, std::move(done));
+    return true;
+}
+
 std::optional<std::string> read(const std::filesystem::path& file) {
     if (auto* writer = BackgroundFileWriter::shared())
-        if (auto pending = writer->pendingContents(file)) return pending;
+        if (auto pending = writer->pending(file)) return std::move(pending->contents);
     return readFileBytes(file.string());
 }
 

@@ -22,7 +22,13 @@ bool write(const std::filesystem::path& file, std::string_view contents);
 bool writeInBackground(const std::filesystem::path& file, std::string contents,
                        std::function<void(bool written)> done = {});
 
-// The whole contents of a file, or none when it cannot be read.
+// Removes the file in its turn among the background writes of it, so that
+// no write handed over before lands after it; a missing file counts as
+// removed. Without a writer the file is removed here and the answer tells.
+bool removeInBackground(const std::filesystem::path& file, std::function<void(bool removed)> done = {});
+
+// The whole contents of a file, or none when it cannot be read (or its
+// removal waits on the background writer).
 std::optional<std::string> read(const std::filesystem::path& file);
 
 // Renames an unreadable file aside ("name.unreadable-<date>") so that the next

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cerrno>
 #include <iterator>
+#include <unistd.h>
 
 #include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
@@ -16,8 +18,10 @@ std::atomic<BackgroundFileWriter*> processWriter{nullptr};
 
 }  // namespace
 
-BackgroundFileWriter::BackgroundFileWriter(Write write)
-    : write_(std::move(write)), worker_([this](std::stop_token stop) { run(stop); }) {}
+BackgroundFileWriter::BackgroundFileWriter(Write write, Remove remove)
+    : write_(std::move(write)),
+      remove_(remove ? std::move(remove) : Remove(removeNow)),
+      worker_([this](std::stop_token stop) { run(stop); }) {}
 
 BackgroundFileWriter::~BackgroundFileWriter() {
     waitUntilIdle();
@@ -26,6 +30,14 @@ BackgroundFileWriter::~BackgroundFileWriter() {
 }
 
 void BackgroundFileWriter::write(std::filesystem::path file, std::string contents, Done done) {
+    hand(std::move(file), std::move(contents), std::move(done));
+}
+
+void BackgroundFileWriter::remove(std::filesystem::path file, Done done) {
+    hand(std::move(file), std::nullopt, std::move(done));
+}
+
+void BackgroundFileWriter::hand(std::filesystem::path file, std::optional<std::string> contents, Done done) {
     {
         std::lock_guard lock(mutex_);
         auto queued = std::find_if(pending_.begin(), pending_.end(),
@@ -41,18 +53,28 @@ void BackgroundFileWriter::write(std::filesystem::path file, std::string content
 }
 
 std::optional<std::string> BackgroundFileWriter::pendingContents(const std::filesystem::path& file) const {
+    auto found = pending(file);
+    return found ? std::move(found->contents) : std::nullopt;
+}
+
+std::optional<BackgroundFileWriter::PendingFile> BackgroundFileWriter::pending(
+    const std::filesystem::path& file) const {
     std::lock_guard lock(mutex_);
     // The newest first: a queued write comes after the one being written.
     auto queued =
         std::find_if(pending_.begin(), pending_.end(), [&](const Pending& pending) { return pending.file == file; });
-    if (queued != pending_.end()) return queued->contents;
-    if (writing_ && writing_->file == file) return writing_->contents;
+    if (queued != pending_.end()) return PendingFile{queued->contents};
+    if (writing_ && writing_->file == file) return PendingFile{writing_->contents};
     return std::nullopt;
+}
+
+bool BackgroundFileWriter::removeNow(const std::filesystem::path& file) {
+    return ::unlink(file.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR;
 }
 
 void BackgroundFileWriter::waitUntilIdle() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return pending_.empty() && !writing_; });
+    changed_.wait(lock, [this] { return pending_.empty() && !writing_ && !telling_; });
 }
 
 void BackgroundFileWriter::enableForThisProcess() {
@@ -77,11 +99,17 @@ void BackgroundFileWriter::run(std::stop_token stop) {
         pending_.pop_front();
         const auto& current = *writing_;
         lock.unlock();
-        const bool written = write_(current.file, current.contents);
-        if (!written) logf("files", "could not write {}", current.file.string());
-        for (const auto& done : current.done) done(written);
+        const bool written = current.contents ? write_(current.file, *current.contents) : remove_(current.file);
+        if (!written) logf("files", "could not {} {}", current.contents ? "write" : "remove", current.file.string());
         lock.lock();
+        // Callers told of the outcome read the disk, not what was pending.
+        const auto done = std::move(writing_->done);
         writing_.reset();
+        telling_ = true;
+        lock.unlock();
+        for (const auto& tell : done) tell(written);
+        lock.lock();
+        telling_ = false;
         changed_.notify_all();
     }
 }

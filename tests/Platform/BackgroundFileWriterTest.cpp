@@ -138,3 +138,58 @@ TEST(BackgroundFileWriter, EachCallerIsToldWhetherItsContentsReachedTheDisk) {
     EXPECT_EQ(told, (Told{{"first", true}, {"blocked", false}, {"second", true}, {"third", true}}));
     EXPECT_EQ(AtomicFile::read(file), "three");
 }
+
+// A switch turned on and off while the disk is slow: the file's write and
+// its removal keep their order, what is pending answers the newest wish,
+// and whoever hears the outcome reads the disk, never the pending wish.
+TEST(BackgroundFileWriter, ARemovalTakesItsTurnAfterTheWritesOfItsFileAndCallersAreToldOnceItIsNoLongerPending) {
+    fixtures::TempHome home;
+    HeldDisk disk;
+    BackgroundFileWriter writer(disk.write());
+    const auto entry = home.home() / ".config/autostart/app.desktop";
+    const auto other = home.home() / "other.json";
+
+    writer.write(other, "held");
+    disk.waitUntilHolding();
+    writer.write(entry, "on");
+    ASSERT_TRUE(writer.pending(entry));
+    EXPECT_EQ(writer.pending(entry)->contents, "on");
+    std::optional<bool> pendingWhenTold;
+    std::optional<bool> removed;
+    writer.remove(entry, [&](bool done) {
+        removed = done;
+        pendingWhenTold = writer.pending(entry).has_value();
+    });
+    ASSERT_TRUE(writer.pending(entry));
+    EXPECT_FALSE(writer.pending(entry)->contents);
+    EXPECT_FALSE(writer.pendingContents(entry));
+
+    disk.release();
+    writer.waitUntilIdle();
+    EXPECT_EQ(removed, true);
+    EXPECT_EQ(pendingWhenTold, false);
+    EXPECT_FALSE(fs::exists(entry));
+
+    // Written, then removed in a later turn, then a removal of a missing file.
+    writer.write(entry, "on again");
+    writer.waitUntilIdle();
+    EXPECT_EQ(AtomicFile::read(entry), "on again");
+    writer.remove(entry);
+    writer.waitUntilIdle();
+    EXPECT_FALSE(fs::exists(entry));
+    std::optional<bool> missingRemoved;
+    writer.remove(entry, [&](bool done) { missingRemoved = done; });
+    writer.waitUntilIdle();
+    EXPECT_EQ(missingRemoved, true);
+}
+
+TEST(BackgroundFileWriter, ARemovalThatFailsIsReported) {
+    fixtures::TempHome home;
+    BackgroundFileWriter writer(AtomicFile::write, [](const fs::path&) { return false; });
+    const auto file = home.home() / "kept.json";
+    ASSERT_TRUE(AtomicFile::write(file, "x"));
+    std::optional<bool> removed;
+    writer.remove(file, [&](bool done) { removed = done; });
+    writer.waitUntilIdle();
+    EXPECT_EQ(removed, false);
+}

@@ -209,6 +209,11 @@ int MainThreadWatchdog::stackSignal() {
     return SIGRTMIN + 3;
 }
 
+bool MainThreadWatchdog::waitsOutside(long call) {
+    // A thread in no system call is faulting pages in, not waiting.
+    return call >= 0 && !managesMemory(call);
+}
+
 MainThreadWatchdog::MainThreadWatchdog(std::chrono::milliseconds limit, std::chrono::milliseconds sampleEvery)
     : limit_(limit), sampleEvery_(sampleEvery), mainThreadId_(currentThreadId()) {
     struct sigaction action {};
@@ -233,9 +238,7 @@ MainThreadWatchdog::MainThreadWatchdog(std::chrono::milliseconds limit, std::chr
             const bool printing = printingStack;
             const char state = watchedThreadState(mainThreadId_);
             const long call = state == 'S' || state == 'D' ? watchedThreadSyscallNumber(mainThreadId_) : -1;
-            // A thread in no system call is faulting pages in, not waiting.
-            const bool syncing = call == SYS_fsync || call == SYS_fdatasync;
-            const bool waiting = call >= 0 && !syncing && !managesMemory(call) && !printing && !printingStack &&
+            const bool waiting = waitsOutside(call) && !printing && !printingStack &&
                                  (call != SYS_futex || !anotherThreadComputes(mainThreadId_));
             lock.lock();
             // The stretch may have ended while the state was read.
@@ -245,7 +248,6 @@ MainThreadWatchdog::MainThreadWatchdog(std::chrono::milliseconds limit, std::chr
                 waited_ += now - lastSample_;
                 waitedIn_[call] += now - lastSample_;
             }
-            if (syncing) synced_ += now - lastSample_;
             lastSample_ = now;
             if (waited_ >= limit_ && blockedIn_.empty()) {
                 blockedIn_ = watchedThreadSyscall(mainThreadId_);
@@ -296,7 +298,6 @@ void MainThreadWatchdog::beginStretch(const char* receiverClass, int eventType) 
     ++stretchSerial_;
     stretchStart_ = lastSample_ = std::chrono::steady_clock::now();
     waited_ = {};
-    synced_ = {};
     waitedIn_.clear();
     blockedIn_.clear();
 }
@@ -305,9 +306,6 @@ void MainThreadWatchdog::endStretch() {
     std::lock_guard lock(mutex_);
     if (!stretchOpen_) return;
     stretchOpen_ = false;
-    if (synced_ >= limit_)
-        std::fprintf(stderr, "main thread synced files to disk for %lld ms in one event (%s)\n",
-                     static_cast<long long>(wholeMilliseconds(synced_).count()), receiverClass_);
     if (waited_ < limit_) return;
     const char* eventName = eventType_ == 0 ? nullptr : QMetaEnum::fromType<QEvent::Type>().valueToKey(eventType_);
     std::string during = eventName ? std::string(eventName) + " to " + receiverClass_ : std::string(receiverClass_);

@@ -31,11 +31,9 @@ namespace vantorel {
 // handler's stretch ends when the loop is about to block, and a new one
 // starts with its next event.
 //
-// Waits for the disk to take a file (fsync) are printed, not recorded: a
-// few small stores (the year's first ledger file, the login entry, the
-// file-manager action, the app folders and the removed-app hand-off) still
-// write through to the disk from the main thread, and a loaded disk holds
-// that for seconds.
+// A wait for the disk to take a file (fsync) is a wait like any other: a
+// loaded disk holds it for seconds, so files are written on the process's
+// background writer or a worker, never on the main thread.
 //
 // Only test builds use it: the window and end-to-end tests fail on any
 // stall it records.
@@ -66,6 +64,9 @@ public:
 
     // The signal that makes the main thread print its stack at a stall.
     static int stackSignal();
+    // Whether a thread asleep in system call `call` waits on something
+    // outside its own address space; -1, no call, never does.
+    static bool waitsOutside(long call);
 
 private:
     void beginStretch(const char* receiverClass, int eventType);
@@ -91,7 +92,6 @@ private:
     std::chrono::steady_clock::time_point stretchStart_;
     std::chrono::steady_clock::time_point lastSample_;
     std::chrono::steady_clock::duration waited_{};
-    std::chrono::steady_clock::duration synced_{};
     std::map<long, std::chrono::steady_clock::duration> waitedIn_;  // by system call
     std::string blockedIn_;
     std::vector<Stall> stalls_;

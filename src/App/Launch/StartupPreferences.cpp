@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "Platform/AtomicFile.h"
+#include "Platform/BackgroundFileWriter.h"
 #include "Platform/PlatformRoots.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/DesktopEntry.h"
@@ -45,27 +46,53 @@ std::string currentExecutable() {
 
 }  // namespace
 
-AutostartLoginItem::AutostartLoginItem(std::filesystem::path entryFile, std::vector<std::string> command)
-    : entryFile_(std::move(entryFile)), command_(std::move(command)) {}
+AutostartLoginItem::AutostartLoginItem(std::filesystem::path entryFile, std::vector<std::string> command,
+                                       BackgroundFileWriter* writer)
+    : entryFile_(std::move(entryFile)), command_(std::move(command)), writer_(writer) {}
 
 AutostartLoginItem AutostartLoginItem::live() {
     return AutostartLoginItem(configHome() / "autostart" / "local.vantorel.app.desktop", {currentExecutable()});
 }
 
+BackgroundFileWriter* AutostartLoginItem::writer() const {
+    return writer_ ? writer_ : BackgroundFileWriter::shared();
+}
+
 bool AutostartLoginItem::isRegistered() const {
+    if (auto* background = writer())
+        if (const auto pending = background->pending(entryFile_)) return pending->contents.has_value();
     std::error_code error;
     return std::filesystem::is_regular_file(entryFile_, error);
 }
 
+// No contents: the entry is removed.
+void AutostartLoginItem::handOver(std::optional<std::string> text) {
+    auto* background = writer();
+    if (!background) {
+        if (text)
+            AtomicFile::write(entryFile_, *text);
+        else
+            BackgroundFileWriter::removeNow(entryFile_);
+        return;
+    }
+    auto settled = [settled = settled_](bool) {
+        if (settled) settled();
+    };
+    if (text)
+        background->write(entryFile_, std::move(*text), std::move(settled));
+    else
+        background->remove(entryFile_, std::move(settled));
+}
+
 bool AutostartLoginItem::registerItem() {
     auto text = entryText();
-    if (!text || !AtomicFile::write(entryFile_, *text)) return false;
+    if (!text) return false;
+    handOver(std::move(text));
     return isRegistered();
 }
 
 void AutostartLoginItem::unregisterItem() {
-    std::error_code error;
-    std::filesystem::remove(entryFile_, error);
+    handOver(std::nullopt);
 }
 
 std::optional<std::string> AutostartLoginItem::entryText() const {

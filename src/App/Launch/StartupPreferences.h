@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 namespace vantorel {
 
+class BackgroundFileWriter;
 class UserDefaults;
 
 // The start-up preferences as stored: the menu-bar icon and the hidden Dock
@@ -38,16 +40,27 @@ public:
     virtual bool registerItem() = 0;
     // Failures are dropped: the status read afterwards tells.
     virtual void unregisterItem() = 0;
+    // Told, on any thread, when a change that `registerItem` or
+    // `unregisterItem` left on its way has reached the disk or failed: the
+    // status may read otherwise from then on.
+    virtual void observeSettled(std::function<void()> settled) { (void)settled; }
 };
 
 // The login item as an XDG autostart entry: the session starts the
 // application with "--login-item", which the launch context recognises.
 // Registration is immediate here, so no item ever awaits approval.
+//
+// The entry is written and removed on a background writer (the process's
+// own when it has one, else here and now), so the switch never waits for
+// the disk; until the writer gets to it, the status reads the change on
+// its way.
 class AutostartLoginItem final : public LoginItemControlling {
 public:
     // `entryFile` is the desktop entry to write; `command` the executable
-    // and arguments it starts (the login-item flag is added).
-    AutostartLoginItem(std::filesystem::path entryFile, std::vector<std::string> command);
+    // and arguments it starts (the login-item flag is added). `writer`
+    // stands in for the process's background writer.
+    AutostartLoginItem(std::filesystem::path entryFile, std::vector<std::string> command,
+                       BackgroundFileWriter* writer = nullptr);
 
     // "$XDG_CONFIG_HOME/autostart/local.vantorel.app.desktop" starting this
     // executable.
@@ -57,14 +70,20 @@ public:
     bool isRegisteredOrAwaitingApproval() const override { return isRegistered(); }
     bool registerItem() override;
     void unregisterItem() override;
+    void observeSettled(std::function<void()> settled) override { settled_ = std::move(settled); }
 
     // The desktop entry's text; none when the command cannot be written
     // on one Exec line.
     std::optional<std::string> entryText() const;
 
 private:
+    BackgroundFileWriter* writer() const;
+    void handOver(std::optional<std::string> text);
+
     std::filesystem::path entryFile_;
     std::vector<std::string> command_;
+    BackgroundFileWriter* writer_ = nullptr;
+    std::function<void()> settled_;
 };
 
 }  // namespace vantorel

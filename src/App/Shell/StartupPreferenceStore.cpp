@@ -1,5 +1,8 @@
 #include "App/Shell/StartupPreferenceStore.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include "App/Shell/WindowServices.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/AppSupportFolder.h"
@@ -17,6 +20,16 @@ StartupPreferenceStore::StartupPreferenceStore(std::shared_ptr<UserDefaults> def
     hidesDockIcon_ = StartupPreferences::persistedHidesDockIcon(*defaults_);
     showsMenuBarIcon_ = StartupPreferences::persistedShowsMenuBarIcon(*defaults_);
     launchesAtLogin_ = loginItem_->isRegistered();
+    // A change that could not reach the disk turns the switch back, as it
+    // did when the entry was written here and now.
+    loginItem_->observeSettled([self = QPointer(this)] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self) self->refreshLaunchesAtLogin();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 StartupPreferenceStore& StartupPreferenceStore::shared() {

@@ -102,7 +102,8 @@ using LedgerFileReader = std::function<std::optional<std::string>(const std::fil
 using LedgerYearOf = std::function<int(Date)>;
 
 // The ledger's files. Appending and the baseline run on the caller's thread
-// (the main thread); `sessionsMissing` is pure and runs on any thread.
+// (the store's ledger thread, never the main thread: they wait for the
+// disk); `sessionsMissing` is pure and runs on any thread.
 class CleanupLedger {
 public:
     struct Environment {

@@ -121,7 +121,10 @@ void save(const fs::path& root, const std::vector<Ignored>& entries) {
     json array = json::array();
     for (const auto& entry : entries)
         array.push_back({{"path", entry.path}, {"until", secondsSinceReferenceDate(entry.until)}});
-    AtomicFile::write(ignoreFile(root), array.dump());
+    // The application notes its own removals on the main thread: the file
+    // goes to the process's background writer, whose pending contents the
+    // next read in this process answers.
+    AtomicFile::writeInBackground(ignoreFile(root), array.dump());
 }
 
 }  // namespace

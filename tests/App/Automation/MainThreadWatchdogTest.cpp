@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "App/Automation/MainThreadWatchdog.h"
@@ -114,6 +115,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainThreadWatchdogCases,
                                                         },
                                                         false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A handler waiting for the disk to take a file waits like one reading a
+// pipe: only the process's own memory work is no wait.
+TEST(MainThreadWatchdog, AWaitForTheDiskToTakeAFileCountsAsWaiting) {
+    struct Call {
+        const char* name;
+        long number;
+        bool waits;
+    };
+    for (const auto& call :
+         {Call{"fsync", SYS_fsync, true}, Call{"fdatasync", SYS_fdatasync, true}, Call{"read", SYS_read, true},
+          Call{"wait4", SYS_wait4, true}, Call{"renameat2", SYS_renameat2, true}, Call{"mmap", SYS_mmap, false},
+          Call{"brk", SYS_brk, false}, Call{"no call", -1, false}})
+        EXPECT_EQ(MainThreadWatchdog::waitsOutside(call.number), call.waits) << call.name;
+}
 
 // A stall's stack is printed from inside the main thread, except while the
 // sanitizer writes a report: its symbolizer then answers that thread, and a

@@ -153,6 +153,7 @@ struct CleaningFakes {
     }
 
     std::vector<CleanupLedgerSession> ledgerSessions() const {
+        ledger.waitUntilWritten();
         std::vector<CleanupLedgerSession> sessions;
         if (!std::filesystem::exists(ledgerFolder)) return sessions;
         for (const auto& entry : std::filesystem::directory_iterator(ledgerFolder)) {

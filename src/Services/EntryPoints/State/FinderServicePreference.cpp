@@ -1,5 +1,6 @@
 #include "Services/EntryPoints/State/FinderServicePreference.h"
 
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -22,7 +23,25 @@ bool readsAsTrue(const nlohmann::json& value) {
     return false;
 }
 
+// The thread that writes and removes the action's files: one, so a launch's
+// rewrite and the user's switch land in the order they were made. Never
+// destroyed, as the preference it serves.
+QThreadPool& actionFileThread() {
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
+
 }  // namespace
+
+QFuture<bool> FinderServicePreference::applyActionFiles(bool enabled) {
+    return QtConcurrent::run(&actionFileThread(), [enabled] {
+        return FileManagerAction::apply(FileManagerAction::Places::live(), enabled);
+    });
+}
 
 FinderServicePreference::FinderServicePreference(std::shared_ptr<UserDefaults> defaults, std::string statusKey,
                                                  Flush flush, QObject* parent)
@@ -40,8 +59,7 @@ FinderServicePreference& FinderServicePreference::shared() {
         // written while it is on and removed while it is off.
         Flush flush = [defaults, key]() -> QCoro::Task<bool> {
             const bool enabled = isEnabled(defaults->object(servicesStatusKey), key);
-            co_return co_await QtConcurrent::run(
-                [enabled] { return FileManagerAction::apply(FileManagerAction::Places::live(), enabled); });
+            co_return co_await applyActionFiles(enabled);
         };
         return new FinderServicePreference(defaults, key, std::move(flush));
     }();

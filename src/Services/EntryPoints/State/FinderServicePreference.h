@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -54,6 +55,10 @@ public:
     // On only for an entry whose "enabled_context_menu" reads as true.
     static bool isEnabled(const std::optional<nlohmann::json>& status, const std::string& key);
     static nlohmann::json entry(bool enabled);
+    // Writes the action's files (or removes them) away from the main
+    // thread, after every such change handed over before; answers whether
+    // they now follow `enabled`.
+    static QFuture<bool> applyActionFiles(bool enabled);
 
 signals:
     void isEnabledChanged();

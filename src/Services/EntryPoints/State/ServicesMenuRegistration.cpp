@@ -67,7 +67,7 @@ void FinderUninstallProvider::refreshRegistrationIfNeeded(UserDefaults& defaults
         // rewritten to start it; entries that are off stay away.
         auto& preference = FinderServicePreference::shared();
         preference.refresh();
-        FileManagerAction::apply(FileManagerAction::Places::live(), preference.isEnabled());
+        (void)FinderServicePreference::applyActionFiles(preference.isEnabled());
     });
 }
 

@@ -128,9 +128,14 @@ void PrivilegedHelperPreferenceStore::applyWishes() {
         applying_ = true;
         manager_->unregister([self = QPointer(this)](bool) {
             if (!self) return;
-            self->refresh();
-            self->applying_ = false;
-            self->applyWishes();
+            // The wish is applied once the status it left is read.
+            const unsigned reading = ++self->refreshGeneration_;
+            self->manager_->statusOffMain([self, reading](HelperServiceStatus status) {
+                if (!self) return;
+                if (reading == self->refreshGeneration_) self->apply(status);
+                self->applying_ = false;
+                self->applyWishes();
+            });
         });
     }
     if (!hasPendingWishes()) emit wishesApplied();
@@ -148,7 +153,9 @@ void PrivilegedHelperPreferenceStore::registerNow() {
         setLastRegistrationFailed(true);
         logf("helper", "helper registration failed \u2014 status {}", static_cast<int>(result));
     }
-    refresh();
+    // The registration answers the status it ended in: nothing to read again.
+    ++refreshGeneration_;
+    apply(result);
 }
 
 void PrivilegedHelperPreferenceStore::monitorPendingApproval() {
@@ -189,7 +196,13 @@ void PrivilegedHelperPreferenceStore::pollApproval(unsigned generation) {
 }
 
 void PrivilegedHelperPreferenceStore::refresh() {
-    apply(manager_->status());
+    // Reading the status asks the service manager and the disk: never on
+    // the main thread. Only the newest reading is published, whatever order
+    // the answers come back in.
+    const unsigned reading = ++refreshGeneration_;
+    manager_->statusOffMain([self = QPointer(this), reading](HelperServiceStatus status) {
+        if (self && reading == self->refreshGeneration_) self->apply(status);
+    });
 }
 
 void PrivilegedHelperPreferenceStore::openApprovalSettings() {

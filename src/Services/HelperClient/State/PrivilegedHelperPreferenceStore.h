@@ -101,7 +101,8 @@ public:
     void apply(HelperServiceStatus status);
     // Records the wish and starts applying it; returns at once.
     Q_INVOKABLE void setEnabled(bool on);
-    // Applies the manager's current status.
+    // Reads the manager's current status away from the main thread and
+    // applies it when it answers (at once with a manager that reads at once).
     Q_INVOKABLE void refresh();
     // Opens the administrator's approval while the helper waits for it.
     Q_INVOKABLE void openApprovalSettings();
@@ -144,6 +145,8 @@ private:
     unsigned monitorGeneration_ = 0;
     int approvalPolls_ = 0;
     bool monitoring_ = false;
+    // The newest refresh; an older one's answer is dropped.
+    unsigned refreshGeneration_ = 0;
 };
 
 }  // namespace vantorel

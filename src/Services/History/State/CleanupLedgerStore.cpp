@@ -12,7 +12,17 @@
 namespace vantorel {
 
 CleanupLedgerStore::CleanupLedgerStore(CleanupLedger::Environment environment, QObject* parent)
-    : QObject(parent), ledger_(std::move(environment)) {}
+    : QObject(parent),
+      ledger_(std::make_shared<CleanupLedger>(std::move(environment))),
+      files_(std::make_unique<QThreadPool>()) {
+    // One thread: the jobs keep their order, and lines of one year file are
+    // never appended by two threads at once.
+    files_->setMaxThreadCount(1);
+}
+
+CleanupLedgerStore::~CleanupLedgerStore() {
+    files_->waitForDone();
+}
 
 CleanupLedgerStore& CleanupLedgerStore::shared() {
     static auto* store = new CleanupLedgerStore(CleanupLedger::defaultEnvironment(), QCoreApplication::instance());
@@ -21,7 +31,12 @@ CleanupLedgerStore& CleanupLedgerStore::shared() {
 
 void CleanupLedgerStore::record(const DeletionReport& report, const std::string& id, CleanupTrigger trigger,
                                 CleanupSource source) {
-    ledger_.record(report, id, trigger, source);
+    // Even the line is made there: naming an owner may read its bundle.
+    files_->start([ledger = ledger_, report, id, trigger, source] { ledger->record(report, id, trigger, source); });
+}
+
+void CleanupLedgerStore::waitUntilWritten() const {
+    files_->waitForDone();
 }
 
 void CleanupLedgerStore::setRunning(int delta) {
@@ -30,7 +45,6 @@ void CleanupLedgerStore::setRunning(int delta) {
 }
 
 QCoro::Task<void> CleanupLedgerStore::reconcile(CleanupLedgerLegacyRecord legacy) {
-    ledger_.captureBaselineIfNeeded(legacy);
     std::vector<CleanupLedgerHistorySnapshot> snapshots(legacy.history.begin(), legacy.history.end());
 
     const auto previous = pendingReconcile_;
@@ -43,17 +57,25 @@ QCoro::Task<void> CleanupLedgerStore::reconcile(CleanupLedgerLegacyRecord legacy
 
     // From here on the store may go away while this task waits.
     QPointer<CleanupLedgerStore> self(this);
-    const auto environment = ledger_.environment();
+    const auto ledger = ledger_;
+    // The baseline goes first, before any line a cleanup may add meanwhile.
+    files_->start([ledger, legacy = std::move(legacy)] { ledger->captureBaselineIfNeeded(legacy); });
     if (waitsForPrevious) co_await previous;
+    if (!self) {
+        done->finish();
+        co_return;
+    }
     // The future is made in a statement of its own: g++ 12 destroys lambda
     // temporaries of a co_await expression twice.
-    auto reading = QtConcurrent::run(QThreadPool::globalInstance(), [snapshots = std::move(snapshots), environment] {
-        return CleanupLedger::sessionsMissing(snapshots, environment);
+    auto reading = QtConcurrent::run(self->files_.get(), [snapshots = std::move(snapshots), ledger] {
+        return CleanupLedger::sessionsMissing(snapshots, ledger->environment());
     });
     auto sessions = co_await reading;
     if (self) {
-        self->ledger_.append(sessions);
-        self->setRunning(-1);
+        auto appending = QtConcurrent::run(self->files_.get(),
+                                           [ledger, sessions = std::move(sessions)] { ledger->append(sessions); });
+        co_await appending;
+        if (self) self->setRunning(-1);
     }
     done->finish();
 }

@@ -123,8 +123,14 @@ QCoro::Task<bool> AppleIntelligenceModelStore::ensureBlocked(const std::vector<A
     if (coversAll(installedBlocks_, types)) co_return true;
 
     const auto data = Block::profileData(types);
-    auto written = data ? services_.writeProfile(*data)
-                        : std::variant<std::filesystem::path, std::string>(localized("the profile could not be built"));
+    std::variant<std::filesystem::path, std::string> written = localized("the profile could not be built");
+    if (data) {
+        // The profile is flushed to the disk, which may take seconds: never
+        // on the main thread.
+        auto writing = QtConcurrent::run([write = services_.writeProfile, bytes = *data] { return write(bytes); });
+        written = co_await writing;
+        if (!self) co_return false;
+    }
     if (const auto* reason = std::get_if<std::string>(&written)) {
         setPhase(Phase::idle);
         setLastOutcome(Outcome::notReady(formatLocalized("Brisklet couldn't write the profile: %@", {*reason})));

@@ -112,12 +112,15 @@ TEST_F(PreferenceStoreTest, OnOffOnInQuickSuccessionRegistersSkipsAndRegisters) 
 TEST_F(PreferenceStoreTest, OffBeforeTheFirstWishRanUnregistersOnce) {
     manager->current = Status::enabled;
     store->refresh();
+    manager->answerReads();
     store->setEnabled(true);
     store->setEnabled(false);
     settle();
     EXPECT_EQ(manager->calls, std::vector<std::string>{"unregister"});
     EXPECT_TRUE(store->isEnabled());  // until the service manager answers
     manager->finishUnregisters();
+    EXPECT_TRUE(store->isEnabled());  // until the status is read again
+    manager->answerReads();
     EXPECT_EQ(store->status(), Status::notRegistered);
 }
 
@@ -129,6 +132,8 @@ TEST_F(PreferenceStoreTest, WishesWaitForTheUnregistrationBeforeThem) {
     settle();
     EXPECT_EQ(manager->calls, std::vector<std::string>{"unregister"});
     manager->finishUnregisters();
+    EXPECT_EQ(manager->calls, std::vector<std::string>{"unregister"});
+    manager->answerReads();
     EXPECT_EQ(manager->calls, (std::vector<std::string>{"unregister", "register"}));
     EXPECT_TRUE(store->isEnabled());
 }
@@ -182,6 +187,7 @@ TEST_F(PreferenceStoreTest, TurningOffWhileApprovalIsPendingStopsTheMonitorAndUn
     EXPECT_FALSE(store->isMonitoringApproval());
     settle();
     manager->finishUnregisters();
+    manager->answerReads();
     EXPECT_EQ(manager->calls, (std::vector<std::string>{"register", "openApprovalSettings", "unregister"}));
     EXPECT_EQ(store->status(), Status::notRegistered);
     EXPECT_TRUE(timers.pending.empty());
@@ -194,9 +200,12 @@ TEST_F(PreferenceStoreTest, AFailedRegistrationIsShownUntilTheHelperIsSeenEnable
     EXPECT_TRUE(store->lastRegistrationFailed());
     EXPECT_TRUE(timers.pending.empty());
     store->refresh();
+    manager->answerReads();
     EXPECT_TRUE(store->lastRegistrationFailed());
     manager->current = Status::enabled;
     store->refresh();
+    EXPECT_TRUE(store->lastRegistrationFailed());  // until the read answers
+    manager->answerReads();
     EXPECT_FALSE(store->lastRegistrationFailed());
 }
 
@@ -208,6 +217,7 @@ QCoro::Task<> turnOff(PrivilegedHelperPreferenceStore* store, bool* finished) {
 TEST_F(PreferenceStoreTest, TurningOffForUninstallReturnsOnlyOnceUnregistered) {
     manager->current = Status::enabled;
     store->refresh();
+    manager->answerReads();
     bool finished = false;
     turnOff(store.get(), &finished);
     settle();
@@ -215,8 +225,28 @@ TEST_F(PreferenceStoreTest, TurningOffForUninstallReturnsOnlyOnceUnregistered) {
     EXPECT_FALSE(finished);
     manager->finishUnregisters();
     settle();
+    EXPECT_FALSE(finished);  // the status it left is still being read
+    manager->answerReads();
+    settle();
     EXPECT_TRUE(finished);
     EXPECT_EQ(store->status(), Status::notRegistered);
+}
+
+// The status is read away from the main thread; of two refreshes whose
+// answers cross, the newer one's is what stays published.
+TEST_F(PreferenceStoreTest, ARefreshReadsAwayFromTheMainThreadAndKeepsTheNewestAnswer) {
+    QSignalSpy changed(store.get(), &PrivilegedHelperPreferenceStore::statusChanged);
+    store->refresh();
+    store->refresh();
+    ASSERT_EQ(manager->pendingReads.size(), 2u);
+    EXPECT_EQ(changed.count(), 0);
+    auto older = std::move(manager->pendingReads[0]);
+    auto newer = std::move(manager->pendingReads[1]);
+    manager->pendingReads.clear();
+    newer(Status::enabled);
+    older(Status::notRegistered);
+    EXPECT_TRUE(store->isEnabled());
+    EXPECT_EQ(changed.count(), 1);
 }
 
 TEST_F(PreferenceStoreTest, MirrorsTheClientsFindingThatTheHelperIsSilent) {

@@ -265,14 +265,38 @@ TEST_F(LedgerStoreTest, RecordsCleanupsAsTheyFinish) {
     CleanupLedgerStore store(environment());
     store.record(fixtures::ReportBuilder().failed("/x", 1, CleanFailureReason::inUse).build(), uuidNumber(1),
                  CleanupTrigger::manual, CleanupSource::retry);
+    store.waitUntilWritten();
     EXPECT_FALSE(std::filesystem::exists(directory));
     store.record(fixtures::ReportBuilder().deleted(home.path("Applications/Foo.app").string(), 7).build(),
                  uuidNumber(2), CleanupTrigger::manual, CleanupSource::uninstall);
+    store.waitUntilWritten();
     const auto recorded = lines();
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0].source, CleanupSource::uninstall);
     EXPECT_EQ(recorded[0].items.at(0).path, "~/Applications/Foo.app");
     EXPECT_EQ(recorded[0].items.at(0).label, "Foo");
+}
+
+// The year's first line is written away from the main thread; the
+// reconciliation that follows at once still reads it and imports nothing
+// twice, and the baseline is not written over a ledger that has lines.
+TEST_F(LedgerStoreTest, AReconciliationRightAfterARecordReadsTheRecordedLine) {
+    CleanupLedgerStore store(environment());
+    auto record = legacy(2);
+    const auto& newest = record.history.front();
+    store.record(fixtures::ReportBuilder("2026-01-02T00:00:00Z")
+                     .deleted(home.path("Library/Caches/com.example.app2").string(), 10)
+                     .build(),
+                 newest.id, CleanupTrigger::manual, CleanupSource::clean);
+    QCoro::waitFor(store.reconcile(record));
+    store.waitUntilWritten();
+    const auto recorded = lines();
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0].id, uuidNumber(2));
+    EXPECT_FALSE(recorded[0].importedFromHistory);
+    EXPECT_EQ(recorded[1].id, uuidNumber(1));
+    EXPECT_TRUE(recorded[1].importedFromHistory);
+    EXPECT_FALSE(std::filesystem::exists(directory / "baseline.json"));
 }
 
 TEST_F(LedgerStoreTest, StoreGoneBeforeReadingEndsDropsTheSessions) {
