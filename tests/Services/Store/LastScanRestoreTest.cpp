@@ -367,4 +367,19 @@ TEST_F(LastScanRestore, RemovalsByKeyLeaveWhatAFullPassLeavesAndTotalsARecount) 
             << "the keys still stand beside the rows";
     }
     EXPECT_LT(store->lastScanRows().cacheItems.size(), 60u);
+
+    // An exclusion judges the restored rows off the main thread: the rows
+    // keep their folders as text, as the removals before it left them.
+    const auto rowsBefore = store->lastScanRows().cacheItems.size();
+    const std::filesystem::path excluded(store->lastScanRows().cacheItems.back().locations().front().path.native());
+    store->excludeFoldersFromScans({excluded});
+    ASSERT_TRUE(pruned(*store));
+    EXPECT_EQ(store->lastScanRows().cacheItems.size(), rowsBefore - 1);
+    for (const auto& item : store->lastScanRows().cacheItems)
+        for (const auto& location : item.locations()) {
+            EXPECT_NE(location.path.native(), excluded.native());
+            EXPECT_FALSE(location.path.isParsed()) << location.path.native();
+        }
+    for (const auto& group : store->lastScanRows().projectGroups)
+        for (const auto& artifact : group.artifacts) EXPECT_FALSE(artifact.path.isParsed()) << artifact.path.native();
 }
