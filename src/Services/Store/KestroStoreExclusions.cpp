@@ -197,7 +197,8 @@ struct ExclusionInputs {
     std::shared_ptr<const std::vector<std::string>> savedKeys;
     // Short lists, and the saved rows when their keys are not at hand.
     std::vector<std::string> texts;
-    std::vector<std::pair<std::string, std::string>> largeFiles;  // id, path
+    // A copy of the list shares its rows: it costs their places, not the rows.
+    std::shared_ptr<const KestroStore::LargeFiles> largeFiles;
 };
 
 void addSavedRowTexts(const LastScanRows& rows, std::vector<std::string>& texts, bool withLongSections) {
@@ -284,8 +285,9 @@ void judge(const ExclusionInputs& inputs, const std::set<std::string>& keys,
     if (inputs.savedKeys)
         for (const auto& key : *inputs.savedKeys) excluded(key);
     for (const auto& text : inputs.texts) excluded(text);
-    for (const auto& [id, path] : inputs.largeFiles)
-        if (excluded(path)) judgment.goneLargeFiles.insert(id);
+    if (inputs.largeFiles)
+        for (const auto& file : *inputs.largeFiles)
+            if (excluded(file.path.native())) judgment.goneLargeFiles.insert(file.id);
 }
 
 }  // namespace
@@ -319,8 +321,7 @@ void KestroStore::judgeExclusions(std::shared_ptr<ExclusionVerdict> verdict) {
     for (const auto& path : pendingCacheSizePaths()) inputs->texts.push_back(path);
     for (const auto& item : state_.stagedGeneralCacheItems.rows())
         for (const auto& key : item.standardizedPaths()) inputs->texts.push_back(key);
-    inputs->largeFiles.reserve(largeFiles().size());
-    for (const auto& file : largeFiles()) inputs->largeFiles.emplace_back(file.id, file.path.native());
+    if (!largeFiles().empty()) inputs->largeFiles = std::make_shared<const LargeFiles>(largeFiles());
 
     QPointer<KestroStore> self(this);
     // The verdict comes back in a queued call that alone holds it, so every
@@ -411,16 +412,18 @@ void KestroStore::dropSelectionsOfGoneRows() {
 }
 
 void KestroStore::pruneLargeFiles(const std::unordered_set<std::string>& ids) {
+    // Taken out where they stand, in one pass; the list's change handling
+    // raises its revision and reports the input change.
     IDSet gone;
-    for (const auto& file : largeFiles())
-        if (ids.contains(file.id)) gone.insert(file.id);
+    eraseLargeFilesIf([&](const LargeFile& file) {
+        if (!ids.contains(file.id)) return false;
+        gone.insert(file.id);
+        return true;
+    });
     if (gone.empty()) return;
-    // Taken out where they stand; the list's change handling raises its
-    // revision and reports the input change.
-    eraseLargeFilesIf([&](const LargeFile& file) { return gone.contains(file.id); });
     auto selected = largeFileSelection_->ids();
     for (const auto& id : gone) selected.erase(id);
-    largeFileSelection_->setIds(std::move(selected));
+    if (selected != largeFileSelection_->ids()) largeFileSelection_->setIds(std::move(selected));
     largeFileDuplicates_->removeFiles(gone);
 }
 
