@@ -12,16 +12,19 @@
 //      app noted for the watch agent.
 // Each is run five times; the figure is the longest stretch the main thread
 // could not answer (a 1 ms timer on it measures the gaps between its ticks)
-// from the change until the event loop has been idle for 200 ms, and beside
-// it the same on the thread's CPU clock.
+// from the change until its work has landed (an exclusion's rows are judged
+// on a worker and taken out when the verdict lands) and 200 ms more have
+// passed, and beside it the same on the thread's CPU clock. Each run checks
+// that the excluded folder's ten rows left and the removed rows with them.
 //
 //   bench_main_thread_writes [work-folder]
 //
 // MAIN_THREAD_WRITES_ONLY=removal times only the removals (for a profiler).
 //
 // The last line:
-//   main_thread_writes main_max_ms=<worst of all> exclude_ms=<n> removal_ms=<n> exclude_cpu_ms=<n>
-//                      removal_cpu_ms=<n> small_files_ms=<n> load=<1-minute load>
+//   main_thread_writes main_max_ms=<worst of all> exclude_main_max_ms=<n> remove_main_max_ms=<n>
+//                      exclude_cpu_ms=<n> remove_cpu_ms=<n> exclude_landed_ms=<slowest verdict>
+//                      small_files_ms=<n> rows_right=<0|1> load=<1-minute load>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -116,14 +119,24 @@ struct Stretch {
     double cpu = 0;
 };
 
-// The longest stretches of the main thread from `change` until the loop
-// has been idle for 200 ms.
-Stretch longestStretch(const std::function<void()>& change) {
+// The longest stretches of the main thread from `change` until `landed`
+// holds and 200 ms more have passed, and how long the landing took.
+Stretch longestStretch(
+    const std::function<void()>& change, const std::function<bool()>& landed = [] { return true; },
+    double* landedMs = nullptr) {
     bench::MainThreadWatch watch;
     bench::MainThreadWatch cpuWatch(bench::threadMilliseconds);
     watch.start();
     cpuWatch.start();
-    QTimer::singleShot(0, change);
+    bool changed = false;
+    QTimer::singleShot(0, [&] {
+        change();
+        changed = true;
+    });
+    QElapsedTimer since;
+    since.start();
+    while (!changed || !landed()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (landedMs) *landedMs = static_cast<double>(since.nsecsElapsed()) / 1e6;
     QElapsedTimer idle;
     idle.start();
     while (idle.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -212,13 +225,24 @@ int main(int argc, char** argv) {
 
     const char* only = std::getenv("MAIN_THREAD_WRITES_ONLY");
     const bool excluding = !only || std::string(only) != "removal";
-    std::vector<double> exclude{0}, excludeCpu{0}, removal, removalCpu;
+    std::vector<double> exclude{0}, excludeCpu{0}, landing{0}, removal, removalCpu;
+    bool rowsRight = true;
+    const auto savedCacheItems = [&] { return store.lastScanRows().cacheItems.size(); };
+    const auto pruned = [&] { return !store.unpublished().isPruningExclusions; };
     for (int run = 0; run < runs; ++run) {
         // A folder of ten saved cache items excluded.
-        const auto folder = machine.home / fmt::format("Library/Caches/com.example.app{}", 7'000 - run);
-        const auto stretch = excluding ? longestStretch([&] { store.excludeFoldersFromScans({folder}); }) : Stretch{};
+        const auto folder = machine.home / fmt::format("Library/Caches/com.example.app{}", 6'999 - run);
+        const auto before = savedCacheItems();
+        double landed = 0;
+        const auto stretch =
+            excluding ? longestStretch([&] { store.excludeFoldersFromScans({folder}); }, pruned, &landed) : Stretch{};
         exclude.push_back(stretch.wall);
         excludeCpu.push_back(stretch.cpu);
+        landing.push_back(landed);
+        if (excluding && savedCacheItems() != before - 10) {
+            std::printf("run %d: the excluded folder left %zu rows, not 10\n", run + 1, before - savedCacheItems());
+            rowsRight = false;
+        }
         BackgroundFileWriter::shared()->waitUntilIdle();
 
         // 1,000 cache items cleaned, spread over the saved rows.
@@ -227,15 +251,25 @@ int main(int argc, char** argv) {
             const int item = (run * removedCount + k) * (cacheItemCount / (runs * removedCount));
             gone.insert(standardizedPath(caches[static_cast<std::size_t>(item)].locations()[0].path));
         }
+        // Rows an earlier exclusion took are not there to remove.
+        std::size_t present = 0;
+        for (const auto& item : store.lastScanRows().cacheItems)
+            if (gone.contains(item.standardizedPaths()[0])) ++present;
+        const auto beforeRemoval = savedCacheItems();
         const auto removed =
-            longestStretch([&] { store.removeScanRows(KestroStore::GoneTest::atStandardizedPaths(std::move(gone))); });
+            longestStretch([&] { store.removeScanRows(KestroStore::GoneTest::atStandardizedPaths(std::move(gone))); },
+                           [] { return true; }, nullptr);
         removal.push_back(removed.wall);
         removalCpu.push_back(removed.cpu);
+        if (savedCacheItems() != beforeRemoval - present) {
+            std::printf("run %d: the removal took %zu rows, not %zu\n", run + 1, beforeRemoval - savedCacheItems(),
+                        present);
+            rowsRight = false;
+        }
         std::printf(
-            "run %d: exclusion %.2f ms (%.2f ms CPU), removal of %d rows %.2f ms (%.2f ms CPU), %zu saved cache "
-            "items left\n",
-            run + 1, stretch.wall, stretch.cpu, removedCount, removed.wall, removed.cpu,
-            store.lastScanRows().cacheItems.size());
+            "run %d: exclusion %.2f ms (%.2f ms CPU, landed after %.0f ms), removal of %d rows %.2f ms (%.2f ms "
+            "CPU), %zu saved cache items left\n",
+            run + 1, stretch.wall, stretch.cpu, landed, removedCount, removed.wall, removed.cpu, savedCacheItems());
         std::fflush(stdout);
     }
     const auto worst = [](const std::vector<double>& figures) { return *std::ranges::max_element(figures); };
@@ -244,13 +278,14 @@ int main(int argc, char** argv) {
     std::printf(
         "targets: the main thread's longest stretch at most 8 ms for each: exclusion %.2f ms, removal "
         "%.2f ms: %s\n",
-        worst(exclude), worst(removal), mainMax <= 8 ? "met" : "missed");
+        worst(exclude), worst(removal), mainMax <= 8 && rowsRight ? "met" : "missed");
     const double load = bench::printLoad("at the end");
     std::error_code ignored;
     fs::remove_all(machine.work, ignored);
     std::printf(
-        "main_thread_writes main_max_ms=%.2f exclude_ms=%.2f removal_ms=%.2f exclude_cpu_ms=%.2f removal_cpu_ms=%.2f "
-        "small_files_ms=%.2f load=%.2f\n",
-        mainMax, worst(exclude), worst(removal), worst(excludeCpu), worst(removalCpu), smallFiles, load);
-    return 0;
+        "main_thread_writes main_max_ms=%.2f exclude_main_max_ms=%.2f remove_main_max_ms=%.2f exclude_cpu_ms=%.2f "
+        "remove_cpu_ms=%.2f exclude_landed_ms=%.0f small_files_ms=%.2f rows_right=%d load=%.2f\n",
+        mainMax, worst(exclude), worst(removal), worst(excludeCpu), worst(removalCpu), worst(landing), smallFiles,
+        rowsRight ? 1 : 0, load);
+    return rowsRight ? 0 : 1;
 }

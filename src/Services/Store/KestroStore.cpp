@@ -5,6 +5,7 @@
 #include "Platform/PlatformRoots.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Deletion/State/DeletionSession.h"
+#include "Services/LastScan/SavedRowKeys.h"
 #include "Services/LargeFiles/DuplicateFileDetector.h"
 #include "Services/LargeFiles/DuplicateKeeper.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
@@ -153,6 +154,7 @@ void KestroStore::didAssign(selectedTabProperty, const Tab&) {
 }
 
 void KestroStore::resultListChanged(LastScanSection section, bool feedsSafeSummary) {
+    ++state_.resultListsRevision;
     if (feedsSafeSummary) invalidateSafeCleanupSummary();
     categoryInputsDidChange();
     lastScanListDidChange(section);
@@ -249,6 +251,7 @@ void KestroStore::didAssign(appFolderPathsProperty, const AppFolderPaths& previo
 }
 
 void KestroStore::didAssign(lastScanRowsProperty, const LastScanRows& previous) {
+    ++state_.lastScanRowsRevision;
     if (lastScanRows().installedApps == previous.installedApps) return;
     appSuiteInputsDidChange();
 }
@@ -625,30 +628,126 @@ bool KestroStore::GoneTest::test(const Url& url, const std::string* key, const s
     return path_ && path_(url);
 }
 
+namespace {
+
+// What becomes of a saved row a removal looks at.
+enum class Fate { stays, trimmed, goes };
+
+// Takes gone rows out of a long section of saved rows and keeps the
+// section's keys beside them: a row whose keys' hashes the test cannot hold
+// is only moved, never read, so a removal reads the few rows it may take
+// and the flat arrays of hashes. `judge` decides a row that may go.
+template <typename Row, typename Judge>
+bool removeKeyedRows(std::vector<Row>& rows, SavedRowKeys::Section& keys, const Gone& gone, Judge judge) {
+    const bool byKey = gone.isByKeyAlone();
+    bool changed = false;
+    std::size_t writeRow = 0;
+    std::size_t writeHash = 0;
+    std::size_t readHash = 0;
+    for (std::size_t read = 0; read < rows.size(); ++read) {
+        const std::size_t begin = readHash;
+        const std::size_t end = keys.ends[read];
+        readHash = end;
+        bool mayGo = !byKey;
+        for (auto at = begin; at < end && !mayGo; ++at) mayGo = gone.mayHoldHash(keys.hashes[at]);
+        const Fate fate = mayGo ? judge(rows[read]) : Fate::stays;
+        if (fate == Fate::goes) {
+            changed = true;
+            continue;
+        }
+        if (writeRow != read) rows[writeRow] = std::move(rows[read]);
+        if (fate == Fate::trimmed) {
+            // A trimmed row holds fewer keys than before, so its new hashes
+            // fit where its old ones were.
+            changed = true;
+            for (auto hash : SavedRowKeys::hashesOf(rows[writeRow])) keys.hashes[writeHash++] = hash;
+        } else if (writeHash != begin) {
+            std::copy(keys.hashes.begin() + static_cast<std::ptrdiff_t>(begin),
+                      keys.hashes.begin() + static_cast<std::ptrdiff_t>(end),
+                      keys.hashes.begin() + static_cast<std::ptrdiff_t>(writeHash));
+            writeHash += end - begin;
+        } else {
+            writeHash = end;
+        }
+        keys.ends[writeRow] = static_cast<std::uint32_t>(writeHash);
+        ++writeRow;
+    }
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(writeRow), rows.end());
+    keys.ends.resize(writeRow);
+    keys.hashes.resize(writeHash);
+    return changed;
+}
+
+Fate cacheItemFate(CacheItem& item, const Gone& gone) {
+    auto remaining = remainingLocations(item, gone);
+    if (!remaining) return Fate::stays;
+    if (remaining->empty()) return Fate::goes;
+    if (!item.keepOnlyLocationsInPlace(*remaining, nullptr)) item.keepOnlyLocationsAt(*remaining);
+    return Fate::trimmed;
+}
+
+// The saved rows without the gone ones; `keys`, when given, are the long
+// sections' keys, read in place of the rows and kept beside them.
+bool removeGoneSavedRows(LastScanRows& rows, const Gone& gone, SavedRowKeys* keys) {
+    bool changed = false;
+    if (keys) {
+        changed |= removeKeyedRows(rows.cacheItems, keys->cacheItems, gone,
+                                   [&](CacheItem& item) { return cacheItemFate(item, gone); });
+        changed |= removeKeyedRows(rows.devTools, keys->devTools, gone, [&](const DevTool& tool) {
+            const bool goes =
+                std::any_of(tool.paths.begin(), tool.paths.end(), [&](const auto& path) { return gone(path); });
+            return goes ? Fate::goes : Fate::stays;
+        });
+        changed |= removeKeyedRows(rows.projectGroups, keys->projectGroups, gone, [&](ProjectGroup& group) {
+            const auto removed = std::erase_if(
+                group.artifacts, [&](const ProjectCacheArtifact& artifact) { return gone(artifact.path); });
+            if (group.artifacts.empty()) return Fate::goes;
+            return removed > 0 ? Fate::trimmed : Fate::stays;
+        });
+    } else {
+        changed |= removeGoneLocations(rows.cacheItems, gone);
+        changed |=
+            std::erase_if(rows.devTools, [&](const DevTool& tool) {
+                return std::any_of(tool.paths.begin(), tool.paths.end(), [&](const auto& path) { return gone(path); });
+            }) > 0;
+        changed |= removeGoneArtifacts(rows.projectGroups, gone);
+    }
+    changed |=
+        std::erase_if(rows.simulatorDevices, [&](const SimulatorDevice& device) { return gone(device.folderURL); }) > 0;
+    changed |= std::erase_if(rows.simulatorRuntimes,
+                             [&](const SimulatorRuntime& runtime) { return gone(runtime.locationURL); }) > 0;
+    changed |= std::erase_if(rows.installedApps, [&](const InstalledApp& app) { return gone(app.bundleURL); }) > 0;
+    changed |= std::erase_if(rows.orphanLeftovers, [&](const UninstallItem& item) { return gone(item.path); }) > 0;
+    return changed;
+}
+
+}  // namespace
+
 void KestroStore::removeLastScanRows(const Gone& gone) {
     // Changed where they stand: a copy of 100,000 saved rows, and a
     // comparison with it, for the few that go would hold the window far
     // longer than the pass. The in-place change hides the previous saved
     // apps from the observer, so their leaving is told here.
     const auto appsBefore = lastScanRows().installedApps.size();
-    setLastScanRowsInPlace([&](LastScanRows& rows) { return removeGoneRows(rows, gone); });
+    auto* keys = trustedSavedRowKeys();
+    setLastScanRowsInPlace([&](LastScanRows& rows) { return removeGoneSavedRows(rows, gone, keys); });
+    keepSavedRowKeys(keys);
     if (lastScanRows().installedApps.size() != appsBefore) appSuiteInputsDidChange();
 }
 
 bool KestroStore::removeGoneRows(LastScanRows& rows, const Gone& gone) {
-    bool changed = removeGoneLocations(rows.cacheItems, gone);
-    changed |=
-        std::erase_if(rows.devTools, [&](const DevTool& tool) {
-            return std::any_of(tool.paths.begin(), tool.paths.end(), [&](const auto& path) { return gone(path); });
-        }) > 0;
-    changed |=
-        std::erase_if(rows.simulatorDevices, [&](const SimulatorDevice& device) { return gone(device.folderURL); }) > 0;
-    changed |= std::erase_if(rows.simulatorRuntimes,
-                             [&](const SimulatorRuntime& runtime) { return gone(runtime.locationURL); }) > 0;
-    changed |= removeGoneArtifacts(rows.projectGroups, gone);
-    changed |= std::erase_if(rows.installedApps, [&](const InstalledApp& app) { return gone(app.bundleURL); }) > 0;
-    changed |= std::erase_if(rows.orphanLeftovers, [&](const UninstallItem& item) { return gone(item.path); }) > 0;
-    return changed;
+    return removeGoneSavedRows(rows, gone, nullptr);
+}
+
+SavedRowKeys* KestroStore::trustedSavedRowKeys() {
+    auto* keys = state_.savedRowKeys.get();
+    if (!keys || state_.savedRowKeysRevision != state_.lastScanRowsRevision || !keys->fits(lastScanRows()))
+        return nullptr;
+    return keys;
+}
+
+void KestroStore::keepSavedRowKeys(SavedRowKeys* kept) {
+    if (kept && kept == state_.savedRowKeys.get()) state_.savedRowKeysRevision = state_.lastScanRowsRevision;
 }
 
 // A list none of whose rows goes is left alone: with tens of thousands of

@@ -67,6 +67,7 @@
 namespace vantorel {
 
 class AppUninstallScanner;
+struct SavedRowKeys;
 class DeletionSession;
 class LeftoverOwnerLedgerStore;
 class FileDeleter;
@@ -514,6 +515,17 @@ public:
         std::map<LastScanSection, Date> lastScanFinishedAt;
         int lastScanWriteCount = 0;
         std::set<std::string> lastScanForgottenPaths;
+        // Counts the assignments of `lastScanRows`; the saved rows' keys are
+        // trusted only while they were kept for the latest.
+        std::uint64_t lastScanRowsRevision = 0;
+        std::shared_ptr<SavedRowKeys> savedRowKeys;
+        std::uint64_t savedRowKeysRevision = 0;
+        // Counts the assignments of the result lists.
+        std::uint64_t resultListsRevision = 0;
+        // The latest prune of excluded rows, judged off the main thread;
+        // an older one that lands finds a newer ticket and does nothing.
+        std::uint64_t exclusionPruneTicket = 0;
+        bool isPruningExclusions = false;
         std::vector<std::string> lastAppFolderRoots;
         std::map<std::string, std::string> appTeamIDByPath;
         AppSuiteInputs appSuiteInputs;
@@ -632,6 +644,10 @@ public:
         // a set of standardized paths matched by the row's key never does.
         bool operator()(const PathText& url, const std::string* knownKey = nullptr,
                         const std::size_t* knownHash = nullptr) const;
+        // Whether the test is a set of standardized paths matched by key
+        // alone, so a folder whose key's hash it cannot hold does not go.
+        bool isByKeyAlone() const { return exactly_ && !orBelow_; }
+        bool mayHoldHash(std::size_t hash) const { return !exactly_ || exactly_->mayHold(hash); }
 
     private:
         GoneTest() = default;
@@ -1453,8 +1469,16 @@ private:
     template <typename Buffers, typename Flush>
     void scheduleFlush(const std::shared_ptr<Buffers>& buffers, int generation, Flush flush);
     void writeExclusion(const std::filesystem::path& path, const std::string& displayName);
+    // Judges every row against the exclusions off the main thread, then
+    // takes the excluded ones out of every list.
     void pruneExcludedResults();
-    void pruneExcludedLargeFiles();
+    struct ExclusionVerdict;
+    void judgeExclusions(std::shared_ptr<ExclusionVerdict> verdict);
+    void applyExclusionVerdict(const ExclusionVerdict& verdict);
+    void dropSelectionsOfGoneRows();
+    void pruneLargeFiles(const std::unordered_set<std::string>& ids);
+    SavedRowKeys* trustedSavedRowKeys();
+    void keepSavedRowKeys(SavedRowKeys* kept);
     void refreshScanRecords();
     void refreshUserOverridePaths();
     SafetyInfo resolvedAutomaticSafety(const CacheItem& item) const;

@@ -7,6 +7,7 @@
 
 #include "Platform/PlatformRoots.h"
 #include "Platform/ReferenceDate.h"
+#include "Services/LastScan/SavedRowKeys.h"
 #include "Services/LastScan/SavedRows.h"
 #include "Services/Safety/ProtectedLocations.h"
 #include "Services/Store/ScanFlows.h"
@@ -37,26 +38,33 @@ void removePaths(LastScanSnapshot& snapshot, const std::set<std::string>& paths)
 struct PreparedLastScan {
     bool found = false;
     LastScanRows rows;
+    // Made beside the rows, so a removal never has to read every row.
+    std::shared_ptr<SavedRowKeys> keys;
 };
 
 // Publishes the prepared rows as the store stands now: sections rebuilt
 // meanwhile get none, paths forgotten meanwhile stay gone, and a section
 // without rows has no age.
 void publishRestoredRows(KestroStore& store, PreparedLastScan& prepared, std::size_t forgottenBefore) {
-    const auto& state = store.unpublished();
+    auto& state = store.unpublished();
     if (state.lastScanForgottenPaths.size() != forgottenBefore) {
         const auto& forgotten = state.lastScanForgottenPaths;
         KestroStore::removeGoneRows(prepared.rows,
                                     [&](const std::filesystem::path& url) { return forgotten.contains(url.native()); });
+        // Rare: the keys are made again by nobody, and removals read the rows.
+        prepared.keys.reset();
     }
     auto& rows = prepared.rows;
     for (auto section : state.lastScanSavable) {
         rows.clear(section);
+        if (prepared.keys) prepared.keys->clear(section);
         if (section == LastScanSection::apps) rows.removableBytesByAppPath.clear();
     }
     for (auto section : allLastScanSections)
         if (rows.isEmpty(section)) rows.savedAt.erase(section);
     store.setLastScanRows(std::move(rows));
+    state.savedRowKeys = std::move(prepared.keys);
+    state.savedRowKeysRevision = state.lastScanRowsRevision;
     for (auto section : allLastScanSections) store.confirmLastScanRows(section);
 }
 
@@ -256,6 +264,7 @@ QCoro::Task<> KestroStore::loadLastScan() {
         }
         prepared->found = true;
         prepared->rows = std::move(restored->rows);
+        prepared->keys = std::make_shared<SavedRowKeys>(SavedRowKeys::of(prepared->rows));
         return prepared;
     });
     auto prepared = co_await job;
@@ -312,23 +321,28 @@ void KestroStore::lastScanListsFinished(const std::vector<LastScanSection>& sect
     // leaving is told here.
     const bool savedAppsGo = std::find(sections.begin(), sections.end(), LastScanSection::apps) != sections.end() &&
                              !lastScanRows().installedApps.empty();
+    auto* keys = trustedSavedRowKeys();
     setLastScanRowsInPlace([&](LastScanRows& rows) {
         bool changed = false;
         for (auto section : sections) {
+            if (keys) keys->clear(section);
             if (rows.isEmpty(section) && !rows.savedAt.contains(section)) continue;
             rows.clear(section);
             changed = true;
         }
         return changed;
     });
+    keepSavedRowKeys(keys);
     if (savedAppsGo) appSuiteInputsDidChange();
     if (!savable) return;
     const bool appsFinished = std::find(sections.begin(), sections.end(), LastScanSection::apps) != sections.end();
     if (appsFinished && !lastScanRows().removableBytesByAppPath.empty()) {
+        keys = trustedSavedRowKeys();
         setLastScanRowsInPlace([](LastScanRows& rows) {
             rows.removableBytesByAppPath.clear();
             return true;
         });
+        keepSavedRowKeys(keys);
     }
     const auto now = Clock::shared()->now();
     for (auto section : sections) {

@@ -127,6 +127,7 @@ TEST_F(LargeFileScanTest, AFolderExcludedDuringTheRunDropsItsRowsButNotItsSiblin
     walk->push({row(folder / "late.iso"), row(home.path("Archive/FolderX/late.iso"))});
     walk->close();
     ASSERT_TRUE(pump([&] { return !store->isScanningLargeFiles(); }));
+    ASSERT_TRUE(pruned(*store));
 
     std::set<std::string> shown;
     for (const auto& file : store->largeFiles())
@@ -210,6 +211,7 @@ TEST_F(LargeFileScanTest, AFinishedCheckFollowsTheListAsItStandsWhenTheCheckEnds
     store->excludeFoldersFromScans({home.path("Later")});
     poolMayGoOn.count_down();
     pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(pruned(*store));
     ASSERT_TRUE(pump([&] { return !store->largeFileDuplicates().isChecking(); }));
 
     const auto& sets = store->largeFileDuplicates().index().groups();

@@ -1,5 +1,7 @@
 #include <QCoreApplication>
 #include <future>
+#include <random>
+#include <unordered_set>
 #include <qcoro/qcorotask.h>
 
 #include "Platform/AtomicFile.h"
@@ -265,4 +267,119 @@ TEST_F(LastScanRestore, ALongSectionShowsItsFirstRowsEarlyAndADamagedOneTakesThe
     store = makeRestoringStore();
     load(*store);
     EXPECT_EQ(store->lastScanRows(), LastScanRows{});
+}
+
+namespace {
+
+// What the screens add up of the saved rows: each long section's rows and
+// bytes, and the bytes of each row as its folders or artefacts add up.
+struct SavedTotals {
+    std::size_t cacheItems = 0, devTools = 0, projectArtifacts = 0;
+    int64_t cacheBytes = 0, toolBytes = 0, projectBytes = 0;
+    bool operator==(const SavedTotals&) const = default;
+};
+
+SavedTotals totalsAsShown(const LastScanRows& rows) {
+    SavedTotals totals;
+    totals.cacheItems = rows.cacheItems.size();
+    for (const auto& item : rows.cacheItems) totals.cacheBytes += item.sizeBytes();
+    totals.devTools = rows.devTools.size();
+    for (const auto& tool : rows.devTools) totals.toolBytes += tool.sizeBytes;
+    for (const auto& group : rows.projectGroups) {
+        totals.projectArtifacts += group.artifacts.size();
+        totals.projectBytes += group.totalBytes();
+    }
+    return totals;
+}
+
+SavedTotals recount(const LastScanRows& rows) {
+    SavedTotals totals;
+    totals.cacheItems = rows.cacheItems.size();
+    for (const auto& item : rows.cacheItems)
+        for (const auto& location : item.locations()) totals.cacheBytes += location.sizeBytes;
+    totals.devTools = rows.devTools.size();
+    for (const auto& tool : rows.devTools)
+        for (const auto& [path, bytes] : tool.pathSizeBytesByPath) totals.toolBytes += bytes;
+    for (const auto& group : rows.projectGroups)
+        for (const auto& artifact : group.artifacts) {
+            ++totals.projectArtifacts;
+            totals.projectBytes += artifact.sizeBytes;
+        }
+    return totals;
+}
+
+}  // namespace
+
+// Removals over restored rows read the keys kept beside the rows instead of
+// every row: what they leave must be what a pass over every row leaves, with
+// totals equal to a recount, removal after removal.
+TEST_F(LastScanRestore, RemovalsByKeyLeaveWhatAFullPassLeavesAndTotalsARecount) {
+    std::vector<std::filesystem::path> folders;
+    for (int i = 0; i < 160; ++i) folders.push_back(home.makeFolder("Library/Caches/app" + std::to_string(i)));
+    {
+        auto dependencies = scanDependencies();
+        dependencies.lastScanStore = std::make_shared<LastScanStore>(lastScanFile, "test-build", home.home());
+        auto first = makeStore(std::move(dependencies));
+        std::vector<CacheItem> items;
+        for (int i = 0; i < 90; ++i)
+            items.push_back(i % 3 == 0 ? cacheItem("pair" + std::to_string(i), {folders[i], folders[i] / "more"}, 7 + i)
+                                       : pathItem(folders[i], 11 + i));
+        std::vector<DevTool> tools;
+        for (int i = 90; i < 130; i += 2)
+            tools.push_back(devTool("tool" + std::to_string(i), {folders[i], folders[i + 1]}));
+        std::vector<ProjectGroup> groups;
+        for (int i = 130; i < 160; ++i) groups.push_back(project(folders[i], {"node_modules", ".venv", "target"}));
+        first->setCacheItems(items);
+        first->setDevTools(tools);
+        first->setProjectGroups(groups);
+        first->lastScanListsFinished({LastScanSection::appCaches, LastScanSection::devTools, LastScanSection::projects},
+                                     true);
+        first->flushLastScanWrites();
+    }
+    auto store = makeRestoringStore();
+    load(*store);
+    ASSERT_EQ(store->lastScanRows().cacheItems.size(), 90u);
+    ASSERT_NE(store->unpublished().savedRowKeys, nullptr);
+
+    std::mt19937 random(93);
+    for (int round = 0; round < 8; ++round) {
+        const auto& rows = store->lastScanRows();
+        std::vector<std::string> keys;
+        for (const auto& item : rows.cacheItems)
+            keys.insert(keys.end(), item.standardizedPaths().begin(), item.standardizedPaths().end());
+        for (const auto& tool : rows.devTools)
+            keys.insert(keys.end(), tool.standardizedPaths.begin(), tool.standardizedPaths.end());
+        for (const auto& group : rows.projectGroups)
+            for (const auto& artifact : group.artifacts) keys.push_back(artifact.path.native());
+        std::unordered_set<std::string> gone{home.path("Nowhere").string()};
+        for (const auto& key : keys)
+            if (random() % 6 == 0) gone.insert(key);
+        auto expected = rows;
+        KestroStore::removeGoneRows(expected, KestroStore::GoneTest::atStandardizedPaths(gone));
+
+        store->removeScanRows(KestroStore::GoneTest::atStandardizedPaths(gone));
+
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(store->lastScanRows() == expected);
+        EXPECT_EQ(totalsAsShown(store->lastScanRows()), recount(store->lastScanRows()));
+        EXPECT_EQ(totalsAsShown(store->lastScanRows()), totalsAsShown(expected));
+        EXPECT_EQ(store->unpublished().savedRowKeysRevision, store->unpublished().lastScanRowsRevision)
+            << "the keys still stand beside the rows";
+    }
+    EXPECT_LT(store->lastScanRows().cacheItems.size(), 60u);
+
+    // An exclusion judges the restored rows off the main thread: the rows
+    // keep their folders as text, as the removals before it left them.
+    const auto rowsBefore = store->lastScanRows().cacheItems.size();
+    const std::filesystem::path excluded(store->lastScanRows().cacheItems.back().locations().front().path.native());
+    store->excludeFoldersFromScans({excluded});
+    ASSERT_TRUE(pruned(*store));
+    EXPECT_EQ(store->lastScanRows().cacheItems.size(), rowsBefore - 1);
+    for (const auto& item : store->lastScanRows().cacheItems)
+        for (const auto& location : item.locations()) {
+            EXPECT_NE(location.path.native(), excluded.native());
+            EXPECT_FALSE(location.path.isParsed()) << location.path.native();
+        }
+    for (const auto& group : store->lastScanRows().projectGroups)
+        for (const auto& artifact : group.artifacts) EXPECT_FALSE(artifact.path.isParsed()) << artifact.path.native();
 }

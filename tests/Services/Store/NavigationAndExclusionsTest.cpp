@@ -106,6 +106,7 @@ TEST_F(ExclusionsTest, AnExcludedFolderLeavesEveryListAtOnce) {
 
     store->excludeFoldersFromScans({folder});
     EXPECT_EQ(store->unpublished().exclusionRevision, revision + 1);
+    ASSERT_TRUE(pruned(*store));
     ASSERT_EQ(store->cacheItems().size(), 1u);
     EXPECT_EQ(store->cacheItems()[0].standardizedPaths(), std::vector<std::string>{standardizedPath(sibling / "y")});
     EXPECT_FALSE(store->devTools().empty() && store->devTools()[0].isDetected);
@@ -116,6 +117,59 @@ TEST_F(ExclusionsTest, AnExcludedFolderLeavesEveryListAtOnce) {
 
     store->excludeFoldersFromScans({folder / "deeper"});
     EXPECT_EQ(store->unpublished().exclusionRevision, revision + 1) << "an already excluded folder writes nothing";
+}
+
+std::vector<std::string> idsOf(const std::vector<CacheItem>& items) {
+    std::vector<std::string> ids;
+    for (const auto& item : items) ids.push_back(item.id());
+    return ids;
+}
+
+TEST_F(ExclusionsTest, RowsAScanPublishesBeforeTheVerdictLandsLeaveWithTheOthers) {
+    auto store = makeScanStore();
+    const auto folder = home.makeFolder("Work/Cache");
+    const auto sibling = home.makeFolder("Work/Caches");
+    // Reached through a link: judged by where it leads.
+    std::filesystem::create_directory_symlink(folder, home.path("Work/Alias"));
+    LastScanRows saved;
+    saved.cacheItems = {pathItem(folder / "saved"), pathItem(sibling / "saved")};
+    store->setLastScanRows(saved);
+    store->setCacheItems({pathItem(folder / "a"), pathItem(sibling / "b")});
+
+    store->excludeFoldersFromScans({folder});
+    // A running scan publishes rows it found before the exclusion while the
+    // rows are being judged.
+    store->setCacheItems({pathItem(folder / "a"), pathItem(sibling / "b"), pathItem(folder / "late"),
+                          pathItem(home.path("Work/Alias/late")), pathItem(sibling / "late")});
+    store->setProjectGroups({project(folder / "app", {"node_modules"}), project(sibling / "app", {"node_modules"})});
+    ASSERT_TRUE(pruned(*store));
+
+    EXPECT_EQ(idsOf(store->cacheItems()), idsOf({pathItem(sibling / "b"), pathItem(sibling / "late")}));
+    ASSERT_EQ(store->projectGroups().size(), 1u);
+    EXPECT_EQ(store->projectGroups()[0].rootPath, sibling / "app");
+    EXPECT_EQ(idsOf(store->lastScanRows().cacheItems), idsOf({pathItem(sibling / "saved")}));
+}
+
+TEST_F(ExclusionsTest, AnExclusionUndoneBeforeItsVerdictLandsTakesNoRowAndANewerOneTakesBoth) {
+    auto store = makeScanStore();
+    const auto kept = home.makeFolder("Work/Kept");
+    const auto first = home.makeFolder("Work/First");
+    const auto second = home.makeFolder("Work/Second");
+    store->setCacheItems({pathItem(kept / "a"), pathItem(first / "b"), pathItem(second / "c")});
+
+    // Undone at once: the verdict, judged with the exclusion, finds it gone.
+    store->excludeFoldersFromScans({kept});
+    ASSERT_TRUE(ExcludedPathsStore::remove(kept));
+    ASSERT_TRUE(pruned(*store));
+    EXPECT_EQ(store->cacheItems().size(), 3u) << "no row of an undone exclusion is lost";
+    EXPECT_FALSE(store->excludedPaths().contains(standardizedPath(kept)));
+
+    // A second exclusion before the first's verdict lands: the newer prune
+    // judges both.
+    store->excludeFoldersFromScans({first});
+    store->excludeFoldersFromScans({second});
+    ASSERT_TRUE(pruned(*store));
+    EXPECT_EQ(idsOf(store->cacheItems()), idsOf({pathItem(kept / "a")}));
 }
 
 }  // namespace

@@ -75,6 +75,11 @@ protected:
     }
 
     bool pump(const std::function<bool()>& done) { return pumpUntil(*timers, done); }
+    // An exclusion's rows are judged off the main thread; true once the
+    // verdict has landed.
+    bool pruned(const KestroStore& store) {
+        return pump([&] { return !store.unpublished().isPruningExclusions; });
+    }
     void settle() {
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents();
