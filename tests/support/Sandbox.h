@@ -4,8 +4,8 @@
 
 namespace vantorel::fixtures {
 
-// Makes this process a test host with home, data, config and cache folders
-// of its own in a new temporary sandbox, removed again when the process
+// Makes this process a test host with home, data, config, cache and runtime
+// folders of its own in a new temporary sandbox, removed again when the process
 // exits. Called first thing by every test main. Every process gets its own,
 // whatever its environment says, so tests running in parallel never share a
 // defaults file or a support folder, and a test binary started by hand cannot

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -114,6 +115,31 @@ RunOutput runClamscan(const VirusScanner& scanner, const std::vector<std::string
     if (run.outcome.droppedLines > 0) run.truncated = true;
     return run;
 }
+
+// A private folder for what ClamAV unpacks while it scans (archives, mail,
+// documents): its own folders in the temporary folder stay behind whenever
+// it is ended mid-file, as a stopped scan ends it. This one goes with the
+// scan, however the scan ended.
+class ScanTemporaryFolder {
+public:
+    ScanTemporaryFolder() {
+        std::error_code error;
+        auto pattern = (std::filesystem::temp_directory_path(error) / "vantorel-clamscan-XXXXXX").string();
+        if (!error && ::mkdtemp(pattern.data())) path_ = pattern;  // mkdtemp makes it 0700
+    }
+    ~ScanTemporaryFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    ScanTemporaryFolder(const ScanTemporaryFolder&) = delete;
+    ScanTemporaryFolder& operator=(const ScanTemporaryFolder&) = delete;
+
+    // Empty when none could be made: ClamAV then uses its own.
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 // Whether any name below the root holds a line feed. ClamAV skips such names
 // silently when it prints only detections, so the walk is what tells the
@@ -291,7 +317,10 @@ VirusScanner::Result<VirusScanner::Report> VirusScanner::scan(const std::filesys
             skippedNames = holdsNameWithLineFeed(scanRoot, stop);
         });
     }
-    const auto run = runClamscan(*this, arguments(scanRoot, bool(activity)), cancellation, activity);
+    const ScanTemporaryFolder temporary;
+    auto commandLine = arguments(scanRoot, bool(activity));
+    if (!temporary.path().empty()) commandLine.insert(commandLine.end() - 1, "--tempdir=" + temporary.path().string());
+    const auto run = runClamscan(*this, commandLine, cancellation, activity);
     if (walk.joinable()) walk.join();
 
     using Start = ProcessRunner::StreamOutcome::Start;

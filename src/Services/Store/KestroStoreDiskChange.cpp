@@ -4,6 +4,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "Services/Store/KestroStore.h"
+#include "Services/Store/TakenResult.h"
 #include "Utilities/ByteCount.h"
 #include "Utilities/StandardizedPath.h"
 
@@ -123,7 +124,7 @@ void KestroStore::measureChangedContents(const DiskChange& change) {
     ++state_.diskChangeMeasurementsInFlight;
     QPointer<KestroStore> self(this);
     startFlow([self, ticket, paths = std::move(changed.paths)](RunningFlow&) -> QCoro::Task<> {
-        auto measuring = QtConcurrent::run([paths] { return DiskChangeMeasure::remeasure(paths); });
+        auto measuring = takenResult(QtConcurrent::run([paths] { return DiskChangeMeasure::remeasure(paths); }));
         const auto measured = co_await measuring;
         if (!self) co_return;
         --self->state_.diskChangeMeasurementsInFlight;

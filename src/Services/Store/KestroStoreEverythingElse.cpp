@@ -171,7 +171,10 @@ KestroStore::EverythingElseBreakdownAnswer KestroStore::everythingElseBreakdownF
     auto* watcher = new QFutureWatcher<std::shared_ptr<const EverythingElseBreakdown>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key] {
         watcher->deleteLater();
-        auto landed = watcher->result();
+        // Taken out of the future: a copy left there was freed with the
+        // watcher, on the main thread, once the cache had let go of its own
+        // (two breakdowns landing in one turn left the older one so).
+        auto landed = watcher->future().takeResult();
         if (state_.everythingElseBreakdownInFlight == key) state_.everythingElseBreakdownInFlight.reset();
         // Even one overtaken by newer inputs is shown until theirs lands.
         auto previous = std::exchange(state_.everythingElseBreakdownCache, std::pair{key, std::move(landed)});

@@ -17,6 +17,7 @@
 
 #include "Services/Scan/LargeFileFilter.h"
 #include "Services/Store/ReleaseOnPool.h"
+#include "Services/Store/TakenResult.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Utilities/PathContainment.h"
 
@@ -378,9 +379,8 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
     for (;;) {
         const auto revision = largeFilesRevision();
         rows = std::make_shared<const LargeFiles>(largeFiles());
-        // Handed over by pointer: a future's result is read as a copy.
-        auto recording =
-            QtConcurrent::run([rows] { return std::make_shared<RecordedLargeFiles>(recordedLargeFiles(*rows)); });
+        auto recording = takenResult(
+            QtConcurrent::run([rows] { return std::make_shared<RecordedLargeFiles>(recordedLargeFiles(*rows)); }));
         const auto recorded = co_await recording;
         if (!live()) co_return endEarly();
         if (largeFilesRevision() != revision) {
@@ -406,13 +406,13 @@ void KestroStore::startDuplicateScan(std::shared_ptr<const LargeFiles> listed, i
     state_.duplicateScanTask =
         startFlow([self, find, shared = std::move(listed), generation](RunningFlow& running) mutable -> QCoro::Task<> {
             auto stop = running.stopToken();
-            auto future = QtConcurrent::run([find, rows = std::exchange(shared, nullptr), stop]() mutable {
+            auto future = takenResult(QtConcurrent::run([find, rows = std::exchange(shared, nullptr), stop]() mutable {
                 std::vector<LargeFile> files;
                 for (const auto& row : *rows)
                     if (row.canMoveToTrash) files.push_back(row);
                 rows.reset();
                 return find ? find(files, stop) : DuplicateIndex::empty();
-            });
+            }));
             auto result = co_await future;
             if (!self || self->state_.largeFileScanGeneration != generation) co_return;
             if (running.isCancelled()) {
@@ -427,9 +427,8 @@ void KestroStore::startDuplicateScan(std::shared_ptr<const LargeFiles> listed, i
             for (;;) {
                 const auto revision = self->largeFilesRevision();
                 auto rows = std::make_shared<const LargeFiles>(self->largeFiles());
-                // Handed over by pointer: a future's result is read as a copy.
-                auto settling = QtConcurrent::run(
-                    [found, rows] { return std::make_shared<DuplicateIndex>(settledDuplicates(*found, *rows)); });
+                auto settling = takenResult(QtConcurrent::run(
+                    [found, rows] { return std::make_shared<DuplicateIndex>(settledDuplicates(*found, *rows)); }));
                 auto settled = co_await settling;
                 if (!self || self->state_.largeFileScanGeneration != generation) co_return;
                 if (running.isCancelled()) {

@@ -11,6 +11,7 @@
 #include "Services/LastScan/SavedRows.h"
 #include "Services/Safety/ProtectedLocations.h"
 #include "Services/Store/ScanFlows.h"
+#include "Services/Store/TakenResult.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
 
 // The last scan beside the live results: the saved rows restored at launch,
@@ -239,8 +240,8 @@ QCoro::Task<> KestroStore::loadLastScan() {
             },
             Qt::QueuedConnection);
     };
-    auto job = QtConcurrent::run([file = lastScanStore_, access, home, runtimes = std::move(runtimes),
-                                  forgotten = std::move(forgotten), showFirst] {
+    auto job = takenResult(QtConcurrent::run([file = lastScanStore_, access, home, runtimes = std::move(runtimes),
+                                              forgotten = std::move(forgotten), showFirst] {
         auto prepared = std::make_shared<PreparedLastScan>();
         // Every save and forget handed over before the load has reached
         // the file; one handed over later replaces it by a rename, and the
@@ -266,7 +267,7 @@ QCoro::Task<> KestroStore::loadLastScan() {
         prepared->rows = std::move(restored->rows);
         prepared->keys = std::make_shared<SavedRowKeys>(SavedRowKeys::of(prepared->rows));
         return prepared;
-    });
+    }));
     auto prepared = co_await job;
     if (!self) co_return;
     showing->whole = true;

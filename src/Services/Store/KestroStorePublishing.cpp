@@ -7,6 +7,7 @@
 #include "Services/Developer/DeveloperSafety.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Safety/DeveloperFindingFilters.h"
+#include "Services/Store/TakenResult.h"
 #include "Utilities/StandardizedPath.h"
 
 // How batches of scan events reach the published lists, and the passes that
@@ -114,7 +115,7 @@ QCoro::Task<> KestroStore::hydrateCacheSafetyMetadataParallel(int generation, st
     std::vector<std::filesystem::path> folders;
     for (const auto& item : cacheItems())
         for (const auto& path : item.paths()) folders.push_back(path);
-    auto future = askGitStatuses(scanSources_, std::move(folders), stop);
+    auto future = takenResult(askGitStatuses(scanSources_, std::move(folders), stop));
     const auto statuses = co_await future;
     if (!self) co_return;
     if (state_.scanGeneration != generation || stop.stop_requested()) {
@@ -138,7 +139,7 @@ QCoro::Task<> KestroStore::hydrateDeveloperToolRepoStatusesParallel(int generati
         co_return;
     }
     QPointer<KestroStore> self(this);
-    auto future = askGitStatuses(scanSources_, std::move(folders), stop);
+    auto future = takenResult(askGitStatuses(scanSources_, std::move(folders), stop));
     auto statuses = co_await future;
     if (!self || state_.scanGeneration != generation || stop.stop_requested()) co_return;
     // A tool beside uncommitted work is held at "Check First" before the
@@ -197,7 +198,7 @@ QCoro::Task<> KestroStore::hydrateDeveloperGitStatusesParallel(int generation, s
         for (const auto& artifact : group.artifacts) folders.push_back(artifact.path);
     if (folders.empty()) co_return;
     QPointer<KestroStore> self(this);
-    auto future = askArtifactGitStatuses(scanSources_, std::move(folders), stop);
+    auto future = takenResult(askArtifactGitStatuses(scanSources_, std::move(folders), stop));
     auto statuses = co_await future;
     if (!self || state_.scanGeneration != generation || stop.stop_requested()) co_return;
     setArtifactGitStatuses(statuses.folders, statuses.inOrder, statuses.byPath);

@@ -203,12 +203,28 @@ struct FakeClamscan {
 
     VirusScanner scanner() const { return VirusScanner{tool.path(), std::nullopt}; }
 
-    std::vector<std::string> arguments() const {
+    std::vector<std::string> recorded() const {
         std::vector<std::string> list;
         const auto bytes = fixtures::readText(argumentsFile);
         std::size_t start = 0;
         for (std::size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
             list.push_back(bytes.substr(start, end - start));
+        return list;
+    }
+
+    // The private folder the run was given for what ClamAV unpacks, just
+    // before the root; empty when it was given none.
+    std::string temporaryFolder() const {
+        const auto list = recorded();
+        constexpr std::string_view option = "--tempdir=";
+        if (list.size() < 2 || !list[list.size() - 2].starts_with(option)) return {};
+        return list[list.size() - 2].substr(option.size());
+    }
+
+    // The arguments, without that folder's.
+    std::vector<std::string> arguments() const {
+        auto list = recorded();
+        if (!temporaryFolder().empty()) list.erase(list.end() - 2);
         return list;
     }
 };
@@ -242,6 +258,7 @@ TEST(VirusScanner, PassesItsArgumentsInOrder) {
     auto scanner = fake.scanner();
     VirusScanner::Cancellation cancellation;
     reportOf(scanner.scan(root, cancellation));
+    EXPECT_EQ(fs::path(fake.temporaryFolder()).parent_path(), fs::temp_directory_path());
     EXPECT_EQ(fake.arguments(), expected(true, {root.string()}));
     EXPECT_EQ(fake.arguments()[6], "--infected");
 
@@ -408,6 +425,32 @@ TEST(VirusScanner, AStopEndsTheScanAndKeepsWhatWasFound) {
     EXPECT_EQ(detectedFiles(report), std::vector<std::string>{(root / "a.com").string()});
     EXPECT_TRUE(report.stopped);
     EXPECT_TRUE(report.incomplete);
+}
+
+TEST(VirusScanner, WhatClamAVUnpacksGoesWithTheScanAlsoWhenItIsStopped) {
+    fixtures::TempHome temp;
+    const auto root = temp.makeFolder("scan");
+    temp.writeFile("scan/a.zip", "a");
+    {
+        // ClamAV leaves a folder of its own in the temporary folder when it
+        // is ended mid-file; the detection is printed only once it is there.
+        FakeClamscan fake(temp,
+                          "for a in \"$@\"; do case \"$a\" in --tempdir=*) d=\"${a#--tempdir=}\";; esac; done\n"
+                          "mkdir \"$d/20261217_000000-scantemp.abc\" && printf '" +
+                              root.string() + "/a.zip: Sig FOUND\\n'; sleep 60 & wait; exit 1");
+        VirusScanner::Cancellation cancellation;
+        const auto report =
+            reportOf(fake.scanner().scan(root, cancellation, [&](const std::string&) { cancellation.stop(); }));
+        EXPECT_EQ(detectedFiles(report), std::vector<std::string>{(root / "a.zip").string()});
+        ASSERT_FALSE(fake.temporaryFolder().empty());
+        EXPECT_FALSE(fs::exists(fake.temporaryFolder()));
+    }
+    // And after a run that ended by itself.
+    FakeClamscan finished(temp, "exit 0");
+    VirusScanner::Cancellation cancellation;
+    reportOf(finished.scanner().scan(root, cancellation));
+    ASSERT_FALSE(finished.temporaryFolder().empty());
+    EXPECT_FALSE(fs::exists(finished.temporaryFolder()));
 }
 
 TEST(VirusScanner, ProgressReportsThePathBeingScanned) {

@@ -92,10 +92,12 @@ TEST_F(OverviewDrivesEndToEnd, TheCardListsTheDrivesAndMovesAPickedFileToTheDriv
     // No desktop's dialogs: the window's own file dialog, which input reaches.
     appEnvironment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("none"));
     // That dialog (Qt 6.4's) leaves the pictures of its icons, and the
-    // software scene graph's textures of them, behind at exit, allocated in
-    // frames of Qt's the leak checker cannot name: this case alone runs the
-    // application without the check.
-    appEnvironment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    // software scene graph's textures of them, behind at exit. Qt's
+    // libraries keep no frame pointers: the leak checker's quick walk of a
+    // stack ends in their first frame and names nothing above it. Walked
+    // whole, each of those leaks names the Qt function it came from, which
+    // the suppressions let pass; anything else still fails the case.
+    appEnvironment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=1:fast_unwind_on_malloc=0"));
     ASSERT_TRUE(app.start(QStringLiteral("/usr/bin/unshare"),
                           inNamespace(drives, image,
                                       // Shorter than the overview: the wheel brings the card up.
