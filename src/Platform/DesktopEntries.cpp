@@ -56,8 +56,11 @@ std::optional<fs::path> programPath(const std::string& word) {
 // PATH look-up tries every PATH folder in turn.
 class Programs {
 public:
-    std::optional<fs::path> find(const std::string& word) {
-        if (word.empty()) return std::nullopt;
+    // The answer stays where it is for the listing's life: the map's
+    // nodes never move.
+    const std::optional<fs::path>& find(const std::string& word) {
+        static const std::optional<fs::path> none;
+        if (word.empty()) return none;
         {
             std::lock_guard lock(mutex_);
             if (const auto known = found_.find(word); known != found_.end()) return known->second;
@@ -100,6 +103,13 @@ bool showsInSession(const DesktopEntryKeys::Values& values, const std::vector<st
 
 // The first word of Exec, unquoted as the desktop's parser does.
 std::string execWord(const std::string& exec) {
+    // Without quotes, escapes or a comment, words are what lies between
+    // blanks, and GLib's shell parser would say the same.
+    if (exec.find_first_of("\"'\\#") == std::string::npos) {
+        const auto start = exec.find_first_not_of(" \t\n");
+        if (start == std::string::npos) return {};
+        return exec.substr(start, exec.find_first_of(" \t\n", start) - start);
+    }
     gint count = 0;
     gchar** words = nullptr;
     if (exec.empty() || !g_shell_parse_argv(exec.c_str(), &count, &words, nullptr)) return {};
@@ -128,21 +138,21 @@ std::optional<std::string_view> readInto(const fs::path& path, std::string& buff
     }
 }
 
-std::optional<Entry> entryFrom(const DesktopEntryKeys::Values& values, const fs::path& path, std::string id,
+std::optional<Entry> entryFrom(DesktopEntryKeys::Values&& values, fs::path path, std::string id,
                                const std::vector<std::string>& desktops, Programs& programs) {
     if (!values.hasGroup || values.type != "Application" || values.name.empty()) return std::nullopt;
     Entry entry;
     entry.id = std::move(id);
-    entry.file = path;
-    entry.name = values.name;
-    entry.mimeTypes = values.mimeTypes;
-    entry.icon = values.icon;
-    entry.version = values.version;
-    const auto tryExecProgram = programs.find(values.tryExec);
-    const auto program = programs.find(execWord(values.exec));
+    entry.file = std::move(path);
+    entry.name = std::move(values.name);
+    entry.mimeTypes = std::move(values.mimeTypes);
+    entry.icon = std::move(values.icon);
+    entry.version = std::move(values.version);
+    const auto& tryExecProgram = programs.find(values.tryExec);
+    const auto& program = programs.find(execWord(values.exec));
     entry.program = values.tryExec.empty() ? program : tryExecProgram;
-    entry.flatpak = values.flatpak;
-    entry.snap = values.snap;
+    entry.flatpak = std::move(values.flatpak);
+    entry.snap = std::move(values.snap);
     entry.terminal = values.terminal;
     entry.hidden = values.hidden;
     entry.noDisplay = values.noDisplay;
@@ -153,13 +163,13 @@ std::optional<Entry> entryFrom(const DesktopEntryKeys::Values& values, const fs:
     return entry;
 }
 
-std::optional<Entry> readEntry(const fs::path& path, std::string id, const std::vector<std::string>& desktops,
+std::optional<Entry> readEntry(fs::path path, std::string id, const std::vector<std::string>& desktops,
                                Programs& programs, std::string& buffer) {
     const auto bytes = readInto(path, buffer);
     if (!bytes) return std::nullopt;
-    const auto values = DesktopEntryKeys::read(*bytes);
+    auto values = DesktopEntryKeys::read(*bytes);
     if (!values) return std::nullopt;
-    return entryFrom(*values, path, std::move(id), desktops, programs);
+    return entryFrom(std::move(*values), std::move(path), std::move(id), desktops, programs);
 }
 
 // The names below `folder` ("sub/x.desktop") of the files ending in
@@ -241,7 +251,7 @@ std::vector<Entry> all(const std::vector<fs::path>& applicationFolders) {
     const auto work = [&] {
         std::string buffer;
         for (std::size_t at; (at = next.fetch_add(1)) < files.size();)
-            read[at] = readEntry(files[at].first, files[at].second, desktops, programs, buffer);
+            read[at] = readEntry(std::move(files[at].first), std::move(files[at].second), desktops, programs, buffer);
     };
     const auto helpers = std::min<std::size_t>(readingThreads - 1, files.size() / entriesPerThread);
     {

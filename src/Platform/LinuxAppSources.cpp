@@ -62,14 +62,15 @@ std::string lowered(std::string text) {
 }
 
 // What a desktop entry tells of the app it starts.
-void adoptEntry(App& app, const DesktopEntries::Entry& entry) {
+// (Taken by value: the listing's last pass hands each entry over whole.)
+void adoptEntry(App& app, DesktopEntries::Entry entry) {
     if (app.desktopEntries.empty()) {
-        if (app.identifier.empty()) app.identifier = entry.id;
-        app.name = entry.name;
-        app.icon = entry.icon;
-        if (app.version.empty()) app.version = entry.version;
+        if (app.identifier.empty()) app.identifier = std::move(entry.id);
+        app.name = std::move(entry.name);
+        app.icon = std::move(entry.icon);
+        if (app.version.empty()) app.version = std::move(entry.version);
     }
-    app.desktopEntries.push_back(entry.file);
+    app.desktopEntries.push_back(std::move(entry.file));
 }
 
 App flatpakApp(const fs::path& folder, bool system, const std::vector<DesktopEntries::Entry>& entries) {
@@ -179,8 +180,9 @@ std::pair<std::string, std::string> appImageNameAndVersion(const std::string& fi
 }
 
 std::vector<App> list(const Places& places) {
-    const auto entries = DesktopEntries::all(desktopEntryFolders(places));
+    auto entries = DesktopEntries::all(desktopEntryFolders(places));
     std::vector<App> apps;
+    apps.reserve(entries.size());
 
     const auto flatpakFolders = flatpakAppFolders(places);
     for (size_t k = 0; k < flatpakFolders.size(); ++k)
@@ -236,19 +238,19 @@ std::vector<App> list(const Places& places) {
 
     // The other shown entries, one app per program: the first entry names it.
     std::map<std::string, size_t> byProgram;
-    for (const auto& entry : entries) {
+    for (auto& entry : entries) {
         if (!entry.shown || !entry.program || !entry.flatpak.empty() || !entry.snap.empty()) continue;
         if (claimedEntries.contains(entry.file.native()) || isLauncher(*entry.program)) continue;
         if (const auto known = byProgram.find(entry.program->native()); known != byProgram.end()) {
-            apps[known->second].desktopEntries.push_back(entry.file);
+            apps[known->second].desktopEntries.push_back(std::move(entry.file));
             continue;
         }
         App app;
         app.source = Source::desktopEntry;
         app.location = *entry.program;
-        app.program = entry.program;
-        adoptEntry(app, entry);
-        byProgram.emplace(entry.program->native(), apps.size());
+        app.program = std::move(entry.program);
+        adoptEntry(app, std::move(entry));
+        byProgram.emplace(app.location.native(), apps.size());
         apps.push_back(std::move(app));
     }
     return apps;

@@ -200,6 +200,28 @@ TEST_F(LinuxSources, EntriesBelowSubfoldersAreFoundWithTheirFolderInTheId) {
     EXPECT_EQ(entries[1].file, nested);
 }
 
+// The program is the first word of Exec as GLib's shell parser splits it,
+// whether the words are plain or quoted.
+TEST_F(LinuxSources, TheProgramIsExecsFirstWordHoweverItIsWritten) {
+    const auto tool = program(home.path("apps/tool")).string();
+    const std::pair<std::string, std::optional<fs::path>> cases[] = {
+        {tool, tool},
+        {tool + " %U", tool},
+        {tool + "\\t--flag", tool},
+        {tool + "\\n--flag", tool},
+        {"\"" + tool + "\" %F", tool},
+        {"'" + tool + "' --x", tool},
+        {"# " + tool, std::nullopt},
+        {tool + "x --y", std::nullopt},
+    };
+    for (const auto& [exec, expected] : cases) {
+        const auto file = entry(dataHome(), "tool", "Name=Tool\nExec=" + exec + "\n");
+        const auto read = DesktopEntries::readAny(file, "tool");
+        ASSERT_TRUE(read.has_value()) << exec;
+        EXPECT_EQ(read->program, expected) << exec;
+    }
+}
+
 TEST(AppImageNames, NameAndVersionComeFromTheFileName) {
     const std::tuple<std::string, std::string, std::string> cases[] = {
         {"Foo-1.2.3-x86_64.AppImage", "Foo", "1.2.3"},
