@@ -10,11 +10,15 @@
 #include <string_view>
 
 #include "Platform/DesktopEntries.h"
+#include "Platform/FileBytes.h"
 
 namespace vantorel::LinuxAppSources {
 namespace {
 
 namespace fs = std::filesystem;
+
+// AppStream files are tens of kilobytes; a huge one is not read.
+constexpr std::uintmax_t maximumAppStreamBytes = 4 * 1024 * 1024;
 
 // Programs that start another program: an entry that runs one of these
 // names the launcher, not the application, so it is not listed by program.
@@ -73,6 +77,16 @@ void adoptEntry(App& app, DesktopEntries::Entry entry) {
     app.desktopEntries.push_back(std::move(entry.file));
 }
 
+// A Flatpak's version: its AppStream file's newest release, the first
+// listed. Flatpak keeps no version of its own beside it.
+std::string flatpakVersion(const fs::path& folder, const std::string& id) {
+    const auto files = folder / "current/active/files/share";
+    for (const auto& file : {files / "metainfo" / (id + ".metainfo.xml"), files / "metainfo" / (id + ".appdata.xml"),
+                             files / "appdata" / (id + ".appdata.xml")})
+        if (const auto xml = readFileBytes(file.string(), maximumAppStreamBytes)) return appStreamReleaseVersion(*xml);
+    return {};
+}
+
 App flatpakApp(const fs::path& folder, bool system, const std::vector<DesktopEntries::Entry>& entries) {
     App app;
     app.source = Source::flatpak;
@@ -89,6 +103,7 @@ App flatpakApp(const fs::path& folder, bool system, const std::vector<DesktopEnt
         }
     }
     if (app.name.empty()) app.name = app.identifier;
+    app.version = flatpakVersion(folder, app.identifier);
     return app;
 }
 
@@ -154,6 +169,41 @@ std::vector<fs::path> applicationFolders(const Places& places) {
          {desktopEntryFolders(places), flatpakAppFolders(places), appImageFolders(places), homeInstallFolders(places)})
         folders.insert(folders.end(), list.begin(), list.end());
     return folders;
+}
+
+std::string appStreamReleaseVersion(std::string_view xml) {
+    for (std::size_t at = 0; (at = xml.find('<', at)) != std::string_view::npos;) {
+        if (xml.substr(at, 4) == "<!--") {
+            at = xml.find("-->", at);
+            if (at == std::string_view::npos) break;
+            continue;
+        }
+        constexpr std::string_view release = "<release";
+        const auto after = at + release.size();
+        const auto end = xml.find('>', at);
+        if (end == std::string_view::npos) break;
+        if (xml.substr(at, release.size()) != release || after >= xml.size() ||
+            !(std::isspace(static_cast<unsigned char>(xml[after])) || xml[after] == '/' || xml[after] == '>')) {
+            at = end;
+            continue;
+        }
+        const auto tag = xml.substr(after, end - after);
+        for (std::size_t name = 0; (name = tag.find("version", name)) != std::string_view::npos; name += 7) {
+            // "version" as a whole attribute name, not the end of "xml:version" or "versions".
+            if (name == 0 || !std::isspace(static_cast<unsigned char>(tag[name - 1]))) continue;
+            auto k = name + 7;
+            while (k < tag.size() && std::isspace(static_cast<unsigned char>(tag[k]))) ++k;
+            if (k == tag.size() || tag[k] != '=') continue;
+            ++k;
+            while (k < tag.size() && std::isspace(static_cast<unsigned char>(tag[k]))) ++k;
+            if (k == tag.size() || (tag[k] != '"' && tag[k] != '\'')) continue;
+            const auto close = tag.find(tag[k], k + 1);
+            if (close == std::string_view::npos) break;
+            return std::string(tag.substr(k + 1, close - k - 1));
+        }
+        at = end;
+    }
+    return {};
 }
 
 bool isAppImageName(const std::string& fileName) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <ostream>
 #include <cstdlib>
 
@@ -220,6 +221,48 @@ TEST_F(LinuxSources, TheProgramIsExecsFirstWordHoweverItIsWritten) {
         ASSERT_TRUE(read.has_value()) << exec;
         EXPECT_EQ(read->program, expected) << exec;
     }
+}
+
+// A Flatpak's version is its AppStream file's first release, in whichever
+// of the places Flatpak apps keep it; one without such a file has none.
+TEST_F(LinuxSources, AFlatpaksVersionIsItsAppStreamFilesNewestRelease) {
+    const auto flatpak = [&](const fs::path& installation, const std::string& id) {
+        home.makeFolder((installation / "app" / id / "current/active/files/bin").string());
+        return installation / "app" / id / "current/active/files/share";
+    };
+    const auto release = [](const std::string& version) {
+        return "<?xml version=\"1.0\"?>\n<component type=\"desktop-application\">\n  <releases>\n"
+               "    <release version=\"" +
+               version +
+               "\" date=\"2024-05-01\"/>\n    <release version=\"0.9\" date=\"2023-01-01\"/>\n"
+               "  </releases>\n</component>\n";
+    };
+    home.writeFile(
+        (flatpak(dataHome() / "flatpak", "org.example.Meta") / "metainfo/org.example.Meta.metainfo.xml").string(),
+        release("2.4.1"));
+    home.writeFile(
+        (flatpak(home.roots().flatpakSystem, "org.example.Old") / "appdata/org.example.Old.appdata.xml").string(),
+        release("1.0.3"));
+    flatpak(dataHome() / "flatpak", "org.example.None");
+    std::map<std::string, std::string> versions;
+    for (const auto& app : list()) versions[app.identifier] = app.version;
+    EXPECT_EQ(versions, (std::map<std::string, std::string>{
+                            {"org.example.Meta", "2.4.1"}, {"org.example.Old", "1.0.3"}, {"org.example.None", ""}}));
+}
+
+TEST(AppStreamVersions, TheFirstReleaseWithAVersionNamesIt) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"<releases><release version=\"3.1\" date=\"x\"/><release version=\"3.0\"/></releases>", "3.1"},
+        {"<releases>\n  <release date=\"2024\" version='42.0-beta'>\n<description/></release></releases>", "42.0-beta"},
+        {"<!-- <release version=\"9.9\"/> --><release version = \"1.2\" />", "1.2"},
+        {"<releases version=\"7\"><release type=\"stable\" version=\"2.0\"/>", "2.0"},
+        {"<release unversioned=\"x\" xversion=\"3\" version=\"4\"/>", "4"},
+        {"<release date=\"2024\"/><release version=\"5\"/>", "5"},
+        {"<component><name>No releases</name></component>", ""},
+        {"<release version=\"unterminated", ""},
+        {"", ""},
+    };
+    for (const auto& [xml, version] : cases) EXPECT_EQ(LinuxAppSources::appStreamReleaseVersion(xml), version) << xml;
 }
 
 TEST(AppImageNames, NameAndVersionComeFromTheFileName) {
