@@ -422,7 +422,8 @@ std::vector<Leftover> leftovers(const InstalledApp& app, const Homes& homes) {
 }
 
 std::vector<RemovedAppData> removedAppData(const LeftoverOwnerLedger& ledger, const Homes& homes,
-                                           const std::vector<LinuxAppSources::App>& listed) {
+                                           const std::vector<LinuxAppSources::App>& listed,
+                                           const std::vector<DesktopEntries::Entry>& entries) {
     // Everything a listed app answers to, and every folder name its own
     // leftovers would be matched by.
     std::set<std::string> claimed;
@@ -434,6 +435,14 @@ std::vector<RemovedAppData> removedAppData(const LeftoverOwnerLedger& ledger, co
         claimed.insert(lowercased(source.location.filename().string()));
         if (!source.identifier.empty()) claimed.insert(lowercased(source.identifier));
     }
+    // An app the menu does not show (a helper, another desktop's app) is
+    // still installed while its program is there.
+    for (const auto& entry : entries)
+        if (entry.program) {
+            claimed.insert(lowercased(entry.id));
+            claimed.insert(lowercased(entry.name));
+            claimed.insert(lowercased(entry.program->filename().string()));
+        }
     const std::pair<fs::path, UninstallCategory> bases[] = {
         {homes.configHome, UninstallCategory::preferences},
         {homes.dataHome, UninstallCategory::applicationSupport},

@@ -10,6 +10,7 @@
 #include "Models/CommandLineTools.h"
 #include "Models/InstalledApps.h"
 #include "Models/UninstallPlans.h"
+#include "Platform/DesktopEntries.h"
 #include "Platform/LinuxAppSources.h"
 #include "Platform/PlatformRoots.h"
 
@@ -81,9 +82,11 @@ struct RemovedAppData {
 // The data removed Linux apps left in the home's base folders: folders the
 // ledger holds for an app that no listed app is (by identifier, name or
 // file name), and whose own name no listed app's leftovers would match.
-// Neither age nor the guard is judged here.
+// Desktop `entries` whose program is there count as installed apps too,
+// shown or not. Neither age nor the guard is judged here.
 std::vector<RemovedAppData> removedAppData(const LeftoverOwnerLedger& ledger, const Homes& homes,
-                                           const std::vector<LinuxAppSources::App>& listed);
+                                           const std::vector<LinuxAppSources::App>& listed,
+                                           const std::vector<DesktopEntries::Entry>& entries);
 
 // The guard's rule for Linux apps: the path lies in the home folder without
 // links and is one of the kinds `leftovers` offers (an AppImage of an
