@@ -226,24 +226,10 @@ std::optional<Entry> read(const fs::path& file, std::string id) {
     return entry;
 }
 
-std::vector<Entry> all(const std::vector<fs::path>& applicationFolders) {
-    std::unordered_set<std::string> seen;
-    std::vector<std::pair<fs::path, std::string>> files;
-    for (const auto& folder : applicationFolders) {
-        std::vector<std::string> names;
-        desktopFilesBelow(folder.native(), {}, names);
-        std::sort(names.begin(), names.end(), isBeforeInPathOrder);
-        for (const auto& name : names) {
-            // "sub/x.desktop" has the id "sub-x".
-            auto id = name.substr(0, name.size() - desktopSuffix.size());
-            std::replace(id.begin(), id.end(), '/', '-');
-            // The first folder that has the id decides, even when it hides it.
-            if (seen.insert(id).second) files.emplace_back(folder / name, std::move(id));
-        }
-    }
+std::vector<std::optional<Entry>> readEach(std::vector<std::pair<fs::path, std::string>> files) {
     // A desktop holds hundreds to thousands of entries, each a small file to
     // open and parse: a few threads read them side by side, in any order,
-    // and the listing keeps folder order.
+    // each program looked up once for all of them.
     const auto desktops = currentDesktops();
     Programs programs;
     std::vector<std::optional<Entry>> read(files.size());
@@ -259,8 +245,33 @@ std::vector<Entry> all(const std::vector<fs::path>& applicationFolders) {
         for (std::size_t k = 0; k < helpers; ++k) threads.emplace_back(work);
         work();
     }
+    return read;
+}
+
+std::vector<Entry> all(const std::vector<fs::path>& applicationFolders) {
+    // Each folder is walked on a thread of its own; the first folder that
+    // has an id still decides, even when it hides it.
+    std::vector<std::vector<std::string>> names(applicationFolders.size());
+    const auto walk = [&](std::size_t k) {
+        desktopFilesBelow(applicationFolders[k].native(), {}, names[k]);
+        std::sort(names[k].begin(), names[k].end(), isBeforeInPathOrder);
+    };
+    {
+        std::vector<std::jthread> walkers;
+        for (std::size_t k = 1; k < applicationFolders.size(); ++k) walkers.emplace_back(walk, k);
+        if (!applicationFolders.empty()) walk(0);
+    }
+    std::unordered_set<std::string> seen;
+    std::vector<std::pair<fs::path, std::string>> files;
+    for (std::size_t k = 0; k < applicationFolders.size(); ++k)
+        for (const auto& name : names[k]) {
+            // "sub/x.desktop" has the id "sub-x".
+            auto id = name.substr(0, name.size() - desktopSuffix.size());
+            std::replace(id.begin(), id.end(), '/', '-');
+            if (seen.insert(id).second) files.emplace_back(applicationFolders[k] / name, std::move(id));
+        }
     std::vector<Entry> entries;
-    for (auto& entry : read)
+    for (auto& entry : readEach(std::move(files)))
         if (entry) entries.push_back(std::move(*entry));
     return entries;
 }

@@ -95,16 +95,30 @@ App flatpakApp(const fs::path& folder, bool system, const std::vector<DesktopEnt
     app.systemInstallation = system;
     for (const auto& entry : entries)
         if (entry.flatpak == app.identifier) adoptEntry(app, entry);
-    if (app.desktopEntries.empty()) {
-        const auto exported = folder / "current/active/export/share/applications" / (app.identifier + ".desktop");
-        if (const auto entry = DesktopEntries::readAny(exported, app.identifier)) {
-            app.name = entry->name;
-            app.icon = entry->icon;
-        }
-    }
-    if (app.name.empty()) app.name = app.identifier;
     app.version = flatpakVersion(folder, app.identifier);
     return app;
+}
+
+// Flatpaks no listed entry starts take their name and icon from the entry
+// they export, read all at once; the id names one still without.
+void nameFromExports(std::vector<App>& flatpaks) {
+    std::vector<std::pair<fs::path, std::string>> exported;
+    std::vector<App*> reading;
+    for (auto& app : flatpaks)
+        if (app.desktopEntries.empty()) {
+            exported.emplace_back(
+                app.location / "current/active/export/share/applications" / (app.identifier + ".desktop"),
+                app.identifier);
+            reading.push_back(&app);
+        }
+    auto entries = DesktopEntries::readEach(std::move(exported));
+    for (std::size_t k = 0; k < reading.size(); ++k)
+        if (entries[k]) {
+            reading[k]->name = std::move(entries[k]->name);
+            reading[k]->icon = std::move(entries[k]->icon);
+        }
+    for (auto& app : flatpaks)
+        if (app.name.empty()) app.name = app.identifier;
 }
 
 bool snapdIsPresent(const Places& places) {
@@ -238,6 +252,7 @@ std::vector<App> list(const Places& places) {
     for (size_t k = 0; k < flatpakFolders.size(); ++k)
         for (const auto& folder : entriesOf(flatpakFolders[k]))
             if (isFolder(folder)) apps.push_back(flatpakApp(folder, k == 1, entries));
+    nameFromExports(apps);
 
     if (snapdIsPresent(places))
         for (const auto& folder : entriesOf(places.snaps))
