@@ -202,6 +202,32 @@ bool isBeforeInPathOrder(const std::string& a, const std::string& b) {
     });
 }
 
+// Reads `count` entries, `source(at)` giving the path and id of each: a
+// desktop holds hundreds to thousands of entries, each a small file to open
+// and parse, so a few threads read them side by side, in any order, each
+// program looked up once for all of them. The answers keep the order.
+template <typename Source>
+std::vector<std::optional<Entry>> readSideBySide(std::size_t count, const Source& source) {
+    const auto desktops = currentDesktops();
+    Programs programs;
+    std::vector<std::optional<Entry>> read(count);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        std::string buffer;
+        for (std::size_t at; (at = next.fetch_add(1)) < count;) {
+            auto [path, id] = source(at);
+            read[at] = readEntry(std::move(path), std::move(id), desktops, programs, buffer);
+        }
+    };
+    const auto helpers = std::min<std::size_t>(readingThreads - 1, count / entriesPerThread);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t k = 0; k < helpers; ++k) threads.emplace_back(work);
+        work();
+    }
+    return read;
+}
+
 }  // namespace
 
 bool Entry::declares(std::string_view mimeType) const {
@@ -227,25 +253,7 @@ std::optional<Entry> read(const fs::path& file, std::string id) {
 }
 
 std::vector<std::optional<Entry>> readEach(std::vector<std::pair<fs::path, std::string>> files) {
-    // A desktop holds hundreds to thousands of entries, each a small file to
-    // open and parse: a few threads read them side by side, in any order,
-    // each program looked up once for all of them.
-    const auto desktops = currentDesktops();
-    Programs programs;
-    std::vector<std::optional<Entry>> read(files.size());
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        std::string buffer;
-        for (std::size_t at; (at = next.fetch_add(1)) < files.size();)
-            read[at] = readEntry(std::move(files[at].first), std::move(files[at].second), desktops, programs, buffer);
-    };
-    const auto helpers = std::min<std::size_t>(readingThreads - 1, files.size() / entriesPerThread);
-    {
-        std::vector<std::jthread> threads;
-        for (std::size_t k = 0; k < helpers; ++k) threads.emplace_back(work);
-        work();
-    }
-    return read;
+    return readSideBySide(files.size(), [&](std::size_t at) { return std::move(files[at]); });
 }
 
 std::vector<Entry> all(const std::vector<fs::path>& applicationFolders) {
@@ -261,17 +269,26 @@ std::vector<Entry> all(const std::vector<fs::path>& applicationFolders) {
         for (std::size_t k = 1; k < applicationFolders.size(); ++k) walkers.emplace_back(walk, k);
         if (!applicationFolders.empty()) walk(0);
     }
+    struct File {
+        std::size_t folder;
+        std::string name;  // below the folder
+        std::string id;
+    };
     std::unordered_set<std::string> seen;
-    std::vector<std::pair<fs::path, std::string>> files;
+    std::vector<File> files;
     for (std::size_t k = 0; k < applicationFolders.size(); ++k)
-        for (const auto& name : names[k]) {
+        for (auto& name : names[k]) {
             // "sub/x.desktop" has the id "sub-x".
             auto id = name.substr(0, name.size() - desktopSuffix.size());
             std::replace(id.begin(), id.end(), '/', '-');
-            if (seen.insert(id).second) files.emplace_back(applicationFolders[k] / name, std::move(id));
+            if (seen.insert(id).second) files.push_back({k, std::move(name), std::move(id)});
         }
+    // Each file's path is made on the thread that reads it.
+    auto read = readSideBySide(files.size(), [&](std::size_t at) {
+        return std::pair(applicationFolders[files[at].folder] / files[at].name, std::move(files[at].id));
+    });
     std::vector<Entry> entries;
-    for (auto& entry : readEach(std::move(files)))
+    for (auto& entry : read)
         if (entry) entries.push_back(std::move(*entry));
     return entries;
 }
