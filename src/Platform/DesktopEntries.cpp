@@ -119,18 +119,22 @@ std::string execWord(const std::string& exec) {
 }
 
 // The whole file, read into `buffer`, which one reading thread keeps for
-// every entry it reads: one open and a read or two, no allocation per file.
+// every entry it reads: no allocation per file, and one open and one read
+// for an entry shorter than the buffer (a regular file's read falls short
+// only at its end). A FIFO or device named like an entry never blocks the
+// listing: it is opened without waiting and read as it is.
 std::optional<std::string_view> readInto(const fs::path& path, std::string& buffer) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     if (buffer.size() < 16 * 1024) buffer.resize(16 * 1024);
     std::size_t used = 0;
     for (;;) {
         if (used == buffer.size()) buffer.resize(std::min(buffer.size() * 2, maximumEntryBytes + 1));
-        const auto count = ::read(fd, buffer.data() + used, buffer.size() - used);
+        const auto wanted = buffer.size() - used;
+        const auto count = ::read(fd, buffer.data() + used, wanted);
         if (count < 0 && errno == EINTR) continue;
         if (count > 0) used += static_cast<std::size_t>(count);
-        if (count <= 0 || used > maximumEntryBytes) {
+        if (count <= 0 || static_cast<std::size_t>(count) < wanted || used > maximumEntryBytes) {
             ::close(fd);
             if (count < 0 || used > maximumEntryBytes) return std::nullopt;
             return std::string_view(buffer.data(), used);

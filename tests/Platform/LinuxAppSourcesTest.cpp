@@ -265,6 +265,22 @@ TEST(AppStreamVersions, TheFirstReleaseWithAVersionNamesIt) {
     for (const auto& [xml, version] : cases) EXPECT_EQ(LinuxAppSources::appStreamReleaseVersion(xml), version) << xml;
 }
 
+// Entries are read whole however long they are, and a FIFO named like an
+// entry (nothing ever writes to it) neither stops the listing nor counts.
+TEST_F(LinuxSources, ALongEntryIsReadWholeAndAFifoNamedLikeOneIsPassedOver) {
+    const auto tool = program(home.path("apps/tool"));
+    const std::string padding(40 * 1024, 'x');
+    home.writeFile((dataHome() / "applications/long.desktop").string(),
+                   "# " + padding + "\n[Desktop Entry]\nType=Application\nComment=" + padding +
+                       "\nName=Long\nExec=" + tool.string() + "\n");
+    const auto fifo = dataHome() / "applications/fifo.desktop";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto entries = DesktopEntries::all({dataHome() / "applications"});
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "Long");
+    EXPECT_EQ(entries[0].program, tool);
+}
+
 TEST(AppImageNames, NameAndVersionComeFromTheFileName) {
     const std::tuple<std::string, std::string, std::string> cases[] = {
         {"Foo-1.2.3-x86_64.AppImage", "Foo", "1.2.3"},
