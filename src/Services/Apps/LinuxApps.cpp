@@ -421,6 +421,26 @@ std::vector<Leftover> leftovers(const InstalledApp& app, const Homes& homes) {
     return offer.take();
 }
 
+// A program of that name (or its lower-case form) on PATH: a command-line
+// program that keeps its settings under its name is installed though no
+// desktop entry lists it.
+bool isProgramOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (!path || name.empty() || name.find('/') != std::string::npos) return false;
+    const std::string lower = lowercased(name);
+    std::string_view folders(path);
+    for (std::size_t at = 0; at <= folders.size();) {
+        auto end = folders.find(':', at);
+        if (end == std::string_view::npos) end = folders.size();
+        const std::string folder(folders.substr(at, end - at));
+        at = end + 1;
+        if (folder.empty() || folder.front() != '/') continue;
+        for (const auto* candidate : {&name, &lower})
+            if (::access((folder + "/" + *candidate).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
 std::vector<RemovedAppData> removedAppData(const LeftoverOwnerLedger& ledger, const Homes& homes,
                                            const std::vector<LinuxAppSources::App>& listed,
                                            const std::vector<DesktopEntries::Entry>& entries) {
@@ -457,7 +477,8 @@ std::vector<RemovedAppData> removedAppData(const LeftoverOwnerLedger& ledger, co
             const auto url = LeftoverOwnerLedger::url(text, homes.home);
             if (!url) continue;
             const auto name = url->filename().string();
-            if (isShared(name) || claimed.contains(lowercased(name)) || !isFolder(*url)) continue;
+            if (isShared(name) || claimed.contains(lowercased(name)) || !isFolder(*url) || isProgramOnPath(name))
+                continue;
             const auto base = std::find_if(std::begin(bases), std::end(bases), [&](const auto& candidate) {
                 return standardizedPath(url->parent_path()) == standardizedPath(candidate.first);
             });

@@ -83,7 +83,8 @@ struct RemovedAppData {
 // ledger holds for an app that no listed app is (by identifier, name or
 // file name), and whose own name no listed app's leftovers would match.
 // Desktop `entries` whose program is there count as installed apps too,
-// shown or not. Neither age nor the guard is judged here.
+// shown or not, and a folder named like a program on PATH stays. Neither
+// age nor the guard is judged here.
 std::vector<RemovedAppData> removedAppData(const LeftoverOwnerLedger& ledger, const Homes& homes,
                                            const std::vector<LinuxAppSources::App>& listed,
                                            const std::vector<DesktopEntries::Entry>& entries);

@@ -153,7 +153,8 @@ TEST_F(OrphanScannerTest, TheSandboxHomeOfARemovedFlatpakIsAnOrphanEvenBesideAnI
 // A removed AppImage's data in the config, cache and data homes is an orphan
 // once it is stale, named by the folders the ledger saw the app use. An
 // AppImage of the same name still there (a newer version), a folder an
-// installed app's leftovers would match, data touched lately and a ledger
+// installed app's leftovers would match (shown in the menu or not), a
+// folder named like a program on PATH, data touched lately and a ledger
 // folder outside the base folders are not.
 TEST_F(OrphanScannerTest, TheDataOfARemovedAppImageIsAnOrphanByTheFoldersTheLedgerSawItUse) {
     const auto& roots = home.roots();
@@ -186,6 +187,8 @@ TEST_F(OrphanScannerTest, TheDataOfARemovedAppImageIsAnOrphanByTheFoldersTheLedg
         "[Desktop Entry]\nType=Application\nName=Helper\nNoDisplay=true\nExec=" + home.path("apps/tool").string() +
             " --helper\n");
     ledger.record("org.example.Helper", "Helper", texts({stale(roots.configHome / "Helper")}), fortyDaysAgo);
+    // A command-line program keeps its settings under its name.
+    ledger.record("Shell.AppImage", "Shell", texts({stale(roots.configHome / "sh")}), fortyDaysAgo);
     leftover((roots.configHome / "Recent").lexically_relative(home.home()).string(), now);
     ledger.record("Recent.AppImage", "Recent", texts({roots.configHome / "Recent"}), now);
 
