@@ -41,6 +41,10 @@ struct LinuxInstall {
     std::vector<std::filesystem::path> desktopEntries;  // the entries that start it
     std::string icon;                                   // a theme name or an absolute file
     std::string version;
+    // What the app on disk was when it was listed (`LinuxApps::installIdentity`):
+    // an uninstall reads it again and leaves an app replaced or reinstalled
+    // since alone. Empty for an app the uninstaller never removes.
+    std::string identity;
 
     // The app itself may go: to the Trash, or through flatpak.
     bool isRemovable() const { return kind == Kind::userFiles || isFlatpak(); }

@@ -1,37 +1,33 @@
 #include "Platform/DesktopEntries.h"
 
-#include "Platform/FileBytes.h"
+#include "Platform/DesktopEntryKeys.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
-#include <set>
+#include <cerrno>
+#include <mutex>
+#include <unordered_set>
 #include <thread>
+#include <unordered_map>
 
 namespace vantorel::DesktopEntries {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* mainGroup = "Desktop Entry";
 // Desktop entries are a few kilobytes; a huge file is not one.
 constexpr std::size_t maximumEntryBytes = 1024 * 1024;
 // At most this many threads read one listing, each given this many entries
 // at least: a short listing is read on the caller's thread alone.
 constexpr std::size_t readingThreads = 4;
 constexpr std::size_t entriesPerThread = 64;
-
-template <typename T, void (*Free)(T*)>
-struct Freeing {
-    void operator()(T* value) const {
-        if (value) Free(value);
-    }
-};
-using KeyFile = std::unique_ptr<GKeyFile, Freeing<GKeyFile, g_key_file_free>>;
+constexpr std::string_view desktopSuffix = ".desktop";
 
 // A GLib string, taken over and freed.
 std::string taken(gchar* text) {
@@ -39,14 +35,6 @@ std::string taken(gchar* text) {
     std::string value(text);
     g_free(text);
     return value;
-}
-
-std::string stringValue(GKeyFile* file, const char* key) {
-    return taken(g_key_file_get_string(file, mainGroup, key, nullptr));
-}
-
-bool booleanValue(GKeyFile* file, const char* key) {
-    return g_key_file_get_boolean(file, mainGroup, key, nullptr) != FALSE;
 }
 
 // A bare name is looked up by PATH, as the desktop starts it.
@@ -63,15 +51,29 @@ std::optional<fs::path> programPath(const std::string& word) {
     return std::nullopt;
 }
 
-std::vector<std::string> stringList(GKeyFile* file, const char* key) {
-    std::vector<std::string> items;
-    gsize count = 0;
-    gchar** list = g_key_file_get_string_list(file, mainGroup, key, &count, nullptr);
-    for (gsize i = 0; i < count; ++i)
-        if (list[i][0] != '\0') items.emplace_back(list[i]);
-    g_strfreev(list);
-    return items;
-}
+// The programs of one listing, each looked up once: many entries start the
+// same program ("flatpak", "env", one program's several entries), and a
+// PATH look-up tries every PATH folder in turn.
+class Programs {
+public:
+    // The answer stays where it is for the listing's life: the map's
+    // nodes never move.
+    const std::optional<fs::path>& find(const std::string& word) {
+        static const std::optional<fs::path> none;
+        if (word.empty()) return none;
+        {
+            std::lock_guard lock(mutex_);
+            if (const auto known = found_.find(word); known != found_.end()) return known->second;
+        }
+        auto path = programPath(word);
+        std::lock_guard lock(mutex_);
+        return found_.emplace(word, std::move(path)).first->second;
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::optional<fs::path>> found_;
+};
 
 // The session's desktops ($XDG_CURRENT_DESKTOP, "GNOME:Unity"), read once
 // per listing.
@@ -89,68 +91,145 @@ std::vector<std::string> currentDesktops() {
 // OnlyShowIn and NotShowIn as GLib judges them: the first of the session's
 // desktops named in either list decides; with none named, an entry shows
 // unless it lists OnlyShowIn.
-bool showsInSession(GKeyFile* file, const std::vector<std::string>& desktops) {
-    const auto only = stringList(file, "OnlyShowIn");
-    const auto never = stringList(file, "NotShowIn");
+bool showsInSession(const DesktopEntryKeys::Values& values, const std::vector<std::string>& desktops) {
+    const auto& only = values.onlyShowIn;
+    const auto& never = values.notShowIn;
     for (const auto& desktop : desktops) {
         if (std::find(only.begin(), only.end(), desktop) != only.end()) return true;
         if (std::find(never.begin(), never.end(), desktop) != never.end()) return false;
     }
-    return !g_key_file_has_key(file, mainGroup, "OnlyShowIn", nullptr);
+    return !values.hasOnlyShowIn;
 }
 
 // The first word of Exec, unquoted as the desktop's parser does.
-std::optional<fs::path> execProgram(GKeyFile* file) {
-    const auto exec = stringValue(file, "Exec");
+std::string execWord(const std::string& exec) {
+    // Without quotes, escapes or a comment, words are what lies between
+    // blanks, and GLib's shell parser would say the same.
+    if (exec.find_first_of("\"'\\#") == std::string::npos) {
+        const auto start = exec.find_first_not_of(" \t\n");
+        if (start == std::string::npos) return {};
+        return exec.substr(start, exec.find_first_of(" \t\n", start) - start);
+    }
     gint count = 0;
     gchar** words = nullptr;
-    if (exec.empty() || !g_shell_parse_argv(exec.c_str(), &count, &words, nullptr)) return std::nullopt;
-    const std::string first = count > 0 ? words[0] : "";
+    if (exec.empty() || !g_shell_parse_argv(exec.c_str(), &count, &words, nullptr)) return {};
+    std::string first = count > 0 ? words[0] : "";
     g_strfreev(words);
-    return programPath(first);
+    return first;
 }
 
-std::optional<Entry> readEntry(const fs::path& path, std::string id, const std::vector<std::string>& desktops) {
-    // Read in one go: an entry is small, and a listing reads thousands.
-    const auto bytes = readFileBytes(path.string(), maximumEntryBytes);
-    if (!bytes) return std::nullopt;
-    KeyFile file(g_key_file_new());
-    if (!g_key_file_load_from_data(file.get(), bytes->data(), bytes->size(), G_KEY_FILE_NONE, nullptr))
-        return std::nullopt;
-    if (!g_key_file_has_group(file.get(), mainGroup) || stringValue(file.get(), "Type") != "Application")
-        return std::nullopt;
+// The whole file, read into `buffer`, which one reading thread keeps for
+// every entry it reads: no allocation per file, and one open and one read
+// for an entry shorter than the buffer (a regular file's read falls short
+// only at its end). A FIFO or device named like an entry never blocks the
+// listing: it is opened without waiting and read as it is.
+std::optional<std::string_view> readInto(const fs::path& path, std::string& buffer) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    if (buffer.size() < 16 * 1024) buffer.resize(16 * 1024);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == buffer.size()) buffer.resize(std::min(buffer.size() * 2, maximumEntryBytes + 1));
+        const auto wanted = buffer.size() - used;
+        const auto count = ::read(fd, buffer.data() + used, wanted);
+        if (count < 0 && errno == EINTR) continue;
+        if (count > 0) used += static_cast<std::size_t>(count);
+        if (count <= 0 || static_cast<std::size_t>(count) < wanted || used > maximumEntryBytes) {
+            ::close(fd);
+            if (count < 0 || used > maximumEntryBytes) return std::nullopt;
+            return std::string_view(buffer.data(), used);
+        }
+    }
+}
+
+std::optional<Entry> entryFrom(DesktopEntryKeys::Values&& values, fs::path path, std::string id,
+                               const std::vector<std::string>& desktops, Programs& programs) {
+    if (!values.hasGroup || values.type != "Application" || values.name.empty()) return std::nullopt;
     Entry entry;
     entry.id = std::move(id);
-    entry.file = path;
-    entry.name = taken(g_key_file_get_locale_string(file.get(), mainGroup, "Name", nullptr, nullptr));
-    if (entry.name.empty()) return std::nullopt;
-    entry.mimeTypes = stringList(file.get(), "MimeType");
-    entry.icon = taken(g_key_file_get_locale_string(file.get(), mainGroup, "Icon", nullptr, nullptr));
-    entry.version = stringValue(file.get(), "X-AppImage-Version");
-    const auto tryExec = stringValue(file.get(), "TryExec");
-    const auto tryExecProgram = programPath(tryExec);
-    const auto program = execProgram(file.get());
-    entry.program = tryExec.empty() ? program : tryExecProgram;
-    entry.flatpak = stringValue(file.get(), "X-Flatpak");
-    entry.snap = stringValue(file.get(), "X-SnapInstanceName");
-    entry.terminal = booleanValue(file.get(), "Terminal");
-    entry.hidden = booleanValue(file.get(), "Hidden");
-    entry.noDisplay = booleanValue(file.get(), "NoDisplay");
+    entry.file = std::move(path);
+    entry.name = std::move(values.name);
+    entry.mimeTypes = std::move(values.mimeTypes);
+    entry.icon = std::move(values.icon);
+    entry.version = std::move(values.version);
+    const auto& tryExecProgram = programs.find(values.tryExec);
+    const auto& program = programs.find(execWord(values.exec));
+    entry.program = values.tryExec.empty() ? program : tryExecProgram;
+    entry.flatpak = std::move(values.flatpak);
+    entry.snap = std::move(values.snap);
+    entry.terminal = values.terminal;
+    entry.hidden = values.hidden;
+    entry.noDisplay = values.noDisplay;
     // As the desktop's menu (GDesktopAppInfo) decides: a missing TryExec or
     // Exec program, Hidden, NoDisplay or another desktop's entry is not shown.
-    const bool hasExec = !stringValue(file.get(), "Exec").empty();
-    entry.shown = (tryExec.empty() || tryExecProgram) && (!hasExec || program) && !entry.hidden && !entry.noDisplay &&
-                  showsInSession(file.get(), desktops);
+    entry.shown = (values.tryExec.empty() || tryExecProgram) && (values.exec.empty() || program) && !entry.hidden &&
+                  !entry.noDisplay && showsInSession(values, desktops);
     return entry;
 }
 
-std::vector<fs::path> desktopFilesBelow(const fs::path& folder) {
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (it->path().extension() == ".desktop") files.push_back(it->path());
-    std::sort(files.begin(), files.end());
-    return files;
+std::optional<Entry> readEntry(fs::path path, std::string id, const std::vector<std::string>& desktops,
+                               Programs& programs, std::string& buffer) {
+    const auto bytes = readInto(path, buffer);
+    if (!bytes) return std::nullopt;
+    auto values = DesktopEntryKeys::read(*bytes);
+    if (!values) return std::nullopt;
+    return entryFrom(std::move(*values), std::move(path), std::move(id), desktops, programs);
+}
+
+// The names below `folder` ("sub/x.desktop") of the files ending in
+// ".desktop", subfolders read too (links to folders are not followed).
+void desktopFilesBelow(const std::string& folder, const std::string& prefix, std::vector<std::string>& names) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return;
+    while (const dirent* item = ::readdir(listing)) {
+        const std::string_view name = item->d_name;
+        if (name == "." || name == "..") continue;
+        bool isFolder = item->d_type == DT_DIR;
+        if (item->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            isFolder =
+                ::fstatat(::dirfd(listing), item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+        }
+        if (isFolder)
+            desktopFilesBelow(folder + "/" + item->d_name, prefix + item->d_name + "/", names);
+        else if (name.size() > desktopSuffix.size() && name.ends_with(desktopSuffix))
+            names.push_back(prefix + item->d_name);
+    }
+    ::closedir(listing);
+}
+
+// Path order, component by component: "a/b" comes before "a-b".
+bool isBeforeInPathOrder(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto rank = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
+        return rank(x) < rank(y);
+    });
+}
+
+// Reads `count` entries, `source(at)` giving the path and id of each: a
+// desktop holds hundreds to thousands of entries, each a small file to open
+// and parse, so a few threads read them side by side, in any order, each
+// program looked up once for all of them. The answers keep the order.
+template <typename Source>
+std::vector<std::optional<Entry>> readSideBySide(std::size_t count, const Source& source) {
+    const auto desktops = currentDesktops();
+    Programs programs;
+    std::vector<std::optional<Entry>> read(count);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        std::string buffer;
+        for (std::size_t at; (at = next.fetch_add(1)) < count;) {
+            auto [path, id] = source(at);
+            read[at] = readEntry(std::move(path), std::move(id), desktops, programs, buffer);
+        }
+    };
+    const auto helpers = std::min<std::size_t>(readingThreads - 1, count / entriesPerThread);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t k = 0; k < helpers; ++k) threads.emplace_back(work);
+        work();
+    }
+    return read;
 }
 
 }  // namespace
@@ -166,7 +245,9 @@ std::string fileID(const fs::path& file, const fs::path& folder) {
 }
 
 std::optional<Entry> readAny(const fs::path& file, std::string id) {
-    return readEntry(file, std::move(id), currentDesktops());
+    Programs programs;
+    std::string buffer;
+    return readEntry(file, std::move(id), currentDesktops(), programs, buffer);
 }
 
 std::optional<Entry> read(const fs::path& file, std::string id) {
@@ -175,31 +256,41 @@ std::optional<Entry> read(const fs::path& file, std::string id) {
     return entry;
 }
 
+std::vector<std::optional<Entry>> readEach(std::vector<std::pair<fs::path, std::string>> files) {
+    return readSideBySide(files.size(), [&](std::size_t at) { return std::move(files[at]); });
+}
+
 std::vector<Entry> all(const std::vector<fs::path>& applicationFolders) {
-    std::set<std::string> seen;
-    std::vector<std::pair<fs::path, std::string>> files;
-    for (const auto& folder : applicationFolders)
-        for (auto& file : desktopFilesBelow(folder)) {
-            auto id = fileID(file, folder);
-            // The first folder that has the id decides, even when it hides it.
-            if (seen.insert(id).second) files.emplace_back(std::move(file), std::move(id));
-        }
-    // A desktop holds hundreds to thousands of entries, each a small file to
-    // open and parse: a few threads read them side by side, in any order,
-    // and the listing keeps folder order.
-    const auto desktops = currentDesktops();
-    std::vector<std::optional<Entry>> read(files.size());
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t at; (at = next.fetch_add(1)) < files.size();)
-            read[at] = readEntry(files[at].first, files[at].second, desktops);
+    // Each folder is walked on a thread of its own; the first folder that
+    // has an id still decides, even when it hides it.
+    std::vector<std::vector<std::string>> names(applicationFolders.size());
+    const auto walk = [&](std::size_t k) {
+        desktopFilesBelow(applicationFolders[k].native(), {}, names[k]);
+        std::sort(names[k].begin(), names[k].end(), isBeforeInPathOrder);
     };
-    const auto helpers = std::min<std::size_t>(readingThreads - 1, files.size() / entriesPerThread);
     {
-        std::vector<std::jthread> threads;
-        for (std::size_t k = 0; k < helpers; ++k) threads.emplace_back(work);
-        work();
+        std::vector<std::jthread> walkers;
+        for (std::size_t k = 1; k < applicationFolders.size(); ++k) walkers.emplace_back(walk, k);
+        if (!applicationFolders.empty()) walk(0);
     }
+    struct File {
+        std::size_t folder;
+        std::string name;  // below the folder
+        std::string id;
+    };
+    std::unordered_set<std::string> seen;
+    std::vector<File> files;
+    for (std::size_t k = 0; k < applicationFolders.size(); ++k)
+        for (auto& name : names[k]) {
+            // "sub/x.desktop" has the id "sub-x".
+            auto id = name.substr(0, name.size() - desktopSuffix.size());
+            std::replace(id.begin(), id.end(), '/', '-');
+            if (seen.insert(id).second) files.push_back({k, std::move(name), std::move(id)});
+        }
+    // Each file's path is made on the thread that reads it.
+    auto read = readSideBySide(files.size(), [&](std::size_t at) {
+        return std::pair(applicationFolders[files[at].folder] / files[at].name, std::move(files[at].id));
+    });
     std::vector<Entry> entries;
     for (auto& entry : read)
         if (entry) entries.push_back(std::move(*entry));

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The applications of a freedesktop.org desktop, as their desktop entries
@@ -49,6 +50,10 @@ std::optional<Entry> read(const std::filesystem::path& file, std::string id);
 // The same, hidden entries included: none only for a file that is no
 // application entry at all (unreadable, another type, no name).
 std::optional<Entry> readAny(const std::filesystem::path& file, std::string id);
+
+// Several desktop files, each read as `readAny` reads one (paired with its
+// id), side by side; the answers in the files' order.
+std::vector<std::optional<Entry>> readEach(std::vector<std::pair<std::filesystem::path, std::string>> files);
 
 // The desktop file id of a file below an "applications" folder: its path
 // below the folder with "/" as "-", without ".desktop".

@@ -10,11 +10,15 @@
 #include <string_view>
 
 #include "Platform/DesktopEntries.h"
+#include "Platform/FileBytes.h"
 
 namespace vantorel::LinuxAppSources {
 namespace {
 
 namespace fs = std::filesystem;
+
+// AppStream files are tens of kilobytes; a huge one is not read.
+constexpr std::uintmax_t maximumAppStreamBytes = 4 * 1024 * 1024;
 
 // Programs that start another program: an entry that runs one of these
 // names the launcher, not the application, so it is not listed by program.
@@ -62,14 +66,25 @@ std::string lowered(std::string text) {
 }
 
 // What a desktop entry tells of the app it starts.
-void adoptEntry(App& app, const DesktopEntries::Entry& entry) {
+// (Taken by value: the listing's last pass hands each entry over whole.)
+void adoptEntry(App& app, DesktopEntries::Entry entry) {
     if (app.desktopEntries.empty()) {
-        if (app.identifier.empty()) app.identifier = entry.id;
-        app.name = entry.name;
-        app.icon = entry.icon;
-        if (app.version.empty()) app.version = entry.version;
+        if (app.identifier.empty()) app.identifier = std::move(entry.id);
+        app.name = std::move(entry.name);
+        app.icon = std::move(entry.icon);
+        if (app.version.empty()) app.version = std::move(entry.version);
     }
-    app.desktopEntries.push_back(entry.file);
+    app.desktopEntries.push_back(std::move(entry.file));
+}
+
+// A Flatpak's version: its AppStream file's newest release, the first
+// listed. Flatpak keeps no version of its own beside it.
+std::string flatpakVersion(const fs::path& folder, const std::string& id) {
+    const auto files = folder / "current/active/files/share";
+    for (const auto& file : {files / "metainfo" / (id + ".metainfo.xml"), files / "metainfo" / (id + ".appdata.xml"),
+                             files / "appdata" / (id + ".appdata.xml")})
+        if (const auto xml = readFileBytes(file.string(), maximumAppStreamBytes)) return appStreamReleaseVersion(*xml);
+    return {};
 }
 
 App flatpakApp(const fs::path& folder, bool system, const std::vector<DesktopEntries::Entry>& entries) {
@@ -80,15 +95,30 @@ App flatpakApp(const fs::path& folder, bool system, const std::vector<DesktopEnt
     app.systemInstallation = system;
     for (const auto& entry : entries)
         if (entry.flatpak == app.identifier) adoptEntry(app, entry);
-    if (app.desktopEntries.empty()) {
-        const auto exported = folder / "current/active/export/share/applications" / (app.identifier + ".desktop");
-        if (const auto entry = DesktopEntries::readAny(exported, app.identifier)) {
-            app.name = entry->name;
-            app.icon = entry->icon;
-        }
-    }
-    if (app.name.empty()) app.name = app.identifier;
+    app.version = flatpakVersion(folder, app.identifier);
     return app;
+}
+
+// Flatpaks no listed entry starts take their name and icon from the entry
+// they export, read all at once; the id names one still without.
+void nameFromExports(std::vector<App>& flatpaks) {
+    std::vector<std::pair<fs::path, std::string>> exported;
+    std::vector<App*> reading;
+    for (auto& app : flatpaks)
+        if (app.desktopEntries.empty()) {
+            exported.emplace_back(
+                app.location / "current/active/export/share/applications" / (app.identifier + ".desktop"),
+                app.identifier);
+            reading.push_back(&app);
+        }
+    auto entries = DesktopEntries::readEach(std::move(exported));
+    for (std::size_t k = 0; k < reading.size(); ++k)
+        if (entries[k]) {
+            reading[k]->name = std::move(entries[k]->name);
+            reading[k]->icon = std::move(entries[k]->icon);
+        }
+    for (auto& app : flatpaks)
+        if (app.name.empty()) app.name = app.identifier;
 }
 
 bool snapdIsPresent(const Places& places) {
@@ -155,6 +185,41 @@ std::vector<fs::path> applicationFolders(const Places& places) {
     return folders;
 }
 
+std::string appStreamReleaseVersion(std::string_view xml) {
+    for (std::size_t at = 0; (at = xml.find('<', at)) != std::string_view::npos;) {
+        if (xml.substr(at, 4) == "<!--") {
+            at = xml.find("-->", at);
+            if (at == std::string_view::npos) break;
+            continue;
+        }
+        constexpr std::string_view release = "<release";
+        const auto after = at + release.size();
+        const auto end = xml.find('>', at);
+        if (end == std::string_view::npos) break;
+        if (xml.substr(at, release.size()) != release || after >= xml.size() ||
+            !(std::isspace(static_cast<unsigned char>(xml[after])) || xml[after] == '/' || xml[after] == '>')) {
+            at = end;
+            continue;
+        }
+        const auto tag = xml.substr(after, end - after);
+        for (std::size_t name = 0; (name = tag.find("version", name)) != std::string_view::npos; name += 7) {
+            // "version" as a whole attribute name, not the end of "xml:version" or "versions".
+            if (name == 0 || !std::isspace(static_cast<unsigned char>(tag[name - 1]))) continue;
+            auto k = name + 7;
+            while (k < tag.size() && std::isspace(static_cast<unsigned char>(tag[k]))) ++k;
+            if (k == tag.size() || tag[k] != '=') continue;
+            ++k;
+            while (k < tag.size() && std::isspace(static_cast<unsigned char>(tag[k]))) ++k;
+            if (k == tag.size() || (tag[k] != '"' && tag[k] != '\'')) continue;
+            const auto close = tag.find(tag[k], k + 1);
+            if (close == std::string_view::npos) break;
+            return std::string(tag.substr(k + 1, close - k - 1));
+        }
+        at = end;
+    }
+    return {};
+}
+
 bool isAppImageName(const std::string& fileName) {
     return fileName.size() > 9 && lowered(fileName.substr(fileName.size() - 9)) == ".appimage";
 }
@@ -179,13 +244,15 @@ std::pair<std::string, std::string> appImageNameAndVersion(const std::string& fi
 }
 
 std::vector<App> list(const Places& places) {
-    const auto entries = DesktopEntries::all(desktopEntryFolders(places));
+    auto entries = DesktopEntries::all(desktopEntryFolders(places));
     std::vector<App> apps;
+    apps.reserve(entries.size());
 
     const auto flatpakFolders = flatpakAppFolders(places);
     for (size_t k = 0; k < flatpakFolders.size(); ++k)
         for (const auto& folder : entriesOf(flatpakFolders[k]))
             if (isFolder(folder)) apps.push_back(flatpakApp(folder, k == 1, entries));
+    nameFromExports(apps);
 
     if (snapdIsPresent(places))
         for (const auto& folder : entriesOf(places.snaps))
@@ -236,19 +303,19 @@ std::vector<App> list(const Places& places) {
 
     // The other shown entries, one app per program: the first entry names it.
     std::map<std::string, size_t> byProgram;
-    for (const auto& entry : entries) {
+    for (auto& entry : entries) {
         if (!entry.shown || !entry.program || !entry.flatpak.empty() || !entry.snap.empty()) continue;
         if (claimedEntries.contains(entry.file.native()) || isLauncher(*entry.program)) continue;
         if (const auto known = byProgram.find(entry.program->native()); known != byProgram.end()) {
-            apps[known->second].desktopEntries.push_back(entry.file);
+            apps[known->second].desktopEntries.push_back(std::move(entry.file));
             continue;
         }
         App app;
         app.source = Source::desktopEntry;
         app.location = *entry.program;
-        app.program = entry.program;
-        adoptEntry(app, entry);
-        byProgram.emplace(entry.program->native(), apps.size());
+        app.program = std::move(entry.program);
+        adoptEntry(app, std::move(entry));
+        byProgram.emplace(app.location.native(), apps.size());
         apps.push_back(std::move(app));
     }
     return apps;

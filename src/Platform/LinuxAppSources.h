@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/PlatformRoots.h"
@@ -72,5 +73,8 @@ std::vector<App> list(const Places& places);
 // "Foo-1.2.3-x86_64.AppImage" → name "Foo", version "1.2.3".
 std::pair<std::string, std::string> appImageNameAndVersion(const std::string& fileName);
 bool isAppImageName(const std::string& fileName);
+// The version of the first "<release>" of an AppStream file (newest first
+// by its rules); empty when it names none.
+std::string appStreamReleaseVersion(std::string_view xml);
 
 }  // namespace vantorel::LinuxAppSources

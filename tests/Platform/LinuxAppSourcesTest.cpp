@@ -3,13 +3,33 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
+#include <ostream>
 #include <cstdlib>
 
 #include "Platform/DesktopEntries.h"
+#include "Platform/DesktopEntryKeys.h"
 #include "Platform/LinuxAppSources.h"
 #include "support/TempHome.h"
 
 namespace vantorel {
+namespace DesktopEntryKeys {
+// A failed comparison names the values, not their bytes.
+void PrintTo(const Values& v, std::ostream* out) {
+    const auto list = [](const std::vector<std::string>& items) {
+        std::string text;
+        for (const auto& item : items) text += item + ";";
+        return text;
+    };
+    *out << "{group=" << v.hasGroup << " Type=" << v.type << " Name=" << v.name << " Icon=" << v.icon
+         << " Version=" << v.version << " TryExec=" << v.tryExec << " Exec=" << v.exec << " X-Flatpak=" << v.flatpak
+         << " X-SnapInstanceName=" << v.snap << " MimeType=" << list(v.mimeTypes)
+         << " OnlyShowIn=" << list(v.onlyShowIn) << (v.hasOnlyShowIn ? "(present)" : "")
+         << " NotShowIn=" << list(v.notShowIn) << " Terminal=" << v.terminal << " Hidden=" << v.hidden
+         << " NoDisplay=" << v.noDisplay << "}";
+}
+}  // namespace DesktopEntryKeys
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -158,6 +178,109 @@ TEST_F(LinuxSources, SnapsCountOnlyWhereSnapdIsAndOnlyWithADesktopEntry) {
     EXPECT_EQ(apps.front().identifier, "hello");
 }
 
+// Entries in subfolders take the folder into their id ("kde/tool" is
+// "kde-tool"); where two files of one folder give the same id, the one
+// first in path order wins, in every listing alike.
+TEST_F(LinuxSources, EntriesBelowSubfoldersAreFoundWithTheirFolderInTheId) {
+    const auto tool = program(home.path("apps/tool"));
+    const auto write = [&](const std::string& file, const std::string& name) {
+        return home.writeFile((dataHome() / "applications" / file).string(),
+                              "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + tool.string() + "\n");
+    };
+    const auto nested = write("kde/tool.desktop", "Nested");
+    write("kde-tool.desktop", "Flat");
+    const auto deeper = write("a/b/c.desktop", "Deeper");
+    write("notes.txt", "Not An Entry");
+    write(".desktop", "No Name");
+    const auto entries = DesktopEntries::all({dataHome() / "applications"});
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].id, "a-b-c");
+    EXPECT_EQ(entries[0].file, deeper);
+    EXPECT_EQ(entries[1].id, "kde-tool");
+    EXPECT_EQ(entries[1].name, "Nested");
+    EXPECT_EQ(entries[1].file, nested);
+}
+
+// The program is the first word of Exec as GLib's shell parser splits it,
+// whether the words are plain or quoted.
+TEST_F(LinuxSources, TheProgramIsExecsFirstWordHoweverItIsWritten) {
+    const auto tool = program(home.path("apps/tool")).string();
+    const std::pair<std::string, std::optional<fs::path>> cases[] = {
+        {tool, tool},
+        {tool + " %U", tool},
+        {tool + "\\t--flag", tool},
+        {tool + "\\n--flag", tool},
+        {"\"" + tool + "\" %F", tool},
+        {"'" + tool + "' --x", tool},
+        {"# " + tool, std::nullopt},
+        {tool + "x --y", std::nullopt},
+    };
+    for (const auto& [exec, expected] : cases) {
+        const auto file = entry(dataHome(), "tool", "Name=Tool\nExec=" + exec + "\n");
+        const auto read = DesktopEntries::readAny(file, "tool");
+        ASSERT_TRUE(read.has_value()) << exec;
+        EXPECT_EQ(read->program, expected) << exec;
+    }
+}
+
+// A Flatpak's version is its AppStream file's first release, in whichever
+// of the places Flatpak apps keep it; one without such a file has none.
+TEST_F(LinuxSources, AFlatpaksVersionIsItsAppStreamFilesNewestRelease) {
+    const auto flatpak = [&](const fs::path& installation, const std::string& id) {
+        home.makeFolder((installation / "app" / id / "current/active/files/bin").string());
+        return installation / "app" / id / "current/active/files/share";
+    };
+    const auto release = [](const std::string& version) {
+        return "<?xml version=\"1.0\"?>\n<component type=\"desktop-application\">\n  <releases>\n"
+               "    <release version=\"" +
+               version +
+               "\" date=\"2024-05-01\"/>\n    <release version=\"0.9\" date=\"2023-01-01\"/>\n"
+               "  </releases>\n</component>\n";
+    };
+    home.writeFile(
+        (flatpak(dataHome() / "flatpak", "org.example.Meta") / "metainfo/org.example.Meta.metainfo.xml").string(),
+        release("2.4.1"));
+    home.writeFile(
+        (flatpak(home.roots().flatpakSystem, "org.example.Old") / "appdata/org.example.Old.appdata.xml").string(),
+        release("1.0.3"));
+    flatpak(dataHome() / "flatpak", "org.example.None");
+    std::map<std::string, std::string> versions;
+    for (const auto& app : list()) versions[app.identifier] = app.version;
+    EXPECT_EQ(versions, (std::map<std::string, std::string>{
+                            {"org.example.Meta", "2.4.1"}, {"org.example.Old", "1.0.3"}, {"org.example.None", ""}}));
+}
+
+TEST(AppStreamVersions, TheFirstReleaseWithAVersionNamesIt) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"<releases><release version=\"3.1\" date=\"x\"/><release version=\"3.0\"/></releases>", "3.1"},
+        {"<releases>\n  <release date=\"2024\" version='42.0-beta'>\n<description/></release></releases>", "42.0-beta"},
+        {"<!-- <release version=\"9.9\"/> --><release version = \"1.2\" />", "1.2"},
+        {"<releases version=\"7\"><release type=\"stable\" version=\"2.0\"/>", "2.0"},
+        {"<release unversioned=\"x\" xversion=\"3\" version=\"4\"/>", "4"},
+        {"<release date=\"2024\"/><release version=\"5\"/>", "5"},
+        {"<component><name>No releases</name></component>", ""},
+        {"<release version=\"unterminated", ""},
+        {"", ""},
+    };
+    for (const auto& [xml, version] : cases) EXPECT_EQ(LinuxAppSources::appStreamReleaseVersion(xml), version) << xml;
+}
+
+// Entries are read whole however long they are, and a FIFO named like an
+// entry (nothing ever writes to it) neither stops the listing nor counts.
+TEST_F(LinuxSources, ALongEntryIsReadWholeAndAFifoNamedLikeOneIsPassedOver) {
+    const auto tool = program(home.path("apps/tool"));
+    const std::string padding(40 * 1024, 'x');
+    home.writeFile((dataHome() / "applications/long.desktop").string(),
+                   "# " + padding + "\n[Desktop Entry]\nType=Application\nComment=" + padding +
+                       "\nName=Long\nExec=" + tool.string() + "\n");
+    const auto fifo = dataHome() / "applications/fifo.desktop";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto entries = DesktopEntries::all({dataHome() / "applications"});
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "Long");
+    EXPECT_EQ(entries[0].program, tool);
+}
+
 TEST(AppImageNames, NameAndVersionComeFromTheFileName) {
     const std::tuple<std::string, std::string, std::string> cases[] = {
         {"Foo-1.2.3-x86_64.AppImage", "Foo", "1.2.3"},
@@ -190,6 +313,77 @@ TEST(DesktopEntryValues, EscapesLocalizedKeysAndExecQuotingAreTheDesktops) {
     EXPECT_EQ(entry->program, folder / "run me");
     EXPECT_EQ(entry->mimeTypes, (std::vector<std::string>{"a/b", "c/d"}));
     EXPECT_TRUE(entry->shown);
+}
+
+// The plain reader is a shortcut past GLib's key-file parser: on every file
+// it takes it must answer what GLib answers, and every file it declines
+// goes to GLib. Cases marked plain must be taken, so the shortcut is shown
+// to work on the form entries have, and not only to decline.
+TEST(DesktopEntryValues, ThePlainReaderAnswersAsGLibOrLeavesTheFileToGLib) {
+    struct Case {
+        const char* what;
+        const char* languages;  // LANGUAGE, in GLib's order of preference
+        std::string bytes;
+        bool plain;
+    };
+    const std::string head = "[Desktop Entry]\nType=Application\n";
+    const Case cases[] = {
+        {"comments, a localized name and an action group after the entry", "de",
+         "# made by hand\n\n" + head +
+             "Name=Tool\nName[de]=Werkzeug\n# inside\nIcon=tool\nExec=/opt/tool/run %U\n"
+             "[Desktop Action new]\nName=New\nName[de]=Neu\nExec=/opt/tool/run --new\n",
+         true},
+        {"the simple escapes", "C", head + "Name=A\\sB\\tC\\nD\\\\E\\rF\nExec=run \\\\x\n", true},
+        {"an escaped separator in a string", "C", head + "Name=A\\;B\n", false},
+        {"an unknown escape, which GLib refuses", "C", head + "Name=A\\qB\nIcon=i\n", false},
+        {"an escape at the end of the line", "C", head + "Name=Tool\nIcon=x\\\n", false},
+        {"country and modifier before language", "de_DE@euro",
+         head + "Name=Plain\nName[de]=De\nName[de_DE]=DeDe\nName[de_DE@euro]=Euro\nName[de@euro]=DeEuro\n", true},
+        {"country without a modifier", "de_DE@euro", head + "Name=Plain\nName[de]=De\nName[de_DE]=DeDe\n", true},
+        {"a language the session does not speak", "fr", head + "Name=Plain\nName[de]=De\nIcon[de]=de-icon\nIcon=i\n",
+         true},
+        {"the C translation GLib's language list ends with", "fr", head + "Name=Plain\nName[C]=Cee\n", true},
+        {"an empty translation wins over the plain name", "de", head + "Name=Plain\nName[de]=\n", true},
+        {"an empty locale", "de", head + "Name=Plain\nName[]=Odd\n", false},
+        {"duplicate keys: the last one holds", "C", head + "Name=First\nName=Second\nHidden=true\nHidden=false\n",
+         true},
+        {"the group named twice", "C",
+         "[Desktop Entry]\nName=First\n[Other]\nName=Other\n[Desktop Entry]\nType=Application\nExec=tool\n", true},
+        {"keys of later groups stay there", "C", head + "Name=Main\n[Desktop Action x]\nNoDisplay=true\nHidden=true\n",
+         true},
+        {"no entry group", "C", "[Other]\nName=Other\n", true},
+        {"another type", "C", "[Desktop Entry]\nType=Link\nName=Link\nURL=https://example.com\n", true},
+        {"no final newline", "C", head + "Name=Tool", true},
+        {"lists and their empty items", "C", head + "Name=T\nMimeType=a/b;;c/d;\nOnlyShowIn=GNOME;KDE\nNotShowIn=;\n",
+         true},
+        {"an escaped separator in a list", "C", head + "Name=T\nMimeType=a\\;b;c/d;\n", false},
+        {"booleans GLib reads", "C", head + "Name=T\nHidden=1\nNoDisplay=0\nTerminal=true\n", true},
+        {"booleans GLib refuses", "C", head + "Name=T\nHidden=True\nNoDisplay=yes\nTerminal=\n", true},
+        {"quotes and escapes in Exec", "C", head + "Name=T\nExec=\"/opt/my app/run\" --flag=\\\\\\\\x %f\n", true},
+        {"keys unread by the listing", "C", head + "Name=T\nX-GNOME-UsesNotifications=true\nKeywords=a;b\\;c;\n", true},
+        {"spaces around the equals sign", "C", head + "Name = Spaced\n", false},
+        {"a value ending in a space", "C", head + "Name=Trailing \n", false},
+        {"an indented line", "C", head + "  Name=Indented\n", false},
+        {"carriage returns", "C", "[Desktop Entry]\r\nType=Application\r\nName=Dos\r\n", false},
+        {"a key before any group", "C", "Name=Early\n" + head + "Name=T\n", false},
+        {"a line that is no key, group or comment", "C", head + "Name=T\njust words\n", false},
+        {"a group line with trailing text", "C", "[Desktop Entry] x\nType=Application\nName=T\n", false},
+        {"a key with a space inside", "C", head + "Name=T\nX-My Key=1\n", false},
+        {"an encoding other than UTF-8", "C", "[Desktop Entry]\nEncoding=Legacy-Mixed\nType=Application\nName=T\n",
+         false},
+        {"a name that is not UTF-8", "C", head + "Name=Caf\xe9\nName[de]=Ok\n", false},
+        {"a comment that is not UTF-8", "C", "# caf\xe9\n" + head + "Name=T\n", false},
+        {"a NUL byte", "C", head + "Name=T\n" + std::string(1, '\0') + "Icon=i\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedVariable language{"LANGUAGE", c.languages};
+        const auto glib = DesktopEntryKeys::readWithGLib(c.bytes);
+        const auto plain = DesktopEntryKeys::readPlain(c.bytes);
+        EXPECT_EQ(plain.has_value(), c.plain);
+        if (plain) EXPECT_EQ(plain, glib);
+        EXPECT_EQ(DesktopEntryKeys::read(c.bytes), glib);
+    }
 }
 
 }  // namespace

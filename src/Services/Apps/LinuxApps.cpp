@@ -1,6 +1,7 @@
 #include "Services/Apps/LinuxApps.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "Platform/DesktopEntries.h"
+#include "Services/Apps/LeftoverOwnerLedger.h"
 #include "Platform/FileDate.h"
 #include "Platform/ToolPaths.h"
 #include "Platform/Volumes.h"
@@ -121,6 +123,23 @@ LinuxInstall::Kind kindOf(const LinuxAppSources::App& app, const Homes& homes) {
     }
     return PathContainment::isInside(standardizedPath(app.location), standardizedPath(homes.home)) ? Kind::userFiles
                                                                                                    : Kind::systemFiles;
+}
+
+// The record of a listed app before the system's packages are asked.
+InstalledApp recordOf(const LinuxAppSources::App& source, const Homes& homes) {
+    InstalledApp app;
+    app.name = source.name;
+    app.bundleURL = source.location;
+    if (!source.identifier.empty()) app.bundleID = source.identifier;
+    LinuxInstall install;
+    install.kind = kindOf(source, homes);
+    if (install.isFlatpak() || install.kind == LinuxInstall::Kind::snap) install.package = source.identifier;
+    install.program = source.program;
+    install.desktopEntries = source.desktopEntries;
+    install.icon = source.icon;
+    install.version = source.version;
+    app.linuxInstall = std::move(install);
+    return app;
 }
 
 std::optional<Date> programLastUse(const std::optional<fs::path>& program,
@@ -275,29 +294,49 @@ std::vector<InstalledApp> installedApps(const PlatformRoots& roots, const RpmQue
 
     std::vector<InstalledApp> apps;
     for (const auto& source : found) {
-        InstalledApp app;
-        app.name = source.name;
-        app.bundleURL = source.location;
-        if (!source.identifier.empty()) app.bundleID = source.identifier;
+        auto app = recordOf(source, homes);
         app.lastOpened = programLastUse(source.program, mounts);
-        LinuxInstall install;
-        install.kind = kindOf(source, homes);
-        if (install.isFlatpak() || install.kind == LinuxInstall::Kind::snap) install.package = source.identifier;
+        auto& install = *app.linuxInstall;
         if (const auto package = packages.find(source.location.string()); package != packages.end()) {
             install.kind = LinuxInstall::Kind::systemPackage;
             install.package = package->second;
         }
-        install.program = source.program;
-        install.desktopEntries = source.desktopEntries;
-        install.icon = source.icon;
-        install.version = source.version;
-        app.linuxInstall = std::move(install);
+        install.identity = installIdentity(source.location, install.kind);
         apps.push_back(std::move(app));
     }
     std::lock_guard lock(iconsLock);
     for (const auto& app : apps)
         if (!app.linuxInstall->icon.empty()) listedIcons()[standardizedPath(app.bundleURL)] = app.linuxInstall->icon;
     return apps;
+}
+
+std::string installIdentity(const fs::path& location, LinuxInstall::Kind kind) {
+    using Kind = LinuxInstall::Kind;
+    if (kind != Kind::userFiles && kind != Kind::flatpakUser && kind != Kind::flatpakSystem) return {};
+    struct statx item {};
+    if (::statx(AT_FDCWD, location.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &item) != 0)
+        return {};
+    const auto time = [](const statx_timestamp& stamp) {
+        return std::to_string(stamp.tv_sec) + "." + std::to_string(stamp.tv_nsec);
+    };
+    // A freed inode number is soon given to the next new file or folder: its
+    // birth time tells the two apart where the volume records it.
+    auto identity = std::to_string(item.stx_dev_major) + "," + std::to_string(item.stx_dev_minor) + ":" +
+                    std::to_string(item.stx_ino);
+    if (item.stx_mask & STATX_BTIME) identity += ":" + time(item.stx_btime);
+    if (S_ISREG(item.stx_mode)) identity += ":" + std::to_string(item.stx_size) + ":" + time(item.stx_ctime);
+    if (kind != Kind::userFiles) {
+        std::error_code error;
+        identity += "|" + fs::read_symlink(location / "current", error).string();
+        identity += "|" + fs::read_symlink(location / "current/active", error).string();
+    }
+    return identity;
+}
+
+bool changedSinceListed(const InstalledApp& app) {
+    if (!app.linuxInstall || app.linuxInstall->identity.empty()) return false;
+    const auto now = installIdentity(app.bundleURL, app.linuxInstall->kind);
+    return !now.empty() && now != app.linuxInstall->identity;
 }
 
 std::optional<fs::path> iconFile(const std::string& name, const PlatformRoots& roots) {
@@ -380,6 +419,74 @@ std::vector<Leftover> leftovers(const InstalledApp& app, const Homes& homes) {
                 offer.add(base / name, category, MatchReason::appName);
         }
     return offer.take();
+}
+
+// A program of that name (or its lower-case form) on PATH: a command-line
+// program that keeps its settings under its name is installed though no
+// desktop entry lists it.
+bool isProgramOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (!path || name.empty() || name.find('/') != std::string::npos) return false;
+    const std::string lower = lowercased(name);
+    std::string_view folders(path);
+    for (std::size_t at = 0; at <= folders.size();) {
+        auto end = folders.find(':', at);
+        if (end == std::string_view::npos) end = folders.size();
+        const std::string folder(folders.substr(at, end - at));
+        at = end + 1;
+        if (folder.empty() || folder.front() != '/') continue;
+        for (const auto* candidate : {&name, &lower})
+            if (::access((folder + "/" + *candidate).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+std::vector<RemovedAppData> removedAppData(const LeftoverOwnerLedger& ledger, const Homes& homes,
+                                           const std::vector<LinuxAppSources::App>& listed,
+                                           const std::vector<DesktopEntries::Entry>& entries) {
+    // Everything a listed app answers to, and every folder name its own
+    // leftovers would be matched by.
+    std::set<std::string> claimed;
+    for (const auto& source : listed) {
+        auto keys = keysOf(recordOf(source, homes));
+        claimed.merge(keys.identifiers);
+        claimed.merge(keys.names);
+        claimed.insert(lowercased(source.name));
+        claimed.insert(lowercased(source.location.filename().string()));
+        if (!source.identifier.empty()) claimed.insert(lowercased(source.identifier));
+    }
+    // An app the menu does not show (a helper, another desktop's app) is
+    // still installed while its program is there.
+    for (const auto& entry : entries)
+        if (entry.program) {
+            claimed.insert(lowercased(entry.id));
+            claimed.insert(lowercased(entry.name));
+            claimed.insert(lowercased(entry.program->filename().string()));
+        }
+    const std::pair<fs::path, UninstallCategory> bases[] = {
+        {homes.configHome, UninstallCategory::preferences},
+        {homes.dataHome, UninstallCategory::applicationSupport},
+        {homes.cacheHome, UninstallCategory::caches},
+        {homes.stateHome, UninstallCategory::savedState},
+    };
+    std::vector<RemovedAppData> found;
+    std::set<std::string> seen;
+    for (const auto& entry : ledger.entries) {
+        if (claimed.contains(lowercased(entry.bundleID)) || claimed.contains(lowercased(entry.displayName))) continue;
+        for (const auto& text : entry.folders) {
+            const auto url = LeftoverOwnerLedger::url(text, homes.home);
+            if (!url) continue;
+            const auto name = url->filename().string();
+            if (isShared(name) || claimed.contains(lowercased(name)) || !isFolder(*url) || isProgramOnPath(name))
+                continue;
+            const auto base = std::find_if(std::begin(bases), std::end(bases), [&](const auto& candidate) {
+                return standardizedPath(url->parent_path()) == standardizedPath(candidate.first);
+            });
+            if (base == std::end(bases) || !seen.insert(standardizedPath(*url)).second) continue;
+            found.push_back({*url, base->second, entry.displayName, entry.bundleID});
+        }
+    }
+    return found;
 }
 
 bool isRemovableItem(const fs::path& url, const Homes& homes) {

@@ -10,6 +10,7 @@
 #include "Models/CommandLineTools.h"
 #include "Models/InstalledApps.h"
 #include "Models/UninstallPlans.h"
+#include "Platform/DesktopEntries.h"
 #include "Platform/LinuxAppSources.h"
 #include "Platform/PlatformRoots.h"
 
@@ -18,6 +19,10 @@
 // package manager), what an uninstall of one offers besides the app, and the
 // guard that lets only the user's own files reach the Trash. Stateless; the
 // functions read the disk and block.
+namespace vantorel {
+struct LeftoverOwnerLedger;
+}
+
 namespace vantorel::LinuxApps {
 
 // Where a home keeps the files a Linux app leaves: the base folders of
@@ -65,12 +70,44 @@ struct Leftover {
 // its identifier or its name. Each path once.
 std::vector<Leftover> leftovers(const InstalledApp& app, const Homes& homes);
 
+// A folder of the config, data, cache or state home that a Linux app was
+// seen using (the leftover-owner ledger) and that nothing listed now claims.
+struct RemovedAppData {
+    std::filesystem::path url;
+    UninstallCategory category = UninstallCategory::other;
+    std::string appName;  // as the ledger recorded it
+    std::string owner;    // the ledger's identifier of the app
+    bool operator==(const RemovedAppData&) const = default;
+};
+// The data removed Linux apps left in the home's base folders: folders the
+// ledger holds for an app that no listed app is (by identifier, name or
+// file name), and whose own name no listed app's leftovers would match.
+// Desktop `entries` whose program is there count as installed apps too,
+// shown or not, and a folder named like a program on PATH stays. Neither
+// age nor the guard is judged here.
+std::vector<RemovedAppData> removedAppData(const LeftoverOwnerLedger& ledger, const Homes& homes,
+                                           const std::vector<LinuxAppSources::App>& listed,
+                                           const std::vector<DesktopEntries::Entry>& entries);
+
 // The guard's rule for Linux apps: the path lies in the home folder without
 // links and is one of the kinds `leftovers` offers (an AppImage of an
 // AppImage folder, a home install, a program a home desktop entry starts,
 // an entry of a base folder, a Flatpak or Snap home, a desktop, autostart
 // or icon file), never a base folder itself, the Trash or an installation.
 bool isRemovableItem(const std::filesystem::path& url, const Homes& homes);
+
+// What the app at `location` is on disk now, to be compared with what it
+// was: for an AppImage or a program its file (device, inode, birth time,
+// size, change time), for a home install its folder (device, inode, birth
+// time: its contents change as it runs), for a Flatpak its folder and the
+// deployment it runs (the "current" and "active" links, which an update or
+// a reinstall moves).
+// Empty when nothing is there, and for kinds the uninstaller never removes.
+std::string installIdentity(const std::filesystem::path& location, LinuxInstall::Kind kind);
+// The same for an app's record; true when its recorded identity no longer
+// holds (it was replaced or reinstalled). An app that is gone has not
+// changed: the removal finds it gone. Always false for other apps.
+bool changedSinceListed(const InstalledApp& app);
 
 // The command that removes a Flatpak: `flatpak uninstall --user|--system
 // --noninteractive <id>`, run without a shell; none for any other app.

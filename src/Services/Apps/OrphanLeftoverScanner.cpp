@@ -10,6 +10,7 @@
 #include "Platform/PlatformRoots.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Apps/AppUninstallScanPolicy.h"
+#include "Services/Apps/LinuxApps.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Utilities/FolderSizing.h"
 #include "Utilities/StandardizedPath.h"
@@ -73,6 +74,30 @@ std::vector<Candidate> removedFlatpakHomes(const fs::path& home, Date cutoff, st
     return found;
 }
 
+// The data removed Linux apps (an AppImage, a home install) left in the
+// config, data, cache and state homes, by the folders the ledger saw them
+// use, untouched since the cutoff. The listing of Linux apps says what is
+// installed; an app bundle that claims the owner or the folder keeps it too.
+std::vector<Candidate> removedLinuxAppData(const fs::path& home, const LeftoverOwnerLedger& ledger,
+                                           const Policy::InstalledAppIndex& installed, Date cutoff,
+                                           std::stop_token stop) {
+    std::vector<Candidate> found;
+    const auto places = LinuxAppSources::Places::of(PlatformRoots::current());
+    if (ledger.entries.empty() || standardizedPath(places.home) != standardizedPath(home)) return found;
+    const auto listed = LinuxAppSources::list(places);
+    const auto entries = DesktopEntries::all(LinuxAppSources::desktopEntryFolders(places));
+    for (auto& data : LinuxApps::removedAppData(ledger, LinuxApps::Homes::of(home), listed, entries)) {
+        if (stop.stop_requested()) return {};
+        if (!Policy::isOrphan(Policy::LeftoverOwner::bundle(data.owner), installed) ||
+            Policy::installedAppClaimsName(data.url.filename().string(), installed))
+            continue;
+        const auto age = Policy::contentAge(data.url, cutoff, Policy::contentAgeEntryLimit, stop);
+        if (age.kind != Policy::ContentAge::Kind::untouchedSince) continue;
+        found.push_back({data.url, data.category, data.appName, MatchReason::ownerLedger, {data.owner}, age.date});
+    }
+    return found;
+}
+
 }  // namespace
 
 OrphanLeftoverScanner::OrphanLeftoverScanner(AppFolders::Places places, std::shared_ptr<const UserDefaults> defaults,
@@ -123,6 +148,8 @@ void OrphanLeftoverScanner::run(const AppFolders::Places& places, int staleDays,
 
     for (auto& flatpak : removedFlatpakHomes(home, cutoff, stop))
         if (admits(flatpak.url)) candidates.push_back(std::move(flatpak));
+    for (auto& data : removedLinuxAppData(home, ledger, installed, cutoff, stop))
+        if (admits(data.url)) candidates.push_back(std::move(data));
     // The other rules tell a removed app by the ones installed: an index
     // that may have missed some would make orphans of them.
     const bool judgesLibrary = installed.looksComplete();

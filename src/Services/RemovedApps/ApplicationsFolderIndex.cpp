@@ -89,6 +89,7 @@ private:
                              std::nullopt,
                              {},
                              {},
+                             {},
                              {}};
             record(key, std::move(app));
         }
@@ -103,7 +104,7 @@ private:
         // The file name stands for the identifier an AppImage lacks: the
         // watcher takes a record without one for a copy still coming in.
         app.bundleID = file.filename().string();
-        app.linuxInstall = LinuxInstall{LinuxInstall::Kind::userFiles, {}, file, {}, {}, {}};
+        app.linuxInstall = LinuxInstall{LinuxInstall::Kind::userFiles, {}, file, {}, {}, {}, {}};
         record(key, std::move(app));
     }
 

@@ -121,9 +121,14 @@ qint64 KestroStore::selectedAppsRemovableBytes() const {
 }
 
 void KestroStore::recordLeftoverOwner(const InstalledApp& app, const std::vector<fs::path>& namedFolders) {
-    if (!app.bundleID || app.bundleID->empty() || namedFolders.empty()) return;
+    // An AppImage no desktop entry starts has no identifier: its file name
+    // stands for one, as the removed-app watcher knows it.
+    const auto identifier = app.bundleID && !app.bundleID->empty() ? *app.bundleID
+                            : app.linuxInstall                     ? app.bundleURL.filename().string()
+                                                                   : std::string();
+    if (identifier.empty() || namedFolders.empty()) return;
     auto ledger = leftoverOwnerLedger_;
-    QThreadPool::globalInstance()->start([ledger, identifier = *app.bundleID, name = app.name, namedFolders] {
+    QThreadPool::globalInstance()->start([ledger, identifier, name = app.name, namedFolders] {
         auto& store = ledger ? *ledger : LeftoverOwnerLedgerStore::shared();
         store.record(identifier, name, namedFolders, PlatformRoots::current().home, Clock::shared()->now());
     });
@@ -216,6 +221,19 @@ QCoro::Task<> KestroStore::scanInstalledApps(std::stop_token stop) {
 
 namespace {
 
+// The config, data, cache and state folders a Linux app's review offers.
+bool isLinuxDataFolder(const UninstallItem& item) {
+    switch (item.category) {
+    case UninstallCategory::preferences:
+    case UninstallCategory::applicationSupport:
+    case UninstallCategory::caches:
+    case UninstallCategory::savedState:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Publishes, strictly in list order, the total of every app whose leftovers
 // and bundle size are both known. A path counts for the first app that
 // reaches it.
@@ -241,7 +259,10 @@ void countReadyApps(KestroStore& store, AppTotalsProgress& progress) {
             // What waits in the Trash is no one's footprint: its space is
             // the Trash's until it is emptied or put back.
             if (Trash::isInTrashFolder(item.path)) continue;
-            if (item.matchReason == MatchReason::appName) namedFolders.push_back(item.path);
+            // A Linux app's data in the base folders is named after it either
+            // way: by its name or by its identifier.
+            if (item.matchReason == MatchReason::appName || (app.linuxInstall && isLinuxDataFolder(item)))
+                namedFolders.push_back(item.path);
             if (!progress.countedPaths.insert(standardizedPath(item.path)).second) continue;
             const int64_t bytes = item.category == UninstallCategory::bundle ? bundleBytes : item.sizeBytes;
             total = ByteCount::sum(total, bytes);

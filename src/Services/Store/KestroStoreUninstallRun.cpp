@@ -59,6 +59,9 @@ struct KestroStore::UninstallRun {
     std::optional<DeletionReport> bundleReport;
     bool bundleDeletionThrew = false;
     std::vector<BundleEntry> held;
+    // Linux apps replaced or reinstalled since the scan: not the app the
+    // plan measured, so nothing of them is touched.
+    std::vector<BundleEntry> changedSinceScan;
     std::vector<Job> leftoverJobs;
     InstalledApps remaining;
     std::vector<CleanFailureItem> keptFailures;
@@ -216,6 +219,32 @@ QCoro::Task<> KestroStore::performUninstallPlan(UninstallPlan plan) {
         for (const auto& item : items)
             if (!isBundle(item)) entry.leftovers.push_back(item);
         run->bundleEntries.push_back(std::move(entry));
+    }
+
+    // A Linux app replaced or reinstalled since the scan is not the app the
+    // plan measured: it stays with everything of it. A check that could not
+    // finish leaves every app it was to check alone.
+    std::vector<InstalledApp> linuxApps;
+    for (const auto& entry : run->bundleEntries)
+        if (entry.app.linuxInstall) linuxApps.push_back(entry.app);
+    if (!linuxApps.empty()) {
+        auto checking = CleaningFlow::offMainThread([linuxApps] {
+            std::set<std::string> changed;
+            for (const auto& app : linuxApps)
+                if (LinuxApps::changedSinceListed(app)) changed.insert(app.id());
+            return changed;
+        });
+        auto checked = co_await std::move(checking);
+        if (!alive) co_return;
+        if (!checked) {
+            checked.emplace();
+            for (const auto& app : linuxApps) checked->insert(app.id());
+        }
+        std::erase_if(run->bundleEntries, [&](const UninstallRun::BundleEntry& entry) {
+            if (!checked->contains(entry.app.id())) return false;
+            run->changedSinceScan.push_back(entry);
+            return true;
+        });
     }
 
     std::set<std::string> counted;
@@ -524,19 +553,27 @@ void KestroStore::finishUninstallRun(UninstallRun& run, std::optional<DeletionRe
     // held them is measured again.
     applyDiskChange(DiskChange{gone, {}});
 
-    std::vector<CleanFailureItem> heldFailures;
-    for (const auto& entry : run.held) {
+    // An app that stayed, with everything of it.
+    const auto stayed = [](const UninstallRun::BundleEntry& entry, CleanFailureReason reason, DeletionRoute route) {
         CleanFailureItem failure;
         failure.id = makeUuidString();
         failure.path = entry.app.bundleURL.string();
         failure.displayName = entry.app.name;
-        failure.reason = UninstallRunTexts::heldAppReason(entry.app.id(), bundle ? &*bundle : nullptr);
+        failure.reason = reason;
         failure.sizeBytes = entry.bundle.sizeBytes;
         for (const auto& leftover : entry.leftovers)
             failure.sizeBytes = ByteCount::sum(failure.sizeBytes, leftover.sizeBytes);
-        failure.route = DeletionRoute::lockedUninstall();
-        heldFailures.push_back(std::move(failure));
-    }
+        failure.route = route;
+        return failure;
+    };
+    std::vector<CleanFailureItem> heldFailures;
+    for (const auto& entry : run.held)
+        heldFailures.push_back(stayed(entry,
+                                      UninstallRunTexts::heldAppReason(entry.app.id(), bundle ? &*bundle : nullptr),
+                                      DeletionRoute::lockedUninstall()));
+    for (const auto& entry : run.changedSinceScan)
+        heldFailures.push_back(
+            stayed(entry, CleanFailureReason::safetySkipped, DeletionRoute::userSelected(false, false, true)));
 
     run.poller->cancel();
     auto failures = merged.userVisibleFailures();

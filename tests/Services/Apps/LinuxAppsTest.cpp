@@ -264,5 +264,51 @@ TEST_F(LinuxAppsFixture, TheScannerOffersAFlatpakAndItsSandboxHomeSayingFlatpakR
     EXPECT_TRUE(items[1].isSelected);
 }
 
+// What an uninstall reads again before it acts: a file replaced under the
+// same name, an update of its bytes or a Flatpak deployed again is another
+// app; a home install's folder changing inside as it runs is not; an app
+// that is gone has not changed (the removal finds it gone), and apps the
+// uninstaller never removes carry no identity.
+TEST_F(LinuxAppsFixture, AnAppsIdentityChangesWhenItIsReplacedOrReinstalledAndOnlyThen) {
+    const auto record = [](const fs::path& path, Kind kind) {
+        InstalledApp app;
+        app.bundleURL = path;
+        LinuxInstall install;
+        install.kind = kind;
+        install.identity = LinuxApps::installIdentity(path, kind);
+        app.linuxInstall = install;
+        return app;
+    };
+    const auto image = program(home.path("Applications/Tool.AppImage"));
+    const auto listedImage = record(image, Kind::userFiles);
+    ASSERT_FALSE(listedImage.linuxInstall->identity.empty());
+    EXPECT_FALSE(LinuxApps::changedSinceListed(listedImage));
+    home.writeFile("Applications/Tool.AppImage", "#!/bin/sh\necho updated in place\n");
+    EXPECT_TRUE(LinuxApps::changedSinceListed(listedImage));
+
+    const auto zed = home.makeFolder(".local/opt/Zed");
+    const auto listedZed = record(zed, Kind::userFiles);
+    home.writeFile(".local/opt/Zed/cache.db", "grows as it runs");
+    EXPECT_FALSE(LinuxApps::changedSinceListed(listedZed));
+    fs::remove_all(zed);
+    EXPECT_FALSE(LinuxApps::changedSinceListed(listedZed));
+    home.makeFolder(".local/opt/Other");
+    fs::rename(home.path(".local/opt/Other"), zed);
+    EXPECT_TRUE(LinuxApps::changedSinceListed(listedZed));
+
+    const auto flat = home.makeFolder(".local/share/flatpak/app/org.example.Flat");
+    fs::create_directories(flat / "x86_64/stable");
+    fs::create_symlink("x86_64/stable", flat / "current");
+    fs::create_symlink("aaa111", flat / "x86_64/stable/active");
+    const auto listedFlat = record(flat, Kind::flatpakUser);
+    EXPECT_FALSE(LinuxApps::changedSinceListed(listedFlat));
+    fs::remove(flat / "x86_64/stable/active");
+    fs::create_symlink("bbb222", flat / "x86_64/stable/active");
+    EXPECT_TRUE(LinuxApps::changedSinceListed(listedFlat));
+
+    EXPECT_TRUE(LinuxApps::installIdentity("/usr/bin/env", Kind::systemPackage).empty());
+    EXPECT_TRUE(LinuxApps::installIdentity(home.path("Applications/Gone.AppImage"), Kind::userFiles).empty());
+}
+
 }  // namespace
 }  // namespace vantorel

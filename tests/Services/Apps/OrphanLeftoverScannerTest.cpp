@@ -33,11 +33,12 @@ protected:
         return index;
     }
 
-    std::vector<UninstallItem> scan(const Policy::InstalledAppIndex& index, std::optional<int> staleSetting = {}) {
+    std::vector<UninstallItem> scan(const Policy::InstalledAppIndex& index, std::optional<int> staleSetting = {},
+                                    const LeftoverOwnerLedger& ledger = {}) {
         auto defaults = std::make_shared<InMemoryUserDefaults>();
         if (staleSetting) defaults->set("devTools.stalenessThreshold", *staleSetting);
         const OrphanLeftoverScanner scanner(
-            places(), defaults, catalog, [index] { return index; }, [](const auto&) { return LeftoverOwnerLedger{}; },
+            places(), defaults, catalog, [index] { return index; }, [ledger](const auto&) { return ledger; },
             [this](const std::filesystem::path& path) { return excluded.contains(standardizedPath(path)); });
         auto stream = scanner.orphanStream();
         std::vector<UninstallItem> items;
@@ -146,6 +147,68 @@ TEST_F(OrphanScannerTest, TheSandboxHomeOfARemovedFlatpakIsAnOrphanEvenBesideAnI
         EXPECT_EQ(items[0].ownerBundleIDs, std::vector<std::string>{"org.gone.Viewer"});
         EXPECT_FALSE(items[0].isSelected);
         EXPECT_EQ(items[0].lastModified, fortyDaysAgo);
+    }
+}
+
+// A removed AppImage's data in the config, cache and data homes is an orphan
+// once it is stale, named by the folders the ledger saw the app use. An
+// AppImage of the same name still there (a newer version), a folder an
+// installed app's leftovers would match (shown in the menu or not), a
+// folder named like a program on PATH, data touched lately and a ledger
+// folder outside the base folders are not.
+TEST_F(OrphanScannerTest, TheDataOfARemovedAppImageIsAnOrphanByTheFoldersTheLedgerSawItUse) {
+    const auto& roots = home.roots();
+    const auto texts = [&](const std::vector<fs::path>& folders) {
+        std::vector<std::string> found;
+        for (const auto& folder : folders) found.push_back(*LeftoverOwnerLedger::relativePath(folder, home.home()));
+        return found;
+    };
+    const auto stale = [&](const fs::path& folder) {
+        leftover(folder.lexically_relative(home.home()).string(), fortyDaysAgo);
+        return folder;
+    };
+    LeftoverOwnerLedger ledger;
+    ledger.record("Foo-1.2-x86_64.AppImage", "Foo",
+                  texts({stale(roots.configHome / "Foo"), stale(roots.cacheHome / "Foo"),
+                         stale(roots.dataHome / "foo-studio"), stale(home.home() / "Documents/Foo")}),
+                  fortyDaysAgo);
+    // A newer Bar replaced the one the ledger saw.
+    home.writeFile("Applications/Bar-2.0-x86_64.AppImage", "ELF");
+    ledger.record("Bar-1.0-x86_64.AppImage", "Bar", texts({stale(roots.configHome / "Bar")}), fortyDaysAgo);
+    // An installed tool's own leftovers would take "tool".
+    home.writeFile("apps/tool", "#!/bin/sh\n");
+    fs::permissions(home.path("apps/tool"), fs::perms::owner_all);
+    home.writeFile((roots.dataHome / "applications/tool.desktop").lexically_relative(home.home()).string(),
+                   "[Desktop Entry]\nType=Application\nName=Tool\nExec=" + home.path("apps/tool").string() + "\n");
+    ledger.record("Old.AppImage", "Old", texts({stale(roots.configHome / "tool")}), fortyDaysAgo);
+    // A helper the menu does not show is installed all the same.
+    home.writeFile(
+        (roots.dataHome / "applications/org.example.Helper.desktop").lexically_relative(home.home()).string(),
+        "[Desktop Entry]\nType=Application\nName=Helper\nNoDisplay=true\nExec=" + home.path("apps/tool").string() +
+            " --helper\n");
+    ledger.record("org.example.Helper", "Helper", texts({stale(roots.configHome / "Helper")}), fortyDaysAgo);
+    // A command-line program keeps its settings under its name.
+    ledger.record("Shell.AppImage", "Shell", texts({stale(roots.configHome / "sh")}), fortyDaysAgo);
+    leftover((roots.configHome / "Recent").lexically_relative(home.home()).string(), now);
+    ledger.record("Recent.AppImage", "Recent", texts({roots.configHome / "Recent"}), now);
+
+    for (const auto& index : {completeIndex(), Policy::InstalledAppIndex{}}) {
+        const auto items = scan(index, {}, ledger);
+        std::vector<std::pair<fs::path, C>> offered;
+        for (const auto& item : items) {
+            offered.emplace_back(item.path, item.category);
+            EXPECT_EQ(item.matchReason, MatchReason::ownerLedger);
+            EXPECT_EQ(item.ownerBundleIDs, std::vector<std::string>{"Foo-1.2-x86_64.AppImage"});
+            EXPECT_EQ(item.safetyInfo.headline, "Foo");
+            EXPECT_FALSE(item.isSelected);
+            EXPECT_EQ(item.lastModified, fortyDaysAgo);
+        }
+        std::vector<std::pair<fs::path, C>> expected{{roots.configHome / "Foo", C::preferences},
+                                                     {roots.dataHome / "foo-studio", C::applicationSupport},
+                                                     {roots.cacheHome / "Foo", C::caches}};
+        std::sort(offered.begin(), offered.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(offered, expected);
     }
 }
 

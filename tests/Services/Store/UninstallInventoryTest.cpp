@@ -106,5 +106,27 @@ TEST_F(InventoryTest, SelectionKeepsToInstalledAppsAndFallsBackToBundleSizes) {
     EXPECT_TRUE(store->selectedAppIDs().empty());
 }
 
+// An AppImage no desktop entry starts has no identifier: the ledger keeps
+// its data folders under its file name, so that once it is removed its data
+// is still known as its own.
+TEST_F(InventoryTest, AnAppImageIsRecordedInTheLedgerUnderItsFileNameWithItsDataFolders) {
+    const auto image = home.writeFile("Applications/Foo-1.2-x86_64.AppImage", "#!/bin/sh\n");
+    std::filesystem::permissions(image, std::filesystem::perms::owner_all);
+    home.makeFolder((home.roots().configHome / "Foo").lexically_relative(home.home()).string());
+    auto store = makeUninstallStore();
+    auto scan = store->scanInstalledApps();
+    ASSERT_TRUE(pump([&] { return store->hasCompletedInstalledAppsScan() && !store->isMeasuringRemovableTotals(); }));
+
+    const auto recorded = [&]() -> std::optional<LeftoverOwnerLedger::Entry> {
+        for (const auto& entry : ledger->current(home.home()).entries)
+            if (entry.bundleID == "Foo-1.2-x86_64.AppImage") return entry;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(pump([&] { return recorded().has_value(); }));
+    EXPECT_EQ(recorded()->displayName, "Foo");
+    EXPECT_EQ(recorded()->folders, std::vector<std::string>{*LeftoverOwnerLedger::relativePath(
+                                       home.roots().configHome / "Foo", home.home())});
+}
+
 }  // namespace
 }  // namespace vantorel::testing

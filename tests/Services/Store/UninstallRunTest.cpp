@@ -1,5 +1,7 @@
 #include "UninstallRunFixture.h"
 
+#include "Services/Apps/LinuxApps.h"
+
 namespace vantorel::testing {
 namespace {
 
@@ -268,6 +270,73 @@ TEST_F(UninstallRunTest, TwoCasksGoStrictlyInTurnEachCleanupAwaitedAndKeptApartF
     EXPECT_EQ(session.removedPermanentlyCount(), 2);
     EXPECT_EQ(session.movedToTrashCount(), 0);
     EXPECT_EQ(store->totalMovedToTrashBytes(), 0);
+}
+
+// An AppImage downloaded again or a Flatpak reinstalled between the scan
+// and the confirmation is not the app the plan measured: nothing of it
+// moves and flatpak never runs for it; it is reported as left alone for
+// safety. An unchanged AppImage beside them goes.
+TEST_F(UninstallRunTest, ALinuxAppReplacedOrReinstalledSinceTheScanIsLeftAloneWithItsLeftovers) {
+    using Kind = LinuxInstall::Kind;
+    const auto linuxApp = [&](const std::string& name, const fs::path& path, Kind kind, const std::string& id) {
+        InstalledApp app;
+        app.name = name;
+        app.bundleURL = path;
+        app.bundleID = id;
+        LinuxInstall install;
+        install.kind = kind;
+        install.package = id;
+        install.identity = LinuxApps::installIdentity(path, kind);
+        app.linuxInstall = install;
+        return app;
+    };
+    const auto appImage = [&](const std::string& name) {
+        return home.writeFile("Applications/" + name + ".AppImage", "ELF " + name);
+    };
+    const auto deployFlatpak = [&](const fs::path& folder, const std::string& commit) {
+        fs::create_directories(folder / "x86_64/stable" / commit / "files");
+        std::error_code none;
+        fs::remove(folder / "current", none);
+        fs::remove(folder / "x86_64/stable/active", none);
+        fs::create_symlink("x86_64/stable", folder / "current");
+        fs::create_symlink(commit, folder / "x86_64/stable/active");
+    };
+    const auto flatFolder = home.roots().dataHome / "flatpak/app/org.example.Flat";
+    deployFlatpak(flatFolder, "aaa111");
+    const auto replaced = linuxApp("Foo", appImage("Foo"), Kind::userFiles, "appimagekit-foo");
+    const auto kept = linuxApp("Bar", appImage("Bar"), Kind::userFiles, "appimagekit-bar");
+    const auto flat = linuxApp("Flat", flatFolder, Kind::flatpakUser, "org.example.Flat");
+    const auto fooData = home.makeFolder(".config/Foo");
+    const auto flatData = home.makeFolder(".var/app/org.example.Flat");
+
+    // A new download takes the old one's name; flatpak deploys the app again.
+    home.writeFile("Applications/Foo.AppImage.part", "ELF Foo, the next version");
+    fs::rename(home.path("Applications/Foo.AppImage.part"), replaced.bundleURL);
+    fs::remove_all(flatFolder);
+    deployFlatpak(flatFolder, "bbb222");
+    EXPECT_TRUE(LinuxApps::changedSinceListed(replaced));
+    EXPECT_TRUE(LinuxApps::changedSinceListed(flat));
+    EXPECT_FALSE(LinuxApps::changedSinceListed(kept));
+
+    auto store = makeRunStore();
+    store->setInstalledApps({replaced, kept, flat});
+    run(*store, plan({appPlan(replaced, {bundleOf(replaced), item(fooData, UninstallCategory::preferences, 100)}),
+                      appPlan(kept, {bundleOf(kept)}),
+                      appPlan(flat, {bundleOf(flat), item(flatData, UninstallCategory::applicationSupport, 100)})}));
+
+    EXPECT_TRUE(events.empty()) << events.front();
+    const auto calls = deleter->recorded();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].urls, std::vector<fs::path>{kept.bundleURL});
+    EXPECT_EQ(noted, std::vector<std::string>{kept.bundleURL.string()});
+    ASSERT_TRUE(store->manualDeletionSession());
+    EXPECT_EQ(reasons(*store->manualDeletionSession()),
+              (std::vector<std::string>{"Foo: safetySkipped", "Flat: safetySkipped"}));
+    EXPECT_EQ(store->installedApps(), (std::vector<InstalledApp>{replaced, flat}));
+    EXPECT_TRUE(store->pendingLockedUninstalls().empty());
+    EXPECT_TRUE(fs::exists(replaced.bundleURL));
+    EXPECT_TRUE(fs::exists(fooData));
+    EXPECT_TRUE(fs::exists(flatData));
 }
 
 }  // namespace
