@@ -10,6 +10,7 @@
 #include "Platform/ProgramLocations.h"
 #include "Services/DevPolicies/AgentWorktreeScanPolicy.h"
 #include "Services/Safety/CacheDiscoveryPaths.h"
+#include "Services/Safety/PolicyContext.h"
 #include "Platform/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
@@ -115,38 +116,35 @@ bool contains(const std::string& text, std::string_view fragment) {
     return text.find(fragment) != std::string::npos;
 }
 
+// `path` lies below `root` (not the root itself), neither built anew.
+bool isBelow(std::string_view path, std::string_view root) {
+    return path.size() > root.size() + 1 && path.starts_with(root) && path[root.size()] == '/';
+}
+
 // The same rule in a Linux config home: the user's, or a Flatpak app's.
 bool isConfigHomeChromiumCache(const std::string& path) {
-    const auto& roots = PlatformRoots::current();
-    std::vector<std::string> configHomes;
-    // The guard is asked only for a path inside the config home: the scans
-    // ask about every folder they find, and most lie elsewhere.
-    if (const auto configHome = standardizedPath(roots.configHome);
-        path.starts_with(configHome + "/") && ProgramLocations::guardedBase(ProgramLocations::Base::configHome, roots))
-        configHomes.push_back(configHome);
-    // The Flatpak apps folder is the home's ".var/app": a path that does not
-    // begin so is answered without that folder's path being made.
-    const auto& homeText = roots.home.native();
-    const bool mayBeFlatpak =
-        !isStandardizedAbsolutePath(homeText) ||
-        (path.starts_with(homeText) && std::string_view(path).substr(homeText.size()).starts_with("/.var/app/"));
-    const auto flatpakApps =
-        mayBeFlatpak ? standardizedPath(ProgramLocations::flatpakAppsFolder(roots)) + "/" : std::string();
-    if (mayBeFlatpak && path.starts_with(flatpakApps)) {
-        const auto app = path.find('/', flatpakApps.size());
-        if (app != std::string::npos) configHomes.push_back(path.substr(0, app) + "/config");
+    // The places come standardized and guarded from the rules' context,
+    // built once per set of roots: the scans ask about every folder they
+    // find, and most lie in neither place.
+    const auto context = DeletionSafetyPolicy::policyContext();
+    const auto& places = context->linux;
+    std::string configHome;
+    if (!places.configHome.empty() && isBelow(path, places.configHome)) {
+        configHome = places.configHome;
+    } else if (isBelow(path, places.flatpakApps)) {
+        const auto app = path.find('/', places.flatpakApps.size() + 1);
+        if (app == std::string::npos) return false;
+        configHome = path.substr(0, app) + "/config";
+        if (!isBelow(path, configHome)) return false;
+    } else {
+        return false;
     }
-    for (const auto& configHome : configHomes) {
-        if (!path.starts_with(configHome + "/")) continue;
-        std::vector<std::string> rest;
-        for (const auto& part : std::filesystem::path(path.substr(configHome.size() + 1)))
-            rest.push_back(part.string());
-        if (rest.size() < 2) return false;
-        const auto appRoot = std::filesystem::path(configHome) / rest.front();
-        rest.erase(rest.begin());
-        return CacheDiscoveryPaths::isApplicationSupportCachePath(rest, appRoot, true);
-    }
-    return false;
+    std::vector<std::string> rest;
+    for (const auto& part : std::filesystem::path(path.substr(configHome.size() + 1))) rest.push_back(part.string());
+    if (rest.size() < 2) return false;
+    const auto appRoot = std::filesystem::path(configHome) / rest.front();
+    rest.erase(rest.begin());
+    return CacheDiscoveryPaths::isApplicationSupportCachePath(rest, appRoot, true);
 }
 
 // A Chromium-style cache inside an app's own folder of
@@ -180,8 +178,8 @@ std::optional<SafetyLevel> evaluatePath(const std::filesystem::path& url, const 
     if (contains(p, "/spotlight/") || contains(p, "com.apple.spotlight")) return SafetyLevel::medium;
     if (contains(p, ".app/contents/frameworks/") && contains(p, "/versions/")) return SafetyLevel::medium;
     if (contains(p, "/.cursor/projects/")) return SafetyLevel::medium;
-    const auto home = standardizedPath(PlatformRoots::current().home);
-    if (AgentWorktreeScanPolicy::looksLikeAgentWorktreePath(standardized, home)) return SafetyLevel::medium;
+    if (AgentWorktreeScanPolicy::looksLikeAgentWorktreePath(standardized, DeletionSafetyPolicy::policyContext()->home))
+        return SafetyLevel::medium;
     return std::nullopt;
 }
 
