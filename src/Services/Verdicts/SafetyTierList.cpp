@@ -95,6 +95,10 @@ constexpr std::array<std::string_view, 9> safePathFragments{
     "/linkthumbnail", "/chatmedia",           "/appinstallationbinarydeltas",
 };
 
+// Each is looked for only where a path has a slash.
+static_assert(std::ranges::all_of(safePathFragments,
+                                  [](std::string_view fragment) { return fragment.starts_with('/'); }));
+
 struct Tables {
     std::unordered_set<std::string> definitelySafe;
     std::vector<std::string> safePrefixes;
@@ -115,6 +119,33 @@ const Tables& tables() {
 bool contains(const std::string& text, std::string_view fragment) {
     return text.find(fragment) != std::string::npos;
 }
+
+// The same for a fragment that begins with "/", tried only where the text
+// has one: a path has a handful, and a dozen fragments are asked about every
+// folder a scan finds.
+class Slashes {
+public:
+    explicit Slashes(std::string_view text) : text_(text) {
+        for (std::size_t at = text.find('/'); at != std::string_view::npos; at = text.find('/', at + 1))
+            if (count_ < positions_.size())
+                positions_[count_++] = at;
+            else
+                overflow_ = true;
+    }
+
+    bool contain(std::string_view fragment) const {
+        if (overflow_) return text_.find(fragment) != std::string_view::npos;
+        for (std::size_t index = 0; index < count_; ++index)
+            if (text_.substr(positions_[index]).starts_with(fragment)) return true;
+        return false;
+    }
+
+private:
+    std::string_view text_;
+    std::array<std::size_t, 64> positions_{};
+    std::size_t count_ = 0;
+    bool overflow_ = false;  // more slashes than kept: searched as text
+};
 
 // `path` lies below `root` (not the root itself), neither built anew.
 bool isBelow(std::string_view path, std::string_view root) {
@@ -171,13 +202,13 @@ bool isApplicationSupportChromiumCache(const std::filesystem::path& url) {
 // The path rules after the service-worker exclusion; `p` is the lower-cased
 // standardized path.
 std::optional<SafetyLevel> evaluatePath(const std::filesystem::path& url, const std::string& standardized,
-                                        const std::string& p) {
+                                        const std::string& p, const Slashes& slashes) {
     for (auto fragment : safePathFragments)
-        if (contains(p, fragment)) return SafetyLevel::safe;
+        if (slashes.contain(fragment)) return SafetyLevel::safe;
     if (isApplicationSupportChromiumCache(url)) return SafetyLevel::safe;
-    if (contains(p, "/spotlight/") || contains(p, "com.apple.spotlight")) return SafetyLevel::medium;
-    if (contains(p, ".app/contents/frameworks/") && contains(p, "/versions/")) return SafetyLevel::medium;
-    if (contains(p, "/.cursor/projects/")) return SafetyLevel::medium;
+    if (slashes.contain("/spotlight/") || contains(p, "com.apple.spotlight")) return SafetyLevel::medium;
+    if (contains(p, ".app/contents/frameworks/") && slashes.contain("/versions/")) return SafetyLevel::medium;
+    if (slashes.contain("/.cursor/projects/")) return SafetyLevel::medium;
     if (AgentWorktreeScanPolicy::looksLikeAgentWorktreePath(standardized, DeletionSafetyPolicy::policyContext()->home))
         return SafetyLevel::medium;
     return std::nullopt;
@@ -191,8 +222,9 @@ std::optional<SafetyLevel> evaluate(std::string_view folderName, const std::opti
         const auto p = lowercased(standardized);
         // Service-worker storage holds sites' offline data and is never
         // rated, whatever the later rules would say.
-        if (contains(p, "/service worker/")) return std::nullopt;
-        if (auto level = evaluatePath(*path, standardized, p)) return level;
+        const Slashes slashes(p);
+        if (slashes.contain("/service worker/")) return std::nullopt;
+        if (auto level = evaluatePath(*path, standardized, p, slashes)) return level;
     }
     const auto name = lowercased(folderName);
     const auto& table = tables();
