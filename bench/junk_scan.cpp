@@ -10,6 +10,7 @@
 //
 // With a count of scans the home is built and scanned that many times, with
 // the time of each scan printed and nothing else measured: a run to profile.
+// With a negative count only the finding runs, every size answered at once.
 //
 // Each home is built in a temporary folder (or below work-folder), installed
 // as the process's roots, measured and removed before the next is built. The
@@ -254,6 +255,25 @@ void scanOnly(const char* name, int count) {
     }
 }
 
+// Only the finding, `count` times: every size is answered at once, so a
+// profile of this run shows what finding the locations costs.
+void findOnly(const char* name, int count) {
+    const FolderSizing::ReplacedMeasurement nothingMeasured([](const std::vector<std::string>& paths, bool) {
+        FolderSizing::Sizes sizes;
+        for (const auto& path : paths) sizes.emplace(path, 1 << 20);
+        return sizes;
+    });
+    for (int scan = 0; scan < count; ++scan) {
+        ScanFigures figures;
+        Processor processor = processorSeconds();
+        const double seconds = secondsFor([&] { figures = fullJunkScan(); });
+        processor = processorSeconds() - processor;
+        std::printf(
+            "%s: finding alone %.3f s (cpu %.2f s: user %.2f, system %.2f), last finding at %.3f s (%zu found)\n", name,
+            seconds, processor.total(), processor.user, processor.system, figures.lastFound, figures.found);
+    }
+}
+
 HomeRatios measureHome(const char* name, const fs::path& home, std::vector<fs::path> folders) {
     // Written data reaches the disk and one scan warms the caches first, so
     // no measurement pays for writing back or reading in; the three then take
@@ -325,7 +345,9 @@ int main(int argc, char** argv) {
         std::vector<fs::path> folders;
         const double buildSeconds = secondsFor([&] { folders = buildHome(home, PlatformRoots::current()); });
         std::printf("built in %.1f s; %u hardware threads\n", buildSeconds, std::thread::hardware_concurrency());
-        if (scansOnly > 0)
+        if (scansOnly < 0)
+            findOnly("mac", -scansOnly);
+        else if (scansOnly > 0)
             scanOnly("mac", scansOnly);
         else
             macRatio = measureHome("mac", home, folders);
@@ -337,7 +359,9 @@ int main(int argc, char** argv) {
         std::printf("building a Linux home of 200,000 files in %s\n", work.c_str());
         const double buildSeconds = secondsFor([&] { buildLinuxHome(PlatformRoots::current()); });
         std::printf("built in %.1f s; %u hardware threads\n", buildSeconds, std::thread::hardware_concurrency());
-        if (scansOnly > 0)
+        if (scansOnly < 0)
+            findOnly("linux", -scansOnly);
+        else if (scansOnly > 0)
             scanOnly("linux", scansOnly);
         else
             linuxRatio = measureHome("linux", home, {});

@@ -73,15 +73,24 @@ void JunkScan::run() {
     const auto userCacheNames = visibleNames(userCaches);
     // The app folders (the Mac's and the config home's) and the containers
     // are read beside the caches folder. They take no path until their turn,
-    // so each phase finds what it would find after the phases before it.
-    auto applicationSupport = std::async(std::launch::async, [this] { return applicationSupportCacheItems(); });
-    auto configHome = std::async(std::launch::async, [this] { return configHomeCacheItems(); });
-    auto containers = std::async(access_ == ScanAccess::full ? std::launch::async : std::launch::deferred,
-                                 [this] { return allContainerCacheItems(); });
+    // so each phase finds what it would find after the phases before it; what
+    // they found by then is announced at once, the rest as it comes.
+    OfferedLots applicationSupport;
+    OfferedLots configHome;
+    OfferedLots containers;
+    const auto applicationSupportRead =
+        collectAside(applicationSupport, [this](const Deliver& deliver) { applicationSupportCacheItems(deliver); });
+    const auto configHomeRead =
+        collectAside(configHome, [this](const Deliver& deliver) { configHomeCacheItems(deliver); });
+    // Without Full Disk Access the containers are never read.
+    const auto containersRead =
+        access_ == ScanAccess::full
+            ? collectAside(containers, [this](const Deliver& deliver) { allContainerCacheItems(deliver); })
+            : std::future<void>();
     if (!userCachesPhase(userCaches, userCacheNames)) return;
     if (!cacheHomePhase()) return;
-    if (!announceAll(applicationSupport.get())) return;
-    if (!announceAll(configHome.get())) return;
+    if (!announceAll(applicationSupport)) return;
+    if (!announceAll(configHome)) return;
     if (!announceAll(knownCacheItems())) return;
     if (!announceAll(adobeMediaCacheItems())) return;
     // Downloads, group containers and containers are protected places: only
@@ -89,7 +98,7 @@ void JunkScan::run() {
     if (access_ == ScanAccess::full) {
         unfinishedDownloadsPhase();
         if (!announceAll(telegramMediaCacheItems())) return;
-        if (!announceAll(containers.get())) return;
+        if (!announceAll(containers)) return;
         if (!announceAll(flatpakCacheItems())) return;
     }
     if (!announceAll(staleChromiumFrameworkItems())) return;
@@ -129,6 +138,63 @@ bool JunkScan::announceAll(std::vector<Offered> offered) {
     }
     sendAnnounced();
     return !isCancelled();
+}
+
+bool JunkScan::announceAll(OfferedLots& lots) {
+    // While the collector has nothing new, what it found so far is measured.
+    while (auto lot = lots.next([this] { sendAnnounced(); })) {
+        for (auto& finding : *lot) {
+            if (isCancelled()) return false;
+            if (take(std::move(finding.path))) announce(std::move(finding.item));
+        }
+    }
+    sendAnnounced();
+    return !isCancelled();
+}
+
+std::future<void> JunkScan::collectAside(OfferedLots& lots, std::function<void(const Deliver&)> collect) const {
+    return std::async(std::launch::async, [&lots, collect = std::move(collect)] {
+        try {
+            collect([&lots](std::vector<Offered> lot) { lots.deliver(std::move(lot)); });
+            lots.close();
+        } catch (...) {
+            lots.close(std::current_exception());
+        }
+    });
+}
+
+void JunkScan::OfferedLots::deliver(std::vector<Offered> lot) {
+    {
+        std::lock_guard guard(lock_);
+        lots_.push_back(std::move(lot));
+    }
+    ready_.notify_one();
+}
+
+void JunkScan::OfferedLots::close(std::exception_ptr failure) {
+    {
+        std::lock_guard guard(lock_);
+        closed_ = true;
+        failure_ = std::move(failure);
+    }
+    ready_.notify_one();
+}
+
+std::optional<std::vector<JunkScan::Offered>> JunkScan::OfferedLots::next(const std::function<void()>& beforeWaiting) {
+    std::unique_lock guard(lock_);
+    if (lots_.empty() && !closed_) {
+        guard.unlock();
+        beforeWaiting();
+        guard.lock();
+        ready_.wait(guard, [&] { return !lots_.empty() || closed_; });
+    }
+    if (!lots_.empty()) {
+        auto lot = std::move(lots_.front());
+        lots_.pop_front();
+        return lot;
+    }
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    return std::nullopt;
 }
 
 bool JunkScan::userCachesPhase(const fs::path& folder, const std::optional<std::vector<std::string>>& names) {

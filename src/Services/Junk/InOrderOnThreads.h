@@ -123,6 +123,9 @@ bool inOrderOnThreads(std::size_t count, unsigned threads, std::stop_token stop,
     std::mutex lock;
     std::condition_variable_any madeOne;
     std::size_t next = 0;  // the next index to make, under `lock`
+    // The index the caller sleeps for, under `lock`: only its result wakes
+    // it, not each of the thousands made meanwhile.
+    std::optional<std::size_t> awaited;
     const auto claimNext = [&]() -> std::optional<std::size_t> {
         std::lock_guard guard(lock);
         if (next == count || stop.stop_requested()) return std::nullopt;
@@ -136,11 +139,13 @@ bool inOrderOnThreads(std::size_t count, unsigned threads, std::stop_token stop,
             made.failure = std::current_exception();
         }
         made.ready = true;
+        bool wakesCaller = false;
         {
             std::lock_guard guard(lock);
             slots[index] = std::move(made);
+            wakesCaller = awaited == index;
         }
-        madeOne.notify_all();
+        if (wakesCaller) madeOne.notify_all();
     };
     inorder::Helpers helpers([&] {
         while (const auto index = claimNext()) makeOne(*index);
@@ -158,7 +163,9 @@ bool inOrderOnThreads(std::size_t count, unsigned threads, std::stop_token stop,
                 continue;
             }
             std::unique_lock guard(lock);
+            awaited = taken;
             madeOne.wait(guard, stop, [&] { return slots[taken].ready; });
+            awaited.reset();
             break;
         }
         if (stop.stop_requested()) return false;

@@ -40,14 +40,13 @@ std::vector<std::pair<std::string, fs::path>> systemJunkLocations(const fs::path
     return {{localized("Crash Reports"), home / "Library/Logs/DiagnosticReports"}};
 }
 
-std::vector<JunkScan::Offered> JunkScan::applicationSupportCacheItems() const {
-    return appFolderCacheItems(home_ / "Library/Application Support", false);
+void JunkScan::applicationSupportCacheItems(const Deliver& deliver) const {
+    appFolderCacheItems(home_ / "Library/Application Support", false, deliver);
 }
 
-std::vector<JunkScan::Offered> JunkScan::configHomeCacheItems() const {
+void JunkScan::configHomeCacheItems(const Deliver& deliver) const {
     const auto configHome = ProgramLocations::guardedBase(ProgramLocations::Base::configHome, PlatformRoots::current());
-    if (!configHome) return {};
-    return appFolderCacheItems(*configHome, true);
+    if (configHome) appFolderCacheItems(*configHome, true, deliver);
 }
 
 std::vector<JunkScan::Offered> JunkScan::flatpakCacheItems() const {
@@ -68,18 +67,24 @@ std::vector<JunkScan::Offered> JunkScan::flatpakCacheItems() const {
     return items;
 }
 
-std::vector<JunkScan::Offered> JunkScan::appFolderCacheItems(const fs::path& root, bool linuxLayout) const {
-    std::vector<Offered> items;
+void JunkScan::appFolderCacheItems(const fs::path& root, bool linuxLayout, const Deliver& deliver) const {
     const auto folders = Paths::visibleEntries(root);
-    if (!folders) return items;
+    if (!folders) return;
     // Each app folder costs a few dozen status calls, and a config home holds
     // hundreds: they are read on several threads and kept in listing order.
     inOrderOnThreads<std::vector<Offered>>(
         folders->size(), discoveryThreads, sink_.stopToken(),
         [&](std::size_t index) { return appFolderCacheItemsOf((*folders)[index], linuxLayout); },
         [&](std::vector<Offered> found) {
-            for (auto& item : found) items.push_back(std::move(item));
+            if (!found.empty()) deliver(std::move(found));
         });
+}
+
+std::vector<JunkScan::Offered> JunkScan::appFolderCacheItems(const fs::path& root, bool linuxLayout) const {
+    std::vector<Offered> items;
+    appFolderCacheItems(root, linuxLayout, [&](std::vector<Offered> found) {
+        for (auto& item : found) items.push_back(std::move(item));
+    });
     return items;
 }
 
@@ -131,9 +136,10 @@ std::vector<CacheItem> JunkScan::telegramMediaCacheItems() {
     return mediaCacheItems(Paths::telegramMediaCacheURLs(home_));
 }
 
-std::vector<JunkScan::Offered> JunkScan::allContainerCacheItems() const {
+void JunkScan::allContainerCacheItems(const Deliver& deliver) const {
     std::vector<Offered> items;
     for (const auto& url : Paths::containerCacheURLs(home_)) {
+        if (isCancelled()) return;
         const auto last = url.filename().string();
         const auto bundleID = containerBundleID(url).value_or(last);
         const auto appName = installedAppName(bundleID).value_or(bundleID);
@@ -142,8 +148,9 @@ std::vector<JunkScan::Offered> JunkScan::allContainerCacheItems() const {
         const auto& folderName = isCachesFolder ? bundleID : last;
         if (auto item = offeredItemAtDiscoveredPath(url, headline, folderName, std::nullopt))
             items.push_back(std::move(*item));
+        if (items.size() == announcedTogether) deliver(std::exchange(items, {}));
     }
-    return items;
+    if (!items.empty()) deliver(std::move(items));
 }
 
 std::vector<CacheItem> JunkScan::staleChromiumFrameworkItems() {

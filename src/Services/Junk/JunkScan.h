@@ -1,8 +1,13 @@
 #pragma once
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,6 +43,29 @@ private:
         std::string path;
         CacheItem item;
     };
+    // Hands a collector's findings over as it makes them, in its order.
+    using Deliver = std::function<void(std::vector<Offered>)>;
+
+    // The findings of a collector that runs on a thread of its own, handed
+    // over lot by lot in its order while it still runs: their measuring
+    // starts long before the collector ends.
+    class OfferedLots {
+    public:
+        void deliver(std::vector<Offered> lot);
+        // No lot follows; a failure is thrown again to the taker after the
+        // lots delivered before it.
+        void close(std::exception_ptr failure = nullptr);
+        // The next lot; `beforeWaiting` runs first when none is ready yet.
+        // None once the collector ended and every lot was taken.
+        std::optional<std::vector<Offered>> next(const std::function<void()>& beforeWaiting);
+
+    private:
+        std::mutex lock_;
+        std::condition_variable ready_;
+        std::deque<std::vector<Offered>> lots_;
+        bool closed_ = false;
+        std::exception_ptr failure_;
+    };
 
     // ---- Phases and their bookkeeping (CacheScanner.cpp)
     bool isCancelled() const { return sink_.isCancelled(); }
@@ -51,6 +79,11 @@ private:
     bool announceAll(std::vector<CacheItem> items);
     // The same for offered findings whose paths no earlier one took.
     bool announceAll(std::vector<Offered> offered);
+    // The same for a collector's lots, each announced as soon as it came.
+    bool announceAll(OfferedLots& lots);
+    // Runs `collect` on a thread of its own, delivering into `lots`, which
+    // must outlive the answer; the answer's end waits for the collector.
+    std::future<void> collectAside(OfferedLots& lots, std::function<void(const Deliver&)> collect) const;
     // The entries of ~/Library/Caches (`folder`), by the names listed
     // before anything else is read.
     bool userCachesPhase(const std::filesystem::path& folder, const std::optional<std::vector<std::string>>& names);
@@ -99,9 +132,11 @@ private:
     // Those giving `Offered` findings take no path themselves and may run on
     // another thread while the scan announces earlier phases; their paths are
     // taken in their turn, so the findings are the same as when they ran then.
-    std::vector<Offered> applicationSupportCacheItems() const;
+    void applicationSupportCacheItems(const Deliver& deliver) const;
     // The same rules over the app folders of the XDG config home.
-    std::vector<Offered> configHomeCacheItems() const;
+    void configHomeCacheItems(const Deliver& deliver) const;
+    // One app folder's findings at a time, in listing order.
+    void appFolderCacheItems(const std::filesystem::path& root, bool linuxLayout, const Deliver& deliver) const;
     std::vector<Offered> appFolderCacheItems(const std::filesystem::path& root, bool linuxLayout) const;
     // The findings of one app folder of such a root; safe on several threads.
     std::vector<Offered> appFolderCacheItemsOf(const std::filesystem::path& folder, bool linuxLayout) const;
@@ -111,7 +146,7 @@ private:
     std::vector<CacheItem> mediaCacheItems(const std::vector<CacheDiscoveryPaths::MediaCacheURL>& caches);
     std::vector<CacheItem> adobeMediaCacheItems();
     std::vector<CacheItem> telegramMediaCacheItems();
-    std::vector<Offered> allContainerCacheItems() const;
+    void allContainerCacheItems(const Deliver& deliver) const;
     std::vector<CacheItem> staleChromiumFrameworkItems();
     std::vector<CacheItem> applicationLogItems();
     std::vector<CacheItem> macOSInstallerItems();

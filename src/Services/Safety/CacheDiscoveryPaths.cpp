@@ -64,15 +64,25 @@ public:
             [](const fs::path& path) { return FileChecks::existsAsFolder(path); });
     }
 
+    // The listing alone shows that the folder holds no entry of that name,
+    // spelled so or otherwise: every question about it answers no, and none
+    // needs the entry's path.
+    bool surelyLacks(std::string_view name) const {
+        return listed_ &&
+               std::none_of(entries_.begin(), entries_.end(), [&](const Entry& entry) { return entry.name == name; }) &&
+               !mayBeSpelledOtherwise(name);
+    }
+
     // Visible subfolders by their own type (a link to a folder is none), in
     // listing order.
     std::vector<fs::path> visibleSubfolders() const {
         std::vector<fs::path> result;
         for (const auto& entry : entries_) {
-            if (entry.name.starts_with('.')) continue;
+            // A folder full of files is read for its few subfolders: only
+            // they, and entries the listing could not type, get a path.
+            if (entry.name.starts_with('.') || (entry.type != DT_DIR && entry.type != DT_UNKNOWN)) continue;
             auto path = folder_ / entry.name;
-            const bool isFolder = entry.type == DT_UNKNOWN ? isRealFolder(path) : entry.type == DT_DIR;
-            if (isFolder) result.push_back(std::move(path));
+            if (entry.type == DT_DIR || isRealFolder(path)) result.push_back(std::move(path));
         }
         return result;
     }
@@ -115,7 +125,7 @@ std::vector<fs::path> visibleSubfolders(const fs::path& folder) {
 // The same as `isChromiumDataFolder` over a listing of the folder.
 bool isChromiumDataFolder(const Listing& folder, ScanAccess access) {
     for (const auto& marker : chromiumDataFolderMarkers()) {
-        if (!isReadable(folder.folder() / marker, access)) continue;
+        if (folder.surelyLacks(marker) || !isReadable(folder.folder() / marker, access)) continue;
         if (folder.exists(marker)) return true;
     }
     return false;
@@ -136,8 +146,10 @@ public:
         append(url, cacheNames, [&] { return FileChecks::existsAsFolder(url); });
     }
 
-    // The same for an entry of a listed folder.
+    // The same for an entry of a listed folder. Most names asked for are
+    // missing from the folder: they cost no path.
     void appendIfExists(const Listing& folder, const std::string& name, const NameSet* cacheNames) {
+        if (folder.surelyLacks(name)) return;
         append(folder.folder() / name, cacheNames, [&] { return folder.existsAsFolder(name); });
     }
 

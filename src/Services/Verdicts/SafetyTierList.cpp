@@ -10,6 +10,7 @@
 #include "Platform/ProgramLocations.h"
 #include "Services/DevPolicies/AgentWorktreeScanPolicy.h"
 #include "Services/Safety/CacheDiscoveryPaths.h"
+#include "Services/Safety/PolicyContext.h"
 #include "Platform/AsciiCase.h"
 #include "Utilities/StandardizedPath.h"
 
@@ -94,6 +95,10 @@ constexpr std::array<std::string_view, 9> safePathFragments{
     "/linkthumbnail", "/chatmedia",           "/appinstallationbinarydeltas",
 };
 
+// Each is looked for only where a path has a slash.
+static_assert(std::ranges::all_of(safePathFragments,
+                                  [](std::string_view fragment) { return fragment.starts_with('/'); }));
+
 struct Tables {
     std::unordered_set<std::string> definitelySafe;
     std::vector<std::string> safePrefixes;
@@ -115,38 +120,62 @@ bool contains(const std::string& text, std::string_view fragment) {
     return text.find(fragment) != std::string::npos;
 }
 
+// The same for a fragment that begins with "/", tried only where the text
+// has one: a path has a handful, and a dozen fragments are asked about every
+// folder a scan finds.
+class Slashes {
+public:
+    explicit Slashes(std::string_view text) : text_(text) {
+        for (std::size_t at = text.find('/'); at != std::string_view::npos; at = text.find('/', at + 1))
+            if (count_ < positions_.size())
+                positions_[count_++] = at;
+            else
+                overflow_ = true;
+    }
+
+    bool contain(std::string_view fragment) const {
+        if (overflow_) return text_.find(fragment) != std::string_view::npos;
+        for (std::size_t index = 0; index < count_; ++index)
+            if (text_.substr(positions_[index]).starts_with(fragment)) return true;
+        return false;
+    }
+
+private:
+    std::string_view text_;
+    std::array<std::size_t, 64> positions_{};
+    std::size_t count_ = 0;
+    bool overflow_ = false;  // more slashes than kept: searched as text
+};
+
+// `path` lies below `root` (not the root itself), neither built anew.
+bool isBelow(std::string_view path, std::string_view root) {
+    return path.size() > root.size() + 1 && path.starts_with(root) && path[root.size()] == '/';
+}
+
 // The same rule in a Linux config home: the user's, or a Flatpak app's.
 bool isConfigHomeChromiumCache(const std::string& path) {
-    const auto& roots = PlatformRoots::current();
-    std::vector<std::string> configHomes;
-    // The guard is asked only for a path inside the config home: the scans
-    // ask about every folder they find, and most lie elsewhere.
-    if (const auto configHome = standardizedPath(roots.configHome);
-        path.starts_with(configHome + "/") && ProgramLocations::guardedBase(ProgramLocations::Base::configHome, roots))
-        configHomes.push_back(configHome);
-    // The Flatpak apps folder is the home's ".var/app": a path that does not
-    // begin so is answered without that folder's path being made.
-    const auto& homeText = roots.home.native();
-    const bool mayBeFlatpak =
-        !isStandardizedAbsolutePath(homeText) ||
-        (path.starts_with(homeText) && std::string_view(path).substr(homeText.size()).starts_with("/.var/app/"));
-    const auto flatpakApps =
-        mayBeFlatpak ? standardizedPath(ProgramLocations::flatpakAppsFolder(roots)) + "/" : std::string();
-    if (mayBeFlatpak && path.starts_with(flatpakApps)) {
-        const auto app = path.find('/', flatpakApps.size());
-        if (app != std::string::npos) configHomes.push_back(path.substr(0, app) + "/config");
+    // The places come standardized and guarded from the rules' context,
+    // built once per set of roots: the scans ask about every folder they
+    // find, and most lie in neither place.
+    const auto context = DeletionSafetyPolicy::policyContext();
+    const auto& places = context->linux;
+    std::string configHome;
+    if (!places.configHome.empty() && isBelow(path, places.configHome)) {
+        configHome = places.configHome;
+    } else if (isBelow(path, places.flatpakApps)) {
+        const auto app = path.find('/', places.flatpakApps.size() + 1);
+        if (app == std::string::npos) return false;
+        configHome = path.substr(0, app) + "/config";
+        if (!isBelow(path, configHome)) return false;
+    } else {
+        return false;
     }
-    for (const auto& configHome : configHomes) {
-        if (!path.starts_with(configHome + "/")) continue;
-        std::vector<std::string> rest;
-        for (const auto& part : std::filesystem::path(path.substr(configHome.size() + 1)))
-            rest.push_back(part.string());
-        if (rest.size() < 2) return false;
-        const auto appRoot = std::filesystem::path(configHome) / rest.front();
-        rest.erase(rest.begin());
-        return CacheDiscoveryPaths::isApplicationSupportCachePath(rest, appRoot, true);
-    }
-    return false;
+    std::vector<std::string> rest;
+    for (const auto& part : std::filesystem::path(path.substr(configHome.size() + 1))) rest.push_back(part.string());
+    if (rest.size() < 2) return false;
+    const auto appRoot = std::filesystem::path(configHome) / rest.front();
+    rest.erase(rest.begin());
+    return CacheDiscoveryPaths::isApplicationSupportCachePath(rest, appRoot, true);
 }
 
 // A Chromium-style cache inside an app's own folder of
@@ -173,15 +202,15 @@ bool isApplicationSupportChromiumCache(const std::filesystem::path& url) {
 // The path rules after the service-worker exclusion; `p` is the lower-cased
 // standardized path.
 std::optional<SafetyLevel> evaluatePath(const std::filesystem::path& url, const std::string& standardized,
-                                        const std::string& p) {
+                                        const std::string& p, const Slashes& slashes) {
     for (auto fragment : safePathFragments)
-        if (contains(p, fragment)) return SafetyLevel::safe;
+        if (slashes.contain(fragment)) return SafetyLevel::safe;
     if (isApplicationSupportChromiumCache(url)) return SafetyLevel::safe;
-    if (contains(p, "/spotlight/") || contains(p, "com.apple.spotlight")) return SafetyLevel::medium;
-    if (contains(p, ".app/contents/frameworks/") && contains(p, "/versions/")) return SafetyLevel::medium;
-    if (contains(p, "/.cursor/projects/")) return SafetyLevel::medium;
-    const auto home = standardizedPath(PlatformRoots::current().home);
-    if (AgentWorktreeScanPolicy::looksLikeAgentWorktreePath(standardized, home)) return SafetyLevel::medium;
+    if (slashes.contain("/spotlight/") || contains(p, "com.apple.spotlight")) return SafetyLevel::medium;
+    if (contains(p, ".app/contents/frameworks/") && slashes.contain("/versions/")) return SafetyLevel::medium;
+    if (slashes.contain("/.cursor/projects/")) return SafetyLevel::medium;
+    if (AgentWorktreeScanPolicy::looksLikeAgentWorktreePath(standardized, DeletionSafetyPolicy::policyContext()->home))
+        return SafetyLevel::medium;
     return std::nullopt;
 }
 
@@ -193,8 +222,9 @@ std::optional<SafetyLevel> evaluate(std::string_view folderName, const std::opti
         const auto p = lowercased(standardized);
         // Service-worker storage holds sites' offline data and is never
         // rated, whatever the later rules would say.
-        if (contains(p, "/service worker/")) return std::nullopt;
-        if (auto level = evaluatePath(*path, standardized, p)) return level;
+        const Slashes slashes(p);
+        if (slashes.contain("/service worker/")) return std::nullopt;
+        if (auto level = evaluatePath(*path, standardized, p, slashes)) return level;
     }
     const auto name = lowercased(folderName);
     const auto& table = tables();

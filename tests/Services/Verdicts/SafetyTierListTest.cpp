@@ -63,6 +63,32 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"fix", "code/app/.claude/worktrees/fix", medium},
         Case{"sub", "code/app/.claude/worktrees/fix/sub", nothing}));
 
+// The path fragments are found wherever a component begins with them, at
+// any depth, also in a path of more components than any real layout has.
+TEST(SafetyTierList, PathFragmentsAreFoundAtAnyDepth) {
+    fixtures::TempHome home;
+    std::string deep;
+    for (int level = 0; level < 80; ++level) deep += "level/";
+    const struct {
+        std::string path;
+        std::optional<SafetyLevel> expected;
+    } cases[] = {
+        {deep + "GPUCache", safe},
+        {deep + "GPUCacheOld/x", safe},
+        {deep + "Service Worker/GPUCache", nothing},
+        {deep + "Notes/My GPUCache", nothing},
+        {deep + "Foo/Crashpad/completed", safe},
+        {deep + "Foo/Crashpad/pending", nothing},
+        {deep + "Foo.app/Contents/Frameworks/Bar.framework/Versions/1", medium},
+        {"Library/Caches/com.example/GPUCache", safe},
+        {"Library/Caches/com.example/gpucache", safe},
+        {"Library/Caches/com.example/xgpucache", nothing},
+        {"Library/Caches/com.example/Spotlight/index", medium},
+        {"Library/Caches/com.example/aspotlight/index", nothing},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SafetyTierList::evaluate("folder", home.path(c.path)), c.expected) << c.path;
+}
+
 TEST(SafetyTierList, ChromiumCachesInsideAnAppFolderNeedTheAppToBeAChromiumDataFolder) {
     fixtures::TempHome home;
     home.makeFolder("Library/Application Support/Chatty/DawnCache");
