@@ -11,6 +11,7 @@
 
 #include "Platform/Descriptor.h"
 #include "Services/Developer/DevScanner.h"
+#include "Services/Developer/ListedFolder.h"
 #include "Services/Safety/ProtectedLocations.h"
 #include "Utilities/FileIdentity.h"
 #include "Utilities/StandardizedPath.h"
@@ -194,17 +195,23 @@ struct Walk {
         if (depth > maxDepth || stop.stop_requested()) return;
         ++directoriesWalked;
         if (onDirectory) onDirectory(folder);
-        const auto entries = descriptor.valid() ? listing(descriptor.get()) : std::nullopt;
+        auto entries = descriptor.valid() ? listing(descriptor.get()) : std::nullopt;
         auto types = DevScanner::projectTypes(folder, entries, descriptor.get());
+        // A project's listing goes with it, for its artefacts to be looked up in.
+        std::shared_ptr<const DevScanner::FolderSeen> seen;
         if (!types.empty()) {
             auto identity = identityOf(descriptor, folder);
             if (!nonProjectFolders.contains(standardizedPath(folder), identity)) {
-                candidates.push_back({folder, std::move(types)});
+                if (entries)
+                    seen = std::make_shared<const DevScanner::FolderSeen>(
+                        DevScanner::FolderSeen{identity, std::move(*entries)});
+                candidates.push_back({folder, std::move(types), seen});
                 identities.push_back(identity);
             }
         }
-        if (depth >= maxDepth || !entries || entries->size() > listingLimit) return;
-        for (const auto& entry : *entries) {
+        const auto* children = seen ? &seen->entries : entries ? &*entries : nullptr;
+        if (depth >= maxDepth || !children || children->size() > listingLimit) return;
+        for (const auto& entry : *children) {
             if (entry.name.starts_with(".") || shouldSkipDescending(entry.name)) continue;
             std::optional<std::string> childReal;
             if (realPath) {
@@ -273,17 +280,23 @@ std::vector<ProjectType> DevScanner::projectTypes(const fs::path& folder,
                                                   const std::optional<std::vector<ListingEntry>>& entries,
                                                   int folderDescriptor) {
     // Of a listing only the entries a marker may begin with count; most
-    // folders have none, and are decided without a look-up.
-    std::vector<std::string> listed;
-    if (entries)
-        for (const auto& entry : *entries)
-            if (auto name = lowercased(entry.name); markerFirstComponents().contains(name))
-                listed.push_back(std::move(name));
-    const auto exists = [&](std::string_view marker) {
-        if (entries) {
-            const auto first = lowercased(marker.substr(0, marker.find('/')));
-            if (std::find(listed.begin(), listed.end(), first) == listed.end()) return false;
+    // folders have none, and are decided without a look-up. A marker listed
+    // as a file or a folder needs none either.
+    bool anyListed = false;
+    if (entries) {
+        thread_local std::string name;  // one buffer for every entry of the walk
+        for (const auto& entry : *entries) {
+            name.assign(entry.name);
+            std::transform(name.begin(), name.end(), name.begin(), asciiLower);
+            if (markerFirstComponents().contains(name)) {
+                anyListed = true;
+                break;
+            }
         }
+    }
+    const ListedFolder listed(entries ? &*entries : nullptr);
+    const auto exists = [&](std::string_view marker) {
+        if (const auto known = listed.exists(marker)) return *known;
         const std::string relative(marker);
         struct stat info {};
         if (folderDescriptor >= 0) return ::fstatat(folderDescriptor, relative.c_str(), &info, 0) == 0;
@@ -295,7 +308,7 @@ std::vector<ProjectType> DevScanner::projectTypes(const fs::path& folder,
     };
 
     std::set<ProjectType> types;
-    if (!entries || !listed.empty()) {
+    if (!entries || anyListed) {
         for (const auto& row : markerRows())
             if (anyExists(row.markers)) types.insert(row.type);
         if (exists(podfileMarker)) types.insert(T::xcode);
