@@ -67,21 +67,15 @@ void buildProjects(const fs::path& developer) {
 }
 
 // As the projects stream does it: the user folders read once for the
-// discovery, then each project's artefacts collected by the workers that
-// build the groups, with neither the activity test nor the sizing.
+// discovery, then each project's artefacts collected, looked up in the
+// listing the walk read of it.
 std::size_t discoveryWithCollection(const fs::path& home, const fs::path& developer) {
     const auto found = DevScanner::findProjectRoots({developer}, home, ScanAccess::full, 4);
-    DevScanner::ProjectListingFilter filter;
-    filter.nonProjectFolders = std::make_shared<const DevScanner::NonProjectFolders>(home);
-    const auto collectOnly = [](const DevScanner::ProjectCandidate& candidate, ScanAccess access,
-                                const DevScanner::ProjectListingFilter& filter) {
-        const auto collected = DevScanner::collectArtifacts(candidate, access, filter.nonProjectFolders.get());
-        std::optional<ProjectGroup> group;
-        if (!collected.empty())
-            group = ProjectGroup{candidate.root.filename().string(), candidate.root, candidate.types, {}};
-        return std::pair{group, static_cast<int>(collected.size())};
-    };
-    return DevScanner::buildProjectGroups(found.roots, ScanAccess::full, filter, {}, {}, collectOnly).groups.size();
+    const DevScanner::NonProjectFolders userFolders(home);
+    std::size_t groups = 0;
+    for (const auto& candidate : found.roots)
+        if (!DevScanner::collectArtifacts(candidate, ScanAccess::full, &userFolders).empty()) ++groups;
+    return groups;
 }
 
 std::size_t wholeStream(const std::shared_ptr<DevScanner>& scanner) {
