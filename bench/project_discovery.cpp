@@ -67,14 +67,14 @@ void buildProjects(const fs::path& developer) {
 }
 
 // As the projects stream does it: the user folders read once for the
-// discovery, then each project's artefacts collected.
+// discovery, then each project's artefacts collected, looked up in the
+// listing the walk read of it.
 std::size_t discoveryWithCollection(const fs::path& home, const fs::path& developer) {
     const auto found = DevScanner::findProjectRoots({developer}, home, ScanAccess::full, 4);
     const DevScanner::NonProjectFolders userFolders(home);
     std::size_t groups = 0;
     for (const auto& candidate : found.roots)
-        if (!DevScanner::collectArtifacts(candidate.root, candidate.types, ScanAccess::full, &userFolders).empty())
-            ++groups;
+        if (!DevScanner::collectArtifacts(candidate, ScanAccess::full, &userFolders).empty()) ++groups;
     return groups;
 }
 

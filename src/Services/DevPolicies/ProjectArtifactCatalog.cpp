@@ -132,19 +132,24 @@ std::string lastFolderComponent(const std::string& folder) {
 
 }  // namespace
 
-bool ProjectArtifactRule::matchesRoot(const fs::path& root) const {
-    for (const auto& marker : rootMarkers)
-        if (itemExists(root / marker)) return true;
+bool ProjectArtifactRule::matchesRoot(const fs::path& root, const KnownFolderItems& known) const {
+    for (const auto& marker : rootMarkers) {
+        const auto knownAnswer = known.exists ? known.exists(marker) : std::nullopt;
+        if (knownAnswer ? *knownAnswer : itemExists(root / marker)) return true;
+    }
     if (rootMarkerExtensions.empty()) return false;
     std::set<std::string> extensions;
     for (const auto& extension : rootMarkerExtensions) extensions.insert(lowercased(extension));
-    std::error_code error;
-    for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        const auto name = it->path().filename().string();
+    const auto marks = [&](const std::string& name) {
         const auto dot = name.rfind('.');
-        if (name.starts_with(".") || dot == std::string::npos) continue;
-        if (extensions.contains(lowercased(name.substr(dot + 1)))) return true;
-    }
+        return !name.starts_with(".") && dot != std::string::npos &&
+               extensions.contains(lowercased(std::string_view(name).substr(dot + 1)));
+    };
+    if (const auto names = known.entryNames ? known.entryNames() : std::nullopt)
+        return std::any_of(names->begin(), names->end(), marks);
+    std::error_code error;
+    for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error))
+        if (marks(it->path().filename().string())) return true;
     return false;
 }
 

@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Models/ProjectKinds.h"
@@ -27,6 +29,15 @@ struct ReinstallInstruction {
     bool operator==(const ReinstallInstruction&) const = default;
 };
 
+// What a caller already knows of a folder from a listing it read: whether
+// an item is there (by its path relative to the folder, links followed) and
+// the names of the folder's entries. Where either gives none, or is not
+// given, the disk is asked as usual.
+struct KnownFolderItems {
+    std::function<std::optional<bool>(std::string_view relative)> exists;
+    std::function<std::optional<std::vector<std::string>>()> entryNames;
+};
+
 // One row of the project artefact catalog: a rebuildable folder of one kind
 // of project, how such a project is recognised, what proves the folder can
 // be rebuilt, what forbids touching it, and how safe removing it is.
@@ -43,7 +54,7 @@ struct ProjectArtifactRule {
     SafetyLevel level = SafetyLevel::safe;
 
     // Whether `root` is a project of this rule's kind. A listing error gives false.
-    bool matchesRoot(const std::filesystem::path& root) const;
+    bool matchesRoot(const std::filesystem::path& root, const KnownFolderItems& known = {}) const;
     // Whether one of the refuse-when-present names exists inside the artefact.
     bool refusesArtifact(const std::filesystem::path& artifact) const;
 

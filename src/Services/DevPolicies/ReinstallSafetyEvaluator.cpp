@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 
@@ -23,24 +24,29 @@ bool exists(const std::string& folder, const std::string& name) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-bool anyExists(const std::string& folder, const std::vector<std::string>& names) {
-    return std::any_of(names.begin(), names.end(), [&](const std::string& name) { return exists(folder, name); });
-}
-
 }  // namespace
 
-ReinstallSafetyStatus status(const std::vector<ProjectArtifactRule>& rules, const fs::path& artifactURL) {
+ReinstallSafetyStatus status(const std::vector<ProjectArtifactRule>& rules, const fs::path& artifactURL,
+                             const KnownFolderItems& knownBeside) {
     if (rules.empty()) return ReinstallSafetyStatus::notApplicable;
-    const auto root = parentPath(standardizedPath(artifactURL));
+    std::optional<std::string> root;  // made only when something is looked up on the disk
+    const auto present = [&](const std::string& name) {
+        if (const auto known = knownBeside.exists ? knownBeside.exists(name) : std::nullopt) return *known;
+        if (!root) root = parentPath(standardizedPath(artifactURL));
+        return exists(*root, name);
+    };
+    const auto anyPresent = [&](const std::vector<std::string>& names) {
+        return std::any_of(names.begin(), names.end(), present);
+    };
     bool unproven = false;
     for (const auto& rule : rules) {
         if (rule.rebuildMarkers.empty() && rule.lockfiles.empty()) continue;  // says nothing
-        if (!rule.rebuildMarkers.empty() && !anyExists(root, rule.rebuildMarkers)) {
+        if (!rule.rebuildMarkers.empty() && !anyPresent(rule.rebuildMarkers)) {
             unproven = true;
             continue;
         }
         // Either a marker is present or the rule relies on lockfiles alone.
-        if (rule.lockfiles.empty() || anyExists(root, rule.lockfiles)) return ReinstallSafetyStatus::reinstallable;
+        if (rule.lockfiles.empty() || anyPresent(rule.lockfiles)) return ReinstallSafetyStatus::reinstallable;
         unproven = true;
     }
     return unproven ? ReinstallSafetyStatus::missingLockfile : ReinstallSafetyStatus::notApplicable;
@@ -56,8 +62,9 @@ std::vector<ProjectArtifactRule> rulesForFolderName(const ProjectArtifactCatalog
     return matching;
 }
 
-ReinstallSafetyStatus evaluate(DeletableArtifactKind kind, const fs::path& artifactURL) {
-    return status(ProjectArtifactCatalog::rules(kind), artifactURL);
+ReinstallSafetyStatus evaluate(DeletableArtifactKind kind, const fs::path& artifactURL,
+                               const KnownFolderItems& knownBeside) {
+    return status(ProjectArtifactCatalog::rules(kind), artifactURL, knownBeside);
 }
 
 ReinstallSafetyStatus evaluateByFolderNameDeleting(const fs::path& folder) {

@@ -16,8 +16,10 @@ namespace ReinstallSafetyEvaluator {
 
 // `reinstallable` as soon as one rule finds its proof in the project root;
 // `missingLockfile` when some rule expected proof and none found it;
-// `notApplicable` when no rule speaks about the folder.
-ReinstallSafetyStatus status(const std::vector<ProjectArtifactRule>& rules, const std::filesystem::path& artifactURL);
+// `notApplicable` when no rule speaks about the folder. What `knownBeside`
+// knows of the artefact's parent folder is not looked up again.
+ReinstallSafetyStatus status(const std::vector<ProjectArtifactRule>& rules, const std::filesystem::path& artifactURL,
+                             const KnownFolderItems& knownBeside = {});
 
 // The catalog rules whose artefact folder name equals the folder's name,
 // ignoring letter case.
@@ -25,7 +27,8 @@ std::vector<ProjectArtifactRule> rulesForFolderName(const ProjectArtifactCatalog
                                                     const std::filesystem::path& folder);
 
 // The status of deleting a project artefact of a kind, by that kind's rules.
-ReinstallSafetyStatus evaluate(DeletableArtifactKind kind, const std::filesystem::path& artifactURL);
+ReinstallSafetyStatus evaluate(DeletableArtifactKind kind, const std::filesystem::path& artifactURL,
+                               const KnownFolderItems& knownBeside = {});
 
 // The status of deleting a folder chosen by name (a cache or developer
 // folder), judged by the catalog's rules for that name.

@@ -96,10 +96,14 @@ std::string rowTag(DeletableArtifactKind kind) {
     return localized(names(kind).label);
 }
 
-NodePackageManager detectNodePackageManager(const std::filesystem::path& projectRoot) {
-    std::error_code error;
-    if (std::filesystem::exists(projectRoot / "pnpm-lock.yaml", error)) return NodePackageManager::pnpm;
-    if (std::filesystem::exists(projectRoot / "yarn.lock", error)) return NodePackageManager::yarn;
+NodePackageManager detectNodePackageManager(const std::filesystem::path& projectRoot, const KnownFolderItems& known) {
+    const auto present = [&](std::string_view lockfile) {
+        if (const auto answer = known.exists ? known.exists(lockfile) : std::nullopt) return *answer;
+        std::error_code error;
+        return std::filesystem::exists(projectRoot / lockfile, error);
+    };
+    if (present("pnpm-lock.yaml")) return NodePackageManager::pnpm;
+    if (present("yarn.lock")) return NodePackageManager::yarn;
     return NodePackageManager::npm;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Models/DeveloperFindings.h"
+#include "Services/DevPolicies/ProjectArtifactCatalog.h"
 
 // What each kind of removable project folder is called: its stored raw
 // value, the key the explanation database files it under, and the short tag
@@ -27,8 +28,10 @@ std::string rowTag(DeletableArtifactKind kind);
 enum class NodePackageManager { npm, pnpm, yarn };
 
 // By the lockfile in the project folder: "pnpm-lock.yaml" before
-// "yarn.lock"; npm otherwise, with or without a lockfile of its own.
-NodePackageManager detectNodePackageManager(const std::filesystem::path& projectRoot);
+// "yarn.lock"; npm otherwise, with or without a lockfile of its own. What
+// `known` knows of the folder is not looked up again.
+NodePackageManager detectNodePackageManager(const std::filesystem::path& projectRoot,
+                                            const KnownFolderItems& known = {});
 // "npm install", "pnpm install", "yarn install".
 std::string_view installCommand(NodePackageManager manager);
 

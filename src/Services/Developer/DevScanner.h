@@ -107,10 +107,27 @@ public:
 
     // ---- Projects -----------------------------------------------------
 
+    // One entry of a folder listing as the walk reads it.
+    struct ListingEntry {
+        std::string name;
+        bool isDirectory = false;
+        bool isSymbolicLink = false;
+        bool valuesRead = true;
+    };
+    // What the walk read of a project root while it had the folder open: its
+    // identity and its entries. Collecting the project's artefacts answers
+    // its look-ups from them instead of asking the disk again.
+    struct FolderSeen {
+        std::optional<FileIdentity> identity;
+        std::vector<ListingEntry> entries;
+    };
     struct ProjectCandidate {
         std::filesystem::path root;
         std::vector<ProjectType> types;
-        bool operator==(const ProjectCandidate&) const = default;
+        // None for a candidate handed in: every look-up goes to the disk.
+        std::shared_ptr<const FolderSeen> seen = nullptr;
+        // The same project, whatever the walk saw of it.
+        bool operator==(const ProjectCandidate& other) const { return root == other.root && types == other.types; }
     };
     // The home folder and its standard user folders (Desktop, Documents,
     // Downloads, ..., and the names the user's folder settings give them):
@@ -143,13 +160,6 @@ public:
         std::filesystem::path projectRoot;
         SafetyInfo safetyInfo;
         ReinstallSafetyStatus reinstallSafety = ReinstallSafetyStatus::notApplicable;
-    };
-    // One entry of a folder listing as the walk reads it.
-    struct ListingEntry {
-        std::string name;
-        bool isDirectory = false;
-        bool isSymbolicLink = false;
-        bool valuesRead = true;
     };
     struct RootsFound {
         std::vector<ProjectCandidate> roots;
@@ -197,6 +207,9 @@ public:
                                                                         const ProjectListingFilter& filter);
     // Nothing for the home folder or a user folder, whoever hands it in;
     // `nonProjectFolders` as the discovery read them, none: read for this call.
+    // What the walk saw of the candidate answers the look-ups it can decide.
+    static std::vector<SizedArtifactIntermediate> collectArtifacts(
+        const ProjectCandidate& candidate, ScanAccess access, const NonProjectFolders* nonProjectFolders = nullptr);
     static std::vector<SizedArtifactIntermediate> collectArtifacts(
         const std::filesystem::path& projectRoot, const std::vector<ProjectType>& types, ScanAccess access,
         const NonProjectFolders* nonProjectFolders = nullptr);
@@ -204,6 +217,10 @@ public:
     // the text runs the command in that folder whatever its name holds.
     static std::optional<std::string> reinstallCommand(const ProjectArtifactRule& rule,
                                                        const std::filesystem::path& root);
+    // The same, with what `known` knows of the project root not looked up again.
+    static std::optional<std::string> reinstallCommandIn(const ProjectArtifactRule& rule,
+                                                         const std::filesystem::path& root,
+                                                         const KnownFolderItems& known);
     // The path as one POSIX shell word.
     static std::string shellQuoted(const std::string& text);
 

@@ -14,23 +14,30 @@ bool hasOverride(const std::filesystem::path& path) {
     return UserOverridesStore::read(path).has_value();
 }
 
-}  // namespace
-
+// With the path's override as read: an artefact's verdict asks the store once.
 SafetyInfo fromExplanationDatabase(std::string_view key, const std::string& friendlyFallback,
                                    std::optional<std::string> reinstallCommand,
-                                   const std::optional<std::filesystem::path>& path, const StringsTable& bundle) {
-    if (path)
-        if (const auto entry = UserOverridesStore::read(*path)) {
-            auto safety = UserOverridesStore::safetyInfo(*entry, friendlyFallback);
-            safety.recoverySteps = {};
-            safety.reinstallCommand = std::move(reinstallCommand);
-            return safety;
-        }
+                                   const std::optional<UserOverrideEntry>& override, const StringsTable& bundle) {
+    if (override) {
+        auto safety = UserOverridesStore::safetyInfo(*override, friendlyFallback);
+        safety.recoverySteps = {};
+        safety.reinstallCommand = std::move(reinstallCommand);
+        return safety;
+    }
     if (const auto* record = ExplanationDatabase::matchBundledDatabase(key))
         return ExplanationDatabase::safetyInfo(*record, std::move(reinstallCommand), bundle);
     auto safety = ExplanationDatabase::safetyInfoForUnknownBundledLookup(friendlyFallback);
     safety.reinstallCommand = std::move(reinstallCommand);
     return safety;
+}
+
+}  // namespace
+
+SafetyInfo fromExplanationDatabase(std::string_view key, const std::string& friendlyFallback,
+                                   std::optional<std::string> reinstallCommand,
+                                   const std::optional<std::filesystem::path>& path, const StringsTable& bundle) {
+    return fromExplanationDatabase(key, friendlyFallback, std::move(reinstallCommand),
+                                   path ? UserOverridesStore::read(*path) : std::nullopt, bundle);
 }
 
 SafetyInfo heldAtCheckFirst(SafetyInfo safety, const std::filesystem::path& path) {
@@ -55,8 +62,10 @@ bool hasLocalChanges(const std::vector<std::string>& standardizedPaths,
 SafetyInfo forStaleProjectArtifact(DeletableArtifactKind kind, const std::filesystem::path& path,
                                    std::optional<std::string> reinstallCommand, SafetyLevel level,
                                    std::optional<ProjectCheckFirstReason> checkFirstReason) {
-    auto safety = fromExplanationDatabase(explanationKey(kind), rowTag(kind), std::move(reinstallCommand), path);
-    if (!hasOverride(path)) safety.level = level;
+    const auto override = UserOverridesStore::read(path);
+    auto safety = fromExplanationDatabase(explanationKey(kind), rowTag(kind), std::move(reinstallCommand), override,
+                                          StringsTable::explanations());
+    if (!override) safety.level = level;
     if (checkFirstReason) safety = heldAtCheckFirst(std::move(safety), path);
     return safety;
 }

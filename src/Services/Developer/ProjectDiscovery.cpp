@@ -11,6 +11,7 @@
 
 #include "Platform/Descriptor.h"
 #include "Services/Developer/DevScanner.h"
+#include "Services/Developer/ListedFolder.h"
 #include "Services/Safety/ProtectedLocations.h"
 #include "Utilities/FileIdentity.h"
 #include "Utilities/StandardizedPath.h"
@@ -164,16 +165,21 @@ bool shouldWalk(const fs::path& root, int limit, std::map<FileIdentity, int>& wa
 
 // The folder's identity through the descriptor it is open with (no path
 // look-up), else by its path.
-std::optional<FileIdentity> identityOf(const Descriptor& folder, const fs::path& path) {
+std::optional<FileIdentity> identityOf(const Descriptor& folder, const std::string& path) {
     struct stat info {};
     if (folder.valid() && ::fstat(folder.get(), &info) == 0)
         return FileIdentity{static_cast<int32_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-    return FileIdentity::of(path.string());
+    return FileIdentity::of(path);
 }
+
+std::vector<ProjectType> typesIn(const std::string& folder,
+                                 const std::optional<std::vector<DevScanner::ListingEntry>>& entries,
+                                 int folderDescriptor);
 
 // Each folder is opened through its parent's descriptor, never through its
 // whole path again, and asked about its identity only when it holds a
-// project's markers: the walk costs about what listing the tree costs.
+// project's markers: the walk costs about what listing the tree costs. Its
+// path is carried as text, made a path object only for a project.
 struct Walk {
     int maxDepth = 0;
     std::vector<std::string> protectedRoots;
@@ -186,25 +192,32 @@ struct Walk {
 
     void walkRoot(const fs::path& root, const std::optional<std::string>& realPath) {
         // The root is opened as given, through any link on its way.
-        walk(root, Descriptor(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), realPath, 0);
+        walk(root.native(), Descriptor(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), realPath, 0);
     }
 
-    void walk(const fs::path& folder, const Descriptor& descriptor, const std::optional<std::string>& realPath,
+    void walk(const std::string& folder, const Descriptor& descriptor, const std::optional<std::string>& realPath,
               int depth) {
         if (depth > maxDepth || stop.stop_requested()) return;
         ++directoriesWalked;
-        if (onDirectory) onDirectory(folder);
-        const auto entries = descriptor.valid() ? listing(descriptor.get()) : std::nullopt;
-        auto types = DevScanner::projectTypes(folder, entries, descriptor.get());
+        if (onDirectory) onDirectory(fs::path(folder));
+        auto entries = descriptor.valid() ? listing(descriptor.get()) : std::nullopt;
+        auto types = typesIn(folder, entries, descriptor.get());
+        // A project's listing goes with it, for its artefacts to be looked up in.
+        std::shared_ptr<const DevScanner::FolderSeen> seen;
         if (!types.empty()) {
             auto identity = identityOf(descriptor, folder);
-            if (!nonProjectFolders.contains(standardizedPath(folder), identity)) {
-                candidates.push_back({folder, std::move(types)});
+            const bool standardized = isStandardizedAbsolutePath(folder);
+            if (!nonProjectFolders.contains(standardized ? folder : standardizedPath(folder), identity)) {
+                if (entries)
+                    seen = std::make_shared<const DevScanner::FolderSeen>(
+                        DevScanner::FolderSeen{identity, std::move(*entries)});
+                candidates.push_back({fs::path(folder), std::move(types), seen});
                 identities.push_back(identity);
             }
         }
-        if (depth >= maxDepth || !entries || entries->size() > listingLimit) return;
-        for (const auto& entry : *entries) {
+        const auto* children = seen ? &seen->entries : entries ? &*entries : nullptr;
+        if (depth >= maxDepth || !children || children->size() > listingLimit) return;
+        for (const auto& entry : *children) {
             if (entry.name.starts_with(".") || shouldSkipDescending(entry.name)) continue;
             std::optional<std::string> childReal;
             if (realPath) {
@@ -215,21 +228,25 @@ struct Walk {
             // Not through a link: a folder swapped for one since it was listed is not entered.
             const Descriptor child(
                 ::openat(descriptor.get(), entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            walk(folder / entry.name, child, childReal, depth + 1);
+            std::string path = folder;
+            if (!path.ends_with('/')) path += '/';
+            path += entry.name;
+            walk(path, child, childReal, depth + 1);
         }
     }
 };
 
 // The first candidate of each folder, by path and then by identity.
-std::vector<DevScanner::ProjectCandidate> firstOfEach(const std::vector<DevScanner::ProjectCandidate>& candidates,
+std::vector<DevScanner::ProjectCandidate> firstOfEach(std::vector<DevScanner::ProjectCandidate> candidates,
                                                       const std::vector<std::optional<FileIdentity>>& identities) {
-    std::set<std::string> seenPaths;
+    std::unordered_set<std::string> seenPaths;
     std::set<FileIdentity> seenIdentities;
     std::vector<DevScanner::ProjectCandidate> kept;
+    kept.reserve(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (!seenPaths.insert(candidates[i].root.string()).second) continue;
+        if (!seenPaths.insert(candidates[i].root.native()).second) continue;
         if (identities[i] && !seenIdentities.insert(*identities[i]).second) continue;
-        kept.push_back(candidates[i]);
+        kept.push_back(std::move(candidates[i]));
     }
     return kept;
 }
@@ -262,7 +279,7 @@ DevScanner::RootsFound DevScanner::findProjectRoots(const std::vector<fs::path>&
         walk.maxDepth = limit;
         walk.walkRoot(root, realPath);
     }
-    auto candidates = firstOfEach(walk.candidates, walk.identities);
+    auto candidates = firstOfEach(std::move(walk.candidates), walk.identities);
     std::stable_sort(candidates.begin(), candidates.end(), [](const ProjectCandidate& a, const ProjectCandidate& b) {
         return a.root.native().size() < b.root.native().size();
     });
@@ -272,30 +289,44 @@ DevScanner::RootsFound DevScanner::findProjectRoots(const std::vector<fs::path>&
 std::vector<ProjectType> DevScanner::projectTypes(const fs::path& folder,
                                                   const std::optional<std::vector<ListingEntry>>& entries,
                                                   int folderDescriptor) {
+    return typesIn(folder.native(), entries, folderDescriptor);
+}
+
+namespace {
+
+std::vector<ProjectType> typesIn(const std::string& folder,
+                                 const std::optional<std::vector<DevScanner::ListingEntry>>& entries,
+                                 int folderDescriptor) {
     // Of a listing only the entries a marker may begin with count; most
-    // folders have none, and are decided without a look-up.
-    std::vector<std::string> listed;
-    if (entries)
-        for (const auto& entry : *entries)
-            if (auto name = lowercased(entry.name); markerFirstComponents().contains(name))
-                listed.push_back(std::move(name));
-    const auto exists = [&](std::string_view marker) {
-        if (entries) {
-            const auto first = lowercased(marker.substr(0, marker.find('/')));
-            if (std::find(listed.begin(), listed.end(), first) == listed.end()) return false;
+    // folders have none, and are decided without a look-up. A marker listed
+    // as a file or a folder needs none either.
+    bool anyListed = false;
+    if (entries) {
+        thread_local std::string name;  // one buffer for every entry of the walk
+        for (const auto& entry : *entries) {
+            name.assign(entry.name);
+            std::transform(name.begin(), name.end(), name.begin(), asciiLower);
+            if (markerFirstComponents().contains(name)) {
+                anyListed = true;
+                break;
+            }
         }
+    }
+    const ListedFolder listed(entries ? &*entries : nullptr);
+    const auto exists = [&](std::string_view marker) {
+        if (const auto known = listed.exists(marker)) return *known;
         const std::string relative(marker);
         struct stat info {};
         if (folderDescriptor >= 0) return ::fstatat(folderDescriptor, relative.c_str(), &info, 0) == 0;
         std::error_code error;
-        return fs::exists(folder / relative, error);
+        return fs::exists(fs::path(folder) / relative, error);
     };
     const auto anyExists = [&](const auto& markers) {
         return std::any_of(std::begin(markers), std::end(markers), exists);
     };
 
     std::set<ProjectType> types;
-    if (!entries || !listed.empty()) {
+    if (!entries || anyListed) {
         for (const auto& row : markerRows())
             if (anyExists(row.markers)) types.insert(row.type);
         if (exists(podfileMarker)) types.insert(T::xcode);
@@ -317,6 +348,8 @@ std::vector<ProjectType> DevScanner::projectTypes(const fs::path& folder,
     std::sort(sorted.begin(), sorted.end(), [](T a, T b) { return rawValue(a) < rawValue(b); });
     return sorted;
 }
+
+}  // namespace
 
 DevScanner::NonProjectFolders::NonProjectFolders(const fs::path& home) {
     std::vector<fs::path> folders{home};

@@ -10,6 +10,7 @@
 #include "Services/DevPolicies/ReinstallSafetyEvaluator.h"
 #include "Services/Developer/ArtifactKinds.h"
 #include "Services/Developer/DevScanner.h"
+#include "Services/Developer/ListedFolder.h"
 #include "Services/Developer/DeveloperSafety.h"
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Safety/ProtectedLocations.h"
@@ -30,9 +31,8 @@ namespace {
 constexpr std::size_t concurrentSizings = 4;
 constexpr int fallbackWindowDays = 180;
 
-// Whether `folder` inside the project root is a folder and no link. Asked
-// of every rule of the project's kinds, most of which name nothing there:
-// the path is only joined as text, its parts are never split.
+// Whether `folder` inside the project root is a folder and no link, looked
+// up on the disk: the path is only joined as text, its parts never split.
 bool isRealFolderIn(const fs::path& root, const std::string& folder) {
     std::string path = root.native();
     if (!path.ends_with('/')) path += '/';
@@ -64,6 +64,11 @@ std::string DevScanner::shellQuoted(const std::string& text) {
 }
 
 std::optional<std::string> DevScanner::reinstallCommand(const ProjectArtifactRule& rule, const fs::path& root) {
+    return reinstallCommandIn(rule, root, {});
+}
+
+std::optional<std::string> DevScanner::reinstallCommandIn(const ProjectArtifactRule& rule, const fs::path& root,
+                                                          const KnownFolderItems& known) {
     switch (rule.reinstall.kind) {
     case ReinstallInstruction::Kind::command: {
         // The template quotes the placeholder for a plain path; a path
@@ -78,10 +83,11 @@ std::optional<std::string> DevScanner::reinstallCommand(const ProjectArtifactRul
     case ReinstallInstruction::Kind::guidance:
         return localized(rule.reinstall.text);
     case ReinstallInstruction::Kind::nodePackageManager:
-        return changingInto(root, installCommand(detectNodePackageManager(root)));
+        return changingInto(root, installCommand(detectNodePackageManager(root, known)));
     case ReinstallInstruction::Kind::cocoaPods: {
         std::error_code error;
-        const auto folder = fs::exists(root / "ios/Podfile", error) ? root / "ios" : root;
+        const auto listed = known.exists ? known.exists("ios/Podfile") : std::nullopt;
+        const auto folder = (listed ? *listed : fs::exists(root / "ios/Podfile", error)) ? root / "ios" : root;
         return changingInto(folder, "pod install");
     }
     case ReinstallInstruction::Kind::none:
@@ -93,27 +99,55 @@ std::optional<std::string> DevScanner::reinstallCommand(const ProjectArtifactRul
 std::vector<DevScanner::SizedArtifactIntermediate> DevScanner::collectArtifacts(
     const fs::path& projectRoot, const std::vector<ProjectType>& types, ScanAccess access,
     const NonProjectFolders* nonProjectFolders) {
+    return collectArtifacts({projectRoot, types}, access, nonProjectFolders);
+}
+
+std::vector<DevScanner::SizedArtifactIntermediate> DevScanner::collectArtifacts(
+    const ProjectCandidate& candidate, ScanAccess access, const NonProjectFolders* nonProjectFolders) {
+    const auto& projectRoot = candidate.root;
+    const auto& types = candidate.types;
     const auto home = PlatformRoots::current().home;
     std::vector<SizedArtifactIntermediate> collected;
     // Whoever hands the home folder in as a project: "~/bin" and "~/build"
     // are the user's own.
-    const bool userFolder =
-        nonProjectFolders ? nonProjectFolders->contains(projectRoot) : NonProjectFolders(home).contains(projectRoot);
+    const auto* seen = candidate.seen.get();
+    const auto identity = seen && seen->identity ? seen->identity : FileIdentity::of(projectRoot.string());
+    const auto standardizedRoot = standardizedPath(projectRoot);
+    const bool userFolder = nonProjectFolders ? nonProjectFolders->contains(standardizedRoot, identity)
+                                              : NonProjectFolders(home).contains(standardizedRoot, identity);
     if (userFolder) return collected;
+    // The listing speaks for the root only under the name it was read by:
+    // the rebuild proof is looked up beside the artefact's standardized path.
+    const ListedFolder listed(seen && standardizedRoot == projectRoot.native() ? &seen->entries : nullptr);
+    const auto known = listed.known();
     for (const auto& rule : ProjectArtifactCatalog::rules()) {
         if (std::find(types.begin(), types.end(), rule.projectType) == types.end()) continue;
+        // "node_modules/.vite" inside a "node_modules" already taken goes
+        // with it, unasked.
+        if (rule.folder.find('/') != std::string::npos) {
+            const auto path = (projectRoot / rule.folder).native();
+            const auto inside = [&](const SizedArtifactIntermediate& item) {
+                return PathContainment::isInside(path, item.path.native());
+            };
+            if (std::any_of(collected.begin(), collected.end(), inside)) continue;
+        }
         // Every test must pass; the one that fails most often, and costs a
         // single look-up, goes first.
-        if (!isRealFolderIn(projectRoot, rule.folder)) continue;
+        const auto realFolder = listed.isRealFolder(rule.folder);
+        if (!(realFolder ? *realFolder : isRealFolderIn(projectRoot, rule.folder))) continue;
         const auto url = projectRoot / rule.folder;
-        if (!rule.matchesRoot(projectRoot)) continue;
+        if (!rule.matchesRoot(projectRoot, known)) continue;
         if (!ProtectedLocations::isReadable(url, access, home)) continue;
         if (rule.refusesArtifact(url)) continue;
         if (!DeletionSafetyPolicy::isOfferedForCleanup(url) || ExcludedPathsStore::isExcluded(url)) continue;
-        auto reinstall = reinstallCommand(rule, projectRoot);
+        auto reinstall = reinstallCommandIn(rule, projectRoot, known);
         auto safety =
             DeveloperSafety::forStaleProjectArtifact(rule.kind, url, std::move(reinstall), rule.level, std::nullopt);
-        const auto reinstallSafety = ReinstallSafetyEvaluator::evaluate(rule.kind, url);
+        // The proof of a rebuild lies beside the artefact: the listing knows
+        // it when the artefact lies in the root itself.
+        const bool inRoot = rule.folder.find('/') == std::string::npos;
+        const auto reinstallSafety =
+            ReinstallSafetyEvaluator::evaluate(rule.kind, url, inRoot ? known : KnownFolderItems{});
         // Two rules naming one folder: the later one speaks for it.
         const auto same = std::find_if(collected.begin(), collected.end(),
                                        [&](const SizedArtifactIntermediate& item) { return item.path == url; });
@@ -138,7 +172,7 @@ std::vector<DevScanner::SizedArtifactIntermediate> DevScanner::collectArtifacts(
 std::pair<std::optional<ProjectGroup>, int> DevScanner::sizeProjectGroup(const ProjectCandidate& candidate,
                                                                          ScanAccess access,
                                                                          const ProjectListingFilter& filter) {
-    const auto collected = collectArtifacts(candidate.root, candidate.types, access, filter.nonProjectFolders.get());
+    const auto collected = collectArtifacts(candidate, access, filter.nonProjectFolders.get());
     if (collected.empty()) return {std::nullopt, 0};
     const auto home = PlatformRoots::current().home;
     if (ProjectActivityPolicy::isInUse(candidate.root, filter.live, access, home)) return {std::nullopt, 0};
@@ -194,34 +228,49 @@ DevScanner::GroupsBuilt DevScanner::buildProjectGroups(const std::vector<Project
     if (candidates.empty()) return built;
     const GroupSizer& size = sizer ? sizer : GroupSizer(sizeProjectGroup);
     std::mutex lock;
-    std::condition_variable finishedOne;
+    std::condition_variable changed;
     std::deque<std::pair<std::optional<ProjectGroup>, int>> results;
-    std::vector<std::jthread> sizings;
     std::size_t next = 0;
-    std::size_t running = 0;
-    const auto start = [&] {
-        ++running;
-        sizings.emplace_back([&, candidate = &candidates[next++]] {
+    const auto workerCount = std::min(concurrentSizings, candidates.size());
+    std::size_t working = workerCount;
+    // A few workers for the whole discovery, each taking the next candidate
+    // as it ends one: a thread started for every project cost more than
+    // collecting a small project's artefacts. A stop keeps the next
+    // candidates from starting, never a worker's first.
+    const auto work = [&] {
+        for (bool first = true;; first = false) {
+            const ProjectCandidate* candidate = nullptr;
+            {
+                std::lock_guard guard(lock);
+                if (next == candidates.size() || (!first && stop.stop_requested())) {
+                    --working;
+                    changed.notify_one();
+                    return;
+                }
+                candidate = &candidates[next++];
+            }
             auto result = size(*candidate, access, filter);
             std::lock_guard guard(lock);
             results.push_back(std::move(result));
-            finishedOne.notify_one();
-        });
+            changed.notify_one();
+        }
     };
-    while (next < candidates.size() && running < concurrentSizings) start();
-    while (running > 0) {
-        std::unique_lock guard(lock);
-        finishedOne.wait(guard, [&] { return !results.empty(); });
+    std::vector<std::jthread> workers;
+    workers.reserve(workerCount);
+    for (std::size_t i = 0; i < workerCount; ++i) workers.emplace_back(work);
+    std::unique_lock guard(lock);
+    for (;;) {
+        changed.wait(guard, [&] { return !results.empty() || working == 0; });
+        if (results.empty()) break;
         auto [group, count] = std::move(results.front());
         results.pop_front();
-        --running;
         guard.unlock();
         built.artifactsSized += count;
         if (group) {
             if (onGroup) onGroup(*group);
             built.groups.push_back(std::move(*group));
         }
-        if (!stop.stop_requested() && next < candidates.size()) start();
+        guard.lock();
     }
     return built;
 }

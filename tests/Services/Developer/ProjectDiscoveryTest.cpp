@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "Services/Developer/DevScanner.h"
 #include "Services/Developer/DevToolsStaleness.h"
 #include "support/TempHome.h"
@@ -172,6 +174,57 @@ TEST_F(ProjectDiscovery, TheWalkJudgesMarkersAsTheirPathsDo) {
                   !found().contains(std::string("Developer/") + folder))
             << folder;
     }
+}
+
+// A project found by the walk has its artefacts looked up in the listing
+// the walk read; what is offered, and how it comes back, is what the paths
+// themselves give.
+TEST_F(ProjectDiscovery, ArtefactsFromTheWalksListingAreThoseOfTheirPaths) {
+    home.writeFile("elsewhere/lock.yaml");
+    home.makeFolder("elsewhere/modules");
+    const auto project = [&](const std::string& name, std::initializer_list<const char*> files) {
+        for (const auto* file : files) home.writeFile("Developer/" + name + "/" + file, "{}");
+    };
+    project("plain", {"package.json", "node_modules/a.js", "node_modules/.vite/deps.json", "src/index.js"});
+    project("pnpm", {"package.json", "node_modules/a.js"});
+    home.makeSymlink("Developer/pnpm/pnpm-lock.yaml", home.path("elsewhere/lock.yaml"));
+    project("dangling", {"package.json", "node_modules/a.js"});
+    home.makeSymlink("Developer/dangling/yarn.lock", home.path("elsewhere/missing.lock"));
+    project("yarn", {"package.json", "yarn.lock", "node_modules/a.js", ".next/cache"});
+    project("linked", {"package.json"});
+    home.makeSymlink("Developer/linked/node_modules", home.path("elsewhere/modules"));
+    project("file", {"package.json", "node_modules"});
+    project("cased", {"package.json", "NODE_MODULES/a.js", "Yarn.lock"});
+    project("vite", {"package.json", "node_modules/.vite/deps.json"});
+    project("rust", {"Cargo.toml", "target/debug/app"});
+    project("dotnet", {"App.csproj", "bin/App.dll", "obj/App.o"});
+    project("pods", {"ios/Podfile", "ios/Pods/x", "App.xcodeproj/project.pbxproj"});
+    project("sbt", {"build.sbt", "target/x", "project/target/y"});
+    project("terraform", {"main.tf", ".terraform/plugins", ".terraform/terraform.tfstate"});
+    project("infra", {"main.TF", ".terraform/plugins"});
+
+    using Offer = std::tuple<std::string, DeletableArtifactKind, ReinstallSafetyStatus, std::string>;
+    const auto offers = [&](const std::vector<DevScanner::SizedArtifactIntermediate>& collected) {
+        std::vector<Offer> list;
+        for (const auto& item : collected)
+            list.emplace_back(fs::relative(item.path, home.path("Developer")).string(), item.kind, item.reinstallSafety,
+                              item.safetyInfo.reinstallCommand.value_or(""));
+        return list;
+    };
+    std::set<std::string> offered;
+    const auto found = DevScanner::findProjectRoots({home.path("Developer")}, home.home(), ScanAccess::full, 4);
+    ASSERT_EQ(found.roots.size(), 14u);
+    for (const auto& candidate : found.roots) {
+        ASSERT_TRUE(candidate.seen) << candidate.root;
+        const auto listed = offers(DevScanner::collectArtifacts(candidate, ScanAccess::full));
+        EXPECT_EQ(listed, offers(DevScanner::collectArtifacts(candidate.root, candidate.types, ScanAccess::full)))
+            << candidate.root;
+        for (const auto& offer : listed) offered.insert(std::get<0>(offer));
+    }
+    EXPECT_EQ(offered, (std::set<std::string>{"plain/node_modules", "pnpm/node_modules", "dangling/node_modules",
+                                              "yarn/node_modules", "yarn/.next", "vite/node_modules", "rust/target",
+                                              "dotnet/bin", "dotnet/obj", "pods/ios/Pods", "sbt/target",
+                                              "sbt/project/target", "infra/.terraform"}));
 }
 
 TEST_F(ProjectDiscovery, AStoppedDiscoveryBuildsNoGroup) {
