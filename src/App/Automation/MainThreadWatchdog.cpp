@@ -94,14 +94,18 @@ bool isSamplerThread(int thread) {
 }
 
 // Whether a thread of this process other than `mainThread` and the samplers
-// is running or waiting for a processor: a main thread waiting on a lock
-// while one does is waiting for work, not for the outside world.
+// is running, waiting for a processor, or held in a page fault outside any
+// system call (its code or memory read in as it runs, as the main thread's
+// may be): a main thread waiting on a lock while one does is waiting for
+// work, not for the outside world. Qt's raster engine, for one, splits a
+// large fill over threads of its own and waits on a semaphore for them.
 bool anotherThreadComputes(int mainThread) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
         const int thread = std::atoi(entry.path().filename().c_str());
         if (thread == mainThread || thread <= 0 || isSamplerThread(thread)) continue;
-        if (watchedThreadState(thread) == 'R') return true;
+        const char state = watchedThreadState(thread);
+        if (state == 'R' || (state == 'D' && watchedThreadSyscallNumber(thread) == -1)) return true;
     }
     return false;
 }
