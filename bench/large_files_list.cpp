@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -216,10 +217,9 @@ int main(int argc, char** argv) {
         for (int run = 0; run < largeListRuns; ++run) {
             const auto first = files[40'000 + run].id;
             const auto second = files[70'000 + run].id;
-            times.push_back(largeListTimed([&] {
-                store.eraseLargeFilesIf([&](const LargeFile& file) { return file.id == first || file.id == second; },
-                                        true);
-            }));
+            // As a cleanup takes out the rows it moved to the Trash: by their ids.
+            const std::set<std::string> ids{first, second};
+            times.push_back(largeListTimed([&] { store.eraseLargeFilesWithIDs(ids, true); }));
             store.setLargeFiles(files);
         }
         figures.push_back(largeListFigure("two rows removed", times));

@@ -17,8 +17,9 @@ bool includes(const LargeFile& file, std::string_view rawValue, const DuplicateI
 }  // namespace
 
 bool isICloudActive(std::string_view rawValue, const LargeFileRows& files) {
-    return rawValue == icloud &&
-           std::any_of(files.begin(), files.end(), [](const LargeFile& file) { return file.canRemoveDownload; });
+    // Counted as rows come and go: a look at every row of a long list was a
+    // cache miss a row, on every change.
+    return rawValue == icloud && files.anyRemovableDownload();
 }
 
 bool isDuplicatesActive(std::string_view rawValue, const DuplicateIndex& index) {
@@ -29,9 +30,8 @@ std::string activeRawValue(std::string_view rawValue, const LargeFileRows& files
     if (rawValue == all) return std::string(all);
     if (rawValue == duplicates) return std::string(isDuplicatesActive(rawValue, index) ? duplicates : all);
     if (rawValue == icloud) return std::string(isICloudActive(rawValue, files) ? icloud : all);
-    const bool present = std::any_of(files.begin(), files.end(), [&](const LargeFile& file) {
-        return vantorel::rawValue(file.category) == rawValue;
-    });
+    const auto category = largeFileCategoryFromRawValue(rawValue);
+    const bool present = category && files.categoryTotals()[static_cast<std::size_t>(*category)].count > 0;
     return present ? std::string(rawValue) : std::string(all);
 }
 

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -29,15 +30,20 @@ namespace vantorel {
 class LargeFileRows {
     // A row's place in the list: the row, its size beside the pointer
     // (placing an arrival reads the sizes of a few rows, and read through
-    // the pointers each was a cache miss of its own in a long list), and
-    // where the list keeps its share of the row. A plain value, so that an
-    // arrival moves the rows below it as one block of memory.
+    // the pointers each was a cache miss of its own in a long list), where
+    // the list keeps its share of the row, and a hash of its id (a removal
+    // by ids reads the id of only the rows whose hash it names). A plain
+    // value, so that an arrival moves the rows below it as one block of
+    // memory.
     struct Slot {
         const LargeFile* row = nullptr;
         int64_t sizeBytes = 0;
-        std::size_t owner = 0;
+        uint32_t owner = 0;
+        uint32_t idHash = 0;
     };
     static_assert(std::is_trivially_copyable_v<Slot>);
+    static_assert(sizeof(Slot) == 24, "the hash fits beside the share's place");
+    static uint32_t idHashOf(std::string_view id) { return static_cast<uint32_t>(std::hash<std::string_view>{}(id)); }
     using Slots = std::vector<Slot>;
     static SharedLargeFile made(LargeFile row) { return std::make_shared<const LargeFile>(std::move(row)); }
     static SharedLargeFile made(SharedLargeFile row) { return row; }
@@ -176,24 +182,36 @@ public:
     // to `left`, for their owner to free where it suits.
     template <typename Leaves>
     void eraseIf(Leaves&& leaves, std::vector<std::size_t>& removed, LargeFileRows& left) {
-        std::size_t write = 0;
-        for (std::size_t at = 0; at < slots_.size(); ++at) {
-            // A removal names its rows by their ids, and each row and its id
-            // lie elsewhere in the heap: asked for a few rows ahead, their
-            // reads overlap instead of waiting one by one.
-            constexpr std::size_t ahead = 16;
-            if (at + ahead < slots_.size()) __builtin_prefetch(slots_[at + ahead].row);
-            if (at + ahead / 2 < slots_.size()) __builtin_prefetch(slots_[at + ahead / 2].row->id.data());
-            if (leaves(std::as_const(*slots_[at].row))) {
-                removed.push_back(at);
-                left.append(release(slots_[at]));
-                continue;
-            }
-            if (write != at) slots_[write] = slots_[at];
-            ++write;
-        }
-        slots_.resize(write);
-        compactIfSparse();
+        eraseSlotsIf(
+            [&](std::size_t at) {
+                // A removal names its rows by their ids, and each row and its
+                // id lie elsewhere in the heap: asked for a few rows ahead,
+                // their reads overlap instead of waiting one by one.
+                constexpr std::size_t ahead = 16;
+                if (at + ahead < slots_.size()) __builtin_prefetch(slots_[at + ahead].row);
+                if (at + ahead / 2 < slots_.size()) __builtin_prefetch(slots_[at + ahead / 2].row->id.data());
+                return leaves(std::as_const(*slots_[at].row));
+            },
+            0, removed, left);
+    }
+    // Takes out the rows whose id is among `ids` (a set of strings), as
+    // `eraseIf` does, reading the id of a row only when its hash is one of
+    // theirs: a removal of a few rows from a long list read every row's id,
+    // each in its own block of the heap.
+    template <typename IDs>
+    void eraseIDs(const IDs& ids, std::vector<std::size_t>& removed, LargeFileRows& left) {
+        if (ids.empty()) return;
+        std::vector<uint32_t> hashes;
+        hashes.reserve(ids.size());
+        for (const auto& id : ids) hashes.push_back(idHashOf(id));
+        std::ranges::sort(hashes);
+        const auto named = [&](const Slot& slot) {
+            if (hashes.size() <= 8) return std::ranges::find(hashes, slot.idHash) != hashes.end();
+            return std::ranges::binary_search(hashes, slot.idHash);
+        };
+        const auto first = static_cast<std::size_t>(std::ranges::find_if(slots_, named) - slots_.begin());
+        eraseSlotsIf([&](std::size_t at) { return named(slots_[at]) && ids.contains(slots_[at].row->id); }, first,
+                     removed, left);
     }
     // Merges `arrivals`, in the order of `order` (places in `arrivals`,
     // itself ordered larger first, arrival order among equal sizes), into
@@ -316,19 +334,37 @@ private:
         count(row.get(), 1);
         const auto* kept = row.get();
         const int64_t size = row ? row->sizeBytes : 0;
-        return Slot{kept, size, shares_.add(std::move(row))};
+        const uint32_t hash = row ? idHashOf(row->id) : 0;
+        return Slot{kept, size, static_cast<uint32_t>(shares_.add(std::move(row))), hash};
     }
     // Gives up the list's share of a slot's row, handing it back.
     SharedLargeFile release(const Slot& slot) {
         count(slot.row, -1);
         return shares_.take(slot.owner);
     }
+    // Takes out the rows from `from` on at whose place `leaves` answers
+    // true, keeping the order of the others (see `eraseIf`).
+    template <typename Leaves>
+    void eraseSlotsIf(Leaves&& leaves, std::size_t from, std::vector<std::size_t>& removed, LargeFileRows& left) {
+        std::size_t write = from;
+        for (std::size_t at = from; at < slots_.size(); ++at) {
+            if (leaves(at)) {
+                removed.push_back(at);
+                left.append(release(slots_[at]));
+                continue;
+            }
+            if (write != at) slots_[write] = slots_[at];
+            ++write;
+        }
+        slots_.resize(write);
+        compactIfSparse();
+    }
     // Once most shares are empty, those left are put side by side again.
     void compactIfSparse() {
         if (shares_.emptyCount() < 64 || shares_.emptyCount() * 2 < shares_.size()) return;
         Shares kept;
         kept.reserve(slots_.size());
-        for (auto& slot : slots_) slot.owner = kept.add(shares_[slot.owner]);
+        for (auto& slot : slots_) slot.owner = static_cast<uint32_t>(kept.add(shares_[slot.owner]));
         shares_ = std::move(kept);
     }
 

@@ -191,10 +191,23 @@ public:
     // left. Published when a row left, or always when `evenIfNoneLeft`.
     template <typename Leaves>
     void eraseLargeFilesIf(Leaves&& leaves, bool evenIfNoneLeft = false) {
+        eraseLargeFilesBy(
+            [&](LargeFiles& files, auto& removed, LargeFiles& left) { files.eraseIf(leaves, removed, left); },
+            evenIfNoneLeft);
+    }
+    // The same for the rows whose id is among `ids`, reading no other row's id.
+    template <typename IDs>
+    void eraseLargeFilesWithIDs(const IDs& ids, bool evenIfNoneLeft = false) {
+        eraseLargeFilesBy(
+            [&](LargeFiles& files, auto& removed, LargeFiles& left) { files.eraseIDs(ids, removed, left); },
+            evenIfNoneLeft);
+    }
+    template <typename Erase>
+    void eraseLargeFilesBy(Erase&& erase, bool evenIfNoneLeft) {
         setLargeFilesInPlace([&](LargeFiles& files) {
             auto& changes = knownRowChanges_.emplace();
             LargeFiles left;
-            files.eraseIf(leaves, changes.removed, left);
+            erase(files, changes.removed, left);
             retireLeftLargeFiles(std::move(left));
             return evenIfNoneLeft || !changes.removed.empty();
         });

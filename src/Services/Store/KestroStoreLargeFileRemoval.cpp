@@ -310,7 +310,7 @@ void KestroStore::removeClearedLargeFileRows(const std::vector<LargeFile>& rows)
     IDSet ids;
     for (const auto& row : rows) ids.insert(row.id);
     // Published even when no row left, as the assignment it replaces was.
-    eraseLargeFilesIf([&](const LargeFile& file) { return ids.contains(file.id); }, true);
+    eraseLargeFilesWithIDs(ids, true);
     const std::vector<std::string_view> gone(ids.begin(), ids.end());
     largeFileSelection_->changeIds(false, gone);
     largeFileDuplicates_->removeFiles(ids);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,64 @@ TEST(LargeFileRows, ACopySharesRowsButNotTheList) {
     EXPECT_EQ(idsOf(copy),
               (std::vector<std::string>{"/home/u/Movies/a.mov", "/home/u/Movies/b.mov", "/home/u/Movies/c.mov"}));
     EXPECT_EQ(copy.values(), (std::vector<LargeFile>{copy[0], copy[1], copy[2]}));
+}
+
+// A removal by ids takes out what a removal asking each row whether its id
+// is among them takes out: the same rows left, in order, the same places
+// told and the same rows handed back, the figures kept with them; over
+// random lists with repeated ids (both copies leave), ids not listed, the
+// first and last rows, none and every id.
+TEST(LargeFileRows, ARemovalByIDsTakesWhatAskingEveryRowTakes) {
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::vector<LargeFile> listed;
+        const int count = static_cast<int>(random() % 40);
+        for (int k = 0; k < count; ++k) {
+            LargeFile::Fields fields;
+            // A few names repeat, so two rows can share an id.
+            fields.path = std::filesystem::path("/home/u/Movies") / ("f" + std::to_string(random() % (count + 3)));
+            fields.sizeBytes = 10 * (1 + static_cast<int64_t>(random() % 5));
+            fields.canRemoveDownload = random() % 3 == 0;
+            fields.category = allLargeFileCategories[random() % 4];
+            listed.push_back(LargeFile::make(fields));
+        }
+        std::stable_sort(listed.begin(), listed.end(), largerFirst);
+        std::set<std::string> ids;
+        const auto kind = random() % 4;
+        for (int k = 0; k < count + 3; ++k) {
+            const auto id = (std::filesystem::path("/home/u/Movies") / ("f" + std::to_string(k))).string();
+            if (kind == 0 || (kind != 1 && random() % 5 == 0)) ids.insert(id);
+        }
+        if (kind == 2 && !listed.empty()) {
+            ids.insert(listed.front().id);
+            ids.insert(listed.back().id);
+        }
+        ids.insert("/home/u/Movies/never listed");
+
+        LargeFileRows byIDs(listed);
+        LargeFileRows asked(listed);
+        std::vector<std::size_t> removedByIDs;
+        std::vector<std::size_t> removedAsked;
+        LargeFileRows leftByIDs;
+        LargeFileRows leftAsked;
+        byIDs.eraseIDs(ids, removedByIDs, leftByIDs);
+        asked.eraseIf([&](const LargeFile& file) { return ids.contains(file.id); }, removedAsked, leftAsked);
+        EXPECT_EQ(idsOf(byIDs), idsOf(asked));
+        EXPECT_TRUE(byIDs == asked);
+        EXPECT_EQ(removedByIDs, removedAsked);
+        EXPECT_EQ(idsOf(leftByIDs), idsOf(leftAsked));
+        EXPECT_EQ(byIDs.categoryTotals(), asked.categoryTotals());
+        EXPECT_EQ(byIDs.anyRemovableDownload(), asked.anyRemovableDownload());
+        // What stays is still a list that takes arrivals and removals.
+        std::vector<LargeFile> arrivals{row("late", 30)};
+        mergeInOrder(byIDs, arrivals);
+        std::vector<std::size_t> again;
+        LargeFileRows leftAgain;
+        byIDs.eraseIDs(std::set<std::string>{"/home/u/Movies/late"}, again, leftAgain);
+        EXPECT_EQ(idsOf(byIDs), idsOf(asked));
+        EXPECT_EQ(again.size(), 1u);
+    }
 }
 
 // Whether any row can have its download removed, and the rows and bytes of
