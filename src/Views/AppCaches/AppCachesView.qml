@@ -164,8 +164,13 @@ Rectangle {
                         NumberAnimation { property: "x"; to: Motion.reduced ? 0 : list.width * 0.3; duration: 220; easing.type: Easing.InOutQuad }
                     }
                 }
+                // A row still arriving when another change moves it ends its
+                // arrival here, or it would stay as faint and as low as the
+                // interruption left it.
                 displaced: Transition {
                     NumberAnimation { properties: "x,y"; duration: Motion.reduced ? 0 : 280; easing.type: Easing.OutQuad }
+                    NumberAnimation { properties: "opacity,scale"; to: 1; duration: Motion.reduced ? 0 : 280 }
+                    NumberAnimation { property: "arrivalOffset"; to: 0; duration: Motion.reduced ? 0 : 280 }
                 }
 
                 Connections {

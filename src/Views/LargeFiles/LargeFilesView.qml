@@ -372,8 +372,13 @@ Rectangle {
                 remove: Transition {
                     NumberAnimation { property: "opacity"; to: 0; duration: Motion.reduced ? 0 : 220; easing.type: Easing.InOutQuad }
                 }
+                // A row still arriving when another change moves it ends its
+                // arrival here, or it would stay as faint and as low as the
+                // interruption left it.
                 displaced: Transition {
                     NumberAnimation { properties: "x,y"; duration: Motion.reduced ? 0 : 220; easing.type: Easing.InOutQuad }
+                    NumberAnimation { properties: "opacity,scale"; to: 1; duration: Motion.reduced ? 0 : 220 }
+                    NumberAnimation { property: "arrivalOffset"; to: 0; duration: Motion.reduced ? 0 : 220 }
                 }
             }
 

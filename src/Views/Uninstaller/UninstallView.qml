@@ -424,8 +424,12 @@ Rectangle {
                     remove: Transition {
                         NumberAnimation { property: "opacity"; to: 0; duration: Motion.reduced ? 0 : 160 }
                     }
+                    // A row still fading in when another change moves it
+                    // ends its fade here, or it would stay as faint as the
+                    // interruption left it.
                     displaced: Transition {
                         NumberAnimation { properties: "x,y"; duration: Motion.reduced ? 0 : 280; easing.type: Easing.OutQuad }
+                        NumberAnimation { property: "opacity"; to: 1; duration: Motion.reduced ? 0 : 280 }
                     }
                 }
 
