@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -49,8 +50,20 @@ struct FolderWatcher::State {
     std::chrono::steady_clock::time_point batchStarted;
 
     ~State() {
-        if (inotifyFd >= 0) ::close(inotifyFd);
+        if (inotifyFd >= 0) closeInotifyAway(inotifyFd);
         if (wakeFd >= 0) ::close(wakeFd);
+    }
+
+    // Closing an inotify descriptor waits for the kernel to retire its
+    // watches, a grace period that lasts hundreds of milliseconds on a loaded
+    // machine: the last owner is often the window's thread, which must not
+    // wait for it.
+    static void closeInotifyAway(int fd) {
+        try {
+            std::thread([fd] { ::close(fd); }).detach();
+        } catch (const std::system_error&) {
+            ::close(fd);
+        }
     }
 
     int addWatch(const std::filesystem::path& folder) {
