@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
     // one once the widget library is linked. It is watched as the
     // application of test builds is: a handler that waits fails the run.
     vantorel::WatchedApplication app(argc, argv);
+    // Stores here write through to the disk on the main thread (no
+    // background writer runs in a test host); the application counts them.
+    app.watchdog().setCountsDiskSyncs(false);
     ::testing::InitGoogleTest(&argc, argv);
     auto* report = new StallReport(app.watchdog());
     ::testing::UnitTest::GetInstance()->listeners().Append(report);

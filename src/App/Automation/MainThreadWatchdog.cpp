@@ -118,6 +118,12 @@ bool managesMemory(long number) {
            number == SYS_brk || number == SYS_mremap;
 }
 
+// Calls that start a thread (its stack mapped, its signals masked around
+// the start): the same crowding holds them, never the outside world.
+bool startsAThread(long number) {
+    return number == SYS_clone || number == SYS_clone3 || number == SYS_rt_sigprocmask;
+}
+
 // A system call's name for the few a handler blocks in, else its number.
 std::string syscallName(long number) {
     switch (number) {
@@ -213,9 +219,10 @@ int MainThreadWatchdog::stackSignal() {
     return SIGRTMIN + 3;
 }
 
-bool MainThreadWatchdog::waitsOutside(long call) {
+bool MainThreadWatchdog::waitsOutside(long call, bool countingDiskSyncs) {
     // A thread in no system call is faulting pages in, not waiting.
-    return call >= 0 && !managesMemory(call);
+    if (!countingDiskSyncs && (call == SYS_fsync || call == SYS_fdatasync)) return false;
+    return call >= 0 && !managesMemory(call) && !startsAThread(call);
 }
 
 MainThreadWatchdog::MainThreadWatchdog(std::chrono::milliseconds limit, std::chrono::milliseconds sampleEvery)
@@ -242,7 +249,7 @@ MainThreadWatchdog::MainThreadWatchdog(std::chrono::milliseconds limit, std::chr
             const bool printing = printingStack;
             const char state = watchedThreadState(mainThreadId_);
             const long call = state == 'S' || state == 'D' ? watchedThreadSyscallNumber(mainThreadId_) : -1;
-            const bool waiting = waitsOutside(call) && !printing && !printingStack &&
+            const bool waiting = waitsOutside(call, countsDiskSyncs_.load()) && !printing && !printingStack &&
                                  (call != SYS_futex || !anotherThreadComputes(mainThreadId_));
             lock.lock();
             // The stretch may have ended while the state was read.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -65,14 +66,22 @@ public:
     // The signal that makes the main thread print its stack at a stall.
     static int stackSignal();
     // Whether a thread asleep in system call `call` waits on something
-    // outside its own address space; -1, no call, never does.
-    static bool waitsOutside(long call);
+    // outside its own address space; -1, no call, never does. A wait for
+    // the disk to take a file counts only while `countingDiskSyncs`.
+    static bool waitsOutside(long call, bool countingDiskSyncs = true);
+
+    // A test host has no background writer: its stores write through to
+    // the disk on its main thread as the tests set them up, so the disk's
+    // pace there is the test's, not the window's. The application itself
+    // (the end-to-end tests) counts every wait for the disk.
+    void setCountsDiskSyncs(bool counts) { countsDiskSyncs_.store(counts); }
 
 private:
     void beginStretch(const char* receiverClass, int eventType);
     void endStretch();
     void sample();
 
+    std::atomic<bool> countsDiskSyncs_{true};
     const std::chrono::milliseconds limit_;
     const std::chrono::milliseconds sampleEvery_;
     const int mainThreadId_;

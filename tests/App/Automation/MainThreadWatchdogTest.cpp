@@ -117,18 +117,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainThreadWatchdogCases,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A handler waiting for the disk to take a file waits like one reading a
-// pipe: only the process's own memory work is no wait.
+// pipe: only the process's own memory work and thread starts are no wait. A
+// test host, whose stores write through to the disk, leaves out only the
+// waits for the disk to take a file.
 TEST(MainThreadWatchdog, AWaitForTheDiskToTakeAFileCountsAsWaiting) {
     struct Call {
         const char* name;
         long number;
         bool waits;
+        bool waitsInATestHost;
     };
     for (const auto& call :
-         {Call{"fsync", SYS_fsync, true}, Call{"fdatasync", SYS_fdatasync, true}, Call{"read", SYS_read, true},
-          Call{"wait4", SYS_wait4, true}, Call{"renameat2", SYS_renameat2, true}, Call{"mmap", SYS_mmap, false},
-          Call{"brk", SYS_brk, false}, Call{"no call", -1, false}})
+         {Call{"fsync", SYS_fsync, true, false}, Call{"fdatasync", SYS_fdatasync, true, false},
+          Call{"read", SYS_read, true, true}, Call{"wait4", SYS_wait4, true, true},
+          Call{"renameat2", SYS_renameat2, true, true}, Call{"mmap", SYS_mmap, false, false},
+          Call{"brk", SYS_brk, false, false}, Call{"clone3", SYS_clone3, false, false},
+          Call{"rt_sigprocmask", SYS_rt_sigprocmask, false, false}, Call{"no call", -1, false, false}}) {
         EXPECT_EQ(MainThreadWatchdog::waitsOutside(call.number), call.waits) << call.name;
+        EXPECT_EQ(MainThreadWatchdog::waitsOutside(call.number, false), call.waitsInATestHost) << call.name;
+    }
 }
 
 // A stall's stack is printed from inside the main thread, except while the
