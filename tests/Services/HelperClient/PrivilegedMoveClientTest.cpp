@@ -322,7 +322,9 @@ TEST(PrivilegedMoves, SilenceAndABrokenConnectionLeaveEveryItemIndeterminate) {
         ClientFixture fixture(readyHelper([silent](const Request&) {
             return silent ? FakeHelperServer::silence() : FakeHelperServer::closeUnanswered();
         }));
-        fixture.moveLimit = 50ms;
+        // Silence ends at the limit; a broken connection is seen at once, and
+        // a loaded machine must not let the limit run out before it is.
+        fixture.moveLimit = silent ? 50ms : 30s;
         const auto result = fixture.installedClient().moveToTrash({"/a", "/b", "/c"});
         ASSERT_TRUE(result.has_value());
         EXPECT_EQ(result->indeterminate, (Paths{"/a", "/b", "/c"})) << silent;
