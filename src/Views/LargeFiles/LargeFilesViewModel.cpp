@@ -211,6 +211,13 @@ void LargeFilesViewModel::warmSparesFor(std::size_t rows) {
 void LargeFilesViewModel::shareFiles() {
     takeWarmedSpares();
     const auto& files = largeFilesOf(store_);
+    // The store tells where each row stood and which rows changed when it
+    // knows, for the list this model shared last; else the walk finds them.
+    static const std::vector<int> untold;
+    const auto& storePrevious = store_ ? store_->largeFilesPreviousRows() : untold;
+    const bool told = store_ && sharedPublication_ && *sharedPublication_ + 1 == store_->largeFilesPublications() &&
+                      storePrevious.size() == files.size();
+    if (told && shareSpliceInPlace(storePrevious)) return;
     // The copies of the last list, from which the rows kept are taken over
     // (a row the walk does not meet there is looked up by id); what is left
     // in it is let go once no shown row points to it.
@@ -226,12 +233,6 @@ void LargeFilesViewModel::shareFiles() {
     // Per row: whether its copy is the one kept from the last list.
     auto& reused = spare_.reused;
     reused.clear();
-    // The store tells where each row stood and which rows changed when it
-    // knows, for the list this model shared last; else the walk finds them.
-    static const std::vector<int> untold;
-    const auto& storePrevious = store_ ? store_->largeFilesPreviousRows() : untold;
-    const bool told = store_ && sharedPublication_ && *sharedPublication_ + 1 == store_->largeFilesPublications() &&
-                      storePrevious.size() == files.size();
     auto& changed = spare_.changed;
     changed.clear();
     if (told) {
@@ -340,6 +341,115 @@ void LargeFilesViewModel::shareFiles() {
     sharedPublication_ = store_ ? std::optional(store_->largeFilesPublications()) : std::nullopt;
     ++filesVersion_;
     warmSparesFor(files.size());
+}
+
+bool LargeFilesViewModel::shareSpliceInPlace(const std::vector<int>& storePrevious) {
+    // A change that only took rows out and put rows in (a cleanup, a scan's
+    // arrivals) leaves the rows that stay in their order with their text:
+    // each per-row list loses the entries of the rows that left and makes
+    // room for the arrivals by moving the rest, where a rebuild would make
+    // every entry again in another list.
+    const auto& files = largeFilesOf(store_);
+    const std::size_t count = fileCopies_.size();
+    const std::size_t now = files.size();
+    if (storePrevious.size() != now || !store_->largeFilesChangedRows().empty() || hasRepeatedIDs_ ||
+        selectedMarks_.size() != count || chipFacts_.size() != count || nameKeys_.size() != count ||
+        foldedTexts_.size() != count || slotOfRow_.size() != count)
+        return false;
+    int last = -1;
+    std::size_t arrivals = 0;
+    for (const int at : storePrevious) {
+        if (at < 0) {
+            ++arrivals;
+            continue;
+        }
+        if (at <= last || at >= static_cast<int>(count)) return false;
+        last = at;
+    }
+    // Many arrivals are the start of a new list, which the walk shares.
+    if (arrivals > now / 8 + 64) return false;
+    carried_.version = filesVersion_ + 1;
+    assignWithRoom(carried_.rowNowOfRowBefore, count, -1);
+    carried_.placed.clear();
+    carried_.inOrder = true;
+    for (std::size_t row = 0; row < now; ++row) {
+        if (const int at = storePrevious[row]; at >= 0)
+            carried_.rowNowOfRowBefore[static_cast<std::size_t>(at)] = static_cast<int>(row);
+        else
+            carried_.placed.push_back(static_cast<int>(row));
+    }
+    const auto moveRow = [&](std::size_t to, std::size_t from) {
+        fileCopies_[to] = std::move(fileCopies_[from]);
+        nameKeys_[to] = std::move(nameKeys_[from]);
+        foldedTexts_[to] = foldedTexts_[from];
+        selectedMarks_[to] = selectedMarks_[from];
+        chipFacts_[to] = chipFacts_[from];
+        slotOfRow_[to] = slotOfRow_[from];
+        rowOfSlot_[static_cast<std::size_t>(slotOfRow_[to])] = static_cast<int>(to);
+    };
+    // The rows that left, out, the rest moved up.
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (carried_.rowNowOfRowBefore[k] < 0) {
+            slotByID_.erase(fileCopies_[k]->id);
+            freeSlots_.push_back(slotOfRow_[k]);
+            rowOfSlot_[static_cast<std::size_t>(slotOfRow_[k])] = -1;
+            retiredFiles_.push_back(std::move(fileCopies_[k]));
+            continue;
+        }
+        if (kept != k) moveRow(kept, k);
+        ++kept;
+    }
+    fileCopies_.resize(kept);
+    nameKeys_.resize(kept);
+    foldedTexts_.resize(kept);
+    selectedMarks_.resize(kept);
+    chipFacts_.resize(kept);
+    slotOfRow_.resize(kept);
+    // The arrivals in, the rows below each moved down, from the back.
+    if (arrivals > 0) {
+        fileCopies_.resize(now);
+        nameKeys_.resize(now);
+        foldedTexts_.resize(now);
+        selectedMarks_.resize(now);
+        chipFacts_.resize(now);
+        slotOfRow_.resize(now);
+        std::size_t from = kept;
+        for (std::size_t row = now; row-- > 0;) {
+            // Above here every row is one kept, already in its place.
+            if (from == row + 1) break;
+            if (storePrevious[row] >= 0) {
+                moveRow(row, --from);
+                continue;
+            }
+            const auto& file = files[row];
+            fileCopies_[row] = std::make_unique<const LargeFile>(file);
+            nameKeys_[row] = KeptNameKey();
+            foldedTexts_[row] = searchTexts_.add(LargeFileSearch::foldedForSearch(file.searchHaystack));
+            selectedMarks_[row] = store_->largeFileSelection().isRowSelected(row);
+            chipFacts_[row] = RowChipFacts::of(file);
+            int slot = 0;
+            if (!freeSlots_.empty()) {
+                slot = freeSlots_.back();
+                freeSlots_.pop_back();
+            } else {
+                slot = static_cast<int>(rowOfSlot_.size());
+                rowOfSlot_.push_back(-1);
+            }
+            slotOfRow_[row] = slot;
+            rowOfSlot_[static_cast<std::size_t>(slot)] = static_cast<int>(row);
+            // A second row with an id already listed: its ticks must then go
+            // by id, so that both rows follow them.
+            if (!slotByID_.emplace(fileCopies_[row]->id, slot).second) hasRepeatedIDs_ = true;
+        }
+    }
+    keepSearchTextsCompact(foldedTexts_);
+    previousStoreIndex_.assign(storePrevious.begin(), storePrevious.end());
+    filesChanged_ = false;
+    sharedPublication_ = store_->largeFilesPublications();
+    ++filesVersion_;
+    warmSparesFor(now);
+    return true;
 }
 
 void LargeFilesViewModel::keepSearchTextsCompact(std::vector<std::string_view>& texts) {

@@ -186,6 +186,10 @@ private:
     // Follows the store's list in `fileCopies_`, copying only rows that
     // arrived or changed.
     void shareFiles();
+    // The same where the store told that the rows only left or arrived,
+    // those that stay in their order and unchanged: the per-row lists are
+    // changed where they stand. False, with nothing changed, for any other.
+    bool shareSpliceInPlace(const std::vector<int>& storePrevious);
     // Keeps copies let go until no shown row points to them, then frees them.
     void retire(std::vector<std::unique_ptr<const LargeFile>>&& copies);
     void releaseRetired();

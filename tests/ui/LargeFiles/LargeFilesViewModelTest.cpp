@@ -48,6 +48,48 @@ protected:
         return ids;
     }
 
+    // One of the tab's settings changed at random: 0 the order, 1 the chip, 2 the search.
+    void changeSetting(unsigned which, std::mt19937& random) {
+        static const char* const chips[] = {"all", "duplicates", "video", "audio", "pdf", "archive"};
+        static const char* const queries[] = {"", "c", "cl", "clip", "b", "e", "zip b"};
+        if (which == 0)
+            model.selectSort(QString::fromLatin1(
+                SortOptions::rawValue(SortOptions::allCases[random() % SortOptions::allCases.size()]).data()));
+        else if (which == 1)
+            model.selectCategory(QString::fromLatin1(chips[random() % std::size(chips)]));
+        else
+            model.setSearchQuery(QString::fromUtf8(queries[random() % std::size(queries)]));
+    }
+    // The tab shows what a tab made afresh over the same store and search
+    // shows, and each row's tick is the store's.
+    void expectAsFreshTab() {
+        LargeFilesViewModel fresh;
+        fresh.setSearchQuery(model.searchQuery());
+        fresh.setStore(store.get());
+        ASSERT_EQ(model.visibleIndices(), fresh.visibleIndices());
+        if (model.showsGroupedList()) ASSERT_EQ(model.sections(), fresh.sections());
+        ASSERT_EQ(model.chipRow(), fresh.chipRow());
+        ASSERT_EQ(model.selectAllState(), fresh.selectAllState());
+        ASSERT_EQ(rowsOf(model), rowsOf(fresh));
+        for (const auto& shown : model.rows()->rows())
+            ASSERT_EQ(shown.isSelected, store->largeFileSelection().contains(shown.key())) << shown.key();
+        fresh.setStore(nullptr);
+    }
+    // Every row a tab shows, flat and in cards, with what it shows of it.
+    static std::vector<std::tuple<std::string, int, std::optional<int>, bool>> rowsOf(LargeFilesViewModel& tab) {
+        std::vector<std::tuple<std::string, int, std::optional<int>, bool>> rows;
+        // A flat row stands at its visible index's place in the store's list.
+        const auto& flat = tab.rows()->rows();
+        for (std::size_t k = 0; k < flat.size(); ++k)
+            rows.emplace_back(std::string(flat[k].key()), tab.visibleIndices().at(k), flat[k].copyCount,
+                              flat[k].isSelected);
+        for (const auto& card : tab.cards()->rows())
+            for (const auto& row : card.members)
+                rows.emplace_back(card.groupID + "/" + std::string(row.key()), row.storeIndex, row.copyCount,
+                                  row.isSelected);
+        return rows;
+    }
+
     std::unique_ptr<KestroStore> store;
     LargeFilesViewModel model;
     int scans = 0;
@@ -517,24 +559,9 @@ TEST_F(LargeFilesViewModelTest, CarriedStateShowsWhatAFreshTabShowsThroughRandom
                                         "Zoë.mp3",  "alpha.pdf", "Beta.zip", "beta b.zip"};
     static const LargeFileCategory categories[] = {LargeFileCategory::video, LargeFileCategory::audio,
                                                    LargeFileCategory::pdf, LargeFileCategory::archive};
-    static const char* const chips[] = {"all", "duplicates", "video", "audio", "pdf", "archive"};
-    static const char* const queries[] = {"", "c", "cl", "clip", "b", "e", "zip b"};
     const auto member = [&](int k, int64_t size) {
         return file((k % 2 ? "Movies/" : "Music/") + std::to_string(k % 5) + names[k % std::size(names)], size,
                     categories[k % std::size(categories)]);
-    };
-    const auto rowsOf = [](LargeFilesViewModel& tab) {
-        std::vector<std::tuple<std::string, int, std::optional<int>, bool>> rows;
-        // A flat row stands at its visible index's place in the store's list.
-        const auto& flat = tab.rows()->rows();
-        for (std::size_t k = 0; k < flat.size(); ++k)
-            rows.emplace_back(std::string(flat[k].key()), tab.visibleIndices().at(k), flat[k].copyCount,
-                              flat[k].isSelected);
-        for (const auto& card : tab.cards()->rows())
-            for (const auto& row : card.members)
-                rows.emplace_back(card.groupID + "/" + std::string(row.key()), row.storeIndex, row.copyCount,
-                                  row.isSelected);
-        return rows;
     };
     for (unsigned seed = 1; seed <= 30; ++seed) {
         SCOPED_TRACE(seed);
@@ -598,14 +625,9 @@ TEST_F(LargeFilesViewModelTest, CarriedStateShowsWhatAFreshTabShowsThroughRandom
                 break;
             }
             case 5:
-                model.selectSort(QString::fromLatin1(
-                    SortOptions::rawValue(SortOptions::allCases[random() % SortOptions::allCases.size()]).data()));
-                break;
             case 6:
-                model.selectCategory(QString::fromLatin1(chips[random() % std::size(chips)]));
-                break;
             case 7:
-                model.setSearchQuery(QString::fromUtf8(queries[random() % std::size(queries)]));
+                changeSetting(op - 5, random);
                 break;
             case 8:
                 if (!files.empty()) model.toggleRow(QString::fromStdString(files[random() % files.size()].id));
@@ -640,15 +662,7 @@ TEST_F(LargeFilesViewModelTest, CarriedStateShowsWhatAFreshTabShowsThroughRandom
             }
             }
             SCOPED_TRACE("step " + std::to_string(step) + ", change " + std::to_string(op));
-            LargeFilesViewModel fresh;
-            fresh.setSearchQuery(model.searchQuery());
-            fresh.setStore(store.get());
-            ASSERT_EQ(model.visibleIndices(), fresh.visibleIndices());
-            EXPECT_EQ(model.chipRow(), fresh.chipRow());
-            EXPECT_EQ(model.selectAllState(), fresh.selectAllState());
-            ASSERT_EQ(rowsOf(model), rowsOf(fresh));
-            for (const auto& row : model.rows()->rows())
-                EXPECT_EQ(row.isSelected, store->largeFileSelection().contains(row.key())) << row.key();
+            ASSERT_NO_FATAL_FAILURE(expectAsFreshTab());
         }
     }
 }
@@ -833,6 +847,96 @@ TEST_F(LargeFilesViewModelTest, ALongListShowsWhatAFreshTabShowsWhileItsSpareRoo
         fresh.setStore(nullptr);
     }
     EXPECT_GT(store->largeFiles().size(), 5'000u);
+}
+
+// Rows taken out where they stand (as a cleanup does) and a scan's arrivals
+// merged in are followed in the tab's own lists where they stand: after
+// each, and after any order, chip, search or tick between them, the tab
+// must show what a tab made afresh over the same store shows, and its ticks
+// and sets must still find their rows.
+TEST_F(LargeFilesViewModelTest, RowsLeavingAndArrivingWhereTheyStandShowWhatAFreshTabShows) {
+    QAbstractItemModelTester rowsTester(model.rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester cardsTester(model.cards(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    static const char* const stems[] = {"Clip", "clip", "Été", "holiday", "Zoë", "alpha", "Beta", "beta b"};
+    static const char* const extensions[] = {".mov", ".mp3", ".pdf", ".zip"};
+    static const LargeFileCategory categories[] = {LargeFileCategory::video, LargeFileCategory::audio,
+                                                   LargeFileCategory::pdf, LargeFileCategory::archive};
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        int made = 0;
+        const auto row = [&] {
+            const int k = made++;
+            // Few sizes, so that equal keys leave the order to the list's.
+            return file("Movies/" + std::string(stems[random() % std::size(stems)]) + " " + std::to_string(k) +
+                            extensions[k % std::size(extensions)],
+                        int64_t{100} * (1 + static_cast<int64_t>(random() % 6)), categories[k % std::size(categories)]);
+        };
+        std::vector<LargeFile> files;
+        for (int k = 0; k < 240; ++k) files.push_back(row());
+        std::ranges::stable_sort(files, std::greater<>(), &LargeFile::sizeBytes);
+        store->largeFileSelection().setIds({});
+        store->setLargeFiles(files);
+        // Sets over the first rows, some of which leave below.
+        std::vector<DuplicateGroup> groups;
+        for (int g = 0; g < 20; ++g) {
+            DuplicateGroup group;
+            group.id = "set" + std::to_string(g);
+            group.sizeBytes = 100;
+            for (int c = 0; c < 2 + g % 3; ++c) group.fileIDs.push_back(files[(g * 11 + c * 7) % files.size()].id);
+            groups.push_back(std::move(group));
+        }
+        store->largeFileDuplicates().finish(DuplicateIndex(groups));
+        model.setSearchQuery({});
+        model.selectCategory(QStringLiteral("all"));
+        for (int step = 0; step < 40; ++step) {
+            const auto& listed = store->largeFiles();
+            const auto op = random() % 9;
+            switch (op) {
+            case 0:
+            case 1: {  // a few rows cleared away by their ids
+                std::set<std::string> gone;
+                for (int k = 0; k < 1 + static_cast<int>(random() % 4) && !listed.empty(); ++k)
+                    gone.insert(listed[random() % listed.size()].id);
+                store->eraseLargeFilesWithIDs(gone, true);
+                break;
+            }
+            case 2:
+            case 3: {  // a scan's arrivals, merged where they belong
+                std::vector<LargeFile> arriving;
+                for (int k = 0; k < 1 + static_cast<int>(random() % 25); ++k) arriving.push_back(row());
+                store->mergeLargeFileArrivals(arriving);
+                break;
+            }
+            case 4:
+            case 5:
+            case 6:
+                changeSetting(op - 4, random);
+                break;
+            case 7:
+                for (int k = 0; k < 3 && !listed.empty(); ++k)
+                    model.toggleRow(QString::fromStdString(listed[random() % listed.size()].id));
+                break;
+            case 8: {  // new sets over the rows listed now, each copy found by its id
+                std::vector<int> picks(listed.size());
+                for (std::size_t k = 0; k < picks.size(); ++k) picks[k] = static_cast<int>(k);
+                std::shuffle(picks.begin(), picks.end(), random);
+                std::vector<DuplicateGroup> sets;
+                for (std::size_t g = 0; g < 10 && 3 * g + 2 < picks.size(); ++g) {
+                    DuplicateGroup set;
+                    set.id = "again" + std::to_string(g);
+                    set.sizeBytes = 100;
+                    for (std::size_t c = 0; c < 3; ++c) set.fileIDs.push_back(listed[picks[3 * g + c]].id);
+                    sets.push_back(std::move(set));
+                }
+                store->largeFileDuplicates().finish(DuplicateIndex(sets));
+                break;
+            }
+            }
+            SCOPED_TRACE("step " + std::to_string(step) + ", change " + std::to_string(op));
+            ASSERT_NO_FATAL_FAILURE(expectAsFreshTab());
+        }
+    }
 }
 
 TEST_F(LargeFilesViewModelTest, SearchesFindTheRowsLeftAfterMostOfALongListLeaves) {
