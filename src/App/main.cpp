@@ -199,6 +199,10 @@ int main(int argc, char* argv[]) {
         }(std::move(invocation), std::move(reply));
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, shell.get(), &vantorel::KestroApp::applicationWillTerminate);
+#ifdef VANTOREL_AUTOMATION
+    QObject::connect(shell.get(), &vantorel::KestroApp::willTerminate, &app,
+                     [&app] { app.watchdog().applicationQuits(); });
+#endif
     shell->applicationWillFinishLaunching(argumentList(arguments));
 
 #ifdef VANTOREL_AUTOMATION

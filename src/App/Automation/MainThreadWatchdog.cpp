@@ -249,8 +249,8 @@ MainThreadWatchdog::MainThreadWatchdog(std::chrono::milliseconds limit, std::chr
             const bool printing = printingStack;
             const char state = watchedThreadState(mainThreadId_);
             const long call = state == 'S' || state == 'D' ? watchedThreadSyscallNumber(mainThreadId_) : -1;
-            const bool waiting = waitsOutside(call, countsDiskSyncs_.load()) && !printing && !printingStack &&
-                                 (call != SYS_futex || !anotherThreadComputes(mainThreadId_));
+            const bool waiting = !quitting_.load() && waitsOutside(call, countsDiskSyncs_.load()) && !printing &&
+                                 !printingStack && (call != SYS_futex || !anotherThreadComputes(mainThreadId_));
             lock.lock();
             // The stretch may have ended while the state was read.
             if (!stretchOpen_ || serial != stretchSerial_) continue;

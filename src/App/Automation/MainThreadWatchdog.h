@@ -76,12 +76,17 @@ public:
     // (the end-to-end tests) counts every wait for the disk.
     void setCountsDiskSyncs(bool counts) { countsDiskSyncs_.store(counts); }
 
+    // The application has begun to quit: it flushes its last files and
+    // waits for them, which is what quitting is, not the window stalling.
+    void applicationQuits() { quitting_.store(true); }
+
 private:
     void beginStretch(const char* receiverClass, int eventType);
     void endStretch();
     void sample();
 
     std::atomic<bool> countsDiskSyncs_{true};
+    std::atomic<bool> quitting_{false};
     const std::chrono::milliseconds limit_;
     const std::chrono::milliseconds sampleEvery_;
     const int mainThreadId_;

@@ -220,6 +220,7 @@ void KestroApp::terminate() {
 
 void KestroApp::applicationWillTerminate() {
     if (std::exchange(hasTerminated_, true)) return;
+    emit willTerminate();
     if (!parts_.services.selfUninstall->clearsDefaultsOnQuit())
         parts_.services.lastScan->flushLastScanWrites(*parts_.store);
     parts_.services.selfUninstall->finishQuit();

@@ -132,6 +132,8 @@ public:
     Q_INVOKABLE void revealWindow();
 
 signals:
+    // Once, as the application begins to quit, before it flushes its files.
+    void willTerminate();
     void showsMenuBarIconChanged();
     void showsLaunchIntroChanged();
     void isQuitQuestionPresentedChanged();

@@ -105,6 +105,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainThreadWatchdogCases,
                                                             watchdog.eventEnds();
                                                         },
                                                         false},
+                                           WatchdogCase{"SleepWhileTheApplicationQuits",
+                                                        [](MainThreadWatchdog& watchdog) {
+                                                            watchdog.applicationQuits();
+                                                            watchdog.eventBegins("QTimer", QEvent::Timer);
+                                                            std::this_thread::sleep_for(320ms);
+                                                            watchdog.eventEnds();
+                                                        },
+                                                        false},
                                            WatchdogCase{"ShortWaitsInManyEvents",
                                                         [](MainThreadWatchdog& watchdog) {
                                                             for (int i = 0; i < 8; ++i) {
