@@ -207,7 +207,7 @@ std::vector<int> visibleIndices(const TabInputs& inputs,
         const auto keep = [&](auto factsOf) {
             for (const int i : *inputs.orderedRows) {
                 if (!matching[i]) continue;
-                const RowChipFacts facts = factsOf(i);
+                const RowFacts facts = factsOf(i);
                 if ((iCloud && !facts.canRemoveDownload) || (category && facts.category != *category)) continue;
                 indices.push_back(i);
             }
@@ -215,10 +215,10 @@ std::vector<int> visibleIndices(const TabInputs& inputs,
         if (!category && !iCloud) {
             for (const int i : *inputs.orderedRows)
                 if (matching[i]) indices.push_back(i);
-        } else if (inputs.chipFacts && inputs.chipFacts->size() == rows.size()) {
-            keep([&](int i) { return (*inputs.chipFacts)[i]; });
+        } else if (inputs.rowFacts && inputs.rowFacts->size() == rows.size()) {
+            keep([&](int i) { return (*inputs.rowFacts)[i]; });
         } else {
-            keep([&](int i) { return RowChipFacts::of(rows[i]); });
+            keep([&](int i) { return RowFacts::of(rows[i]); });
         }
         return indices;
     }
@@ -253,9 +253,9 @@ ChipRow chipRow(const TabInputs& inputs, const std::vector<LargeFileCategoryFilt
     std::array<int, allLargeFileCategories.size()> byCategory{};
     std::array<bool, allLargeFileCategories.size()> present{};
     const bool keptMatches = inputs.matching && inputs.matching->size() == inputs.files.size();
-    const bool keptFacts = inputs.chipFacts && inputs.chipFacts->size() == inputs.files.size();
+    const bool keptFacts = inputs.rowFacts && inputs.rowFacts->size() == inputs.files.size();
     for (std::size_t at = 0; at < inputs.files.size(); ++at) {
-        const auto facts = keptFacts ? (*inputs.chipFacts)[at] : RowChipFacts::of(inputs.files[at]);
+        const auto facts = keptFacts ? (*inputs.rowFacts)[at] : RowFacts::of(inputs.files[at]);
         const auto k = static_cast<std::size_t>(facts.category);
         present[k] = true;
         if (keptMatches ? !(*inputs.matching)[at] : !inputs.files[at].matches(inputs.query)) continue;

@@ -35,12 +35,15 @@ LargeFileAgeThreshold storedAge(std::optional<long long> days);
 std::optional<LargeFileSizeThreshold> lowerSizeThreshold(LargeFileSizeThreshold size);
 
 // ---- The tab's derived values ----
-// What the chips read of a row.
-struct RowChipFacts {
+// What the chips read of a row, and the date the duplicate sets order by:
+// kept side by side for every row, so that counting the chips or ordering
+// the sets reads no row (a cache miss a row over a long list).
+struct RowFacts {
     LargeFileCategory category = LargeFileCategory::other;
     bool canRemoveDownload = false;
+    Date lastUsed{};
 
-    static RowChipFacts of(const LargeFile& file) { return {file.category, file.canRemoveDownload}; }
+    static RowFacts of(const LargeFile& file) { return {file.category, file.canRemoveDownload, file.lastUsed}; }
 };
 
 // A row's name key as the tab keeps it, empty until the row first sorts by
@@ -81,9 +84,9 @@ struct TabInputs {
     // filtered, with nothing sorted or folded again.
     const std::vector<int>* orderedRows = nullptr;
     const std::vector<char>* matching = nullptr;
-    // What the chips read of each row, when the caller keeps it: the rows
-    // themselves are then not visited.
-    const std::vector<RowChipFacts>* chipFacts = nullptr;
+    // Each row's facts, when the caller keeps them: the chips then visit
+    // no row.
+    const std::vector<RowFacts>* rowFacts = nullptr;
 };
 
 // What a row's name sorts by under the name order: letter case never decides.

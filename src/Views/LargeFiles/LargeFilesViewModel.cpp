@@ -185,7 +185,7 @@ LargeFilesViewModel::Spares LargeFilesViewModel::Spares::touched(std::size_t row
     spares.foldedTexts = touchedVector<std::string_view>(room);
     spares.previous = touchedVector<int>(room);
     spares.marks = touchedVector<char>(room);
-    spares.chipFacts = touchedVector<RowChipFacts>(room);
+    spares.rowFacts = touchedVector<RowFacts>(room);
     spares.storeSlots = touchedVector<int>(room);
     spares.reused = touchedVector<char>(room);
     spares.changed = touchedVector<char>(room);
@@ -229,7 +229,7 @@ void LargeFilesViewModel::shareFiles() {
     auto foldedTexts = reuse(spare_.foldedTexts, files.size());
     auto previous = reuse(spare_.previous, files.size());
     auto marks = reuse(spare_.marks, files.size());
-    auto chipFacts = reuse(spare_.chipFacts, files.size());
+    auto rowFacts = reuse(spare_.rowFacts, files.size());
     // Per row: whether its copy is the one kept from the last list.
     auto& reused = spare_.reused;
     reused.clear();
@@ -266,7 +266,7 @@ void LargeFilesViewModel::shareFiles() {
                             : store_ && store_->largeFileSelection().isRowSelected(row));
         // A path spelt differently counts as a change, and the row is copied again.
         reused.push_back(sameText);
-        chipFacts.push_back(sameText && *kept < chipFacts_.size() ? chipFacts_[*kept] : RowChipFacts::of(file));
+        rowFacts.push_back(sameText && *kept < rowFacts_.size() ? rowFacts_[*kept] : RowFacts::of(file));
         if (sameText) {
             copies.push_back(std::move(before[*kept]));
             nameKeys.push_back(*kept < nameKeys_.size() ? std::move(nameKeys_[*kept]) : KeptNameKey());
@@ -332,7 +332,7 @@ void LargeFilesViewModel::shareFiles() {
     retire(std::move(before));
     spare_.copies = std::move(before);
     spare_.marks = std::exchange(selectedMarks_, std::move(marks));
-    spare_.chipFacts = std::exchange(chipFacts_, std::move(chipFacts));
+    spare_.rowFacts = std::exchange(rowFacts_, std::move(rowFacts));
     spare_.nameKeys = std::exchange(nameKeys_, std::move(nameKeys));
     spare_.foldedTexts = std::exchange(foldedTexts_, std::move(foldedTexts));
     spare_.previous = std::exchange(previousStoreIndex_, std::move(previous));
@@ -353,7 +353,7 @@ bool LargeFilesViewModel::shareSpliceInPlace(const std::vector<int>& storePrevio
     const std::size_t count = fileCopies_.size();
     const std::size_t now = files.size();
     if (storePrevious.size() != now || !store_->largeFilesChangedRows().empty() || hasRepeatedIDs_ ||
-        selectedMarks_.size() != count || chipFacts_.size() != count || nameKeys_.size() != count ||
+        selectedMarks_.size() != count || rowFacts_.size() != count || nameKeys_.size() != count ||
         foldedTexts_.size() != count || slotOfRow_.size() != count)
         return false;
     int last = -1;
@@ -378,33 +378,49 @@ bool LargeFilesViewModel::shareSpliceInPlace(const std::vector<int>& storePrevio
         else
             carried_.placed.push_back(static_cast<int>(row));
     }
-    const auto moveRow = [&](std::size_t to, std::size_t from) {
-        fileCopies_[to] = std::move(fileCopies_[from]);
-        nameKeys_[to] = std::move(nameKeys_[from]);
-        foldedTexts_[to] = foldedTexts_[from];
-        selectedMarks_[to] = selectedMarks_[from];
-        chipFacts_[to] = chipFacts_[from];
-        slotOfRow_[to] = slotOfRow_[from];
-        rowOfSlot_[static_cast<std::size_t>(slotOfRow_[to])] = static_cast<int>(to);
+    // Runs of neighbouring rows move list by list, each as one block: row
+    // by row, the six lists were six streams read and written at once.
+    const auto moveRows = [&](std::size_t to, std::size_t from, std::size_t rows) {
+        if (to == from) return;
+        const auto move = [&](auto& list) {
+            const auto first = list.begin() + static_cast<long>(from);
+            const auto last = first + static_cast<long>(rows);
+            if (to < from)
+                std::move(first, last, list.begin() + static_cast<long>(to));
+            else
+                std::move_backward(first, last, list.begin() + static_cast<long>(to + rows));
+        };
+        move(fileCopies_);
+        move(nameKeys_);
+        move(foldedTexts_);
+        move(selectedMarks_);
+        move(rowFacts_);
+        move(slotOfRow_);
+        for (std::size_t row = to; row < to + rows; ++row)
+            rowOfSlot_[static_cast<std::size_t>(slotOfRow_[row])] = static_cast<int>(row);
     };
     // The rows that left, out, the rest moved up.
     std::size_t kept = 0;
-    for (std::size_t k = 0; k < count; ++k) {
+    for (std::size_t k = 0; k < count;) {
         if (carried_.rowNowOfRowBefore[k] < 0) {
             slotByID_.erase(fileCopies_[k]->id);
             freeSlots_.push_back(slotOfRow_[k]);
             rowOfSlot_[static_cast<std::size_t>(slotOfRow_[k])] = -1;
             retiredFiles_.push_back(std::move(fileCopies_[k]));
+            ++k;
             continue;
         }
-        if (kept != k) moveRow(kept, k);
-        ++kept;
+        std::size_t end = k + 1;
+        while (end < count && carried_.rowNowOfRowBefore[end] >= 0) ++end;
+        if (kept != k) moveRows(kept, k, end - k);
+        kept += end - k;
+        k = end;
     }
     fileCopies_.resize(kept);
     nameKeys_.resize(kept);
     foldedTexts_.resize(kept);
     selectedMarks_.resize(kept);
-    chipFacts_.resize(kept);
+    rowFacts_.resize(kept);
     slotOfRow_.resize(kept);
     // The arrivals in, the rows below each moved down, from the back.
     if (arrivals > 0) {
@@ -412,14 +428,20 @@ bool LargeFilesViewModel::shareSpliceInPlace(const std::vector<int>& storePrevio
         nameKeys_.resize(now);
         foldedTexts_.resize(now);
         selectedMarks_.resize(now);
-        chipFacts_.resize(now);
+        rowFacts_.resize(now);
         slotOfRow_.resize(now);
         std::size_t from = kept;
         for (std::size_t row = now; row-- > 0;) {
             // Above here every row is one kept, already in its place.
             if (from == row + 1) break;
             if (storePrevious[row] >= 0) {
-                moveRow(row, --from);
+                // The run of kept rows that ends here, moved down as one.
+                std::size_t first = row;
+                while (first > 0 && storePrevious[first - 1] >= 0 && from - (row - first) > 1) --first;
+                const std::size_t rows = row - first + 1;
+                from -= rows;
+                moveRows(first, from, rows);
+                row = first;
                 continue;
             }
             const auto& file = files[row];
@@ -427,7 +449,7 @@ bool LargeFilesViewModel::shareSpliceInPlace(const std::vector<int>& storePrevio
             nameKeys_[row] = KeptNameKey();
             foldedTexts_[row] = searchTexts_.add(LargeFileSearch::foldedForSearch(file.searchHaystack));
             selectedMarks_[row] = store_->largeFileSelection().isRowSelected(row);
-            chipFacts_[row] = RowChipFacts::of(file);
+            rowFacts_[row] = RowFacts::of(file);
             int slot = 0;
             if (!freeSlots_.empty()) {
                 slot = freeSlots_.back();
@@ -605,7 +627,7 @@ void LargeFilesViewModel::rebuild() {
     }
     const auto& matching = matchingRows(query);
     in.matching = &matching;
-    in.chipFacts = &chipFacts_;
+    in.rowFacts = &rowFacts_;
     in.orderedRows = &orderedRows(in.sort);
     // The sets and copy counts follow the files and the duplicate index
     // alone; the search only hides sets of which no copy matches.
@@ -623,18 +645,33 @@ void LargeFilesViewModel::rebuild() {
                 if (std::ranges::any_of(section.memberIndices, [&](int i) { return matching[i] != 0; }))
                     unsortedSections_.push_back(section);
     }
-    in.sections = hasActiveQuery(query) ? &unsortedSections_ : &allSections_;
+    listedSections_ = hasActiveQuery(query) ? &unsortedSections_ : &allSections_;
+    in.sections = listedSections_;
     // The sets are put in order only while they are listed: the flat list
     // counts them, in any order.
     const bool grouped = isDuplicatesFilterActive(in);
-    const auto sortedFor = std::tuple{filesVersion_, indexVersion_, query, in.sort};
-    if (grouped && sortedFor != sortedFor_) {
-        sortedFor_ = sortedFor;
-        sections_ = sortedSections(in);
+    if (grouped) {
+        orderSections(in);
+        // The copies set after set: under the duplicate finder in the order
+        // shown, under the chip in the order found, as the plan lists them.
+        const auto& listed = *listedSections_;
+        visibleIndices_.clear();
+        for (std::size_t n = 0; n < listed.size(); ++n) {
+            const auto& members =
+                listed[in.duplicatesOnly ? static_cast<std::size_t>(sectionOrder_[n]) : n].memberIndices;
+            visibleIndices_.insert(visibleIndices_.end(), members.begin(), members.end());
+        }
+    } else {
+        sectionOrder_.clear();
+        visibleIndices_ = LargeFiles::visibleIndices(in, *in.sections);
     }
-    const auto& sections = grouped ? sections_ : *in.sections;
-    visibleIndices_ = LargeFiles::visibleIndices(in, sections);
-    chipRow_ = LargeFiles::chipRow(in, sections, store_ && store_->hasRemovableDownloads());
+    // The chips count the sets in any order.
+    const bool hasRemovableDownloads = store_ && store_->hasRemovableDownloads();
+    if (const auto chipRowFor = std::tuple{filesVersion_, indexVersion_, query, hasRemovableDownloads};
+        chipRowFor != chipRowFor_) {
+        chipRowFor_ = chipRowFor;
+        chipRow_ = LargeFiles::chipRow(in, *in.sections, hasRemovableDownloads);
+    }
 
     // A new chip, sort, search or list kind brings a new order: the list
     // starts over. Anything else arrives as insertions and removals.
@@ -684,8 +721,11 @@ void LargeFilesViewModel::rebuild() {
     std::vector<CardRow> cards;
     if (grouped) {
         const auto& files = largeFilesOf(store_);
-        for (const auto& section : sections_) {
+        cards.reserve(sectionOrder_.size());
+        for (const int shown : sectionOrder_) {
+            const auto& section = (*listedSections_)[static_cast<std::size_t>(shown)];
             CardRow card{section.groupID, {}};
+            card.members.reserve(section.memberIndices.size());
             for (const int index : section.memberIndices)
                 if (index >= 0 && index < static_cast<int>(files.size())) card.members.push_back(fileRow(index, true));
             cards.push_back(std::move(card));
@@ -698,6 +738,108 @@ void LargeFilesViewModel::rebuild() {
     indexShownRows();
     emit planChanged();
     emit selectionChanged();
+}
+
+void LargeFilesViewModel::orderSections(const TabInputs& in) {
+    const auto orderedFor = std::tuple{filesVersion_, indexVersion_, std::string(in.query)};
+    if (orderedFor != sectionOrdersFor_) {
+        sectionOrdersFor_ = orderedFor;
+        hasSectionOrder_.fill(false);
+    }
+    const auto k = static_cast<std::size_t>(in.sort);
+    if (!hasSectionOrder_[k]) {
+        makeSectionOrder(in, sectionOrderBySort_[k]);
+        hasSectionOrder_[k] = true;
+    }
+    sectionOrder_ = sectionOrderBySort_[k];
+}
+
+void LargeFilesViewModel::makeSectionOrder(const TabInputs& in, std::vector<int>& order) {
+    // The order `sortedSections` gives: a stable sort of the listed sets by
+    // the sort's key. Each set's key is read from the rows' facts, not the
+    // rows, and the sets sorted by it with their place breaking ties.
+    const auto& sections = *listedSections_;
+    order.resize(sections.size());
+    if (in.sort == SortOption::nameAZ) {
+        if (makeSectionOrderByName(in, order)) return;
+        // A key not kept: the sets' first names keyed here, as the plan does.
+        const auto collator = largeFileNameCollator();
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(sections.size());
+        for (const auto& section : sections) {
+            const int first = section.memberIndices.empty() ? -1 : section.memberIndices.front();
+            const bool listed = first >= 0 && first < static_cast<int>(fileCopies_.size());
+            keys.push_back(largeFileNameSortKey(collator, listed ? fileCopies_[first]->displayName() : std::string()));
+        }
+        for (std::size_t n = 0; n < order.size(); ++n) order[n] = static_cast<int>(n);
+        std::ranges::stable_sort(order, [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+        return;
+    }
+    auto& keyed = keyedScratch_;
+    keyed.clear();
+    keyed.reserve(sections.size());
+    const bool bySize = in.sort == SortOption::sizeDesc || in.sort == SortOption::sizeAsc;
+    for (std::size_t n = 0; n < sections.size(); ++n) {
+        const auto& section = sections[n];
+        if (bySize) {
+            keyed.emplace_back(section.displayedReclaimableBytes(), static_cast<int>(n));
+            continue;
+        }
+        Date latest = distantPast();
+        for (const int i : section.memberIndices)
+            if (i >= 0 && i < static_cast<int>(rowFacts_.size())) latest = std::max(latest, rowFacts_[i].lastUsed);
+        keyed.emplace_back(latest.time_since_epoch().count(), static_cast<int>(n));
+    }
+    const bool descending = in.sort == SortOption::sizeDesc || in.sort == SortOption::dateNewest;
+    std::ranges::sort(keyed, [descending](const auto& a, const auto& b) {
+        if (a.first != b.first) return descending ? a.first > b.first : a.first < b.first;
+        return a.second < b.second;
+    });
+    for (std::size_t n = 0; n < keyed.size(); ++n) order[n] = keyed[n].second;
+}
+
+bool LargeFilesViewModel::makeSectionOrderByName(const TabInputs& in, std::vector<int>& order) {
+    // Every row in name order is at hand: each set stands where its first
+    // copy stands in it (comparing 10,000 names' keys while sorting cost
+    // several milliseconds), and only neighbours whose first names compare
+    // equal are compared, to stand in the sets' own order as a stable sort
+    // of the sets by name leaves them.
+    const auto& sections = *listedSections_;
+    const std::size_t rows = nameKeys_.size();
+    if (!in.orderedRows || in.orderedRows->size() != rows || rowFacts_.size() != rows) return false;
+    auto& rank = rankScratch_;
+    rank.resize(rows);
+    for (std::size_t k = 0; k < rows; ++k) rank[static_cast<std::size_t>((*in.orderedRows)[k])] = static_cast<int>(k);
+    auto& keyed = keyedScratch_;
+    keyed.clear();
+    keyed.reserve(sections.size());
+    for (std::size_t n = 0; n < sections.size(); ++n) {
+        const auto& members = sections[n].memberIndices;
+        if (members.empty() || members.front() < 0 || static_cast<std::size_t>(members.front()) >= rows ||
+            !nameKeys_[members.front()])
+            return false;
+        keyed.emplace_back(rank[members.front()], static_cast<int>(n));
+    }
+    std::ranges::sort(keyed);
+    const auto firstKey = [&](const std::pair<int64_t, int>& set) -> const KeptNameKey& {
+        return nameKeys_[sections[set.second].memberIndices.front()];
+    };
+    for (std::size_t start = 0; start < keyed.size();) {
+        std::size_t end = start + 1;
+        while (end < keyed.size() && firstKey(keyed[end]).compare(firstKey(keyed[end - 1])) == 0) ++end;
+        if (end - start > 1)
+            std::sort(keyed.begin() + static_cast<long>(start), keyed.begin() + static_cast<long>(end),
+                      [](const auto& a, const auto& b) { return a.second < b.second; });
+        start = end;
+    }
+    for (std::size_t n = 0; n < keyed.size(); ++n) order[n] = keyed[n].second;
+    return true;
+}
+
+std::vector<LargeFileCategoryFilter::Section> LargeFilesViewModel::sections() const {
+    std::vector<LargeFileCategoryFilter::Section> shown;
+    for (const int n : sectionOrder_) shown.push_back((*listedSections_)[static_cast<std::size_t>(n)]);
+    return shown;
 }
 
 void LargeFilesViewModel::findSets() {
@@ -984,7 +1126,7 @@ int LargeFilesViewModel::selectAllState() const {
 
 bool LargeFilesViewModel::showsDeleteExtraCopies() const {
     // Only while sets are listed: the duplicate finder without sets has none to thin out.
-    return showsGroupedList() && !sections_.empty();
+    return showsGroupedList() && !sectionOrder_.empty();
 }
 
 bool LargeFilesViewModel::showsKeepOnlyInICloud() const {

@@ -108,7 +108,7 @@ public:
     std::optional<LargeFileSizeThreshold> lowerThreshold() const { return lowerSizeThreshold(sizeThreshold()); }
     const std::vector<int>& visibleIndices() const { return visibleIndices_; }
     // The duplicate sets in their shown order, while they are listed.
-    const std::vector<LargeFileCategoryFilter::Section>& sections() const { return sections_; }
+    std::vector<LargeFileCategoryFilter::Section> sections() const;
     std::vector<std::string> visibleIDs() const;
     const ChipRow& chipRow() const { return chipRow_; }
     int scanGeneration() const { return scanGeneration_; }
@@ -249,7 +249,7 @@ private:
         std::vector<std::string_view> foldedTexts;
         std::vector<int> previous;
         std::vector<char> marks;
-        std::vector<RowChipFacts> chipFacts;
+        std::vector<RowFacts> rowFacts;
         std::vector<int> storeSlots;
         std::vector<char> reused;
         std::vector<char> changed;
@@ -287,7 +287,6 @@ private:
     // The sets among the rows before any search, and the copy counts.
     std::pair<int, int> setsFor_{-1, -1};
     std::vector<LargeFileCategoryFilter::Section> allSections_;
-    std::tuple<int, int, std::string, SortOption> sortedFor_{-1, -1, {}, SortOption::sizeDesc};
     // Their name order's keys, made when first needed, and their search
     // texts folded as a search compares them, made when the row arrives.
     std::vector<KeptNameKey> nameKeys_;
@@ -295,8 +294,8 @@ private:
     // Where the folded texts are kept, side by side.
     TextArena searchTexts_;
     void keepSearchTextsCompact(std::vector<std::string_view>& texts);
-    // What the chips read of each row, in the store's order.
-    std::vector<RowChipFacts> chipFacts_;
+    // What the chips and the sets' order read of each row, in the store's order.
+    std::vector<RowFacts> rowFacts_;
     bool filesChanged_ = true;
     // The store's count of publications of the rows shared last.
     std::optional<qint64> sharedPublication_;
@@ -310,7 +309,24 @@ private:
     // The counts a change replaced, kept (emptied) for their memory.
     std::vector<std::optional<int>> spareCopyCounts_;
     std::string chipStored_;
-    std::vector<LargeFileCategoryFilter::Section> sections_;
+    // The sets listed (those the search leaves), and while they are
+    // listed, their display order as places in that list. Each order is
+    // kept for the files, index and search it was made for: a chip or order
+    // changed back and forth puts no set in order again.
+    const std::vector<LargeFileCategoryFilter::Section>* listedSections_ = &allSections_;
+    std::vector<int> sectionOrder_;
+    std::array<std::vector<int>, SortOptions::allCases.size()> sectionOrderBySort_;
+    std::array<bool, SortOptions::allCases.size()> hasSectionOrder_{};
+    std::tuple<int, int, std::string> sectionOrdersFor_{-1, -1, {}};
+    // Scratch memory for ordering the sets, kept for the next time.
+    std::vector<int> rankScratch_;
+    std::vector<std::pair<int64_t, int>> keyedScratch_;
+    void orderSections(const TabInputs& in);
+    void makeSectionOrder(const TabInputs& in, std::vector<int>& order);
+    bool makeSectionOrderByName(const TabInputs& in, std::vector<int>& order);
+    // The chips, counted again only when the files, index, search or the
+    // store's removable downloads changed.
+    std::tuple<int, int, std::string, bool> chipRowFor_{-1, -1, {}, false};
     std::vector<int> visibleIndices_;
     ChipRow chipRow_;
     // By place in the store's list, whether the row is ticked: kept in step

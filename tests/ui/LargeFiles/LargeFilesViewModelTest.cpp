@@ -939,6 +939,99 @@ TEST_F(LargeFilesViewModelTest, RowsLeavingAndArrivingWhereTheyStandShowWhatAFre
     }
 }
 
+// The tab orders the duplicate sets from what it keeps (each row's date,
+// the rows in name order) and keeps each order it made; the cards still
+// stand as the rules order the sets afresh, under every order, chip and
+// search, among sets whose keys tie (equal sizes, dates, names differing
+// only in case), and after the list or the sets change.
+TEST_F(LargeFilesViewModelTest, TheCardsStandInTheOrderTheRulesGiveTheSets) {
+    QAbstractItemModelTester cardsTester(model.cards(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    static const char* const stems[] = {"Clip", "clip", "CLIP", "Été", "ete", "alpha", "Beta", "beta"};
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        int made = 0;
+        const auto row = [&] {
+            LargeFile::Fields fields;
+            // Names that differ in case or folder only, so that first copies' names tie.
+            fields.path = home.path((made % 2 ? "Movies/" : "Music/") + std::to_string(made % 3) + "/" +
+                                    stems[random() % std::size(stems)] + ".mov");
+            ++made;
+            fields.sizeBytes = int64_t{100} * (1 + static_cast<int64_t>(random() % 3));
+            fields.lastUsed = Date{} + std::chrono::hours(24 * (19'000 + static_cast<int>(random() % 4)));
+            fields.category = made % 2 ? LargeFileCategory::video : LargeFileCategory::audio;
+            return LargeFile::make(fields, home.path(""));
+        };
+        std::vector<LargeFile> files;
+        for (int k = 0; k < 48; ++k) {
+            auto next = row();
+            if (std::ranges::find(files, next.id, &LargeFile::id) == files.end()) files.push_back(std::move(next));
+        }
+        std::ranges::stable_sort(files, std::greater<>(), &LargeFile::sizeBytes);
+        store->setLargeFiles(files);
+        const auto newSets = [&] {
+            const auto& listed = store->largeFiles();
+            std::vector<std::size_t> picks(listed.size());
+            for (std::size_t k = 0; k < picks.size(); ++k) picks[k] = k;
+            std::shuffle(picks.begin(), picks.end(), random);
+            std::vector<DuplicateGroup> sets;
+            for (std::size_t g = 0, at = 0; g < 10 && at + 4 <= picks.size(); ++g) {
+                DuplicateGroup set;
+                set.id = "set" + std::to_string(g);
+                set.sizeBytes = int64_t{10} * (1 + static_cast<int64_t>(random() % 2));
+                for (std::size_t c = 0; c < 2 + random() % 3; ++c) set.fileIDs.push_back(listed[picks[at++]].id);
+                sets.push_back(std::move(set));
+            }
+            store->largeFileDuplicates().finish(DuplicateIndex(sets));
+        };
+        newSets();
+        const auto check = [&](const std::string& step) {
+            SCOPED_TRACE(step + ", " + std::string(SortOptions::rawValue(model.currentSort())) + ", \"" +
+                         model.searchQuery().toStdString() + "\"");
+            const auto duplicates = store->largeFileDuplicates().index();
+            const auto query = model.searchQuery().toStdString();
+            TabInputs in{store->largeFiles(),    duplicates,         store->largeFileCategoryFilter(), query,
+                         model.duplicatesOnly(), model.currentSort()};
+            ASSERT_TRUE(model.showsGroupedList());
+            const auto sets = sortedSections(in);
+            ASSERT_FALSE(sets.empty());
+            EXPECT_EQ(model.sections(), sets);
+            std::vector<std::string> shown;
+            std::vector<std::string> ruled;
+            for (const auto& card : model.cards()->rows()) shown.push_back(card.groupID);
+            for (const auto& set : sets) ruled.push_back(set.groupID);
+            EXPECT_EQ(shown, ruled);
+            EXPECT_EQ(model.visibleIndices(), visibleIndices(in, sets));
+        };
+        for (const bool finder : {false, true}) {
+            model.setDuplicatesOnly(finder);
+            model.selectCategory(QStringLiteral("duplicates"));
+            for (const auto* query : {"", "clip", "ete"}) {
+                model.setSearchQuery(QString::fromUtf8(query));
+                // Each order reached from another, and again once kept.
+                for (int pass = 0; pass < 2; ++pass)
+                    for (const auto sort : SortOptions::allCases) {
+                        model.selectSort(QString::fromLatin1(SortOptions::rawValue(sort).data()));
+                        ASSERT_NO_FATAL_FAILURE(check(pass ? "kept" : "made"));
+                    }
+            }
+            model.setSearchQuery({});
+            for (const auto sort : SortOptions::allCases) {
+                model.selectSort(QString::fromLatin1(SortOptions::rawValue(sort).data()));
+                std::set<std::string> gone{store->largeFiles()[random() % store->largeFiles().size()].id};
+                store->eraseLargeFilesWithIDs(gone, true);
+                ASSERT_NO_FATAL_FAILURE(check("a row removed"));
+                newSets();
+                ASSERT_NO_FATAL_FAILURE(check("new sets"));
+                model.selectCategory(QStringLiteral("all"));
+                model.selectCategory(QStringLiteral("duplicates"));
+                ASSERT_NO_FATAL_FAILURE(check("back to the chip"));
+            }
+            model.setDuplicatesOnly(false);
+        }
+    }
+}
+
 TEST_F(LargeFilesViewModelTest, SearchesFindTheRowsLeftAfterMostOfALongListLeaves) {
     // Long folder names, so that the texts of the rows that leave outweigh
     // those that stay and the tab keeps the latter anew.
