@@ -217,7 +217,8 @@ void LargeFilesViewModel::shareFiles() {
     const auto& storePrevious = store_ ? store_->largeFilesPreviousRows() : untold;
     const bool told = store_ && sharedPublication_ && *sharedPublication_ + 1 == store_->largeFilesPublications() &&
                       storePrevious.size() == files.size();
-    if (told && shareSpliceInPlace(storePrevious)) return;
+    splicedInPlace_ = told && shareSpliceInPlace(storePrevious);
+    if (splicedInPlace_) return;
     // The copies of the last list, from which the rows kept are taken over
     // (a row the walk does not meet there is looked up by id); what is left
     // in it is let go once no shown row points to it.
@@ -610,7 +611,8 @@ const std::vector<char>& LargeFilesViewModel::matchingRows(const std::string& qu
 }
 
 void LargeFilesViewModel::rebuild() {
-    if (filesChanged_ || fileCopies_.size() != largeFilesOf(store_).size()) shareFiles();
+    const bool shared = filesChanged_ || fileCopies_.size() != largeFilesOf(store_).size();
+    if (shared) shareFiles();
     const auto query = searchQuery_.toStdString();
     chipStored_ = store_ ? store_->largeFileCategoryFilter() : std::string();
     auto in = inputs();
@@ -631,11 +633,15 @@ void LargeFilesViewModel::rebuild() {
     in.orderedRows = &orderedRows(in.sort);
     // The sets and copy counts follow the files and the duplicate index
     // alone; the search only hides sets of which no copy matches.
+    bool setsCarried = false;
     if (setsFor_ != std::pair{filesVersion_, indexVersion_}) {
-        const bool carried = setsFor_ == std::pair{filesVersion_ - 1, indexVersion_} && carrySets();
+        setsCarried = setsFor_ == std::pair{filesVersion_ - 1, indexVersion_} && carrySets();
         setsFor_ = {filesVersion_, indexVersion_};
-        if (!carried) findSets();
+        if (!setsCarried) findSets();
     }
+    // Rows only taken out and put in where they stand, the sets carried
+    // over: every row kept shows the same copy, count and tick as before.
+    const bool keptRowsAsShown = shared && splicedInPlace_ && setsCarried;
     const auto derivedFor = std::tuple{filesVersion_, indexVersion_, query};
     if (derivedFor != derivedFor_) {
         derivedFor_ = derivedFor;
@@ -704,6 +710,7 @@ void LargeFilesViewModel::rebuild() {
         // as a rule: it is then left as it is, its place in the store's list
         // (which a removal above it moves) read from `visibleIndices_`.
         const auto refresh = [&](FileRow& row, std::size_t k) {
+            if (keptRowsAsShown) return false;
             const int index = visibleIndices_[k];
             const bool selected = index < static_cast<int>(selectedMarks_.size()) && selectedMarks_[index];
             if (row.file == fileCopies_[static_cast<std::size_t>(index)].get() && !row.isNested &&

@@ -297,6 +297,9 @@ private:
     // What the chips and the sets' order read of each row, in the store's order.
     std::vector<RowFacts> rowFacts_;
     bool filesChanged_ = true;
+    // Whether the last sharing of the files only took rows out and put rows
+    // in where they stand (the rows kept keep their copies and ticks).
+    bool splicedInPlace_ = false;
     // The store's count of publications of the rows shared last.
     std::optional<qint64> sharedPublication_;
     // Counted up on each change of the files and of the duplicate index.
