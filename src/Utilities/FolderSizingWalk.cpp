@@ -13,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sched.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -44,17 +43,6 @@ int statusAt(int folder, const char* name, unsigned mask, struct statx* status) 
     if (const auto* calls = Replaced<FileSystemCalls>::current(); calls && calls->status)
         return calls->status(folder, name, mask, status);
     return ::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, status);
-}
-
-// The processors the process may run on: one pinned to a few of the
-// machine's processors gains nothing from more walkers than it has, only
-// their switching.
-unsigned usableProcessors() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        if (const int count = CPU_COUNT(&allowed); count > 0) return static_cast<unsigned>(count);
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 bool isOutOfDescriptors(int error) {
@@ -153,7 +141,7 @@ class WalkPool {
 public:
     static WalkPool& shared() {
         // Never destroyed: its threads may still wait when the process ends.
-        static auto* pool = new WalkPool(std::max(2u, usableProcessors()));
+        static auto* pool = new WalkPool(std::max(2u, std::thread::hardware_concurrency()));
         return *pool;
     }
 
