@@ -158,7 +158,10 @@ struct ScanFigures {
     std::size_t found = 0;
     std::size_t sized = 0;
     std::int64_t bytes = 0;
-    std::vector<fs::path> locations;  // every location the scan announced
+    // Every location the scan announced, as its text: the reader only keeps
+    // them for the measurements that follow, so they are made paths once the
+    // scan's time is taken (`paths`).
+    std::vector<std::string> locations;
     // Seconds from the start: the first and the last finding, the first and
     // the last size.
     double firstFound = 0;
@@ -166,6 +169,10 @@ struct ScanFigures {
     double firstSize = 0;
     double lastSize = 0;
 };
+
+std::vector<fs::path> paths(const std::vector<std::string>& texts) {
+    return {texts.begin(), texts.end()};
+}
 
 ScanFigures fullJunkScan() {
     const auto scanner = CacheScanner::make();
@@ -177,7 +184,7 @@ ScanFigures fullJunkScan() {
         if (const auto* found = std::get_if<CacheScanEvents::Found>(&*event)) {
             figures.lastFound = since();
             if (figures.found++ == 0) figures.firstFound = figures.lastFound;
-            for (const auto& location : found->item.locations()) figures.locations.push_back(location.path);
+            for (const auto& location : found->item.locations()) figures.locations.push_back(location.path.native());
         } else {
             figures.lastSize = since();
             if (figures.sized++ == 0) figures.firstSize = figures.lastSize;
@@ -223,11 +230,12 @@ void scanOnly(const char* name, int count) {
         const double seconds = secondsFor([&] { figures = fullJunkScan(); });
         processor = processorSeconds() - processor;
         Processor floorProcessor = processorSeconds();
-        const double floorSeconds = secondsFor([&] { bench::floorWalk(figures.locations); });
+        const auto locations = paths(figures.locations);
+        const double floorSeconds = secondsFor([&] { bench::floorWalk(locations); });
         floorProcessor = processorSeconds() - floorProcessor;
         Processor walkProcessor = processorSeconds();
         const double walkSeconds =
-            secondsFor([&] { FolderSizing::directorySizes(figures.locations, FolderSizing::Split::adaptive); });
+            secondsFor([&] { FolderSizing::directorySizes(locations, FolderSizing::Split::adaptive); });
         walkProcessor = processorSeconds() - walkProcessor;
         // The scan once more with every size answered at once: what finding
         // the locations costs beside measuring them. The size answered is
@@ -280,7 +288,7 @@ HomeRatios measureHome(const char* name, const fs::path& home, std::vector<fs::p
     // turns so that drift hits all of them alike.
     ::sync();
     ScanFigures scan = fullJunkScan();
-    if (folders.empty()) folders = scan.locations;
+    if (folders.empty()) folders = paths(scan.locations);
     const auto duArguments = bench::duArguments(folders);
     const std::vector<std::string> gduArguments{"-n", "-p", "-s", "--no-prefix", home.string()};
     std::optional<ProcessRunner::Output> du;

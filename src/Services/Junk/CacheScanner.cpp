@@ -111,7 +111,12 @@ void JunkScan::run() {
 }
 
 void JunkScan::announce(CacheItem item) {
-    for (const auto& location : item.locations()) announcedJobs_.push_back({standardizedPath(location.path)});
+    for (const auto& location : item.locations()) {
+        // Nearly every location is found standardized already: its text
+        // serves as it is, without parsing it into a path twice.
+        const std::string& text = location.path.native();
+        announcedJobs_.push_back({isStandardizedAbsolutePath(text) ? text : standardizedPath(location.path)});
+    }
     announcedFindings_.emplace_back(CacheScanEvents::Found{std::move(item)});
     if (announcedFindings_.size() >= announcedTogether) sendAnnounced();
 }

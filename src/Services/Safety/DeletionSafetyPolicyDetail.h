@@ -167,6 +167,14 @@ std::string spotifyOfflineStoragePath(const std::string& home);
 bool spotifyOfflineIndexShowsDownloads(const std::string& home);
 std::string mailDownloadsPath(const std::string& home);
 
+// Whether a rule over the live state of the machine refuses the path now.
+// Only the rules whose places the path lies in are asked; the second form
+// asks every rule, whatever the path, and must always agree.
+bool refusedByLiveState(const std::filesystem::path& url);
+bool refusedByLiveStateAskingEveryRule(const std::filesystem::path& url);
+// The places those rules can refuse paths in, built once per home.
+std::vector<std::string> refusalPlaces(const PlatformRoots& roots, const std::string& home);
+
 // A system upgrade's staged install data may go only once the whole folder
 // is left over from a finished installation.
 bool installDataRefusesDeletion(const std::filesystem::path& url, Date now);

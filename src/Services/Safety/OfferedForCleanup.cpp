@@ -1,6 +1,9 @@
+#include <algorithm>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/AsciiCase.h"
 #include "Platform/PlatformRoots.h"
 #include "Platform/RunningApps.h"
 #include "Services/DevPolicies/EditorWorkspaceStoragePolicy.h"
@@ -98,6 +101,25 @@ bool anyRefusal(const fs::path& url, const std::string& path, const std::string&
            gradleLeftoverRefusesDeletion(url, home, now) || installDataRefuses(path, now);
 }
 
+bool startsWithIgnoringCase(std::string_view text, std::string_view lowercasedStart) {
+    return text.size() >= lowercasedStart.size() &&
+           equalIgnoringCase(text.substr(0, lowercasedStart.size()), lowercasedStart);
+}
+
+bool liesInRefusalPlace(const std::string& path, const PolicyContext& context) {
+    return std::ranges::any_of(context.refusalPlaces,
+                               [&](const std::string& place) { return startsWithIgnoringCase(path, place); });
+}
+
+// Scans ask for every candidate, nearly all of them far from every place a
+// rule below can refuse: asking each rule cost more than the rest of the
+// answer, as each rule builds its own places from the home again. Only the
+// catalog rule, one lookup by name, is asked for every path.
+bool refusal(const fs::path& url, const std::string& path, const PolicyContext& context) {
+    if (!liesInRefusalPlace(path, context)) return projectArtifactRefusesDeletion(path);
+    return anyRefusal(url, path, context.home, Clock::shared()->now());
+}
+
 bool isOfferedByLocation(const std::string& path, uint64_t generation) {
     if (const auto known = memo().find(path, generation)) return *known;
     const bool answer = !requiresAdminPrivileges(path) && evaluate(path) == DeletionSafetyDecision::allowed;
@@ -110,8 +132,40 @@ bool isOfferedByLocation(const std::string& path, uint64_t generation) {
 bool isOfferedForCleanup(const fs::path& url) {
     const auto context = policyContext();
     const std::string path = standardizedPath(url);
-    if (anyRefusal(url, path, context->home, Clock::shared()->now())) return false;
+    if (refusal(url, path, *context)) return false;
     return isOfferedByLocation(path, context->generation);
+}
+
+bool refusedByLiveState(const fs::path& url) {
+    const auto context = policyContext();
+    return refusal(url, standardizedPath(url), *context);
+}
+
+bool refusedByLiveStateAskingEveryRule(const fs::path& url) {
+    const auto context = policyContext();
+    return anyRefusal(url, standardizedPath(url), context->home, Clock::shared()->now());
+}
+
+// Made from the rules' own tables, so a place added to a rule is a place here.
+std::vector<std::string> refusalPlaces(const PlatformRoots& roots, const std::string& home) {
+    const auto underHome = [&](std::string_view relative) { return home + "/" + std::string(relative); };
+    std::vector<std::string> places{
+        standardizedPath(roots.applications) + "/",
+        spotifyCachePath(home),
+        mailDownloadsPath(home),
+        underHome(".gradle/"),
+        roots.systemVolumeData.native(),
+    };
+    for (const auto& store : cliVersionStores()) places.push_back(underHome(store.versions) + "/");
+    for (const auto relative : OldToolVersionScanPolicy::cursorVersionsRoots) places.push_back(underHome(relative));
+    for (const auto relative :
+         {OldToolVersionScanPolicy::cursorAgentCLIFolder, OldToolVersionScanPolicy::claudeDownloadsFolder,
+          OldToolVersionScanPolicy::androidSDKRoot, OldToolVersionScanPolicy::figmaProfilesFolder})
+        places.push_back(underHome(relative));
+    for (const char* root : PlaywrightBuildScanPolicy::roots) places.push_back(underHome(root));
+    for (auto& root : EditorWorkspaceStoragePolicy::roots(home)) places.push_back(std::move(root) + "/");
+    for (auto& place : places) place = lowercased(place);
+    return places;
 }
 
 bool isAppRunning(const std::string& bundleID) {

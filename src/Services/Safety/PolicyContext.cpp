@@ -25,6 +25,7 @@ std::shared_ptr<const PolicyContext> build(const PlatformRoots& roots, uint64_t 
     context->whitelistedPrefixes = whitelistedAbsolutePrefixes(context->home);
     context->clangModuleCachePaths = clangModuleCachePaths();
     context->linux = linuxPolicyPlaces(roots);
+    context->refusalPlaces = refusalPlaces(roots, context->home);
     context->generation = generation;
     return context;
 }

@@ -34,6 +34,9 @@ struct PolicyContext {
     std::vector<std::string> whitelistedPrefixes;
     std::vector<std::string> clangModuleCachePaths;
     LinuxPolicyPlaces linux;
+    // The places, lowercased, one of which begins every path a rule over the
+    // live state of the machine can refuse (the catalog's names aside).
+    std::vector<std::string> refusalPlaces;
     uint64_t generation = 0;  // changes with every rebuild
 };
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include "ScopedRunningApps.h"
@@ -129,4 +131,107 @@ TEST_F(Offered, FilterKeepsOfferedLocationsOfEachFinding) {
     EXPECT_TRUE(filtered[0].isSelected);
     EXPECT_EQ(filtered[1], allOffered);
     EXPECT_EQ(filtered[2], pathOnly);
+}
+
+// The refusal rules are asked only for paths in their places; every path
+// must still get the answer all rules together give. The table holds paths
+// each rule refuses, the same in another letter case, with a trailing slash,
+// through links, and just beside each place.
+TEST_F(Offered, RefusalsAskedOnlyInTheirPlacesAgreeWithEveryRuleAsked) {
+    const auto applications = home.roots().applications;
+    const auto framework = applications / "Google Chrome.app/Contents/Frameworks/Google Chrome Framework.framework";
+    std::filesystem::create_directories(framework / "Versions/120.0.1");
+    std::filesystem::create_directories(framework / "Versions/119.0.1");
+    std::filesystem::create_symlink("120.0.1", framework / "Versions/Current");
+    home.makeFolder("Library/Caches/ms-playwright/chromium-1100");
+    home.makeSymlink("Library/Caches/ms-playwright/chromium-1200", home.path("elsewhere"));
+    home.makeSymlink("pw", home.path("Library/Caches/ms-playwright"));
+    home.makeFolder("Library/Application Support/Code/User/workspaceStorage/abc");
+    home.makeFolder(".local/share/claude/versions/1.0.0");
+    home.writeFile(".gradle/daemon/8.5/daemon-4242.out.log");
+    home.makeFolder("Library/Caches/com.spotify.client/Data");
+    home.writeFileOfSize("Library/Application Support/Spotify/PersistentCache/Storage/offline.bnk", 2048);
+    home.writeFile("Library/Containers/com.apple.mail/Data/Library/Mail Downloads/x.pdf");
+    apps.set(FixedRunningApps(
+        {FixedRunningApps::process(5, (home.roots().system / "Applications/Mail.app/Contents/MacOS/Mail").string(),
+                                   "com.apple.mail"),
+         FixedRunningApps::process(4242, "/usr/lib/jvm/bin/java")}));
+    const auto installData = home.base() / "System/Volumes/Data/macOS Install Data";
+    const auto versionFile = home.base() / "System/Library/CoreServices/SystemVersion.plist";
+    home.writeFile((installData / "Stage/payload").string());
+    home.writeFile(versionFile.string(), "not a property list");
+    home.setModificationTime(versionFile.string(), std::chrono::system_clock::now() - 24h);
+
+    const std::vector<std::string> relative{
+        "Library/Caches/ms-playwright/chromium-1100",
+        "Library/Caches/ms-playwright/chromium-1100/",
+        "Library/Caches/MS-Playwright/chromium-1100",
+        "Library/Caches/ms-playwright",
+        "Library/Caches/ms-playwright/chromium-1200",
+        "Library/Caches/ms-playwright/chromium-1100/sub",
+        "Library/Caches/ms-playwrightx/chromium-1100",
+        "Library/Caches/ms-playwright/./chromium-1100",
+        "Library/Caches/x/../ms-playwright/chromium-1100",
+        "pw/chromium-1100",
+        ".cache/ms-playwright/firefox-1",
+        ".cache/MS-PLAYWRIGHT",
+        "Library/Application Support/Code/User/workspaceStorage/abc",
+        "Library/Application Support/Code/User/workspaceStorage/abc/",
+        "Library/Application Support/code/User/workspaceStorage/abc",
+        "Library/Application Support/Cursor/User/workspaceStorage/def",
+        "Library/Application Support/Code/User/workspaceStorage",
+        "Library/Application Support/Code/User/workspaceStorage2/abc",
+        ".local/share/claude/versions/1.0.0",
+        ".local/share/claude/versions/1.0.0/bin",
+        ".local/share/claude/versions",
+        ".local/share/claude/versionsx/1.0.0",
+        ".local/share/cursor-agent/versions/.tmp-1",
+        ".grok/downloads/grok-1.2.3",
+        ".claude/downloads/claude-1.0.0",
+        "Library/Android/sdk/ndk/25.1.1",
+        "Library/Android/sdk/system-images/android-34/google_apis/arm64-v8a",
+        "Library/Application Support/Figma/DesktopProfile/v3",
+        ".gradle/daemon/8.5",
+        ".gradle/daemon/8.5/",
+        ".gradle/.tmp",
+        ".gradle/daemonx/8.5",
+        ".GRADLE/daemon/8.5",
+        "Library/Caches/com.spotify.client",
+        "Library/Caches/com.spotify.client/Data",
+        "Library/Caches/com.spotify.clientx",
+        "Library/Containers/com.apple.mail/Data/Library/Mail Downloads/x.pdf",
+        "Library/Containers/com.apple.mail/Data/Library/Mail Downloads2/x.pdf",
+        "Library/Caches/com.example",
+        "proj/node_modules",
+    };
+    std::vector<std::filesystem::path> paths;
+    for (const auto& path : relative) paths.push_back(home.homePath() + "/" + path);
+    paths.push_back(framework / "Versions/120.0.1");
+    paths.push_back(framework / "Versions/119.0.1");
+    paths.push_back(framework / "Versions/120.0.1/");
+    paths.push_back(installData / "Stage");
+    paths.push_back(installData.string() + "x/Stage");
+    paths.push_back("/");
+    // The whole path in capitals: the letter-case-blind rule still sees its place.
+    std::string shouted = home.path("Library/Caches/ms-playwright/chromium-1100").string();
+    std::ranges::transform(shouted, shouted.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    paths.emplace_back(shouted);
+
+    const auto compare = [&](const char* when) {
+        std::size_t refused = 0;
+        for (const auto& path : paths) {
+            const bool everyRule = refusedByLiveStateAskingEveryRule(path);
+            EXPECT_EQ(refusedByLiveState(path), everyRule) << when << ": " << path;
+            refused += everyRule ? 1 : 0;
+        }
+        return refused;
+    };
+    // Enough of the table is refused that a place left out is seen.
+    EXPECT_GE(compare("first home"), 25u);
+    // The places follow the home: under another home the first one's paths
+    // lie nowhere the rules look.
+    fixtures::TempHome other;
+    compare("another home");
+    EXPECT_FALSE(refusedByLiveState(home.path("Library/Caches/ms-playwright/chromium-1100")));
 }
