@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <future>
+#include <mutex>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -23,6 +24,8 @@ using fixtures::pumpEventsUntil;
 // A desktop of bundle apps whose exits the test reports itself.
 struct FakeDesktop {
     fixtures::TempHome temp;
+    // Copied on the model's reading thread while a test adds or ends apps.
+    std::mutex processesLock;
     std::vector<ProcessTable::Entry> processes;
     std::optional<MemoryFigures> figures = MemoryFigures{8 << 20, MemoryFigures::Snapshot{1 << 20, std::nullopt}};
     int figureReads = 0;
@@ -35,10 +38,14 @@ struct FakeDesktop {
     void app(std::int32_t pid, const std::string& name) {
         const auto folder = temp.makeFolder(temp.base().string() + "/proc/" + std::to_string(pid));
         fs::create_symlink("/Applications/" + name + ".app/Contents/MacOS/x", folder / "exe");
+        const std::scoped_lock lock(processesLock);
         processes.push_back({pid, folder});
     }
     void exit(std::int32_t pid) {
-        std::erase_if(processes, [&](const ProcessTable::Entry& entry) { return entry.pid == pid; });
+        {
+            const std::scoped_lock lock(processesLock);
+            std::erase_if(processes, [&](const ProcessTable::Entry& entry) { return entry.pid == pid; });
+        }
         exits.at(pid)();
     }
 
@@ -51,7 +58,10 @@ struct FakeDesktop {
         // Read on the model's worker thread: the count tells a test when no
         // read touches this desktop any more.
         environment.userProcesses = [this] {
-            auto copy = processes;
+            auto copy = [&] {
+                const std::scoped_lock lock(processesLock);
+                return processes;
+            }();
             ++processReads;
             return copy;
         };
@@ -135,6 +145,7 @@ TEST(MemoryToolsModel, TheAppListIsReadOffTheMainThreadAndOnlyTheLatestReadIsSho
     FakeDesktop desktop;
     desktop.app(40, "Notes");
     std::atomic<int> sessions = 0;
+    std::atomic<int> sessionsAnswered = 0;
     std::atomic<bool> onMainThread = false;
     const auto mainThread = std::this_thread::get_id();
     auto environment = desktop.environment();
@@ -142,6 +153,7 @@ TEST(MemoryToolsModel, TheAppListIsReadOffTheMainThreadAndOnlyTheLatestReadIsSho
         onMainThread = onMainThread || std::this_thread::get_id() == mainThread;
         // The first read meets a program that is slow to answer the bus.
         if (++sessions == 1) std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        ++sessionsAnswered;
         return QuittableApps::Session{{}, std::nullopt, 1};
     };
     MemoryToolsModel model(std::move(environment));
@@ -152,8 +164,10 @@ TEST(MemoryToolsModel, TheAppListIsReadOffTheMainThreadAndOnlyTheLatestReadIsSho
     desktop.app(41, "Mail");
     model.refresh();
     ASSERT_TRUE(pumpEventsUntil([&] { return model.apps().size() == 2; }));
-    // The slow first read ends later and must not bring back its shorter list.
-    ASSERT_TRUE(pumpEventsUntil([&] { return sessions == 2; }));
+    // The slow first read ends later and must not bring back its shorter
+    // list. Once both reads have answered and read the desktop, nothing of
+    // this test is touched from their threads any more.
+    ASSERT_TRUE(pumpEventsUntil([&] { return sessionsAnswered == 2 && desktop.processReads == 2; }));
     for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
          std::chrono::steady_clock::now() < until;)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
