@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QThreadPool>
+#include <condition_variable>
+#include <mutex>
 
 #include "Services/Apps/AppFolders.h"
 #include "Services/EntryPoints/State/ExternalUninstallRequests.h"
@@ -128,22 +130,49 @@ TEST(ExternalUninstallRefusal, TextsOfEachOutcome) {
 class ExternalUninstallRequestsTest : public ::testing::Test {
 protected:
     ExternalUninstallRequestsTest() { home.makeMacStyleHome(); }
+    // No deciding thread may be left waiting at the gate of a fixture that goes.
+    ~ExternalUninstallRequestsTest() override {
+        setGate(true);
+        QThreadPool::globalInstance()->waitForDone();
+    }
 
-    // Lets every decision finish and its answer reach the main thread.
-    static void settle() {
+    // Lets every decision finish and its answer reach the main thread. Until
+    // then the deciding threads wait at a gate: a decision ready before its
+    // request returned would be answered at once, which a fast build did, so
+    // the tests could not see what a request answers while it is pending.
+    void settle() {
+        setGate(true);
         QThreadPool::globalInstance()->waitForDone();
         for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+        setGate(false);
+    }
+
+    void setGate(bool open) {
+        {
+            const std::scoped_lock lock(gateLock);
+            gateOpen = open;
+        }
+        gateOpened.notify_all();
+    }
+
+    AppFolders::Places placesPastTheGate() {
+        std::unique_lock lock(gateLock);
+        gateOpened.wait(lock, [this] { return gateOpen; });
+        return places();
     }
 
     AppFolders::Places places() const { return {home.home(), home.base() / "Volumes", home.base() / "handoff"}; }
 
     fixtures::TempHome home;
+    std::mutex gateLock;
+    std::condition_variable gateOpened;
+    bool gateOpen = false;
     std::vector<std::pair<std::string, std::string>> opened;
     std::vector<AlertRequest> alerts;
     std::vector<std::function<void(int)>> answers;
     std::vector<fs::path> added;
     ExternalUninstallRequests requests{{
-        .places = [this] { return places(); },
+        .places = [this] { return placesPastTheGate(); },
         .kestroBundleIDs = {"local.vantorel.app"},
         .readInfo = {},
         .showUninstaller = [this](std::string appID, std::string name) -> QCoro::Task<> {
