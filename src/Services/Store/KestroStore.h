@@ -1474,6 +1474,9 @@ private:
     void startProjectDiscovery(int generation, ScanAccess access);
     QCoro::Task<> discoverProjects(int generation, ScanAccess access, RunningFlow& flow);
     void stopProjectDiscovery(const FlowTaskHandle& discovery);
+    // A discovery started and not ended, also before its first step has
+    // raised `isScanningProjects`.
+    bool isProjectDiscoveryUnderway() const;
     void finishScan(int generation);
     void supersedeFullScan();
     void clearGeneralScanState();

@@ -178,6 +178,11 @@ void KestroStore::stopProjectDiscovery(const FlowTaskHandle& discovery) {
     setIsScanningProjects(false);
 }
 
+bool KestroStore::isProjectDiscoveryUnderway() const {
+    const auto discovery = runningFlow(state_.projectDiscoveryTask);
+    return isScanningProjects() || (discovery && !discovery->isDone());
+}
+
 // ---- The three runs ---------------------------------------------------------------------------
 
 void KestroStore::beginJunkRun(ScanAccess access, bool inFullScan) {

@@ -349,7 +349,9 @@ LockedPlacesFindings KestroStore::lockedPlacesFindings() {
 
 QCoro::Task<LockedPlacesFindings> KestroStore::scanLockedPlaces(std::stop_token stop) {
     co_await scanAll();
-    const auto stillWorking = [this] { return isScanningProjects() || isEnrichingDeveloper() || isEnrichingGeneral(); };
+    const auto stillWorking = [this] {
+        return isProjectDiscoveryUnderway() || isEnrichingDeveloper() || isEnrichingGeneral();
+    };
     // Project discovery can take minutes in a large home; the reveal shows
     // what is known by then and says more may turn up.
     const double deadline = flowTimers_->now() + lockedPlacesSettleSeconds;

@@ -121,7 +121,7 @@ QCoro::Task<bool> KestroStore::rescanBeforeSafeCleanup() {
     auto held = steps.withScanQueueHeld([alive, steps] { return runRescanSteps(alive, steps); });
     co_await std::move(held);
     if (!alive) co_return false;
-    co_return !isScanningProjects();
+    co_return !isProjectDiscoveryUnderway();
 }
 
 QCoro::Task<ScheduledCleaningSummary> KestroStore::performSafeCleanup(CleanupTrigger historyTrigger,
