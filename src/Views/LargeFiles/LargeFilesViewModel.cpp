@@ -328,6 +328,7 @@ void LargeFilesViewModel::shareFiles() {
     }
     std::ranges::fill(rowOfSlot_, -1);
     for (std::size_t k = 0; k < rowSlots.size(); ++k) rowOfSlot_[rowSlots[k]] = static_cast<int>(k);
+    rowOfSlotIsStale_ = false;
     spare_.storeSlots = std::exchange(slotOfRow_, std::move(rowSlots));
     fileCopies_ = std::move(copies);
     retire(std::move(before));
@@ -402,16 +403,17 @@ bool LargeFilesViewModel::shareSpliceInPlace(const std::vector<int>& storePrevio
         move(rowFacts_);
         move(slotOfRow_);
         if (movesCounts) move(copyCounts_);
-        for (std::size_t row = to; row < to + rows; ++row)
-            rowOfSlot_[static_cast<std::size_t>(slotOfRow_[row])] = static_cast<int>(row);
     };
     // The rows that left, out, the rest moved up. What the chips count of
-    // the rows that left and arrived is noted on the way.
+    // the rows that left and arrived, and the bytes of their search texts,
+    // are noted on the way.
     chipDelta_ = {};
+    std::size_t textsUsed = searchTextsUsed_;
     std::size_t kept = 0;
     for (std::size_t k = 0; k < count;) {
         if (carried_.rowNowOfRowBefore[k] < 0) {
             chipDelta_.counts.addMatching(rowFacts_[k], -1);
+            textsUsed -= std::min(textsUsed, foldedTexts_[k].size());
             slotByID_.erase(fileCopies_[k]->id);
             freeSlots_.push_back(slotOfRow_[k]);
             rowOfSlot_[static_cast<std::size_t>(slotOfRow_[k])] = -1;
@@ -462,6 +464,7 @@ bool LargeFilesViewModel::shareSpliceInPlace(const std::vector<int>& storePrevio
             selectedMarks_[row] = store_->largeFileSelection().isRowSelected(row);
             rowFacts_[row] = RowFacts::of(file);
             chipDelta_.counts.addMatching(rowFacts_[row], 1);
+            textsUsed += foldedTexts_[row].size();
             if (movesCounts) copyCounts_[row].reset();
             int slot = 0;
             if (!freeSlots_.empty()) {
@@ -478,24 +481,32 @@ bool LargeFilesViewModel::shareSpliceInPlace(const std::vector<int>& storePrevio
             if (!slotByID_.emplace(fileCopies_[row]->id, slot).second) hasRepeatedIDs_ = true;
         }
     }
-    keepSearchTextsCompact(foldedTexts_);
+    keepSearchTextsCompact(foldedTexts_, textsUsed);
     previousStoreIndex_.assign(storePrevious.begin(), storePrevious.end());
     filesChanged_ = false;
     sharedPublication_ = store_->largeFilesPublications();
     ++filesVersion_;
     countsMovedFor_ = movesCounts ? filesVersion_ : -1;
+    // The rows kept moved without their slots' places written: those are
+    // written again when a row is next looked up by id.
+    rowOfSlotIsStale_ = true;
     chipDelta_.version = filesVersion_;
     warmSparesFor(now);
     return true;
 }
 
-void LargeFilesViewModel::keepSearchTextsCompact(std::vector<std::string_view>& texts) {
+void LargeFilesViewModel::keepSearchTextsCompact(std::vector<std::string_view>& texts,
+                                                 std::optional<std::size_t> usedBytes) {
     // The texts of rows that left or changed stay in the arena until it
     // holds more of them than of the texts in use, which then move to a
     // fresh arena in the list's order.
     constexpr std::size_t slack = std::size_t{1} << 20;
     std::size_t used = 0;
-    for (const auto text : texts) used += text.size();
+    if (usedBytes)
+        used = *usedBytes;
+    else
+        for (const auto text : texts) used += text.size();
+    searchTextsUsed_ = used;
     if (searchTexts_.heldBytes() <= 2 * used + slack) return;
     TextArena fresh;
     for (auto& text : texts) text = fresh.add(text);
@@ -518,6 +529,12 @@ void LargeFilesViewModel::releaseRetired() {
 }
 
 int LargeFilesViewModel::storeIndexOf(std::string_view id) const {
+    if (rowOfSlotIsStale_) {
+        std::ranges::fill(rowOfSlot_, -1);
+        for (std::size_t row = 0; row < slotOfRow_.size(); ++row)
+            rowOfSlot_[static_cast<std::size_t>(slotOfRow_[row])] = static_cast<int>(row);
+        rowOfSlotIsStale_ = false;
+    }
     const auto found = slotByID_.find(id);
     return found == slotByID_.end() ? -1 : rowOfSlot_[static_cast<std::size_t>(found->second)];
 }
@@ -997,7 +1014,14 @@ std::vector<FileRow> LargeFilesViewModel::flatRowsInOrder() {
 
 void LargeFilesViewModel::indexShownRows() {
     assignWithRoom(shownRowOfFile_, fileCopies_.size(), -1);
-    assignWithRoom(cardOfFile_, fileCopies_.size(), -1);
+    // With no card shown before, every place is -1 already.
+    if (cardsIndexed_)
+        assignWithRoom(cardOfFile_, fileCopies_.size(), -1);
+    else if (cardOfFile_.capacity() < fileCopies_.size())
+        assignWithRoom(cardOfFile_, fileCopies_.size(), -1);
+    else
+        cardOfFile_.resize(fileCopies_.size(), -1);
+    cardsIndexed_ = !cards_.rows().empty();
     // The flat list shows the visible rows in order (a row kept over a
     // change does not carry its new place).
     const std::size_t shown = std::min(rows_.rows().size(), visibleIndices_.size());

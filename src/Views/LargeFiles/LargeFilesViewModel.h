@@ -237,7 +237,9 @@ private:
     // it arrive or leave, only the slots' places are written again.
     std::unordered_map<std::string_view, int> slotByID_;
     std::vector<int> slotOfRow_;
-    std::vector<int> rowOfSlot_;
+    // Written again from `slotOfRow_` when stale, at the next look-up.
+    mutable std::vector<int> rowOfSlot_;
+    mutable bool rowOfSlotIsStale_ = false;
     std::vector<int> freeSlots_;
     // Whether a row ever arrived with an id already listed (kept until the
     // store is set again).
@@ -272,6 +274,8 @@ private:
     // show the file (-1 for none).
     std::vector<int> shownRowOfFile_;
     std::vector<int> cardOfFile_;
+    // Whether a card's copies were written to `cardOfFile_`.
+    bool cardsIndexed_ = false;
     std::array<std::vector<int>, SortOptions::allCases.size()> orderBySort_;
     std::array<int, SortOptions::allCases.size()> orderVersion_{-1, -1, -1, -1, -1};
     // How the last change of the list moved the rows, for the orders.
@@ -297,7 +301,11 @@ private:
     std::vector<std::string_view> foldedTexts_;
     // Where the folded texts are kept, side by side.
     TextArena searchTexts_;
-    void keepSearchTextsCompact(std::vector<std::string_view>& texts);
+    // `usedBytes`: the bytes of `texts`, when the caller knows them.
+    void keepSearchTextsCompact(std::vector<std::string_view>& texts,
+                                std::optional<std::size_t> usedBytes = std::nullopt);
+    // The bytes of the search texts in use, as last counted.
+    std::size_t searchTextsUsed_ = 0;
     // What the chips and the sets' order read of each row, in the store's order.
     std::vector<RowFacts> rowFacts_;
     bool filesChanged_ = true;
