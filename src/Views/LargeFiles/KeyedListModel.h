@@ -73,10 +73,27 @@ public:
         }
         if (!reset && applyAsRemovalsAndInsertions(rows, oldRows)) return;
         beginResetModel();
-        rows_ = std::move(rows);
+        // The rows replaced are kept for their memory (see `spareRows`).
+        auto replaced = std::exchange(rows_, std::move(rows));
+        if (replaced.capacity() > spareRows_.capacity()) {
+            replaced.clear();
+            std::swap(replaced, spareRows_);
+        }
         indexIsStale_ = true;
         endResetModel();
         warmRowsFor(rows_.size());
+    }
+
+    // An empty list with room for `count` rows, in the memory of a list
+    // replaced before, for the caller to fill and `apply`: a new order over
+    // 100,000 rows then writes memory already in place, not fresh memory.
+    std::vector<Row> spareRows(std::size_t count) {
+        takeWarmedRows();
+        auto rows = std::move(spareRows_);
+        spareRows_ = {};
+        rows.clear();
+        if (rows.capacity() < count) rows.reserve(roomToGrow(count));
+        return rows;
     }
 
     // Follows a new list of `oldRows.size()` rows without making the rows
@@ -87,9 +104,13 @@ public:
     // compared: over a long list, writing every row back cost more than the
     // change); only an arrival is made, by `make(k)`. `stays(row, k)` confirms that a row shown now is the new
     // row `k`; when one is not, or the rows that stay changed order, the
-    // new list is made whole and applied as `apply` would.
+    // new list is made whole and applied as `apply` would. A caller that
+    // knows every row that stays shows as it did (`staysAsShown`) has no
+    // row refreshed: over a long list, reading every row again cost more
+    // than the change.
     template <typename Make, typename Refresh, typename Stays>
-    void follow(const std::vector<int>& oldRows, Make make, Refresh refresh, Stays stays) {
+    void follow(const std::vector<int>& oldRows, Make make, Refresh refresh, Stays stays, bool staysAsShown = false) {
+        if (staysAsShown && oldRows.size() > rows_.size() && followArrivals(oldRows, make, stays)) return;
         auto& kept = keptScratch_;
         kept.assign(rows_.size(), 0);
         int last = -1;
@@ -127,16 +148,14 @@ public:
             }
         };
         if (rows_.size() == oldRows.size()) {
-            for (std::size_t k = 0; k < rows_.size(); ++k) takeOver(rows_[k], k);
+            if (!staysAsShown)
+                for (std::size_t k = 0; k < rows_.size(); ++k) takeOver(rows_[k], k);
             announceChanged(changed);
             return;
         }
         // Made in the memory of the list replaced last time: fresh memory
         // for 100,000 rows costs more than filling it.
-        takeWarmedRows();
-        auto rows = std::move(spareRows_);
-        rows.clear();
-        if (rows.capacity() < oldRows.size()) rows.reserve(roomToGrow(oldRows.size()));
+        auto rows = spareRows(oldRows.size());
         std::vector<std::size_t> inserted;
         std::size_t stayer = 0;
         for (std::size_t k = 0; k < oldRows.size(); ++k) {
@@ -146,8 +165,49 @@ public:
                 continue;
             }
             rows.push_back(std::move(rows_[stayer++]));
-            takeOver(rows.back(), k);
+            if (!staysAsShown) takeOver(rows.back(), k);
         }
+        showWithArrivals(std::move(rows), inserted);
+        announceChanged(changed);
+    }
+
+    // `follow` where rows only arrive and every row shown now stays as it
+    // is shown: each row that stays is confirmed as it is copied to the new
+    // list, in one pass over the list rather than one to confirm and one to
+    // copy. False, with nothing changed, when a row shown now leaves or is
+    // not the one the caller places there.
+    template <typename Make, typename Stays>
+    bool followArrivals(const std::vector<int>& oldRows, Make& make, Stays& stays) {
+        auto rows = spareRows(oldRows.size());
+        // Kept for its memory, taken out while its signals run.
+        auto inserted = std::move(insertedScratch_);
+        inserted.clear();
+        std::size_t stayer = 0;
+        for (std::size_t k = 0; k < oldRows.size(); ++k) {
+            const int at = oldRows[k];
+            if (at < 0) {
+                inserted.push_back(k);
+                rows.push_back(make(k));
+                continue;
+            }
+            if (static_cast<std::size_t>(at) != stayer || !stays(rows_[stayer], k)) break;
+            rows.push_back(rows_[stayer++]);
+        }
+        if (rows.size() != oldRows.size() || stayer != rows_.size()) {
+            rows.clear();
+            spareRows_ = std::move(rows);
+            insertedScratch_ = std::move(inserted);
+            return false;
+        }
+        showWithArrivals(std::move(rows), inserted);
+        insertedScratch_ = std::move(inserted);
+        return true;
+    }
+
+    // `rows` shown in place of the rows shown now, which stay among them in
+    // order: the rows at `inserted` are announced as arrivals, and the list
+    // replaced is kept for its memory.
+    void showWithArrivals(std::vector<Row>&& rows, const std::vector<std::size_t>& inserted) {
         const std::size_t oldCount = rows_.size();
         spareRows_ = std::exchange(rows_, std::move(rows));
         spareRows_.clear();
@@ -156,7 +216,6 @@ public:
         splice_.announce(
             inserted, oldCount, [&](int first, int last) { beginInsertRows({}, first, last); },
             [&] { endInsertRows(); });
-        announceChanged(changed);
     }
 
     // Replaces one row in place (a tick); nothing for an unknown key.
@@ -179,7 +238,11 @@ public:
     // `change` is given the row and its place in `at`.
     template <typename Change>
     void changeRowsAt(const std::vector<int>& at, Change change) {
-        std::vector<int> changed;
+        // Kept for its memory (taken out while its signals run): a tick of
+        // every row changes 100,000.
+        auto changed = std::move(changedScratch_);
+        changed.clear();
+        changed.reserve(at.size());
         for (std::size_t n = 0; n < at.size(); ++n) {
             const int k = at[n];
             if (k < 0 || k >= static_cast<int>(rows_.size())) continue;
@@ -190,6 +253,7 @@ public:
             changed.push_back(k);
         }
         announceChanged(changed);
+        changedScratch_ = std::move(changed);
     }
 
 protected:
@@ -313,8 +377,11 @@ private:
         releaseOnPool(std::make_shared<std::vector<Row>>(std::move(*warmed)));
     }
 
-    // Kept for their memory only, between calls of `follow`.
+    // Kept for their memory only, between calls of `follow` and
+    // `changeRowsAt`.
     std::vector<char> keptScratch_;
+    std::vector<int> changedScratch_;
+    std::vector<std::size_t> insertedScratch_;
     std::vector<Row> spareRows_;
     MadeOnPool<std::vector<Row>> warmedRows_;
     mutable std::unordered_map<Key, int> rowByKey_;

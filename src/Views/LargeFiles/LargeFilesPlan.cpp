@@ -189,38 +189,51 @@ std::vector<LargeFileCategoryFilter::Section> sortedSections(const TabInputs& in
 
 std::vector<int> visibleIndices(const TabInputs& inputs,
                                 const std::vector<LargeFileCategoryFilter::Section>& sortedSections) {
+    std::vector<int> indices;
+    fillVisibleIndices(inputs, sortedSections, indices);
+    return indices;
+}
+
+void fillVisibleIndices(const TabInputs& inputs, const std::vector<LargeFileCategoryFilter::Section>& sortedSections,
+                        std::vector<int>& indices) {
+    indices.clear();
     if (inputs.duplicatesOnly) {
-        std::vector<int> indices;
         for (const auto& section : sortedSections)
             indices.insert(indices.end(), section.memberIndices.begin(), section.memberIndices.end());
-        return indices;
+        return;
     }
     const auto chip = activeChip(inputs);
-    std::vector<int> indices;
     const auto& rows = inputs.files;
     if (inputs.orderedRows && inputs.matching && inputs.orderedRows->size() == rows.size() &&
         inputs.matching->size() == rows.size() && !isDuplicatesFilterActive(inputs)) {
         const auto& matching = *inputs.matching;
+        const auto& ordered = *inputs.orderedRows;
         const auto category = largeFileCategoryFromRawValue(chip);
         const bool iCloud = chip == LargeFileCategoryFilter::icloud;
-        indices.reserve(rows.size());
-        const auto keep = [&](auto factsOf) {
-            for (const int i : *inputs.orderedRows) {
+        if (indices.capacity() < rows.size()) indices.reserve(rows.size() + rows.size() / 8);
+        if (!category && !iCloud) {
+            for (const int i : ordered)
+                if (matching[i]) indices.push_back(i);
+        } else if (inputs.rowFacts && inputs.rowFacts->size() == rows.size()) {
+            // In another order than the store's every row's facts are a
+            // wait for memory unless asked for ahead of the walk.
+            const auto& facts = *inputs.rowFacts;
+            for (std::size_t k = 0; k < ordered.size(); ++k) {
+                if (k + readAhead < ordered.size()) prefetchAt(facts, ordered[k + readAhead]);
+                const int i = ordered[k];
                 if (!matching[i]) continue;
-                const RowFacts facts = factsOf(i);
+                if ((iCloud && !facts[i].canRemoveDownload) || (category && facts[i].category != *category)) continue;
+                indices.push_back(i);
+            }
+        } else {
+            for (const int i : ordered) {
+                if (!matching[i]) continue;
+                const RowFacts facts = RowFacts::of(rows[i]);
                 if ((iCloud && !facts.canRemoveDownload) || (category && facts.category != *category)) continue;
                 indices.push_back(i);
             }
-        };
-        if (!category && !iCloud) {
-            for (const int i : *inputs.orderedRows)
-                if (matching[i]) indices.push_back(i);
-        } else if (inputs.rowFacts && inputs.rowFacts->size() == rows.size()) {
-            keep([&](int i) { return (*inputs.rowFacts)[i]; });
-        } else {
-            keep([&](int i) { return RowFacts::of(rows[i]); });
         }
-        return indices;
+        return;
     }
     if (inputs.sections && chip == LargeFileCategoryFilter::duplicates && !inputs.duplicates.isEmpty()) {
         for (const auto& section : *inputs.sections)
@@ -228,41 +241,44 @@ std::vector<int> visibleIndices(const TabInputs& inputs,
     } else {
         indices = LargeFileCategoryFilter::visibleIndices(inputs.files, chip, inputs.query, inputs.duplicates);
     }
-    if (isDuplicatesFilterActive(inputs)) return indices;
+    if (isDuplicatesFilterActive(inputs)) return;
     const auto& files = inputs.files;
     std::erase_if(indices, [&](int i) { return i < 0 || i >= static_cast<int>(files.size()); });
     if (inputs.sort == SortOption::nameAZ &&
         largeFileSortByKeptNames(indices, inputs.nameKeys, files.size(), [](int i) { return i; }))
-        return indices;
+        return;
     if (inputs.sort == SortOption::nameAZ) {
         largeFileStableSortBy<int>(
             indices, inputs.sort, [&](int i) { return files[i].sizeBytes; },
             [&](const int& i) { return files[i].lastUsed; }, [&](const int& i) { return files[i].displayName(); });
-        return indices;
+        return;
     }
     std::ranges::stable_sort(indices,
                              [&](int a, int b) { return compareBySortKey(inputs.sort, files[a], files[b]) < 0; });
-    return indices;
 }
 
 ChipRow chipRow(const TabInputs& inputs, const std::vector<LargeFileCategoryFilter::Section>& sortedSections,
                 bool hasRemovableDownloads) {
-    ChipRow row;
-    int matching = 0;
-    int iCloudMatching = 0;
-    std::array<int, allLargeFileCategories.size()> byCategory{};
-    std::array<bool, allLargeFileCategories.size()> present{};
+    return chipRow(chipCounts(inputs), inputs, sortedSections, hasRemovableDownloads);
+}
+
+ChipCounts chipCounts(const TabInputs& inputs) {
+    ChipCounts counts;
     const bool keptMatches = inputs.matching && inputs.matching->size() == inputs.files.size();
     const bool keptFacts = inputs.rowFacts && inputs.rowFacts->size() == inputs.files.size();
     for (std::size_t at = 0; at < inputs.files.size(); ++at) {
         const auto facts = keptFacts ? (*inputs.rowFacts)[at] : RowFacts::of(inputs.files[at]);
-        const auto k = static_cast<std::size_t>(facts.category);
-        present[k] = true;
+        counts.present[static_cast<std::size_t>(facts.category)] = true;
         if (keptMatches ? !(*inputs.matching)[at] : !inputs.files[at].matches(inputs.query)) continue;
-        ++matching;
-        ++byCategory[k];
-        if (facts.canRemoveDownload) ++iCloudMatching;
+        counts.addMatching(facts, 1);
     }
+    return counts;
+}
+
+ChipRow chipRow(const ChipCounts& counts, const TabInputs& inputs,
+                const std::vector<LargeFileCategoryFilter::Section>& sortedSections, bool hasRemovableDownloads) {
+    ChipRow row;
+    const auto& [matching, iCloudMatching, byCategory, present] = counts;
     row.chips.push_back({"all", localized("All"), "square.grid.2x2", matching, false});
     if (!inputs.duplicates.isEmpty()) {
         int reclaimable = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCollator>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -35,6 +36,17 @@ LargeFileAgeThreshold storedAge(std::optional<long long> days);
 std::optional<LargeFileSizeThreshold> lowerSizeThreshold(LargeFileSizeThreshold size);
 
 // ---- The tab's derived values ----
+// How many rows ahead a walk over the rows in display order asks for the
+// memory of the rows it is about to read: in another order than the
+// store's, each row's entries lie anywhere in lists of 100,000, and read
+// one at a time each is a wait for memory.
+inline constexpr std::size_t readAhead = 16;
+// Asks for the memory of `values[at]`, when it is in the list.
+template <typename T>
+void prefetchAt(const std::vector<T>& values, int at) {
+    if (at >= 0 && static_cast<std::size_t>(at) < values.size()) __builtin_prefetch(values.data() + at);
+}
+
 // What the chips read of a row, and the date the duplicate sets order by:
 // kept side by side for every row, so that counting the chips or ordering
 // the sets reads no row (a cache miss a row over a long list).
@@ -109,6 +121,9 @@ std::vector<LargeFileCategoryFilter::Section> sortedSections(const TabInputs& in
 // the duplicate view, the sets' copies set after set.
 std::vector<int> visibleIndices(const TabInputs& inputs,
                                 const std::vector<LargeFileCategoryFilter::Section>& sortedSections);
+// The same into `indices`, whose memory a caller that keeps it fills again.
+void fillVisibleIndices(const TabInputs& inputs, const std::vector<LargeFileCategoryFilter::Section>& sortedSections,
+                        std::vector<int>& indices);
 
 struct Chip {
     std::string id;  // the value the store keeps
@@ -127,6 +142,26 @@ struct ChipRow {
 };
 ChipRow chipRow(const TabInputs& inputs, const std::vector<LargeFileCategoryFilter::Section>& sortedSections,
                 bool hasRemovableDownloads);
+// What the chips count of the rows: those the search matches, by category
+// and that can be kept only in iCloud, and the categories present at all.
+struct ChipCounts {
+    int matching = 0;
+    int iCloudMatching = 0;
+    std::array<int, allLargeFileCategories.size()> byCategory{};
+    std::array<bool, allLargeFileCategories.size()> present{};
+
+    // A row that matches the search, come (`by` 1) or gone (-1): under no
+    // search, a category is present while it counts a row.
+    void addMatching(const RowFacts& facts, int by) {
+        matching += by;
+        byCategory[static_cast<std::size_t>(facts.category)] += by;
+        if (facts.canRemoveDownload) iCloudMatching += by;
+    }
+    bool operator==(const ChipCounts&) const = default;
+};
+ChipCounts chipCounts(const TabInputs& inputs);
+ChipRow chipRow(const ChipCounts& counts, const TabInputs& inputs,
+                const std::vector<LargeFileCategoryFilter::Section>& sortedSections, bool hasRemovableDownloads);
 
 // 0 none, 1 mixed, 2 all: the visible ids that are selected.
 enum class SelectAllState { none = 0, mixed = 1, all = 2 };

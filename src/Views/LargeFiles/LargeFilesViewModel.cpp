@@ -328,6 +328,7 @@ void LargeFilesViewModel::shareFiles() {
     }
     std::ranges::fill(rowOfSlot_, -1);
     for (std::size_t k = 0; k < rowSlots.size(); ++k) rowOfSlot_[rowSlots[k]] = static_cast<int>(k);
+    rowOfSlotIsStale_ = false;
     spare_.storeSlots = std::exchange(slotOfRow_, std::move(rowSlots));
     fileCopies_ = std::move(copies);
     retire(std::move(before));
@@ -369,6 +370,10 @@ bool LargeFilesViewModel::shareSpliceInPlace(const std::vector<int>& storePrevio
     }
     // Many arrivals are the start of a new list, which the walk shares.
     if (arrivals > now / 8 + 64) return false;
+    // The copy counts found for this list move with their rows too, so
+    // that carrying the sets over writes no count again (an arrival has
+    // none until the sets are found: a copy arriving has them found anew).
+    const bool movesCounts = setsFor_ == std::pair{filesVersion_, indexVersion_} && copyCounts_.size() == count;
     carried_.version = filesVersion_ + 1;
     assignWithRoom(carried_.rowNowOfRowBefore, count, -1);
     carried_.placed.clear();
@@ -397,13 +402,18 @@ bool LargeFilesViewModel::shareSpliceInPlace(const std::vector<int>& storePrevio
         move(selectedMarks_);
         move(rowFacts_);
         move(slotOfRow_);
-        for (std::size_t row = to; row < to + rows; ++row)
-            rowOfSlot_[static_cast<std::size_t>(slotOfRow_[row])] = static_cast<int>(row);
+        if (movesCounts) move(copyCounts_);
     };
-    // The rows that left, out, the rest moved up.
+    // The rows that left, out, the rest moved up. What the chips count of
+    // the rows that left and arrived, and the bytes of their search texts,
+    // are noted on the way.
+    chipDelta_ = {};
+    std::size_t textsUsed = searchTextsUsed_;
     std::size_t kept = 0;
     for (std::size_t k = 0; k < count;) {
         if (carried_.rowNowOfRowBefore[k] < 0) {
+            chipDelta_.counts.addMatching(rowFacts_[k], -1);
+            textsUsed -= std::min(textsUsed, foldedTexts_[k].size());
             slotByID_.erase(fileCopies_[k]->id);
             freeSlots_.push_back(slotOfRow_[k]);
             rowOfSlot_[static_cast<std::size_t>(slotOfRow_[k])] = -1;
@@ -423,6 +433,7 @@ bool LargeFilesViewModel::shareSpliceInPlace(const std::vector<int>& storePrevio
     selectedMarks_.resize(kept);
     rowFacts_.resize(kept);
     slotOfRow_.resize(kept);
+    if (movesCounts) copyCounts_.resize(kept);
     // The arrivals in, the rows below each moved down, from the back.
     if (arrivals > 0) {
         fileCopies_.resize(now);
@@ -431,6 +442,7 @@ bool LargeFilesViewModel::shareSpliceInPlace(const std::vector<int>& storePrevio
         selectedMarks_.resize(now);
         rowFacts_.resize(now);
         slotOfRow_.resize(now);
+        if (movesCounts) copyCounts_.resize(now);
         std::size_t from = kept;
         for (std::size_t row = now; row-- > 0;) {
             // Above here every row is one kept, already in its place.
@@ -451,6 +463,9 @@ bool LargeFilesViewModel::shareSpliceInPlace(const std::vector<int>& storePrevio
             foldedTexts_[row] = searchTexts_.add(LargeFileSearch::foldedForSearch(file.searchHaystack));
             selectedMarks_[row] = store_->largeFileSelection().isRowSelected(row);
             rowFacts_[row] = RowFacts::of(file);
+            chipDelta_.counts.addMatching(rowFacts_[row], 1);
+            textsUsed += foldedTexts_[row].size();
+            if (movesCounts) copyCounts_[row].reset();
             int slot = 0;
             if (!freeSlots_.empty()) {
                 slot = freeSlots_.back();
@@ -466,22 +481,32 @@ bool LargeFilesViewModel::shareSpliceInPlace(const std::vector<int>& storePrevio
             if (!slotByID_.emplace(fileCopies_[row]->id, slot).second) hasRepeatedIDs_ = true;
         }
     }
-    keepSearchTextsCompact(foldedTexts_);
+    keepSearchTextsCompact(foldedTexts_, textsUsed);
     previousStoreIndex_.assign(storePrevious.begin(), storePrevious.end());
     filesChanged_ = false;
     sharedPublication_ = store_->largeFilesPublications();
     ++filesVersion_;
+    countsMovedFor_ = movesCounts ? filesVersion_ : -1;
+    // The rows kept moved without their slots' places written: those are
+    // written again when a row is next looked up by id.
+    rowOfSlotIsStale_ = true;
+    chipDelta_.version = filesVersion_;
     warmSparesFor(now);
     return true;
 }
 
-void LargeFilesViewModel::keepSearchTextsCompact(std::vector<std::string_view>& texts) {
+void LargeFilesViewModel::keepSearchTextsCompact(std::vector<std::string_view>& texts,
+                                                 std::optional<std::size_t> usedBytes) {
     // The texts of rows that left or changed stay in the arena until it
     // holds more of them than of the texts in use, which then move to a
     // fresh arena in the list's order.
     constexpr std::size_t slack = std::size_t{1} << 20;
     std::size_t used = 0;
-    for (const auto text : texts) used += text.size();
+    if (usedBytes)
+        used = *usedBytes;
+    else
+        for (const auto text : texts) used += text.size();
+    searchTextsUsed_ = used;
     if (searchTexts_.heldBytes() <= 2 * used + slack) return;
     TextArena fresh;
     for (auto& text : texts) text = fresh.add(text);
@@ -504,6 +529,12 @@ void LargeFilesViewModel::releaseRetired() {
 }
 
 int LargeFilesViewModel::storeIndexOf(std::string_view id) const {
+    if (rowOfSlotIsStale_) {
+        std::ranges::fill(rowOfSlot_, -1);
+        for (std::size_t row = 0; row < slotOfRow_.size(); ++row)
+            rowOfSlot_[static_cast<std::size_t>(slotOfRow_[row])] = static_cast<int>(row);
+        rowOfSlotIsStale_ = false;
+    }
     const auto found = slotByID_.find(id);
     return found == slotByID_.end() ? -1 : rowOfSlot_[static_cast<std::size_t>(found->second)];
 }
@@ -592,7 +623,15 @@ const std::vector<char>& LargeFilesViewModel::matchingRows(const std::string& qu
                 narrower = &rows;
                 longest = kept.size();
             }
-        for (std::size_t k = 0; k < files.size(); ++k) {
+        // The texts of the rows to compare are asked for ahead: one read
+        // at a time, each text of the first letter's 100,000 is a wait.
+        const std::size_t rows = files.size();
+        for (std::size_t k = 0; k < rows; ++k) {
+            if (const std::size_t next = k + readAhead; next < rows && (!narrower || (*narrower)[next])) {
+                const auto text = foldedTexts_[next];
+                if (!text.empty()) __builtin_prefetch(text.data());
+                if (text.size() > 64) __builtin_prefetch(text.data() + 64);
+            }
             if (narrower && !(*narrower)[k]) {
                 matching[k] = 0;
                 continue;
@@ -634,7 +673,8 @@ void LargeFilesViewModel::rebuild() {
     // The sets and copy counts follow the files and the duplicate index
     // alone; the search only hides sets of which no copy matches.
     bool setsCarried = false;
-    if (setsFor_ != std::pair{filesVersion_, indexVersion_}) {
+    const bool setsChanged = setsFor_ != std::pair{filesVersion_, indexVersion_};
+    if (setsChanged) {
         setsCarried = setsFor_ == std::pair{filesVersion_ - 1, indexVersion_} && carrySets();
         setsFor_ = {filesVersion_, indexVersion_};
         if (!setsCarried) findSets();
@@ -645,17 +685,36 @@ void LargeFilesViewModel::rebuild() {
     const auto derivedFor = std::tuple{filesVersion_, indexVersion_, query};
     if (derivedFor != derivedFor_) {
         derivedFor_ = derivedFor;
-        unsortedSections_.clear();
+        // Each set listed is copied over one listed for the last search, in
+        // its memory: a letter typed lists up to every set again, and
+        // 10,000 sets made and freed anew were as many allocations.
+        std::size_t listed = 0;
+        const auto list = [&](const LargeFileCategoryFilter::Section& section) {
+            if (listed == unsortedSections_.size()) {
+                if (spareSections_.empty()) {
+                    unsortedSections_.push_back(section);
+                } else {
+                    unsortedSections_.push_back(std::move(spareSections_.back()));
+                    spareSections_.pop_back();
+                }
+            }
+            unsortedSections_[listed++] = section;
+        };
         if (hasActiveQuery(query))
             for (const auto& section : allSections_)
-                if (std::ranges::any_of(section.memberIndices, [&](int i) { return matching[i] != 0; }))
-                    unsortedSections_.push_back(section);
+                if (std::ranges::any_of(section.memberIndices, [&](int i) { return matching[i] != 0; })) list(section);
+        while (unsortedSections_.size() > listed) {
+            spareSections_.push_back(std::move(unsortedSections_.back()));
+            unsortedSections_.pop_back();
+        }
     }
     listedSections_ = hasActiveQuery(query) ? &unsortedSections_ : &allSections_;
     in.sections = listedSections_;
     // The sets are put in order only while they are listed: the flat list
     // counts them, in any order.
     const bool grouped = isDuplicatesFilterActive(in);
+    // The list shown so far, kept to tell whether the rows changed at all.
+    std::swap(visibleIndices_, shownIndices_);
     if (grouped) {
         orderSections(in);
         // The copies set after set: under the duplicate finder in the order
@@ -669,14 +728,14 @@ void LargeFilesViewModel::rebuild() {
         }
     } else {
         sectionOrder_.clear();
-        visibleIndices_ = LargeFiles::visibleIndices(in, *in.sections);
+        fillVisibleIndices(in, *in.sections, visibleIndices_);
     }
     // The chips count the sets in any order.
     const bool hasRemovableDownloads = store_ && store_->hasRemovableDownloads();
     if (const auto chipRowFor = std::tuple{filesVersion_, indexVersion_, query, hasRemovableDownloads};
         chipRowFor != chipRowFor_) {
         chipRowFor_ = chipRowFor;
-        chipRow_ = LargeFiles::chipRow(in, *in.sections, hasRemovableDownloads);
+        chipRow_ = LargeFiles::chipRow(countChips(in), in, *in.sections, hasRemovableDownloads);
     }
 
     // A new chip, sort, search or list kind brings a new order: the list
@@ -685,14 +744,18 @@ void LargeFilesViewModel::rebuild() {
                           query + "\n" + (grouped ? "grouped" : "flat");
     const bool reset = orderKey != orderKey_;
     orderKey_ = orderKey;
+    // The same rows in the same order, with the same copies, counts and
+    // ticks: what the store announced (a scan's state, the queue, a chip
+    // that gives the same rows) changes no row, and 100,000 rows compared
+    // with what they show cost milliseconds.
+    const bool sameRows = !grouped && !reset && !shared && !setsChanged &&
+                          rows_.rows().size() == visibleIndices_.size() && visibleIndices_ == shownIndices_;
 
     if (grouped) {
         rows_.apply({}, reset);
+    } else if (sameRows) {
     } else if (reset) {
-        std::vector<FileRow> flat;
-        flat.reserve(visibleIndices_.size());
-        for (const int index : visibleIndices_) flat.push_back(fileRow(index, false));
-        rows_.apply(std::move(flat), true);
+        rows_.apply(flatRowsInOrder(), true);
     } else {
         // Where each row stood in the flat list shown so far, found through
         // the files' old places rather than by looking their ids up; the
@@ -700,7 +763,15 @@ void LargeFilesViewModel::rebuild() {
         auto& oldRows = oldRows_;
         oldRows.clear();
         oldRows.reserve(visibleIndices_.size());
-        for (const int index : visibleIndices_) {
+        for (std::size_t k = 0; k < visibleIndices_.size(); ++k) {
+            const int index = visibleIndices_[k];
+            if (k + readAhead < visibleIndices_.size()) {
+                const int next = visibleIndices_[k + readAhead];
+                if (previousStoreIndex_.empty())
+                    prefetchAt(shownRowOfFile_, next);
+                else
+                    prefetchAt(previousStoreIndex_, next);
+            }
             const int before = previousStoreIndex_.empty() ? index : previousStoreIndex_[index];
             oldRows.push_back(before >= 0 && before < static_cast<int>(shownRowOfFile_.size()) ? shownRowOfFile_[before]
                                                                                                : -1);
@@ -708,9 +779,11 @@ void LargeFilesViewModel::rebuild() {
         const auto rowAt = [&](std::size_t k) { return fileRow(visibleIndices_[k], false); };
         // A row that stays shows the same copy with the same count and tick
         // as a rule: it is then left as it is, its place in the store's list
-        // (which a removal above it moves) read from `visibleIndices_`.
+        // (which a removal above it moves) read from `visibleIndices_`. Where
+        // every kept row is known to show as it did, none is read again, and
+        // one that shows another copy makes the list anew.
         const auto refresh = [&](FileRow& row, std::size_t k) {
-            if (keptRowsAsShown) return false;
+            if (k + readAhead < visibleIndices_.size()) prefetchRow(visibleIndices_[k + readAhead]);
             const int index = visibleIndices_[k];
             const bool selected = index < static_cast<int>(selectedMarks_.size()) && selectedMarks_[index];
             if (row.file == fileCopies_[static_cast<std::size_t>(index)].get() && !row.isNested &&
@@ -720,10 +793,14 @@ void LargeFilesViewModel::rebuild() {
             row = rowAt(k);
             return !(row == before);
         };
-        rows_.follow(oldRows, rowAt, refresh, [&](const FileRow& row, std::size_t k) {
-            const auto* copy = fileCopies_[static_cast<std::size_t>(visibleIndices_[k])].get();
-            return row.file == copy || (row.file && row.file->id == copy->id);
-        });
+        rows_.follow(
+            oldRows, rowAt, refresh,
+            [&](const FileRow& row, std::size_t k) {
+                if (k + readAhead < visibleIndices_.size()) prefetchAt(fileCopies_, visibleIndices_[k + readAhead]);
+                const auto* copy = fileCopies_[static_cast<std::size_t>(visibleIndices_[k])].get();
+                return row.file == copy || (!keptRowsAsShown && row.file && row.file->id == copy->id);
+            },
+            keptRowsAsShown);
     }
     std::vector<CardRow> cards;
     if (grouped) {
@@ -742,9 +819,32 @@ void LargeFilesViewModel::rebuild() {
     previousStoreIndex_.clear();
     // No row points to a copy let go any more.
     releaseRetired();
-    indexShownRows();
+    if (!sameRows) indexShownRows();
     emit planChanged();
     emit selectionChanged();
+}
+
+ChipCounts LargeFilesViewModel::countChips(const TabInputs& in) {
+    // Under no search every row counts: after rows only left and arrived
+    // where they stand, the counts of the list before are brought up to
+    // date by those rows alone, where counting reads every row's facts.
+    if (hasActiveQuery(in.query)) {
+        chipCountsFor_ = -1;
+        return chipCounts(in);
+    }
+    if (chipCountsFor_ == filesVersion_ - 1 && chipDelta_.version == filesVersion_) {
+        const auto& delta = chipDelta_.counts;
+        chipCounts_.matching += delta.matching;
+        chipCounts_.iCloudMatching += delta.iCloudMatching;
+        for (std::size_t k = 0; k < delta.byCategory.size(); ++k) {
+            chipCounts_.byCategory[k] += delta.byCategory[k];
+            chipCounts_.present[k] = chipCounts_.byCategory[k] > 0;
+        }
+    } else if (chipCountsFor_ != filesVersion_) {
+        chipCounts_ = chipCounts(in);
+    }
+    chipCountsFor_ = filesVersion_;
+    return chipCounts_;
 }
 
 void LargeFilesViewModel::orderSections(const TabInputs& in) {
@@ -872,16 +972,22 @@ bool LargeFilesViewModel::carrySets() {
     // look-ups.
     if (carried_.version != filesVersion_ || hasRepeatedIDs_) return false;
     const auto& now = carried_.rowNowOfRowBefore;
-    if (copyCounts_.size() != now.size() || carried_.placed.size() > fileCopies_.size() / 8 + 16) return false;
+    // The counts moved with their rows already, or are moved here.
+    const bool countsMoved = countsMovedFor_ == filesVersion_;
+    if (copyCounts_.size() != (countsMoved ? fileCopies_.size() : now.size()) ||
+        carried_.placed.size() > fileCopies_.size() / 8 + 16)
+        return false;
     const auto& setOfFile = duplicateIndex_.groupIDByFileID();
     for (const int row : carried_.placed)
         if (setOfFile.contains(fileCopies_[static_cast<std::size_t>(row)]->id)) return false;
-    auto counts = std::move(spareCopyCounts_);
-    assignWithRoom(counts, fileCopies_.size(), std::optional<int>());
-    for (std::size_t before = 0; before < now.size(); ++before)
-        if (copyCounts_[before] && now[before] >= 0)
-            counts[static_cast<std::size_t>(now[before])] = copyCounts_[before];
-    spareCopyCounts_ = std::exchange(copyCounts_, std::move(counts));
+    if (!countsMoved) {
+        auto counts = std::move(spareCopyCounts_);
+        assignWithRoom(counts, fileCopies_.size(), std::optional<int>());
+        for (std::size_t before = 0; before < now.size(); ++before)
+            if (copyCounts_[before] && now[before] >= 0)
+                counts[static_cast<std::size_t>(now[before])] = copyCounts_[before];
+        spareCopyCounts_ = std::exchange(copyCounts_, std::move(counts));
+    }
     bool copiesLeft = false;
     for (auto& section : allSections_)
         for (int& member : section.memberIndices) {
@@ -895,20 +1001,46 @@ bool LargeFilesViewModel::carrySets() {
     return true;
 }
 
+std::vector<FileRow> LargeFilesViewModel::flatRowsInOrder() {
+    // Made in the memory of a list replaced before; in an order other than
+    // the store's each row's copy, count and tick are asked for ahead.
+    auto rows = rows_.spareRows(visibleIndices_.size());
+    for (std::size_t k = 0; k < visibleIndices_.size(); ++k) {
+        if (k + readAhead < visibleIndices_.size()) prefetchRow(visibleIndices_[k + readAhead]);
+        rows.push_back(fileRow(visibleIndices_[k], false));
+    }
+    return rows;
+}
+
 void LargeFilesViewModel::indexShownRows() {
     assignWithRoom(shownRowOfFile_, fileCopies_.size(), -1);
-    assignWithRoom(cardOfFile_, fileCopies_.size(), -1);
+    // With no card shown before, every place is -1 already.
+    if (cardsIndexed_)
+        assignWithRoom(cardOfFile_, fileCopies_.size(), -1);
+    else if (cardOfFile_.capacity() < fileCopies_.size())
+        assignWithRoom(cardOfFile_, fileCopies_.size(), -1);
+    else
+        cardOfFile_.resize(fileCopies_.size(), -1);
+    cardsIndexed_ = !cards_.rows().empty();
     // The flat list shows the visible rows in order (a row kept over a
     // change does not carry its new place).
     const std::size_t shown = std::min(rows_.rows().size(), visibleIndices_.size());
-    for (std::size_t k = 0; k < shown; ++k)
+    for (std::size_t k = 0; k < shown; ++k) {
+        if (k + readAhead < shown) prefetchAt(shownRowOfFile_, visibleIndices_[k + readAhead]);
         if (const int file = visibleIndices_[k]; file >= 0 && file < static_cast<int>(shownRowOfFile_.size()))
             shownRowOfFile_[file] = static_cast<int>(k);
+    }
     const auto& cards = cards_.rows();
     for (std::size_t k = 0; k < cards.size(); ++k)
         for (const auto& member : cards[k].members)
             if (member.storeIndex >= 0 && member.storeIndex < static_cast<int>(cardOfFile_.size()))
                 cardOfFile_[member.storeIndex] = static_cast<int>(k);
+}
+
+void LargeFilesViewModel::prefetchRow(int index) const {
+    prefetchAt(fileCopies_, index);
+    prefetchAt(copyCounts_, index);
+    prefetchAt(selectedMarks_, index);
 }
 
 FileRow LargeFilesViewModel::fileRow(int index, bool isNested) const {
@@ -927,21 +1059,27 @@ void LargeFilesViewModel::refreshSelection() {
     const auto& selection = store_->largeFileSelection();
     // The files whose mark flipped, by place in the store's list. A change
     // that names its rows is followed row by row; a whole new set is read
-    // against every row.
-    std::vector<int> flipped;
+    // against every row. The lists are made in the memory of the last
+    // change's (taken out while the models' signals run): Select All over
+    // 100,000 rows otherwise grew each anew.
+    auto scratch = std::move(selectionScratch_);
+    auto& flipped = scratch.flipped;
+    flipped.clear();
     const auto mark = [&](std::size_t file, bool isSelected) {
         if (file >= selectedMarks_.size() || (selectedMarks_[file] != 0) == isSelected) return;
         selectedMarks_[file] = isSelected;
         flipped.push_back(static_cast<int>(file));
     };
     if (const auto* change = selection.announcedChange()) {
+        flipped.reserve(change->rows.size());
         for (const int file : change->rows) mark(static_cast<std::size_t>(file), change->isSelected);
     } else {
         for (std::size_t file = 0; file < fileCopies_.size(); ++file) mark(file, selection.isRowSelected(file));
     }
     // The rows that show them, announced in runs: put in display order by
     // marking the rows shown (a flip of every row sorts nothing).
-    std::vector<char> rowFlipped(rows_.rows().size(), 0);
+    auto& rowFlipped = scratch.rowFlipped;
+    assignWithRoom(rowFlipped, rows_.rows().size(), char{0});
     std::map<int, std::vector<int>> byCard;
     for (const int file : flipped) {
         if (file >= static_cast<int>(shownRowOfFile_.size())) continue;
@@ -949,7 +1087,9 @@ void LargeFilesViewModel::refreshSelection() {
             rowFlipped[row] = 1;
         if (cardOfFile_[file] >= 0) byCard[cardOfFile_[file]].push_back(file);
     }
-    std::vector<int> rows;
+    auto& rows = scratch.rows;
+    rows.clear();
+    rows.reserve(flipped.size());
     for (std::size_t row = 0; row < rowFlipped.size(); ++row)
         if (rowFlipped[row]) rows.push_back(static_cast<int>(row));
     rows_.changeRowsAt(rows, [&](FileRow& row, std::size_t n) {
@@ -965,6 +1105,7 @@ void LargeFilesViewModel::refreshSelection() {
                     member.isSelected = selectedMarks_[static_cast<std::size_t>(member.storeIndex)] != 0;
         });
     }
+    selectionScratch_ = std::move(scratch);
     emit selectionChanged();
 }
 

@@ -206,6 +206,8 @@ private:
     bool carrySets();
     // Where each file shows, by its place in the store's list.
     void indexShownRows();
+    // The flat list's rows for the visible rows, anew.
+    std::vector<FileRow> flatRowsInOrder();
     // The place in the store's list of the copied row with `id`; -1 for none.
     int storeIndexOf(std::string_view id) const;
     void refreshSelection();
@@ -213,6 +215,8 @@ private:
     const LargeFile* fileWithID(const std::string& id) const;
     std::vector<ScanRowMenuEntry> menuOf(const std::string& id, bool isNested);
     FileRow fileRow(int index, bool isNested) const;
+    // Asks for the memory `fileRow(index, false)` reads, ahead of a walk.
+    void prefetchRow(int index) const;
     void scan();
 
     QPointer<KestroStore> store_;
@@ -233,7 +237,9 @@ private:
     // it arrive or leave, only the slots' places are written again.
     std::unordered_map<std::string_view, int> slotByID_;
     std::vector<int> slotOfRow_;
-    std::vector<int> rowOfSlot_;
+    // Written again from `slotOfRow_` when stale, at the next look-up.
+    mutable std::vector<int> rowOfSlot_;
+    mutable bool rowOfSlotIsStale_ = false;
     std::vector<int> freeSlots_;
     // Whether a row ever arrived with an id already listed (kept until the
     // store is set again).
@@ -268,6 +274,8 @@ private:
     // show the file (-1 for none).
     std::vector<int> shownRowOfFile_;
     std::vector<int> cardOfFile_;
+    // Whether a card's copies were written to `cardOfFile_`.
+    bool cardsIndexed_ = false;
     std::array<std::vector<int>, SortOptions::allCases.size()> orderBySort_;
     std::array<int, SortOptions::allCases.size()> orderVersion_{-1, -1, -1, -1, -1};
     // How the last change of the list moved the rows, for the orders.
@@ -293,7 +301,11 @@ private:
     std::vector<std::string_view> foldedTexts_;
     // Where the folded texts are kept, side by side.
     TextArena searchTexts_;
-    void keepSearchTextsCompact(std::vector<std::string_view>& texts);
+    // `usedBytes`: the bytes of `texts`, when the caller knows them.
+    void keepSearchTextsCompact(std::vector<std::string_view>& texts,
+                                std::optional<std::size_t> usedBytes = std::nullopt);
+    // The bytes of the search texts in use, as last counted.
+    std::size_t searchTextsUsed_ = 0;
     // What the chips and the sets' order read of each row, in the store's order.
     std::vector<RowFacts> rowFacts_;
     bool filesChanged_ = true;
@@ -309,6 +321,9 @@ private:
     std::tuple<int, int, std::string> derivedFor_{-1, -1, {}};
     std::vector<LargeFileCategoryFilter::Section> unsortedSections_;
     std::vector<std::optional<int>> copyCounts_;
+    // The files version whose counts moved with their rows as the list was
+    // changed where it stands (-1 for none).
+    int countsMovedFor_ = -1;
     // The counts a change replaced, kept (emptied) for their memory.
     std::vector<std::optional<int>> spareCopyCounts_;
     std::string chipStored_;
@@ -330,11 +345,32 @@ private:
     // The chips, counted again only when the files, index, search or the
     // store's removable downloads changed.
     std::tuple<int, int, std::string, bool> chipRowFor_{-1, -1, {}, false};
+    // What the chips count under no search, for the files version
+    // `chipCountsFor_` (-1 for none), and what the last change of the list
+    // where it stands took out and put in, for the version it made.
+    ChipCounts chipCounts_;
+    int chipCountsFor_ = -1;
+    struct ChipDelta {
+        int version = -1;
+        ChipCounts counts;
+    } chipDelta_;
+    ChipCounts countChips(const TabInputs& in);
     std::vector<int> visibleIndices_;
+    // The visible rows of the rebuild before, while a rebuild compares them
+    // (kept for its memory between rebuilds).
+    std::vector<int> shownIndices_;
+    // Sets no longer listed under the search, kept for their memory.
+    std::vector<LargeFileCategoryFilter::Section> spareSections_;
     ChipRow chipRow_;
     // By place in the store's list, whether the row is ticked: kept in step
     // with the store's selection, so that drawing a row looks up no id.
     std::vector<char> selectedMarks_;
+    // What a change of the ticks finds, kept for its memory.
+    struct SelectionScratch {
+        std::vector<int> flipped;
+        std::vector<char> rowFlipped;
+        std::vector<int> rows;
+    } selectionScratch_;
     std::string orderKey_;
     LargeFilesListModel rows_;
     LargeFileDuplicatesModel cards_;
