@@ -50,7 +50,7 @@ protected:
 
     // One of the tab's settings changed at random: 0 the order, 1 the chip, 2 the search.
     void changeSetting(unsigned which, std::mt19937& random) {
-        static const char* const chips[] = {"all", "duplicates", "video", "audio", "pdf", "archive"};
+        static const char* const chips[] = {"all", "duplicates", "video", "audio", "pdf", "archive", "icloud"};
         static const char* const queries[] = {"", "c", "cl", "clip", "b", "e", "zip b"};
         if (which == 0)
             model.selectSort(QString::fromLatin1(
@@ -870,7 +870,8 @@ TEST_F(LargeFilesViewModelTest, RowsLeavingAndArrivingWhereTheyStandShowWhatAFre
             // Few sizes, so that equal keys leave the order to the list's.
             return file("Movies/" + std::string(stems[random() % std::size(stems)]) + " " + std::to_string(k) +
                             extensions[k % std::size(extensions)],
-                        int64_t{100} * (1 + static_cast<int64_t>(random() % 6)), categories[k % std::size(categories)]);
+                        int64_t{100} * (1 + static_cast<int64_t>(random() % 6)), categories[k % std::size(categories)],
+                        k % 5 == 0);
         };
         std::vector<LargeFile> files;
         for (int k = 0; k < 240; ++k) files.push_back(row());
