@@ -15,8 +15,10 @@
 // Each home is built in a temporary folder (or below work-folder), installed
 // as the process's roots, measured and removed before the next is built. The
 // scan is timed from its start until its stream is drained, sizes included.
-// Each measurement runs three times, in turns, after one warm-up pass; the
-// median is printed.
+// After one warm-up pass the scan and the floor walk run nine times, in
+// turns, du and gdu three times between them; the median of each is printed.
+// The scan's share of the floor scatters by a tenth between single runs on a
+// shared machine: nine turns of both keep its median steady.
 
 #include <algorithm>
 #include <chrono>
@@ -51,7 +53,8 @@ using bench::median;
 using bench::secondsFor;
 
 constexpr int filesPerFolder = 100;
-constexpr int rounds = 3;
+constexpr int rounds = 3;       // du and gdu
+constexpr int floorRounds = 9;  // the scan and the floor walk
 constexpr double target = 0.7;
 
 // Where the 5,000 folders lie: the phases a real home keeps most junk in.
@@ -174,6 +177,17 @@ std::vector<fs::path> paths(const std::vector<std::string>& texts) {
     return {texts.begin(), texts.end()};
 }
 
+// What the reader was sent, kept until the scan's time is taken: the
+// application's store keeps every finding it is sent, so freeing them is no
+// part of a scan. Let go between scans (`forgetReceived`), outside their time.
+std::vector<CacheScanEvent> received;
+
+void forgetReceived() {
+    received.clear();
+    received.shrink_to_fit();
+    received.reserve(16'384);
+}
+
 ScanFigures fullJunkScan() {
     const auto scanner = CacheScanner::make();
     auto stream = scanner->scanGeneralStream(ScanAccess::full);
@@ -190,6 +204,7 @@ ScanFigures fullJunkScan() {
             if (figures.sized++ == 0) figures.firstSize = figures.lastSize;
             figures.bytes += std::get<CacheScanEvents::SizeResolved>(*event).sizeBytes;
         }
+        received.push_back(std::move(*event));
     }
     return figures;
 }
@@ -226,9 +241,11 @@ Processor processorSeconds() {
 void scanOnly(const char* name, int count) {
     for (int scan = 0; scan < count; ++scan) {
         ScanFigures figures;
+        forgetReceived();
         Processor processor = processorSeconds();
         const double seconds = secondsFor([&] { figures = fullJunkScan(); });
         processor = processorSeconds() - processor;
+        forgetReceived();
         Processor floorProcessor = processorSeconds();
         const auto locations = paths(figures.locations);
         const double floorSeconds = secondsFor([&] { bench::floorWalk(locations); });
@@ -250,6 +267,7 @@ void scanOnly(const char* name, int count) {
             fullJunkScan();
         });
         findProcessor = processorSeconds() - findProcessor;
+        forgetReceived();
         std::printf(
             "%s: scan %.3f s (cpu %.2f s: user %.2f, system %.2f): first finding at %.3f s, last finding at %.3f s, "
             "first size at %.3f s, last size at %.3f s (%zu found); floor %.3f s (cpu %.2f s: user %.2f, system "
@@ -271,15 +289,22 @@ void findOnly(const char* name, int count) {
         for (const auto& path : paths) sizes.emplace(path, 1 << 20);
         return sizes;
     });
+    std::vector<double> walls;
+    std::vector<double> processors;
     for (int scan = 0; scan < count; ++scan) {
         ScanFigures figures;
+        forgetReceived();
         Processor processor = processorSeconds();
         const double seconds = secondsFor([&] { figures = fullJunkScan(); });
         processor = processorSeconds() - processor;
+        walls.push_back(seconds);
+        processors.push_back(processor.total());
         std::printf(
-            "%s: finding alone %.3f s (cpu %.2f s: user %.2f, system %.2f), last finding at %.3f s (%zu found)\n", name,
+            "%s: finding alone %.3f s (cpu %.3f s: user %.3f, system %.3f), last finding at %.3f s (%zu found)\n", name,
             seconds, processor.total(), processor.user, processor.system, figures.lastFound, figures.found);
     }
+    std::printf("%s: finding alone, median of %d: %.4f s (cpu %.4f s)\n", name, count, median(walls),
+                median(processors));
 }
 
 HomeRatios measureHome(const char* name, const fs::path& home, std::vector<fs::path> folders) {
@@ -287,6 +312,7 @@ HomeRatios measureHome(const char* name, const fs::path& home, std::vector<fs::p
     // no measurement pays for writing back or reading in; the three then take
     // turns so that drift hits all of them alike.
     ::sync();
+    forgetReceived();
     ScanFigures scan = fullJunkScan();
     if (folders.empty()) folders = paths(scan.locations);
     const auto duArguments = bench::duArguments(folders);
@@ -296,13 +322,22 @@ HomeRatios measureHome(const char* name, const fs::path& home, std::vector<fs::p
     std::vector<double> scanTimes, duTimes, gduTimes, floorTimes;
     std::vector<ScanFigures> scans;
     std::int64_t floorBytes = 0;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < floorRounds; ++round) {
+        scan = {};
+        forgetReceived();
         scanTimes.push_back(secondsFor([&] { scan = fullJunkScan(); }));
-        scans.push_back(scan);
-        duTimes.push_back(secondsFor([&] { du = ProcessRunner::run("/usr/bin/du", duArguments, 600); }));
-        gduTimes.push_back(secondsFor([&] { gdu = ProcessRunner::run("/usr/bin/gdu", gduArguments, 600); }));
+        if (round < rounds) {
+            scans.push_back(scan);
+            duTimes.push_back(secondsFor([&] { du = ProcessRunner::run("/usr/bin/du", duArguments, 600); }));
+            gduTimes.push_back(secondsFor([&] { gdu = ProcessRunner::run("/usr/bin/gdu", gduArguments, 600); }));
+        }
+        forgetReceived();
         floorTimes.push_back(secondsFor([&] { floorBytes = bench::floorWalk(folders); }));
     }
+    std::vector<double> roundRatios;
+    for (std::size_t round = 0; round < scanTimes.size(); ++round)
+        roundRatios.push_back(scanTimes[round] / floorTimes[round]);
+    std::sort(roundRatios.begin(), roundRatios.end());
     const double floorSeconds = median(floorTimes);
     const double ours = median(scanTimes);
     const double serialDu = median(duTimes);
@@ -326,8 +361,9 @@ HomeRatios measureHome(const char* name, const fs::path& home, std::vector<fs::p
     std::printf("%s: floor walk over the same folders as du:     %.3f s  (%lld bytes)\n", name, floorSeconds,
                 static_cast<long long>(floorBytes));
     std::printf("%s: ratio junk scan / serial du: %.2f\n", name, ours / serialDu);
-    std::printf("%s: ratio junk scan / floor:     %.2f (target <= 1.30: %s)\n", name, ours / floorSeconds,
-                ours / floorSeconds <= 1.3 ? "met" : "missed");
+    std::printf("%s: ratio junk scan / floor:     %.2f (target <= 1.05: %s; single rounds %.2f to %.2f)\n", name,
+                ours / floorSeconds, ours / floorSeconds <= 1.05 ? "met" : "missed", roundRatios.front(),
+                roundRatios.back());
     HomeRatios ratios{-1, ours / floorSeconds};
     if (!gduRan) return ratios;
     std::printf("%s: ratio junk scan / gdu:       %.2f (target <= %.2f: %s)\n", name, ours / gduSeconds, target,

@@ -69,8 +69,7 @@ Sizes runChunk(const std::vector<std::filesystem::path>& urls, bool staysOnVolum
 }
 
 // A measurement put in place by a test knows no dates: they are read here.
-DatedSizes runDatedChunk(const std::vector<std::filesystem::path>& urls) {
-    const auto paths = standardizedPaths(urls);
+DatedSizes runDatedChunk(const std::vector<std::string>& paths) {
     const auto* replaced = replacedMeasurement();
     if (!replaced) return measureDatedRun(paths, false);
     DatedSizes dated;
@@ -192,8 +191,12 @@ Sizes directorySizesForChunk(const std::vector<std::filesystem::path>& urls, std
 }
 
 DatedSizes datedSizesForChunk(const std::vector<std::filesystem::path>& urls, std::stop_token stop) {
-    if (urls.empty()) return {};
-    return underPermit<DatedSizes>(stop, [&] { return runDatedChunk(urls); });
+    return datedSizesForStandardizedChunk(standardizedPaths(urls), std::move(stop));
+}
+
+DatedSizes datedSizesForStandardizedChunk(const std::vector<std::string>& paths, std::stop_token stop) {
+    if (paths.empty()) return {};
+    return underPermit<DatedSizes>(stop, [&] { return runDatedChunk(paths); });
 }
 
 std::optional<std::int64_t> directoryByteSizeIfMeasurable(const std::filesystem::path& url, bool staysOnVolume,

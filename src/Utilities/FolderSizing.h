@@ -111,6 +111,9 @@ using DatedSizes = std::unordered_map<std::string, DatedSize>;
 // walk reads of it anyway: a caller wanting both makes no second status call
 // per path. A path that could not be measured has no entry.
 DatedSizes datedSizesForChunk(const std::vector<std::filesystem::path>& urls, std::stop_token stop = {});
+// The same for paths standardized already (as `standardizedPath` gives
+// them), taken as they are.
+DatedSizes datedSizesForStandardizedChunk(const std::vector<std::string>& paths, std::stop_token stop = {});
 
 // The size of one folder or file, measured by one run; empty when it cannot
 // be measured (missing, or its own status cannot be read).

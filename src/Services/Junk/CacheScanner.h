@@ -26,9 +26,10 @@ namespace vantorel {
 // each path is announced at most once per scan.
 class CacheScanner : public std::enable_shared_from_this<CacheScanner> {
 public:
-    // One announced location to measure, by its standardized path.
+    // One announced location to measure, by its standardized path: kept as
+    // text, it is never parsed into components on its way to the walk.
     struct SizeJob {
-        std::filesystem::path path;
+        std::string path;
         bool operator==(const SizeJob&) const = default;
     };
 

@@ -22,7 +22,7 @@ constexpr int64_t cacheFolderOwnBlocksCeiling = 64 * 1024;
 
 // A folder that holds nothing but itself (what a cleanup that moved its
 // contents leaves) is no finding, whatever its own blocks weigh.
-bool cacheFolderHoldsNothing(const fs::path& path, int64_t sizeBytes) {
+bool cacheFolderHoldsNothing(const std::string& path, int64_t sizeBytes) {
     if (sizeBytes > cacheFolderOwnBlocksCeiling) return false;
     std::error_code error;
     if (fs::symlink_status(path, error).type() != fs::file_type::directory || error) return false;
@@ -50,7 +50,10 @@ CacheSizeJobs::~CacheSizeJobs() {
 }
 
 void CacheSizeJobs::add(std::vector<SizeJob> jobs) {
-    std::erase_if(jobs, [&](const SizeJob& job) { return !ProtectedLocations::isReadable(job.path, access_, home_); });
+    // Under full access every location is readable, without asking.
+    if (access_ != ScanAccess::full)
+        std::erase_if(jobs,
+                      [&](const SizeJob& job) { return !ProtectedLocations::isReadable(job.path, access_, home_); });
     if (jobs.empty()) return;
     {
         std::lock_guard guard(lock_);
@@ -96,18 +99,18 @@ void CacheSizeJobs::measureChunks() {
 
 CacheSizeJobs::Result CacheSizeJobs::measure(const Chunk& jobs) const {
     if (stop_.stop_requested()) return std::nullopt;
-    std::vector<fs::path> urls;
-    urls.reserve(jobs.size());
-    for (const auto& job : jobs) urls.push_back(job.path);
+    std::vector<std::string> paths;
+    paths.reserve(jobs.size());
+    for (const auto& job : jobs) paths.push_back(job.path);
     // The walk reads each location's own status first: its date comes from
     // there, not from a status call of its own per location.
-    const auto sizes = FolderSizing::datedSizesForChunk(urls, stop_);
+    const auto sizes = FolderSizing::datedSizesForStandardizedChunk(paths, stop_);
     std::vector<CacheScanEvents::SizeResolved> events;
     events.reserve(jobs.size());
     for (const auto& job : jobs) {
         if (stop_.stop_requested()) return std::nullopt;
         // Announced locations are standardized already (see `add`).
-        std::string path = job.path.native();
+        std::string path = job.path;
         const auto found = sizes.find(path);
         const bool wasMeasured = found != sizes.end();
         const int64_t measured =

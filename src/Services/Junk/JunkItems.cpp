@@ -104,7 +104,8 @@ std::optional<JunkScan::Offered> JunkScan::offeredCacheItem(const Descriptor& fo
     const int read = folder.valid() ? ::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW)
                                     : ::lstat(entry.c_str(), &status);
     if (read != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
-    const auto folderName = entry.filename().string();
+    // The listed name is the entry's last component: no path is parsed for it.
+    const std::string& folderName = name;
     if (CacheScanner::excludedFromGeneralScan().contains(folderName)) return std::nullopt;
     // A Spotify cache that holds downloaded tracks is the user's music.
     if (folderName == "com.spotify.client" &&
@@ -127,8 +128,11 @@ bool JunkScan::take(std::string path) {
     return collectedPaths().insert(std::move(path)).second;
 }
 
-std::set<std::string>& JunkScan::collectedPaths() {
-    if (!collectedPaths_) collectedPaths_.emplace(developerClaims_.get());
+std::unordered_set<std::string>& JunkScan::collectedPaths() {
+    if (!collectedPaths_) {
+        const auto claimed = developerClaims_.get();
+        collectedPaths_.emplace(claimed.begin(), claimed.end());
+    }
     return *collectedPaths_;
 }
 

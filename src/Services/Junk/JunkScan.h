@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -115,7 +116,7 @@ private:
     // Takes a standardized path; false when it was taken already.
     bool take(std::string path);
     // The paths taken so far, the developer scan's among them.
-    std::set<std::string>& collectedPaths();
+    std::unordered_set<std::string>& collectedPaths();
     // An entry directly inside the cache home, explained by the table's name for it.
     std::optional<CacheItem> cacheHomeItem(const std::filesystem::path& entry, const std::string& explanationName);
     // Any other location, named by its finder.
@@ -168,7 +169,9 @@ private:
     // paths take a while to gather, so they are gathered beside the first
     // listing and waited for only when the first path is taken.
     std::future<std::set<std::string>> developerClaims_;
-    std::optional<std::set<std::string>> collectedPaths_;
+    // Hashed: thousands of paths sharing a long start are taken, and an
+    // ordered set compares each new one against a dozen of them.
+    std::optional<std::unordered_set<std::string>> collectedPaths_;
     CacheSizeJobs sizes_;
     std::vector<CacheScanEvent> announcedFindings_;  // not sent yet
     std::vector<CacheScanner::SizeJob> announcedJobs_;

@@ -1,12 +1,13 @@
 #include "Services/Safety/CacheDiscoveryPaths.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <string_view>
 
+#include "Platform/Descriptor.h"
 #include "Platform/PlatformRoots.h"
 #include "Platform/ProgramLocations.h"
 #include "Services/Safety/FileChecks.h"
@@ -35,18 +36,21 @@ using FileChecks::isRealFolder;
 class Listing {
 public:
     explicit Listing(fs::path folder) : folder_(std::move(folder)) {
-        const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder_.c_str()), ::closedir);
-        if (!directory) return;
-        for (;;) {
-            errno = 0;
-            const dirent* entry = ::readdir(directory.get());
-            if (!entry) break;
-            const std::string_view name = entry->d_name;
-            if (name != "." && name != "..") entries_.push_back({std::string(name), entry->d_type});
-        }
+        const Descriptor directory(::open(folder_.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC));
+        if (!directory.valid()) return;
         // A listing cut short still gives its subfolders, but answers no
         // question about a name it may have missed.
-        listed_ = errno == 0;
+        listed_ = FileChecks::readEntries(directory.get(), [&](std::string_view name, unsigned char type) {
+            entries_.push_back({std::string(name), type});
+        });
+    }
+
+    // A folder known to hold no subfolder, not read: every question is
+    // answered by a status call, as for a folder that cannot be listed.
+    static Listing unread(fs::path folder) {
+        Listing listing;
+        listing.folder_ = std::move(folder);
+        return listing;
     }
 
     const fs::path& folder() const { return folder_; }
@@ -88,6 +92,8 @@ public:
     }
 
 private:
+    Listing() = default;
+
     struct Entry {
         std::string name;
         unsigned char type;
@@ -194,7 +200,15 @@ std::vector<fs::path> nestedChromiumStorageFolders(const Listing& root, ScanAcce
     };
     std::vector<fs::path> result;
     std::vector<Listing> levelOne;
-    for (auto& folder : readableSubfolders(root)) levelOne.emplace_back(std::move(folder));
+    // A level-one folder is read only for its subfolders and two markers: one
+    // that surely holds no subfolder (a cache of thousands of files, most
+    // often) is asked about its markers alone.
+    for (auto& folder : readableSubfolders(root)) {
+        if (FileChecks::surelyHoldsNoSubfolder(folder))
+            levelOne.push_back(Listing::unread(std::move(folder)));
+        else
+            levelOne.emplace_back(std::move(folder));
+    }
     for (const auto& folder : levelOne)
         if (isChromiumDataFolder(folder, access)) result.push_back(folder.folder());
     for (const auto& parent : levelOne)

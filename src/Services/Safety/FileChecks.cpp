@@ -1,24 +1,68 @@
 #include "Services/Safety/FileChecks.h"
 
+#include <array>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+
+#include "Platform/Descriptor.h"
 
 namespace vantorel::FileChecks {
 
-std::optional<std::vector<std::string>> listNames(const std::filesystem::path& folder) {
-    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
-    if (!directory) return std::nullopt;
-    std::vector<std::string> names;
+namespace {
+
+// The file systems that keep a folder's link count at two plus its number
+// of subfolders (linux/magic.h). Others are never trusted with it: btrfs
+// gives one, a network or user-space file system whatever its server says,
+// and ext4 gives one once the count would overflow.
+constexpr unsigned long subfolderCountingTypes[] = {
+    0xEF53,      // ext2, ext3, ext4
+    0x58465342,  // XFS
+    0x01021994,  // tmpfs
+};
+
+}  // namespace
+
+bool readEntries(int folder, const std::function<void(std::string_view name, unsigned char type)>& entry) {
+    thread_local const auto buffer = std::make_unique_for_overwrite<std::array<char, 64 * 1024>>();
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(directory.get());
-        if (!entry) break;
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(std::move(name));
+        const auto length = ::getdents64(folder, buffer->data(), buffer->size());
+        if (length == 0) return true;
+        if (length < 0) return false;
+        for (long offset = 0; offset < length;) {
+            const auto* item = reinterpret_cast<const dirent64*>(buffer->data() + offset);
+            offset += item->d_reclen;
+            const std::string_view name(item->d_name);
+            if (name != "." && name != "..") entry(name, item->d_type);
+        }
     }
-    if (errno != 0) return std::nullopt;
+}
+
+bool surelyHoldsNoSubfolder(const std::filesystem::path& folder) {
+    struct statx status {};
+    if (::statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_NLINK, &status) !=
+            0 ||
+        !S_ISDIR(status.stx_mode) || status.stx_nlink != 2)
+        return false;
+    // Asked only of a folder whose count says so: most folders asked about
+    // hold subfolders, and answer from the count alone.
+    struct statfs system {};
+    if (::statfs(folder.c_str(), &system) != 0) return false;
+    const auto type = static_cast<unsigned long>(system.f_type) & 0xFFFFFFFFul;
+    for (const auto counting : subfolderCountingTypes)
+        if (type == counting) return true;
+    return false;
+}
+
+std::optional<std::vector<std::string>> listNames(const std::filesystem::path& folder) {
+    const Descriptor directory(::open(folder.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.valid()) return std::nullopt;
+    std::vector<std::string> names;
+    if (!readEntries(directory.get(), [&](std::string_view name, unsigned char) { names.emplace_back(name); }))
+        return std::nullopt;
     return names;
 }
 

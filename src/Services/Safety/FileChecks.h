@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Clock.h"
@@ -13,6 +15,17 @@ namespace vantorel::FileChecks {
 
 // The names in a folder, in listing order; none on any listing error.
 std::optional<std::vector<std::string>> listNames(const std::filesystem::path& folder);
+// Every entry of the open folder `folder` but "." and "..", in listing order,
+// with the type the listing gives it (a `d_type`); false when the listing
+// failed part way (the entries read until then were given). The entries are
+// read into a buffer each thread keeps: a scan lists hundreds of folders, and
+// a directory stream allocates a buffer of its own for each.
+bool readEntries(int folder, const std::function<void(std::string_view name, unsigned char type)>& entry);
+// Whether the folder (not followed when it is a link) surely holds no
+// subfolder, told without reading it: where the file system counts a
+// folder's subfolders in its link count (two, plus one per subfolder), a
+// count of two says so. Elsewhere, or when in doubt, false.
+bool surelyHoldsNoSubfolder(const std::filesystem::path& folder);
 // A folder that is not a symbolic link.
 bool isRealFolder(const std::filesystem::path& path);
 // A regular file that is not a symbolic link.

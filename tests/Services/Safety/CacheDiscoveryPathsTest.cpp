@@ -1,8 +1,12 @@
 #include <algorithm>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include "Services/Safety/CacheDiscoveryPaths.h"
+#include "Services/Safety/FileChecks.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
@@ -225,4 +229,88 @@ TEST_F(ChromiumCaches, ApplicationSupportFinderMatchesOneStatusCallPerCandidate)
         EXPECT_EQ(CDP::applicationSupportCacheURLs(root, ScanAccess::full), plainApplicationSupportCacheURLs(root))
             << "app " << seed;
     }
+}
+
+// A level-one folder of files only is not read for its subfolders, yet it
+// still counts as a data folder by its markers (a file, or a link to one),
+// and a sibling holding a subfolder is still read for it.
+TEST_F(ChromiumCaches, NestedStorageWithoutSubfoldersIsFoundByItsMarkers) {
+    const std::string app = support + "Leaves/";
+    for (int file = 0; file < 3000; ++file) home.writeFile(app + "Files/f" + std::to_string(file));
+    home.writeFile(app + "Files/Local State", "{}");
+    home.writeFile(app + "Linked/data");
+    home.makeSymlink(app + "Linked/Network Persistent State", home.writeFile("elsewhere/state", "{}"));
+    home.writeFile(app + "Plain/data");
+    home.writeFile(app + "Parent/Local State", "{}");
+    home.writeFile(app + "Parent/Inner/Local State", "{}");
+    home.makeFolder(app + "Parent/Inner/GPUCache");
+
+    const fs::path root = home.path(app);
+    auto nested = CDP::nestedChromiumStorageFolders(root, ScanAccess::full);
+    std::sort(nested.begin(), nested.end());
+    EXPECT_EQ(nested, paths({app + "Files", app + "Linked", app + "Parent", app + "Parent/Inner"}));
+    EXPECT_EQ(CDP::applicationSupportCacheURLs(root, ScanAccess::full), paths({app + "Parent/Inner/GPUCache"}));
+}
+
+namespace {
+
+// Whether the file system below `folder` keeps a folder's link count at two
+// plus its subfolders (ext2/3/4, XFS, tmpfs).
+bool countsSubfolders(const fs::path& folder) {
+    struct statfs status {};
+    if (::statfs(folder.c_str(), &status) != 0) return false;
+    const auto type = static_cast<unsigned long>(status.f_type) & 0xFFFFFFFFul;
+    return type == 0xEF53 || type == 0x58465342 || type == 0x01021994;
+}
+
+}  // namespace
+
+// Only a real folder with no subfolder of any kind is answered for without
+// reading it; everything else says "read it".
+TEST(FileChecks, SurelyHoldsNoSubfolderOnlyForARealFolderOfFiles) {
+    fixtures::TempHome home;
+    home.writeFile("files/a");
+    home.writeFile("files/b");
+    home.makeSymlink("files/link", home.makeFolder("target"));
+    home.makeFolder("with/sub");
+    home.makeFolder("hidden/.sub");
+    home.makeFolder("empty");
+    home.makeSymlink("linkToFiles", home.path("files"));
+    home.writeFile("plain");
+    const bool counts = countsSubfolders(home.path("files"));
+    if (!counts) GTEST_LOG_(INFO) << "this file system keeps no subfolder count: every folder is read";
+    const struct {
+        const char* name;
+        bool expected;
+    } cases[] = {
+        {"files", counts},      {"empty", counts}, {"with", false},    {"hidden", false},
+        {"linkToFiles", false}, {"plain", false},  {"missing", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileChecks::surelyHoldsNoSubfolder(home.path(c.name)), c.expected) << c.name;
+}
+
+// A folder listed over many reads of the buffer gives every name once, and
+// a folder that cannot be opened gives none.
+TEST(FileChecks, ListingAFolderLargerThanOneReadGivesEveryName) {
+    fixtures::TempHome home;
+    std::vector<std::string> expected;
+    for (int file = 0; file < 6000; ++file) {
+        expected.push_back("a fairly long file name to fill the buffer " + std::to_string(file));
+        home.writeFile("many/" + expected.back());
+    }
+    auto names = FileChecks::listNames(home.path("many"));
+    ASSERT_TRUE(names);
+    std::sort(names->begin(), names->end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(*names, expected);
+    EXPECT_FALSE(FileChecks::listNames(home.path("missing")));
+    EXPECT_FALSE(FileChecks::listNames(home.writeFile("plain")));
+
+    const int folder = ::open(home.path("many").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    std::size_t count = 0;
+    EXPECT_TRUE(FileChecks::readEntries(folder, [&](std::string_view, unsigned char) { ++count; }));
+    ::close(folder);
+    EXPECT_EQ(count, expected.size());
+    EXPECT_FALSE(FileChecks::readEntries(-1, [](std::string_view, unsigned char) {}));
 }
