@@ -1,5 +1,6 @@
 #include "Platform/LocalDisk.h"
 
+#include <algorithm>
 #include <sys/vfs.h>
 
 namespace vantorel {
@@ -17,12 +18,14 @@ constexpr unsigned long localTypes[] = {
 }  // namespace
 
 bool isOnLocalDisk(const std::filesystem::path& location) {
+    return fileSystemIsOneOf(location, localTypes);
+}
+
+bool fileSystemIsOneOf(const std::filesystem::path& location, std::span<const unsigned long> types) {
     struct statfs status {};
     if (::statfs(location.c_str(), &status) != 0) return false;
     const auto type = static_cast<unsigned long>(status.f_type) & 0xFFFFFFFFul;
-    for (const auto local : localTypes)
-        if (type == local) return true;
-    return false;
+    return std::ranges::find(types, type) != types.end();
 }
 
 }  // namespace vantorel

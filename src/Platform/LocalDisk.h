@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 
 namespace vantorel {
 
@@ -9,5 +10,9 @@ namespace vantorel {
 // Network file systems, FUSE mounts and anything whose statistics cannot be
 // read are not.
 bool isOnLocalDisk(const std::filesystem::path& location);
+
+// Whether the file system holding the location has one of `types`, its
+// magic numbers (linux/magic.h); false when its statistics cannot be read.
+bool fileSystemIsOneOf(const std::filesystem::path& location, std::span<const unsigned long> types);
 
 }  // namespace vantorel

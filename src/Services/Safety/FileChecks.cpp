@@ -6,9 +6,9 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 
 #include "Platform/Descriptor.h"
+#include "Platform/LocalDisk.h"
 
 namespace vantorel::FileChecks {
 
@@ -49,12 +49,7 @@ bool surelyHoldsNoSubfolder(const std::filesystem::path& folder) {
         return false;
     // Asked only of a folder whose count says so: most folders asked about
     // hold subfolders, and answer from the count alone.
-    struct statfs system {};
-    if (::statfs(folder.c_str(), &system) != 0) return false;
-    const auto type = static_cast<unsigned long>(system.f_type) & 0xFFFFFFFFul;
-    for (const auto counting : subfolderCountingTypes)
-        if (type == counting) return true;
-    return false;
+    return fileSystemIsOneOf(folder, subfolderCountingTypes);
 }
 
 std::optional<std::vector<std::string>> listNames(const std::filesystem::path& folder) {
