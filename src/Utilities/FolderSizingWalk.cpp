@@ -499,7 +499,7 @@ void walkArgument(Run& run, Argument& argument) {
     // A folder is opened first and its status read through the descriptor,
     // so its path, many folders deep, is looked up once. What does not open
     // as a folder (a file, a link, an unreadable folder) is read by its path.
-    // A test's stand-in calls see each call as before: status, then open.
+    // Calls replaced by a test keep the order they count: status, then open.
     Descriptor opened;
     if (!Replaced<FileSystemCalls>::current()) {
         opened = Descriptor(
