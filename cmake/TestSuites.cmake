@@ -6,6 +6,17 @@
 
 cmake_minimum_required(VERSION 3.25)
 
+# Writes `content` under a name of its own, then renames it into place: a
+# CTest run reading the list at the same moment (two runs over one build
+# tree), or one stopped while writing it, would otherwise leave a cut list,
+# and CTest drops every test after the cut with no failure.
+function(_vantorel_write_whole path content)
+  string(RANDOM LENGTH 12 token)
+  set(partial "${path}.${token}.partial")
+  file(WRITE "${partial}" "${content}")
+  file(RENAME "${partial}" "${path}")
+endfunction()
+
 # `granularity` is "suite", or "test" for a program whose tests leave work
 # behind that a later test of the same process would meet. `locks` lists
 # "Suite=lock" pairs: each test of that suite holds that resource lock.
@@ -20,10 +31,14 @@ function(vantorel_write_test_suites binary ctest_file work_dir label timeout gra
   get_filename_component(program "${binary}" NAME)
   if(NOT result EQUAL 0)
     # A program that cannot list its tests fails as one test of its own name.
-    file(WRITE "${ctest_file}"
-      "add_test([==[${program}]==] [==[${binary}]==] --gtest_list_tests)\n"
-      "set_tests_properties([==[${program}]==] PROPERTIES LABELS [==[${label}]==] "
-      "ENVIRONMENT [==[${environment}]==])\n")
+    # It fails whatever a second listing would do: one that timed out under
+    # load lists fine when run again, and the run would pass without a
+    # single test of the program.
+    string(REGEX REPLACE "[^A-Za-z0-9 _.:-]" "" reason "${result}")
+    string(CONCAT script
+      "add_test([==[${program}]==] /bin/sh -c [==[echo '${program} could not list its tests: ${reason}'; exit 1]==])\n"
+      "set_tests_properties([==[${program}]==] PROPERTIES LABELS [==[${label}]==])\n")
+    _vantorel_write_whole("${ctest_file}" "${script}")
     return()
   endif()
   string(REPLACE "\n" ";" lines "${output}")
@@ -69,5 +84,5 @@ function(vantorel_write_test_suites binary ctest_file work_dir label timeout gra
       string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES RESOURCE_LOCK [==[${held}]==])\n")
     endif()
   endforeach()
-  file(WRITE "${ctest_file}" "${script}")
+  _vantorel_write_whole("${ctest_file}" "${script}")
 endfunction()
