@@ -36,6 +36,7 @@
 #include <qcoro/qcorotask.h>
 #include <sys/resource.h>
 
+#include "BenchMachine.h"
 #include "BenchStore.h"
 #include "BenchTiming.h"
 #include "MainThreadWatch.h"
@@ -138,9 +139,10 @@ Rows makeRows(const fs::path& home) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto work = bench::makeWorkFolder(argc, argv, "last-scan");
+    const auto machine = bench::makeMachine(argc, argv, "last-scan", "home");
+    const auto& work = machine.work;
     QCoreApplication app(argc, argv);
-    const auto home = work / "home";
+    const auto& home = machine.home;
     const auto file = work / "support" / "last-scan.json";
     const auto rows = makeRows(home);
     const std::string build = "bench";

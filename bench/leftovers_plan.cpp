@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMachine.h"
 #include "BenchStore.h"
 #include "BenchTiming.h"
 #include "Utilities/ProcessRunner.h"
@@ -48,6 +49,7 @@ std::vector<UninstallItem> leftovers(const std::string& prefix, int count, std::
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const auto machine = makeMachine(argc, argv, "vantorel-leftovers-plan");
     std::mt19937_64 random(42);
     const auto current = leftovers("live", 20'000, random);
     const auto saved = leftovers("saved", 5'000, random);
@@ -142,7 +144,7 @@ int main(int argc, char** argv) {
     // GNU sort over the same 25,000 rows as text, by size, largest first.
     // Sort's own CPU time, as ours is the main thread's: on a busy machine
     // wall time measures the machine, not the work. Wall time beside it.
-    const auto file = std::filesystem::temp_directory_path() / "vantorel-bench-leftovers-plan.tsv";
+    const auto file = machine.work / "rows.tsv";
     {
         std::ofstream out(file);
         for (const auto* items : {&current, &saved})
@@ -153,7 +155,6 @@ int main(int argc, char** argv) {
     });
     const auto& sortTimes = sortRuns.cpu;
     const auto& sortWallTimes = sortRuns.wall;
-    std::filesystem::remove(file);
     const double sortMs = median(sortTimes);
 
     std::printf(
@@ -176,5 +177,6 @@ int main(int argc, char** argv) {
         "one_row_ticks=%d/%zu sort_ms=%.2f ratio_sort=%.2f name_ranks_ms=%.2f load=%.2f\n",
         longestOrder, longestPlan, longestTick, medianTick, ticksOfOneRow, ticks.size(), sortMs, firstPlan / sortMs,
         ranksMs, load);
+    std::filesystem::remove_all(machine.work);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMachine.h"
 #include "BenchStore.h"
 #include "BenchTiming.h"
 #include "Utilities/ProcessRunner.h"
@@ -68,6 +69,7 @@ PlanFigures planFigures(const std::vector<CacheItem>& live, const std::vector<Ca
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const auto machine = makeMachine(argc, argv, "vantorel-list-plan");
     printLoad("at the start");
     std::mt19937_64 random(42);
     auto live = rows("live", 10'000, random);
@@ -107,7 +109,7 @@ int main(int argc, char** argv) {
     const double longestTick = *std::max_element(ticks.begin(), ticks.end());
 
     // GNU sort over the same 20,000 rows as text.
-    const auto file = std::filesystem::temp_directory_path() / "vantorel-bench-list-plan.tsv";
+    const auto file = machine.work / "rows.tsv";
     {
         std::ofstream out(file);
         for (const auto* items : {&live, &saved})
@@ -121,7 +123,6 @@ int main(int argc, char** argv) {
     });
     const auto& sortTimes = sortRuns.cpu;
     const auto& sortWallTimes = sortRuns.wall;
-    std::filesystem::remove(file);
     const double sortMs = median(sortTimes);
 
     std::printf("plan median over filters and orders: %.2f ms, longest %.2f ms (target under 8 ms)\n", medianPlan,
@@ -136,5 +137,6 @@ int main(int argc, char** argv) {
     const double load = printLoad("at the end");
     std::printf("list_plan longest_ms=%.2f longest_100k_ms=%.2f tick_ms=%.3f sort_ms=%.2f ratio_sort=%.2f load=%.2f\n",
                 longestPlan, longestLarge, longestTick, sortMs, planTimes[0] / sortMs, load);
+    std::filesystem::remove_all(machine.work);
     return 0;
 }

@@ -20,7 +20,6 @@
 #include <fmt/format.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -30,6 +29,7 @@
 #include "Services/History/State/CleanupHistoryStore.h"
 #include "Services/History/State/CleanupLedgerStore.h"
 #include "Services/Store/KestroStore.h"
+#include "BenchMachine.h"
 #include "BenchStore.h"
 #include "BenchTiming.h"
 
@@ -122,8 +122,8 @@ double milliseconds(SteadyClock::duration duration) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    const auto work = fs::temp_directory_path() / fmt::format("vantorel-remove-rows-{}", ::getpid());
-    fs::create_directories(work);
+    const auto machine = bench::makeMachine(argc, argv, "vantorel-remove-rows");
+    const auto& work = machine.work;
 
     CleanupHistoryStore history(work / "cleanup_history.json");
     auto ledgerEnvironment = CleanupLedger::defaultEnvironment();
@@ -193,6 +193,10 @@ int main(int argc, char** argv) {
         retryCount, milliseconds(retryTotal), retryTimes[retryTimes.size() / 2], retryTimes.back());
     fmt::print("failures left in the session: {}, cache items left: {}\n", session->failedItems().size(),
                store.cacheItems().size());
+    const double load = bench::printLoad("at the end");
     fs::remove_all(work);
+    fmt::print(
+        "remove_rows pass_ms={:.2f} idle_pass_ms={:.2f} retry_median_ms={:.2f} retry_longest_ms={:.2f} load={:.2f}\n",
+        passTime, idleTime, retryTimes[retryTimes.size() / 2], retryTimes.back(), load);
     return 0;
 }
