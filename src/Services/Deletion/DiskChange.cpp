@@ -75,6 +75,28 @@ bool DiskChange::changesContentOf(const std::string& path) const {
     return holdsPathInside(left, path) || holdsPathInside(arrived, path);
 }
 
+DiskChangeFolders::DiskChangeFolders(const DiskChange& change) {
+    for (const auto* places : {&change.left, &change.arrived})
+        for (const auto& place : *places) add(place);
+}
+
+void DiskChangeFolders::add(const std::string& place) {
+    // Every folder the place lies strictly inside, the root included.
+    const auto keep = [this](std::string_view folder) {
+        if (folders_.emplace(folder).second) {
+            if (lengths_.size() <= folder.size()) lengths_.resize(folder.size() + 1);
+            lengths_[folder.size()] = true;
+        }
+    };
+    if (place.size() > 1 && place.front() == '/') keep("/");
+    for (auto slash = place.find('/', 1); slash != std::string::npos; slash = place.find('/', slash + 1))
+        if (slash + 1 < place.size()) keep(std::string_view(place).substr(0, slash));
+}
+
+bool DiskChangeFolders::changesContentOf(std::string_view path) const {
+    return path.size() < lengths_.size() && lengths_[path.size()] && folders_.contains(path);
+}
+
 namespace DiskChangeMeasure {
 
 bool holdsNothing(const fs::path& path) {

@@ -60,6 +60,26 @@ private:
     std::unordered_set<std::string, Hash, std::equal_to<>> left_;
 };
 
+// `DiskChange::changesContentOf` for many rows in a row: every folder that
+// holds a place that left or came back, kept by hash with the lengths they
+// have, so most rows are answered by their length alone.
+class DiskChangeFolders {
+public:
+    explicit DiskChangeFolders(const DiskChange& change);
+    bool empty() const { return folders_.empty(); }
+    // Whether the content of the folder at `path` (standardized) changed.
+    bool changesContentOf(std::string_view path) const;
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    void add(const std::string& place);
+    std::unordered_set<std::string, Hash, std::equal_to<>> folders_;
+    std::vector<bool> lengths_;
+};
+
 // The folders whose content changed, measured again as the scans measure
 // them. Blocks; run it off the main thread.
 namespace DiskChangeMeasure {

@@ -575,6 +575,8 @@ KestroStore::GoneTest KestroStore::GoneTest::atStandardizedPaths(std::unordered_
     for (const auto& path : paths) {
         const auto bit = std::hash<std::string>{}(path) % (words * 64);
         set->hashBits[bit / 64] |= uint64_t{1} << (bit % 64);
+        if (set->lengths.size() <= path.size()) set->lengths.resize(path.size() + 1);
+        set->lengths[path.size()] = true;
     }
     set->paths = std::move(paths);
     gone.exactly_ = std::move(set);
@@ -603,13 +605,14 @@ bool KestroStore::GoneTest::test(const Url& url, const std::string* key, const s
         // The bit answers for nearly every row that stays, without a probe
         // of the set's buckets.
         const auto holds = [&set](const std::string& path, std::size_t pathHash) {
-            return set.mayHold(pathHash) && set.paths.contains(path);
+            return set.mayHoldLength(path.size()) && set.mayHold(pathHash) && set.paths.contains(path);
         };
         // Each enclosing folder in turn, up to the root's first level; its
         // bit first, so a row that stays costs no copy of any of its folders.
         const auto holdsFolderOf = [&set](std::string_view path) {
             for (auto slash = path.rfind('/'); slash != std::string_view::npos && slash > 0;
                  slash = path.rfind('/', slash - 1)) {
+                if (!set.mayHoldLength(slash)) continue;
                 const auto folder = path.substr(0, slash);
                 if (set.mayHold(std::hash<std::string_view>{}(folder)) && set.paths.contains(std::string(folder)))
                     return true;

@@ -671,10 +671,14 @@ public:
             // One bit per hash, a few kilobytes: most rows of a pass are not
             // gone, and one bit answers for them without a set lookup.
             std::vector<uint64_t> hashBits;
+            // One per length the paths have: a row's enclosing folders are
+            // hashed only at the lengths a gone path has.
+            std::vector<bool> lengths;
             bool mayHold(std::size_t hash) const {
                 const auto bit = hash % (hashBits.size() * 64);
                 return (hashBits[bit / 64] >> (bit % 64)) & 1u;
             }
+            bool mayHoldLength(std::size_t length) const { return length < lengths.size() && lengths[length]; }
         };
         std::function<bool(const std::filesystem::path&)> path_;
         std::shared_ptr<const PathSet> exactly_;

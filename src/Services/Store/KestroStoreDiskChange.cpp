@@ -25,11 +25,12 @@ const std::string& keyOf(const fs::path& path, std::string& scratch) {
 
 // The places of the lists whose content the change touched, as keys.
 struct ChangedPlaces {
+    const DiskChangeFolders& folders;
     std::set<std::string> paths;
-    void note(const DiskChange& change, const fs::path& path) {
-        std::string scratch;
-        const auto& key = keyOf(path, scratch);
-        if (change.changesContentOf(key)) paths.insert(key);
+    std::string scratch;
+    void note(const fs::path& path) { note(keyOf(path, scratch)); }
+    void note(const std::string& key) {
+        if (folders.changesContentOf(key)) paths.insert(key);
     }
 };
 
@@ -107,16 +108,26 @@ void KestroStore::removeRowsTakenBy(const DiskChange& change) {
 }
 
 void KestroStore::measureChangedContents(const DiskChange& change) {
-    ChangedPlaces changed;
-    for (const auto& item : cacheItems())
-        for (const auto& location : item.locations()) changed.note(change, location.path);
+    // Every row of every list is asked, so each costs a length lookup at
+    // most; a cache item's folders are asked by the keys it keeps.
+    const DiskChangeFolders folders(change);
+    if (folders.empty()) return;
+    ChangedPlaces changed{folders, {}, {}};
+    for (const auto& item : cacheItems()) {
+        const auto& keys = item.standardizedPaths();
+        if (keys.size() == item.locations().size()) {
+            for (const auto& key : keys) changed.note(key);
+        } else {
+            for (const auto& location : item.locations()) changed.note(location.path);
+        }
+    }
     for (const auto& tool : devTools())
-        for (const auto& path : tool.paths) changed.note(change, path);
+        for (const auto& path : tool.paths) changed.note(path);
     for (const auto& group : projectGroups())
-        for (const auto& artifact : group.artifacts) changed.note(change, artifact.path);
-    for (const auto& item : orphanLeftovers()) changed.note(change, item.path);
+        for (const auto& artifact : group.artifacts) changed.note(artifact.path);
+    for (const auto& item : orphanLeftovers()) changed.note(item.path);
     for (const auto& [appID, items] : state_.appFootprintItemsByAppID)
-        for (const auto& item : items) changed.note(change, item.path);
+        for (const auto& item : items) changed.note(item.path);
     if (changed.paths.empty()) return;
 
     const int ticket = ++state_.diskChangeTicket;

@@ -31,15 +31,20 @@ TEST(DiskChange, TellsWhatLeftAndWhichFoldersLostOrGainedContent) {
         {"/h/Documents", false, true},
         {"/h/Documents/restored.txt", false, false},
         {"/h", false, true},
+        {"/", false, true},
         {"/elsewhere", false, false},
+        {"/h/Documents/restored", false, false},
     };
     const DiskChangeTakes takes(change.left);
+    const DiskChangeFolders folders(change);
     for (const auto& c : cases) {
         EXPECT_EQ(change.takes(c.path), c.takes) << c.path;
         EXPECT_EQ(takes(std::string_view(c.path)), c.takes) << c.path;
         EXPECT_EQ(takes(fs::path(std::string(c.path) + "/./")), c.takes) << c.path;
         EXPECT_EQ(change.changesContentOf(c.path), c.changesContent) << c.path;
+        EXPECT_EQ(folders.changesContentOf(c.path), c.changesContent) << c.path;
     }
+    EXPECT_TRUE(DiskChangeFolders(DiskChange{}).empty());
 }
 
 TEST(DiskChange, IsBuiltFromStandardizedPathsOfWhatMoved) {
