@@ -40,13 +40,18 @@ bool DiskChange::takes(const std::string& path) const {
     return false;
 }
 
-DiskChangeTakes::DiskChangeTakes(const std::set<std::string>& left) : left_(left.begin(), left.end()) {}
+DiskChangeTakes::DiskChangeTakes(const std::set<std::string>& left) : left_(left.begin(), left.end()) {
+    for (const auto& place : left) {
+        if (lengths_.size() <= place.size()) lengths_.resize(place.size() + 1);
+        lengths_[place.size()] = true;
+    }
+}
 
 bool DiskChangeTakes::operator()(std::string_view path) const {
     if (left_.empty()) return false;
     if (left_.contains(std::string_view("/"))) return !path.empty();
     while (!path.empty()) {
-        if (left_.contains(path)) return true;
+        if (path.size() < lengths_.size() && lengths_[path.size()] && left_.contains(path)) return true;
         const auto slash = path.rfind('/');
         if (slash == std::string_view::npos || slash == 0) return false;
         path = path.substr(0, slash);

@@ -44,7 +44,8 @@ struct DiskChange {
 
 // `DiskChange::takes` for many rows in a row: the places that left kept in
 // a hash set, each row's enclosing folders looked up without a copy of its
-// path. Holds its own copy of the places.
+// path, and only at the lengths a place has. Holds its own copy of the
+// places.
 class DiskChangeTakes {
 public:
     explicit DiskChangeTakes(const std::set<std::string>& left);
@@ -58,6 +59,7 @@ private:
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     std::unordered_set<std::string, Hash, std::equal_to<>> left_;
+    std::vector<bool> lengths_;
 };
 
 // `DiskChange::changesContentOf` for many rows in a row: every folder that
