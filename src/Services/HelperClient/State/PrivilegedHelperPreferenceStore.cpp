@@ -60,6 +60,15 @@ void ClientHelperManager::statusOffMain(std::function<void(HelperServiceStatus)>
     });
 }
 
+void ClientHelperManager::registerOffMain(std::function<void(HelperServiceStatus)> done) {
+    // Registering asks the service manager for the status before and after:
+    // processes that can take seconds when it is busy.
+    (void)QtConcurrent::run([client = &client_, done = std::move(done)] {
+        const HelperServiceStatus status = client->registerHelper().status;
+        onMainThread([done, status] { done(status); });
+    });
+}
+
 void ClientHelperManager::observeUnresponsive(std::function<void(bool)> observer) {
     client_.setUnresponsiveObserver([observer = std::move(observer)](bool unresponsive) {
         onMainThread([observer, unresponsive] { observer(unresponsive); });
@@ -142,12 +151,28 @@ void PrivilegedHelperPreferenceStore::applyWishes() {
 }
 
 void PrivilegedHelperPreferenceStore::registerNow() {
-    const HelperServiceStatus result = manager_->registerDaemon();
+    applying_ = true;
+    // A manager that answers at once is followed by the loop that asked;
+    // one that answers later takes the next wish up itself.
+    const auto answeredAtOnce = std::make_shared<bool>(true);
+    manager_->registerOffMain([self = QPointer(this), answeredAtOnce](HelperServiceStatus result) {
+        if (!self) return;
+        self->registered(result);
+        self->applying_ = false;
+        if (!*answeredAtOnce) self->applyWishes();
+    });
+    *answeredAtOnce = false;
+}
+
+void PrivilegedHelperPreferenceStore::registered(HelperServiceStatus result) {
     if (result == HelperServiceStatus::enabled) {
         cancelMonitor();
     } else if (result == HelperServiceStatus::requiresApproval) {
-        monitorPendingApproval();
-        manager_->openApprovalSettings();
+        // Unless the user turned the switch off while it registered.
+        if (desiredEnabled_ == true) {
+            monitorPendingApproval();
+            manager_->openApprovalSettings();
+        }
     } else {
         cancelMonitor();
         setLastRegistrationFailed(true);

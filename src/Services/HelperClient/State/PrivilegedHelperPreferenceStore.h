@@ -36,6 +36,9 @@ public:
     // Reads the status away from the main thread and tells `done` on it;
     // this default reads it at once.
     virtual void statusOffMain(std::function<void(HelperServiceStatus)> done) { done(status()); }
+    // Turns the helper on away from the main thread and tells `done`, on
+    // it, the status it ended in; this default does it at once.
+    virtual void registerOffMain(std::function<void(HelperServiceStatus)> done) { done(registerDaemon()); }
     // Tells `observer`, on the main thread, each reconciliation's finding of
     // whether the enabled helper is silent.
     virtual void observeUnresponsive(std::function<void(bool)> observer) { (void)observer; }
@@ -52,6 +55,7 @@ public:
     void openApprovalSettings() override;
     void unregister(std::function<void(bool)> done) override;
     void statusOffMain(std::function<void(HelperServiceStatus)> done) override;
+    void registerOffMain(std::function<void(HelperServiceStatus)> done) override;
     void observeUnresponsive(std::function<void(bool)> observer) override;
 
 private:
@@ -127,6 +131,9 @@ private:
     void scheduleApply();
     void applyWishes();
     void registerNow();
+    // What the registration ended in: the approval watched for, or the
+    // failure shown.
+    void registered(HelperServiceStatus result);
     void monitorPendingApproval();
     void cancelMonitor();
     void pollApproval(unsigned generation);

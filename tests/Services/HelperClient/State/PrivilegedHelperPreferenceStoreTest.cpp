@@ -43,6 +43,23 @@ public:
         pendingUnregisters.push_back(std::move(done));
     }
     void statusOffMain(std::function<void(Status)> done) override { pendingReads.push_back(std::move(done)); }
+    // With `registersLater`, a registration waits until the test answers it,
+    // as the application's does on a worker thread.
+    bool registersLater = false;
+    std::vector<std::function<void(Status)>> pendingRegistrations;
+    void registerOffMain(std::function<void(Status)> done) override {
+        if (!registersLater) return PrivilegedHelperManager::registerOffMain(std::move(done));
+        calls.push_back("register");
+        pendingRegistrations.push_back(std::move(done));
+    }
+    void finishRegistrations() {
+        auto pending = std::move(pendingRegistrations);
+        pendingRegistrations.clear();
+        for (auto& done : pending) {
+            current = afterRegistering;
+            done(current);
+        }
+    }
     void observeUnresponsive(std::function<void(bool)> observer) override {
         unresponsiveObserver = std::move(observer);
     }
@@ -107,6 +124,31 @@ TEST_F(PreferenceStoreTest, OnOffOnInQuickSuccessionRegistersSkipsAndRegisters) 
     settle();
     EXPECT_EQ(manager->calls, (std::vector<std::string>{"register", "register"}));
     EXPECT_TRUE(store->isEnabled());
+}
+
+TEST_F(PreferenceStoreTest, ARegistrationAnsweredLaterHoldsTheWishesBehindIt) {
+    manager->registersLater = true;
+    manager->afterRegistering = Status::requiresApproval;
+    QSignalSpy applied(store.get(), &PrivilegedHelperPreferenceStore::wishesApplied);
+    store->setEnabled(true);
+    settle();
+    EXPECT_EQ(manager->calls, std::vector<std::string>{"register"});
+    EXPECT_FALSE(store->needsApproval());  // until the registration answers
+    store->setEnabled(false);
+    settle();
+    EXPECT_EQ(manager->calls, std::vector<std::string>{"register"});
+    EXPECT_EQ(applied.count(), 0);
+
+    manager->finishRegistrations();
+    // The answer is shown, but the switch was turned off meanwhile: no
+    // approval is waited for, and the next wish takes the helper off.
+    EXPECT_EQ(manager->calls, (std::vector<std::string>{"register", "unregister"}));
+    EXPECT_TRUE(store->needsApproval());
+    EXPECT_TRUE(timers.pending.empty());
+    manager->finishUnregisters();
+    manager->answerReads();
+    EXPECT_EQ(store->status(), Status::notRegistered);
+    EXPECT_EQ(applied.count(), 1);
 }
 
 TEST_F(PreferenceStoreTest, OffBeforeTheFirstWishRanUnregistersOnce) {
