@@ -605,7 +605,7 @@ bool KestroStore::GoneTest::test(const Url& url, const std::string* key, const s
         // The bit answers for nearly every row that stays, without a probe
         // of the set's buckets.
         const auto holds = [&set](const std::string& path, std::size_t pathHash) {
-            return set.mayHoldLength(path.size()) && set.mayHold(pathHash) && set.paths.contains(path);
+            return set.mayHold(pathHash) && set.paths.contains(path);
         };
         // Each enclosing folder in turn, up to the root's first level; its
         // bit first, so a row that stays costs no copy of any of its folders.
