@@ -23,12 +23,21 @@ std::vector<std::string> standardizedPathsOf(const std::vector<CacheLocation>& l
     return result;
 }
 
+// Moved in: a braced list would copy the location, its parsed path part by
+// part, and a scan makes thousands of these.
+std::vector<CacheLocation> oneLocation(CacheLocation location) {
+    std::vector<CacheLocation> locations;
+    locations.reserve(1);
+    locations.push_back(std::move(location));
+    return locations;
+}
+
 }  // namespace
 
 CacheItem::CacheItem(std::optional<std::string> definitionKey, CacheLocation location, std::string appName,
                      bool isSelected, SafetyInfo safetyInfo, ReinstallSafetyStatus reinstallSafety,
                      GitWorktreeStatus gitStatus)
-    : CacheItem(std::move(definitionKey), std::vector{std::move(location)}, std::move(appName), isSelected,
+    : CacheItem(std::move(definitionKey), oneLocation(std::move(location)), std::move(appName), isSelected,
                 std::move(safetyInfo), reinstallSafety, gitStatus, Derive{}) {}
 
 CacheItem::CacheItem(std::string definitionKey, std::vector<CacheLocation> locations, std::string appName,
@@ -81,6 +90,16 @@ bool CacheItem::operator==(const CacheItem& other) const {
     const auto& theirs = other.fixed();
     return mine.definitionKey == theirs.definitionKey && mine.locations == theirs.locations && mine.id == theirs.id &&
            mine.standardizedPaths == theirs.standardizedPaths;
+}
+
+CacheItem CacheItem::found(std::optional<std::string> definitionKey, CacheLocation location,
+                           std::string standardizedPath, std::string appName, SafetyInfo safetyInfo) {
+    std::vector<std::string> standardizedPaths;
+    standardizedPaths.reserve(1);
+    standardizedPaths.push_back(std::move(standardizedPath));
+    return restoring(std::move(definitionKey), oneLocation(std::move(location)), std::move(standardizedPaths),
+                     std::move(appName), std::move(safetyInfo), ReinstallSafetyStatus::notApplicable,
+                     GitWorktreeStatus::unknown);
 }
 
 CacheItem CacheItem::restoring(std::optional<std::string> definitionKey, std::vector<CacheLocation> locations,

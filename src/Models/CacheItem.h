@@ -41,6 +41,12 @@ public:
               SafetyInfo safetyInfo, ReinstallSafetyStatus reinstallSafety = ReinstallSafetyStatus::notApplicable,
               GitWorktreeStatus gitStatus = GitWorktreeStatus::unknown);
 
+    // The scanner's initializer, unselected, for a location whose
+    // standardized path (`standardizedPath` of its path) the caller has at
+    // hand: a scan keys every finding by it before it makes the row.
+    static CacheItem found(std::optional<std::string> definitionKey, CacheLocation location,
+                           std::string standardizedPath, std::string appName, SafetyInfo safetyInfo);
+
     // A finding read back from the last-scan file: the standardized paths are
     // kept as stored and the finding is never selected. The caller gives at
     // least one standardized path.

@@ -33,6 +33,24 @@ TEST(CacheItem, IdentityComesFromTheKeyOrTheStandardizedFirstPath) {
     EXPECT_EQ(keyed.gitStatus, GitWorktreeStatus::unknown);
 }
 
+// A scan hands its standardized path over instead of having it derived
+// again: the finding is the one the plain initializer makes, field for field.
+TEST(CacheItem, AFindingGivenItsStandardizedPathEqualsOneThatDerivesIt) {
+    for (const char* path : {"/Users/a/Library/Caches/com.example", "/Users/a/Library/Caches/../Caches/com.example/"}) {
+        for (const auto& key : {std::optional<std::string>(), std::optional<std::string>("com.example")}) {
+            const auto loc = location(path, 4096);
+            const CacheItem derived(key, loc, "Example", false, verdict);
+            const auto found = CacheItem::found(key, loc, derived.standardizedPaths().front(), "Example", verdict);
+            EXPECT_EQ(found, derived) << path;
+            EXPECT_EQ(found.id(), derived.id()) << path;
+            EXPECT_EQ(found.standardizedPathHashes(), derived.standardizedPathHashes()) << path;
+            EXPECT_EQ(found.sizeBytes(), 4096) << path;
+            EXPECT_EQ(found.locations(), std::vector{loc}) << path;
+            EXPECT_FALSE(found.isSelected);
+        }
+    }
+}
+
 TEST(CacheItem, SameKeyDifferentLocationsShareIdButAreNotEqual) {
     CacheItem a("chrome", std::vector{location("/a")}, "Chrome", false, verdict);
     CacheItem b("chrome", std::vector{location("/b")}, "Chrome", false, verdict);

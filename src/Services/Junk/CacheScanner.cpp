@@ -111,12 +111,9 @@ void JunkScan::run() {
 }
 
 void JunkScan::announce(CacheItem item) {
-    for (const auto& location : item.locations()) {
-        // Nearly every location is found standardized already: its text
-        // serves as it is, without parsing it into a path twice.
-        const std::string& text = location.path.native();
-        announcedJobs_.push_back({isStandardizedAbsolutePath(text) ? text : standardizedPath(location.path)});
-    }
+    // The finding keeps each location's standardized path, the form a size
+    // job is keyed by.
+    for (const auto& path : item.standardizedPaths()) announcedJobs_.push_back({path});
     announcedFindings_.emplace_back(CacheScanEvents::Found{std::move(item)});
     if (announcedFindings_.size() >= announcedTogether) sendAnnounced();
 }
@@ -228,15 +225,18 @@ bool JunkScan::cacheHomePhase() {
     // definition may hold something else entirely.
     const auto cacheHome = ProgramLocations::guardedBase(ProgramLocations::Base::cacheHome, PlatformRoots::current());
     if (!cacheHome) return !isCancelled();
-    const auto entries = CacheDiscoveryPaths::visibleEntries(*cacheHome);
-    if (!entries) return !isCancelled();
-    for (const auto& entry : *entries) {
+    // Entries are weighed by their listed names: a cache home holds hundreds
+    // that no program is known by, and only a named one is given a path.
+    const auto names = visibleNames(*cacheHome);
+    if (!names) return !isCancelled();
+    for (const auto& name : *names) {
         if (isCancelled()) return false;
-        auto explanationName = ProgramLocations::cacheHomeExplanation(entry.filename().string());
-        if (!explanationName && ProgramLocations::isElectronUpdaterEntry(entry))
+        auto explanationName = ProgramLocations::cacheHomeExplanation(name);
+        if (!explanationName && name.ends_with("-updater") &&
+            ProgramLocations::isElectronUpdaterEntry(*cacheHome / name))
             explanationName = "Electron Updater Downloads";
         if (!explanationName) continue;
-        if (auto item = cacheHomeItem(entry, *explanationName)) announce(std::move(*item));
+        if (auto item = cacheHomeItem(*cacheHome / name, *explanationName)) announce(std::move(*item));
     }
     sendAnnounced();
     return !isCancelled();

@@ -113,8 +113,12 @@ CacheSizeJobs::Result CacheSizeJobs::measure(const Chunk& jobs) const {
         std::string path = job.path;
         const auto found = sizes.find(path);
         const bool wasMeasured = found != sizes.end();
-        const int64_t measured =
-            ExcludedContents::sizeWithoutExcluded(path, wasMeasured ? found->second.bytes : 0, exclusions_);
+        const int64_t raw = wasMeasured ? found->second.bytes : 0;
+        // Nearly every scan excludes nothing: the path is then not parsed
+        // only to learn that nothing inside it is taken off.
+        const int64_t measured = exclusions_.keys.empty()
+                                     ? std::max<int64_t>(0, raw)
+                                     : ExcludedContents::sizeWithoutExcluded(path, raw, exclusions_);
         const int64_t sizeBytes = cacheFolderHoldsNothing(job.path, measured) ? 0 : measured;
         const Date modified = wasMeasured ? found->second.modified : FolderSizing::contentModificationDate(job.path);
         events.push_back({std::move(path), sizeBytes, modified});

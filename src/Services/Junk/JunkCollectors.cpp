@@ -103,8 +103,9 @@ std::vector<JunkScan::Offered> JunkScan::appFolderCacheItemsOf(const fs::path& f
                               ? std::nullopt
                               : std::optional(Paths::applicationSupportGroupKey(name));
     const auto headline = applicationSupportHeadline(name);
-    for (const auto& url : Paths::applicationSupportCacheURLs(folder, access_, linuxLayout))
-        if (auto item = offeredItemAtDiscoveredPath(url, headline, name, groupKey)) items.push_back(std::move(*item));
+    for (auto& url : Paths::applicationSupportCacheURLs(folder, access_, linuxLayout))
+        if (auto item = offeredItemAtDiscoveredPath(std::move(url), headline, name, groupKey))
+            items.push_back(std::move(*item));
     return items;
 }
 
@@ -138,7 +139,7 @@ std::vector<CacheItem> JunkScan::telegramMediaCacheItems() {
 
 void JunkScan::allContainerCacheItems(const Deliver& deliver) const {
     std::vector<Offered> items;
-    for (const auto& url : Paths::containerCacheURLs(home_)) {
+    for (auto& url : Paths::containerCacheURLs(home_)) {
         if (isCancelled()) return;
         const auto last = url.filename().string();
         const auto bundleID = containerBundleID(url).value_or(last);
@@ -146,7 +147,7 @@ void JunkScan::allContainerCacheItems(const Deliver& deliver) const {
         const bool isCachesFolder = last == "Caches";
         const auto headline = isCachesFolder ? appName + " Cache" : appName + " " + last;
         const auto& folderName = isCachesFolder ? bundleID : last;
-        if (auto item = offeredItemAtDiscoveredPath(url, headline, folderName, std::nullopt))
+        if (auto item = offeredItemAtDiscoveredPath(std::move(url), headline, folderName, std::nullopt))
             items.push_back(std::move(*item));
         if (items.size() == announcedTogether) deliver(std::exchange(items, {}));
     }

@@ -31,6 +31,14 @@ CacheItem junkItem(std::optional<std::string> definitionKey, CacheLocation locat
                      ReinstallSafetyStatus::notApplicable, GitWorktreeStatus::unknown);
 }
 
+// The same for a location whose standardized path the scan has at hand.
+CacheItem junkItem(std::optional<std::string> definitionKey, CacheLocation location, std::string standardized,
+                   SafetyInfo safetyInfo) {
+    auto appName = safetyInfo.headline;
+    return CacheItem::found(std::move(definitionKey), std::move(location), std::move(standardized), std::move(appName),
+                            std::move(safetyInfo));
+}
+
 }  // namespace
 
 bool JunkScan::isReadable(const fs::path& url) const {
@@ -39,6 +47,11 @@ bool JunkScan::isReadable(const fs::path& url) const {
 
 bool JunkScan::isOfferedAndNotExcluded(const fs::path& url) {
     return DeletionSafetyPolicy::isOfferedForCleanup(url) && !ExcludedPathsStore::isExcluded(url);
+}
+
+bool JunkScan::isOfferedAndNotExcluded(const fs::path& url, const std::string& standardized) {
+    return DeletionSafetyPolicy::isOfferedStandardizedForCleanup(url, standardized) &&
+           !ExcludedPathsStore::isExcluded(url);
 }
 
 bool JunkScan::claim(const fs::path& url) {
@@ -84,19 +97,23 @@ std::optional<CacheItem> JunkScan::cacheItemAtDiscoveredPath(const fs::path& url
 }
 
 std::optional<JunkScan::Offered> JunkScan::offeredItemAtDiscoveredPath(
-    const fs::path& url, const std::string& headline, const std::string& folderName,
+    fs::path url, const std::string& headline, const std::string& folderName,
     const std::optional<std::string>& groupKey) const {
-    if (!isReadable(url) || !isOfferedAndNotExcluded(url)) return std::nullopt;
+    if (!isReadable(url)) return std::nullopt;
+    // Standardized once: the rules, the row and the taken paths all key the
+    // location by this form.
+    auto standardized = standardizedPath(url);
+    if (!isOfferedAndNotExcluded(url, standardized)) return std::nullopt;
     const Date lastModified = FolderSizing::contentModificationDate(url);
-    auto safetyInfo = ExplanationResolver::initialSafetyForCacheFolder(folderName, headline, url);
+    auto safetyInfo = ExplanationResolver::initialSafetyForStandardizedPath(folderName, headline, standardized);
     auto definitionKey = groupKey ? groupKey : ExplanationDatabase::definitionKey(folderName);
-    return Offered{
-        standardizedPath(url),
-        junkItem(std::move(definitionKey), CacheLocation{url, 0, lastModified, folderName}, std::move(safetyInfo))};
+    auto item = junkItem(std::move(definitionKey), CacheLocation{std::move(url), 0, lastModified, folderName},
+                         standardized, std::move(safetyInfo));
+    return Offered{std::move(standardized), std::move(item)};
 }
 
 std::optional<JunkScan::Offered> JunkScan::offeredCacheItem(const Descriptor& folder, const std::string& name,
-                                                            const fs::path& entry) const {
+                                                            fs::path entry) const {
     if (!isReadable(entry)) return std::nullopt;
     // Plain files lying directly in the caches folder are never reported,
     // nor is a link to a folder.
@@ -111,17 +128,19 @@ std::optional<JunkScan::Offered> JunkScan::offeredCacheItem(const Descriptor& fo
     if (folderName == "com.spotify.client" &&
         DeletionSafetyPolicy::spotifyHasOfflineTrackFiles(DeletionSafetyPolicy::cachedHomePath()))
         return std::nullopt;
-    if (!isOfferedAndNotExcluded(entry)) return std::nullopt;
+    auto standardized = standardizedPath(entry);
+    if (!isOfferedAndNotExcluded(entry, standardized)) return std::nullopt;
     // The status read above is the entry's: its date needs no second look.
     const Date lastModified = fileDate(status.st_mtim);
     const auto appName = installedAppName(folderName);
     const std::string explanationName =
         CacheDiscoveryPaths::isElectronUpdaterCache(entry) ? electronUpdaterName : folderName;
-    auto safetyInfo =
-        ExplanationResolver::initialSafetyForCacheFolder(explanationName, appName.value_or(folderName), entry);
-    return Offered{standardizedPath(entry),
-                   junkItem(ExplanationDatabase::definitionKey(explanationName),
-                            CacheLocation{entry, 0, lastModified, folderName}, std::move(safetyInfo))};
+    auto safetyInfo = ExplanationResolver::initialSafetyForStandardizedPath(explanationName,
+                                                                            appName.value_or(folderName), standardized);
+    auto item =
+        junkItem(ExplanationDatabase::definitionKey(explanationName),
+                 CacheLocation{std::move(entry), 0, lastModified, folderName}, standardized, std::move(safetyInfo));
+    return Offered{std::move(standardized), std::move(item)};
 }
 
 bool JunkScan::take(std::string path) {

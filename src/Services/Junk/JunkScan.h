@@ -97,6 +97,8 @@ private:
     bool isReadable(const std::filesystem::path& url) const;
     // Whether the safety policy offers the path and the user did not exclude it.
     static bool isOfferedAndNotExcluded(const std::filesystem::path& url);
+    // The same when `standardizedPath(url)` is at hand already.
+    static bool isOfferedAndNotExcluded(const std::filesystem::path& url, const std::string& standardized);
     // Offered, not excluded and not yet taken; takes the standardized path.
     bool claim(const std::filesystem::path& url);
     // The display name of the installed app with that bundle identifier
@@ -112,7 +114,7 @@ private:
     // path when the folder could not be opened. Safe on several threads
     // once the installed apps are read.
     std::optional<Offered> offeredCacheItem(const Descriptor& folder, const std::string& name,
-                                            const std::filesystem::path& entry) const;
+                                            std::filesystem::path entry) const;
     // Takes a standardized path; false when it was taken already.
     bool take(std::string path);
     // The paths taken so far, the developer scan's among them.
@@ -125,7 +127,9 @@ private:
                                                        const std::optional<std::string>& groupKey);
     // The same when the policy offers it, leaving its path to `take`; safe on
     // several threads.
-    std::optional<Offered> offeredItemAtDiscoveredPath(const std::filesystem::path& url, const std::string& headline,
+    // The location's path is moved into the finding: a parsed path copies
+    // every component on its own.
+    std::optional<Offered> offeredItemAtDiscoveredPath(std::filesystem::path url, const std::string& headline,
                                                        const std::string& folderName,
                                                        const std::optional<std::string>& groupKey) const;
 

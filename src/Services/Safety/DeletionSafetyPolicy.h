@@ -49,6 +49,10 @@ bool shouldDeleteContentsOnly(const std::filesystem::path& url);
 // over the live state of the machine (in use, running, recent, current,
 // holding the user's own data), then the location decision, memoised.
 bool isOfferedForCleanup(const std::filesystem::path& url);
+// The same when the caller has `standardizedPath(url)` at hand already.
+// (Named apart so that the one-argument form can still be handed over as a
+// function.)
+bool isOfferedStandardizedForCleanup(const std::filesystem::path& url, const std::string& standardized);
 
 // The superseded versions in each command-line tool's version store: every
 // version but the one in use and the newest, none for a store whose version

@@ -130,10 +130,13 @@ bool isOfferedByLocation(const std::string& path, uint64_t generation) {
 }  // namespace
 
 bool isOfferedForCleanup(const fs::path& url) {
+    return isOfferedStandardizedForCleanup(url, standardizedPath(url));
+}
+
+bool isOfferedStandardizedForCleanup(const fs::path& url, const std::string& standardized) {
     const auto context = policyContext();
-    const std::string path = standardizedPath(url);
-    if (refusal(url, path, *context)) return false;
-    return isOfferedByLocation(path, context->generation);
+    if (refusal(url, standardized, *context)) return false;
+    return isOfferedByLocation(standardized, context->generation);
 }
 
 bool refusedByLiveState(const fs::path& url) {

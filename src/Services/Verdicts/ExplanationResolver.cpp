@@ -4,20 +4,36 @@
 #include "Services/Verdicts/SafetyTierList.h"
 #include "Services/Verdicts/UserOverridesStore.h"
 #include "Utilities/Localization.h"
+#include "Utilities/StandardizedPath.h"
 
 namespace vantorel::ExplanationResolver {
 
-SafetyInfo initialSafetyForCacheFolder(std::string_view folderName, std::string friendlyHeadline,
-                                       const std::optional<std::filesystem::path>& path) {
-    if (path) {
-        if (auto entry = UserOverridesStore::read(*path))
+namespace {
+
+SafetyInfo initialSafety(std::string_view folderName, std::string friendlyHeadline, const std::string* standardized) {
+    if (standardized) {
+        if (auto entry = UserOverridesStore::readStandardized(*standardized))
             return UserOverridesStore::safetyInfo(*entry, std::move(friendlyHeadline));
     }
     if (const auto* record = ExplanationDatabase::matchBundledDatabase(folderName))
         return ExplanationDatabase::safetyInfo(*record);
-    if (auto level = SafetyTierList::evaluate(folderName, path))
+    if (auto level = SafetyTierList::evaluateStandardized(folderName, standardized))
         return tierSafetyInfo(*level, std::move(friendlyHeadline));
     return SafetyInfo{SafetyLevel::unknown, std::move(friendlyHeadline), unsureExplanation(), {}, std::nullopt};
+}
+
+}  // namespace
+
+SafetyInfo initialSafetyForCacheFolder(std::string_view folderName, std::string friendlyHeadline,
+                                       const std::optional<std::filesystem::path>& path) {
+    if (!path) return initialSafety(folderName, std::move(friendlyHeadline), nullptr);
+    const auto standardized = standardizedPath(*path);
+    return initialSafety(folderName, std::move(friendlyHeadline), &standardized);
+}
+
+SafetyInfo initialSafetyForStandardizedPath(std::string_view folderName, std::string friendlyHeadline,
+                                            const std::string& standardized) {
+    return initialSafety(folderName, std::move(friendlyHeadline), &standardized);
 }
 
 SafetyInfo tierSafetyInfo(SafetyLevel level, std::string headline) {

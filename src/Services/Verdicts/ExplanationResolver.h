@@ -16,6 +16,10 @@ namespace ExplanationResolver {
 
 SafetyInfo initialSafetyForCacheFolder(std::string_view folderName, std::string friendlyHeadline,
                                        const std::optional<std::filesystem::path>& path = std::nullopt);
+// The same for a path given in its standardized form (`standardizedPath`):
+// a scan has it at hand, and every rule keys the path by that form.
+SafetyInfo initialSafetyForStandardizedPath(std::string_view folderName, std::string friendlyHeadline,
+                                            const std::string& standardized);
 
 // A tier level with its standard explanation.
 SafetyInfo tierSafetyInfo(SafetyLevel level, std::string headline);

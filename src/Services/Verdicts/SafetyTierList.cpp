@@ -116,10 +116,6 @@ const Tables& tables() {
     return shared;
 }
 
-bool contains(const std::string& text, std::string_view fragment) {
-    return text.find(fragment) != std::string::npos;
-}
-
 // The same for a fragment that begins with "/", tried only where the text
 // has one: a path has a handful, and a dozen fragments are asked about every
 // folder a scan finds.
@@ -135,8 +131,14 @@ public:
 
     bool contain(std::string_view fragment) const {
         if (overflow_) return text_.find(fragment) != std::string_view::npos;
-        for (std::size_t index = 0; index < count_; ++index)
-            if (text_.substr(positions_[index]).starts_with(fragment)) return true;
+        // The byte after the slash turns nearly every place down before
+        // the rest is compared.
+        const char second = fragment.size() > 1 ? fragment[1] : '\0';
+        for (std::size_t index = 0; index < count_; ++index) {
+            const std::size_t at = positions_[index];
+            if (fragment.size() > 1 && (at + 1 >= text_.size() || text_[at + 1] != second)) continue;
+            if (text_.substr(at).starts_with(fragment)) return true;
+        }
         return false;
     }
 
@@ -153,12 +155,11 @@ bool isBelow(std::string_view path, std::string_view root) {
 }
 
 // The same rule in a Linux config home: the user's, or a Flatpak app's.
-bool isConfigHomeChromiumCache(const std::string& path) {
+bool isConfigHomeChromiumCache(const std::string& path, const DeletionSafetyPolicy::PolicyContext& context) {
     // The places come standardized and guarded from the rules' context,
     // built once per set of roots: the scans ask about every folder they
     // find, and most lie in neither place.
-    const auto context = DeletionSafetyPolicy::policyContext();
-    const auto& places = context->linux;
+    const auto& places = context.linux;
     std::string configHome;
     if (!places.configHome.empty() && isBelow(path, places.configHome)) {
         configHome = places.configHome;
@@ -179,13 +180,14 @@ bool isConfigHomeChromiumCache(const std::string& path) {
 }
 
 // A Chromium-style cache inside an app's own folder of
-// ~/Library/Application Support (any Library on the path).
-bool isApplicationSupportChromiumCache(const std::filesystem::path& url) {
-    auto standardized = standardizedPath(url);
+// ~/Library/Application Support (any Library on the path); `standardized`
+// is the path's standardized form.
+bool isApplicationSupportChromiumCache(const std::string& standardized,
+                                       const DeletionSafetyPolicy::PolicyContext& context) {
     // Nearly every path asked about holds no such pair of components: those
     // go to the config-home rule without being split.
     if (standardized.find("Library/Application Support") == std::string::npos)
-        return isConfigHomeChromiumCache(standardized);
+        return isConfigHomeChromiumCache(standardized, context);
     std::vector<std::string> components;
     for (const auto& part : std::filesystem::path(standardized)) components.push_back(part.string());
     for (size_t i = 0; i + 1 < components.size(); ++i) {
@@ -196,45 +198,63 @@ bool isApplicationSupportChromiumCache(const std::filesystem::path& url) {
         const std::vector<std::string> rest(components.begin() + static_cast<std::ptrdiff_t>(i + 3), components.end());
         return CacheDiscoveryPaths::isApplicationSupportCachePath(rest, appRoot);
     }
-    return isConfigHomeChromiumCache(standardized);
+    return isConfigHomeChromiumCache(standardized, context);
 }
 
 // The path rules after the service-worker exclusion; `p` is the lower-cased
 // standardized path.
-std::optional<SafetyLevel> evaluatePath(const std::filesystem::path& url, const std::string& standardized,
-                                        const std::string& p, const Slashes& slashes) {
+std::optional<SafetyLevel> evaluatePath(const std::string& standardized, std::string_view p, const Slashes& slashes) {
     for (auto fragment : safePathFragments)
         if (slashes.contain(fragment)) return SafetyLevel::safe;
-    if (isApplicationSupportChromiumCache(url)) return SafetyLevel::safe;
-    if (slashes.contain("/spotlight/") || contains(p, "com.apple.spotlight")) return SafetyLevel::medium;
-    if (contains(p, ".app/contents/frameworks/") && slashes.contain("/versions/")) return SafetyLevel::medium;
-    if (slashes.contain("/.cursor/projects/")) return SafetyLevel::medium;
-    if (AgentWorktreeScanPolicy::looksLikeAgentWorktreePath(standardized, DeletionSafetyPolicy::policyContext()->home))
+    // The context is fetched once for the rules that read it: every fetch
+    // takes a lock and a reference that all scanning threads share.
+    const auto context = DeletionSafetyPolicy::policyContext();
+    if (isApplicationSupportChromiumCache(standardized, *context)) return SafetyLevel::safe;
+    if (slashes.contain("/spotlight/") || p.find("com.apple.spotlight") != std::string_view::npos)
         return SafetyLevel::medium;
+    if (p.find(".app/contents/frameworks/") != std::string_view::npos && slashes.contain("/versions/"))
+        return SafetyLevel::medium;
+    if (slashes.contain("/.cursor/projects/")) return SafetyLevel::medium;
+    if (AgentWorktreeScanPolicy::looksLikeAgentWorktreePath(standardized, context->home)) return SafetyLevel::medium;
     return std::nullopt;
+}
+
+// `text` lowercased into this thread's buffer, which the next call on the
+// thread overwrites: the rules ask about thousands of paths in a scan, and
+// each would otherwise allocate its lowercased copies.
+std::string_view lowercasedInto(std::string& buffer, std::string_view text) {
+    buffer.assign(text);
+    std::transform(buffer.begin(), buffer.end(), buffer.begin(), asciiLower);
+    return buffer;
 }
 
 }  // namespace
 
 std::optional<SafetyLevel> evaluate(std::string_view folderName, const std::optional<std::filesystem::path>& path) {
-    if (path) {
-        const auto standardized = standardizedPath(*path);
-        const auto p = lowercased(standardized);
+    if (!path) return evaluateStandardized(folderName, nullptr);
+    const auto standardized = standardizedPath(*path);
+    return evaluateStandardized(folderName, &standardized);
+}
+
+std::optional<SafetyLevel> evaluateStandardized(std::string_view folderName, const std::string* standardized) {
+    thread_local std::string lowered;
+    if (standardized) {
+        const auto p = lowercasedInto(lowered, *standardized);
         // Service-worker storage holds sites' offline data and is never
         // rated, whatever the later rules would say.
         const Slashes slashes(p);
         if (slashes.contain("/service worker/")) return std::nullopt;
-        if (auto level = evaluatePath(*path, standardized, p, slashes)) return level;
+        if (auto level = evaluatePath(*standardized, p, slashes)) return level;
     }
-    const auto name = lowercased(folderName);
+    const auto name = lowercasedInto(lowered, folderName);
     const auto& table = tables();
     if (name == "stale-browser-framework") return SafetyLevel::medium;
     if (name.ends_with(".shipit")) return SafetyLevel::safe;
-    if (table.definitelySafe.contains(name)) return SafetyLevel::safe;
+    if (table.definitelySafe.contains(lowered)) return SafetyLevel::safe;
     if (std::any_of(table.safePrefixes.begin(), table.safePrefixes.end(),
                     [&](const std::string& prefix) { return name.starts_with(prefix); }))
         return SafetyLevel::safe;
-    if (table.checkFirst.contains(name)) return SafetyLevel::medium;
+    if (table.checkFirst.contains(lowered)) return SafetyLevel::medium;
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "Models/SafetyInfo.h"
@@ -19,6 +20,9 @@ namespace SafetyTierList {
 // `safe`, `medium`, or nothing when no rule knows the folder; never unknown.
 std::optional<SafetyLevel> evaluate(std::string_view folderName,
                                     const std::optional<std::filesystem::path>& path = std::nullopt);
+// The same for a path given in its standardized form (`standardizedPath`),
+// which a scan has at hand already; null for no path.
+std::optional<SafetyLevel> evaluateStandardized(std::string_view folderName, const std::string* standardized);
 
 }  // namespace SafetyTierList
 

@@ -32,7 +32,10 @@ std::string canonicalKey(const std::filesystem::path& path) {
 }
 
 std::optional<UserOverrideEntry> read(const std::filesystem::path& path) {
-    const auto key = canonicalKey(path);
+    return readStandardized(canonicalKey(path));
+}
+
+std::optional<UserOverrideEntry> readStandardized(const std::string& key) {
     return store().read([&](const auto& entries) -> std::optional<UserOverrideEntry> {
         const auto found = entries.find(key);
         if (found == entries.end()) return std::nullopt;

@@ -42,6 +42,8 @@ JSONPathStore<UserOverrideEntry>& store();
 std::string canonicalKey(const std::filesystem::path& path);
 
 std::optional<UserOverrideEntry> read(const std::filesystem::path& path);
+// The same for a path given as its key, its standardized form.
+std::optional<UserOverrideEntry> readStandardized(const std::string& standardized);
 std::set<std::string> allOverriddenPaths();
 // True when there was nothing to remove or the file was rewritten without
 // the entry; false when the rewrite failed (the entry is then gone from

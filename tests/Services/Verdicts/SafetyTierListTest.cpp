@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "Services/Verdicts/ExplanationResolver.h"
 #include "Services/Verdicts/SafetyTierList.h"
+#include "Utilities/StandardizedPath.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
@@ -130,4 +135,108 @@ TEST(SafetyTierList, OnlyALibraryFolderHoldingApplicationSupportMakesAPathAnAppF
               SafetyLevel::safe);
     EXPECT_EQ(SafetyTierList::evaluate("Cache", home.path(".config/Library/Application Support/Other/Cache")),
               std::nullopt);
+}
+
+namespace {
+
+// The text rules read plainly: each fragment searched for anywhere in the
+// lowercased standardized path, the names compared whole.
+std::optional<SafetyLevel> plainTextRules(const std::string& name, const std::string& standardized) {
+    std::string p = standardized;
+    for (auto& c : p) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto has = [&](const char* fragment) { return p.find(fragment) != std::string::npos; };
+    if (has("/service worker/")) return std::nullopt;
+    for (const char* fragment : {"/gpucache", "/shadercache", "/code cache", "/cacheddata", "/component_crx_cache",
+                                 "/crashpad/completed", "/linkthumbnail", "/chatmedia", "/appinstallationbinarydeltas"})
+        if (has(fragment)) return SafetyLevel::safe;
+    if (has("/spotlight/") || has("com.apple.spotlight")) return SafetyLevel::medium;
+    if (has(".app/contents/frameworks/") && has("/versions/")) return SafetyLevel::medium;
+    if (has("/.cursor/projects/")) return SafetyLevel::medium;
+    std::string n = name;
+    for (auto& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (n == "node_modules" || n == "gpucache") return SafetyLevel::safe;
+    if (n.starts_with("com.google.chrome")) return SafetyLevel::safe;
+    if (n == "com.apple.mail") return SafetyLevel::medium;
+    return std::nullopt;
+}
+
+}  // namespace
+
+// Random paths far from every folder the app-folder and worktree rules look
+// at, in any letter case, with doubled and trailing slashes, "." and "..",
+// and sometimes more slashes than the quick search keeps: the rules give
+// what the plain text search gives, and the path asked about as it is and
+// in its standardized form give one answer, in the verdict too.
+TEST(SafetyTierList, RandomPathsAgreeWithThePlainTextRulesInEveryForm) {
+    fixtures::TempHome home;
+    const std::vector<std::string> parts{"GPUCache",
+                                         "gpucacheX",
+                                         "xGPUCache",
+                                         "Shader Cache",
+                                         "ShaderCache",
+                                         "Code Cache",
+                                         "CODE CACHE",
+                                         "Code",
+                                         "Cache",
+                                         "CachedData",
+                                         "Crashpad",
+                                         "completed",
+                                         "Completed",
+                                         "pending",
+                                         "Spotlight",
+                                         "spotlights",
+                                         "com.apple.Spotlight.x",
+                                         "Foo.app",
+                                         "Contents",
+                                         "Frameworks",
+                                         "Versions",
+                                         "versions2",
+                                         ".cursor",
+                                         "projects",
+                                         "Service Worker",
+                                         "service worker",
+                                         "Service",
+                                         "Worker",
+                                         "LinkThumbnail",
+                                         "ChatMedia",
+                                         "component_crx_cache",
+                                         "AppInstallationBinaryDeltas",
+                                         "plain",
+                                         "x",
+                                         ".",
+                                         "..",
+                                         "",
+                                         "node_modules",
+                                         "com.apple.mail",
+                                         "com.google.Chrome.helper"};
+    const std::vector<std::string> names{"node_modules",           "NODE_MODULES", "GPUCache",        "com.apple.MAIL",
+                                         "com.google.Chrome.beta", "plain",        "com.apple.mail.x"};
+    std::uint32_t seed = 93;
+    const auto next = [&](std::uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    int rated = 0;
+    int refused = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::string path = "/elsewhere";
+        const auto count = next(5) == 0 ? 60 + next(20) : 1 + next(9);
+        for (std::uint32_t part = 0; part < count; ++part) path += "/" + parts[next(parts.size())];
+        if (next(4) == 0) path += "/";
+        const auto& name = names[next(names.size())];
+        const auto standardized = standardizedPath(path);
+        const auto expected = plainTextRules(name, standardized);
+        const auto asked = SafetyTierList::evaluate(name, std::filesystem::path(path));
+        ASSERT_EQ(asked, expected) << name << " at " << path;
+        ASSERT_EQ(SafetyTierList::evaluateStandardized(name, &standardized), expected) << name << " at " << path;
+        ASSERT_EQ(ExplanationResolver::initialSafetyForStandardizedPath(name, "Headline", standardized),
+                  ExplanationResolver::initialSafetyForCacheFolder(name, "Headline", std::filesystem::path(path)))
+            << name << " at " << path;
+        rated += expected.has_value();
+        refused += standardized.find("/service worker/") != std::string::npos ||
+                   standardized.find("/Service Worker/") != std::string::npos;
+    }
+    // The draw reaches every kind of answer.
+    EXPECT_GT(rated, 1000);
+    EXPECT_GT(refused, 50);
 }
