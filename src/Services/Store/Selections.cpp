@@ -177,27 +177,79 @@ void LargeFileSelection::listChanged(std::span<const int> previousRows) {
 
 void LargeFileSelection::listChanged(std::size_t beforeCount, std::span<const std::size_t> removed,
                                      std::span<const std::size_t> inserted) {
-    if (!list_ || markedCount_ > 0 || marks_.size() != beforeCount) {
-        previousLargeFileRows(beforeCount, list_ ? list_->size() : 0, removed, inserted, previousRows_);
+    const std::size_t now = list_ ? list_->size() : 0;
+    const auto ascendingBelow = [](std::span<const std::size_t> places, std::size_t count) {
+        for (std::size_t k = 0; k < places.size(); ++k)
+            if (places[k] >= count || (k > 0 && places[k - 1] >= places[k])) return false;
+        return true;
+    };
+    if (!list_ || marks_.size() != beforeCount || removed.size() > beforeCount ||
+        beforeCount - removed.size() + inserted.size() != now || !ascendingBelow(removed, beforeCount) ||
+        !ascendingBelow(inserted, now)) {
+        previousLargeFileRows(beforeCount, now, removed, inserted, previousRows_);
         listChanged(previousRows_);
         return;
     }
-    // No row was marked, so every row that stays keeps a clear mark
-    // wherever it went; an arrival takes a mark when its id was picked
-    // while no row carried it.
+    // The marks move with their rows where they stand, a run of them at a
+    // time: a row that left takes its mark with it (its id stays picked
+    // among the unlisted ones), and an arrival takes a mark when its id is
+    // picked, as an unlisted id or the id of a marked row that stays. No
+    // walk of every row, and no list of where each row stood.
     const auto& rows = *list_;
-    marks_.resize(rows.size());
-    std::size_t count = 0;
-    if (!unlisted_.empty()) {
-        for (const auto row : inserted) {
-            if (row >= rows.size() || !unlisted_.contains(rows[row].id)) continue;
-            marks_[row] = 1;
-            ++count;
+    std::size_t count = markedCount_;
+    std::unordered_set<std::string_view> staying;
+    if (!markedBefore_.empty() && (!removed.empty() || !inserted.empty())) {
+        std::vector<std::string_view> leaving;
+        std::size_t next = 0;
+        for (const auto& [row, id] : markedBefore_) {
+            const auto at = static_cast<std::size_t>(row);
+            while (next < removed.size() && removed[next] < at) ++next;
+            if (next < removed.size() && removed[next] == at) {
+                leaving.push_back(id);
+                --count;
+            } else {
+                staying.insert(id);
+            }
         }
-        if (count > 0)
-            for (const auto row : inserted)
-                if (row < rows.size() && marks_[row]) unlisted_.erase(rows[row].id);
+        for (const auto id : leaving)
+            if (!staying.contains(id)) unlisted_.emplace(id);
     }
+    if (!removed.empty()) {
+        auto write = marks_.begin() + static_cast<std::ptrdiff_t>(removed.front());
+        for (std::size_t k = 0; k < removed.size(); ++k) {
+            const auto from = marks_.begin() + static_cast<std::ptrdiff_t>(removed[k] + 1);
+            const auto to =
+                marks_.begin() + static_cast<std::ptrdiff_t>(k + 1 < removed.size() ? removed[k + 1] : beforeCount);
+            write = std::copy(from, to, write);
+        }
+        marks_.resize(static_cast<std::size_t>(write - marks_.begin()));
+    }
+    if (!inserted.empty()) {
+        // From the back: the marks below each arrival move down by the
+        // arrivals still to place above them.
+        std::size_t from = marks_.size();
+        marks_.resize(now);
+        for (std::size_t next = inserted.size(); next > 0; --next) {
+            const std::size_t at = inserted[next - 1];
+            const std::size_t below = from - (at - (next - 1));
+            std::copy_backward(marks_.begin() + static_cast<std::ptrdiff_t>(from - below),
+                               marks_.begin() + static_cast<std::ptrdiff_t>(from),
+                               marks_.begin() + static_cast<std::ptrdiff_t>(from + next));
+            from -= below;
+            marks_[at] = 0;
+        }
+        if (!unlisted_.empty() || !staying.empty()) {
+            for (const auto row : inserted) {
+                const auto& id = rows[row].id;
+                if (!unlisted_.contains(id) && !staying.contains(id)) continue;
+                marks_[row] = 1;
+                ++count;
+            }
+            for (const auto row : inserted)
+                if (marks_[row]) unlisted_.erase(rows[row].id);
+        }
+    }
+    markedBefore_.clear();
     markedCount_ = count;
     rowsByIDStale_ = true;
 }

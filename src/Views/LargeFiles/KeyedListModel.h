@@ -204,6 +204,48 @@ public:
         return true;
     }
 
+    // `follow` for a caller that knows which rows leave and which arrive,
+    // every row that stays showing as it is shown, in its order: the rows
+    // at `removed` (places in the list shown now, ascending) leave, and
+    // `make(k)` arrives at each of `inserted` (places in the new list,
+    // ascending). The rows that stay move where they stand, each run of
+    // them once, and no row is read or made again: finding where every row
+    // stood and copying every row to a new list cost a long list more than
+    // the change. False, with nothing changed, when the places do not fit
+    // the list shown.
+    template <typename Make>
+    bool splice(const std::vector<std::size_t>& removed, const std::vector<std::size_t>& inserted, Make make) {
+        const std::size_t shown = rows_.size();
+        if (removed.size() > shown || (!removed.empty() && removed.back() >= shown)) return false;
+        const std::size_t now = shown - removed.size() + inserted.size();
+        if (!inserted.empty() && inserted.back() >= now) return false;
+        for (std::size_t k = 1; k < removed.size(); ++k)
+            if (removed[k - 1] >= removed[k]) return false;
+        for (std::size_t k = 1; k < inserted.size(); ++k)
+            if (inserted[k - 1] >= inserted[k]) return false;
+        removeRuns(removed);
+        if (inserted.empty()) return true;
+        const std::size_t kept = rows_.size();
+        if (rows_.capacity() < now) rows_.reserve(roomToGrow(now));
+        rows_.resize(now);
+        // From the back: the rows below each arrival move down by the
+        // arrivals still to place above them.
+        std::size_t from = kept;
+        for (std::size_t next = inserted.size(); next > 0; --next) {
+            const std::size_t at = inserted[next - 1];
+            const std::size_t below = from - (at - (next - 1));
+            std::move_backward(rows_.begin() + static_cast<std::ptrdiff_t>(from - below),
+                               rows_.begin() + static_cast<std::ptrdiff_t>(from),
+                               rows_.begin() + static_cast<std::ptrdiff_t>(from + next));
+            from -= below;
+            rows_[at] = make(at);
+        }
+        indexIsStale_ = true;
+        splice_.announce(
+            inserted, kept, [&](int first, int last) { beginInsertRows({}, first, last); }, [&] { endInsertRows(); });
+        return true;
+    }
+
     // `rows` shown in place of the rows shown now, which stay among them in
     // order: the rows at `inserted` are announced as arrivals, and the list
     // replaced is kept for its memory.
@@ -293,6 +335,21 @@ private:
             endRemoveRows();
         });
         indexIsStale_ = true;
+    }
+
+    // Removes the rows at `removed` (ascending), in runs from the bottom.
+    void removeRuns(const std::vector<std::size_t>& removed) {
+        for (std::size_t end = removed.size(); end > 0;) {
+            std::size_t first = end - 1;
+            while (first > 0 && removed[first - 1] + 1 == removed[first]) --first;
+            const auto from = static_cast<std::ptrdiff_t>(removed[first]);
+            const auto to = static_cast<std::ptrdiff_t>(removed[end - 1]);
+            beginRemoveRows({}, static_cast<int>(from), static_cast<int>(to));
+            rows_.erase(rows_.begin() + from, rows_.begin() + to + 1);
+            endRemoveRows();
+            end = first;
+        }
+        if (!removed.empty()) indexIsStale_ = true;
     }
 
     // Where each new row stands now, from the caller or the index; false

@@ -21,12 +21,14 @@ namespace vantorel::LargeFiles {
 // store's row changed: a row is a few words, made and moved without
 // touching the file. The "last used" phrase is made when the row is drawn.
 struct FileRow {
+    const LargeFile* file = nullptr;
     // Where a card's copy stands in the store's list (the cards are made
     // anew with each change); -1 in the flat list, whose rows stand where
     // the view model's visible indices say, so that a removal above a row
-    // does not write to it. Not part of what the row shows.
+    // does not write to it. Not part of what the row shows. Beside the
+    // pointer, so that a row fills three words, not four: a list change
+    // moves 100,000 rows.
     int storeIndex = -1;
-    const LargeFile* file = nullptr;
     std::optional<int> copyCount;
     bool isNested = false;
     bool isSelected = false;
@@ -39,6 +41,7 @@ struct FileRow {
                (file == other.file || (file && other.file && *file == *other.file));
     }
 };
+static_assert(sizeof(FileRow) == 24, "a row fills three words");
 
 // One duplicate set as its card shows it: the copies listed, in order.
 struct CardRow {

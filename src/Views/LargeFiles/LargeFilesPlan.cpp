@@ -211,9 +211,16 @@ void fillVisibleIndices(const TabInputs& inputs, const std::vector<LargeFileCate
         const auto category = largeFileCategoryFromRawValue(chip);
         const bool iCloud = chip == LargeFileCategoryFilter::icloud;
         if (indices.capacity() < rows.size()) indices.reserve(rows.size() + rows.size() / 8);
+        // Written through a pointer into room made once, then cut to the
+        // rows kept: a push per row cost a third of the walk.
+        indices.resize(ordered.size());
+        int* out = indices.data();
         if (!category && !iCloud) {
-            for (const int i : ordered)
-                if (matching[i]) indices.push_back(i);
+            for (const int i : ordered) {
+                *out = i;
+                out += matching[i] != 0;
+            }
+            indices.resize(static_cast<std::size_t>(out - indices.data()));
         } else if (inputs.rowFacts && inputs.rowFacts->size() == rows.size()) {
             // In another order than the store's every row's facts are a
             // wait for memory unless asked for ahead of the walk.
@@ -223,9 +230,11 @@ void fillVisibleIndices(const TabInputs& inputs, const std::vector<LargeFileCate
                 const int i = ordered[k];
                 if (!matching[i]) continue;
                 if ((iCloud && !facts[i].canRemoveDownload) || (category && facts[i].category != *category)) continue;
-                indices.push_back(i);
+                *out++ = i;
             }
+            indices.resize(static_cast<std::size_t>(out - indices.data()));
         } else {
+            indices.clear();
             for (const int i : ordered) {
                 if (!matching[i]) continue;
                 const RowFacts facts = RowFacts::of(rows[i]);
@@ -278,22 +287,38 @@ ChipCounts chipCounts(const TabInputs& inputs) {
 ChipRow chipRow(const ChipCounts& counts, const TabInputs& inputs,
                 const std::vector<LargeFileCategoryFilter::Section>& sortedSections, bool hasRemovableDownloads) {
     ChipRow row;
+    fillChipRow(row, counts, inputs, sortedSections, hasRemovableDownloads);
+    return row;
+}
+
+void fillChipRow(ChipRow& row, const ChipCounts& counts, const TabInputs& inputs,
+                 const std::vector<LargeFileCategoryFilter::Section>& sortedSections, bool hasRemovableDownloads) {
+    std::size_t made = 0;
+    // Each chip written over one of the row's, whose texts keep their memory.
+    const auto add = [&](std::string_view id, std::string title, std::string_view symbol, int count, bool checkFirst) {
+        if (made == row.chips.size()) row.chips.emplace_back();
+        auto& chip = row.chips[made++];
+        chip.id.assign(id);
+        chip.title = std::move(title);
+        chip.symbol.assign(symbol);
+        chip.count = count;
+        chip.checkFirstTier = checkFirst;
+    };
     const auto& [matching, iCloudMatching, byCategory, present] = counts;
-    row.chips.push_back({"all", localized("All"), "square.grid.2x2", matching, false});
+    add("all", localized("All"), "square.grid.2x2", matching, false);
     if (!inputs.duplicates.isEmpty()) {
         int reclaimable = 0;
         for (const auto& section : sortedSections) reclaimable += section.displayedReclaimableCount();
-        row.chips.push_back({"duplicates", localized("Duplicates"), "square.on.square", reclaimable, true});
+        add("duplicates", localized("Duplicates"), "square.on.square", reclaimable, true);
     }
-    if (hasRemovableDownloads) row.chips.push_back({"icloud", localized("iCloud"), "icloud", iCloudMatching, false});
-    row.statusPosition = static_cast<int>(row.chips.size());
+    if (hasRemovableDownloads) add("icloud", localized("iCloud"), "icloud", iCloudMatching, false);
+    row.statusPosition = static_cast<int>(made);
     for (const auto category : allLargeFileCategories) {
         const auto k = static_cast<std::size_t>(category);
         if (!present[k]) continue;
-        row.chips.push_back({std::string(rawValue(category)), displayName(category), std::string(symbolName(category)),
-                             byCategory[k], false});
+        add(rawValue(category), displayName(category), symbolName(category), byCategory[k], false);
     }
-    return row;
+    row.chips.resize(made);
 }
 
 SelectAllState selectAllState(const std::vector<std::string>& visibleIDs, const std::set<std::string>& selected) {

@@ -162,6 +162,9 @@ struct ChipCounts {
 ChipCounts chipCounts(const TabInputs& inputs);
 ChipRow chipRow(const ChipCounts& counts, const TabInputs& inputs,
                 const std::vector<LargeFileCategoryFilter::Section>& sortedSections, bool hasRemovableDownloads);
+// The same written over `row`, whose memory a caller that keeps it fills again.
+void fillChipRow(ChipRow& row, const ChipCounts& counts, const TabInputs& inputs,
+                 const std::vector<LargeFileCategoryFilter::Section>& sortedSections, bool hasRemovableDownloads);
 
 // 0 none, 1 mixed, 2 all: the visible ids that are selected.
 enum class SelectAllState { none = 0, mixed = 1, all = 2 };

@@ -300,6 +300,7 @@ void LargeFilesViewModel::shareFiles() {
     carried_.version = filesVersion_ + 1;
     assignWithRoom(carried_.rowNowOfRowBefore, before.size(), -1);
     carried_.placed.clear();
+    carried_.removed.clear();
     carried_.inOrder = true;
     int lastKept = -1;
     for (std::size_t k = 0; k < copies.size(); ++k) {
@@ -377,6 +378,7 @@ bool LargeFilesViewModel::shareSpliceInPlace(const std::vector<int>& storePrevio
     carried_.version = filesVersion_ + 1;
     assignWithRoom(carried_.rowNowOfRowBefore, count, -1);
     carried_.placed.clear();
+    carried_.removed.clear();
     carried_.inOrder = true;
     for (std::size_t row = 0; row < now; ++row) {
         if (const int at = storePrevious[row]; at >= 0)
@@ -412,6 +414,7 @@ bool LargeFilesViewModel::shareSpliceInPlace(const std::vector<int>& storePrevio
     std::size_t kept = 0;
     for (std::size_t k = 0; k < count;) {
         if (carried_.rowNowOfRowBefore[k] < 0) {
+            carried_.removed.push_back(k);
             chipDelta_.counts.addMatching(rowFacts_[k], -1);
             textsUsed -= std::min(textsUsed, foldedTexts_[k].size());
             slotByID_.erase(fileCopies_[k]->id);
@@ -443,20 +446,15 @@ bool LargeFilesViewModel::shareSpliceInPlace(const std::vector<int>& storePrevio
         rowFacts_.resize(now);
         slotOfRow_.resize(now);
         if (movesCounts) copyCounts_.resize(now);
+        // Each arrival (in `carried_.placed`, ascending) from the back: the
+        // kept rows below it move down by the arrivals still to place
+        // above them, each run of them as one block.
         std::size_t from = kept;
-        for (std::size_t row = now; row-- > 0;) {
-            // Above here every row is one kept, already in its place.
-            if (from == row + 1) break;
-            if (storePrevious[row] >= 0) {
-                // The run of kept rows that ends here, moved down as one.
-                std::size_t first = row;
-                while (first > 0 && storePrevious[first - 1] >= 0 && from - (row - first) > 1) --first;
-                const std::size_t rows = row - first + 1;
-                from -= rows;
-                moveRows(first, from, rows);
-                row = first;
-                continue;
-            }
+        for (std::size_t next = carried_.placed.size(); next > 0; --next) {
+            const auto row = static_cast<std::size_t>(carried_.placed[next - 1]);
+            const std::size_t below = from - (row - (next - 1));
+            moveRows(row + 1, from - below, below);
+            from -= below;
             const auto& file = files[row];
             fileCopies_[row] = std::make_unique<const LargeFile>(file);
             nameKeys_[row] = KeptNameKey();
@@ -599,6 +597,10 @@ bool LargeFilesViewModel::carryOrder(SortOption sort, std::vector<int>& order) {
 
 const std::vector<char>& LargeFilesViewModel::matchingRows(const std::string& query) {
     if (matchingVersion_ != filesVersion_) {
+        // Their memory serves the next searches: a list of 100,000 marks
+        // taken anew with every change of the list was fresh memory each
+        // time.
+        for (auto& entry : matchingByQuery_) spareMatching_.push_back(std::move(entry.second));
         matchingByQuery_.clear();
         matchingVersion_ = filesVersion_;
     }
@@ -609,7 +611,12 @@ const std::vector<char>& LargeFilesViewModel::matchingRows(const std::string& qu
             return matchingByQuery_.back().second;
         }
     const auto& files = largeFilesOf(store_);
-    std::vector<char> matching(files.size(), 1);
+    std::vector<char> matching;
+    if (!spareMatching_.empty()) {
+        matching = std::move(spareMatching_.back());
+        spareMatching_.pop_back();
+    }
+    assignWithRoom(matching, files.size(), char{1});
     // The query is folded once, each row's text once while the row stays.
     const auto pieces = LargeFileSearch::searchPieces(query);
     if (!pieces.empty() && foldedTexts_.size() == files.size()) {
@@ -644,7 +651,10 @@ const std::vector<char>& LargeFilesViewModel::matchingRows(const std::string& qu
         for (std::size_t k = 0; k < files.size(); ++k) matching[k] = files[k].matches(query);
     }
     constexpr std::size_t keptSearches = 12;
-    if (matchingByQuery_.size() >= keptSearches) matchingByQuery_.erase(matchingByQuery_.begin());
+    if (matchingByQuery_.size() >= keptSearches) {
+        spareMatching_.push_back(std::move(matchingByQuery_.front().second));
+        matchingByQuery_.erase(matchingByQuery_.begin());
+    }
     matchingByQuery_.emplace_back(query, std::move(matching));
     return matchingByQuery_.back().second;
 }
@@ -735,7 +745,7 @@ void LargeFilesViewModel::rebuild() {
     if (const auto chipRowFor = std::tuple{filesVersion_, indexVersion_, query, hasRemovableDownloads};
         chipRowFor != chipRowFor_) {
         chipRowFor_ = chipRowFor;
-        chipRow_ = LargeFiles::chipRow(countChips(in), in, *in.sections, hasRemovableDownloads);
+        fillChipRow(chipRow_, countChips(in), in, *in.sections, hasRemovableDownloads);
     }
 
     // A new chip, sort, search or list kind brings a new order: the list
@@ -756,6 +766,7 @@ void LargeFilesViewModel::rebuild() {
     } else if (sameRows) {
     } else if (reset) {
         rows_.apply(flatRowsInOrder(), true);
+    } else if (keptRowsAsShown && spliceShownRows()) {
     } else {
         // Where each row stood in the flat list shown so far, found through
         // the files' old places rather than by looking their ids up; the
@@ -1010,6 +1021,30 @@ std::vector<FileRow> LargeFilesViewModel::flatRowsInOrder() {
         rows.push_back(fileRow(visibleIndices_[k], false));
     }
     return rows;
+}
+
+bool LargeFilesViewModel::spliceShownRows() {
+    // The flat list shows the visible rows of the list before. Rows that
+    // only left and arrived where they stand keep the others in their order
+    // under any sort, chip and search, each with its copy, count and tick:
+    // the rows that left are found where they showed, the arrivals that show
+    // where they show now, and nothing else is read.
+    if (rows_.rows().size() != shownIndices_.size() || previousStoreIndex_.size() != fileCopies_.size()) return false;
+    auto& removed = splicedOut_;
+    removed.clear();
+    for (const auto before : carried_.removed)
+        if (before < shownRowOfFile_.size() && shownRowOfFile_[before] >= 0)
+            removed.push_back(static_cast<std::size_t>(shownRowOfFile_[before]));
+    std::ranges::sort(removed);
+    auto& inserted = splicedIn_;
+    inserted.clear();
+    const std::size_t shown = visibleIndices_.size();
+    for (std::size_t k = 0; k < shown; ++k) {
+        if (k + readAhead < shown) prefetchAt(previousStoreIndex_, visibleIndices_[k + readAhead]);
+        if (previousStoreIndex_[static_cast<std::size_t>(visibleIndices_[k])] < 0) inserted.push_back(k);
+    }
+    if (rows_.rows().size() - removed.size() + inserted.size() != shown) return false;
+    return rows_.splice(removed, inserted, [&](std::size_t k) { return fileRow(visibleIndices_[k], false); });
 }
 
 void LargeFilesViewModel::indexShownRows() {

@@ -208,6 +208,9 @@ private:
     void indexShownRows();
     // The flat list's rows for the visible rows, anew.
     std::vector<FileRow> flatRowsInOrder();
+    // Follows rows that only left and arrived where they stand in the flat
+    // list where it stands; false, with nothing changed, when it cannot.
+    bool spliceShownRows();
     // The place in the store's list of the copied row with `id`; -1 for none.
     int storeIndexOf(std::string_view id) const;
     void refreshSelection();
@@ -283,6 +286,9 @@ private:
         int version = -1;
         std::vector<int> rowNowOfRowBefore;
         std::vector<int> placed;
+        // The rows of the list before that left, ascending, when the list
+        // was changed where it stands.
+        std::vector<std::size_t> removed;
         bool inOrder = false;
         // The rows kept, in an order carried over (only its memory is kept).
         std::vector<int> kept;
@@ -290,7 +296,13 @@ private:
     // For the flat list shown: where each row to show stands in it now
     // (only its memory is kept from one change to the next).
     std::vector<int> oldRows_;
+    // The flat list's rows that leave and arrive in a splice (only their
+    // memory is kept).
+    std::vector<std::size_t> splicedOut_;
+    std::vector<std::size_t> splicedIn_;
     std::vector<std::pair<std::string, std::vector<char>>> matchingByQuery_;
+    // Lists of marks no search holds any more, kept for their memory.
+    std::vector<std::vector<char>> spareMatching_;
     int matchingVersion_ = -1;
     // The sets among the rows before any search, and the copy counts.
     std::pair<int, int> setsFor_{-1, -1};
