@@ -299,7 +299,15 @@ QCoro::Task<> KestroStore::measureBundlesAndRemovableTotals(int generation, std:
     progress->apps = installedApps();
     std::vector<fs::path> bundles;
     for (const auto& app : progress->apps) bundles.push_back(app.bundleURL);
-    auto sizing = std::make_shared<EventStream<FolderSizing::Sizes>>(bundleSizeStream(bundles));
+    // Whoever lets go of the sizing last (a pass stopped mid-way ends its
+    // flows in any order), the main thread never waits for a bundle still
+    // being measured: the stream ends on a pool thread. A cancelled stream
+    // reads as finished while its producer may still be measuring.
+    using BundleSizing = EventStream<FolderSizing::Sizes>;
+    auto sizing = std::shared_ptr<BundleSizing>(new BundleSizing(bundleSizeStream(bundles)), [](BundleSizing* stream) {
+        releaseInBackground(*stream);
+        delete stream;
+    });
     std::stop_callback cancelSizing(stop, [sizing] { sizing->cancel(); });
     const auto current = [self, generation, stop] {
         return self && self->state_.installedAppsScanGeneration == generation && !stop.stop_requested();
@@ -370,7 +378,6 @@ QCoro::Task<> KestroStore::measureBundlesAndRemovableTotals(int generation, std:
         FlowEnd end{child};
         co_await end;
     }
-    if (!sizing->isFinished()) releaseInBackground(*sizing);
 }
 
 }  // namespace vantorel
