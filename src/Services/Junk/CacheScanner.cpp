@@ -29,6 +29,18 @@ std::optional<std::vector<std::string>> visibleNames(const fs::path& folder) {
     return names;
 }
 
+// The same with the type the listing gives each entry.
+std::optional<std::vector<JunkScan::ListedEntry>> visibleTypedEntries(const fs::path& folder) {
+    const Descriptor directory(::open(folder.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.valid()) return std::nullopt;
+    std::vector<JunkScan::ListedEntry> entries;
+    const bool listed = FileChecks::readEntries(directory.get(), [&](std::string_view name, unsigned char type) {
+        if (!name.starts_with(".")) entries.push_back({std::string(name), type});
+    });
+    if (!listed) return std::nullopt;
+    return entries;
+}
+
 }  // namespace
 
 std::shared_ptr<CacheScanner> CacheScanner::make(std::shared_ptr<const Clock> clock) {
@@ -70,7 +82,7 @@ void JunkScan::run() {
     // Measuring waits for the first findings, which come from the caches
     // folder: it is listed before the other places are read beside it.
     const auto userCaches = home_ / "Library/Caches";
-    const auto userCacheNames = visibleNames(userCaches);
+    const auto userCacheNames = visibleTypedEntries(userCaches);
     // The app folders (the Mac's and the config home's) and the containers
     // are read beside the caches folder. They take no path until their turn,
     // so each phase finds what it would find after the phases before it; what
@@ -199,20 +211,23 @@ std::optional<std::vector<JunkScan::Offered>> JunkScan::OfferedLots::next(const 
     return std::nullopt;
 }
 
-bool JunkScan::userCachesPhase(const fs::path& folder, const std::optional<std::vector<std::string>>& names) {
+bool JunkScan::userCachesPhase(const fs::path& folder, const std::optional<std::vector<ListedEntry>>& entries) {
     // A caches folder that cannot be listed only costs this phase: the other
     // places still hold junk worth reporting.
-    if (!names) return !isCancelled();
+    if (!entries) return !isCancelled();
     // A home holds thousands of entries here, each weighed by the safety
     // rules: they are weighed on several threads while the measuring of the
     // first findings already runs, and announced in listing order.
     readInstalledApps();
-    // Each entry's status is read through the listed folder: its path is
-    // not looked up again, component by component, for every entry.
+    // An entry the listing could not type has its status read through the
+    // listed folder: its path is not looked up again, component by component.
     const Descriptor listed(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const bool finished = inOrderOnThreads<std::optional<Offered>>(
-        names->size(), discoveryThreads, sink_.stopToken(),
-        [&](std::size_t index) { return offeredCacheItem(listed, (*names)[index], folder / (*names)[index]); },
+        entries->size(), discoveryThreads, sink_.stopToken(),
+        [&](std::size_t index) {
+            const auto& entry = (*entries)[index];
+            return offeredCacheItem(listed, entry, folder / entry.name);
+        },
         [&](std::optional<Offered> offered) {
             if (offered && take(std::move(offered->path))) announce(std::move(offered->item));
         });

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -11,7 +12,6 @@
 #include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Services/Verdicts/ExplanationDatabase.h"
 #include "Services/Verdicts/ExplanationResolver.h"
-#include "Utilities/FolderSizing.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/StandardizedPath.h"
 
@@ -104,25 +104,34 @@ std::optional<JunkScan::Offered> JunkScan::offeredItemAtDiscoveredPath(
     // location by this form.
     auto standardized = standardizedPath(url);
     if (!isOfferedAndNotExcluded(url, standardized)) return std::nullopt;
-    const Date lastModified = FolderSizing::contentModificationDate(url);
+    // The date follows with the size: the walk that measures the location
+    // reads its status first, so reading it here too costs a status call
+    // per finding for nothing.
     auto safetyInfo = ExplanationResolver::initialSafetyForStandardizedPath(folderName, headline, standardized);
     auto definitionKey = groupKey ? groupKey : ExplanationDatabase::definitionKey(folderName);
-    auto item = junkItem(std::move(definitionKey), CacheLocation{std::move(url), 0, lastModified, folderName},
+    auto item = junkItem(std::move(definitionKey), CacheLocation{std::move(url), 0, distantPast(), folderName},
                          standardized, std::move(safetyInfo));
     return Offered{std::move(standardized), std::move(item)};
 }
 
-std::optional<JunkScan::Offered> JunkScan::offeredCacheItem(const Descriptor& folder, const std::string& name,
+std::optional<JunkScan::Offered> JunkScan::offeredCacheItem(const Descriptor& folder, const ListedEntry& listed,
                                                             fs::path entry) const {
     if (!isReadable(entry)) return std::nullopt;
     // Plain files lying directly in the caches folder are never reported,
-    // nor is a link to a folder.
-    struct stat status {};
-    const int read = folder.valid() ? ::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW)
-                                    : ::lstat(entry.c_str(), &status);
-    if (read != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+    // nor is a link to a folder. The listing's type says so for nearly every
+    // entry; the date follows with the size, from the walk's own status read.
+    Date lastModified = distantPast();
+    if (listed.type == DT_UNKNOWN) {
+        struct stat status {};
+        const int read = folder.valid() ? ::fstatat(folder.get(), listed.name.c_str(), &status, AT_SYMLINK_NOFOLLOW)
+                                        : ::lstat(entry.c_str(), &status);
+        if (read != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+        lastModified = fileDate(status.st_mtim);
+    } else if (listed.type != DT_DIR) {
+        return std::nullopt;
+    }
     // The listed name is the entry's last component: no path is parsed for it.
-    const std::string& folderName = name;
+    const std::string& folderName = listed.name;
     if (CacheScanner::excludedFromGeneralScan().contains(folderName)) return std::nullopt;
     // A Spotify cache that holds downloaded tracks is the user's music.
     if (folderName == "com.spotify.client" &&
@@ -130,11 +139,9 @@ std::optional<JunkScan::Offered> JunkScan::offeredCacheItem(const Descriptor& fo
         return std::nullopt;
     auto standardized = standardizedPath(entry);
     if (!isOfferedAndNotExcluded(entry, standardized)) return std::nullopt;
-    // The status read above is the entry's: its date needs no second look.
-    const Date lastModified = fileDate(status.st_mtim);
     const auto appName = installedAppName(folderName);
     const std::string explanationName =
-        CacheDiscoveryPaths::isElectronUpdaterCache(entry) ? electronUpdaterName : folderName;
+        CacheDiscoveryPaths::isElectronUpdaterCache(entry, folderName) ? electronUpdaterName : folderName;
     auto safetyInfo = ExplanationResolver::initialSafetyForStandardizedPath(explanationName,
                                                                             appName.value_or(folderName), standardized);
     auto item =

@@ -38,6 +38,13 @@ public:
     // Every phase in its fixed order, then the size phase.
     void run();
 
+    // An entry of a listed folder, with the type the listing gives it (a
+    // `d_type`, DT_UNKNOWN where the file system gives none).
+    struct ListedEntry {
+        std::string name;
+        unsigned char type = 0;
+    };
+
 private:
     // A finding with the standardized path it takes.
     struct Offered {
@@ -87,7 +94,7 @@ private:
     std::future<void> collectAside(OfferedLots& lots, std::function<void(const Deliver&)> collect) const;
     // The entries of ~/Library/Caches (`folder`), by the names listed
     // before anything else is read.
-    bool userCachesPhase(const std::filesystem::path& folder, const std::optional<std::vector<std::string>>& names);
+    bool userCachesPhase(const std::filesystem::path& folder, const std::optional<std::vector<ListedEntry>>& entries);
     // The entries of the XDG cache home that the program table names.
     bool cacheHomePhase();
     void unfinishedDownloadsPhase();
@@ -109,11 +116,12 @@ private:
     // The same, once the installed apps are read; safe on several threads.
     std::optional<std::string> installedAppName(const std::string& bundleID) const;
     // An entry directly inside ~/Library/Caches, when the policy offers it;
-    // whether an earlier phase took its path is left to `take`. Its status
-    // is read as `name` in `folder`, the caches folder opened, or by its
-    // path when the folder could not be opened. Safe on several threads
-    // once the installed apps are read.
-    std::optional<Offered> offeredCacheItem(const Descriptor& folder, const std::string& name,
+    // whether an earlier phase took its path is left to `take`. The listing's
+    // type tells a folder; an entry it could not type has its status read in
+    // `folder`, the caches folder opened, or by its path when the folder
+    // could not be opened. Safe on several threads once the installed apps
+    // are read.
+    std::optional<Offered> offeredCacheItem(const Descriptor& folder, const ListedEntry& listed,
                                             std::filesystem::path entry) const;
     // Takes a standardized path; false when it was taken already.
     bool take(std::string path);

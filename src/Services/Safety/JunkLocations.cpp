@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Platform/AsciiCase.h"
 #include "Platform/PlatformRoots.h"
 #include "Services/Safety/DeletionSafetyPolicyDetail.h"
 #include "Services/Safety/FileChecks.h"
@@ -209,7 +210,12 @@ std::vector<fs::path> macOSInstallerURLs(const fs::path& applications) {
 }
 
 bool isElectronUpdaterCache(const fs::path& url) {
-    return lowercased(lastComponent(standardizedPath(url))).ends_with(electronUpdaterSuffix) &&
+    return isElectronUpdaterCache(url, lastComponent(standardizedPath(url)));
+}
+
+bool isElectronUpdaterCache(const fs::path& url, std::string_view name) {
+    return name.size() >= electronUpdaterSuffix.size() &&
+           equalIgnoringCase(name.substr(name.size() - electronUpdaterSuffix.size()), electronUpdaterSuffix) &&
            FileChecks::existsAsFolder(url / "pending");
 }
 

@@ -88,6 +88,9 @@ std::vector<std::filesystem::path> macOSInstallerURLs(const std::filesystem::pat
 // An auto-updater's download folder of an Electron app: the name ends in
 // "-updater" (any case) and it holds a "pending" folder.
 bool isElectronUpdaterCache(const std::filesystem::path& url);
+// The same for an entry listed as `name`: a scan weighing thousands of them
+// parses no path to learn its last component.
+bool isElectronUpdaterCache(const std::filesystem::path& url, std::string_view name);
 // The "Versions" folder of the first "<Name> Framework.framework" in the
 // app's frameworks, by name; not probed for existence.
 std::optional<std::filesystem::path> chromiumFrameworkVersionsDir(const std::filesystem::path& app);

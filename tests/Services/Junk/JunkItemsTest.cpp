@@ -119,6 +119,20 @@ TEST_F(JunkItems, ElectronUpdaterFoldersShareOneExplanation) {
     EXPECT_NE(onlyItemAt("Library/Caches/com.third.app-updater").definitionKey(), first.definitionKey());
 }
 
+// Only a real folder in the caches folder is a finding: a plain file and a
+// link to a folder are passed over, whatever the listing calls them.
+TEST_F(JunkItems, OnlyRealFoldersInTheCachesFolderAreAnnounced) {
+    home.writeFile("Library/Caches/com.example.real/blob", "b");
+    home.writeFile("Library/Caches/com.example.file", "f");
+    home.writeFile("elsewhere/blob", "b");
+    fs::create_directory_symlink(home.path("elsewhere"), home.path("Library/Caches/com.example.link"));
+    scan();
+
+    EXPECT_TRUE(announced("Library/Caches/com.example.real"));
+    EXPECT_FALSE(announced("Library/Caches/com.example.file"));
+    EXPECT_FALSE(announced("Library/Caches/com.example.link"));
+}
+
 TEST_F(JunkItems, ACacheNamedAfterAnInstalledAppGetsTheAppsName) {
     home.tree().writeAppBundle(home.roots().applications.string(), "Notes Plus", "com.example.notes");
     home.makeFolder("Library/Caches/com.example.notes");
