@@ -30,14 +30,10 @@ std::optional<std::vector<std::string>> visibleNames(const fs::path& folder) {
 }
 
 // The same with the type the listing gives each entry.
-std::optional<std::vector<JunkScan::ListedEntry>> visibleTypedEntries(const fs::path& folder) {
-    const Descriptor directory(::open(folder.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC));
-    if (!directory.valid()) return std::nullopt;
-    std::vector<JunkScan::ListedEntry> entries;
-    const bool listed = FileChecks::readEntries(directory.get(), [&](std::string_view name, unsigned char type) {
-        if (!name.starts_with(".")) entries.push_back({std::string(name), type});
-    });
-    if (!listed) return std::nullopt;
+std::optional<std::vector<FileChecks::ListedEntry>> visibleTypedEntries(const fs::path& folder) {
+    auto entries = FileChecks::listEntries(folder);
+    if (entries)
+        std::erase_if(*entries, [](const FileChecks::ListedEntry& entry) { return entry.name.starts_with("."); });
     return entries;
 }
 
@@ -211,7 +207,8 @@ std::optional<std::vector<JunkScan::Offered>> JunkScan::OfferedLots::next(const 
     return std::nullopt;
 }
 
-bool JunkScan::userCachesPhase(const fs::path& folder, const std::optional<std::vector<ListedEntry>>& entries) {
+bool JunkScan::userCachesPhase(const fs::path& folder,
+                               const std::optional<std::vector<FileChecks::ListedEntry>>& entries) {
     // A caches folder that cannot be listed only costs this phase: the other
     // places still hold junk worth reporting.
     if (!entries) return !isCancelled();

@@ -114,7 +114,8 @@ std::optional<JunkScan::Offered> JunkScan::offeredItemAtDiscoveredPath(
     return Offered{std::move(standardized), std::move(item)};
 }
 
-std::optional<JunkScan::Offered> JunkScan::offeredCacheItem(const Descriptor& folder, const ListedEntry& listed,
+std::optional<JunkScan::Offered> JunkScan::offeredCacheItem(const Descriptor& folder,
+                                                            const FileChecks::ListedEntry& listed,
                                                             fs::path entry) const {
     if (!isReadable(entry)) return std::nullopt;
     // Plain files lying directly in the caches folder are never reported,

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "Services/Safety/FileChecks.h"
 #include "Models/CacheItem.h"
 #include "Models/ScanAccess.h"
 #include "Platform/Descriptor.h"
@@ -37,13 +38,6 @@ public:
 
     // Every phase in its fixed order, then the size phase.
     void run();
-
-    // An entry of a listed folder, with the type the listing gives it (a
-    // `d_type`, DT_UNKNOWN where the file system gives none).
-    struct ListedEntry {
-        std::string name;
-        unsigned char type = 0;
-    };
 
 private:
     // A finding with the standardized path it takes.
@@ -94,7 +88,8 @@ private:
     std::future<void> collectAside(OfferedLots& lots, std::function<void(const Deliver&)> collect) const;
     // The entries of ~/Library/Caches (`folder`), by the names listed
     // before anything else is read.
-    bool userCachesPhase(const std::filesystem::path& folder, const std::optional<std::vector<ListedEntry>>& entries);
+    bool userCachesPhase(const std::filesystem::path& folder,
+                         const std::optional<std::vector<FileChecks::ListedEntry>>& entries);
     // The entries of the XDG cache home that the program table names.
     bool cacheHomePhase();
     void unfinishedDownloadsPhase();
@@ -121,7 +116,7 @@ private:
     // `folder`, the caches folder opened, or by its path when the folder
     // could not be opened. Safe on several threads once the installed apps
     // are read.
-    std::optional<Offered> offeredCacheItem(const Descriptor& folder, const ListedEntry& listed,
+    std::optional<Offered> offeredCacheItem(const Descriptor& folder, const FileChecks::ListedEntry& listed,
                                             std::filesystem::path entry) const;
     // Takes a standardized path; false when it was taken already.
     bool take(std::string path);

@@ -52,13 +52,33 @@ bool surelyHoldsNoSubfolder(const std::filesystem::path& folder) {
     return fileSystemIsOneOf(folder, subfolderCountingTypes);
 }
 
-std::optional<std::vector<std::string>> listNames(const std::filesystem::path& folder) {
+namespace {
+
+template <typename Entry, typename Make>
+std::optional<std::vector<Entry>> listed(const std::filesystem::path& folder, const Make& make) {
     const Descriptor directory(::open(folder.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC));
     if (!directory.valid()) return std::nullopt;
-    std::vector<std::string> names;
-    if (!readEntries(directory.get(), [&](std::string_view name, unsigned char) { names.emplace_back(name); }))
+    std::vector<Entry> entries;
+    if (!readEntries(directory.get(),
+                     [&](std::string_view name, unsigned char type) { entries.push_back(make(name, type)); }))
         return std::nullopt;
-    return names;
+    return entries;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> listNames(const std::filesystem::path& folder) {
+    return listed<std::string>(folder, [](std::string_view name, unsigned char) { return std::string(name); });
+}
+
+std::optional<std::vector<ListedEntry>> listEntries(const std::filesystem::path& folder) {
+    return listed<ListedEntry>(folder, [](std::string_view name, unsigned char type) {
+        return ListedEntry{std::string(name), type};
+    });
+}
+
+bool isRealFolder(const ListedEntry& entry, const std::filesystem::path& path) {
+    return entry.type == DT_UNKNOWN ? isRealFolder(path) : entry.type == DT_DIR;
 }
 
 bool isRealFolder(const std::filesystem::path& path) {

@@ -15,6 +15,18 @@ namespace vantorel::FileChecks {
 
 // The names in a folder, in listing order; none on any listing error.
 std::optional<std::vector<std::string>> listNames(const std::filesystem::path& folder);
+// An entry of a listed folder with the type the listing gives it (a
+// `d_type`: DT_UNKNOWN where the file system gives none).
+struct ListedEntry {
+    std::string name;
+    unsigned char type = 0;
+};
+// The same as `listNames` with each entry's type: a folder's subfolders are
+// told from it without a status call each.
+std::optional<std::vector<ListedEntry>> listEntries(const std::filesystem::path& folder);
+// Whether a listed entry is what `isRealFolder` answers for its path; only
+// an entry the listing could not type is looked at.
+bool isRealFolder(const ListedEntry& entry, const std::filesystem::path& path);
 // Every entry of the open folder `folder` but "." and "..", in listing order,
 // with the type the listing gives it (a `d_type`); false when the listing
 // failed part way (the entries read until then were given). The entries are

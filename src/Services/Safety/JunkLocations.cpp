@@ -159,16 +159,20 @@ std::vector<fs::path> containerCacheURLs(const fs::path& home) {
     for (const auto& container : visibleEntries(home / "Library/Containers").value_or(std::vector<fs::path>{})) {
         if (DeletionSafetyPolicy::isProtectedContainerBundleID(container.filename().string())) continue;
         const auto caches = container / containerCachesPath;
-        if (!FileChecks::exists(caches)) continue;
-        const auto entries = visibleEntries(caches);
+        // Listed with its entries' types: a subfolder costs no status call,
+        // and only a caches folder that does not list is asked whether it
+        // exists.
+        const auto entries = FileChecks::listEntries(caches);
         if (!entries) {
-            result.push_back(standardized(caches));
+            if (FileChecks::exists(caches)) result.push_back(standardized(caches));
             continue;
         }
         bool anySubfolder = false;
         for (const auto& entry : *entries) {
-            if (!FileChecks::isRealFolder(entry)) continue;
-            result.push_back(standardized(entry));
+            if (entry.name.starts_with(".")) continue;
+            auto path = caches / entry.name;
+            if (!FileChecks::isRealFolder(entry, path)) continue;
+            result.push_back(standardized(path));
             anySubfolder = true;
         }
         if (!anySubfolder) result.push_back(standardized(caches));

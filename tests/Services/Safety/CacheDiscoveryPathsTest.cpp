@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <random>
@@ -313,4 +314,23 @@ TEST(FileChecks, ListingAFolderLargerThanOneReadGivesEveryName) {
     ::close(folder);
     EXPECT_EQ(count, expected.size());
     EXPECT_FALSE(FileChecks::readEntries(-1, [](std::string_view, unsigned char) {}));
+}
+
+// A listed entry is a real folder exactly when a status call on its path
+// says so, also when the listing could not type it.
+TEST(FileChecks, AListedEntryIsARealFolderAsItsStatusSays) {
+    fixtures::TempHome home;
+    home.makeFolder("listed/folder");
+    home.writeFile("listed/file");
+    home.makeSymlink("listed/linkToFolder", home.makeFolder("target"));
+    home.makeSymlink("listed/dangling", home.path("missing"));
+    const auto entries = FileChecks::listEntries(home.path("listed"));
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 4u);
+    for (const auto& entry : *entries) {
+        const auto path = home.path("listed") / entry.name;
+        EXPECT_EQ(FileChecks::isRealFolder(entry, path), entry.name == "folder") << entry.name;
+        EXPECT_EQ(FileChecks::isRealFolder({entry.name, DT_UNKNOWN}, path), entry.name == "folder") << entry.name;
+    }
+    EXPECT_FALSE(FileChecks::listEntries(home.path("missing")));
 }
