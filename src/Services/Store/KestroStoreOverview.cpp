@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -388,15 +389,19 @@ public:
     // Reads the mount table again when it may have changed, so that the
     // large files gathered before are kept only while the volumes they lie
     // on stay as they were. The system's table announces each change to a
-    // reader holding it open; any other table (a test's) is read every time.
+    // reader holding it open; any other table (a test's, a file on disk) is
+    // read again when its status changes: reading a file on a busy disk
+    // from the main thread could wait on the disk at every breakdown.
     void refreshDisk() {
         const auto& roots = PlatformRoots::current();
         const std::string& table = roots.mountInfo.native();
         const std::string home = roots.home.string();
-        bool reread = tableWatch_ < 0 || table != watchedTable_ || home != watchedHome_;
-        if (!reread) {
+        bool reread = table != watchedTable_ || home != watchedHome_;
+        if (!reread && tableWatch_ >= 0) {
             pollfd watch{tableWatch_, POLLPRI, 0};
             reread = ::poll(&watch, 1, 0) != 0;
+        } else if (!reread) {
+            reread = table.starts_with("/proc/") || stampOf(table) != tableStamp_;
         }
         if (!reread) return;
         if (tableWatch_ >= 0 && table != watchedTable_) {
@@ -408,6 +413,9 @@ public:
         // Opened before the table is read, so a change after the reading is
         // announced.
         if (tableWatch_ < 0 && table.starts_with("/proc/")) tableWatch_ = ::open(table.c_str(), O_RDONLY | O_CLOEXEC);
+        // Taken before the table is read, so a change during the reading is
+        // read next time.
+        tableStamp_ = tableWatch_ < 0 ? stampOf(table) : TableStamp{};
         OverviewOnThisDisk disk(Volumes::readTable(roots.mountInfo), home);
         if (disk == disk_) return;
         disk_ = std::move(disk);
@@ -545,9 +553,27 @@ private:
     // The volumes large files are kept on, and the table they were read
     // from, held open where it announces its changes.
     OverviewOnThisDisk disk_;
+    // What a table file's status says of its content: any write changes
+    // its change time, a replacement its inode.
+    struct TableStamp {
+        ino_t inode = 0;
+        off_t size = -1;
+        timespec changed{};
+        bool operator==(const TableStamp& other) const {
+            return inode == other.inode && size == other.size && changed.tv_sec == other.changed.tv_sec &&
+                   changed.tv_nsec == other.changed.tv_nsec;
+        }
+    };
+    static TableStamp stampOf(const std::string& table) {
+        struct stat status {};
+        if (::stat(table.c_str(), &status) != 0) return {};
+        return {status.st_ino, status.st_size, status.st_ctim};
+    }
+
     int tableWatch_ = -1;
     std::string watchedTable_;
     std::string watchedHome_;
+    TableStamp tableStamp_;
 };
 
 // The sized paths behind a category's live figure, written over `items`.
