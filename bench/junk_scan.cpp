@@ -161,10 +161,6 @@ struct ScanFigures {
     std::size_t found = 0;
     std::size_t sized = 0;
     std::int64_t bytes = 0;
-    // Every location the scan announced, as its text: the reader only keeps
-    // them for the measurements that follow, so they are made paths once the
-    // scan's time is taken (`paths`).
-    std::vector<std::string> locations;
     // Seconds from the start: the first and the last finding, the first and
     // the last size.
     double firstFound = 0;
@@ -172,10 +168,6 @@ struct ScanFigures {
     double firstSize = 0;
     double lastSize = 0;
 };
-
-std::vector<fs::path> paths(const std::vector<std::string>& texts) {
-    return {texts.begin(), texts.end()};
-}
 
 // What the reader was sent, kept until the scan's time is taken: the
 // application's store keeps every finding it is sent, so freeing them is no
@@ -188,6 +180,16 @@ void forgetReceived() {
     received.reserve(16'384);
 }
 
+// Every location the last scan announced, read from what it sent once its
+// time is taken: the application's store copies no location's text either.
+std::vector<fs::path> receivedLocations() {
+    std::vector<fs::path> locations;
+    for (const auto& event : received)
+        if (const auto* found = std::get_if<CacheScanEvents::Found>(&event))
+            for (const auto& location : found->item.locations()) locations.emplace_back(location.path.native());
+    return locations;
+}
+
 ScanFigures fullJunkScan() {
     const auto scanner = CacheScanner::make();
     auto stream = scanner->scanGeneralStream(ScanAccess::full);
@@ -198,7 +200,6 @@ ScanFigures fullJunkScan() {
         if (const auto* found = std::get_if<CacheScanEvents::Found>(&*event)) {
             figures.lastFound = since();
             if (figures.found++ == 0) figures.firstFound = figures.lastFound;
-            for (const auto& location : found->item.locations()) figures.locations.push_back(location.path.native());
         } else {
             figures.lastSize = since();
             if (figures.sized++ == 0) figures.firstSize = figures.lastSize;
@@ -245,9 +246,9 @@ void scanOnly(const char* name, int count) {
         Processor processor = processorSeconds();
         const double seconds = secondsFor([&] { figures = fullJunkScan(); });
         processor = processorSeconds() - processor;
+        const auto locations = receivedLocations();
         forgetReceived();
         Processor floorProcessor = processorSeconds();
-        const auto locations = paths(figures.locations);
         const double floorSeconds = secondsFor([&] { bench::floorWalk(locations); });
         floorProcessor = processorSeconds() - floorProcessor;
         Processor walkProcessor = processorSeconds();
@@ -314,7 +315,7 @@ HomeRatios measureHome(const char* name, const fs::path& home, std::vector<fs::p
     ::sync();
     forgetReceived();
     ScanFigures scan = fullJunkScan();
-    if (folders.empty()) folders = paths(scan.locations);
+    if (folders.empty()) folders = receivedLocations();
     const auto duArguments = bench::duArguments(folders);
     const std::vector<std::string> gduArguments{"-n", "-p", "-s", "--no-prefix", home.string()};
     std::optional<ProcessRunner::Output> du;
