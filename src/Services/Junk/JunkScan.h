@@ -15,13 +15,13 @@
 #include <utility>
 #include <vector>
 
-#include "Services/Safety/FileChecks.h"
 #include "Models/CacheItem.h"
 #include "Models/ScanAccess.h"
 #include "Platform/Descriptor.h"
 #include "Platform/Clock.h"
 #include "Services/Junk/CacheScanner.h"
 #include "Services/Junk/CacheSizeJobs.h"
+#include "Services/Safety/FileChecks.h"
 #include "Services/Safety/JunkLocations.h"
 
 namespace vantorel {
