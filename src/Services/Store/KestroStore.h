@@ -703,6 +703,9 @@ public:
     // While the project groups are published by `setArtifactGitStatuses`:
     // their observers may take every other value of theirs as it was.
     bool isPublishingGitStatesOnly() const { return publishingGitStatesOnly_; }
+    // The same, or uncommitted work also moved some artefacts' safety
+    // levels where they stand: every other value of the groups is as it was.
+    bool isPublishingGitStatesAndLevelsOnly() const { return publishingGitStatesAndLevels_; }
 
     // ---- The last scan ------------------------------------------------------
     // Saved rows restored at launch, the delayed write of the sections whose
@@ -1554,6 +1557,7 @@ private:
     }
     std::optional<RowChanges> knownRowChanges_;
     bool publishingGitStatesOnly_ = false;
+    bool publishingGitStatesAndLevels_ = false;
     void readPersistedCounters();
     void connectGateSignals();
     void connectKeptSafeCleanupReads();

@@ -10,11 +10,12 @@ void KestroStore::setArtifactGitStatuses(const std::vector<std::filesystem::path
                                          const std::vector<GitWorktreeStatus>& answersInOrder,
                                          const RepoStatusByPath& answersByPath) {
     // The states go into the groups where they stand: a new list would copy
-    // every group on this thread. The list's own model draws no git state,
-    // so no row of it changes; the screens are told that nothing else did,
-    // unless uncommitted work held an artefact at "Check First": its level
-    // moves cards, counts and selections too.
+    // every group on this thread. The list's own model draws no git state
+    // nor level, so no row of it changes; the screens are told that nothing
+    // else did, unless uncommitted work held an artefact at "Check First":
+    // its level moves cards, counts and selections too.
     const bool wasPublishing = std::exchange(publishingGitStatesOnly_, true);
+    const bool wasPublishingLevels = std::exchange(publishingGitStatesAndLevels_, true);
     knownRowChanges_.emplace();
     setProjectGroupsInPlace([&](ProjectGroups& groups) {
         std::size_t next = 0;
@@ -43,15 +44,13 @@ void KestroStore::setArtifactGitStatuses(const std::vector<std::filesystem::path
                     DeveloperSafety::heldForLocalChanges(std::move(artifact.safetyInfo), artifact.gitStatus, chosen);
                 levelsMoved = levelsMoved || artifact.safetyInfo.level != SafetyLevel::safe;
             }
-        if (levelsMoved) {
-            publishingGitStatesOnly_ = wasPublishing;
-            knownRowChanges_.reset();
-        }
+        if (levelsMoved) publishingGitStatesOnly_ = wasPublishing;
         // Published even when no state moved, as a new list always was.
         return true;
     });
     knownRowChanges_.reset();
     publishingGitStatesOnly_ = wasPublishing;
+    publishingGitStatesAndLevels_ = wasPublishingLevels;
 }
 
 }  // namespace vantorel

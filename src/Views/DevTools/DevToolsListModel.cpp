@@ -213,6 +213,10 @@ void DevToolsListModel::updateRow(int k, Row row, bool notify) {
     if (changed) emit dataChanged(index(k), index(k));
 }
 
+void DevToolsListModel::redrawRow(int k) {
+    if (k >= 0 && k < static_cast<int>(rows_.size())) emit dataChanged(index(k), index(k));
+}
+
 void DevToolsListModel::insertRowsAt(int at, std::vector<Row> rows) {
     if (rows.empty() || at < 0 || at > static_cast<int>(rows_.size())) return;
     const int count = static_cast<int>(rows.size());

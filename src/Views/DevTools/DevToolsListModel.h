@@ -138,6 +138,8 @@ public:
     // Row `k` takes `row`'s values; dataChanged only when they differ (and
     // `notify`: the caller may say so once for many rows).
     void updateRow(int k, Row row, bool notify = true);
+    // Row `k` draws anew: its texts read findings that changed.
+    void redrawRow(int k);
     // Rows put in before row `at`, or `count` rows taken out from `first`:
     // what opening and closing a card does, without making the list again.
     void insertRowsAt(int at, std::vector<Row> rows);

@@ -228,10 +228,22 @@ int64_t devBytesOf(const ProjectGroup& group, const ArtifactIndices& shown) {
     return total;
 }
 
-void devCountChips(const SafetyInfo& info, std::array<int, 3>& counts) {
+void devCountChips(const SafetyInfo& info, std::array<int, 3>& counts, int by = 1) {
     for (std::size_t k = 0; k < SafetyFilters::allCases.size(); ++k)
-        if (SafetyFilters::matches(SafetyFilters::allCases[k], info)) ++counts[k];
+        if (SafetyFilters::matches(SafetyFilters::allCases[k], info)) counts[k] += by;
 }
+
+// What the filters read of a finding at `level`: the level alone.
+const SafetyInfo& devInfoOfLevel(SafetyLevel level) {
+    static const auto infos = [] {
+        std::array<SafetyInfo, allSafetyLevels.size()> made;
+        for (std::size_t k = 0; k < made.size(); ++k) made[k].level = allSafetyLevels[k];
+        return made;
+    }();
+    return infos[static_cast<std::size_t>(level)];
+}
+
+void devRankKeys(const PlanInputs& in, ProjectSortKeys& keys);
 
 struct DevPlanBuilder {
     const PlanInputs& in;
@@ -338,60 +350,73 @@ struct DevPlanBuilder {
     bool makesSelectAll() const { return !in.keepsSelectAll || !in.previousOfSameLists; }
     bool countsChips() const { return !in.previousOfSameLists; }
 
-    // The live groups in one pass, each group's artefacts read once: its
-    // card, its select-all entries (which follow the tools' and precede the
-    // devices') and its chip counts.
+    // The live groups in one pass: each group's card, its select-all
+    // entries (which follow the tools' and precede the devices'), its chip
+    // counts and its artefacts' levels.
     void buildLiveProjects(std::vector<DevSortKeys>& cardKeys) {
         const auto& live = in.groups;
         const bool entriesToo = makesSelectAll();
         const bool chipsToo = countsChips();
         auto& entries = plan.selectAllEntries;
+        std::size_t artifactCount = 0;
+        for (const auto& group : live) artifactCount += group.artifacts.size();
         if (entriesToo) {
             plan.firstEntryOfLiveGroup.assign(live.size(), -1);
-            std::size_t count = entries.size() + in.simulators.size() + in.runtimes.size();
-            for (const auto& group : live) count += group.artifacts.size();
-            entries.reserve(count);
+            entries.reserve(entries.size() + in.simulators.size() + in.runtimes.size() + artifactCount);
         }
+        plan.liveArtifactLevels.reserve(artifactCount);
         for (int g = 0; g < static_cast<int>(live.size()); ++g) {
             const auto& group = live[g];
-            const auto& artifacts = group.artifacts;
-            ProjectCard card;
             int64_t total = 0;
             Date newest = distantPast();
-            for (int k = 0; k < static_cast<int>(artifacts.size()); ++k) {
-                const auto& artifact = artifacts[k];
+            for (const auto& artifact : group.artifacts) {
                 total = ByteCount::sum(total, artifact.sizeBytes);
                 newest = std::max(newest, artifact.lastModified);
                 if (chipsToo) devCountChips(artifact.safetyInfo, plan.chipCounts);
-                if (!devMatches(in.filter, artifact.safetyInfo)) continue;
-                card.eligibleArtifactIndices.push_back(k);
-                if (in.isRemovedBySafeCleanup && removed({standardizedPath(artifact.path)})) continue;
-                card.visibleArtifactIndices.push_back(k);
+                plan.liveArtifactLevels.push_back(artifact.safetyInfo.level);
             }
-            if (card.visibleArtifactIndices.empty()) continue;
-            card.key = {group.rootPath.native(), g, false};
-            if (entriesToo) {
-                plan.firstEntryOfLiveGroup[g] = static_cast<int>(entries.size());
-                for (const int k : card.visibleArtifactIndices) {
-                    const auto& artifact = artifacts[k];
-                    const auto& artifactID = artifact.path.native();
-                    entries.push_back({{SelectAllKey::Kind::artifact, group.rootPath.native(), artifactID},
-                                       artifact.safetyInfo.level == SafetyLevel::safe,
-                                       selected.artifactIDs.contains(artifactID),
-                                       artifact.sizeBytes});
-                }
-            }
-            devStableSort(card.visibleArtifactIndices, in.sort, [&](int k) {
-                const auto& artifact = artifacts[k];
-                return DevSortKeys{artifact.sizeBytes, artifact.lastModified, nameKey(artifact.safetyInfo)};
-            });
-            card.visibleBytes = devBytesOf(group, card.visibleArtifactIndices);
-            card.level = devCardLevel(group, card.visibleArtifactIndices);
-            card.boxState = cardBoxState(card, artifacts, selected.artifactIDs);
+            const int firstEntry = static_cast<int>(entries.size());
+            auto card = liveCard(g, entriesToo ? &entries : nullptr);
+            if (!card) continue;
+            if (entriesToo) plan.firstEntryOfLiveGroup[g] = firstEntry;
             cardKeys.push_back({total, newest, group.displayName});
-            plan.projects.push_back(std::move(card));
+            plan.projects.push_back(std::move(*card));
         }
         if (!entriesToo) plan.firstEntryOfLiveGroup = in.previousOfSameLists->firstEntryOfLiveGroup;
+    }
+
+    // Live group `g`'s card, none when nothing of it shows; its select-all
+    // entries, in store order, appended to `entries` when given.
+    std::optional<ProjectCard> liveCard(int g, std::vector<SelectAll::Entry>* entries) const {
+        const auto& group = in.groups[g];
+        const auto& artifacts = group.artifacts;
+        ProjectCard card;
+        for (int k = 0; k < static_cast<int>(artifacts.size()); ++k) {
+            const auto& artifact = artifacts[k];
+            if (!devMatches(in.filter, artifact.safetyInfo)) continue;
+            card.eligibleArtifactIndices.push_back(k);
+            if (in.isRemovedBySafeCleanup && removed({standardizedPath(artifact.path)})) continue;
+            card.visibleArtifactIndices.push_back(k);
+        }
+        if (card.visibleArtifactIndices.empty()) return std::nullopt;
+        card.key = {group.rootPath.native(), g, false};
+        if (entries)
+            for (const int k : card.visibleArtifactIndices) {
+                const auto& artifact = artifacts[k];
+                const auto& artifactID = artifact.path.native();
+                entries->push_back({{SelectAllKey::Kind::artifact, group.rootPath.native(), artifactID},
+                                    artifact.safetyInfo.level == SafetyLevel::safe,
+                                    selected.artifactIDs.contains(artifactID),
+                                    artifact.sizeBytes});
+            }
+        devStableSort(card.visibleArtifactIndices, in.sort, [&](int k) {
+            const auto& artifact = artifacts[k];
+            return DevSortKeys{artifact.sizeBytes, artifact.lastModified, nameKey(artifact.safetyInfo)};
+        });
+        card.visibleBytes = devBytesOf(group, card.visibleArtifactIndices);
+        card.level = devCardLevel(group, card.visibleArtifactIndices);
+        card.boxState = cardBoxState(card, artifacts, selected.artifactIDs);
+        return card;
     }
 
     void buildProjects() {
@@ -419,6 +444,13 @@ struct DevPlanBuilder {
         }
         if (plan.projects.size() > 1) plan.projects = movedInOrder(plan.projects, devSortedOrder(cardKeys, in.sort));
         indexCards();
+        markProjectsSection();
+    }
+
+    void markProjectsSection() {
+        plan.projectsSection = ProjectsSection::hidden;
+        plan.showsTrailingPlaceholder = false;
+        plan.projectSearchFound.reset();
         const int liveCards = static_cast<int>(
             std::ranges::count(plan.projects, false, [](const ProjectCard& c) { return c.key.isFromLastScan; }));
         if (!plan.projects.empty()) {
@@ -448,23 +480,37 @@ struct DevPlanBuilder {
     // The cards, and each live card's shown artefacts, put in the order
     // from the sort keys alone. Equal keys keep the order the cards and
     // artefacts were made in: live cards, then saved ones, by index.
+    // Whether the thing at place `a` of the key tables goes before the one
+    // at `b`: by the sort's key, equal keys by place.
+    bool before(const int64_t* bytes, const Date* dates, const int* ranks, int a, int b) const {
+        switch (in.sort) {
+        case SortOption::sizeDesc:
+            return bytes[a] != bytes[b] ? bytes[a] > bytes[b] : a < b;
+        case SortOption::sizeAsc:
+            return bytes[a] != bytes[b] ? bytes[a] < bytes[b] : a < b;
+        case SortOption::dateNewest:
+            return dates[a] != dates[b] ? dates[a] > dates[b] : a < b;
+        case SortOption::dateOldest:
+            return dates[a] != dates[b] ? dates[a] < dates[b] : a < b;
+        case SortOption::nameAZ:
+            return ranks[a] != ranks[b] ? ranks[a] < ranks[b] : a < b;
+        }
+        return a < b;
+    }
+
+    // A card's place in the key tables, which is also the order it was made in.
+    int placeOf(const ProjectCard& card) const {
+        return card.key.isFromLastScan ? static_cast<int>(in.groups.size()) + card.key.index : card.key.index;
+    }
+
+    // Whether card `a` goes before card `b` in the plan's order.
+    bool cardBefore(const ProjectSortKeys& keys, const ProjectCard& a, const ProjectCard& b) const {
+        const int* ranks = in.sort == SortOption::nameAZ ? keys.groupNameRanks.data() : nullptr;
+        return before(keys.groupBytes.data(), keys.groupNewest.data(), ranks, placeOf(a), placeOf(b));
+    }
+
     void reorderCards(const ProjectSortKeys& keys) {
         const bool byName = in.sort == SortOption::nameAZ;
-        const auto before = [&](const int64_t* bytes, const Date* dates, const int* ranks, int a, int b) {
-            switch (in.sort) {
-            case SortOption::sizeDesc:
-                return bytes[a] != bytes[b] ? bytes[a] > bytes[b] : a < b;
-            case SortOption::sizeAsc:
-                return bytes[a] != bytes[b] ? bytes[a] < bytes[b] : a < b;
-            case SortOption::dateNewest:
-                return dates[a] != dates[b] ? dates[a] > dates[b] : a < b;
-            case SortOption::dateOldest:
-                return dates[a] != dates[b] ? dates[a] < dates[b] : a < b;
-            case SortOption::nameAZ:
-                return ranks[a] != ranks[b] ? ranks[a] < ranks[b] : a < b;
-            }
-            return a < b;
-        };
         for (auto& card : plan.projects) {
             auto& shown = card.visibleArtifactIndices;
             if (card.key.isFromLastScan || shown.size() < 2) continue;
@@ -474,13 +520,9 @@ struct DevPlanBuilder {
                 return before(keys.artifactBytes.data() + start, keys.artifactDates.data() + start, ranks, a, b);
             });
         }
-        // A card's place in the key tables, which is also the order it was
-        // made in.
-        const int liveCount = static_cast<int>(in.groups.size());
         std::vector<int> places;
         places.reserve(plan.projects.size());
-        for (const auto& card : plan.projects)
-            places.push_back(card.key.isFromLastScan ? liveCount + card.key.index : card.key.index);
+        for (const auto& card : plan.projects) places.push_back(placeOf(card));
         auto order = identityOrder(plan.projects.size());
         const int* ranks = byName ? keys.groupNameRanks.data() : nullptr;
         std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
@@ -497,6 +539,123 @@ struct DevPlanBuilder {
         indexCards();
         plan.firstRowID.reset();
         buildFirstRow();
+    }
+
+    // The plan taken to the lists after the safety levels of some live
+    // artefacts moved where they stand, nothing else of any list changed:
+    // the chips follow the moves, and only the moved groups' cards and
+    // select-all entries are made again. A card that comes goes where the
+    // order puts it. False, with nothing changed, when the plan was not
+    // made from these lists.
+    bool applyMovedLevels(std::vector<SelectAll::Entry>& entries, ProjectSortKeys& keys, LevelMoves& moves) {
+        const auto& live = in.groups;
+        std::size_t artifactCount = 0;
+        for (const auto& group : live) artifactCount += group.artifacts.size();
+        if (plan.liveArtifactLevels.size() != artifactCount || plan.cardOfLiveGroup.size() != live.size() ||
+            plan.firstEntryOfLiveGroup.size() != live.size() || !keys.isFor(live, in.saved.projectGroups))
+            return false;
+        std::array<int, 3> counts = plan.chipCounts;
+        std::size_t at = 0;
+        for (int g = 0; g < static_cast<int>(live.size()); ++g) {
+            bool moved = false;
+            for (const auto& artifact : live[g].artifacts) {
+                auto& level = plan.liveArtifactLevels[at++];
+                if (level == artifact.safetyInfo.level) continue;
+                devCountChips(devInfoOfLevel(level), counts, -1);
+                devCountChips(artifact.safetyInfo, counts);
+                level = artifact.safetyInfo.level;
+                moved = true;
+            }
+            if (moved) moves.groups.push_back(g);
+        }
+        plan.chipCounts = counts;
+        if (moves.groups.empty()) return true;
+
+        // The moved groups' cards and entries, made as a new plan makes them.
+        std::vector<std::optional<ProjectCard>> cards;
+        std::vector<std::vector<SelectAll::Entry>> madeEntries(moves.groups.size());
+        bool sameCounts = true;
+        for (std::size_t m = 0; m < moves.groups.size(); ++m) {
+            const int g = moves.groups[m];
+            cards.push_back(liveCard(g, &madeEntries[m]));
+            sameCounts = sameCounts && madeEntries[m].size() == shownCount(g);
+        }
+        spliceEntries(entries, moves.groups, madeEntries, sameCounts);
+
+        std::vector<ProjectCard> arrived;
+        std::vector<char> leaves;
+        for (std::size_t m = 0; m < moves.groups.size(); ++m) {
+            const int c = plan.cardOfLiveGroup[moves.groups[m]];
+            if (c >= 0 && cards[m]) {
+                plan.projects[c] = std::move(*cards[m]);
+            } else if (c >= 0) {
+                leaves.resize(plan.projects.size(), 0);
+                leaves[c] = 1;
+            } else if (cards[m]) {
+                arrived.push_back(std::move(*cards[m]));
+            }
+        }
+        moves.cardsCameOrWent = !arrived.empty() || !leaves.empty();
+        if (!moves.cardsCameOrWent) return true;
+        std::vector<ProjectCard> stay;
+        stay.reserve(plan.projects.size() + arrived.size());
+        for (std::size_t c = 0; c < plan.projects.size(); ++c)
+            if (leaves.empty() || !leaves[c]) stay.push_back(std::move(plan.projects[c]));
+        if (!arrived.empty()) {
+            if (in.sort == SortOption::nameAZ) devRankKeys(in, keys);
+            const auto goesBefore = [&](const ProjectCard& a, const ProjectCard& b) { return cardBefore(keys, a, b); };
+            std::ranges::sort(arrived, goesBefore);
+            plan.projects.clear();
+            std::ranges::merge(std::make_move_iterator(stay.begin()), std::make_move_iterator(stay.end()),
+                               std::make_move_iterator(arrived.begin()), std::make_move_iterator(arrived.end()),
+                               std::back_inserter(plan.projects), goesBefore);
+        } else {
+            plan.projects = std::move(stay);
+        }
+        indexCards();
+        markProjectsSection();
+        plan.firstRowID.reset();
+        buildFirstRow();
+        return true;
+    }
+
+    // How many select-all entries live group `g` has: one per shown artefact.
+    std::size_t shownCount(int g) const {
+        const int c = plan.cardOfLiveGroup[g];
+        return c < 0 ? 0 : plan.projects[c].visibleArtifactIndices.size();
+    }
+
+    // The moved groups' entries put in place of theirs; the live groups'
+    // entries follow the tools' in group order, so where each group's start
+    // is counted again when some group's count changed.
+    void spliceEntries(std::vector<SelectAll::Entry>& entries, const std::vector<int>& groups,
+                       std::vector<std::vector<SelectAll::Entry>>& made, bool sameCounts) {
+        if (sameCounts) {
+            for (std::size_t m = 0; m < groups.size(); ++m)
+                if (!made[m].empty())
+                    std::ranges::move(made[m], entries.begin() + plan.firstEntryOfLiveGroup[groups[m]]);
+            return;
+        }
+        std::vector<SelectAll::Entry> spliced;
+        spliced.reserve(entries.size());
+        std::size_t from = plan.filteredToolIndices.size();
+        spliced.insert(spliced.end(), entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(from));
+        std::size_t m = 0;
+        for (int g = 0; g < static_cast<int>(in.groups.size()); ++g) {
+            const std::size_t count = shownCount(g);
+            const bool moved = m < groups.size() && groups[m] == g;
+            const auto first = entries.begin() + static_cast<std::ptrdiff_t>(from);
+            const auto start = static_cast<int>(spliced.size());
+            if (moved)
+                spliced.insert(spliced.end(), made[m].begin(), made[m].end());
+            else
+                spliced.insert(spliced.end(), first, first + static_cast<std::ptrdiff_t>(count));
+            plan.firstEntryOfLiveGroup[g] = static_cast<int>(spliced.size()) > start ? start : -1;
+            from += count;
+            m += moved ? 1 : 0;
+        }
+        spliced.insert(spliced.end(), entries.begin() + static_cast<std::ptrdiff_t>(from), entries.end());
+        entries = std::move(spliced);
     }
 
     void buildToolEntries() {
@@ -688,6 +847,16 @@ DevToolsPlan reorderedPlan(DevToolsPlan previous, const PlanInputs& inputs, Proj
     DevPlanBuilder builder{inputs, std::move(previous), {}};
     builder.reorder(keys);
     return std::move(builder.plan);
+}
+
+std::optional<LevelMoves> replanMovedLevels(DevToolsPlan& plan, std::vector<SelectAll::Entry>& entries,
+                                            const PlanInputs& inputs, ProjectSortKeys& keys) {
+    DevPlanBuilder builder{inputs, std::move(plan), {}};
+    LevelMoves moves;
+    const bool applied = builder.applyMovedLevels(entries, keys, moves);
+    plan = std::move(builder.plan);
+    if (!applied) return std::nullopt;
+    return moves;
 }
 
 SelectAllTriState cardBoxState(const ProjectCard& card, const std::vector<ProjectCacheArtifact>& artifacts,

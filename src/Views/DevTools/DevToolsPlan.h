@@ -142,6 +142,9 @@ struct DevToolsPlan {
     // without making the plan again.
     std::vector<int> cardOfLiveGroup;
     std::vector<int> firstEntryOfLiveGroup;
+    // Every live artefact's level, by group and artefact, as the plan saw
+    // it: a publication that moves levels in place is told by them.
+    std::vector<SafetyLevel> liveArtifactLevels;
     bool hasLastScanRows = false;
     bool hasLiveRows = false;
 
@@ -237,6 +240,23 @@ std::string projectIconLabel(const ProjectGroup& group);
 // The header's select-all change, applied through the store's setters by
 // the caller; kept here so tests see which keys a click names.
 using SelectAll = SafeFirstSelectAll<SelectAllKey>;
+
+// What a publication that moved some live artefacts' safety levels in place
+// changed in a plan: the groups whose levels moved (ascending), and whether
+// a card came or went.
+struct LevelMoves {
+    std::vector<int> groups;
+    bool cardsCameOrWent = false;
+};
+
+// `plan`, made from `inputs`' lists before the levels of some live
+// artefacts moved where they stand (nothing else of any list changed), and
+// its select-all `entries`, taken to what `makePlan(inputs)` makes: the
+// chips follow the moves, only the moved groups' cards and entries are made
+// again. Nothing, with both unchanged, when `plan` was not made from these
+// lists. `keys` are those of `inputs`' groups.
+std::optional<LevelMoves> replanMovedLevels(DevToolsPlan& plan, std::vector<SelectAll::Entry>& entries,
+                                            const PlanInputs& inputs, ProjectSortKeys& keys);
 
 inline constexpr std::string_view filterKey = "filter.devTools";
 inline constexpr std::string_view sortKey = "sort.devTools";

@@ -156,10 +156,14 @@ void DevToolsViewModel::setStore(KestroStore* store) {
             // Git states alone, in the very list the plan was made from: no
             // card, key, chip or entry moves; only the artefact rows that
             // show a git state draw anew.
-            if (store_->isPublishingGitStatesOnly() && planMatchesLists_ && planGroups_ == &store_->projectGroups()) {
+            const bool samePlanList = planMatchesLists_ && planGroups_ == &store_->projectGroups();
+            if (store_->isPublishingGitStatesOnly() && samePlanList) {
                 refreshArtifactRows();
                 return;
             }
+            // Uncommitted work moved some levels too: only their groups' cards
+            // are made again.
+            if (store_->isPublishingGitStatesAndLevelsOnly() && samePlanList && replanMovedLevels()) return;
             liveLooks_.byIndex.clear();
             liveArtifactsByID_.reset();
             liveRoots_.reset();
@@ -239,18 +243,12 @@ QString DevToolsViewModel::sort() const {
     return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
 }
 
-void DevToolsViewModel::rebuild(RebuildCause cause) {
+PlanInputs DevToolsViewModel::planInputs(const Selections& selections) const {
     static const std::vector<DevTool> noTools;
     static const std::vector<SimulatorDevice> noDevices;
     static const std::vector<SimulatorRuntime> noRuntimes;
     static const std::vector<ProjectGroup> noGroups;
     static const LastScanRows noSaved;
-    Selections selections;
-    if (store_) {
-        const auto& selection = store_->scanSelection();
-        selections = {selection.devToolIDs(), selection.artifactIDs(), selection.simulatorIDs(),
-                      selection.simulatorRuntimeIDs()};
-    }
     PlanInputs inputs{store_ ? store_->devTools() : noTools,
                       store_ ? store_->simulatorDevices() : noDevices,
                       store_ ? store_->runningSimulatorDevices() : noDevices,
@@ -266,6 +264,17 @@ void DevToolsViewModel::rebuild(RebuildCause cause) {
         inputs.isRemovedBySafeCleanup = [this](const std::vector<std::string>& paths) {
             return store_->isVisuallyRemovedBySafeCleanup(paths);
         };
+    return inputs;
+}
+
+void DevToolsViewModel::rebuild(RebuildCause cause) {
+    Selections selections;
+    if (store_) {
+        const auto& selection = store_->scanSelection();
+        selections = {selection.devToolIDs(), selection.artifactIDs(), selection.simulatorIDs(),
+                      selection.simulatorRuntimeIDs()};
+    }
+    auto inputs = planInputs(selections);
     // Chips count the lists alone; a new sort changes no select-all entry
     // either (the select-all follows each tick as it happens).
     if (store_ && !store_->lastScanRows().projectGroups.empty()) {
@@ -306,6 +315,56 @@ void DevToolsViewModel::rebuild(RebuildCause cause) {
                             : cause == RebuildCause::sortChanged  ? DevToolsListModel::Change::reordered
                                                                   : DevToolsListModel::Change::sameFindings);
     emit planChanged();
+}
+
+bool DevToolsViewModel::replanMovedLevels() {
+    if (!sortKeys_ || effectiveFilter() != planFilter_) return false;
+    // The selection the plan was made from is the store's: each change of
+    // it reached the plan as it happened.
+    const auto inputs = planInputs(planSelections_);
+    auto entries = selectAll_->entries();
+    const auto moves = DevTools::replanMovedLevels(plan_, entries, inputs, *sortKeys_);
+    if (!moves) return false;
+    if (!moves->groups.empty()) {
+        selectAll_.emplace(std::move(entries), planFilter_);
+        refreshMovedCards(*moves);
+    }
+    refreshArtifactRows();
+    emit planChanged();
+    return true;
+}
+
+void DevToolsViewModel::refreshMovedCards(const LevelMoves& moves) {
+    // Each moved card's rows where they stand, when the card shows as many
+    // rows as before; else the list is made again and applied.
+    std::vector<std::pair<int, std::vector<DevRow>>> updates;
+    bool inPlace = !moves.cardsCameOrWent;
+    const auto& shown = rows_.rows();
+    for (const int g : moves.groups) {
+        const int c = plan_.cardOfLiveGroup[g];
+        if (!inPlace) break;
+        if (c < 0) continue;
+        std::vector<DevRow> made;
+        appendCardRows(made, c);
+        const int at = made.empty() ? -1 : rows_.rowOf(made.front().key);
+        inPlace = at >= 0 && at + made.size() <= shown.size();
+        for (std::size_t k = 0; inPlace && k < made.size(); ++k) inPlace = shown[at + k].key == made[k].key;
+        const auto after = static_cast<std::size_t>(at) + made.size();
+        inPlace = inPlace && (after == shown.size() || shown[after].kind != DevKind::artifactRow ||
+                              shown[after].groupID != made.front().groupID);
+        updates.emplace_back(at, std::move(made));
+    }
+    if (inPlace) {
+        for (auto& [at, made] : updates)
+            for (std::size_t k = 0; k < made.size(); ++k) rows_.updateRow(at + static_cast<int>(k), std::move(made[k]));
+    } else {
+        rows_.apply(makeRows());
+    }
+    // A card's summary reads its artefacts' levels: drawn anew.
+    for (const int g : moves.groups)
+        if (const int c = plan_.cardOfLiveGroup[g]; c >= 0)
+            if (const int at = rows_.rowOf("project:" + std::string(plan_.projects[c].key.id)); at >= 0)
+                rows_.redrawRow(at);
 }
 
 bool DevToolsViewModel::isDevToolMetadataPending(const DevTool& tool) const {

@@ -163,6 +163,13 @@ private:
         other,
     };
     void rebuild(RebuildCause cause = RebuildCause::other);
+    // What a plan of the store's current lists is made from.
+    PlanInputs planInputs(const Selections& selections) const;
+    // The store moved some live artefacts' levels where they stand: the
+    // plan, select-all and rows of those groups follow; false when the
+    // plan no longer fits the lists.
+    bool replanMovedLevels();
+    void refreshMovedCards(const LevelMoves& moves);
     // A selection change applied to the plan, select-all and the rows it
     // touches; false when the plan no longer matches the store's lists.
     bool refreshSelection();

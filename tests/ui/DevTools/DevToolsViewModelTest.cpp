@@ -479,6 +479,69 @@ TEST_F(DevToolsViewModelTest, LocalChangesHoldARowAndItsCardAtCheckFirstEverywhe
     EXPECT_NE(rowOf("project:" + b.id()), -1);
 }
 
+// Uncommitted work moving levels where the list stands remakes only the
+// moved groups' cards: under every filter and order the plan, select-all
+// and rows are what making them anew gives (cards that leave or arrive, an
+// expanded card losing or gaining rows, a summary that now gives a reason),
+// and under All no row of another group is drawn again.
+TEST_F(DevToolsViewModelTest, LevelsMovedInPlaceLeaveWhatMakingTheListAgainGives) {
+    auto a = group("Alpha", {{"vendor", SafetyLevel::safe}, {"target", SafetyLevel::medium}});
+    a.artifacts[0].checkFirstReason = ProjectCheckFirstReason::usedRecently;
+    const auto b = group("beta", {{"node_modules", SafetyLevel::safe}, {"build", SafetyLevel::safe}});
+    const auto c = group("Gamma", {{"dist", SafetyLevel::safe}});
+    const auto d = group("delta", {{"venv", SafetyLevel::medium}});
+    LastScanRows saved;
+    saved.projectGroups = {group("Old", {{"Pods", SafetyLevel::safe}}), c};
+    struct Step {
+        const char* name;
+        std::vector<std::pair<const ProjectCacheArtifact*, GitWorktreeStatus>> dirty;
+        // Under All, the one group whose rows may draw again.
+        const ProjectGroup* touched;
+    };
+    const Step steps[] = {
+        {"a safe row with a reason beside changes", {{&a.artifacts[0], GitWorktreeStatus::dirty}}, &a},
+        {"a card's last safe row and another group's",
+         {{&a.artifacts[0], GitWorktreeStatus::dirty},
+          {&b.artifacts[1], GitWorktreeStatus::dirty},
+          {&c.artifacts[0], GitWorktreeStatus::dirty}},
+         nullptr},
+        {"the same states again", {{&a.artifacts[0], GitWorktreeStatus::dirty}}, nullptr},
+        {"every safe row", {{&b.artifacts[0], GitWorktreeStatus::dirty}}, &b},
+    };
+    for (const auto* filter : {"all", "safe", "checkFirst"})
+        for (const auto* sort : {"sizeDesc", "nameAZ"}) {
+            SCOPED_TRACE(std::string(filter) + ", " + sort);
+            store->setLastScanRows(saved);
+            store->setProjectGroups({a, b, c, d});
+            model.selectFilter(QString::fromLatin1(filter));
+            model.selectSort(QString::fromLatin1(sort));
+            for (const auto& g : {a, b})
+                if (const int at = rowOf("project:" + g.id()); at >= 0 && !row("project:" + g.id()).isExpanded)
+                    model.toggleExpanded(at);
+            store->scanSelection().setArtifactIDs({b.artifacts[0].id(), c.artifacts[0].id()});
+            KestroStore::RepoStatusByPath states;
+            for (const auto& g : {a, b, c, d})
+                for (const auto& artifact : g.artifacts)
+                    states[standardizedPath(artifact.path)] = GitWorktreeStatus::clean;
+            QSignalSpy reset(model.rows(), &QAbstractItemModel::modelReset);
+            QSignalSpy changed(model.rows(), &QAbstractItemModel::dataChanged);
+            for (const auto& step : steps) {
+                SCOPED_TRACE(step.name);
+                for (const auto& [artifact, status] : step.dirty) states[standardizedPath(artifact->path)] = status;
+                changed.clear();
+                store->setArtifactGitStatuses({}, {}, states);
+                expectWhatMakingTheListAgainGives();
+                EXPECT_EQ(reset.count(), 0);
+                if (std::string(filter) != "all" || !step.touched) continue;
+                std::set<std::string> drawnAgain;
+                for (const auto& signal : changed)
+                    for (int k = signal[0].toModelIndex().row(); k <= signal[1].toModelIndex().row(); ++k)
+                        drawnAgain.insert(model.rows()->rows()[k].groupID);
+                EXPECT_EQ(drawnAgain, std::set<std::string>{step.touched->id()});
+            }
+        }
+}
+
 TEST_F(DevToolsViewModelTest, CardMenusOfferExclusionOnlyOnLiveCards) {
     model.selectFilter(QStringLiteral("all"));
     const auto live = group("A", {{"dist", SafetyLevel::safe}});
