@@ -1,6 +1,7 @@
 #include "Services/Store/Selections.h"
 
 #include "Services/Store/MadeOnPool.h"
+#include "Utilities/SortedPlaces.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -214,41 +215,21 @@ void LargeFileSelection::listChanged(std::size_t beforeCount, std::span<const st
         for (const auto id : leaving)
             if (!staying.contains(id)) unlisted_.emplace(id);
     }
-    if (!removed.empty()) {
-        auto write = marks_.begin() + static_cast<std::ptrdiff_t>(removed.front());
-        for (std::size_t k = 0; k < removed.size(); ++k) {
-            const auto from = marks_.begin() + static_cast<std::ptrdiff_t>(removed[k] + 1);
-            const auto to =
-                marks_.begin() + static_cast<std::ptrdiff_t>(k + 1 < removed.size() ? removed[k + 1] : beforeCount);
-            write = std::copy(from, to, write);
-        }
-        marks_.resize(static_cast<std::size_t>(write - marks_.begin()));
-    }
-    if (!inserted.empty()) {
-        // From the back: the marks below each arrival move down by the
-        // arrivals still to place above them.
-        std::size_t from = marks_.size();
-        marks_.resize(now);
-        for (std::size_t next = inserted.size(); next > 0; --next) {
-            const std::size_t at = inserted[next - 1];
-            const std::size_t below = from - (at - (next - 1));
-            std::copy_backward(marks_.begin() + static_cast<std::ptrdiff_t>(from - below),
-                               marks_.begin() + static_cast<std::ptrdiff_t>(from),
-                               marks_.begin() + static_cast<std::ptrdiff_t>(from + next));
-            from -= below;
-            marks_[at] = 0;
-        }
-        if (!unlisted_.empty() || !staying.empty()) {
-            for (const auto row : inserted) {
-                const auto& id = rows[row].id;
-                if (!unlisted_.contains(id) && !staying.contains(id)) continue;
-                marks_[row] = 1;
-                ++count;
-            }
-            for (const auto row : inserted)
-                if (marks_[row]) unlisted_.erase(rows[row].id);
-        }
-    }
+    eraseAtSortedPlaces(marks_, removed);
+    // An arrival takes a mark when its id is picked; the ids it takes over
+    // leave the unlisted ones only once every arrival is marked, so that a
+    // second arrival with the same id is marked too.
+    const bool anyPicked = !unlisted_.empty() || !staying.empty();
+    insertAtSortedPlaces(marks_, inserted, [&](std::size_t row) -> char {
+        if (!anyPicked) return 0;
+        const auto& id = rows[row].id;
+        if (!unlisted_.contains(id) && !staying.contains(id)) return 0;
+        ++count;
+        return 1;
+    });
+    if (anyPicked)
+        for (const auto row : inserted)
+            if (marks_[row]) unlisted_.erase(rows[row].id);
     markedBefore_.clear();
     markedCount_ = count;
     rowsByIDStale_ = true;
