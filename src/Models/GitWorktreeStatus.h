@@ -11,6 +11,26 @@ namespace vantorel {
 // findings of the general scan are `unknown`.
 enum class GitWorktreeStatus { unknown, clean, dirty };
 
+// How much care removing a finding in this state asks, least first: a
+// clean tree, one not known, a dirty one. An unnamed value asks the most.
+constexpr int cautionRank(GitWorktreeStatus status) {
+    switch (status) {
+    case GitWorktreeStatus::clean:
+        return 0;
+    case GitWorktreeStatus::unknown:
+        return 1;
+    case GitWorktreeStatus::dirty:
+        return 2;
+    }
+    return 2;
+}
+
+// Where findings merge into one, the state that asks more care holds for
+// them all; `held` among equals.
+constexpr GitWorktreeStatus moreCautious(GitWorktreeStatus held, GitWorktreeStatus next) {
+    return cautionRank(next) > cautionRank(held) ? next : held;
+}
+
 // The case names as text ("unknown", "clean", "dirty").
 std::string_view rawValue(GitWorktreeStatus status);
 std::optional<GitWorktreeStatus> gitWorktreeStatusFromRawValue(std::string_view raw);

@@ -11,6 +11,27 @@ namespace vantorel {
 // Junk findings of the general scan are `notApplicable`.
 enum class ReinstallSafetyStatus { reinstallable, missingLockfile, notApplicable };
 
+// How much care removing a finding in this state asks, least first: no
+// reinstall question, reinstallable, a lockfile missing. An unnamed value
+// asks the most.
+constexpr int cautionRank(ReinstallSafetyStatus status) {
+    switch (status) {
+    case ReinstallSafetyStatus::notApplicable:
+        return 0;
+    case ReinstallSafetyStatus::reinstallable:
+        return 1;
+    case ReinstallSafetyStatus::missingLockfile:
+        return 2;
+    }
+    return 2;
+}
+
+// Where findings merge into one, the state that asks more care holds for
+// them all; `held` among equals.
+constexpr ReinstallSafetyStatus moreCautious(ReinstallSafetyStatus held, ReinstallSafetyStatus next) {
+    return cautionRank(next) > cautionRank(held) ? next : held;
+}
+
 // The case names as text ("reinstallable", "missingLockfile", "notApplicable").
 std::string_view rawValue(ReinstallSafetyStatus status);
 std::optional<ReinstallSafetyStatus> reinstallSafetyStatusFromRawValue(std::string_view raw);

@@ -59,20 +59,8 @@ bool gitDataIsReadable(const fs::path& repository, const fs::path& home) {
     return isReadable(repository / ".git", home) && gitDir && isReadable(*gitDir, home);
 }
 
-int gitStatusRank(GitWorktreeStatus status) {
-    switch (status) {
-    case GitWorktreeStatus::clean:
-        return 0;
-    case GitWorktreeStatus::unknown:
-        return 1;
-    case GitWorktreeStatus::dirty:
-        return 2;
-    }
-    return 1;
-}
-
 void worsenGitStatus(GitWorktreeStatus& held, GitWorktreeStatus next) {
-    if (gitStatusRank(next) > gitStatusRank(held)) held = next;
+    held = moreCautious(held, next);
 }
 
 // The NUL-separated records of git's "-z" output, as raw bytes: a path need

@@ -209,38 +209,6 @@ std::set<std::string> detectedDevToolFolders(const std::vector<DevTool>& tools) 
 
 // ---- Enrichment ----------------------------------------------------------------------
 
-int reinstallRank(ReinstallSafetyStatus status) {
-    switch (status) {
-    case ReinstallSafetyStatus::notApplicable:
-        return 0;
-    case ReinstallSafetyStatus::reinstallable:
-        return 1;
-    case ReinstallSafetyStatus::missingLockfile:
-        return 2;
-    }
-    return 0;
-}
-
-int gitRank(GitWorktreeStatus status) {
-    switch (status) {
-    case GitWorktreeStatus::clean:
-        return 0;
-    case GitWorktreeStatus::unknown:
-        return 1;
-    case GitWorktreeStatus::dirty:
-        return 2;
-    }
-    return 1;
-}
-
-ReinstallSafetyStatus worstReinstall(ReinstallSafetyStatus held, ReinstallSafetyStatus next) {
-    return reinstallRank(next) > reinstallRank(held) ? next : held;
-}
-
-GitWorktreeStatus worstGit(GitWorktreeStatus held, GitWorktreeStatus next) {
-    return gitRank(next) > gitRank(held) ? next : held;
-}
-
 ReinstallSafetyStatus cacheReinstallStatus(const std::filesystem::path& standardizedFolder,
                                            const ReinstallEvaluator& evaluateFolder) {
     if (lowercased(standardizedFolder.filename().string()) == "deriveddata")
@@ -254,9 +222,9 @@ CacheItem enrichedCacheItem(CacheItem item, const std::map<std::string, GitWorkt
     auto git = GitWorktreeStatus::clean;
     for (std::size_t i = 0; i < item.locations().size(); ++i) {
         const auto key = folderKey(item, i);
-        reinstall = worstReinstall(reinstall, cacheReinstallStatus(key, evaluateFolder));
+        reinstall = moreCautious(reinstall, cacheReinstallStatus(key, evaluateFolder));
         const auto status = gitStatuses.find(key);
-        git = worstGit(git, status == gitStatuses.end() ? GitWorktreeStatus::unknown : status->second);
+        git = moreCautious(git, status == gitStatuses.end() ? GitWorktreeStatus::unknown : status->second);
     }
     item.reinstallSafety = reinstall;
     item.gitStatus = git;

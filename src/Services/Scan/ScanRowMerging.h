@@ -62,12 +62,6 @@ std::set<std::string> detectedDevToolFolders(const std::vector<DevTool>& tools);
 
 // ---- Enrichment --------------------------------------------------------------
 
-int reinstallRank(ReinstallSafetyStatus status);
-int gitRank(GitWorktreeStatus status);
-// The second status when it ranks higher, else the first.
-ReinstallSafetyStatus worstReinstall(ReinstallSafetyStatus held, ReinstallSafetyStatus next);
-GitWorktreeStatus worstGit(GitWorktreeStatus held, GitWorktreeStatus next);
-
 // A row's reinstall and git status: the worst over its folders, a folder the
 // checker did not judge counting as unknown; a DerivedData folder is never
 // a reinstall question.

@@ -1,12 +1,20 @@
 #include "Services/Store/Selections.h"
 
 #include "Services/Store/MadeOnPool.h"
+#include "Utilities/SortedPlaces.h"
 
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace vantorel {
+namespace {
+
+std::uint64_t idHash(std::string_view id) {
+    return std::hash<std::string_view>{}(id);
+}
+
+}  // namespace
 
 IDSet withIDsSelected(IDSet selected, const std::vector<std::string>& ids, bool isSelected, const IDSet& listed) {
     for (const auto& id : ids) {
@@ -103,6 +111,26 @@ void LargeFileSelection::changeIds(bool isSelected, std::span<const std::string_
 }
 
 void LargeFileSelection::changeRows(bool isSelected, std::span<const int> rows) {
+    // What is picked is an id: a row named whose id another row carries
+    // takes that row along, so that every row's mark still says whether its
+    // id is picked. Looked up only while two rows share an id hash.
+    std::vector<int> withTwins;
+    if (sharedHashes_ > 0) {
+        for (const int row : rows) {
+            if (row < 0 || static_cast<std::size_t>(row) >= idHashes_.size()) continue;
+            const auto shared = rowsWithHash_.find(idHashes_[static_cast<std::size_t>(row)]);
+            if (shared == rowsWithHash_.end() || shared->second < 2) continue;
+            forRowsWithID((*list_)[static_cast<std::size_t>(row)].id, [&](int twin) {
+                if (twin != row) withTwins.push_back(twin);
+            });
+        }
+        if (!withTwins.empty()) {
+            withTwins.insert(withTwins.end(), rows.begin(), rows.end());
+            std::ranges::sort(withTwins);
+            withTwins.erase(std::unique(withTwins.begin(), withTwins.end()), withTwins.end());
+            rows = withTwins;
+        }
+    }
     for (const int row : rows)
         if (row >= 0) mark(static_cast<std::size_t>(row), isSelected);
     const Change change{isSelected, rows};
@@ -117,8 +145,32 @@ void LargeFileSelection::followList(const LargeFileRows* list) {
     list_ = list;
     marks_.assign(list_ ? list_->size() : 0, 0);
     markedCount_ = 0;
+    idHashes_.clear();
+    rowsWithHash_.clear();
+    sharedHashes_ = 0;
     rowsByIDStale_ = true;
     listChanged({});
+}
+
+void LargeFileSelection::countRowWithHash(std::uint64_t hash, bool comes) {
+    auto& rows = rowsWithHash_[hash];
+    if (comes) {
+        if (++rows == 2) ++sharedHashes_;
+        return;
+    }
+    if (rows-- == 2) --sharedHashes_;
+    if (rows == 0) rowsWithHash_.erase(hash);
+}
+
+void LargeFileSelection::hashEveryRow() {
+    const std::size_t count = list_ ? list_->size() : 0;
+    idHashes_.resize(count);
+    rowsWithHash_.clear();
+    sharedHashes_ = 0;
+    for (std::size_t row = 0; row < count; ++row) {
+        idHashes_[row] = idHash((*list_)[row].id);
+        countRowWithHash(idHashes_[row], true);
+    }
 }
 
 void LargeFileSelection::listWillChange() {
@@ -128,6 +180,27 @@ void LargeFileSelection::listWillChange() {
     markedBefore_.reserve(markedCount_);
     for (std::size_t row = 0; row < marks_.size(); ++row)
         if (marks_[row]) markedBefore_.emplace_back(static_cast<int>(row), (*list_)[row].id);
+}
+
+void LargeFileSelection::followHashes(const LargeFileRows& rows, std::span<const int> previousRows) {
+    // A row that stays brings its hash; an arrival, or a second row taken
+    // for the same row before, is counted anew, and a row before that no
+    // row took is counted out.
+    std::vector<char> taken(idHashes_.size(), 0);
+    std::vector<std::uint64_t> hashes(rows.size());
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const int before = previousRows[row];
+        const bool stays = before >= 0 && static_cast<std::size_t>(before) < idHashes_.size();
+        hashes[row] = stays ? idHashes_[static_cast<std::size_t>(before)] : idHash(rows[row].id);
+        if (stays && !taken[static_cast<std::size_t>(before)]) {
+            taken[static_cast<std::size_t>(before)] = 1;
+            continue;
+        }
+        countRowWithHash(hashes[row], true);
+    }
+    for (std::size_t before = 0; before < idHashes_.size(); ++before)
+        if (!taken[before]) countRowWithHash(idHashes_[before], false);
+    idHashes_ = std::move(hashes);
 }
 
 void LargeFileSelection::listChanged(std::span<const int> previousRows) {
@@ -152,6 +225,7 @@ void LargeFileSelection::listChanged(std::span<const int> previousRows) {
     };
     if (previousRows.size() == rows.size()) {
         std::vector<char> kept(marks_.size(), 0);
+        followHashes(rows, previousRows);
         for (std::size_t row = 0; row < rows.size(); ++row) {
             const int before = previousRows[row];
             if (before < 0 || before >= static_cast<int>(marks_.size()) || !marks_[before]) continue;
@@ -164,6 +238,7 @@ void LargeFileSelection::listChanged(std::span<const int> previousRows) {
         for (std::size_t row = 0; row < rows.size(); ++row)
             if (previousRows[row] < 0) arrive(row);
     } else {
+        hashEveryRow();
         for (auto& entry : markedBefore_) unlisted_.insert(std::move(entry.second));
         for (std::size_t row = 0; row < rows.size(); ++row) arrive(row);
     }
@@ -183,7 +258,7 @@ void LargeFileSelection::listChanged(std::size_t beforeCount, std::span<const st
             if (places[k] >= count || (k > 0 && places[k - 1] >= places[k])) return false;
         return true;
     };
-    if (!list_ || marks_.size() != beforeCount || removed.size() > beforeCount ||
+    if (!list_ || marks_.size() != beforeCount || idHashes_.size() != beforeCount || removed.size() > beforeCount ||
         beforeCount - removed.size() + inserted.size() != now || !ascendingBelow(removed, beforeCount) ||
         !ascendingBelow(inserted, now)) {
         previousLargeFileRows(beforeCount, now, removed, inserted, previousRows_);
@@ -214,41 +289,28 @@ void LargeFileSelection::listChanged(std::size_t beforeCount, std::span<const st
         for (const auto id : leaving)
             if (!staying.contains(id)) unlisted_.emplace(id);
     }
-    if (!removed.empty()) {
-        auto write = marks_.begin() + static_cast<std::ptrdiff_t>(removed.front());
-        for (std::size_t k = 0; k < removed.size(); ++k) {
-            const auto from = marks_.begin() + static_cast<std::ptrdiff_t>(removed[k] + 1);
-            const auto to =
-                marks_.begin() + static_cast<std::ptrdiff_t>(k + 1 < removed.size() ? removed[k + 1] : beforeCount);
-            write = std::copy(from, to, write);
-        }
-        marks_.resize(static_cast<std::size_t>(write - marks_.begin()));
-    }
-    if (!inserted.empty()) {
-        // From the back: the marks below each arrival move down by the
-        // arrivals still to place above them.
-        std::size_t from = marks_.size();
-        marks_.resize(now);
-        for (std::size_t next = inserted.size(); next > 0; --next) {
-            const std::size_t at = inserted[next - 1];
-            const std::size_t below = from - (at - (next - 1));
-            std::copy_backward(marks_.begin() + static_cast<std::ptrdiff_t>(from - below),
-                               marks_.begin() + static_cast<std::ptrdiff_t>(from),
-                               marks_.begin() + static_cast<std::ptrdiff_t>(from + next));
-            from -= below;
-            marks_[at] = 0;
-        }
-        if (!unlisted_.empty() || !staying.empty()) {
-            for (const auto row : inserted) {
-                const auto& id = rows[row].id;
-                if (!unlisted_.contains(id) && !staying.contains(id)) continue;
-                marks_[row] = 1;
-                ++count;
-            }
-            for (const auto row : inserted)
-                if (marks_[row]) unlisted_.erase(rows[row].id);
-        }
-    }
+    for (const auto at : removed) countRowWithHash(idHashes_[at], false);
+    eraseAtSortedPlaces(idHashes_, removed);
+    eraseAtSortedPlaces(marks_, removed);
+    insertAtSortedPlaces(idHashes_, inserted, [&](std::size_t row) {
+        const auto hash = idHash(rows[row].id);
+        countRowWithHash(hash, true);
+        return hash;
+    });
+    // An arrival takes a mark when its id is picked; the ids it takes over
+    // leave the unlisted ones only once every arrival is marked, so that a
+    // second arrival with the same id is marked too.
+    const bool anyPicked = !unlisted_.empty() || !staying.empty();
+    insertAtSortedPlaces(marks_, inserted, [&](std::size_t row) -> char {
+        if (!anyPicked) return 0;
+        const auto& id = rows[row].id;
+        if (!unlisted_.contains(id) && !staying.contains(id)) return 0;
+        ++count;
+        return 1;
+    });
+    if (anyPicked)
+        for (const auto row : inserted)
+            if (marks_[row]) unlisted_.erase(rows[row].id);
     markedBefore_.clear();
     markedCount_ = count;
     rowsByIDStale_ = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
 #include <set>
 #include <span>
 #include <string>
@@ -64,7 +65,7 @@ public:
 
     // A change whose author knows which rows it touched: every one of
     // `rows` (places in the followed list) ticked or let go (some may have
-    // been so already).
+    // been so already), with every other row that carries the id of one.
     struct Change {
         bool isSelected = false;
         std::span<const int> rows;
@@ -73,7 +74,9 @@ public:
     // tells the observers which listed rows it touched, so that a list of
     // 100,000 rows learns which rows to redraw without comparing every id.
     void changeIds(bool isSelected, std::span<const std::string_view> ids);
-    // The same for rows of the followed list named by their places.
+    // The same for rows of the followed list named by their places; a
+    // row whose id another row carries takes that row along, since what is
+    // picked is the id.
     void changeRows(bool isSelected, std::span<const int> rows);
     // The change being published, while `idsChanged` is emitted by
     // `changeIds` or `changeRows`; none for a whole new set.
@@ -104,6 +107,11 @@ private:
     template <typename Visit>
     void forRowsWithID(std::string_view id, Visit visit) const;
     void publish();
+    // Keeps the count of rows with the id hash `hash` as a row comes or goes.
+    void countRowWithHash(std::uint64_t hash, bool comes);
+    void hashEveryRow();
+    // The hashes follow a change that gave each row its place before.
+    void followHashes(const LargeFileRows& rows, std::span<const int> previousRows);
 
     const LargeFileRows* list_ = nullptr;
     std::vector<char> marks_;
@@ -114,6 +122,13 @@ private:
     std::vector<std::pair<int, std::string>> markedBefore_;
     // Where each row stood, for a described change while rows are marked.
     std::vector<int> previousRows_;
+    // A hash of each row's id beside its mark, moved with it, and how many
+    // rows carry each hash: a tick by place looks rows up by id only while
+    // two rows share a hash, which keeps a tick of a list without repeated
+    // ids from indexing 100,000 ids.
+    std::vector<std::uint64_t> idHashes_;
+    std::unordered_map<std::uint64_t, std::uint32_t> rowsWithHash_;
+    std::size_t sharedHashes_ = 0;
     mutable std::unordered_multimap<std::string_view, int> rowsByID_;
     mutable bool rowsByIDStale_ = true;
     mutable IDSet ids_;

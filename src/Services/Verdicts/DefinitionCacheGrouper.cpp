@@ -12,38 +12,12 @@
 namespace vantorel::DefinitionCacheGrouper {
 namespace {
 
-// Ranks from least to most cautious; where states compete the highest wins
-// and, among equals, the first.
-int reinstallRank(ReinstallSafetyStatus status) {
-    switch (status) {
-    case ReinstallSafetyStatus::notApplicable:
-        return 0;
-    case ReinstallSafetyStatus::reinstallable:
-        return 1;
-    case ReinstallSafetyStatus::missingLockfile:
-        return 2;
-    }
-    return 2;
-}
-
-int gitRank(GitWorktreeStatus status) {
-    switch (status) {
-    case GitWorktreeStatus::clean:
-        return 0;
-    case GitWorktreeStatus::unknown:
-        return 1;
-    case GitWorktreeStatus::dirty:
-        return 2;
-    }
-    return 2;
-}
-
-template <typename Value, typename Rank>
-Value highest(const std::vector<CacheItem>& members, Value CacheItem::*field, Rank rank) {
-    Value best = members.front().*field;
-    for (const auto& member : members)
-        if (rank(member.*field) > rank(best)) best = member.*field;
-    return best;
+// The state that asks the most care among the members, the first among equals.
+template <typename Value>
+Value mostCautious(const std::vector<CacheItem>& members, Value CacheItem::*field) {
+    Value held = members.front().*field;
+    for (const auto& member : members) held = moreCautious(held, member.*field);
+    return held;
 }
 
 SafetyInfo mergedSafetyInfo(const std::string& key, const std::vector<CacheItem>& members) {
@@ -83,8 +57,7 @@ CacheItem merge(const std::string& key, const std::vector<CacheItem>& members) {
     auto safety = mergedSafetyInfo(key, members);
     auto headline = safety.headline;
     return CacheItem(key, std::move(locations), std::move(headline), isSelected, std::move(safety),
-                     highest(members, &CacheItem::reinstallSafety, reinstallRank),
-                     highest(members, &CacheItem::gitStatus, gitRank));
+                     mostCautious(members, &CacheItem::reinstallSafety), mostCautious(members, &CacheItem::gitStatus));
 }
 
 }  // namespace

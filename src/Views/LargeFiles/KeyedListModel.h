@@ -12,6 +12,7 @@
 #include "Services/Store/MadeOnPool.h"
 #include "Services/Store/ReleaseOnPool.h"
 #include "Services/Store/RowListModel.h"
+#include "Utilities/SortedPlaces.h"
 
 namespace vantorel::LargeFiles {
 
@@ -227,19 +228,7 @@ public:
         if (inserted.empty()) return true;
         const std::size_t kept = rows_.size();
         if (rows_.capacity() < now) rows_.reserve(roomToGrow(now));
-        rows_.resize(now);
-        // From the back: the rows below each arrival move down by the
-        // arrivals still to place above them.
-        std::size_t from = kept;
-        for (std::size_t next = inserted.size(); next > 0; --next) {
-            const std::size_t at = inserted[next - 1];
-            const std::size_t below = from - (at - (next - 1));
-            std::move_backward(rows_.begin() + static_cast<std::ptrdiff_t>(from - below),
-                               rows_.begin() + static_cast<std::ptrdiff_t>(from),
-                               rows_.begin() + static_cast<std::ptrdiff_t>(from + next));
-            from -= below;
-            rows_[at] = make(at);
-        }
+        insertAtSortedPlaces(rows_, inserted, make);
         indexIsStale_ = true;
         splice_.announce(
             inserted, kept, [&](int first, int last) { beginInsertRows({}, first, last); }, [&] { endInsertRows(); });

@@ -14,6 +14,7 @@
 #include "Platform/UserDefaults.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
+#include "Utilities/SortedPlaces.h"
 #include "Utilities/State/QtText.h"
 #include "Utilities/State/QuickLookPreview.h"
 #include "Views/PageHeaders/ScanStatus.h"
@@ -406,55 +407,37 @@ bool LargeFilesViewModel::shareSpliceInPlace(const std::vector<int>& storePrevio
         move(slotOfRow_);
         if (movesCounts) move(copyCounts_);
     };
-    // The rows that left, out, the rest moved up. What the chips count of
-    // the rows that left and arrived, and the bytes of their search texts,
-    // are noted on the way.
+    // The rows that left: what the chips count of them and the bytes of
+    // their search texts are noted, their slots freed and their copies
+    // retired, before the rest move up over them.
     chipDelta_ = {};
     std::size_t textsUsed = searchTextsUsed_;
-    std::size_t kept = 0;
-    for (std::size_t k = 0; k < count;) {
-        if (carried_.rowNowOfRowBefore[k] < 0) {
-            carried_.removed.push_back(k);
-            chipDelta_.counts.addMatching(rowFacts_[k], -1);
-            textsUsed -= std::min(textsUsed, foldedTexts_[k].size());
-            slotByID_.erase(fileCopies_[k]->id);
-            freeSlots_.push_back(slotOfRow_[k]);
-            rowOfSlot_[static_cast<std::size_t>(slotOfRow_[k])] = -1;
-            retiredFiles_.push_back(std::move(fileCopies_[k]));
-            ++k;
-            continue;
-        }
-        std::size_t end = k + 1;
-        while (end < count && carried_.rowNowOfRowBefore[end] >= 0) ++end;
-        if (kept != k) moveRows(kept, k, end - k);
-        kept += end - k;
-        k = end;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (carried_.rowNowOfRowBefore[k] >= 0) continue;
+        carried_.removed.push_back(k);
+        chipDelta_.counts.addMatching(rowFacts_[k], -1);
+        textsUsed -= std::min(textsUsed, foldedTexts_[k].size());
+        slotByID_.erase(fileCopies_[k]->id);
+        freeSlots_.push_back(slotOfRow_[k]);
+        rowOfSlot_[static_cast<std::size_t>(slotOfRow_[k])] = -1;
+        retiredFiles_.push_back(std::move(fileCopies_[k]));
     }
-    fileCopies_.resize(kept);
-    nameKeys_.resize(kept);
-    foldedTexts_.resize(kept);
-    selectedMarks_.resize(kept);
-    rowFacts_.resize(kept);
-    slotOfRow_.resize(kept);
-    if (movesCounts) copyCounts_.resize(kept);
-    // The arrivals in, the rows below each moved down, from the back.
+    const auto resizeRows = [&](std::size_t rows) {
+        fileCopies_.resize(rows);
+        nameKeys_.resize(rows);
+        foldedTexts_.resize(rows);
+        selectedMarks_.resize(rows);
+        rowFacts_.resize(rows);
+        slotOfRow_.resize(rows);
+        if (movesCounts) copyCounts_.resize(rows);
+    };
+    const std::size_t kept = closeSortedPlaces(count, carried_.removed, moveRows);
+    resizeRows(kept);
+    // The arrivals in (`carried_.placed`, ascending), the kept rows moved
+    // down from the back.
     if (arrivals > 0) {
-        fileCopies_.resize(now);
-        nameKeys_.resize(now);
-        foldedTexts_.resize(now);
-        selectedMarks_.resize(now);
-        rowFacts_.resize(now);
-        slotOfRow_.resize(now);
-        if (movesCounts) copyCounts_.resize(now);
-        // Each arrival (in `carried_.placed`, ascending) from the back: the
-        // kept rows below it move down by the arrivals still to place
-        // above them, each run of them as one block.
-        std::size_t from = kept;
-        for (std::size_t next = carried_.placed.size(); next > 0; --next) {
-            const auto row = static_cast<std::size_t>(carried_.placed[next - 1]);
-            const std::size_t below = from - (row - (next - 1));
-            moveRows(row + 1, from - below, below);
-            from -= below;
+        resizeRows(now);
+        openSortedPlaces(kept, carried_.placed, moveRows, [&](std::size_t row) {
             const auto& file = files[row];
             fileCopies_[row] = std::make_unique<const LargeFile>(file);
             nameKeys_[row] = KeptNameKey();
@@ -477,7 +460,7 @@ bool LargeFilesViewModel::shareSpliceInPlace(const std::vector<int>& storePrevio
             // A second row with an id already listed: its ticks must then go
             // by id, so that both rows follow them.
             if (!slotByID_.emplace(fileCopies_[row]->id, slot).second) hasRepeatedIDs_ = true;
-        }
+        });
     }
     keepSearchTextsCompact(foldedTexts_, textsUsed);
     previousStoreIndex_.assign(storePrevious.begin(), storePrevious.end());

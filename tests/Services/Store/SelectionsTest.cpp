@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <random>
+#include <set>
+#include <string_view>
 
 #include "StoreFixture.h"
 
@@ -105,7 +107,7 @@ TEST_F(Selections, DuplicateIndexObjectPublishesOnlyRealChanges) {
 namespace {
 
 // Where each row of `now` stood in `before`, found by id: the plain version
-// of the walk (ids are unique in these lists).
+// of the walk for lists whose ids are unique.
 std::vector<int> previousRowsByID(const LargeFileRows& before, const LargeFileRows& now) {
     std::vector<int> previous;
     for (const auto& row : now) {
@@ -115,14 +117,34 @@ std::vector<int> previousRowsByID(const LargeFileRows& before, const LargeFileRo
     return previous;
 }
 
+bool idsAreUnique(const LargeFileRows& rows) {
+    std::set<std::string_view> ids;
+    for (const auto& row : rows)
+        if (!ids.insert(row.id).second) return false;
+    return true;
+}
+
+// The same row, not only the same id: two rows may share one id.
+bool sameRow(const LargeFile& a, const LargeFile& b) {
+    return a.id == b.id && a.sizeBytes == b.sizeBytes;
+}
+
+template <typename Rows>
+bool holdsRow(const Rows& rows, const LargeFile& file) {
+    return std::ranges::any_of(rows, [&](const LargeFile& row) { return sameRow(row, file); });
+}
+
 }  // namespace
 
 // The selection keeps a mark beside each listed row and a set of the ids no
 // row carries; over random list changes and picks it must answer exactly
-// what a plain set of ids answers, row by row.
+// what a plain set of ids answers, row by row. A few ids are carried by two
+// rows of different sizes (standing apart in a sorted list), so that one
+// row of an id leaves, arrives or is ticked while the other stays.
 TEST_F(Selections, LargeFileMarksAnswerAsAPlainSetOfIdsThroughRandomChanges) {
     std::vector<LargeFile> pool;
     for (int k = 0; k < 14; ++k) pool.push_back(largeFile("/home/u/Movies/f" + std::to_string(k) + ".mov", 100 + k));
+    for (const int k : {2, 5, 9}) pool.push_back(largeFile("/home/u/Movies/f" + std::to_string(k) + ".mov", 40 + k));
     for (unsigned seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
@@ -138,7 +160,7 @@ TEST_F(Selections, LargeFileMarksAnswerAsAPlainSetOfIdsThroughRandomChanges) {
         for (int step = 0; step < 40; ++step) {
             const auto listed = store->largeFiles().values();
             const auto before = listed;
-            switch (random() % 10) {
+            switch (random() % 11) {
             case 0: {  // a new list: some rows kept, some new, in any order
                 auto rows = someOfPool();
                 std::shuffle(rows.begin(), rows.end(), random);
@@ -148,7 +170,7 @@ TEST_F(Selections, LargeFileMarksAnswerAsAPlainSetOfIdsThroughRandomChanges) {
             case 1: {  // rows added among the listed ones, order kept
                 auto rows = listed;
                 for (const auto& file : pool)
-                    if (std::ranges::find(rows, file.id, &LargeFile::id) == rows.end() && random() % 3 == 0)
+                    if (!holdsRow(rows, file) && random() % 3 == 0)
                         rows.insert(rows.begin() + static_cast<long>(random() % (rows.size() + 1)), file);
                 store->setLargeFiles(rows);
                 break;
@@ -209,14 +231,29 @@ TEST_F(Selections, LargeFileMarksAnswerAsAPlainSetOfIdsThroughRandomChanges) {
             case 9: {  // a scan's arrivals merged in where the list stands
                 std::vector<LargeFile> arrivals;
                 for (const auto& file : pool)
-                    if (std::ranges::find(listed, file.id, &LargeFile::id) == listed.end() && random() % 3 == 0)
-                        arrivals.push_back(file);
+                    if (!holdsRow(listed, file) && random() % 3 == 0) arrivals.push_back(file);
                 store->mergeLargeFileArrivals(arrivals);
+                break;
+            }
+            case 10: {  // rows taken out where they stand, one of an id's two rows perhaps
+                std::vector<LargeFile> gone;
+                for (const auto& file : listed)
+                    if (random() % 3 == 0) gone.push_back(file);
+                store->eraseLargeFilesIf([&](const LargeFile& file) { return holdsRow(gone, file); });
                 break;
             }
             }
             const auto& now = store->largeFiles();
-            EXPECT_EQ(previousLargeFileRows(before, now), previousRowsByID(before, now)) << "step " << step;
+            const auto previous = previousLargeFileRows(before, now);
+            if (idsAreUnique(before) && idsAreUnique(now)) {
+                EXPECT_EQ(previous, previousRowsByID(before, now)) << "step " << step;
+            } else {
+                ASSERT_EQ(previous.size(), now.size());
+                for (std::size_t row = 0; row < now.size(); ++row) {
+                    if (previous[row] < 0) continue;
+                    EXPECT_EQ(before[static_cast<std::size_t>(previous[row])].id, now[row].id) << "step " << step;
+                }
+            }
             ASSERT_EQ(selection.ids(), expected) << "step " << step;
             EXPECT_EQ(selection.isEmpty(), expected.empty());
             for (std::size_t row = 0; row < now.size(); ++row)
