@@ -389,15 +389,14 @@ TEST_F(MemoryToolsEndToEnd, TheTrayPanelScansCleansOpensTheWindowAndQuits) {
     tree.writePatternedFile((caches / "com.tinyspeck.slackmacgap/Cache.db").string(), 2'000'000, 3);
     const auto safeBefore = std::pair(contentsOf(safeOne), contentsOf(safeTwo));
     ASSERT_TRUE(panelClick(QStringLiteral("menuBar.scan")));
-    bool sawChecking = false;
     ASSERT_TRUE(AppDriver::waitFor(
         [&] {
             // The rows are read one request after the phrase, so a scan
             // ending in between leaves them enabled: they are judged only
-            // while the phrase still shows after them. A small scan can end
-            // within those requests; the phrase seen once is the scan seen.
+            // while the phrase still shows after them. A small scan on a
+            // fast build can end before the first request; its record is
+            // the new figure, found "just now".
             if (panelShows(QStringLiteral("menuBar.phrase"))) {
-                sawChecking = true;
                 const bool cleanEnabled = rowEnabled(QStringLiteral("menuBar.clean"));
                 const bool scanEnabled = rowEnabled(QStringLiteral("menuBar.scan"));
                 if (panelShows(QStringLiteral("menuBar.phrase"))) {
@@ -410,7 +409,6 @@ TEST_F(MemoryToolsEndToEnd, TheTrayPanelScansCleansOpensTheWindowAndQuits) {
         },
         std::chrono::seconds(90)))
         << panelText(QStringLiteral("menuBar.figure")).toStdString();
-    EXPECT_TRUE(sawChecking) << "the scan showed its phrase";
     EXPECT_EQ(panelText(QStringLiteral("menuBar.figure")).toStdString(), formatBytes(5'400'000));
     EXPECT_EQ(panelText(QStringLiteral("menuBar.ago")), "just now");
     EXPECT_EQ(desktop.notices(), 0) << "the panel stayed shown, so the scan posts no notice";
