@@ -6,6 +6,11 @@ namespace vantorel {
 
 LargeFileRows::LargeFileRows(std::vector<LargeFile> rows) {
     reserve(rows.size());
+    // A whole new list is soon followed by a scan's arrivals, merged where
+    // the rows stand: with no room left, the first of them copied every row
+    // into fresh memory (100,000 rows: 2.4 MB of page faults on the main
+    // thread). An eighth more is room for many arrivals, untouched until used.
+    slots_.reserve(rows.size() + rows.size() / 8);
     for (auto& row : rows) append(made(std::move(row)));
 }
 
