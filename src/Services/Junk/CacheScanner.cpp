@@ -20,17 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The names of a folder's visible entries, in listing order. Their paths
-// are made by the threads that weigh them: made here, thousands of them
-// would hold back the scan's first finding.
-std::optional<std::vector<std::string>> visibleNames(const fs::path& folder) {
-    auto names = FileChecks::listNames(folder);
-    if (names) std::erase_if(*names, [](const std::string& name) { return name.starts_with("."); });
-    return names;
-}
-
-// The same with the type the listing gives each entry.
-std::optional<std::vector<FileChecks::ListedEntry>> visibleTypedEntries(const fs::path& folder) {
+// A folder's visible entries, in listing order, with the type the listing
+// gives each. Their paths are made by the threads that weigh them: made
+// here, thousands of them would hold back the scan's first finding.
+std::optional<std::vector<FileChecks::ListedEntry>> visibleEntries(const fs::path& folder) {
     auto entries = FileChecks::listEntries(folder);
     if (entries)
         std::erase_if(*entries, [](const FileChecks::ListedEntry& entry) { return entry.name.starts_with("."); });
@@ -78,7 +71,7 @@ void JunkScan::run() {
     // Measuring waits for the first findings, which come from the caches
     // folder: it is listed before the other places are read beside it.
     const auto userCaches = home_ / "Library/Caches";
-    const auto userCacheNames = visibleTypedEntries(userCaches);
+    const auto userCacheNames = visibleEntries(userCaches);
     // The app folders (the Mac's and the config home's) and the containers
     // are read beside the caches folder. They take no path until their turn,
     // so each phase finds what it would find after the phases before it; what
@@ -239,10 +232,11 @@ bool JunkScan::cacheHomePhase() {
     if (!cacheHome) return !isCancelled();
     // Entries are weighed by their listed names: a cache home holds hundreds
     // that no program is known by, and only a named one is given a path.
-    const auto names = visibleNames(*cacheHome);
-    if (!names) return !isCancelled();
-    for (const auto& name : *names) {
+    const auto entries = visibleEntries(*cacheHome);
+    if (!entries) return !isCancelled();
+    for (const auto& entry : *entries) {
         if (isCancelled()) return false;
+        const auto& name = entry.name;
         auto explanationName = ProgramLocations::cacheHomeExplanation(name);
         if (!explanationName && name.ends_with("-updater") &&
             ProgramLocations::isElectronUpdaterEntry(*cacheHome / name))
