@@ -18,20 +18,6 @@ namespace vantorel {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// A folder's visible entries, in listing order, with the type the listing
-// gives each. Their paths are made by the threads that weigh them: made
-// here, thousands of them would hold back the scan's first finding.
-std::optional<std::vector<FileChecks::ListedEntry>> visibleEntries(const fs::path& folder) {
-    auto entries = FileChecks::listEntries(folder);
-    if (entries)
-        std::erase_if(*entries, [](const FileChecks::ListedEntry& entry) { return entry.name.starts_with("."); });
-    return entries;
-}
-
-}  // namespace
-
 std::shared_ptr<CacheScanner> CacheScanner::make(std::shared_ptr<const Clock> clock) {
     return std::shared_ptr<CacheScanner>(new CacheScanner(std::move(clock)));
 }
@@ -71,7 +57,9 @@ void JunkScan::run() {
     // Measuring waits for the first findings, which come from the caches
     // folder: it is listed before the other places are read beside it.
     const auto userCaches = home_ / "Library/Caches";
-    const auto userCacheNames = visibleEntries(userCaches);
+    // Its entries' paths are made by the threads that weigh them: made here,
+    // thousands of them would hold back the scan's first finding.
+    const auto userCacheNames = CacheDiscoveryPaths::visibleListedEntries(userCaches);
     // The app folders (the Mac's and the config home's) and the containers
     // are read beside the caches folder. They take no path until their turn,
     // so each phase finds what it would find after the phases before it; what
@@ -232,7 +220,7 @@ bool JunkScan::cacheHomePhase() {
     if (!cacheHome) return !isCancelled();
     // Entries are weighed by their listed names: a cache home holds hundreds
     // that no program is known by, and only a named one is given a path.
-    const auto entries = visibleEntries(*cacheHome);
+    const auto entries = CacheDiscoveryPaths::visibleListedEntries(*cacheHome);
     if (!entries) return !isCancelled();
     for (const auto& entry : *entries) {
         if (isCancelled()) return false;

@@ -68,13 +68,16 @@ std::vector<JunkScan::Offered> JunkScan::flatpakCacheItems() const {
 }
 
 void JunkScan::appFolderCacheItems(const fs::path& root, bool linuxLayout, const Deliver& deliver) const {
-    const auto folders = Paths::visibleEntries(root);
+    const auto folders = Paths::visibleListedEntries(root);
     if (!folders) return;
     // Each app folder costs a few dozen status calls, and a config home holds
     // hundreds: they are read on several threads and kept in listing order.
     inOrderOnThreads<std::vector<Offered>>(
         folders->size(), discoveryThreads, sink_.stopToken(),
-        [&](std::size_t index) { return appFolderCacheItemsOf((*folders)[index], linuxLayout); },
+        [&](std::size_t index) {
+            const auto& entry = (*folders)[index];
+            return appFolderCacheItemsOf(entry, root / entry.name, linuxLayout);
+        },
         [&](std::vector<Offered> found) {
             if (!found.empty()) deliver(std::move(found));
         });
@@ -88,13 +91,13 @@ std::vector<JunkScan::Offered> JunkScan::appFolderCacheItems(const fs::path& roo
     return items;
 }
 
-std::vector<JunkScan::Offered> JunkScan::appFolderCacheItemsOf(const fs::path& folder, bool linuxLayout) const {
+std::vector<JunkScan::Offered> JunkScan::appFolderCacheItemsOf(const FileChecks::ListedEntry& entry,
+                                                               const fs::path& folder, bool linuxLayout) const {
     std::vector<Offered> items;
     // On Linux the folder is named by the program's own spelling
     // ("google-chrome"); the table gives the name it is explained by.
-    const auto name =
-        linuxLayout ? ProgramLocations::configHomeExplanation(folder.filename().string()) : folder.filename().string();
-    if (!isReadable(folder) || !FileChecks::isRealFolder(folder) ||
+    const auto name = linuxLayout ? ProgramLocations::configHomeExplanation(entry.name) : entry.name;
+    if (!isReadable(folder) || !FileChecks::isRealFolder(entry, folder) ||
         Paths::excludedApplicationSupportRoots().contains(name))
         return items;
     // Every cache of one app folder shares one definition key, so the

@@ -147,7 +147,8 @@ private:
     void appFolderCacheItems(const std::filesystem::path& root, bool linuxLayout, const Deliver& deliver) const;
     std::vector<Offered> appFolderCacheItems(const std::filesystem::path& root, bool linuxLayout) const;
     // The findings of one app folder of such a root; safe on several threads.
-    std::vector<Offered> appFolderCacheItemsOf(const std::filesystem::path& folder, bool linuxLayout) const;
+    std::vector<Offered> appFolderCacheItemsOf(const FileChecks::ListedEntry& entry,
+                                               const std::filesystem::path& folder, bool linuxLayout) const;
     // Each Flatpak app's cache home, as a sandboxed app's caches.
     std::vector<Offered> flatpakCacheItems() const;
     std::vector<CacheItem> knownCacheItems();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <sys/stat.h>
 
 #include "Platform/Descriptor.h"
 #include "Platform/PlatformRoots.h"
@@ -33,39 +34,60 @@ using FileChecks::isRealFolder;
 // no types) costs a status call, so every answer is the one that call would
 // give. A folder that cannot be listed whole answers every question by a
 // status call, as a folder one may enter but not read still has entries.
+// The folder stays open while the listing lives: status calls about what
+// lies below it are looked up from there, not along its whole path again.
 class Listing {
 public:
     explicit Listing(fs::path folder) : folder_(std::move(folder)) {
-        const Descriptor directory(::open(folder_.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC));
-        if (!directory.valid()) return;
-        // A listing cut short still gives its subfolders, but answers no
-        // question about a name it may have missed.
-        listed_ = FileChecks::readEntries(directory.get(), [&](std::string_view name, unsigned char type) {
-            entries_.push_back({std::string(name), type});
-        });
+        read(Descriptor(::open(folder_.c_str(), openFlags)));
     }
 
-    // A folder known to hold no subfolder, not read: every question is
-    // answered by a status call, as for a folder that cannot be listed.
-    static Listing unread(fs::path folder) {
+    // The entry `name` of a read folder, opened from it.
+    Listing(const Listing& parent, const std::string& name) : folder_(parent.folder_ / name) {
+        read(Descriptor(parent.directory_.valid() ? ::openat(parent.directory_.get(), name.c_str(), openFlags)
+                                                  : ::open(folder_.c_str(), openFlags)));
+    }
+
+    // The entry `name` of a read folder, known to hold no subfolder, not
+    // read: every question is answered by a status call, as for a folder
+    // that cannot be listed, looked up from `parent`, which must outlive it.
+    static Listing unread(const Listing& parent, const std::string& name) {
         Listing listing;
-        listing.folder_ = std::move(folder);
+        listing.folder_ = parent.folder_ / name;
+        if (parent.directory_.valid()) {
+            listing.base_ = parent.directory_.get();
+            listing.prefix_ = name + "/";
+        }
         return listing;
     }
 
     const fs::path& folder() const { return folder_; }
+    bool opened() const { return directory_.valid(); }
 
     // What `FileChecks::exists` answers for the entry.
     bool exists(std::string_view name) const {
         return answer(
-            name, [](unsigned char) { return true; }, [](const fs::path& path) { return FileChecks::exists(path); });
+            name, [](unsigned char) { return true; }, [](const struct stat&) { return true; });
     }
 
     // What `FileChecks::existsAsFolder` answers for the entry.
     bool existsAsFolder(std::string_view name) const {
         return answer(
             name, [](unsigned char type) { return type == DT_DIR; },
-            [](const fs::path& path) { return FileChecks::existsAsFolder(path); });
+            [](const struct stat& status) { return S_ISDIR(status.st_mode); });
+    }
+
+    // What `FileChecks::existsAsFolder` answers for a path below the folder
+    // (of several components), asked without the listing.
+    bool existsAsFolderBelow(std::string_view relative) const {
+        struct stat status {};
+        return statusOf(relative, 0, status) && S_ISDIR(status.st_mode);
+    }
+
+    // What `FileChecks::exists` answers for a path below the folder.
+    bool existsBelow(std::string_view relative) const {
+        struct stat status {};
+        return statusOf(relative, 0, status);
     }
 
     // The listing alone shows that the folder holds no entry of that name,
@@ -77,35 +99,71 @@ public:
                !mayBeSpelledOtherwise(name);
     }
 
-    // Visible subfolders by their own type (a link to a folder is none), in
-    // listing order.
-    std::vector<fs::path> visibleSubfolders() const {
-        std::vector<fs::path> result;
+    // The names of the visible subfolders by their own type (a link to a
+    // folder is none), in listing order.
+    std::vector<std::string> visibleSubfolderNames() const {
+        std::vector<std::string> result;
         for (const auto& entry : entries_) {
             // A folder full of files is read for its few subfolders: only
-            // they, and entries the listing could not type, get a path.
+            // entries the listing could not type cost a status call.
             if (entry.name.starts_with('.') || (entry.type != DT_DIR && entry.type != DT_UNKNOWN)) continue;
-            auto path = folder_ / entry.name;
-            if (entry.type == DT_DIR || isRealFolder(path)) result.push_back(std::move(path));
+            struct stat status {};
+            if (entry.type == DT_DIR || (statusOf(entry.name, AT_SYMLINK_NOFOLLOW, status) && S_ISDIR(status.st_mode)))
+                result.push_back(entry.name);
         }
         return result;
     }
 
+    // Whether the entry `name`, a folder, surely holds no subfolder, asked
+    // from here.
+    bool surelyHoldsNoSubfolder(const std::string& name) const {
+        const int base = lookupBase();
+        if (base == AT_FDCWD) return FileChecks::surelyHoldsNoSubfolder(folder_ / name);
+        return FileChecks::surelyHoldsNoSubfolder(base, (prefix_ + name).c_str(), folder_ / name);
+    }
+
 private:
+    static constexpr int openFlags = O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC;
+
     Listing() = default;
+
+    void read(Descriptor directory) {
+        directory_ = std::move(directory);
+        if (!directory_.valid()) return;
+        // A listing cut short still gives its subfolders, but answers no
+        // question about a name it may have missed.
+        listed_ = FileChecks::readEntries(directory_.get(), [&](std::string_view name, unsigned char type) {
+            entries_.push_back({std::string(name), type});
+        });
+    }
 
     struct Entry {
         std::string name;
         unsigned char type;
     };
 
+    // The open folder lookups start from: this one, the folder it lies in,
+    // or none (AT_FDCWD, with the whole path).
+    int lookupBase() const { return directory_.valid() ? directory_.get() : base_; }
+
+    // The status of `relative` below the folder (`fstatat` flags).
+    bool statusOf(std::string_view relative, int flags, struct stat& status) const {
+        const int base = lookupBase();
+        const auto path = base == AT_FDCWD ? (folder_ / relative).native() : prefix_ + std::string(relative);
+        return ::fstatat(base, path.c_str(), &status, flags) == 0;
+    }
+
     template <typename ByType, typename ByStatus>
     bool answer(std::string_view name, const ByType& byType, const ByStatus& byStatus) const {
-        if (!listed_) return byStatus(folder_ / name);
+        const auto byStatusCall = [&] {
+            struct stat status {};
+            return statusOf(name, 0, status) && byStatus(status);
+        };
+        if (!listed_) return byStatusCall();
         const auto found =
             std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) { return entry.name == name; });
-        if (found == entries_.end()) return mayBeSpelledOtherwise(name) && byStatus(folder_ / name);
-        if (found->type == DT_LNK || found->type == DT_UNKNOWN) return byStatus(folder_ / name);
+        if (found == entries_.end()) return mayBeSpelledOtherwise(name) && byStatusCall();
+        if (found->type == DT_LNK || found->type == DT_UNKNOWN) return byStatusCall();
         return byType(found->type);
     }
 
@@ -120,27 +178,61 @@ private:
     }
 
     fs::path folder_;
+    Descriptor directory_;
+    // Where an unread folder's questions are looked up from: the open folder
+    // it lies in, with its name and a slash before every relative path.
+    int base_ = AT_FDCWD;
+    std::string prefix_;
     bool listed_ = false;
     std::vector<Entry> entries_;
 };
 
 std::vector<fs::path> visibleSubfolders(const fs::path& folder) {
-    return Listing(folder).visibleSubfolders();
+    const Listing listing(folder);
+    std::vector<fs::path> result;
+    for (const auto& name : listing.visibleSubfolderNames()) result.push_back(folder / name);
+    return result;
+}
+
+// Whether a folder holds a marker, each asked by `exists` with its name and
+// counted only when its path is readable under `access`.
+template <typename Exists>
+bool holdsChromiumMarker(const fs::path& folder, ScanAccess access, const Exists& exists) {
+    for (const auto& marker : chromiumDataFolderMarkers())
+        if (isReadable(folder / marker, access) && exists(marker)) return true;
+    return false;
 }
 
 // The same as `isChromiumDataFolder` over a listing of the folder.
 bool isChromiumDataFolder(const Listing& folder, ScanAccess access) {
-    for (const auto& marker : chromiumDataFolderMarkers()) {
-        if (folder.surelyLacks(marker) || !isReadable(folder.folder() / marker, access)) continue;
-        if (folder.exists(marker)) return true;
-    }
-    return false;
+    return holdsChromiumMarker(folder.folder(), access, [&](const std::string& marker) {
+        return !folder.surelyLacks(marker) && folder.exists(marker);
+    });
+}
+
+// The same for the folder at `relative` below a listed folder.
+bool isChromiumDataFolderBelow(const Listing& listed, const std::string& relative, ScanAccess access) {
+    return holdsChromiumMarker(listed.folder() / relative, access,
+                               [&](const std::string& marker) { return listed.existsBelow(relative + "/" + marker); });
+}
+
+// Whether a folder holds a real HTTP cache, each entry asked by name.
+template <typename ExistsAsFolder, typename Exists>
+bool hasHTTPCacheLayout(const ExistsAsFolder& existsAsFolder, const Exists& exists) {
+    if (existsAsFolder("Cache_Data")) return true;
+    return exists("index") && exists("data_0");
+}
+
+// A folder named as one of `names`; "Cache" only with a real HTTP cache,
+// which `hasCacheLayout` tells.
+template <typename HasCacheLayout>
+bool qualifiesAsCacheFolder(const std::string& name, const NameSet& names, const HasCacheLayout& hasCacheLayout) {
+    return names.contains(name) && (name != "Cache" || hasCacheLayout());
 }
 
 bool qualifiesAsCacheFolder(const fs::path& folder, const NameSet& names) {
-    const auto name = folder.filename().string();
-    if (!names.contains(name)) return false;
-    return name != "Cache" || hasChromiumHTTPCacheLayout(folder);
+    return qualifiesAsCacheFolder(folder.filename().string(), names,
+                                  [&] { return hasChromiumHTTPCacheLayout(folder); });
 }
 
 // The working state of one finder call.
@@ -149,26 +241,37 @@ public:
     explicit Collector(ScanAccess access) : access_(access) {}
 
     void appendIfExists(const fs::path& url, const NameSet* cacheNames) {
-        append(url, cacheNames, [&] { return FileChecks::existsAsFolder(url); });
+        append(
+            url, [&] { return FileChecks::existsAsFolder(url); },
+            [&] { return !cacheNames || qualifiesAsCacheFolder(url, *cacheNames); });
     }
 
     // The same for an entry of a listed folder. Most names asked for are
     // missing from the folder: they cost no path.
     void appendIfExists(const Listing& folder, const std::string& name, const NameSet* cacheNames) {
         if (folder.surelyLacks(name)) return;
-        append(folder.folder() / name, cacheNames, [&] { return folder.existsAsFolder(name); });
+        const auto below = [&](const char* entry) { return name + "/" + entry; };
+        append(
+            folder.folder() / name, [&] { return folder.existsAsFolder(name); },
+            [&] {
+                return !cacheNames || qualifiesAsCacheFolder(name, *cacheNames, [&] {
+                    return hasHTTPCacheLayout(
+                        [&](const char* entry) { return folder.existsAsFolderBelow(below(entry)); },
+                        [&](const char* entry) { return folder.existsBelow(below(entry)); });
+                });
+            });
     }
 
     std::vector<fs::path>& result() { return result_; }
 
 private:
-    template <typename IsFolder>
-    void append(const fs::path& url, const NameSet* cacheNames, const IsFolder& isFolder) {
+    template <typename IsFolder, typename Qualifies>
+    void append(const fs::path& url, const IsFolder& isFolder, const Qualifies& qualifies) {
         if (!isReadable(url, access_)) return;
         auto standardized = standardizedPath(url);
         if (seen_.contains(standardized)) return;
         if (!isFolder()) return;
-        if (cacheNames && !qualifiesAsCacheFolder(url, *cacheNames)) return;
+        if (!qualifies()) return;
         seen_.insert(standardized);
         result_.emplace_back(std::move(standardized));
     }
@@ -193,27 +296,25 @@ void appendDirectCaches(const Listing& folder, Collector& collector) {
 // subfolders.
 std::vector<fs::path> nestedChromiumStorageFolders(const Listing& root, ScanAccess access) {
     const auto readableSubfolders = [access](const Listing& folder) {
-        std::vector<fs::path> readable;
-        for (auto& sub : folder.visibleSubfolders())
-            if (isReadable(sub, access)) readable.push_back(std::move(sub));
-        return readable;
+        auto names = folder.visibleSubfolderNames();
+        std::erase_if(names, [&](const std::string& name) { return !isReadable(folder.folder() / name, access); });
+        return names;
     };
     std::vector<fs::path> result;
-    std::vector<Listing> levelOne;
+    // The level-two folders, by their paths below the root: they are asked
+    // about after every level-one folder, and from the root, so no level-one
+    // folder stays open meanwhile.
+    std::vector<std::string> levelTwo;
     // A level-one folder is read only for its subfolders and two markers: one
     // that surely holds no subfolder (a cache of thousands of files, most
     // often) is asked about its markers alone.
-    for (auto& folder : readableSubfolders(root)) {
-        if (FileChecks::surelyHoldsNoSubfolder(folder))
-            levelOne.push_back(Listing::unread(std::move(folder)));
-        else
-            levelOne.emplace_back(std::move(folder));
-    }
-    for (const auto& folder : levelOne)
+    for (const auto& name : readableSubfolders(root)) {
+        const auto folder = root.surelyHoldsNoSubfolder(name) ? Listing::unread(root, name) : Listing(root, name);
         if (isChromiumDataFolder(folder, access)) result.push_back(folder.folder());
-    for (const auto& parent : levelOne)
-        for (const auto& folder : readableSubfolders(parent))
-            if (CacheDiscoveryPaths::isChromiumDataFolder(folder, access)) result.push_back(folder);
+        for (const auto& sub : readableSubfolders(folder)) levelTwo.push_back(name + "/" + sub);
+    }
+    for (const auto& relative : levelTwo)
+        if (isChromiumDataFolderBelow(root, relative, access)) result.push_back(root.folder() / relative);
     return result;
 }
 
@@ -242,18 +343,13 @@ const std::vector<std::string>& applicationSupportRelativeCachePaths(bool linuxL
 }
 
 bool isChromiumDataFolder(const fs::path& folder, ScanAccess access) {
-    for (const auto& marker : chromiumDataFolderMarkers()) {
-        const auto candidate = folder / marker;
-        if (!isReadable(candidate, access)) continue;
-        if (FileChecks::exists(candidate)) return true;
-    }
-    return false;
+    return holdsChromiumMarker(folder, access,
+                               [&](const std::string& marker) { return FileChecks::exists(folder / marker); });
 }
 
 bool hasChromiumHTTPCacheLayout(const fs::path& folder) {
-    if (FileChecks::existsAsFolder(folder / "Cache_Data")) return true;
-    if (FileChecks::exists(folder / "index")) return FileChecks::exists(folder / "data_0");
-    return false;
+    return hasHTTPCacheLayout([&](const char* entry) { return FileChecks::existsAsFolder(folder / entry); },
+                              [&](const char* entry) { return FileChecks::exists(folder / entry); });
 }
 
 std::vector<fs::path> chromiumUserDataCacheURLs(const fs::path& userData, ScanAccess access) {
@@ -274,9 +370,11 @@ std::vector<fs::path> nestedChromiumStorageFolders(const fs::path& root, ScanAcc
 }
 
 std::vector<fs::path> applicationSupportCacheURLs(const fs::path& appRoot, ScanAccess access, bool linuxLayout) {
-    if (!isReadable(appRoot, access) || !FileChecks::exists(appRoot)) return {};
-    // The app folder is listed once; its candidates are looked up there.
+    if (!isReadable(appRoot, access)) return {};
+    // The app folder is listed once; its candidates are looked up there. One
+    // that opens surely exists.
     const Listing root(appRoot);
+    if (!root.opened() && !FileChecks::exists(appRoot)) return {};
     Collector collector(access);
     if (isChromiumDataFolder(root, access)) appendDirectCaches(root, collector);
     for (const auto& relative : applicationSupportRelativeCachePaths(linuxLayout)) {

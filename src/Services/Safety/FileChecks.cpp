@@ -42,9 +42,12 @@ bool readEntries(int folder, const std::function<void(std::string_view name, uns
 }
 
 bool surelyHoldsNoSubfolder(const std::filesystem::path& folder) {
+    return surelyHoldsNoSubfolder(AT_FDCWD, folder.c_str(), folder);
+}
+
+bool surelyHoldsNoSubfolder(int at, const char* relative, const std::filesystem::path& folder) {
     struct statx status {};
-    if (::statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_NLINK, &status) !=
-            0 ||
+    if (::statx(at, relative, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_NLINK, &status) != 0 ||
         !S_ISDIR(status.stx_mode) || status.stx_nlink != 2)
         return false;
     // Asked only of a folder whose count says so: most folders asked about

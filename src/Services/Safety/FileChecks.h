@@ -38,6 +38,9 @@ bool readEntries(int folder, const std::function<void(std::string_view name, uns
 // folder's subfolders in its link count (two, plus one per subfolder), a
 // count of two says so. Elsewhere, or when in doubt, false.
 bool surelyHoldsNoSubfolder(const std::filesystem::path& folder);
+// The same for `folder` looked up as `relative` from the open folder `at`:
+// a short lookup where its path is long.
+bool surelyHoldsNoSubfolder(int at, const char* relative, const std::filesystem::path& folder);
 // A folder that is not a symbolic link.
 bool isRealFolder(const std::filesystem::path& path);
 // A regular file that is not a symbolic link.

@@ -120,6 +120,13 @@ std::optional<std::vector<fs::path>> visibleEntries(const fs::path& folder) {
     return entries;
 }
 
+std::optional<std::vector<FileChecks::ListedEntry>> visibleListedEntries(const fs::path& folder) {
+    auto entries = FileChecks::listEntries(folder);
+    if (entries)
+        std::erase_if(*entries, [](const FileChecks::ListedEntry& entry) { return entry.name.starts_with("."); });
+    return entries;
+}
+
 std::string applicationSupportGroupKey(std::string_view appFolderName) {
     return "application-support:" + std::string(appFolderName);
 }

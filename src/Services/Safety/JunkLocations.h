@@ -9,6 +9,7 @@
 #include "Models/ScanAccess.h"
 #include "Platform/Clock.h"
 #include "Services/Safety/CacheDiscoveryPaths.h"
+#include "Services/Safety/FileChecks.h"
 
 // Where the junk lies that is neither a Chromium cache nor an Application
 // Support cache: known cache folders, media caches of a few apps, sandboxed
@@ -66,6 +67,9 @@ struct MediaCacheURL {
 // The visible entries of a folder, in listing order; none when the folder
 // cannot be listed (missing, not a folder, unreadable).
 std::optional<std::vector<std::filesystem::path>> visibleEntries(const std::filesystem::path& folder);
+// The same by name, with the type the listing gives each: their paths are
+// made by whoever weighs them, and a folder among them needs no status call.
+std::optional<std::vector<FileChecks::ListedEntry>> visibleListedEntries(const std::filesystem::path& folder);
 
 // "application-support:" + the name: one key for every cache of one app folder.
 std::string applicationSupportGroupKey(std::string_view appFolderName);

@@ -224,7 +224,9 @@ TEST_F(ChromiumCaches, ApplicationSupportFinderMatchesOneStatusCallPerCandidate)
                 if (fs::is_directory(home.path(app + level)) && !fs::is_symlink(home.path(app + level)) &&
                     !fs::exists(fs::symlink_status(home.path(app + level + name))))
                     place(app + level + name);
-        for (const std::string& inner : {"Crashpad/completed", "Cache/Cache_Data", "Partitions/main/Cache/Cache_Data"})
+        for (const std::string& inner :
+             {"Crashpad/completed", "Cache/Cache_Data", "Cache/index", "Cache/data_0",
+              "Partitions/main/Cache/Cache_Data", "Partitions/main/Cache/index", "Partitions/main/Cache/data_0"})
             if (fs::is_directory(home.path(app + inner).parent_path()) && random() % 2) home.makeFolder(app + inner);
         const auto root = home.path(app);
         EXPECT_EQ(CDP::applicationSupportCacheURLs(root, ScanAccess::full), plainApplicationSupportCacheURLs(root))
