@@ -5,14 +5,17 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Models/CautionRank.h"
+
 namespace vantorel {
 
 // State of the git working tree a finding's folders belong to. Junk
 // findings of the general scan are `unknown`.
 enum class GitWorktreeStatus { unknown, clean, dirty };
 
-// How much care removing a finding in this state asks, least first: a
-// clean tree, one not known, a dirty one. An unnamed value asks the most.
+// How much care removing a finding in this state asks, least first (see
+// `moreCautious`): a clean tree, one not known, a dirty one. An unnamed
+// value asks the most.
 constexpr int cautionRank(GitWorktreeStatus status) {
     switch (status) {
     case GitWorktreeStatus::clean:
@@ -23,12 +26,6 @@ constexpr int cautionRank(GitWorktreeStatus status) {
         return 2;
     }
     return 2;
-}
-
-// Where findings merge into one, the state that asks more care holds for
-// them all; `held` among equals.
-constexpr GitWorktreeStatus moreCautious(GitWorktreeStatus held, GitWorktreeStatus next) {
-    return cautionRank(next) > cautionRank(held) ? next : held;
 }
 
 // The case names as text ("unknown", "clean", "dirty").

@@ -5,15 +5,17 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Models/CautionRank.h"
+
 namespace vantorel {
 
 // Whether what a removal takes away can be restored by reinstalling it.
 // Junk findings of the general scan are `notApplicable`.
 enum class ReinstallSafetyStatus { reinstallable, missingLockfile, notApplicable };
 
-// How much care removing a finding in this state asks, least first: no
-// reinstall question, reinstallable, a lockfile missing. An unnamed value
-// asks the most.
+// How much care removing a finding in this state asks, least first (see
+// `moreCautious`): no reinstall question, reinstallable, a lockfile
+// missing. An unnamed value asks the most.
 constexpr int cautionRank(ReinstallSafetyStatus status) {
     switch (status) {
     case ReinstallSafetyStatus::notApplicable:
@@ -24,12 +26,6 @@ constexpr int cautionRank(ReinstallSafetyStatus status) {
         return 2;
     }
     return 2;
-}
-
-// Where findings merge into one, the state that asks more care holds for
-// them all; `held` among equals.
-constexpr ReinstallSafetyStatus moreCautious(ReinstallSafetyStatus held, ReinstallSafetyStatus next) {
-    return cautionRank(next) > cautionRank(held) ? next : held;
 }
 
 // The case names as text ("reinstallable", "missingLockfile", "notApplicable").

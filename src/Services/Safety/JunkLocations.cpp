@@ -110,20 +110,19 @@ const std::vector<std::string_view>& chromiumBrowserAppNames() {
     return names;
 }
 
-std::optional<std::vector<fs::path>> visibleEntries(const fs::path& folder) {
-    auto names = FileChecks::listNames(folder);
-    if (!names) return std::nullopt;
-    std::vector<fs::path> entries;
-    entries.reserve(names->size());
-    for (const auto& name : *names)
-        if (!name.starts_with(".")) entries.push_back(folder / name);
-    return entries;
-}
-
 std::optional<std::vector<FileChecks::ListedEntry>> visibleListedEntries(const fs::path& folder) {
     auto entries = FileChecks::listEntries(folder);
     if (entries)
         std::erase_if(*entries, [](const FileChecks::ListedEntry& entry) { return entry.name.starts_with("."); });
+    return entries;
+}
+
+std::optional<std::vector<fs::path>> visibleEntries(const fs::path& folder) {
+    const auto listed = visibleListedEntries(folder);
+    if (!listed) return std::nullopt;
+    std::vector<fs::path> entries;
+    entries.reserve(listed->size());
+    for (const auto& entry : *listed) entries.push_back(folder / entry.name);
     return entries;
 }
 
