@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QUrl>
@@ -122,6 +123,18 @@ std::optional<int> forwardedStatus(vantorel::SingleInstance::Delivery delivery) 
     return 69;  // EX_UNAVAILABLE
 }
 
+// Without its socket this copy could not be found by the next start, which
+// would then run beside it as a second copy: it says so and ends instead.
+int cannotStaySingle(const QString& reason) {
+    const QString text = QStringLiteral("Brisklet could not make sure only one copy runs: %1").arg(reason);
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    // On a platform without a screen nobody could answer a dialog.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        QMessageBox::critical(nullptr, QStringLiteral("Brisklet"), text);
+    return 69;  // EX_UNAVAILABLE
+}
+
 QCoro::Task<> runAndPrint(vantorel::IntentInvocation invocation) {
     printReply(co_await vantorel::runLiveIntent(std::move(invocation)));
 }
@@ -172,7 +185,7 @@ int main(int argc, char* argv[]) {
         entries = vantorel::SingleInstance::acceptedEntries(openedEntries(arguments));
         if (const auto status = forwardedStatus(instance.forwardToRunningInstance(entries))) return *status;
     }
-    instance.listen();
+    if (!instance.listen()) return cannotStaySingle(instance.listenError());
     // Asked to end by a signal, it ends as a quit does; so settings and
     // records are written off the main thread, and still land.
     vantorel::QuitSignals quitSignals;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "Platform/Log.h"
+#include "Platform/SocketPath.h"
 #include "Utilities/TestHost.h"
 
 namespace vantorel {
@@ -21,6 +22,16 @@ namespace vantorel {
 namespace {
 
 constexpr auto removedAppsURL = "vantorel://removed-apps";
+
+// Where a start finds the instance: empty when the socket's stand-in folder
+// cannot be trusted, so nothing there is told what this start was opened with.
+QString reachablePath(const QString& socketPath) {
+    const auto chosen =
+        SocketPath::forConnecting(QFile::encodeName(socketPath).toStdString(), ::getuid(), SocketPath::Reach::owner);
+    if (const auto* path = std::get_if<std::filesystem::path>(&chosen)) return QFile::decodeName(path->c_str());
+    logf("instance", "{}", std::get<std::string>(chosen));
+    return {};
+}
 
 bool peerIsSameUser(qintptr descriptor) {
     ucred credentials{};
@@ -51,8 +62,10 @@ QString SingleInstance::defaultSocketPath() {
 
 SingleInstance::Delivery SingleInstance::send(const QByteArray& message, int timeoutMs,
                                               int acknowledgementTimeoutMs) const {
+    const QString path = reachablePath(socketPath_);
+    if (path.isEmpty()) return Delivery::noInstance;
     QLocalSocket socket;
-    socket.connectToServer(socketPath_);
+    socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMs)) return Delivery::noInstance;
     socket.write(message + '\n');
     socket.flush();
@@ -83,8 +96,10 @@ SingleInstance::Delivery SingleInstance::forwardUninstall(const QStringList& pat
 }
 
 std::optional<IntentReply> SingleInstance::forwardIntent(const IntentInvocation& invocation, int timeoutMs) const {
+    const QString path = reachablePath(socketPath_);
+    if (path.isEmpty()) return std::nullopt;
     QLocalSocket socket;
-    socket.connectToServer(socketPath_);
+    socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMs)) return std::nullopt;
     // The socket's own buffer holds no more than a reply may be.
     socket.setReadBufferSize(maximumMessageBytes + 1);
@@ -110,15 +125,24 @@ std::optional<IntentReply> SingleInstance::forwardIntent(const IntentInvocation&
 
 bool SingleInstance::listen() {
     QDir().mkpath(QFileInfo(socketPath_).absolutePath());
-    if (!server_.listen(socketPath_)) {
+    const auto chosen =
+        SocketPath::forListening(QFile::encodeName(socketPath_).toStdString(), ::getuid(), SocketPath::Reach::owner);
+    if (const auto* refusal = std::get_if<std::string>(&chosen)) {
+        listenError_ = QString::fromStdString(*refusal);
+        logf("instance", "cannot listen: {}", *refusal);
+        return false;
+    }
+    const QString path = QFile::decodeName(std::get<std::filesystem::path>(chosen).c_str());
+    if (!server_.listen(path)) {
         // A socket left by a process that ended: nobody answered, so it goes.
-        QLocalServer::removeServer(socketPath_);
-        if (!server_.listen(socketPath_)) {
-            logf("instance", "cannot listen on {}: {}", socketPath_.toStdString(), server_.errorString().toStdString());
+        QLocalServer::removeServer(path);
+        if (!server_.listen(path)) {
+            listenError_ = QStringLiteral("cannot listen on %1: %2").arg(path, server_.errorString());
+            logf("instance", "{}", listenError_.toStdString());
             return false;
         }
     }
-    ::chmod(QFile::encodeName(socketPath_).constData(), 0600);
+    ::chmod(QFile::encodeName(path).constData(), 0600);
     return true;
 }
 

@@ -65,8 +65,11 @@ public:
     // malformed or longer than `maximumMessageBytes`) becomes a failure
     // reply that says so; no more than the bound is ever held.
     std::optional<IntentReply> forwardIntent(const IntentInvocation& invocation, int timeoutMs = 1000) const;
-    // Starts listening; false when the socket cannot be made.
+    // Starts listening; false when the socket cannot be made, and then
+    // `listenError` says why. A path too long for a socket's address is
+    // listened on at its short stand-in, where later starts look for it too.
     bool listen();
+    QString listenError() const { return listenError_; }
     // The connections held now, from their acceptance until they close.
     int openConnections() const { return openConnections_; }
 
@@ -93,6 +96,7 @@ private:
     Delivery send(const QByteArray& message, int timeoutMs, int acknowledgementTimeoutMs) const;
 
     QString socketPath_;
+    QString listenError_;
     std::chrono::milliseconds lineTimeout_;
     // Before the server: its sockets, deleted with it, still count down.
     int openConnections_ = 0;

@@ -16,7 +16,9 @@
 #include <unistd.h>
 
 #include "App/Shell/SingleInstance.h"
+#include "Platform/SocketPath.h"
 #include "ShellFixture.h"
+#include "support/SocketFolder.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
@@ -133,8 +135,8 @@ TEST(SingleInstance, PassesOnlyTheRemovedAppsURLAndExistingAbsolutePaths) {
 }
 
 TEST(SingleInstance, ALaterStartHandsItsEntriesToTheRunningInstanceOverAPrivateSocket) {
-    fixtures::TempHome home;
-    const QString socket = QString::fromStdString(home.path("run/instance.socket").string());
+    const fixtures::SocketFolder sockets;
+    const QString socket = QString::fromStdString((sockets / "instance.socket").string());
     SingleInstance running(socket);
     EXPECT_EQ(running.forwardToRunningInstance({}, 100), Delivery::noInstance) << "nobody listens yet";
     ASSERT_TRUE(running.listen());
@@ -153,7 +155,8 @@ TEST(SingleInstance, ALaterStartHandsItsEntriesToTheRunningInstanceOverAPrivateS
 
 TEST(SingleInstance, ALaterStartHandsItsAppsToUninstallEvenNone) {
     fixtures::TempHome home;
-    const QString socket = QString::fromStdString(home.path("run/instance.socket").string());
+    const fixtures::SocketFolder sockets;
+    const QString socket = QString::fromStdString((sockets / "instance.socket").string());
     const auto app = QString::fromStdString(home.makeFolder("Desktop/My \"Quoted\" App.app").string());
     SingleInstance running(socket);
     ASSERT_TRUE(running.listen());
@@ -170,8 +173,8 @@ TEST(SingleInstance, ALaterStartHandsItsAppsToUninstallEvenNone) {
 }
 
 TEST(SingleInstance, AnActionRunsInTheRunningInstanceAndItsReplyGoesBack) {
-    fixtures::TempHome home;
-    const QString socket = QString::fromStdString(home.path("run/instance.socket").string());
+    const fixtures::SocketFolder sockets;
+    const QString socket = QString::fromStdString((sockets / "instance.socket").string());
     SingleInstance running(socket);
     ASSERT_TRUE(running.listen());
     std::vector<IntentInvocation> ran;
@@ -197,8 +200,7 @@ TEST(SingleInstance, AnActionRunsInTheRunningInstanceAndItsReplyGoesBack) {
     EXPECT_EQ(ask(scan), (IntentReply{{"Finish setting up Brisklet first.", std::nullopt}, 0}));
     EXPECT_EQ(ask({"format-disk", std::nullopt, std::nullopt}), IntentCommand::unknownRequest());
     EXPECT_EQ(ran, std::vector<IntentInvocation>{scan});
-    EXPECT_FALSE(
-        SingleInstance(QString::fromStdString(home.path("run/other.socket").string())).forwardIntent(scan, 100));
+    EXPECT_FALSE(SingleInstance(QString::fromStdString((sockets / "other.socket").string())).forwardIntent(scan, 100));
 }
 
 TEST(SingleInstance, AnActionsReplyThatCannotBeReadIsSaidSoAndNeverHeldPastItsBound) {
@@ -229,8 +231,8 @@ TEST(SingleInstance, AnActionsReplyThatCannotBeReadIsSaidSoAndNeverHeldPastItsBo
     };
     const IntentInvocation scan{"scan-for-junk", std::nullopt, std::nullopt};
     for (const auto& c : cases) {
-        fixtures::TempHome home;
-        const QString socket = QString::fromStdString(home.path("instance.socket").string());
+        const fixtures::SocketFolder sockets;
+        const QString socket = QString::fromStdString((sockets / "instance.socket").string());
         RawInstance instance(socket, c.serve);
         ASSERT_TRUE(instance.ready()) << c.name;
         EXPECT_EQ(SingleInstance(socket).forwardIntent(scan), c.expected) << c.name;
@@ -243,8 +245,8 @@ TEST(SingleInstance, AnActionsReplyThatCannotBeReadIsSaidSoAndNeverHeldPastItsBo
 }
 
 TEST(SingleInstance, HoldsNoMoreThanItsShareOfConnectionsAndDropsThoseThatSendNoLine) {
-    fixtures::TempHome home;
-    const QString socket = QString::fromStdString(home.path("run/instance.socket").string());
+    const fixtures::SocketFolder sockets;
+    const QString socket = QString::fromStdString((sockets / "instance.socket").string());
     SingleInstance running(socket, nullptr, 1000ms);
     ASSERT_TRUE(running.listen());
     QSignalSpy activated(&running, &SingleInstance::activated);
@@ -285,8 +287,8 @@ TEST(SingleInstance, HoldsNoMoreThanItsShareOfConnectionsAndDropsThoseThatSendNo
 // not make a genuine start believe it was heard: it was dropped unread, and
 // says so instead of exiting as if delivered.
 TEST(SingleInstance, AStartTheInstanceDroppedIsNeverTakenForDelivered) {
-    fixtures::TempHome home;
-    const QString socket = QString::fromStdString(home.path("run/instance.socket").string());
+    const fixtures::SocketFolder sockets;
+    const QString socket = QString::fromStdString((sockets / "instance.socket").string());
     SingleInstance running(socket, nullptr, 60s);
     ASSERT_TRUE(running.listen());
     QSignalSpy activated(&running, &SingleInstance::activated);
@@ -302,8 +304,40 @@ TEST(SingleInstance, AStartTheInstanceDroppedIsNeverTakenForDelivered) {
     // An instance that accepts connections but never answers is no delivery either.
     for (const int descriptor : flood) ::close(descriptor);
     ASSERT_TRUE(processFor(5s, [&] { return running.openConnections() == 0; }));
-    const QString silentSocket = QString::fromStdString(home.path("run/silent.socket").string());
+    const QString silentSocket = QString::fromStdString((sockets / "silent.socket").string());
     RawInstance silent(silentSocket, [](int, std::atomic<qint64>&) {});
     ASSERT_TRUE(silent.ready());
     EXPECT_EQ(SingleInstance(silentSocket).forwardUninstall({}, 1000, 200), Delivery::unacknowledged);
+}
+
+// However long the path the instance is given, a later start finds it: one
+// with no room in a socket's address is listened on at its short stand-in,
+// where the later start looks too, and which goes when the instance does.
+TEST(SingleInstance, ALaterStartFindsTheInstanceWhateverTheLengthOfItsSocketPath) {
+    const fixtures::SocketFolder sockets;
+    const std::string file = "/instance.socket";
+    for (const std::size_t length : {SocketPath::longestPath, SocketPath::longestPath + 1, std::size_t(300)}) {
+        SCOPED_TRACE(length);
+        // Folders of at most a hundred bytes each, up to the length asked.
+        std::string path = sockets.path().string();
+        while (path.size() + file.size() < length)
+            path += "/" + std::string(std::min<std::size_t>(100, length - path.size() - file.size() - 1), 'd');
+        path += file;
+        ASSERT_EQ(path.size(), length);
+        const QString socket = QString::fromStdString(path);
+        const bool standIn = length > SocketPath::longestPath;
+        const auto standInPath = SocketPath::chosen(path, ::getuid(), SocketPath::Reach::owner);
+        {
+            SingleInstance running(socket);
+            ASSERT_TRUE(running.listen()) << running.listenError().toStdString();
+            EXPECT_EQ(std::filesystem::is_socket(path), !standIn);
+            EXPECT_EQ(std::filesystem::is_socket(standInPath), true);
+            QSignalSpy activated(&running, &SingleInstance::activated);
+            const SingleInstance later(socket);
+            ASSERT_EQ(startLater([&] { return later.forwardToRunningInstance({"vantorel://removed-apps"}); }),
+                      Delivery::delivered);
+            ASSERT_TRUE(processUntil([&] { return activated.count() == 1; }));
+        }
+        EXPECT_FALSE(std::filesystem::exists(standInPath));
+    }
 }
