@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -28,7 +29,7 @@
 #include <thread>
 
 #include "Platform/Log.h"
-#include "Platform/PathControl.h"
+#include "Platform/SocketPath.h"
 
 // QtGui's own entry for synthesised key input (what Qt Test uses): the
 // shortcut map first, then the focus item.
@@ -118,13 +119,7 @@ QJsonObject failure(const QString& error) {
 std::optional<std::string> AutomationServer::refusalForSocketPath(const std::string& socketPath) {
     const std::filesystem::path path(socketPath);
     if (!path.is_absolute() || !path.has_filename()) return "the socket path is not an absolute file path";
-    const auto folder = path.parent_path();
-    struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0) return "its folder cannot be read: " + std::string(std::strerror(errno));
-    if (!S_ISDIR(status.st_mode)) return "its folder is not a directory";
-    if (status.st_uid != ::geteuid()) return "its folder belongs to another user";
-    if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) return "its folder is open to other users";
-    return PathControl::foreignControlAbove(folder, ::geteuid());
+    return SocketPath::refusalForPrivateFolder(path.parent_path(), ::geteuid());
 }
 
 std::optional<std::string> AutomationServer::refusalForClamavDatabase(const std::string& folder) {
@@ -151,8 +146,13 @@ void AutomationServer::startFromEnvironment() {
         log(std::string("not listening on ") + named + ": " + *refusal);
         return;
     }
+    const auto chosen = SocketPath::forListening(named, ::geteuid(), SocketPath::Reach::owner);
+    if (const auto* refusal = std::get_if<std::string>(&chosen)) {
+        log(std::string("not listening: ") + *refusal);
+        return;
+    }
     server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_.listen(QString::fromLocal8Bit(named))) {
+    if (!server_.listen(QFile::decodeName(std::get<std::filesystem::path>(chosen).c_str()))) {
         log("cannot listen: " + server_.errorString().toStdString());
         return;
     }

@@ -20,7 +20,9 @@
 #include <unistd.h>
 
 #include "App/Automation/AutomationServer.h"
+#include "Platform/SocketPath.h"
 #include "support/QmlHarness.h"
+#include "support/SocketFolder.h"
 
 namespace vantorel {
 namespace {
@@ -130,9 +132,37 @@ TEST(AutomationServer, TakesAScannerSignatureFolderOnlyWhereNobodyElseCanPutOne)
     EXPECT_EQ(AutomationServer::clamavDatabaseFromEnvironment(), std::nullopt);
 }
 
+// A private folder whose path leaves no room for the socket's name in an
+// address: the server listens at its short stand-in, where the driver finds
+// it, and the socket goes with the server.
+TEST(AutomationServer, ANameTooLongForASocketIsServedAtItsStandIn) {
+    const fixtures::SocketFolder base;
+    const fs::path folder = base / std::string(120, 'p');
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    const auto socketPath = (folder / "automation.socket").string();
+    const auto standIn = SocketPath::chosen(socketPath, ::geteuid(), SocketPath::Reach::owner);
+    ASSERT_NE(standIn, fs::path(socketPath));
+    {
+        ::setenv(AutomationServer::environmentKey, socketPath.c_str(), 1);
+        AutomationServer server;
+        server.startFromEnvironment();
+        ::unsetenv(AutomationServer::environmentKey);
+        EXPECT_TRUE(fs::is_socket(standIn));
+
+        QLocalSocket socket;
+        socket.connectToServer(QString::fromStdString(standIn.string()));
+        ASSERT_TRUE(socket.waitForConnected(2000));
+        socket.write("{\"op\":\"list\",\"prefix\":\"a\"}\n");
+        ASSERT_TRUE(fixtures::QmlHarness::processUntil([&] { return socket.canReadLine(); }, 30'000));
+        EXPECT_EQ(QJsonDocument::fromJson(socket.readLine()).object().value("error").toString(), "no window");
+    }
+    EXPECT_FALSE(fs::exists(standIn));
+}
+
 TEST(AutomationServer, ALineLongerThanARequestEndsTheConnectionAndNoMoreThanAFewAreHeld) {
-    QTemporaryDir base;
-    const fs::path folder = fs::path(base.path().toStdString()) / "private";
+    const fixtures::SocketFolder base;
+    const fs::path folder = base / "private";
     fs::create_directory(folder);
     fs::permissions(folder, fs::perms::owner_all);
     const auto socketPath = (folder / "automation.socket").string();
