@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include "Platform/SocketPath.h"
+
 namespace vantorel::HelperConnection {
 
 namespace Protocol = KestroHelperProtocol;
@@ -22,15 +24,9 @@ std::optional<std::string> folderProblem(const std::filesystem::path& socket) {
 
 std::variant<Descriptor, std::string> connectVetted(const std::filesystem::path& socket) {
     if (auto problem = folderProblem(socket)) return *problem;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = socket.string();
-    if (path.size() >= sizeof address.sun_path) return std::string("the helper's socket path is too long");
-    path.copy(address.sun_path, path.size());
-    Descriptor connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!connection.valid()) return "no socket: " + std::string(strerror(errno));
-    if (::connect(connection.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        return "the helper does not answer: " + std::string(strerror(errno));
+    auto connected = SocketPath::connectTo(socket, 0, SocketPath::Reach::everyone);
+    if (auto* problem = std::get_if<std::string>(&connected)) return "the helper does not answer: " + *problem;
+    Descriptor connection = std::get<Descriptor>(std::move(connected));
     ucred peer{};
     socklen_t length = sizeof peer;
     if (::getsockopt(connection.get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof peer)

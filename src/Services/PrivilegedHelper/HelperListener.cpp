@@ -16,6 +16,7 @@
 
 #include "Platform/Log.h"
 #include "Platform/PathControl.h"
+#include "Platform/SocketPath.h"
 #include "Services/PrivilegedHelper/HelperApproval.h"
 
 namespace vantorel {
@@ -101,11 +102,18 @@ void HelperListener::askForCredentials(int socket) {
     ::setsockopt(socket, SOL_SOCKET, SO_PASSPIDFD, &on, sizeof on);
 }
 
-std::variant<Descriptor, std::string> HelperListener::listenAt(const std::string& path) {
-    const std::filesystem::path socketPath(path);
+std::variant<Descriptor, std::string> HelperListener::listenAt(const std::string& wanted) {
+    const std::filesystem::path wantedPath(wanted);
+    const std::string wantedName = wantedPath.filename().string();
+    if (!wantedPath.is_absolute() || wantedName.empty() || wantedName == "." || wantedName == "..")
+        return fmt::format("{} is no absolute socket path", wanted);
+    // A path too long for an address is bound at its stand-in, where every
+    // client looks for it too.
+    auto chosen = SocketPath::forListening(wantedPath, ::geteuid(), SocketPath::Reach::everyone);
+    if (const auto* refusal = std::get_if<std::string>(&chosen)) return *refusal;
+    const std::filesystem::path socketPath = std::get<std::filesystem::path>(std::move(chosen));
+    const std::string path = socketPath.string();
     const std::string name = socketPath.filename().string();
-    if (!socketPath.is_absolute() || name.empty() || name == "." || name == "..")
-        return fmt::format("{} is no absolute socket path", path);
     // Everything below happens inside the folder as it was opened here, so
     // a folder swapped for another after the check is never written to.
     const std::string folderPath = socketPath.parent_path().string();

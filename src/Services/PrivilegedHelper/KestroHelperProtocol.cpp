@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/SocketPath.h"
+
 namespace vantorel::KestroHelperProtocol {
 namespace {
 
@@ -455,13 +457,11 @@ bool writeFrame(int socket, std::string_view body, std::chrono::milliseconds dea
 
 std::optional<Reply> exchange(const std::string& socketPath, const Request& request,
                               std::chrono::milliseconds timeout) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socketPath.size() >= sizeof address.sun_path) return std::nullopt;
-    socketPath.copy(address.sun_path, socketPath.size());
-    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!socket.valid()) return std::nullopt;
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return std::nullopt;
+    // The helper runs as root: a stand-in for a long path is root's.
+    auto connected = SocketPath::connectTo(socketPath, 0, SocketPath::Reach::everyone);
+    auto* reached = std::get_if<Descriptor>(&connected);
+    if (!reached) return std::nullopt;
+    const Descriptor socket = std::move(*reached);
     const FrameRead ready = readFrame(socket.get(), timeout, timeout);
     if (ready.status != FrameStatus::frame || !isReadyFrame(ready.body)) return std::nullopt;
     if (!writeFrame(socket.get(), encodeRequest(request), timeout, true)) return std::nullopt;

@@ -36,6 +36,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Platform/SocketPath.h"
 #include "Services/PrivilegedHelper/HelperSupport.h"
 #include "Services/PrivilegedHelper/KestroHelperProtocol.h"
 
@@ -86,15 +87,13 @@ int waitFor(pid_t child) {
 
 // A connection the helper has let this process send on.
 int connectTo(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return -1;
-    path.copy(address.sun_path, path.size());
-    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket < 0 || ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return -1;
-    const FrameRead ready = readFrame(socket, clientTimeout, clientTimeout);
+    auto connected = vantorel::SocketPath::connectTo(path, 0, vantorel::SocketPath::Reach::everyone);
+    auto* reached = std::get_if<vantorel::Descriptor>(&connected);
+    if (!reached) return -1;
+    const FrameRead ready = readFrame(reached->get(), clientTimeout, clientTimeout);
     if (ready.status != FrameStatus::frame || !isReadyFrame(ready.body)) return -1;
-    return socket;
+    // Kept open for the rest of this short-lived client.
+    return ::fcntl(reached->get(), F_DUPFD_CLOEXEC, 0);
 }
 
 std::optional<Reply> replyOn(int socket, const Request& request) {
