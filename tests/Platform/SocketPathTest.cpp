@@ -49,8 +49,12 @@ TEST(SocketPath, APathThatFitsIsItselfAndALongerOneHasAShortStandInOfItsOwn) {
     const struct {
         std::size_t length;
         bool standIn;
-    } cases[] = {{1, false}, {60, false}, {SocketPath::longestPath, false}, {SocketPath::longestPath + 1, true},
-                 {SocketPath::longestPath + 2, true}, {400, true}};
+    } cases[] = {{1, false},
+                 {60, false},
+                 {SocketPath::longestPath, false},
+                 {SocketPath::longestPath + 1, true},
+                 {SocketPath::longestPath + 2, true},
+                 {400, true}};
     for (const auto& c : cases) {
         for (const Reach reach : {Reach::owner, Reach::everyone}) {
             const auto wanted = pathOfLength(c.length);
@@ -77,7 +81,8 @@ TEST(SocketPath, APathThatFitsIsItselfAndALongerOneHasAShortStandInOfItsOwn) {
 TEST(SocketPath, AListenerMakesTheStandInFolderWithItsReachAndAClientFindsItThere) {
     const fixtures::SocketFolder base;
     const uid_t user = ::geteuid();
-    for (const auto& [reach, mode] : {std::pair{Reach::owner, mode_t(0700)}, std::pair{Reach::everyone, mode_t(0755)}}) {
+    for (const auto& [reach, mode] :
+         {std::pair{Reach::owner, mode_t(0700)}, std::pair{Reach::everyone, mode_t(0755)}}) {
         const auto wanted = fs::path(base.path()) / std::string(200, reach == Reach::owner ? 'o' : 'e') / "app.socket";
         const auto listening = SocketPath::forListening(wanted, user, reach, base.path());
         ASSERT_TRUE(std::holds_alternative<fs::path>(listening)) << std::get<std::string>(listening);
@@ -179,7 +184,7 @@ TEST(SocketPath, AStandInBelowAFolderOthersMayWriteInIsRefused) {
     const auto wanted = outer / std::string(150, 'w') / "app.socket";
     const auto listening = SocketPath::forListening(wanted, ::geteuid(), Reach::owner, base);
     ASSERT_TRUE(std::holds_alternative<std::string>(listening));
-    EXPECT_TRUE(std::get<std::string>(listening).ends_with("a folder on its path is writable by other users: " +
-                                                           base.string()))
+    EXPECT_TRUE(
+        std::get<std::string>(listening).ends_with("a folder on its path is writable by other users: " + base.string()))
         << std::get<std::string>(listening);
 }

@@ -26,11 +26,10 @@ constexpr auto configTemplate = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//D
 
 }  // namespace
 
-// A bus other users may join lives in /tmp, which every user can enter,
-// wherever the test's own temporary folder is.
-PrivateSessionBus::PrivateSessionBus(Access access)
-    : folder_(access == Access::anyUser ? QStringLiteral("/tmp/vantorel-bus-XXXXXX")
-                                        : QDir::tempPath() + QStringLiteral("/vantorel-bus-XXXXXX")) {
+// The bus's socket lives in /tmp, wherever the test's own temporary folder
+// is: its path must stay short, and a bus other users may join must lie
+// where every user can enter.
+PrivateSessionBus::PrivateSessionBus(Access access) : folder_(QStringLiteral("/tmp/vantorel-bus-XXXXXX")) {
     if (!folder_.isValid()) return;
     const bool anyUser = access == Access::anyUser;
     if (anyUser)

@@ -36,7 +36,8 @@ public:
     static Answer silence() { return {Answer::Kind::silence, {}}; }
 
     explicit FakeHelperServer(Responder responder) : responder_(std::move(responder)) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantorel-fake-helper-XXXXXX").string();
+        // In /tmp: a socket's path must stay short wherever the build lies.
+        std::string pattern = "/tmp/vantorel-fake-helper-XXXXXX";
         if (::mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
         auto listening = HelperListener::listenAt(socket().string());
         if (auto* made = std::get_if<Descriptor>(&listening)) listening_ = std::move(*made);

@@ -18,6 +18,7 @@
 #include "Services/HelperClient/HelperRelay.h"
 #include "Services/HelperClient/PrivilegedMoveClient.h"
 #include "Services/HelperClient/RecordingHelperService.h"
+#include "support/SocketFolder.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
@@ -462,10 +463,8 @@ std::pair<Descriptor, pid_t> receiveDescriptor(int channel) {
 }
 
 TEST(HelperRelay, ARelayEndsWhenTheProcessThatStartedItDiesThoughItsEndStaysOpen) {
-    fixtures::TempHome home;
-    const fs::path folder = home.base() / "run";
-    fs::create_directory(folder);
-    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    const fixtures::SocketFolder sockets;
+    const fs::path& folder = sockets.path();
     // A helper's socket that never accepts: the relay connects (the kernel
     // queues it) and then waits for frames that never come.
     auto listening = HelperListener::listenAt((folder / "helper.sock").string());

@@ -227,7 +227,8 @@ TEST_F(HelperEndToEnd, AdministratorsAreMembersOfTheSudoGroup) {
 }
 
 TEST(HelperIdleExit, AHelperNeverConnectedExitsWithItsLine) {
-    std::string pattern = (fs::temp_directory_path() / "vantorel-helper-idle-XXXXXX").string();
+    // In /tmp: a socket's path must stay short wherever the build lies.
+    std::string pattern = "/tmp/vantorel-helper-idle-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const fs::path base = pattern;
     writeText(base / "helper.json", R"({"clients":[]})");

@@ -20,10 +20,13 @@ namespace fs = std::filesystem;
 
 AppDriver::AppDriver(fs::path runFolder) : runFolder_(std::move(runFolder)), screenshots_(runFolder_ / "screenshots") {
     fs::create_directories(screenshots_);
-    // A socket path must stay short, so its private folder lives in /tmp.
+    // Socket paths must stay short wherever the checkout lies, so their
+    // private folder lives in /tmp: the automation socket, and the runtime
+    // folder where the application puts its own.
     char folder[] = "/tmp/vantorel-e2e-XXXXXX";
     if (::mkdtemp(folder)) socketFolder_ = folder;  // mkdtemp makes it 0700
     socketPath_ = socketFolder_ / "automation.socket";
+    runtimeFolder_ = socketFolder_ / "runtime";
     process_.setProcessChannelMode(QProcess::MergedChannels);
 }
 
@@ -49,9 +52,8 @@ QProcessEnvironment AppDriver::environment(const fs::path& home) const {
     // The machine's installed applications stay out of the run: its desktop
     // entries are the ones a case writes here.
     set("XDG_DATA_DIRS", runFolder_ / "share");
-    const auto runtime = runFolder_ / "runtime";
-    set("XDG_RUNTIME_DIR", runtime);
-    fs::permissions(runtime, fs::perms::owner_all);
+    set("XDG_RUNTIME_DIR", runtimeFolder_);
+    fs::permissions(runtimeFolder_, fs::perms::owner_all);
     environment.insert(QStringLiteral("VANTOREL_AUTOMATION_SOCKET"), QString::fromStdString(socketPath_.string()));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));

@@ -63,6 +63,11 @@ public:
                         std::chrono::milliseconds patience = std::chrono::seconds(30));
 
     const std::filesystem::path& socketPath() const { return socketPath_; }
+    // The application's runtime folder (XDG_RUNTIME_DIR): a short private
+    // one of the driver's unless a case names another, which must be this
+    // user's alone and is removed by that case.
+    const std::filesystem::path& runtimeFolder() const { return runtimeFolder_; }
+    void setRuntimeFolder(std::filesystem::path folder) { runtimeFolder_ = std::move(folder); }
     const std::filesystem::path& screenshots() const { return screenshots_; }
     QString output() const;
     // The application's process id while it runs, else 0.
@@ -82,6 +87,7 @@ private:
     std::filesystem::path runFolder_;
     std::filesystem::path socketFolder_;
     std::filesystem::path socketPath_;
+    std::filesystem::path runtimeFolder_;
     std::filesystem::path screenshots_;
     QProcess process_;
     QLocalSocket socket_;

@@ -17,6 +17,7 @@
 #include "EndToEndSupport.h"
 #include "Services/HelperClient/HelperRelay.h"
 #include "Services/PrivilegedHelper/HelperListener.h"
+#include "support/SocketFolder.h"
 
 namespace vantorel::e2e {
 namespace {
@@ -95,10 +96,8 @@ struct SetVariables {
 };
 
 TEST_F(HelperClientCodeEndToEnd, TheRelayRunsNoCodeWithoutAFileNoGraphicsAndAnEnvironmentOfItsOwn) {
-    const auto runFolder = freshRunFolder("helper-client-relay");
-    const fs::path folder = runFolder / "run";
-    fs::create_directories(folder);
-    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    const fixtures::SocketFolder sockets;
+    const fs::path& folder = sockets.path();
     // A helper's socket that never accepts: the relay connects (the kernel
     // queues it) and waits for the helper's frames, all its code loaded.
     auto listening = HelperListener::listenAt((folder / "helper.sock").string());
