@@ -148,6 +148,8 @@ private:
     QObject* removedAppMonitorObject() const;
     void applyAppAppearance();
     void terminate();
+    // A click on one of the application's notices.
+    void noticeClicked();
     void setQuitQuestionPresented(bool presented);
 
     Parts parts_;
