@@ -88,12 +88,14 @@ KestroApp::KestroApp(Parts parts, QObject* parent) : QObject(parent), parts_(std
             Qt::AutoConnection);
     });
     currentApp = this;
+    shell::ShellApplication::setCurrent(this);
 }
 
 KestroApp::~KestroApp() {
     parts_.services.notifications->setNoticeClickAction({});
     parts_.defaults->removeObserver(appearanceObserver_);
     if (currentApp == this) currentApp = nullptr;
+    if (shell::ShellApplication::current() == this) shell::ShellApplication::setCurrent(nullptr);
 }
 
 std::unique_ptr<KestroApp> KestroApp::live() {
