@@ -362,7 +362,7 @@ TEST_F(UninstallerViewModelTest, ASuiteRowSpeaksItsCountShowsAPendingSumAndOpens
 // installed it, and on which drive it lies.
 TEST_F(UninstallerViewModelTest, AnAppRowKnowsItCameFromHomebrewAndNamesItsDrive) {
     auto cask = app("Brewed");
-    cask.homebrewCask = HomebrewCask{"brewed"};
+    cask.homebrewCask = HomebrewCask{"brewed", {}};
     auto onDrive = app("Remote");
     onDrive.volumeName = "Backup";
     install({cask, onDrive, app("Plain")});

@@ -286,7 +286,7 @@ TEST_F(UninstallerViewTest, RowsAndTilesSayWhatTheyHoldAndATickedRowIsLit) {
     const auto studio = app("Studio", 100'000'000, "Applications/Studio");
     const auto pro = app("Studio Pro", 300'000'000, "Applications/Studio");
     auto brewed = app("Brewed", 2'000'000);
-    brewed.homebrewCask = HomebrewCask{"brewed"};
+    brewed.homebrewCask = HomebrewCask{"brewed", {}};
     auto remote = app("Remote", 3'000'000);
     remote.volumeName = "Backup";
     install({studio, pro, brewed, remote});
