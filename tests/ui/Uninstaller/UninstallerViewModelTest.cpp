@@ -373,8 +373,8 @@ TEST_F(UninstallerViewModelTest, AnAppRowKnowsItCameFromHomebrewAndNamesItsDrive
         bool fromHomebrew;
         QString driveLabel;
     };
-    for (const auto& expected : {Expected{"Brewed", true, ""}, Expected{"Plain", false, ""},
-                                 Expected{"Remote", false, "On Backup"}}) {
+    for (const auto& expected :
+         {Expected{"Brewed", true, ""}, Expected{"Plain", false, ""}, Expected{"Remote", false, "On Backup"}}) {
         const auto row = std::ranges::find(rows, expected.name, &AppListModel::Row::name);
         ASSERT_NE(row, rows.end()) << expected.name.toStdString();
         EXPECT_EQ(row->isFromHomebrew, expected.fromHomebrew) << expected.name.toStdString();

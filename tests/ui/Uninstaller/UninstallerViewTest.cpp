@@ -266,8 +266,8 @@ TEST_F(UninstallerViewTest, ASuiteWithNoLiveMemberShowsItsClockAndOpensByAClick)
               themeColor(row, QStringLiteral("borderSubtle")));
 
     click(row);
-    ASSERT_TRUE(QmlHarness::processUntil([&] { return shown(QStringLiteral("appMember.Studio Pro")) != nullptr; },
-                                         10'000));
+    ASSERT_TRUE(
+        QmlHarness::processUntil([&] { return shown(QStringLiteral("appMember.Studio Pro")) != nullptr; }, 10'000));
     EXPECT_TRUE(store->selectedAppIDs().empty());
     EXPECT_EQ(row->property("expandHint").toString(), "Collapse group");
     EXPECT_EQ(row->property("border").value<QObject*>()->property("color").value<QColor>(),
@@ -275,8 +275,8 @@ TEST_F(UninstallerViewTest, ASuiteWithNoLiveMemberShowsItsClockAndOpensByAClick)
     EXPECT_TRUE(shown(QStringLiteral("appMember.Studio Pro.lastScanMarker")));
 
     click(row);
-    EXPECT_TRUE(QmlHarness::processUntil([&] { return shown(QStringLiteral("appMember.Studio Pro")) == nullptr; },
-                                         10'000));
+    EXPECT_TRUE(
+        QmlHarness::processUntil([&] { return shown(QStringLiteral("appMember.Studio Pro")) == nullptr; }, 10'000));
 }
 
 // A live suite's box is named for what it ticks; a ticked app's row is lit;

@@ -74,7 +74,8 @@ QCoro::Task<bool> UserNotificationCenter::deliver(QPointer<UserNotificationCente
     // Buttons only where the server can show them; elsewhere the notice is
     // plain text and no answer can name an action.
     if (request.answersClick && capabilities->contains(QStringLiteral("actions"))) {
-        notice.actions << QLatin1String(defaultActionIdentifier) << QCoreApplication::translate("Notifications", "Open");
+        notice.actions << QLatin1String(defaultActionIdentifier)
+                       << QCoreApplication::translate("Notifications", "Open");
         actionIdentifiers << QLatin1String(defaultActionIdentifier);
     }
     if (!request.categoryIdentifier.isEmpty() && capabilities->contains(QStringLiteral("actions"))) {
