@@ -21,16 +21,15 @@ namespace vantorel {
 
 class MountTableWatcher;
 
-// The watch agent: a per-user program inside the application bundle that
-// watches the application folders whether or not the application runs.
-// When an app leaves them for the Trash or for good, it writes a handoff
-// record and opens the application for a leftovers review. It answers the
-// application's pings, steps aside when the application names another agent
-// copy as its own, and notices when its own executable is replaced or
-// removed. It shows nothing and logs nothing; every failure turns into doing
-// nothing.
+// The watch agent, shipped in the bundle and run per user, keeps an eye on
+// the app folders even while the application is closed. An app moved to
+// the Trash or deleted makes it leave a record and start the application to
+// review what the app left behind. It replies to the application's pings,
+// yields when the application adopts a different agent copy, and notices
+// its own executable being replaced or deleted. No window and no log: when
+// something fails, it simply does nothing.
 //
-// Main thread only.
+// Used from the main thread.
 class WatchAgent final : public QObject {
     Q_OBJECT
 

@@ -80,8 +80,8 @@ struct AppleIntelligenceSetReading {
     AppleIntelligenceModelSet set;
     std::int64_t recordsOnDisk = 0;  // records kept as (possibly) on disk
     std::int64_t eliminating = 0;    // records the system is eliminating
-    // The newest record of each specifier added up; none when a size is
-    // unknown or a record could not be confirmed on disk.
+    // The sum over each specifier's newest record. Left empty rather than
+    // guessed: one missing size or one record absent from the disk spoils it.
     std::optional<std::int64_t> latestBytes;
     AppleIntelligenceFolderState folder = AppleIntelligenceFolderState::missing;
 

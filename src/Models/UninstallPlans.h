@@ -40,9 +40,9 @@ std::optional<UninstallCategory> uninstallCategory(std::string_view rawValue);
 // The category's user text ("Application Support"), localized.
 std::string displayName(UninstallCategory category);
 std::string_view symbolName(UninstallCategory category);
-// Review lists show smaller first: the app, Application Support, Home Folder
-// Data, Containers, Group Containers, Caches, Saved State, Logs,
-// Preferences, Launch Agents, Launch Daemons, Other.
+// The rank of a category in a review list, lowest first: the app itself,
+// then its data and caches, its preferences, its background items, and
+// anything else last.
 int sortOrder(UninstallCategory category);
 
 // Why an item was tied to an app.

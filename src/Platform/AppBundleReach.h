@@ -31,8 +31,8 @@ using SkipRule = std::function<bool(const std::filesystem::path& folder, const E
 // The entry test of a folder by its path: one status call per name.
 EntryTest entriesByPath(const std::filesystem::path& folder);
 
-// The lower-case extensions of folders that are bundles or packages and are
-// therefore never searched for apps.
+// Folder extensions, in lower case, that make a folder a package: the app
+// walk treats such a folder as one item and never descends into it.
 const std::set<std::string, std::less<>>& bundleFolderExtensions();
 
 // True when the name's extension, lower-cased, is a bundle extension. A name
@@ -48,9 +48,9 @@ bool isBundleFolderName(std::string_view name);
 std::optional<std::vector<std::filesystem::path>> appBundleURLs(const std::filesystem::path& root,
                                                                 const SkipRule& skipsFolder = {});
 
-// How many folders lie between the first of `roots` that holds `path` and
-// the bundle, when the walk would have found the bundle there; none
-// otherwise. Reads only the folders on the app's own path.
+// The folder count from the first root containing `path` down to the
+// bundle, provided the walk reaches the bundle from that root; empty when
+// it would not. Only the folders along that one path are read.
 std::optional<int> folderDepth(const std::string& path, const std::vector<std::string>& roots,
                                const SkipRule& skipsFolder = {});
 

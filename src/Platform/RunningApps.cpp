@@ -132,22 +132,4 @@ ProcessProbe ProcRunningApps::probe(int32_t pid) const {
     return errno == EPERM ? ProcessProbe::notPermitted : ProcessProbe::absent;
 }
 
-std::optional<std::string> FixedRunningApps::executablePath(int32_t pid) const {
-    for (const auto& process : processes_)
-        if (process.pid == pid) return process.executablePath;
-    return std::nullopt;
-}
-
-ProcessProbe FixedRunningApps::probe(int32_t pid) const {
-    if (notPermitted_.contains(pid)) return ProcessProbe::notPermitted;
-    for (const auto& process : processes_)
-        if (process.pid == pid) return ProcessProbe::exists;
-    return ProcessProbe::absent;
-}
-
-RunningProcess FixedRunningApps::process(int32_t pid, const std::string& executablePath,
-                                         std::optional<std::string> bundleIdentifier) {
-    return RunningProcess{pid, executablePath, enclosingAppBundle(executablePath), std::move(bundleIdentifier)};
-}
-
 }  // namespace vantorel

@@ -72,27 +72,6 @@ public:
     ProcessProbe probe(int32_t pid) const override;
 };
 
-// A fixed set of processes: what tests and previews install in place of the
-// live list. A process number probes as existing when it is listed.
-class FixedRunningApps final : public RunningApps {
-public:
-    explicit FixedRunningApps(std::vector<RunningProcess> processes = {}, std::set<int32_t> notPermitted = {})
-        : processes_(std::move(processes)), notPermitted_(std::move(notPermitted)) {}
-
-    std::vector<RunningProcess> processes() const override { return processes_; }
-    std::optional<std::string> executablePath(int32_t pid) const override;
-    ProcessProbe probe(int32_t pid) const override;
-
-    // A process record for an executable path, with its bundle path taken
-    // from the path and the given identifier.
-    static RunningProcess process(int32_t pid, const std::string& executablePath,
-                                  std::optional<std::string> bundleIdentifier = std::nullopt);
-
-private:
-    std::vector<RunningProcess> processes_;
-    std::set<int32_t> notPermitted_;
-};
-
 // The innermost folder ending in ".app" on the way to `path`, if any.
 std::optional<std::string> enclosingAppBundle(const std::string& path);
 

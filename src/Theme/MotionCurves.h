@@ -90,8 +90,8 @@ struct RowAppearance {
     bool operator==(const RowAppearance&) const = default;
 };
 
-// A new result row starts blurred, transparent, 12 points low and 1.5 %
-// smaller, and settles into the identity.
+// Where an arriving result row begins its entrance: blurred, invisible,
+// shifted down 12 points and scaled to 98.5 %, easing into place.
 inline constexpr RowAppearance rowInsertionStart{8, 0, 12, 0.985};
 inline constexpr RowAppearance rowInsertionEnd{};
 

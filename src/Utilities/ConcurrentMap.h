@@ -10,14 +10,13 @@
 
 namespace vantorel::ConcurrentMap {
 
-// Applies `transform` to every item, at most `width` at a time, and returns
-// the results in the order of the items. The calling thread is one of the
-// workers and the call blocks until every item is done, so it is for
-// background threads only. Items are handed out one at a time: a slow item
-// does not hold back the others, and the result order never depends on
-// timing. `transform` is called from several threads at once and must not
-// throw. A width below 1 counts as 1; with one worker everything runs on the
-// calling thread, in order.
+// Maps `transform` over the items with no more than `width` running at
+// once and gives the results back in input order. The caller works too and
+// waits for the last item, which makes this a tool for worker threads, not
+// the main one. Workers take the next item when free, so one slow item
+// never stalls the rest, and the output order is fixed whatever the timing.
+// `transform` runs concurrently and must not throw. A `width` under 1 means
+// 1, which runs every item on the caller, in order.
 template <typename T, typename Transform>
 auto values(const std::vector<T>& items, int width, Transform transform)
     -> std::vector<std::invoke_result_t<Transform&, const T&>> {

@@ -136,13 +136,10 @@ public:
         return stream;
     }
 
-    // A stream that has already ended.
-    static EventStream empty() { return fromEvents({}); }
-
-    // A stream that has already ended after `events` (stand-in sources).
-    static EventStream fromEvents(std::vector<Event> events) {
+    // A stream that has already ended; assigned over a running one, it
+    // ends that one and joins its producer.
+    static EventStream empty() {
         EventStream stream;
-        for (auto& event : events) stream.state_->buffer.push_back(std::move(event));
         stream.state_->finished = true;
         return stream;
     }

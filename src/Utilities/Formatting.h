@@ -30,8 +30,8 @@ std::string formatGroupedInteger(long long value);
 std::string formatList(const std::vector<std::string>& names);
 
 // ---- Sizes -----------------------------------------------------------------
-// Sizes shown to users are decimal (1 KB = 1000 bytes); below 1 byte every
-// size text is "0 bytes".
+// Byte counts read as decimal units, a kilobyte being a thousand bytes;
+// zero and negative counts all read "0 bytes".
 
 // The standard size text of the whole application, in file-size style:
 // bytes, KB, MB, GB or TB, with no fraction for bytes and KB, one digit for

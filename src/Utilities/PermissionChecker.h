@@ -6,10 +6,10 @@
 
 namespace vantorel {
 
-// Decides whether the application has Full Disk Access by trying to read
-// what only such access allows. Linux has no such gate, so the platform's
-// own answer there is full access; the probe itself runs over whatever
-// paths it is given, so the limited-access flows can be exercised.
+// Tells whether the app holds Full Disk Access by attempting reads that the
+// permission guards. This system has no such permission, so the live answer
+// is always yes; the probe still works on any paths handed to it, which is
+// how tests drive the reduced-access screens.
 class PermissionChecker {
 public:
     struct Probes {

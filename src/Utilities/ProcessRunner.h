@@ -13,14 +13,12 @@
 
 namespace vantorel {
 
-// Runs outside command-line tools with a time-out and collects everything
-// they write. A tool never hangs its caller: at the deadline it is asked to
-// terminate (SIGTERM), two seconds later it is killed (SIGKILL), and two
-// seconds after that the runner gives up on it. Each tool runs in a process
-// group of its own and every signal goes to the whole group, so whatever the
-// tool started ends with it; a tool still running when this process exits
-// is killed with its group. Standard input is the null device, so a tool
-// that reads its input sees end of file at once.
+// Starts an outside tool, gathers its output, and bounds how long the
+// caller waits. Past the deadline the tool gets SIGTERM, then SIGKILL two
+// seconds on, and two seconds after that the caller is released whatever
+// happened. The tool leads its own process group and signals go to the
+// group, so its children end with it, also when this process exits first.
+// Its input is /dev/null: a tool waiting for input gets EOF, not a hang.
 namespace ProcessRunner {
 
 // Output kept in memory per run (both streams together). A tool that writes
@@ -37,8 +35,8 @@ struct Output {
     // run's output limit together.
     std::string stdout;
     std::string stderr;
-    // True when the deadline passed during the run, whether or not the tool
-    // then ended by itself.
+    // Set once the time-out expired, even if the tool then exited on its
+    // own before a signal reached it.
     bool timedOut = false;
     // The caller stopped the run before the tool ended.
     bool stopped = false;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "Platform/RunningApps.h"
+#include "support/FixedRunningApps.h"
 
 using namespace vantorel;
 

@@ -54,18 +54,11 @@ TEST(EventStream, DeliversEveryEventInOrderThenEndsForAnyCapacity) {
     }
 }
 
-TEST(EventStream, EmptyAndPresetStreamsEndWithoutAProducer) {
+TEST(EventStream, AnEmptyStreamEndsWithoutAProducer) {
     auto none = EventStream<int>::empty();
     EXPECT_TRUE(none.isFinished());
     EXPECT_EQ(none.next(), std::nullopt);
     EXPECT_EQ(none.tryNext(), std::nullopt);
-
-    auto preset = EventStream<int>::fromEvents({4, 5, 6});
-    EXPECT_FALSE(preset.isFinished());
-    EXPECT_EQ(preset.takeAvailable(2), (std::vector<int>{4, 5}));
-    EXPECT_EQ(preset.next(), 6);
-    EXPECT_EQ(preset.next(), std::nullopt);
-    EXPECT_TRUE(preset.isFinished());
 }
 
 TEST(EventStream, PollingNeverBlocksAndTakesWhatIsWaiting) {

@@ -8,6 +8,8 @@
 
 #include "Platform/RunningApps.h"
 #include "Services/DevPolicies/ProcessWorkingDirectories.h"
+#include "support/FixedRunningApps.h"
+#include "support/FixedWorkingDirectories.h"
 
 namespace vantorel::fixtures {
 

@@ -14,7 +14,6 @@ using fixtures::child;
 using fixtures::QmlHarness;
 
 using AppSectionPageHeader = fixtures::KitTest;
-using DetailPageScrollEdge = fixtures::KitTest;
 using AppBrandMark = fixtures::KitTest;
 using ScanTabSelectAllRow = fixtures::KitTest;
 
@@ -56,36 +55,6 @@ TEST_F(AppSectionPageHeader, SubtitleFiguresRollUnlessMotionIsReduced) {
     AppearanceOverride still(QStringLiteral("light"), /*reduceMotion=*/true);
     header->setProperty("subtitle", QStringLiteral("18 GB"));
     EXPECT_EQ(subtitle->property("text").toString(), QStringLiteral("18 GB"));
-}
-
-TEST_F(DetailPageScrollEdge, BandFollowsTheScrollOffsetAndIgnoresJitter) {
-    AppearanceOverride still(QStringLiteral("light"), /*reduceMotion=*/true);
-    auto page = harness.create(QStringLiteral(R"(import QtQuick
-import Vantorel
-Item {
-    width: 400; height: 300
-    property alias edge: edge
-    property alias list: list
-    Flickable { id: list; anchors.fill: parent; contentHeight: 2000 }
-    DetailPageScrollEdge { id: edge; flickable: list; title: "Large Files"; includesSubtitle: true }
-})"));
-    ASSERT_TRUE(page);
-    auto* edge = page->property("edge").value<QObject*>();
-    auto* list = page->property("list").value<QObject*>();
-    EXPECT_DOUBLE_EQ(heightOf(edge), 76);
-    struct Step {
-        double contentY;
-        double progress;
-    };
-    const Step steps[] = {{6, 0.5}, {6.1, 0.5}, {30, 1}, {-20, 0}, {0.1, 0}, {3, 0.25}};
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.contentY);
-        list->setProperty("contentY", step.contentY);
-        EXPECT_NEAR(edge->property("surfaceProgress").toDouble(), step.progress, 1e-9);
-    }
-    list->setProperty("contentY", 6);
-    EXPECT_NEAR(edge->property("bandOpacity").toDouble(), 0.275, 1e-9);
-    EXPECT_FALSE(edge->property("enabled").toBool()) << "the bar takes no clicks";
 }
 
 TEST_F(AppBrandMark, ReadsAsOneElementNamedBrisklet) {

@@ -62,6 +62,7 @@ KestroApp::KestroApp(Parts parts, QObject* parent) : QObject(parent), parts_(std
     // After the gate, which still counts the legacy key as earlier use.
     if (!TestHost::isActive(parts_.environment)) LargeFileFilterDefaults::removeLegacyCategory(defaults);
     parts_.services.notifications->installPresentationDelegate();
+    parts_.services.notifications->setNoticeClickAction([this] { noticeClicked(); });
     parts_.applyDockPolicy(StartupPreferences::persistedHidesDockIcon(defaults));
 
     showsLaunchIntro_ = !TestHost::isActive(parts_.environment);
@@ -87,11 +88,14 @@ KestroApp::KestroApp(Parts parts, QObject* parent) : QObject(parent), parts_(std
             Qt::AutoConnection);
     });
     currentApp = this;
+    shell::ShellApplication::setCurrent(this);
 }
 
 KestroApp::~KestroApp() {
+    parts_.services.notifications->setNoticeClickAction({});
     parts_.defaults->removeObserver(appearanceObserver_);
     if (currentApp == this) currentApp = nullptr;
+    if (shell::ShellApplication::current() == this) shell::ShellApplication::setCurrent(nullptr);
 }
 
 std::unique_ptr<KestroApp> KestroApp::live() {
@@ -286,6 +290,15 @@ void KestroApp::finishLaunchIntro() {
     if (!showsLaunchIntro_) return;
     showsLaunchIntro_ = false;
     emit showsLaunchIntroChanged();
+}
+
+void KestroApp::noticeClicked() {
+    // The click asks for the window as a click on the launcher does, and
+    // the window in front is when a scheduled cleanup that fell due runs.
+    parts_.services.removedAppMonitor->userOpenedWindow();
+    if (!revealMainWindow(*parts_.windows) && parts_.openWindow) parts_.openWindow();
+    if (ScheduledCleaningRegistrar::cleansOnActivation(parts_.environment))
+        sweepIfPastDue(parts_.services.scheduledCleaning, parts_.now());
 }
 
 void KestroApp::revealWindow() {

@@ -15,6 +15,7 @@
 #include "Platform/Clock.h"
 #include "Services/ShellServices/ShellServices.h"
 #include "Utilities/TestHost.h"
+#include "Views/Shell/ShellApplication.h"
 
 namespace vantorel {
 
@@ -34,7 +35,7 @@ class WindowSystem;
 // start-up preferences before any window exists, answers launch, reopen,
 // opened URLs and files and quitting, and gives the window its shared
 // objects, menu commands and appearance. Main thread only.
-class KestroApp : public QObject {
+class KestroApp : public QObject, public shell::ShellApplication {
     Q_OBJECT
     Q_PROPERTY(QObject* store READ storeObject CONSTANT)
     Q_PROPERTY(QObject* diskStore READ diskStoreObject CONSTANT)
@@ -86,15 +87,8 @@ public:
     // The instance the window binds to (the latest one created).
     static KestroApp* current();
 
-    // What the main window's start-up needs of the application: the overdue
-    // scheduled cleanup it awaits first, and whether it runs under a test
-    // host or a design preview, where it starts nothing.
-    struct WindowStartup {
-        std::function<QCoro::Task<>()> overdueSweep;
-        bool isRunningAsTestHost = false;
-        bool isRunningPreview = false;
-    };
-    WindowStartup windowStartup() const;
+    QObject* qmlObject() override { return this; }
+    WindowStartup windowStartup() const override;
 
     bool isFreshInstall() const { return isFreshInstall_; }
     KestroCommands* commands() const { return commands_; }
@@ -108,7 +102,7 @@ public:
     void applicationWillFinishLaunching(const std::vector<std::string>& arguments);
     void applicationDidFinishLaunching(const std::vector<std::string>& arguments);
     // A quit request: during a cleanup the question is asked first.
-    Q_INVOKABLE void requestTermination();
+    Q_INVOKABLE void requestTermination() override;
     // The user's answer to the quit question.
     Q_INVOKABLE void answerQuitQuestion(bool quitAnyway);
     void applicationWillTerminate();
@@ -129,7 +123,7 @@ public:
     Q_INVOKABLE void finishLaunchIntro();
     // The user wants the window: it comes forward, and a review launch no
     // longer quits by itself.
-    Q_INVOKABLE void revealWindow();
+    Q_INVOKABLE void revealWindow() override;
 
 signals:
     // Once, as the application begins to quit, before it flushes its files.
@@ -148,6 +142,8 @@ private:
     QObject* removedAppMonitorObject() const;
     void applyAppAppearance();
     void terminate();
+    // A click on one of the application's notices.
+    void noticeClicked();
     void setQuitQuestionPresented(bool presented);
 
     Parts parts_;

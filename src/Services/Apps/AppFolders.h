@@ -9,16 +9,16 @@
 #include "Platform/AppBundleReach.h"
 #include "Platform/Clock.h"
 
-// Where installed applications are looked for: "/Applications", the user's
-// own "Applications" folder, the "Applications" folder at the top of each
-// attached local writable drive, and the folders the user added (kept in
-// "app-folders.json" in the handoff root shared with the watch agent). Also
-// the rules that refuse a folder the user picks, the extra skip rule that
-// keeps the bundle walk out of build products, source trees and disk-like
-// folders in drive and added roots, and three small volume tests.
+// The roots of the installed-app search: the system's and the user's
+// application folders, one at the top of each local writable drive, and
+// the user's own additions, stored in "app-folders.json" where the watch
+// agent reads them too. Beside them: why a picked folder is refused, the
+// skip rule that keeps walks under drive and added roots out of build
+// output, source checkouts and folders that look like disks, and three
+// small questions about volumes.
 //
-// Stateless; every function touches the file system and blocks, so callers
-// run them off the main thread, once per scan or change, not per app.
+// No state is held, but each function reads the disk and may block: call
+// them from a worker, once per scan or change rather than once per app.
 namespace vantorel::AppFolders {
 
 // The places the rules read: the home folder, the folder whose sub-folders
@@ -63,8 +63,8 @@ using LocalDiskTest = std::function<bool(const std::filesystem::path&)>;
 
 // Folder names the walk skips in drive and user-added roots (case-sensitive).
 const std::vector<std::string>& buildOutputNames();
-// Names whose presence at the top of a drive marks a system disk, a disk of
-// home folders or a backup disk.
+// Top-level entries that give a drive away as a system disk, a disk holding
+// users' homes, or a backup, none of which is searched for apps.
 const std::vector<std::string>& driveMarkers();
 // The drive markers and "Library".
 const std::vector<std::string>& pickedMarkers();

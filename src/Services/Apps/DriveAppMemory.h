@@ -11,17 +11,16 @@
 #include "Services/Apps/AppFolders.h"
 #include "Services/Apps/InstalledCodeEvidence.h"
 
-// The apps seen in the application folders of other drives, with the
-// identities their code claims, kept in "drive-apps.json" in the handoff
-// root. While a drive is detached its apps cannot be seen, yet their files
-// in the Library are not leftovers: this memory is how the rest of the
-// system knows they still exist. Apps seen running from anywhere else (one
-// opened in Downloads), or found there by a walk of the home folder, are
-// remembered the same way, for as long as their bundle is there.
+// A record, in "drive-apps.json", of apps last seen on other drives and of
+// the identities their code claims. An unplugged drive hides its apps, but
+// their data in the home is still in use: this record keeps that data from
+// being taken for leftovers. Apps seen running from some other place (say,
+// Downloads) or met by a walk of the home are recorded alike, and stay for
+// as long as their bundle does.
 //
-// Stateless; every call reads the file. Recordings from several threads are
-// serialised (read, merge and write under one lock), so none undoes
-// another's additions: a lost entry would make its app's data look orphaned.
+// Holds nothing in memory; each call reads the file. Writers on different
+// threads take one lock around read, merge and write, so no one overwrites
+// another's entries: a dropped entry would orphan its app's data.
 namespace vantorel::DriveAppMemory {
 
 struct Entry {

@@ -30,8 +30,9 @@ struct InstalledCodeEvidence {
     int userAppSignaturesRead = 0;
     int userAppSignatureFailures = 0;
 
-    // App-group evidence is trusted only when at least one user app was
-    // read and no more than one in ten failed.
+    // Group claims count only when some user app could be read and the
+    // failures stay at 10 % or below: with fewer, a missing claim may just
+    // be an app that could not be read.
     bool canJudgeAppGroups() const;
     void add(const CodeSignature& signature);
 

@@ -40,8 +40,8 @@ namespace vantorel::OrphanLeftoverScanPolicy {
 bool looksLikeBundleID(std::string_view text);
 // Ten upper-case letters or digits ("ABCDE12345").
 bool isTeamIdentifier(std::string_view text);
-// Begins with "com.apple." or contains ".com.apple."; callers pass the
-// lower-case form.
+// Whether an identifier belongs to the system vendor, as a prefix or as
+// an embedded component. Expects the identifier already in lower case.
 bool isAppleIdentifier(std::string_view identifier);
 
 // A piece that begins a reverse domain name, letter case ignored: a common

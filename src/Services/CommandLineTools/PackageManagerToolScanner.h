@@ -8,12 +8,11 @@
 
 #include "Models/CommandLineTools.h"
 
-// The command-line tools that package managers installed for the user:
-// Homebrew formulae, global npm packages, pipx environments, uv tools and
-// cargo installs. Only reads folders and a few small files; it starts no
-// program. Each tool carries all its removal needs (the manager's
-// executable, the uninstall arguments and the whole environment), so the
-// uninstaller looks nothing up again. Stateless; any thread may call it.
+// Tools the user installed through a package manager: Homebrew, npm's
+// globals, pipx, uv and cargo. Finding them runs no program: folder listings and a few
+// small files suffice. A found tool records everything its removal will
+// need, from the manager's path and arguments to the environment, so the
+// removal does no second lookup. Thread-safe: nothing is kept.
 namespace vantorel::PackageManagerToolScanner {
 
 using Environment = std::map<std::string, std::string>;

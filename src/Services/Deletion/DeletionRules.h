@@ -29,9 +29,9 @@ struct CacheSafetyRules {
 
 // The eligibility rules of the features whose items the user picks; the
 // user-selected pass re-checks each item with them instead of the safety
-// policy. Each rule belongs to its feature; a feature not built yet refuses
-// everything, so its items are skipped for safety rather than removed
-// unchecked.
+// policy. Each rule belongs to its feature, and the live set fills every
+// one; an item its kind's rule does not vouch for is skipped for safety
+// rather than removed unchecked.
 struct UserSelectedEligibility {
     // A large file: it exists, is not excluded, lies under a walked root and
     // is not a virtual machine in use.

@@ -13,12 +13,13 @@
 
 namespace vantorel {
 
-// Superseded copies of developer tools in the home folder: interrupted Cursor
-// agent installs, old Claude Code downloads, old Figma profiles, unused
-// Android system images and superseded NDKs. A copy is offered only when it
-// is proven unused (and, where a tool may still be writing, unchanged for a
-// day); the same test runs again just before deletion. Whatever cannot be
-// read makes a family offer nothing.
+// Old copies that developer tools leave in the home folder once a newer one
+// took over: half-finished Cursor agent installs, earlier Claude Code
+// downloads and Figma profiles, Android system images and NDKs nothing
+// uses any more. A copy is offered only with proof that nothing uses it,
+// and for tools that may still be writing, a day without change; that
+// proof is checked again right before deletion. One unreadable entry makes
+// its whole family offer nothing: the proof cannot be made without it.
 namespace OldToolVersionScanPolicy {
 
 enum class Kind { cursorInstallLeftover, claudeDownload, androidNDK, androidSystemImage, figmaProfile };
@@ -53,7 +54,9 @@ bool isRegularFile(const std::string& path);
 std::optional<std::vector<std::string>> listNames(const std::string& folder);
 // The name of a direct child of `root`, none for anything else.
 std::optional<std::string> onlyChild(const std::string& path, const std::string& root);
-// "1.2.3" is one; "", "1", "1.", ".1", "1..2" and "1.2a" are not.
+// Digits separated by single dots, at least two parts: "1.2.3" passes; an
+// empty text, a lone number, a leading, trailing or doubled dot, or a
+// letter does not.
 bool isDottedVersion(std::string_view text);
 bool isLower(std::string_view a, std::string_view b);
 // The item and each of its direct children last changed before `cutoff`.

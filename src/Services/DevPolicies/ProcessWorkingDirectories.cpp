@@ -44,20 +44,6 @@ std::shared_ptr<const Table> table() {
 
 }  // namespace
 
-std::optional<std::vector<int32_t>> FixedTable::processIDs() const {
-    if (!directories_) return std::nullopt;
-    std::vector<int32_t> pids;
-    for (const auto& [pid, _] : *directories_) pids.push_back(pid);
-    return pids;
-}
-
-std::optional<std::string> FixedTable::workingDirectory(int32_t pid) const {
-    if (!directories_) return std::nullopt;
-    const auto found = directories_->find(pid);
-    if (found == directories_->end()) return std::nullopt;
-    return found->second;
-}
-
 void setShared(std::shared_ptr<const Table> replacement) {
     std::unique_lock lock(tableLock);
     sharedTable = std::move(replacement);

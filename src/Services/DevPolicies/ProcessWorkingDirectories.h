@@ -24,19 +24,6 @@ public:
     virtual std::optional<std::string> workingDirectory(int32_t pid) const = 0;
 };
 
-// Process number to working directory; `std::nullopt` as a whole stands for
-// a process list that cannot be read.
-class FixedTable final : public Table {
-public:
-    explicit FixedTable(std::optional<std::map<int32_t, std::string>> directories)
-        : directories_(std::move(directories)) {}
-    std::optional<std::vector<int32_t>> processIDs() const override;
-    std::optional<std::string> workingDirectory(int32_t pid) const override;
-
-private:
-    std::optional<std::map<int32_t, std::string>> directories_;
-};
-
 // The process-wide table; `nullptr` puts the live one back.
 void setShared(std::shared_ptr<const Table> table);
 

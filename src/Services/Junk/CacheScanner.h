@@ -13,17 +13,16 @@
 
 namespace vantorel {
 
-// The general junk scan of the current user's home folder: application
-// caches, Application Support caches, known cache places, media caches,
-// sandboxed apps' caches, old browser frameworks, logs, macOS installers
-// and install leftovers, unfinished downloads and crash reports.
+// The home folder's junk scan: every kind of cache the catalog knows,
+// logs, crash reports, left-behind installers, partial downloads and stale
+// browser frameworks.
 //
-// A scan announces every location as soon as its phase finds it, without a
-// size, then measures them all in bulk and sends their sizes; the stream
-// ends with the scan. Nothing the developer scan claims, nothing the
-// deletion safety policy would not offer, nothing the user excluded and,
-// without Full Disk Access, nothing inside a protected place is announced;
-// each path is announced at most once per scan.
+// Locations are sent unsized the moment a phase meets them, so the list
+// fills quickly; sizes follow in one bulk measuring pass, and the stream
+// closes when the scan does. A path goes out once per scan at most, and
+// only when no other scan owns it, the safety policy would offer it, the
+// user has not excluded it, and (lacking Full Disk Access) it is not in a
+// protected place.
 class CacheScanner : public std::enable_shared_from_this<CacheScanner> {
 public:
     // One announced location to measure, by its standardized path: kept as

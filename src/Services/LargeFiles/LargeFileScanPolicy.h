@@ -9,11 +9,11 @@
 
 namespace vantorel::LargeFileScanPolicy {
 
-// Where the large-file scan may look and what it may later offer for
-// removal; the iCloud and AI-model rules share these boundaries.
+// The limits of the large-file scan: the folders it walks and the files it
+// may then put forward, limits the cloud and AI-model rules reuse.
 //
-// A path lies inside a folder when it begins with the folder's path and
-// "/"; the resolved path of a location has every link resolved.
+// "Inside" means the path starts with the folder's path followed by "/";
+// a location's resolved path has had each link followed.
 
 using LocalDiskTest = std::function<bool(const std::filesystem::path&)>;
 using RunningAppTest = std::function<bool(const std::string& bundleID)>;

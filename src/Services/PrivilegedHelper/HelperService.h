@@ -13,18 +13,19 @@
 #include "Services/PrivilegedHelper/HelperSupport.h"
 #include "Services/PrivilegedHelper/KestroHelperProtocol.h"
 
-// What the root helper does for one checked peer: answers its version and
-// moves items that the peer's user may not move alone (apps an
-// administrator installed, their system Library files, installer leftovers)
-// into that user's own Trash, then gives them to the user.
+// The root helper's side of one verified connection: it reports its version
+// and, for items the caller's user cannot move without root (apps and their
+// system files an administrator installed, installer leftovers), moves them
+// into that user's Trash and hands ownership over.
 //
-// It trusts nothing it is sent. The user comes from the connection, the
-// Trash is reached from "/" without following a link and must belong to that
-// user, every source must lie in an allowed location, an administrator must
-// approve every request for the requesting process, and every item is
-// opened, renamed and re-owned through descriptors, so no symbolic link is
-// followed and no second hard link is given away. One service serves many
-// connections at once; it holds no state of its own beyond what it is given.
+// Every request is treated as hostile. The user is taken from the peer's
+// credentials, never from the message; the Trash is opened walking down from
+// "/" with links refused and must be owned by that user; sources outside the
+// allowed places are refused; each request needs an administrator's consent
+// for the calling process; and all opening, renaming and chown work goes
+// through file descriptors, so neither a planted link nor an extra hard link
+// can redirect it. The service is shared by concurrent connections and keeps
+// nothing between calls.
 namespace vantorel {
 
 class HelperService {

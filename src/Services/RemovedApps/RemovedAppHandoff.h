@@ -9,17 +9,16 @@
 
 #include "Platform/Clock.h"
 
-// The contract between the application and the watch agent: the folder
-// they share (the handoff root, passed in by the caller), the session-bus
-// signals they exchange, where the agent lies in a bundle, how the agent
-// opens the application, the pending-removal records (one JSON file per app
-// the agent saw removed; written by the agent, read, aged out and deleted by
-// the application) and the ignore list of apps the application removed
-// itself.
+// Everything the application and its watch agent agree on: the shared
+// folder (given by the caller), the bus signals between them, the agent's
+// place inside the bundle, how it starts the application, the removal
+// records it leaves (a JSON file per removed app, which the application
+// reads, expires and deletes), and the list of apps the application took
+// away itself, which the agent must not report.
 //
-// Nothing is reported: every file-system and coding failure is swallowed.
-// Records come from a folder any process of the user can write, so they stay
-// untrusted input; the reader never blocks on what it finds there.
+// Failures of the disk or of decoding are dropped silently. Any program of
+// the user may write into the shared folder, so its records are checked as
+// untrusted and reading them can never hang.
 namespace vantorel::RemovedAppHandoff {
 
 struct Record {

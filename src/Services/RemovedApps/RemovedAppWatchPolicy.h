@@ -12,15 +12,15 @@
 
 #include "Models/InstalledApps.h"
 
-// The rules of removed-app monitoring, shared by the application-folders
-// watcher, the watch agent and the application's monitor so that all of them
-// decide alike: which file-system changes matter, which apps left the index,
-// where a departed bundle went and whether to keep following it, whether a
-// departed app deserves a leftover review, whether a handed-off record is
-// plausible, and how the agent judges its own executable and a rival copy.
+// One set of decisions for noticing removed apps, used by the folder
+// watcher, the agent and the application alike so they never disagree:
+// which events are worth a rebuild, what vanished from the index, where a
+// vanished bundle ended up and whether to keep tracking it, whether its
+// leftovers merit a review, whether a record from the agent makes sense,
+// and how the agent tells its own executable from another copy.
 //
-// Paths are plain strings. Functions that touch the file system say so; the
-// others are pure. Nothing holds state; every function may run on any thread.
+// Paths are plain strings. Only the functions that say so read the disk;
+// the rest compute from their arguments. No state, so any thread will do.
 namespace vantorel::RemovedAppWatchPolicy {
 
 using Seconds = std::chrono::duration<double>;

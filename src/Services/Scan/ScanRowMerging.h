@@ -18,9 +18,10 @@ namespace vantorel::ScanRowMerging {
 
 // ---- Cache rows --------------------------------------------------------------
 
-// Folds measured sizes into rows: a folder with an update takes its size and
-// date, an update of 0 bytes or less removes the folder, a row left without
-// folders goes. Matching is by standardized path.
+// Applies a batch of measurements to the rows, matching folders by their
+// standardized path. A measured folder gets the new size and date; one that
+// measured empty (zero or below) is dropped, and so is a row that lost its
+// last folder.
 std::vector<CacheItem> applyCacheSizeUpdates(const std::vector<CacheItem>& items, const CacheSizeUpdates& updates);
 
 // Each standardized folder stays only in the first row (and first location)

@@ -60,9 +60,14 @@ public:
     // What the clean action of a notification runs.
     virtual void setCleanAction(std::function<void()> action) { cleanAction_ = std::move(action); }
     const std::function<void()>& cleanAction() const { return cleanAction_; }
+    // What a plain click on a notice runs: no desktop here brings the
+    // application forward by itself on it.
+    void setNoticeClickAction(std::function<void()> action) { noticeClickAction_ = std::move(action); }
+    const std::function<void()>& noticeClickAction() const { return noticeClickAction_; }
 
 private:
     std::function<void()> cleanAction_;
+    std::function<void()> noticeClickAction_;
 };
 
 // ---- Scheduled cleaning -----------------------------------------------------
@@ -191,8 +196,9 @@ public:
     virtual QCoro::Task<bool> reconcileVersion();
 };
 
-// The services above as the application uses them: the stand-ins until
-// their features replace them. Tests build their own.
+// One of each service above, as the shell calls them. The application sets
+// its live ones over these when its environment is made; tests build their
+// own.
 struct ShellServices {
     std::shared_ptr<ScanResultNotifications> notifications;
     std::shared_ptr<ScheduledCleaningRegistrar> scheduledCleaning;
@@ -205,9 +211,10 @@ struct ShellServices {
     std::shared_ptr<SelfUninstallState> selfUninstall;
     std::shared_ptr<HelperReconciliation> helperReconciliation;
 
-    // Every service at its stand-in, over the given defaults.
+    // Every service at its base, which does nothing, over the given defaults.
     static ShellServices standIns(std::shared_ptr<UserDefaults> defaults);
-    // The application's services, over the standard user defaults.
+    // The application's services, over the standard user defaults: the
+    // bases until the application's environment sets its live services.
     static ShellServices& shared();
 };
 

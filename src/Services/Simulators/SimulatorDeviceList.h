@@ -28,7 +28,8 @@ struct SimulatorDeviceList {
     std::map<std::string, std::vector<Device>> devicesByRuntime;
     // Every entry of each runtime, readable or not.
     std::map<std::string, int> countsByRuntime;
-    // Runtimes whose value was not a list or held an entry that is not an object.
+    // Runtimes whose devices could not be read: the value was no array, or
+    // one of its entries was not an object.
     std::set<std::string> unreadableRuntimes;
 
     // None when the text is not a device list.

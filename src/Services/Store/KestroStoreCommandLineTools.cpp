@@ -11,12 +11,13 @@
 #include "Utilities/StandardizedPath.h"
 #include "Utilities/Uuid.h"
 
-// Command-line tools in the store: the on-demand scan, the selection, the
-// reviewed plan and its removal. Script-installed tools go to the Trash in
-// one deleter call once their background jobs are stopped and nothing holds
-// their files; package-manager tools run their manager's own uninstall, one
-// after another. The outcome of every tool is written into the plan as it
-// happens; the run is one recorded cleanup when it removed anything.
+// The store's part for command-line tools: scanning when asked, ticking,
+// the plan under review and carrying it out. Tools a script installed are
+// trashed together in one deleter call, after their background jobs stop
+// and no process keeps their files open; tools a package manager owns are
+// removed by that manager, one at a time. Each tool's result lands in the
+// plan as soon as it is known, and a run that removed something is kept as
+// a single entry of the cleanup history.
 namespace vantorel {
 
 namespace fs = std::filesystem;

@@ -17,9 +17,9 @@
 #include "Utilities/Localization.h"
 #include "Utilities/StandardizedPath.h"
 
-// Places the user never wants scanned again: each request writes lasting
-// entries and takes the rows out of what is shown at once, without waiting
-// for the next scan. Running scans are kept from publishing them again.
+// Exclusions chosen by the user. A request stores the entries for good and
+// removes the matching rows from every published list right away; scans
+// already running are told to drop them too, so they cannot come back.
 namespace vantorel {
 
 namespace {

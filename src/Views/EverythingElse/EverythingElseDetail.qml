@@ -4,9 +4,10 @@ import QtQuick
 import QtQuick.Controls.Basic as Basic
 import Vantorel
 
-// The panel of an opened tile: what it is, its size and bucket, why it is
-// not cleaned, and what to do instead. Its buttons reveal, open the Trash
-// or follow the advice; nothing here removes anything.
+// The panel under an opened tile. It explains the space (its kind, bytes
+// and bucket), why the app leaves it alone and where the user can act. The
+// buttons only point elsewhere (reveal, the Trash, the advice): removing
+// is never done from here.
 Rectangle {
     id: panel
 

@@ -21,16 +21,4 @@ QVariantMap PageChrome::selectAllRowPadding() const {
     return insetsMap(theme::PageChrome::selectAllRowPadding);
 }
 
-double PageChrome::headerReserve(bool includesSubtitle) const {
-    return theme::PageChrome::headerReserve(includesSubtitle);
-}
-
-double PageChrome::nextScrollEdgeProgress(double current, double offset) const {
-    return theme::PageChrome::nextScrollEdgeProgress(current, offset).value_or(current);
-}
-
-double PageChrome::scrollEdgeOpacity(double progress) const {
-    return theme::PageChrome::scrollEdgeOpacity(progress);
-}
-
 }  // namespace vantorel::kit

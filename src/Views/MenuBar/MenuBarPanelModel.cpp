@@ -6,11 +6,11 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "App/Shell/KestroApp.h"
 #include "Services/MenuBar/State/MenuBarModel.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 #include "Utilities/State/QtText.h"
+#include "Views/Shell/ShellApplication.h"
 
 namespace vantorel::menubar {
 namespace {
@@ -27,11 +27,11 @@ MenuBarPanelModel::Parts MenuBarPanelModel::liveParts() {
             .randomPhrase = [] { return static_cast<int>(QRandomGenerator::global()->bounded(8)); },
             .revealWindow =
                 [] {
-                    if (auto* app = KestroApp::current()) app->revealWindow();
+                    if (auto* app = shell::ShellApplication::current()) app->revealWindow();
                 },
             .requestTermination =
                 [] {
-                    if (auto* app = KestroApp::current()) app->requestTermination();
+                    if (auto* app = shell::ShellApplication::current()) app->requestTermination();
                 }};
 }
 

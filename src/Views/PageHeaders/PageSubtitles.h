@@ -15,10 +15,10 @@ class KestroStore;
 
 namespace vantorel::PageHeaders {
 
-// The one subtitle line of each page header: how many items and how much
-// space, how old the shown figures are, what is being scanned. Every text
-// is recomputed from the store's published state and the given date, so a
-// redraw with a later date keeps relative times current.
+// The line under each page's title: counts and bytes found, the age of the
+// figures and the scan under way. Texts are derived afresh from the store's
+// state and the date passed in, never cached, so a later date alone moves
+// "5 minutes ago" on.
 
 // "N items · X recoverable".
 std::string pageSubtitle(int64_t count, int64_t bytes);

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Vantorel
 
-// A finding shown, not chosen: icon, title and size on a rounded card (the
-// first-scan step of onboarding lists its findings this way).
+// A read-only card for one finding, with its icon, title and size; it has
+// no box because onboarding's first scan only shows what it found.
 Rectangle {
     id: card
 

@@ -163,9 +163,8 @@ namespace {
 
 class LiveSheetServices final : public SheetServices {
 public:
-    // This desktop has no Login Items or privacy settings to open: the
-    // buttons stay, and the user removes the entries as the detail says.
-    void openLoginItems() override {}
+    // This desktop has no Login Items settings to open.
+    bool openLoginItems() override { return false; }
     void openFullDiskAccessSettings() override { vantorel::openFullDiskAccessSettings(); }
 
     // An executable outside a bundle (a build run in place) is shown itself.
@@ -468,7 +467,9 @@ SheetServices& SelfUninstallSheetModel::services() {
 }
 
 void SelfUninstallSheetModel::openLoginItems() {
-    services().openLoginItems();
+    // With nowhere to open, the button quits, as the done screen's Quit
+    // does.
+    if (!services().openLoginItems()) quit(false, false);
 }
 
 void SelfUninstallSheetModel::quit(bool openingFullDiskAccess, bool revealingApp) {

@@ -112,8 +112,9 @@ protected:
 class SheetServices {
 public:
     virtual ~SheetServices() = default;
-    // Where the user switches login items and background services off.
-    virtual void openLoginItems() = 0;
+    // Where the user switches login items and background services off;
+    // false where the desktop has no such place to open.
+    virtual bool openLoginItems() = 0;
     virtual void openFullDiskAccessSettings() = 0;
     virtual std::filesystem::path runningBundle() = 0;
     // The place a translocated copy was started from, when it can be found.

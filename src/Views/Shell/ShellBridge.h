@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-#include "App/Shell/KestroApp.h"
+#include "Views/Shell/ShellApplication.h"
 
 class QQmlEngine;
 class QJSEngine;
@@ -16,12 +16,15 @@ class ShellBridge : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Shell)
     QML_SINGLETON
-    Q_PROPERTY(vantorel::KestroApp* app READ app CONSTANT)
+    Q_PROPERTY(QObject* app READ app CONSTANT)
 
 public:
     static ShellBridge* create(QQmlEngine*, QJSEngine*) { return new ShellBridge; }
 
-    vantorel::KestroApp* app() const { return vantorel::KestroApp::current(); }
+    QObject* app() const {
+        auto* application = ShellApplication::current();
+        return application ? application->qmlObject() : nullptr;
+    }
 };
 
 }  // namespace vantorel::shell

@@ -7,15 +7,30 @@ namespace vantorel::Uninstaller {
 
 namespace {
 
-double appGroupFanSettling() {
-    static const double seconds = springSettlingSeconds(fanSpreadSpring);
+template <const AppSpring& spring>
+double appSpringSettling() {
+    static const double seconds = springSettlingSeconds(spring);
     return seconds;
 }
 
-// The fan's spring over the progress of its animation, ending exactly at 1.
-qreal appGroupFanProgress(qreal progress) {
+// A spring over the progress of its animation, ending exactly at 1. An
+// easing curve takes a plain function, so each spring has its own.
+template <const AppSpring& spring>
+qreal appSpringProgress(qreal progress) {
     if (progress >= 1) return 1;
-    return springPosition(fanSpreadSpring, progress * appGroupFanSettling());
+    return springPosition(spring, progress * appSpringSettling<spring>());
+}
+
+template <const AppSpring& spring>
+QEasingCurve appSpringEasing() {
+    QEasingCurve curve;
+    curve.setCustomType(appSpringProgress<spring>);
+    return curve;
+}
+
+template <const AppSpring& spring>
+int appSpringDuration() {
+    return static_cast<int>(std::lround(appSpringSettling<spring>() * 1000));
 }
 
 }  // namespace
@@ -48,13 +63,19 @@ double springSettlingSeconds(AppSpring spring, double tolerance) {
 AppGroupMotion::AppGroupMotion(QObject* parent) : QObject(parent) {}
 
 QEasingCurve AppGroupMotion::fanSpreadEasing() const {
-    QEasingCurve curve;
-    curve.setCustomType(appGroupFanProgress);
-    return curve;
+    return appSpringEasing<fanSpreadSpring>();
 }
 
 int AppGroupMotion::fanSpreadDuration() const {
-    return static_cast<int>(std::lround(appGroupFanSettling() * 1000));
+    return appSpringDuration<fanSpreadSpring>();
+}
+
+QEasingCurve AppGroupMotion::groupExpandEasing() const {
+    return appSpringEasing<groupExpandSpring>();
+}
+
+int AppGroupMotion::groupExpandDuration() const {
+    return appSpringDuration<groupExpandSpring>();
 }
 
 }  // namespace vantorel::Uninstaller

@@ -27,6 +27,8 @@ QHash<int, QByteArray> appListRoleNames() {
         {AppListModel::CountLineRole, "countLine"},
         {AppListModel::FanRole, "fan"},
         {AppListModel::DriveLabelRole, "driveLabel"},
+        {AppListModel::IsFromHomebrewRole, "isFromHomebrew"},
+        {AppListModel::GroupSpokenNameRole, "groupSpokenName"},
     };
 }
 
@@ -86,6 +88,10 @@ QVariant AppListModel::value(const Row& row, int role) {
         return row.countLine;
     case DriveLabelRole:
         return row.driveLabel;
+    case IsFromHomebrewRole:
+        return row.isFromHomebrew;
+    case GroupSpokenNameRole:
+        return row.groupSpokenName;
     case FanRole: {
         QVariantList icons;
         for (const auto& slot : row.fan)

@@ -40,6 +40,8 @@ public:
         CountLineRole,
         FanRole,
         DriveLabelRole,
+        IsFromHomebrewRole,
+        GroupSpokenNameRole,
     };
     Q_ENUM(Role)
 
@@ -72,6 +74,8 @@ public:
         QString countLine;         // a suite's: "4 apps · 1 selected"
         std::vector<FanSlot> fan;  // a suite's, drawn back to front
         QString driveLabel;        // "On Backup" for an app on a drive
+        bool isFromHomebrew = false;
+        QString groupSpokenName;  // a suite's, for a screen reader: "Studio, 4 apps"
         bool operator==(const Row&) const = default;
     };
 

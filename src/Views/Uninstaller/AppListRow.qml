@@ -24,6 +24,9 @@ Rectangle {
     property bool isExpanded: false
     property bool isSelectable: true
     property string accessibleValue
+    property bool isFromHomebrew: false
+    // A suite's spoken name: its name and its count of apps.
+    property string groupSpokenName
     // A suite's fan of member icons.
     property var fan: []
     // A function giving the context menu's entries (see ScanRowContextMenu):
@@ -39,6 +42,17 @@ Rectangle {
     readonly property bool isContextMenuActive: contextMenu.visible
     // A suite's row stands for its folder, whose path its id carries.
     readonly property string folderPath: isGroup && rowID.startsWith("group:") ? rowID.substring(6) : ""
+    // What a click does to a suite, said to a screen reader.
+    readonly property string expandHint: Strings.localized(isExpanded ? "Collapse group" : "Expand group")
+    // Read aloud: a suite by its name and count; an app by its name, its
+    // size (or that it is still measured), its activity and how it came.
+    readonly property string accessibleName: isGroup
+        ? groupSpokenName
+        : name + ", " + (isSizePending ? Strings.localized("calculating size") : sizeText)
+          + (activity !== "" ? ", " + activity : "")
+          + (isFromHomebrew ? ", " + Strings.localized("Installed by Homebrew") : "")
+    // A suite with no live member still opens to show them.
+    readonly property bool takesClicks: isGroup || isSelectable
 
     function openMenu(x: real, y: real) {
         if (typeof menuEntries !== "function")
@@ -49,23 +63,24 @@ Rectangle {
 
     implicitHeight: 64
     radius: 14
-    // The menu keeps the row lit while it is open.
-    color: isHovered || isContextMenuActive ? AppColors.surfaceCardHover : AppColors.surfaceCard
+    // A ticked app stays lit, and the menu keeps the row lit while it is open.
+    color: (isSelected && !isGroup) || isHovered || isContextMenuActive ? AppColors.surfaceCardHover
+                                                                          : AppColors.surfaceCard
     Behavior on color {
         enabled: !Motion.reduced
         ColorAnimation { duration: 120; easing.type: Easing.OutQuad }
     }
     border.width: 1
-    border.color: AppColors.borderSubtle
+    border.color: isGroup && isExpanded ? AppColors.borderStrong : AppColors.borderSubtle
     opacity: isFromLastScan ? 0.55 : 1
     activeFocusOnTab: true
 
     Accessible.role: Accessible.Button
-    Accessible.name: row.name + ", " + (row.isSizePending ? Strings.localized("calculating size") : row.sizeText)
-                     + (row.activity !== "" ? ", " + row.activity : "")
-    Accessible.description: row.accessibleValue
+    Accessible.name: row.accessibleName
+    Accessible.description: row.isGroup ? row.expandHint : row.accessibleValue
     Accessible.selected: row.isSelected
-    Keys.onSpacePressed: if (row.isSelectable) row.toggled()
+    Accessible.onPressAction: if (row.takesClicks) row.toggled()
+    Keys.onSpacePressed: if (row.takesClicks) row.toggled()
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
             row.openMenu(row.width / 2, row.height / 2)
@@ -75,7 +90,7 @@ Rectangle {
 
     HoverHandler { id: hover }
     TapHandler {
-        enabled: row.isSelectable
+        enabled: row.takesClicks
         acceptedModifiers: Qt.NoModifier
         onTapped: row.toggled()
     }
@@ -105,17 +120,20 @@ Rectangle {
 
         ResultCheckBox {
             objectName: "appRow." + row.name + ".check"
-            visible: !row.isFromLastScan || row.isGroup
+            visible: row.isGroup ? row.isSelectable : !row.isFromLastScan
             enabled: row.isSelectable
             greysWhenDisabled: false
             tristate: row.isGroup
             checkState: row.isGroup ? (row.groupState === 2 ? Qt.Checked : row.groupState === 1 ? Qt.PartiallyChecked
                                                                                                  : Qt.Unchecked)
                                     : (row.isSelected ? Qt.Checked : Qt.Unchecked)
+            Accessible.name: row.isGroup ? Strings.localizedWith("Select every app in %@", row.name) : ""
+            Accessible.ignored: !row.isGroup
             onClicked: row.isGroup ? row.groupToggled() : row.toggled()
         }
         LastScanRowMarker {
-            visible: row.isFromLastScan && !row.isGroup
+            objectName: "appRow." + row.name + ".lastScanMarker"
+            visible: row.isGroup ? !row.isSelectable : row.isFromLastScan
         }
         InstalledAppIcon {
             visible: !row.isGroup
@@ -165,11 +183,17 @@ Rectangle {
             font: AppStyle.numbers(AppStyle.metadataEmphasis)
             color: row.isFromLastScan ? AppColors.textTertiary : AppColors.textSecondary
         }
+        // The suite's named action: the same text as its hint, doing what a
+        // click does.
         Symbol {
             visible: row.isGroup
             systemImage: row.isExpanded ? "chevron.down" : "chevron.right"
             size: 12
             color: AppColors.textSecondary
+            Accessible.role: Accessible.Button
+            Accessible.name: row.expandHint
+            Accessible.ignored: !row.isGroup
+            Accessible.onPressAction: row.toggled()
         }
     }
 }

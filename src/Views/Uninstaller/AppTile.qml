@@ -69,11 +69,16 @@ Rectangle {
                              : isGroup && isExpanded ? AppColors.borderStrong : AppColors.borderSubtle
     opacity: isFromLastScan && !isGroup ? 0.55 : 1
 
+    // Read aloud: an app by its name, its size (or that it is still
+    // measured), its drive and its activity.
+    readonly property string accessibleName: tile.isGroup
+        ? tile.name + ", " + tile.sizeText
+        : tile.name + ", " + (tile.isSizePending ? Strings.localized("calculating size") : tile.sizeText)
+          + (tile.driveLabel !== "" ? ", " + tile.driveLabel : "")
+          + (tile.activity !== "" ? ", " + tile.activity : "")
+
     Accessible.role: Accessible.Button
-    Accessible.name: tile.isGroup ? tile.name + ", " + tile.sizeText
-                                  : tile.name + ", " + (tile.isSizePending ? Strings.localized("calculating size")
-                                                                          : tile.sizeText)
-                                    + (tile.activity !== "" ? ", " + tile.activity : "")
+    Accessible.name: tile.accessibleName
     Accessible.description: tile.isGroup ? Strings.localized(tile.isExpanded ? "Collapse group" : "Expand group")
                                          : tile.accessibleValue
     Accessible.selected: tile.isSelected
@@ -248,6 +253,27 @@ Rectangle {
             systemImage: "checkmark"
             size: 11
             color: "white"
+        }
+    }
+
+    // A tile from the last scan shows, where its mark would be, that it is
+    // being checked again.
+    Rectangle {
+        objectName: tile.findName + ".lastScanClock"
+        visible: !tile.isGroup && tile.isFromLastScan
+        x: 12
+        y: 12
+        width: 20
+        height: 20
+        radius: 10
+        color: AppColors.fillSecondary
+        Accessible.ignored: true
+        Symbol {
+            anchors.centerIn: parent
+            systemImage: "clock.arrow.circlepath"
+            size: 16
+            font.weight: Font.Medium
+            color: AppColors.textTertiary
         }
     }
 

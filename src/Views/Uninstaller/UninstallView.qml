@@ -469,6 +469,8 @@ Rectangle {
                         required property bool isSelectable
                         required property string accessibleValue
                         required property var fan
+                        required property bool isFromHomebrew
+                        required property string groupSpokenName
                         width: ListView.view.width
                         height: line.kind === "note" ? suiteNote.implicitHeight + 8 : listRow.implicitHeight
                         SuiteUninstallerNote {
@@ -501,6 +503,8 @@ Rectangle {
                             isExpanded: line.isExpanded
                             isSelectable: line.isSelectable
                             accessibleValue: line.accessibleValue
+                            isFromHomebrew: line.isFromHomebrew
+                            groupSpokenName: line.groupSpokenName
                             fan: line.fan
                             menuEntries: function () { return apps.menuEntries(line.rowID) }
                             onToggled: apps.toggleRow(line.index)
@@ -509,8 +513,24 @@ Rectangle {
                         }
                     }
                     bottomMargin: 24
+                    // A suite's members fade in and out as it opens and
+                    // closes, and the rows below move on its spring.
+                    add: Transition {
+                        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Motion.reduced ? 0 : 200 }
+                    }
+                    remove: Transition {
+                        NumberAnimation { property: "opacity"; to: 0; duration: Motion.reduced ? 0 : 160 }
+                    }
+                    // A row still fading in when another change moves it
+                    // ends its fade here, or it would stay as faint as the
+                    // interruption left it.
                     displaced: Transition {
-                        NumberAnimation { properties: "x,y"; duration: Motion.reduced ? 0 : 280; easing.type: Easing.OutQuad }
+                        NumberAnimation {
+                            properties: "x,y"
+                            duration: Motion.reduced ? 0 : AppGroupMotion.groupExpandDuration
+                            easing: AppGroupMotion.groupExpandEasing
+                        }
+                        NumberAnimation { property: "opacity"; to: 1; duration: Motion.reduced ? 0 : 200 }
                     }
                 }
 
@@ -545,9 +565,10 @@ Rectangle {
                              || apps.contentState === UninstallerViewModel.SelfSearch
                     spacing: 12
                     Symbol {
+                        objectName: "uninstallEmptyState.symbol"
                         systemImage: apps.contentState === UninstallerViewModel.NoMatch ? "magnifyingglass"
                                      : apps.contentState === UninstallerViewModel.SelfSearch ? "trash" : "app.badge"
-                        size: 32
+                        size: 38
                         color: AppColors.textSecondary
                         Layout.alignment: Qt.AlignHCenter
                     }

@@ -39,6 +39,11 @@ std::string uninstallerSizeText(const AppRowSize& size) {
     return size.isPending ? std::string("—") : formatBytes(size.bytes);
 }
 
+// A suite's sum waits on every member's measure: it shows as still coming.
+std::string uninstallerSuiteSizeText(const AppRowSize& size) {
+    return size.isPending ? std::string("…") : formatBytes(size.bytes);
+}
+
 }  // namespace
 
 UninstallerViewModel::UninstallerViewModel(QObject* parent) : QObject(parent) {
@@ -371,11 +376,13 @@ void UninstallerViewModel::toggleRow(int row) {
     const auto& rows = listRows_.rows();
     if (row < 0 || row >= static_cast<int>(rows.size())) return;
     const auto& shown = rows[static_cast<std::size_t>(row)];
-    if (!shown.isSelectable) return;
+    // A suite opens and closes even with no live member: its members from
+    // the last scan are still there to be seen.
     if (shown.kind == QLatin1String("group")) {
         toggleGroupExpanded(row);
         return;
     }
+    if (!shown.isSelectable) return;
     const bool member = shown.kind == QLatin1String("member");
     if (const auto app = appIndexOf_.find(member ? shown.id.substr(7) : shown.id); app != appIndexOf_.end())
         toggleLiveApp(app->second);
@@ -515,6 +522,7 @@ AppListModel::Row UninstallerViewModel::makeAppRow(std::size_t index) const {
         location = formatLocalized("%@ · On %@", {location, *app.volumeName});
     row.detail = QString::fromStdString(location);
     if (app.volumeName) row.driveLabel = QString::fromStdString(formatLocalized("On %@", {*app.volumeName}));
+    row.isFromHomebrew = app.homebrewCask.has_value();
     return row;
 }
 
@@ -612,6 +620,8 @@ AppListModel::Row UninstallerViewModel::suiteRow(std::size_t index, bool grid) c
     row.id = source_.entryIDs[index];
     row.kind = QStringLiteral("group");
     row.name = QString::fromStdString(entry.group->name);
+    row.groupSpokenName = QString::fromStdString(
+        formatLocalized("%@, %lld apps", {entry.group->name, static_cast<long long>(entry.apps.size())}));
     // A suite's icon is its fan's lead; the fan shows the first three.
     const auto fan = fanOrder(entry.apps, entry.group->name);
     row.bundlePath = QString::fromStdString((fan.empty() ? entry.apps.front() : fan.front()).bundleURL.string());
@@ -624,7 +634,7 @@ AppListModel::Row UninstallerViewModel::suiteRow(std::size_t index, bool grid) c
     // Drawn from the last to the lead, so the lead lies on top.
     std::ranges::reverse(row.fan);
     const auto size = displayedSize(inputs_, entry.apps, source_.savedPaths);
-    row.sizeText = QString::fromStdString(uninstallerSizeText(size));
+    row.sizeText = QString::fromStdString(uninstallerSuiteSizeText(size));
     if (grid) {
         // A tile names its count of apps, and their size once it is known.
         auto text = groupCountLine(static_cast<int>(entry.apps.size()), 0);

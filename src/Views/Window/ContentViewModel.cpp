@@ -124,7 +124,7 @@ void ContentViewModel::setStore(KestroStore* store) {
 void ContentViewModel::setShell(QObject* shell) {
     if (shell_ == shell) return;
     shell_ = shell;
-    if (auto* app = qobject_cast<KestroApp*>(shell)) startup_ = app->windowStartup();
+    if (auto* app = dynamic_cast<shell::ShellApplication*>(shell)) startup_ = app->windowStartup();
     emit shellChanged();
 }
 

@@ -12,9 +12,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "App/Shell/KestroApp.h"
 #include "Services/Protection/State/ProtectionModel.h"
 #include "Services/DiskSummary/State/DiskSummaryStore.h"
+#include "Views/Shell/ShellApplication.h"
 #include "Views/Window/Navigation.h"
 #include "Views/Kit/PublicationFollower.h"
 
@@ -61,7 +61,7 @@ class ContentViewModel : public QObject {
     Q_PROPERTY(QVariantMap accessories READ accessories NOTIFY accessoriesChanged)
 
 public:
-    using Startup = KestroApp::WindowStartup;
+    using Startup = shell::ShellApplication::WindowStartup;
 
     explicit ContentViewModel(QObject* parent = nullptr);
     // Tests give the protection model the engine it runs.

@@ -51,6 +51,9 @@ protected:
         parts.now = [] { return *parseIsoDate("2026-01-01T00:00:00Z"); };
         parts.exit = [this] { ++exits; };
         parts.openWindow = [this] { ++openedWindows; };
+        // One application at a time, as in the process: the one before lets
+        // go of the services before the next takes them.
+        app_.reset();
         app_ = std::make_unique<KestroApp>(std::move(parts));
         windows.quitter = &quitter;
         return *app_;
@@ -195,6 +198,38 @@ TEST_F(AppTest, ASecondStartShowsAWindowWhetherOneIsHiddenOrNoneIsLeft) {
     windows.addMainWindow(true);
     app.activate({});
     EXPECT_EQ(openedWindows, 1);
+}
+
+// A click on a notice brings the window forward, building one when none is
+// left, and runs a scheduled cleanup that fell due; under a test host the
+// window comes but no cleanup runs.
+TEST_F(AppTest, AClickOnANoticeBringsTheWindowForwardAndRunsAnOverdueCleanup) {
+    struct Case {
+        const char* name;
+        TestHost::Environment environment;
+        bool hasWindow;
+        int sweeps;
+    };
+    const Case cases[] = {
+        {"no window left", appHostEnvironment, false, 1},
+        {"a hidden window", appHostEnvironment, true, 1},
+        {"under a test host", {{"XCTestSessionIdentifier", "x"}}, true, 0},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        log->calls.clear();
+        windows.revealed.clear();
+        openedWindows = 0;
+        make(test.environment);
+        const auto hidden = test.hasWindow ? std::optional(windows.addMainWindow(false)) : std::nullopt;
+        const auto& click = services.notifications->noticeClickAction();
+        ASSERT_TRUE(click);
+        click();
+        EXPECT_EQ(openedWindows, test.hasWindow ? 0 : 1);
+        EXPECT_EQ(windows.revealed.size(), hidden ? 1u : 0u);
+        EXPECT_EQ(std::count(log->calls.begin(), log->calls.end(), "schedule.sweepIfPastDue"), test.sweeps);
+        EXPECT_EQ(std::count(log->calls.begin(), log->calls.end(), "removedApps.userOpenedWindow"), 1);
+    }
 }
 
 TEST_F(AppTest, WindowlessLaunchesCloseTheWindowOnlyAfterOnboarding) {

@@ -22,6 +22,10 @@ struct LoggingScheduledCleaning final : ScheduledCleaningRegistrar {
     }
     void observePrefsChanges() override { log->calls.push_back("schedule.observePrefs"); }
     void observeAppActivation(std::function<bool()>) override { log->calls.push_back("schedule.observeActivation"); }
+    QCoro::Task<> runGracefulActivationSweepIfPastDue(std::chrono::system_clock::time_point) override {
+        log->calls.push_back("schedule.sweepIfPastDue");
+        co_return;
+    }
 };
 
 struct LoggingRemovedAppMonitor final : RemovedAppMonitor {

@@ -9,6 +9,7 @@
 #include "support/CodeSignatureFixture.h"
 #include "support/FakeSizing.h"
 #include "Platform/AsciiCase.h"
+#include "support/FixedRunningApps.h"
 
 using namespace vantorel;
 using namespace vantorel::testing;

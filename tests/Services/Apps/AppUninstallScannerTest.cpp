@@ -1,5 +1,6 @@
 #include "AppsFixture.h"
 #include "Services/Apps/AppUninstallScanner.h"
+#include "support/FixedRunningApps.h"
 
 #include <future>
 

@@ -3,6 +3,7 @@
 #include "AppsFixture.h"
 #include "Platform/RunningApps.h"
 #include "Services/Apps/OrphanLeftoverScanPolicy.h"
+#include "support/FixedRunningApps.h"
 
 namespace vantorel::testing {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "Platform/Trash.h"
 #include "Services/Deletion/FileDeleter.h"
-#include "Services/HelperClient/FakePrivilegedMover.h"
+#include "support/FakePrivilegedMover.h"
 #include "support/TempHome.h"
 
 namespace vantorel::testing {

@@ -3,6 +3,7 @@
 #include "Services/DevPolicies/GitRepositoryFinder.h"
 #include "Services/DevPolicies/ProcessWorkingDirectories.h"
 #include "support/TempHome.h"
+#include "support/FixedWorkingDirectories.h"
 
 using namespace vantorel;
 namespace fs = std::filesystem;

@@ -17,7 +17,7 @@
 #include "Services/HelperClient/HelperConnection.h"
 #include "Services/HelperClient/HelperRelay.h"
 #include "Services/HelperClient/PrivilegedMoveClient.h"
-#include "Services/HelperClient/RecordingHelperService.h"
+#include "support/RecordingHelperService.h"
 #include "support/SocketFolder.h"
 #include "support/TempHome.h"
 

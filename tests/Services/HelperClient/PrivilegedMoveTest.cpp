@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
-#include "Services/HelperClient/FakePrivilegedMover.h"
+#include "support/FakePrivilegedMover.h"
 #include "Services/HelperClient/PrivilegedMove.h"
 #include "Services/HelperClient/PrivilegedMoveClient.h"
-#include "Services/HelperClient/RecordingHelperService.h"
+#include "support/RecordingHelperService.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;

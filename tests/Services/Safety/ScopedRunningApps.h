@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Platform/RunningApps.h"
+#include "support/FixedRunningApps.h"
 
 namespace vantorel::fixtures {
 

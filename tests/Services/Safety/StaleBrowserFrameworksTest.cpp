@@ -3,6 +3,7 @@
 #include "ScopedRunningApps.h"
 #include "Services/Safety/DeletionSafetyPolicyDetail.h"
 #include "support/TempHome.h"
+#include "support/FixedRunningApps.h"
 
 using namespace vantorel;
 using namespace vantorel::DeletionSafetyPolicy;

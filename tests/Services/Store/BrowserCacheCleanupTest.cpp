@@ -7,6 +7,7 @@
 
 #include "CleaningFixture.h"
 #include "Platform/RunningApps.h"
+#include "support/FixedRunningApps.h"
 
 namespace vantorel::testing {
 namespace {

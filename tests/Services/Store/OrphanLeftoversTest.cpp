@@ -5,6 +5,7 @@
 #include "Platform/RunningApps.h"
 #include "Services/Apps/OrphanLeftoverScanner.h"
 #include "UninstallStoreFixture.h"
+#include "support/FixedRunningApps.h"
 
 namespace vantorel::testing {
 namespace {

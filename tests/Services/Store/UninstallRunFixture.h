@@ -8,6 +8,7 @@
 #include "CleaningFixture.h"
 #include "Services/Deletion/State/DeletionSession.h"
 #include "UninstallStoreFixture.h"
+#include "support/FixedRunningApps.h"
 
 namespace vantorel::testing {
 

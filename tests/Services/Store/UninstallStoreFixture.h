@@ -9,6 +9,7 @@
 #include "support/CodeSignatureFixture.h"
 #include "support/FakeSizing.h"
 #include "support/MountTableFixture.h"
+#include "support/FixedRunningApps.h"
 
 namespace vantorel::testing {
 

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <QImage>
-
 #include "Utilities/FinderReveal.h"
 #include "Utilities/State/DesktopBridge.h"
 #include "Utilities/State/DesktopLauncher.h"
 #include "Utilities/State/QuickLookPreview.h"
-#include "Utilities/State/Thumbnails.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
@@ -79,35 +76,4 @@ TEST_F(DesktopActionsTest, PreviewOpensTheFileWithItsDefaultApplication) {
     EXPECT_EQ(QuickLookPreview::currentURL(), home.path("Movies/clip.mov"));
     ASSERT_EQ(launcher->opened.size(), 1u);
     EXPECT_EQ(launcher->opened[0].toLocalFile().toStdString(), home.path("Movies/clip.mov").string());
-}
-
-TEST(Thumbnails, ImagesScaleToFitAndOtherFilesGetATypeIcon) {
-    fixtures::TempHome home;
-    const auto photo = home.path("Pictures/wide.png");
-    home.makeFolder("Pictures");
-    QImage wide(400, 100, QImage::Format_RGB32);
-    wide.fill(Qt::red);
-    ASSERT_TRUE(wide.save(QString::fromStdString(photo.string())));
-    const auto small = home.path("Pictures/small.png");
-    QImage(20, 10, QImage::Format_RGB32).save(QString::fromStdString(small.string()));
-    const auto text = home.writeFile("notes.txt", "plain words");
-
-    struct Case {
-        std::filesystem::path file;
-        QSize bounds;
-        std::optional<QSize> size;
-    };
-    const Case cases[] = {
-        {photo, {64, 64}, QSize(64, 16)},
-        {small, {64, 64}, QSize(20, 10)},  // never enlarged
-        {photo, {0, 0}, std::nullopt},
-        {text, {64, 64}, std::nullopt},
-        {home.path("missing.png"), {64, 64}, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        const auto image = Thumbnails::imageThumbnail(c.file, c.bounds);
-        EXPECT_EQ(image ? std::optional<QSize>(image->size()) : std::nullopt, c.size) << c.file;
-    }
-    EXPECT_EQ(Thumbnails::typeIconName(text), "text-plain");
-    EXPECT_EQ(Thumbnails::typeIconName(photo), "image-png");
 }

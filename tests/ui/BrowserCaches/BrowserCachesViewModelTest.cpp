@@ -16,6 +16,7 @@
 #include "support/EventPump.h"
 #include "support/QmlHarness.h"
 #include "ui/KitFixtures.h"
+#include "support/FixedRunningApps.h"
 
 namespace vantorel::BrowserCaches {
 namespace {

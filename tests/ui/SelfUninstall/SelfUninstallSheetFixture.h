@@ -90,7 +90,10 @@ public:
 // once, as the application's does before it waits for the window.
 class FakeSheetServices final : public SelfUninstallView::SheetServices {
 public:
-    void openLoginItems() override { ++loginItemsOpened; }
+    bool openLoginItems() override {
+        ++loginItemsOpened;
+        return opensLoginItems;
+    }
     void openFullDiskAccessSettings() override { ++fullDiskAccessOpened; }
     std::filesystem::path runningBundle() override { return bundle; }
     std::optional<std::filesystem::path> originalOfTranslocated(const std::filesystem::path&) override {
@@ -102,6 +105,8 @@ public:
         closeSheet();
     }
 
+    // False: a desktop without Login Items settings.
+    bool opensLoginItems = true;
     int loginItemsOpened = 0;
     int fullDiskAccessOpened = 0;
     int quits = 0;

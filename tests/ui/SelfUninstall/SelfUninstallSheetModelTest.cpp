@@ -244,6 +244,44 @@ TEST_F(SheetModelTest, TryAgainIsTheDefaultOfTheFailureScreen) {
     EXPECT_EQ(ids(*sheet.rows()), std::vector<std::string>{});
 }
 
+// "Open Login Items" opens the desktop's settings where it has them, and
+// where it has none it quits as the done screen's Quit does, from the
+// failure screen and from the done screen alike.
+TEST_F(SheetModelTest, OpenLoginItemsQuitsWhereTheDesktopHasNoneToOpen) {
+    struct Case {
+        const char* name;
+        bool opensLoginItems;
+        bool afterUninstallAnyway;
+        int quits;
+    };
+    const Case cases[] = {
+        {"settings to open, failure screen", true, false, 0},
+        {"none to open, failure screen", false, false, 1},
+        {"none to open, done screen", false, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        parts.clear();
+        part(Part::adminHelper, true);
+        services = std::make_shared<FakeSheetServices>();
+        services->opensLoginItems = c.opensLoginItems;
+        sheet.setServices(services);
+        present();
+        uninstall();
+        ASSERT_EQ(sheet.phaseName(), "stepFailed");
+        if (c.afterUninstallAnyway) {
+            sheet.trigger(QStringLiteral("uninstallAnyway"));
+            ASSERT_EQ(sheet.phaseName(), "done");
+        }
+        ASSERT_EQ(rowText("part.adminHelper", FactRowListModel::FixTitleRole), "Open Login Items");
+        sheet.openLoginItems();
+        EXPECT_EQ(services->loginItemsOpened, 1);
+        EXPECT_EQ(services->quits, c.quits);
+        EXPECT_EQ(sheet.isPresented(), c.quits == 0);
+        if (sheet.isPresented()) store->dismissSelfUninstall();
+    }
+}
+
 TEST_F(SheetModelTest, TheDoneScreenListsWhatStayedOnAndQuitsTheWayTheUserChose) {
     struct Case {
         bool hadFullDiskAccess;

@@ -180,6 +180,30 @@ TEST_F(SheetViewTest, ASheetShownWhileItsModelStillReadsLoadsIt) {
     EXPECT_TRUE(shown(QStringLiteral("selfUninstallSheet.row.part.loginItem")));
 }
 
+// On a desktop with no Login Items settings, a click on the stuck part's
+// "Open Login Items" quits and takes the sheet away.
+TEST_F(SheetViewTest, OpenLoginItemsQuitsWhereThereIsNothingToOpen) {
+    services->opensLoginItems = false;
+    part(Part::adminHelper, true);
+    present();
+    QmlHarness::process(300);
+    press("uninstall");
+    ASSERT_EQ(sheet->phaseName(), "stepFailed");
+    QQuickItem* fix = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto* failed = shown(QStringLiteral("selfUninstallSheet.row.part.adminHelper"));
+            fix = failed ? QmlHarness::shownItem(failed, QStringLiteral("selfUninstallFactRow.fix")) : nullptr;
+            return fix != nullptr;
+        },
+        20000));
+    QmlHarness::click(*quickWindow, *fix);
+    EXPECT_EQ(services->loginItemsOpened, 1);
+    EXPECT_EQ(services->quits, 1);
+    EXPECT_FALSE(store->selfUninstall());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(QStringLiteral("selfUninstallSheet")); }, 20000));
+}
+
 TEST_F(SheetViewTest, ACopyItCannotMoveIsShownInTheFileManager) {
     mover->refusal = SelfUninstallPolicy::Refusal::notThisApp;
     present();

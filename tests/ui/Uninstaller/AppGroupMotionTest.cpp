@@ -50,20 +50,36 @@ TEST(AppGroupMotionTest, TheSpringOvershootsAsItsDampingSaysAndSettlesAtOne) {
     }
 }
 
-TEST(AppGroupMotionTest, TheFansEasingPlaysItsSpringFromZeroToExactlyOneWithItsOvershoot) {
+// The fan's spread and a suite's opening each play their own spring: the
+// curve follows it, ends exactly at 1 and overshoots as its damping says.
+TEST(AppGroupMotionTest, EachEasingPlaysItsSpringFromZeroToExactlyOneWithItsOvershoot) {
     const AppGroupMotion motion;
-    const auto curve = motion.fanSpreadEasing();
-    const double seconds = motion.fanSpreadDuration() / 1000.0;
-    EXPECT_NEAR(seconds, springSettlingSeconds(fanSpreadSpring), 0.001);
-    EXPECT_EQ(curve.valueForProgress(0), 0);
-    EXPECT_EQ(curve.valueForProgress(1), 1);
-    double highest = 0;
-    for (double p = 0; p <= 1; p += 0.001) {
-        highest = std::max(highest, curve.valueForProgress(p));
-        EXPECT_NEAR(curve.valueForProgress(p), springPosition(fanSpreadSpring, p * seconds), 0.002) << p;
+    struct Case {
+        const char* name;
+        QEasingCurve curve;
+        int durationMs;
+        AppSpring spring;
+        double overshootAbove;
+        double overshootBelow;
+    };
+    const Case cases[] = {
+        {"fan spread", motion.fanSpreadEasing(), motion.fanSpreadDuration(), fanSpreadSpring, 1.03, 1.05},
+        {"group expand", motion.groupExpandEasing(), motion.groupExpandDuration(), groupExpandSpring, 1.003, 1.008},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const double seconds = test.durationMs / 1000.0;
+        EXPECT_NEAR(seconds, springSettlingSeconds(test.spring), 0.001);
+        EXPECT_EQ(test.curve.valueForProgress(0), 0);
+        EXPECT_EQ(test.curve.valueForProgress(1), 1);
+        double highest = 0;
+        for (double p = 0; p <= 1; p += 0.001) {
+            highest = std::max(highest, test.curve.valueForProgress(p));
+            EXPECT_NEAR(test.curve.valueForProgress(p), springPosition(test.spring, p * seconds), 0.002) << p;
+        }
+        EXPECT_GT(highest, test.overshootAbove);
+        EXPECT_LT(highest, test.overshootBelow);
     }
-    EXPECT_GT(highest, 1.03) << "the fan's spring overshoots a little";
-    EXPECT_LT(highest, 1.05);
 }
 
 // The shadow of a square icon: black everywhere, as dark as the opacity

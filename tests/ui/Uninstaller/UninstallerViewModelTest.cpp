@@ -310,6 +310,79 @@ TEST_F(UninstallerViewModelTest, ASuiteIsOneRowWhoseBoxTicksItsLiveMembersAndWho
     EXPECT_EQ(store->selectedAppIDs(), (KestroStore::IDSet{pro.id()}));
 }
 
+// A suite's row by where its members come from and whether their sizes
+// are known: its spoken name, its size text, whether its box can tick, and
+// that a click on the row opens and closes it either way.
+TEST_F(UninstallerViewModelTest, ASuiteRowSpeaksItsCountShowsAPendingSumAndOpensWithOrWithoutLiveMembers) {
+    struct Case {
+        const char* name;
+        bool live;
+        int64_t bytes;
+        bool selectable;
+        const char* sizeText;
+    };
+    const Case cases[] = {
+        {"live, measured", true, 1'000'000, true, "2 MB"},
+        {"live, still measured", true, 0, true, "…"},
+        {"only from the last scan", false, 1'000'000, false, "2 MB"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto studio = app("Studio", test.bytes, "Applications/Studio");
+        const auto pro = app("Studio Pro", test.bytes, "Applications/Studio");
+        if (test.live) {
+            store->setLastScanRows({});
+            install({studio, pro, app("Tally")});
+        } else {
+            LastScanRows saved;
+            saved.installedApps = {studio, pro};
+            store->setLastScanRows(saved);
+            install({app("Tally")});
+        }
+        store->setExpandedListAppGroupIDs({});
+        store->setAppSuiteGroups({AppSuiteGroup{
+            home.path("Applications/Studio").string(), "Studio", {studio.id(), pro.id()}, std::nullopt}});
+        ASSERT_EQ(listed(model.listRows()), (std::vector<QString>{"Studio", "Tally"}));
+        const auto group = model.listRows()->rows().front();
+        EXPECT_EQ(group.kind, "group");
+        EXPECT_EQ(group.groupSpokenName, "Studio, 2 apps");
+        EXPECT_EQ(group.isSelectable, test.selectable);
+        EXPECT_EQ(group.sizeText, QString::fromUtf8(test.sizeText));
+
+        model.toggleRow(0);
+        EXPECT_EQ(listed(model.listRows()), (std::vector<QString>{"Studio", "Studio", "Studio Pro", "Tally"}));
+        EXPECT_TRUE(model.listRows()->rows().front().isExpanded);
+        model.toggleRow(0);
+        EXPECT_EQ(listed(model.listRows()), (std::vector<QString>{"Studio", "Tally"}));
+        EXPECT_TRUE(store->selectedAppIDs().empty()) << "opening a suite ticks nothing";
+    }
+}
+
+// An app's row carries what its spoken name adds: whether Homebrew
+// installed it, and on which drive it lies.
+TEST_F(UninstallerViewModelTest, AnAppRowKnowsItCameFromHomebrewAndNamesItsDrive) {
+    auto cask = app("Brewed");
+    cask.homebrewCask = HomebrewCask{"brewed", {}};
+    auto onDrive = app("Remote");
+    onDrive.volumeName = "Backup";
+    install({cask, onDrive, app("Plain")});
+    const auto rows = model.listRows()->rows();
+    ASSERT_EQ(rows.size(), 3u);
+    struct Expected {
+        QString name;
+        bool fromHomebrew;
+        QString driveLabel;
+    };
+    for (const auto& expected :
+         {Expected{"Brewed", true, ""}, Expected{"Plain", false, ""}, Expected{"Remote", false, "On Backup"}}) {
+        const auto row = std::ranges::find(rows, expected.name, &AppListModel::Row::name);
+        ASSERT_NE(row, rows.end()) << expected.name.toStdString();
+        EXPECT_EQ(row->isFromHomebrew, expected.fromHomebrew) << expected.name.toStdString();
+        EXPECT_EQ(row->driveLabel, expected.driveLabel) << expected.name.toStdString();
+        EXPECT_TRUE(row->groupSpokenName.isEmpty());
+    }
+}
+
 // The grid in lines: one suite open at a time, its tray right under the
 // line holding it, taken out and put in without a reset.
 TEST_F(UninstallerViewModelTest, TheGridOpensOneSuiteAtATimeWithItsTrayUnderItsLine) {

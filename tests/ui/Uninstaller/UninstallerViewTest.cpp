@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QImage>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QAccessible>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -230,6 +233,101 @@ TEST_F(UninstallerViewTest, NineAppsFillTwoRowsOfFourAndOneMoreAndAClickTicksOnl
     EXPECT_EQ(shown(QStringLiteral("appTile.Bravo"))->property("border").value<QObject*>()->property("width"), 2);
 }
 
+// A colour of the theme as the item's own QML sees it.
+QColor themeColor(QQuickItem* item, const QString& name) {
+    QQmlExpression expression(qmlContext(item), item, QStringLiteral("AppColors.") + name);
+    return expression.evaluate().value<QColor>();
+}
+
+// A suite restored from the last scan has no live member: it shows the
+// last-scan clock instead of a box, and a click in the list still opens it
+// and closes it as in the grid; its spoken name counts its apps, its hint
+// and named action say what a click does, and its outline is strong while
+// it is open.
+TEST_F(UninstallerViewTest, ASuiteWithNoLiveMemberShowsItsClockAndOpensByAClick) {
+    const auto studio = app("Studio", 100'000'000, "Applications/Studio");
+    const auto pro = app("Studio Pro", 300'000'000, "Applications/Studio");
+    install({app("Tally", 2'000'000)});
+    LastScanRows saved;
+    saved.installedApps = {studio, pro};
+    store->setLastScanRows(saved);
+    setSuite("Studio", {studio, pro});
+    show();
+    viewModel()->setViewMode(QStringLiteral("list"));
+    QmlHarness::process(100);
+
+    auto* row = shown(QStringLiteral("appRow.Studio"));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(shown(QStringLiteral("appRow.Studio.lastScanMarker")));
+    EXPECT_FALSE(shown(QStringLiteral("appRow.Studio.check")));
+    EXPECT_EQ(row->property("accessibleName").toString(), "Studio, 2 apps");
+    EXPECT_EQ(row->property("expandHint").toString(), "Expand group");
+    EXPECT_EQ(row->property("border").value<QObject*>()->property("color").value<QColor>(),
+              themeColor(row, QStringLiteral("borderSubtle")));
+
+    click(row);
+    ASSERT_TRUE(
+        QmlHarness::processUntil([&] { return shown(QStringLiteral("appMember.Studio Pro")) != nullptr; }, 10'000));
+    EXPECT_TRUE(store->selectedAppIDs().empty());
+    EXPECT_EQ(row->property("expandHint").toString(), "Collapse group");
+    EXPECT_EQ(row->property("border").value<QObject*>()->property("color").value<QColor>(),
+              themeColor(row, QStringLiteral("borderStrong")));
+    EXPECT_TRUE(shown(QStringLiteral("appMember.Studio Pro.lastScanMarker")));
+
+    click(row);
+    EXPECT_TRUE(
+        QmlHarness::processUntil([&] { return shown(QStringLiteral("appMember.Studio Pro")) == nullptr; }, 10'000));
+}
+
+// A live suite's box is named for what it ticks; a ticked app's row is lit;
+// spoken names add Homebrew to a row and the drive to a tile; a dimmed tile
+// shows its clock where its mark would be.
+TEST_F(UninstallerViewTest, RowsAndTilesSayWhatTheyHoldAndATickedRowIsLit) {
+    const auto studio = app("Studio", 100'000'000, "Applications/Studio");
+    const auto pro = app("Studio Pro", 300'000'000, "Applications/Studio");
+    auto brewed = app("Brewed", 2'000'000);
+    brewed.homebrewCask = HomebrewCask{"brewed", {}};
+    auto remote = app("Remote", 3'000'000);
+    remote.volumeName = "Backup";
+    install({studio, pro, brewed, remote});
+    LastScanRows saved;
+    saved.installedApps = {app("Saved", 5'000'000)};
+    store->setLastScanRows(saved);
+    setSuite("Studio", {studio, pro});
+    show();
+
+    auto* savedTile = shown(QStringLiteral("appTile.Saved"));
+    ASSERT_TRUE(savedTile);
+    EXPECT_TRUE(shown(QStringLiteral("appTile.Saved.lastScanClock")));
+    EXPECT_FALSE(shown(QStringLiteral("appTile.Brewed.lastScanClock")));
+    EXPECT_EQ(shown(QStringLiteral("appTile.Remote"))->property("accessibleName").toString(),
+              QStringLiteral("Remote, 3 MB, On Backup"));
+
+    viewModel()->setViewMode(QStringLiteral("list"));
+    QmlHarness::process(100);
+    auto* brewedRow = shown(QStringLiteral("appRow.Brewed"));
+    ASSERT_TRUE(brewedRow);
+    EXPECT_EQ(brewedRow->property("accessibleName").toString(), QStringLiteral("Brewed, 2 MB, Installed by Homebrew"));
+    EXPECT_EQ(shown(QStringLiteral("appRow.Remote"))->property("accessibleName").toString(),
+              QStringLiteral("Remote, 3 MB"));
+    auto* box = shown(QStringLiteral("appRow.Studio.check"));
+    ASSERT_TRUE(box);
+    auto* spoken = QAccessible::queryAccessibleInterface(box);
+    ASSERT_TRUE(spoken);
+    EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("Select every app in Studio"));
+
+    EXPECT_EQ(brewedRow->property("color").value<QColor>(), themeColor(brewedRow, QStringLiteral("surfaceCard")));
+    click(brewedRow);
+    ASSERT_EQ(store->selectedAppIDs(), (KestroStore::IDSet{brewed.id()}));
+    QTest::mouseMove(window(), {2, 2});
+    EXPECT_TRUE(QmlHarness::processUntil(
+        [&] {
+            return brewedRow->property("color").value<QColor>() ==
+                   themeColor(brewedRow, QStringLiteral("surfaceCardHover"));
+        },
+        10'000));
+}
+
 // Suites in the grid: a tile opens its tray under its own line, one at a
 // time, and a suite's indicator ticks its members without opening it.
 TEST_F(UninstallerViewTest, AGridSuiteOpensItsTrayUnderItsLineOneAtATimeAndItsIndicatorTicksOnly) {
@@ -390,6 +488,8 @@ TEST_F(UninstallerViewTest, ARefusedFolderShowsItsReasonUntilOKAndNoMatchOffersT
     QmlHarness::process(100);
     EXPECT_TRUE(shown(QStringLiteral("uninstallEmptyState.addFolder")));
     EXPECT_FALSE(shown(QStringLiteral("uninstallEmptyState.selfUninstall")));
+    ASSERT_TRUE(shown(QStringLiteral("uninstallEmptyState.symbol")));
+    EXPECT_EQ(shown(QStringLiteral("uninstallEmptyState.symbol"))->property("size").toDouble(), 38);
 
     // A file is no folder of apps.
     const auto file = home.tree().writeFile("Documents/notes.txt", "text");

@@ -12,9 +12,9 @@
 
 namespace vantorel {
 
-// What one run of the deleter did: what was removed and how, what failed
-// and why, what the safety rules left alone, and how the free space of the
-// home folder's volume changed. Built once at the end of a run.
+// The account of one deleter run, made when it ends: each removal with its
+// method, each failure with its reason, each item the safety rules kept,
+// and the change in free space on the home's volume.
 struct DeletionReport {
     std::string id;
     // Everything moved to the Trash: whole items, entries of contents-only

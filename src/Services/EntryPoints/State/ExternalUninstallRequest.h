@@ -27,8 +27,8 @@ struct SeveralApps {
     int count = 0;
     bool operator==(const SeveralApps&) const = default;
 };
-// One app in no folder the application lists apps from; `folder` is the
-// standardized path of its parent.
+// An app handed in from outside the listed app folders; `folder` holds its
+// parent, standardized, so the user can be offered to add it.
 struct OutsideApplications {
     std::string name;
     std::string folder;

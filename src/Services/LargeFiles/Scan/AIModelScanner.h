@@ -17,13 +17,13 @@
 
 namespace vantorel {
 
-// Turns the model stores of other AI applications into large-file rows of
-// the AI-model category, in two passes. The known-store pass reads Ollama's
-// manifests and blobs, the Hugging Face hub cache and the folder stores, one
-// row per model; the loose-weight pass sweeps the home's cache and support
-// folders for big weight files and bundles that no store claims. A pass
-// yields its rows only once it has all of them, so a cancelled pass yields
-// none. Nothing is changed on disk; what cannot be read is passed over.
+// Finds downloaded AI models and lists them as large files of their own
+// category. A first pass understands the stores it knows (Ollama's
+// manifests, the Hugging Face cache, folder-per-model stores) and gives one
+// row per model; a second looks through the home's cache and support
+// folders for large weight files no store accounts for. Rows are released
+// per pass and only when it completes, so cancelling leaves no half list.
+// It only reads, and skips what it cannot.
 class AIModelScanner {
 public:
     using Environment = AIModelScanPolicy::Environment;

@@ -132,6 +132,10 @@ QCoro::Task<> MenuScanNotifier::deliver(QString title, QString body, QString cat
 
 void DesktopNotifications::installPresentationDelegate() {
     center_.setResponseHandler([this](const QString&, const QString& actionIdentifier) {
+        if (actionIdentifier == QLatin1String(UserNotificationCenter::defaultActionIdentifier)) {
+            if (const auto& action = noticeClickAction()) action();
+            return;
+        }
         if (actionIdentifier != QLatin1String(MenuScanNotifier::cleanActionIdentifier)) return;
         if (const auto& action = cleanAction()) action();
     });

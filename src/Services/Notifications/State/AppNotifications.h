@@ -70,8 +70,8 @@ private:
 };
 
 // The application's handler of notification answers: the clean action of a
-// scan-result notice runs `onCleanAction`; every other answer, a plain click
-// included, runs nothing here (an activation follows on its own).
+// scan-result notice runs the clean action, a plain click the click action;
+// any other answer runs nothing.
 class DesktopNotifications final : public ScanResultNotifications {
 public:
     DesktopNotifications(UserNotificationCenter& center, TestHost::Environment environment)

@@ -1,5 +1,6 @@
 #include "Services/Notifications/State/NotificationCenter.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 
 #include "Services/Notifications/State/DBusNotificationTransport.h"
@@ -72,6 +73,11 @@ QCoro::Task<bool> UserNotificationCenter::deliver(QPointer<UserNotificationCente
     QStringList actionIdentifiers;
     // Buttons only where the server can show them; elsewhere the notice is
     // plain text and no answer can name an action.
+    if (request.answersClick && capabilities->contains(QStringLiteral("actions"))) {
+        notice.actions << QLatin1String(defaultActionIdentifier)
+                       << QCoreApplication::translate("Notifications", "Open");
+        actionIdentifiers << QLatin1String(defaultActionIdentifier);
+    }
     if (!request.categoryIdentifier.isEmpty() && capabilities->contains(QStringLiteral("actions"))) {
         for (const auto& category : self->categories_) {
             if (category.identifier != request.categoryIdentifier) continue;

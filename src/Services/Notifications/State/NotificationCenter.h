@@ -62,6 +62,9 @@ struct NotificationRequest {
     QString categoryIdentifier;
     // None: delivered at once.
     std::optional<std::chrono::milliseconds> trigger;
+    // A click on the notice comes back as its default action. A server
+    // reports a click only on a notice that offers that action.
+    bool answersClick = false;
 };
 
 // The application's notification centre: requests are posted at once or

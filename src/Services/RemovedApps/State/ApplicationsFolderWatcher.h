@@ -30,22 +30,21 @@ struct ApplicationsFolderWatcherOptions {
     std::optional<ApplicationsFolderIndex::Probes> probes{};  // the live ones when empty
 };
 
-// Notices application bundles that leave the application folders. It keeps
-// an index of the ".app" bundles below its roots, watches the roots
-// (recursively, into plain folders only), rebuilds the index shortly after
-// every relevant change and reports every bundle the new index lacks.
+// Reports app bundles that disappear from the app folders. It indexes the
+// bundles under its roots, watches the roots down through ordinary folders,
+// reindexes a moment after a change that matters, and reports what the old
+// index had and the new one lacks.
 //
-// Two owners use it. The watch agent tracks destinations: it holds a handle
-// on every indexed bundle, follows a departed one for a while and reports it
-// only once it is in a Trash or gone for good; one that comes back or merely
-// moved elsewhere is dropped. The application's monitor does not track:
-// every departure is reported at once, and `onChange` gets the whole index
-// after every rebuild.
+// It runs in two modes. For the agent it follows each bundle by a handle:
+// a vanished bundle is watched for a while and reported only when it sits
+// in a Trash or no longer exists, and dropped if it returns or just moved.
+// For the application it reports every disappearance at once and hands
+// `onChange` the full index after each rebuild.
 //
-// Main thread only. Index builds and rereads run on worker threads and share
-// nothing with it; every later piece of work is tied to one started period
-// and does nothing once `stop` ran. Destroying a started watcher stops it.
-// Callbacks must not delete the watcher (they may stop it or deleteLater it).
+// Used from the main thread. Indexing runs on workers with no shared data;
+// work queued by one start is void once `stop` runs, and destroying a
+// running watcher stops it. A callback may stop the watcher or schedule its
+// deletion, never delete it outright.
 class ApplicationsFolderWatcher final : public QObject {
     Q_OBJECT
 

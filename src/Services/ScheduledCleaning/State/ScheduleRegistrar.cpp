@@ -158,7 +158,8 @@ QCoro::Task<> ScheduleRegistrar::applyScheduleFromPrefs() {
                                 .title = dueNoticeTitle(),
                                 .body = dueNoticeBody(),
                                 .categoryIdentifier = {},
-                                .trigger = std::max<std::chrono::milliseconds>(wait, shortestTrigger)};
+                                .trigger = std::max<std::chrono::milliseconds>(wait, shortestTrigger),
+                                .answersClick = true};
     auto adding = center->add(std::move(request));
     const bool added = co_await std::move(adding);
     if (!added) std::printf("ScheduledCleaningRegistrar: repeating notification schedule failed\n");

@@ -22,13 +22,13 @@
 
 namespace vantorel {
 
-// The size of the user's Trash and whether it could be read, for the screens
-// that show what emptying it would give back. Measures at construction,
-// shortly after changes inside the Trash folders, every 30 seconds while the
-// application is active, after an inconclusive pass, and whenever asked.
-// Passes never overlap: requests that arrive during a pass are answered
-// together by one further pass. Lives on the main thread; the listing and
-// measuring of a pass run on a pool thread.
+// The Trash's size, with whether reading it worked, for every screen that
+// offers to empty it. A pass runs when the store is made, soon after the
+// Trash folders change, twice a minute while the app is in front, again
+// after a pass that could not decide, and on request. One pass at a time:
+// whatever is asked during a pass is served by a single pass after it. The
+// object belongs to the main thread; each pass lists and measures on a pool
+// thread.
 class TrashStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(qint64 trashBytes READ trashBytes NOTIFY trashBytesChanged)

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Services/HelperClient/PrivilegedMoveClient.h"
-#include "Services/HelperClient/RecordingHelperService.h"
+#include "support/RecordingHelperService.h"
 #include "Services/HelperClient/State/PrivilegedHelperPreferenceStore.h"
 
 using namespace vantorel;

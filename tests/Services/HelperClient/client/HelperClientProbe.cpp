@@ -12,7 +12,7 @@
 #include "Services/HelperClient/HelperRelay.h"
 #include "Services/HelperClient/PrivilegedMove.h"
 #include "Services/HelperClient/PrivilegedMoveClient.h"
-#include "Services/HelperClient/RecordingHelperService.h"
+#include "support/RecordingHelperService.h"
 
 using namespace vantorel;
 

@@ -107,11 +107,16 @@ TEST_F(AppNotificationsTest, OnlyTheCleanActionOfAResultRunsTheCleanAction) {
     int cleans = 0;
     notifications.setCleanAction([&] { ++cleans; });
 
+    int clicks = 0;
+    notifications.setNoticeClickAction([&] { ++clicks; });
+
     QCoro::waitFor(menuScan.notifyScanResult(4096));
     transport->answer(1, "default");
     EXPECT_EQ(cleans, 0) << "a plain click only brings the application forward";
+    EXPECT_EQ(clicks, 1);
     transport->answer(1, "kestro.menuScan.clean");
     EXPECT_EQ(cleans, 1);
+    EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace

@@ -69,6 +69,31 @@ TEST_F(NotificationCenterTest, ActionsGoOnlyWithTheirCategoryAndOnlyToAServerTha
     EXPECT_TRUE(answers.isEmpty()) << "no button was shown, so none can have been chosen";
 }
 
+// A notice that answers a click offers the default action, which is how a
+// server learns to report the click; a server that shows no actions gets
+// none, and the notice stays plain text.
+TEST_F(NotificationCenterTest, ANoticeThatAnswersAClickOffersTheDefaultActionWhereActionsShow) {
+    const auto addAnswering = [&](QString identifier, QString category) {
+        return QCoro::waitFor(center.add({.identifier = std::move(identifier),
+                                          .title = "Title",
+                                          .body = "Body",
+                                          .categoryIdentifier = std::move(category),
+                                          .trigger = std::nullopt,
+                                          .answersClick = true}));
+    };
+    EXPECT_TRUE(addAnswering("due", {}));
+    EXPECT_TRUE(addAnswering("result", "result"));
+    transport->serverCapabilities = QStringList{"body"};
+    EXPECT_TRUE(addAnswering("due-without-buttons", {}));
+    ASSERT_EQ(transport->posted.size(), 3u);
+    EXPECT_EQ(transport->posted[0].actions, (QStringList{"default", "Open"}));
+    EXPECT_EQ(transport->posted[1].actions, (QStringList{"default", "Open", "clean", "Clean Safe Files"}));
+    EXPECT_TRUE(transport->posted[2].actions.isEmpty());
+
+    transport->answer(1, "default");
+    EXPECT_EQ(answers, (QStringList{"due/default"}));
+}
+
 TEST_F(NotificationCenterTest, AnswersReachTheHandlerWithTheRequestIdentifierOnlyForOfferedActions) {
     add("plain");
     add("result", "result");

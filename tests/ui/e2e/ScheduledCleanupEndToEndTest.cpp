@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "EndToEndSupport.h"
+#include "support/FixtureTree.h"
+#include "support/PrivateSessionBus.h"
+
+namespace vantorel::e2e {
+namespace {
+
+// The desktop's notification server on the test's bus, served from a thread
+// of its own so it answers while the test waits on the application. It
+// records each notice it is given and, as a person's click on one would,
+// reports that notice's default action.
+class NoticeServer {
+public:
+    struct Notice {
+        uint id = 0;
+        QString summary;
+        QStringList actions;
+    };
+
+    explicit NoticeServer(fixtures::PrivateSessionBus& bus) : bus_(bus) {
+        context_.moveToThread(&thread_);
+        thread_.start();
+        QMetaObject::invokeMethod(
+            &context_, [this] { open(); }, Qt::BlockingQueuedConnection);
+    }
+    ~NoticeServer() {
+        QMetaObject::invokeMethod(
+            &context_, [this] { close(); }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+
+    bool isRegistered() const { return registered_; }
+    // The first notice of that summary, once one came.
+    std::optional<Notice> notice(const QString& summary) const {
+        std::lock_guard guard(lock_);
+        for (const auto& notice : notices_)
+            if (notice.summary == summary) return notice;
+        return std::nullopt;
+    }
+    bool click(uint id) {
+        auto signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                 QStringLiteral("org.freedesktop.Notifications"),
+                                                 QStringLiteral("ActionInvoked"));
+        signal << id << QStringLiteral("default");
+        return connection_->send(signal);
+    }
+
+private:
+    class Object final : public QDBusVirtualObject {
+    public:
+        explicit Object(NoticeServer& server) : server_(server) {}
+        QString introspect(const QString&) const override { return {}; }
+        bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+            connection.send(message.createReply(server_.answer(message)));
+            return true;
+        }
+
+    private:
+        NoticeServer& server_;
+    };
+
+    QVariantList answer(const QDBusMessage& call) {
+        if (call.member() == QLatin1String("Notify") && call.arguments().size() >= 6) {
+            std::lock_guard guard(lock_);
+            const uint id = static_cast<uint>(notices_.size() + 1);
+            notices_.push_back({id, call.arguments().at(3).toString(), call.arguments().at(5).toStringList()});
+            return {id};
+        }
+        if (call.member() == QLatin1String("GetCapabilities")) return {QStringList{QStringLiteral("actions")}};
+        if (call.member() == QLatin1String("GetServerInformation"))
+            return {QStringLiteral("fake"), QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("1.2")};
+        return {};
+    }
+
+    void open() {
+        connection_ = std::make_unique<QDBusConnection>(bus_.connect(QStringLiteral("notice-server")));
+        object_ = std::make_unique<Object>(*this);
+        registered_ =
+            connection_->registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), object_.get()) &&
+            connection_->registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    void close() {
+        connection_->unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+        object_.reset();
+        context_.moveToThread(QCoreApplication::instance()->thread());
+    }
+
+    fixtures::PrivateSessionBus& bus_;
+    QThread thread_;
+    QObject context_;
+    std::unique_ptr<QDBusConnection> connection_;
+    std::unique_ptr<Object> object_;
+    std::atomic<bool> registered_ = false;
+    mutable std::mutex lock_;
+    std::vector<Notice> notices_;
+};
+
+class ScheduledCleanupEndToEnd : public EndToEnd {};
+
+// A returning user with the menu-bar icon on, started at login, whose
+// weekly cleanup fell due long ago: only the notice comes, nothing is
+// cleaned while no window is in front; a click on the notice brings the
+// window forward and the cleanup runs, moving the safe cache to the Trash.
+TEST_F(ScheduledCleanupEndToEnd, AClickOnTheDueNoticeBringsTheWindowForwardAndRunsTheCleanup) {
+    fixtures::PrivateSessionBus bus;
+    if (!bus.isRunning()) GTEST_SKIP() << "no D-Bus daemon on this machine";
+    NoticeServer server(bus);
+    ASSERT_TRUE(server.isRegistered());
+
+    const auto runFolder = freshRunFolder("scheduled-cleanup-notice");
+    const auto home = runFolder / "home";
+    fixtures::FixtureTree tree(home);
+    const fs::path safe = home / "Library/Caches/com.spotify.client";
+    tree.writePatternedFile("Library/Caches/com.spotify.client/Data/offline.bnk", 3'000'000, 1);
+    const auto safeBefore = contentsOf(safe);
+
+    AppDriver::makeReturningUser(home);
+    {
+        QFile file(QString::fromStdString((home / ".config/local.vantorel.app/defaults.json").string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        auto defaults = QJsonDocument::fromJson(file.readAll()).object();
+        defaults.insert(QStringLiteral("startup.showMenuBarIcon"), true);
+        defaults.insert(QStringLiteral("scheduledClean.enabled"), true);
+        defaults.insert(QStringLiteral("scheduledClean.frequency"), QStringLiteral("weekly"));
+        defaults.insert(QStringLiteral("scheduledClean.enabledAt"), QStringLiteral("2020-01-01T00:00:00Z"));
+        file.resize(0);
+        file.write(QJsonDocument(defaults).toJson());
+    }
+    AppDriver app(runFolder);
+    auto environment = app.environment(home);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {QStringLiteral("--login-item")}, environment))
+        << app.output().toStdString();
+
+    const QString dueTitle = QStringLiteral("Scheduled cleanup due");
+    ASSERT_TRUE(AppDriver::waitFor([&] { return server.notice(dueTitle).has_value(); }, std::chrono::seconds(60)))
+        << app.output().toStdString();
+    const auto due = *server.notice(dueTitle);
+    EXPECT_TRUE(due.actions.contains(QStringLiteral("default"))) << "a server reports clicks on such notices only";
+    EXPECT_FALSE(app.isShown(QStringLiteral("nav.appCaches"))) << "a login start shows no window";
+    EXPECT_EQ(contentsOf(safe), safeBefore) << "the due time only posts the notice";
+
+    ASSERT_TRUE(server.click(due.id));
+    ASSERT_TRUE(hasSidebar(app)) << "the click brought no window forward";
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !fs::exists(safe); }, std::chrono::seconds(120)))
+        << "the overdue cleanup did not run";
+    const auto history = historyOf(home);
+    ASSERT_TRUE(history.contains("entries"));
+    EXPECT_FALSE(history["entries"].empty());
+    bool inTrash = false;
+    for (const auto& info : fs::directory_iterator(home / ".local/share/Trash/info"))
+        inTrash = inTrash || trashInfoPath(info.path()) == safe.string();
+    EXPECT_TRUE(inTrash) << "the safe cache went to the Trash";
+    app.stop();
+}
+
+}  // namespace
+}  // namespace vantorel::e2e
