@@ -13,6 +13,7 @@
 #include <QProcess>
 
 #include "Platform/PlatformRoots.h"
+#include "Platform/ProcessIdentity.h"
 #include "Services/Apps/CodeSignature.h"
 #include "Services/DiskSummary/State/MountTableWatcher.h"
 #include "Services/RemovedApps/RemovedAppHandoff.h"
@@ -53,16 +54,6 @@ std::optional<fs::path> bundleOfExecutable(const fs::path& executable) {
     auto bundle = contents.parent_path();
     if (bundle.extension() != ".app") return std::nullopt;
     return bundle;
-}
-
-// The process runs the file at `executable`: the same device and inode,
-// read through the process's own executable rather than a path it names.
-bool processRuns(std::uint32_t pid, const fs::path& executable) {
-    struct stat running {
-    }, installed{};
-    const auto exe = "/proc/" + std::to_string(pid) + "/exe";
-    return ::stat(exe.c_str(), &running) == 0 && ::stat(executable.c_str(), &installed) == 0 &&
-           running.st_dev == installed.st_dev && running.st_ino == installed.st_ino;
 }
 
 // This machine signs nothing: a bundle counts as a complete copy when it
@@ -181,8 +172,10 @@ void WatchAgent::nameOwnerChangedSignal(const QString& name, const QString&, con
 
 // Anyone on the bus can send the owner notice, and obeying it ends the
 // agent. Only the installed application may: the one of the bundle this
-// agent was registered from, running as this user. Any copy of the
-// application elsewhere is just a program that names a bundle of its own.
+// agent was registered from, running as this user, with no library loaded
+// into it from the environment (such a library speaks for whoever wrote
+// it). Any copy of the application elsewhere is just a program that names
+// a bundle of its own.
 void WatchAgent::ownerSignal(const QDBusMessage& message) {
     const auto sender = admittedSender(message);
     if (!sender || sender->uid != ::getuid()) return;
@@ -191,7 +184,9 @@ void WatchAgent::ownerSignal(const QDBusMessage& message) {
     const auto announced = arguments.first().toString().toStdString();
     if (!bundleOfExecutable(Policy::resolvedPath(announced))) return;
     const auto installed = environment_.ownPath ? bundleOfExecutable(*environment_.ownPath) : std::nullopt;
-    if (!installed || !processRuns(sender->pid, Handoff::applicationExecutable(*installed))) return;
+    if (!installed || ProcessIdentity::problemSpeakingFor(static_cast<pid_t>(sender->pid),
+                                                          Handoff::applicationExecutable(*installed)))
+        return;
     ownerAnnounced(announced);
 }
 

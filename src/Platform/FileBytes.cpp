@@ -1,17 +1,18 @@
 #include "Platform/FileBytes.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace vantorel {
 
+namespace {
+
 // Plain reads: a stream would hand a read error (a folder, a failing disk)
 // over as an exception from its buffer, or as a short text.
-std::optional<std::string> readFileBytes(const std::string& path, std::uintmax_t maximumBytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+std::optional<std::string> readOpened(int fd, std::uintmax_t maximumBytes) {
     std::string bytes;
     char buffer[64 * 1024];
     for (;;) {
@@ -26,6 +27,30 @@ std::optional<std::string> readFileBytes(const std::string& path, std::uintmax_t
     }
     ::close(fd);
     return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> readFileBytes(const std::string& path, std::uintmax_t maximumBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    return readOpened(fd, maximumBytes);
+}
+
+// Looked at before it is opened, as opening some devices acts on them; and
+// opened without waiting, so a FIFO put there between the two looks does
+// not hold the reader until someone writes.
+std::optional<std::string> readRegularFileBytes(const std::string& path, std::uintmax_t maximumBytes) {
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return readOpened(fd, maximumBytes);
 }
 
 }  // namespace vantorel

@@ -19,6 +19,8 @@ namespace fs = std::filesystem;
 
 // AppStream files are tens of kilobytes; a huge one is not read.
 constexpr std::uintmax_t maximumAppStreamBytes = 4 * 1024 * 1024;
+// A deployment's metadata is a few lines of key file.
+constexpr std::uintmax_t maximumMetadataBytes = 256 * 1024;
 
 // Programs that start another program: an entry that runs one of these
 // names the launcher, not the application, so it is not listed by program.
@@ -83,7 +85,8 @@ std::string flatpakVersion(const fs::path& folder, const std::string& id) {
     const auto files = folder / "current/active/files/share";
     for (const auto& file : {files / "metainfo" / (id + ".metainfo.xml"), files / "metainfo" / (id + ".appdata.xml"),
                              files / "appdata" / (id + ".appdata.xml")})
-        if (const auto xml = readFileBytes(file.string(), maximumAppStreamBytes)) return appStreamReleaseVersion(*xml);
+        if (const auto xml = readRegularFileBytes(file.string(), maximumAppStreamBytes))
+            return appStreamReleaseVersion(*xml);
     return {};
 }
 
@@ -185,6 +188,24 @@ std::vector<fs::path> applicationFolders(const Places& places) {
     return folders;
 }
 
+// Flatpak deploys runtimes and applications in the same shape, and only an
+// application's metadata holds the "[Application]" group. A runtime, or a
+// folder with no deployment, under an "app" folder is no installed app:
+// listing it would offer its files and its id's data as an app's.
+bool isFlatpakApplication(const fs::path& folder) {
+    const auto metadata = readRegularFileBytes((folder / "current/active/metadata").string(), maximumMetadataBytes);
+    if (!metadata) return false;
+    std::string_view rest = *metadata;
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        auto line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
+        if (line == "[Application]") return true;
+    }
+    return false;
+}
+
 std::string appStreamReleaseVersion(std::string_view xml) {
     for (std::size_t at = 0; (at = xml.find('<', at)) != std::string_view::npos;) {
         if (xml.substr(at, 4) == "<!--") {
@@ -251,7 +272,7 @@ std::vector<App> list(const Places& places) {
     const auto flatpakFolders = flatpakAppFolders(places);
     for (size_t k = 0; k < flatpakFolders.size(); ++k)
         for (const auto& folder : entriesOf(flatpakFolders[k]))
-            if (isFolder(folder)) apps.push_back(flatpakApp(folder, k == 1, entries));
+            if (isFolder(folder) && isFlatpakApplication(folder)) apps.push_back(flatpakApp(folder, k == 1, entries));
     nameFromExports(apps);
 
     if (snapdIsPresent(places))

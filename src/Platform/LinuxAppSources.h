@@ -65,6 +65,12 @@ std::vector<std::filesystem::path> flatpakAppFolders(const Places& places);
 std::vector<std::filesystem::path> appImageFolders(const Places& places);
 std::vector<std::filesystem::path> homeInstallFolders(const Places& places);
 
+// Whether a folder of a Flatpak installation's "app" folder is a deployed
+// application: its metadata, a regular file, holds the "[Application]"
+// group. A runtime put there, or a folder without a deployment, is not;
+// whatever stands in the metadata's place is never waited on.
+bool isFlatpakApplication(const std::filesystem::path& folder);
+
 // Every installed application, each once: Flatpaks, Snaps, AppImages and
 // home installs first (their own desktop entries attached), then the
 // remaining shown desktop entries, one app per program.

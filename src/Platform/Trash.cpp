@@ -66,6 +66,10 @@ int TrashSystemCalls::unlinkAt(int directory, const char* name, int flags) const
     return ::unlinkat(directory, name, flags);
 }
 
+int TrashSystemCalls::accessAt(int directory, const char* name, int mode) const {
+    return ::faccessat(directory, name, mode, AT_EACCESS);
+}
+
 const TrashSystemCalls& TrashSystemCalls::standard() {
     static const TrashSystemCalls calls;
     return calls;
@@ -78,7 +82,7 @@ constexpr int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr const char* infoSuffix = ".trashinfo";
 
 TrashError systemError(int code) {
-    return TrashError{code, std::strerror(code)};
+    return TrashError{code, std::strerror(code), {}};
 }
 
 // "." and ".." removed lexically, no trailing "/" (Platform sits below the
@@ -187,7 +191,11 @@ std::vector<WalkRoot> walkRoots() {
 // none does) down to the parent is opened with O_NOFOLLOW, each relative to
 // the one before, so no link on the way can redirect the move: a folder
 // swapped for a link after the caller's checks makes the move fail.
-OpenedParent openParent(const std::string& parent) {
+bool isPermissionRefusal(int code) {
+    return code == EACCES || code == EPERM;
+}
+
+OpenedParent openParent(const std::string& parent, const TrashSystemCalls& calls) {
     OpenedParent result;
     std::string start = "/";
     std::string below = parent;
@@ -206,20 +214,26 @@ OpenedParent openParent(const std::string& parent) {
         result.error = systemError(errno);
         return result;
     }
+    std::filesystem::path walked = start;
     for (const auto& part : std::filesystem::path(below)) {
         const std::string name = part.string();
         if (name.empty() || name == "." || name == "/") continue;
-        Descriptor next(::openat(folder.get(), name.c_str(), folderFlags | O_NOFOLLOW));
+        Descriptor next(calls.openAt(folder.get(), name.c_str(), folderFlags | O_NOFOLLOW, 0));
         if (!next.valid()) {
             const int code = errno;
-            if (isLinkAt(folder.get(), name))
+            if (isLinkAt(folder.get(), name)) {
                 result.error =
-                    TrashError{linkOnTheWay, fmt::format("\"{}\" on the way to the item is a symbolic link", name)};
-            else
+                    TrashError{linkOnTheWay, fmt::format("\"{}\" on the way to the item is a symbolic link", name), {}};
+            } else {
                 result.error = systemError(code);
+                // Opening a name is refused by the folder that holds it: the
+                // one the user may not search.
+                if (isPermissionRefusal(code)) result.error->refusedBy = walked.string();
+            }
             return result;
         }
         folder = std::move(next);
+        walked /= name;
     }
     result.folder = std::move(folder);
     return result;
@@ -248,11 +262,11 @@ struct OpenedTrash {
 // the caller tells "not allowed here" from "this volume has no trash".
 TrashError unusable(const std::string& where, int code) {
     const int kept = code == EACCES || code == EPERM ? code : noUsableTrash;
-    return TrashError{kept, fmt::format("no usable Trash on the volume of \"{}\": {}", where, std::strerror(code))};
+    return TrashError{kept, fmt::format("no usable Trash on the volume of \"{}\": {}", where, std::strerror(code)), {}};
 }
 
 TrashError insideATrash(const std::string& path) {
-    return TrashError{insideTrash, fmt::format("\"{}\" lies in a Trash folder", path)};
+    return TrashError{insideTrash, fmt::format("\"{}\" lies in a Trash folder", path), {}};
 }
 
 // Every trash folder the mover may use or has used, whether it exists yet or
@@ -517,6 +531,23 @@ OpenedTrash openTrashFor(const std::string& realItem, const TrashSystemCalls& ca
                : openVolumeTrash(itemVolume, calls);
 }
 
+// Which folder refused a move that was refused for permission, asked only
+// then: the parent that may not be written or searched, the item itself (a
+// folder moved to another folder has its ".." rewritten, so it must be
+// writable), the trash's own "files/" or "info/"; the parent when none
+// says (a flag or a security module refused it).
+std::string refusingFolder(int parent, const std::string& parentPath, const std::string& name, const struct stat& item,
+                           const OpenedTrash& trash, const TrashSystemCalls& calls) {
+    if (calls.accessAt(parent, ".", W_OK | X_OK) != 0) return parentPath;
+    if (S_ISDIR(item.st_mode) && calls.accessAt(parent, name.c_str(), W_OK) != 0)
+        return (std::filesystem::path(parentPath) / name).string();
+    if (calls.accessAt(trash.files.get(), ".", W_OK | X_OK) != 0)
+        return (std::filesystem::path(trash.folder) / "files").string();
+    if (calls.accessAt(trash.info.get(), ".", W_OK | X_OK) != 0)
+        return (std::filesystem::path(trash.folder) / "info").string();
+    return parentPath;
+}
+
 TrashOutcome moveItem(const std::filesystem::path& item, std::optional<ExpectedItem> expected,
                       const TrashSystemCalls& calls) {
     TrashOutcome outcome;
@@ -531,7 +562,7 @@ TrashOutcome moveItem(const std::filesystem::path& item, std::optional<ExpectedI
         outcome.error = insideATrash(path);
         return outcome;
     }
-    OpenedParent opened = openParent(parent);
+    OpenedParent opened = openParent(parent, calls);
     if (opened.error) {
         outcome.error = opened.error;
         return outcome;
@@ -543,7 +574,8 @@ TrashOutcome moveItem(const std::filesystem::path& item, std::optional<ExpectedI
     }
     if (expected && (static_cast<int32_t>(itemInfo.st_dev) != expected->device ||
                      static_cast<uint64_t>(itemInfo.st_ino) != expected->inode)) {
-        outcome.error = TrashError{replacedItem, fmt::format("\"{}\" is no longer the file that was checked", path)};
+        outcome.error =
+            TrashError{replacedItem, fmt::format("\"{}\" is no longer the file that was checked", path), {}};
         return outcome;
     }
 
@@ -560,7 +592,7 @@ TrashOutcome moveItem(const std::filesystem::path& item, std::optional<ExpectedI
         return outcome;
     }
     if (isSameOrInside(trash.folder, realItem)) {
-        outcome.error = TrashError{EINVAL, "the Trash cannot be moved into itself"};
+        outcome.error = TrashError{EINVAL, "the Trash cannot be moved into itself", {}};
         return outcome;
     }
 
@@ -580,6 +612,8 @@ TrashOutcome moveItem(const std::filesystem::path& item, std::optional<ExpectedI
         std::nullopt, calls);
     if (placed.error != 0) {
         outcome.error = systemError(placed.error);
+        if (isPermissionRefusal(placed.error))
+            outcome.error->refusedBy = refusingFolder(opened.folder.get(), parent, name, itemInfo, trash, calls);
         return outcome;
     }
     outcome.trashedItem = std::filesystem::path(trash.folder) / "files" / placed.entry;

@@ -16,6 +16,11 @@ namespace vantorel {
 struct TrashError {
     int code = 0;
     std::string description;
+    // For a refused permission, the folder that refused it when it is not
+    // the item's parent: a folder on the way the user may not search, the
+    // item itself (a folder that cannot be written, whose ".." a move must
+    // change), the trash's "files/" or "info/" folder. Empty otherwise.
+    std::string refusedBy;
 
     bool operator==(const TrashError&) const = default;
 };
@@ -43,6 +48,10 @@ public:
     // Renames without replacing an existing item (EEXIST when one is there).
     virtual int renameAt(int fromDirectory, const char* from, int toDirectory, const char* to) const;
     virtual int unlinkAt(int directory, const char* name, int flags) const;
+    // Whether this process may reach `name` in `directory` for `mode`
+    // (W_OK, X_OK), judged by its effective IDs: only asked after a refusal,
+    // to name the folder that refused.
+    virtual int accessAt(int directory, const char* name, int mode) const;
 
     // The calls of the running system.
     static const TrashSystemCalls& standard();

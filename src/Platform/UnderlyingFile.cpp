@@ -56,6 +56,7 @@ UnderlyingFile::UnderlyingFile(const std::filesystem::path& mountTable) {
     const auto mounts = Volumes::readTable(mountTable);
     if (!mounts) return;
     for (const auto& mount : *mounts) {
+        mountDevices_.insert(deviceNumber(mount.device));
         if (mount.type != "overlay") continue;
         Overlay overlay{deviceNumber(mount.device), mount.point, mount.root, {}};
         for (const auto& upper : mount.superOptionValues("upperdir")) overlay.layers.push_back(upper);
@@ -80,8 +81,12 @@ UnderlyingFile::Id UnderlyingFile::of(const std::string& path, const struct stat
         const Overlay* holding = nullptr;
         std::string inside;
         std::string resolved;
+        const bool listedDevice = mountDevices_.contains(id.device);
         for (const auto& overlay : overlays_) {
-            if (overlay.device != id.device) continue;
+            // An overlay's own device, or one no mount lists (the number an
+            // overlay over several file systems gives a layer's files):
+            // found by where the path lies.
+            if (overlay.device != id.device && listedDevice) continue;
             if (resolved.empty()) resolved = realPath(current);
             const auto rest = below(resolved, overlay.point);
             if (!rest || (holding && overlay.point.size() < holding->point.size())) continue;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -9,8 +10,11 @@
 // Which file a path reaches, whatever mount it is seen through. A bind mount
 // shows a file with its own device and inode, but an overlay gives the file
 // of a layer its own device number: the same bytes, on the same disk, look
-// like a second file. Reads the mount table once, when made; the answers
-// then cost a table look-up for files outside overlays.
+// like a second file. An overlay whose layers lie on more than one file
+// system (one stacked on another overlay, or with its upper layer on
+// another file system) gives its files yet other device numbers, one per
+// layer, that no mount lists. Reads the mount table once, when made; the
+// answers then cost a table look-up for files outside overlays.
 namespace vantorel {
 
 class UnderlyingFile {
@@ -40,6 +44,9 @@ private:
         std::vector<std::string> layers;  // the upper layer, then the lower ones, top first
     };
     std::vector<Overlay> overlays_;
+    // The device of every mount: a file on any of them that is no overlay's
+    // is seen as itself. A device no mount lists may be an overlay layer's.
+    std::set<std::uint64_t> mountDevices_;
 };
 
 }  // namespace vantorel

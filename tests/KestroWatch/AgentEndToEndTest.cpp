@@ -148,8 +148,10 @@ protected:
         return paths;
     }
 
-    // Starts the sender of one owner notice, as `uid`, from `program`.
-    void announce(const fs::path& program, const fs::path& announced, uid_t uid = 0) {
+    // Starts the sender of one owner notice, as `uid`, from `program`, with
+    // `extra` in its environment.
+    void announce(const fs::path& program, const fs::path& announced, uid_t uid = 0,
+                  const std::vector<std::pair<QString, QString>>& extra = {}) {
         QStringList arguments{bus.address(), QStringLiteral("owner"), QString::fromStdString(announced.string())};
         QString executable = QString::fromStdString(program.string());
         if (uid != 0) {
@@ -162,6 +164,7 @@ protected:
         }
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        for (const auto& [name, value] : extra) environment.insert(name, value);
         sender.setProcessEnvironment(environment);
         sender.start(executable, arguments);
         ASSERT_TRUE(sender.waitForStarted(10000));
@@ -241,10 +244,20 @@ TEST_F(AgentEndToEnd, ObeysAnOwnerNoticeOnlyFromTheInstalledApplication) {
     EXPECT_TRUE(answersPing());
     stopSender();
 
+    // The application of the bundle the agent runs from, but with a library
+    // the loader adds from its environment (one that cannot be found is
+    // enough to be set): that library speaks for whoever wrote it.
+    copyExecutable(VANTOREL_WATCH_TEST_SENDER, Handoff::applicationExecutable(ownBundle));
+    for (const char* variable : {"LD_PRELOAD", "LD_AUDIT"}) {
+        announce(Handoff::applicationExecutable(ownBundle), otherAgent, 0,
+                 {{QString::fromLatin1(variable), QString::fromStdString((shared / "libspeaksforme.so").string())}});
+        EXPECT_TRUE(answersPing()) << variable;
+        stopSender();
+    }
+
     // The application of the bundle the agent runs from: the agent steps
     // aside for the copy that application names. It may have ended while
     // the announcement's wait let events run.
-    copyExecutable(VANTOREL_WATCH_TEST_SENDER, Handoff::applicationExecutable(ownBundle));
     announce(Handoff::applicationExecutable(ownBundle), otherAgent);
     ASSERT_TRUE(fixtures::hasEnded(agent, 20s));
     EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);

@@ -10,6 +10,7 @@
 #include "Platform/DesktopEntries.h"
 #include "Platform/DesktopEntryKeys.h"
 #include "Platform/LinuxAppSources.h"
+#include "support/FlatpakDeployment.h"
 #include "support/TempHome.h"
 
 namespace vantorel {
@@ -95,7 +96,8 @@ TEST_F(LinuxSources, EachSourceListsItsAppsOnceWithTheEntriesThatStartThem) {
         ".local/share/flatpak/app/org.example.Flat/current/active/export/share/applications/"
         "org.example.Flat.desktop",
         "[Desktop Entry]\nType=Application\nName=Flat\nExec=flatpak run org.example.Flat\n");
-    home.makeFolder((home.roots().flatpakSystem / "app/org.example.Sys").string());
+    fixtures::writeFlatpakMetadata(home.path(".local/share/flatpak/app/org.example.Flat"));
+    fixtures::writeFlatpakMetadata(home.makeFolder((home.roots().flatpakSystem / "app/org.example.Sys").string()));
     entry(home.roots().flatpakSystem / "exports/share", "org.example.Sys",
           "Name=System Flat\nExec=flatpak run org.example.Sys\nX-Flatpak=org.example.Sys\n");
     auto roots = home.roots();
@@ -228,6 +230,7 @@ TEST_F(LinuxSources, TheProgramIsExecsFirstWordHoweverItIsWritten) {
 TEST_F(LinuxSources, AFlatpaksVersionIsItsAppStreamFilesNewestRelease) {
     const auto flatpak = [&](const fs::path& installation, const std::string& id) {
         home.makeFolder((installation / "app" / id / "current/active/files/bin").string());
+        fixtures::writeFlatpakMetadata(installation / "app" / id);
         return installation / "app" / id / "current/active/files/share";
     };
     const auto release = [](const std::string& version) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -66,6 +67,37 @@ public:
     int renameAt(int from, const char* name, int to, const char* target) const override {
         if (failRename) return errno = failRename, -1;
         return TrashSystemCalls::renameAt(from, name, to, target);
+    }
+};
+
+// Calls of the running system in which the test says which folders refuse
+// this process: tests run as root, whom no file mode refuses.
+class PermissionCalls : public TrashSystemCalls {
+public:
+    std::set<std::string> unsearchable;  // real paths of folders whose names cannot be opened
+    std::set<std::string> unwritable;    // real paths of folders that cannot be written
+    bool refuseRename = false;
+
+    static std::string pathOf(int directory, const char* name) {
+        char buffer[PATH_MAX + 1];
+        const auto length = ::readlink(("/proc/self/fd/" + std::to_string(directory)).c_str(), buffer, PATH_MAX);
+        if (length <= 0) return {};
+        const fs::path folder(std::string(buffer, static_cast<size_t>(length)));
+        return std::string(name) == "." ? folder.string() : (folder / name).string();
+    }
+    int openAt(int directory, const char* name, int flags, mode_t mode) const override {
+        if (unsearchable.contains(pathOf(directory, "."))) return errno = EACCES, -1;
+        return TrashSystemCalls::openAt(directory, name, flags, mode);
+    }
+    int renameAt(int from, const char* name, int to, const char* target) const override {
+        if (refuseRename) return errno = EACCES, -1;
+        return TrashSystemCalls::renameAt(from, name, to, target);
+    }
+    int accessAt(int directory, const char* name, int mode) const override {
+        const auto path = pathOf(directory, name);
+        if ((mode & W_OK) && unwritable.contains(path)) return errno = EACCES, -1;
+        if ((mode & X_OK) && unsearchable.contains(path)) return errno = EACCES, -1;
+        return 0;
     }
 };
 
@@ -406,6 +438,59 @@ TEST_F(TrashTest, MovesAnExpectedItemOnlyWhileItIsTheFileThatWasChecked) {
     ASSERT_TRUE(moved.moved()) << moved.error->description;
     EXPECT_EQ(readText(moved.trashedItem), "replacement");
     EXPECT_FALSE(fs::exists(file));
+}
+
+// A move refused for permission names the folder that refused it, which
+// is not always the item's own folder: one higher up the user may not
+// search, the item itself (a folder moved elsewhere has its ".." rewritten),
+// or the Trash's own folders. Nothing moves, and the Trash keeps no info
+// file of it.
+TEST_F(TrashTest, ARefusedMoveNamesTheFolderThatRefusedIt) {
+    const auto shared = home.makeFolder("Shared");
+    const auto locked = home.makeFolder("Shared/locked");
+    const auto file = home.writeFile("Shared/locked/report.pdf", "report");
+    const auto folder = home.makeFolder("Shared/locked/build");
+    home.writeFile("Shared/locked/build/out.o", "o");
+    ASSERT_TRUE(Trash::moveToTrash(home.writeFile("Shared/first", "x")).moved());  // the trash exists
+    const auto real = [](const fs::path& path) { return fs::canonical(path).string(); };
+    const auto files = homeTrash() / "files";
+    const auto info = homeTrash() / "info";
+    const auto infoBefore = namesIn(info);
+
+    const struct {
+        const char* name;
+        fs::path item;
+        std::set<std::string> unsearchable, unwritable;
+        bool refuseRename;
+        std::string refusedBy;
+    } cases[] = {
+        {"a folder higher up without search permission", file, {real(shared)}, {}, false, real(shared)},
+        {"a read-only folder holding the item", file, {}, {real(locked)}, true, locked.string()},
+        {"a read-only folder being moved", folder, {}, {real(folder)}, true, folder.string()},
+        {"the Trash's files folder", file, {}, {real(files)}, true, files.string()},
+        {"the Trash's info folder", file, {}, {real(info)}, true, info.string()},
+        {"nothing says which: the item's folder", file, {}, {}, true, locked.string()},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        PermissionCalls calls;
+        calls.unsearchable = testCase.unsearchable;
+        calls.unwritable = testCase.unwritable;
+        calls.refuseRename = testCase.refuseRename;
+        const auto outcome = Trash::moveToTrash(testCase.item, calls);
+        ASSERT_FALSE(outcome.moved());
+        EXPECT_EQ(outcome.error->code, EACCES);
+        EXPECT_EQ(fs::path(outcome.error->refusedBy).lexically_normal(),
+                  fs::path(testCase.refusedBy).lexically_normal());
+        EXPECT_TRUE(fs::exists(testCase.item));
+        EXPECT_EQ(namesIn(info), infoBefore);
+    }
+    // Other refusals name no folder.
+    FailingCalls full;
+    full.failRename = ENOSPC;
+    const auto outcome = Trash::moveToTrash(file, full);
+    ASSERT_FALSE(outcome.moved());
+    EXPECT_TRUE(outcome.error->refusedBy.empty());
 }
 
 }  // namespace

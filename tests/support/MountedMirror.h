@@ -29,11 +29,21 @@ inline void PrintTo(const MountedMirror& mirror, std::ostream* out) {
 }
 
 // A bind mount shares its device with the folder it shows; an overlay
-// gives its files a device of its own.
+// gives its files a device of its own. An overlay may stand on another
+// overlay, each giving the same file another device, and its upper layer
+// may lie on another file system than its lower one, which changes the
+// numbers the overlay gives its files.
 inline constexpr MountedMirror mountedMirrors[] = {
     {"Bind", R"(mount --bind "$1" "$2")"},
     {"Overlay", R"(mkdir -p "$3/upper" "$3/work" && )"
                 R"(mount -t overlay overlay -o "lowerdir=$1,upperdir=$3/upper,workdir=$3/work" "$2")"},
+    {"OverlayOnAnOverlay",
+     R"(mkdir -p "$3/middle" "$3/upper1" "$3/work1" "$3/upper2" "$3/work2" && )"
+     R"(mount -t overlay overlay -o "lowerdir=$1,upperdir=$3/upper1,workdir=$3/work1" "$3/middle" && )"
+     R"(mount -t overlay overlay -o "lowerdir=$3/middle,upperdir=$3/upper2,workdir=$3/work2" "$2")"},
+    {"OverlayWithItsUpperLayerOnAnotherFileSystem",
+     R"(mkdir -p "$3/other" && mount -t tmpfs tmpfs "$3/other" && mkdir -p "$3/other/upper" "$3/other/work" && )"
+     R"(mount -t overlay overlay -o "lowerdir=$1,upperdir=$3/other/upper,workdir=$3/other/work" "$2")"},
 };
 
 // Why this machine refuses a private mount namespace; none when it allows one.

@@ -28,11 +28,12 @@ inline constexpr const char* installDataFolder = "/System/Volumes/Data/macOS Ins
 inline CleanFailureItem failure(const std::string& id, CleanFailureReason reason, std::string name = {},
                                 DeletionRoute route = DeletionRoute::cache()) {
     if (name.empty()) name = id;
-    return CleanFailureItem{id, "/Users/tester/" + id, name, reason, 1000, route};
+    return CleanFailureItem{id, "/Users/tester/" + id, name, reason, 1000, route, {}, {}};
 }
 
 inline CleanFailureItem installLeftover(const std::string& id, CleanFailureReason reason) {
-    return CleanFailureItem{id, std::string(installDataFolder) + "/" + id, id, reason, 1000, DeletionRoute::cache()};
+    return CleanFailureItem{id, std::string(installDataFolder) + "/" + id, id, reason, 1000, DeletionRoute::cache(), {},
+                            {}};
 }
 
 // A timeline that moves only when the test moves it; due steps run in order.

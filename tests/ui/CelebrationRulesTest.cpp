@@ -11,6 +11,11 @@ using fixtures::failure;
 using fixtures::installLeftover;
 using Reason = CleanFailureReason;
 
+CleanFailureItem withDetail(CleanFailureItem item, std::string detail) {
+    item.detail = std::move(detail);
+    return item;
+}
+
 TEST(CelebrationRules, HeaderKindFollowsTheOutcomeOnceTheCompletionHeaderIsShown) {
     struct Case {
         bool complete;
@@ -159,6 +164,15 @@ TEST(CelebrationRules, OutcomeHeadersTellTheFailuresInTheirOwnWords) {
          "Couldn't remove Slack",
          "An app is still using this. Quit it and clean again.",
          "Tried again, still couldn't remove it."},
+        {"one left installed by its package manager, in its words",
+         HeaderKind::failed,
+         {withDetail(failure("a", Reason::stillInstalled, "Flat"),
+                     "Flatpak finished, but Flat is still installed. Its data was kept.")},
+         {},
+         "exclamationmark",
+         "Couldn't remove Flat",
+         "Flatpak finished, but Flat is still installed. Its data was kept.",
+         ""},
         {"two failures",
          HeaderKind::failed,
          {failure("a", Reason::inUse), failure("b", Reason::needsFullDiskAccess)},
@@ -269,6 +283,7 @@ TEST(CelebrationRules, EveryReasonHasItsTileToneAndBadge) {
         {Reason::simulatorToolsMissing, "danger", ""},
         {Reason::moveInFinder, "neutral", ""},
         {Reason::permissionDenied, "neutral", ""},
+        {Reason::stillInstalled, "danger", ""},
         {Reason::unknown, "danger", ""},
     };
     ASSERT_EQ(std::size(cases), std::size(allCleanFailureReasons));

@@ -25,9 +25,7 @@ using DeletionSafetyPolicy::DeletionSafetyDecision;
 namespace {
 
 std::optional<FileError> moveToTrash(const fs::path& item) {
-    const auto outcome = Trash::moveToTrash(item);
-    if (outcome.moved()) return std::nullopt;
-    return FileError::posix(outcome.error->code, outcome.error->description);
+    return FileDeleter::trashFailure(Trash::moveToTrash(item));
 }
 
 // Every entry of a folder, hidden ones included, in listing order.
@@ -142,6 +140,13 @@ std::map<fs::path, std::int64_t> FileDeleter::contentsEntrySizes(const std::vect
 
 // ---- The cache pass --------------------------------------------------------------------
 
+std::optional<FileError> FileDeleter::trashFailure(const TrashOutcome& outcome) {
+    if (outcome.moved()) return std::nullopt;
+    auto error = FileError::posix(outcome.error->code, outcome.error->description);
+    error.refusedBy = outcome.error->refusedBy;
+    return error;
+}
+
 void FileDeleter::recordDeletionFailure(Run& run, const std::string& path, const FileError& error,
                                         const std::optional<std::string>& displayName, std::int64_t sizeBytes,
                                         DeletionRoute route) const {
@@ -152,7 +157,9 @@ void FileDeleter::recordDeletionFailure(Run& run, const std::string& path, const
         return;
     }
     logf("deletion", "failed to delete {} \u2014 {}", path, error.description);
-    run.failedItems.push_back(FailedDeletionItem::make(path, displayName, *reason, sizeBytes, route));
+    run.failedItems.push_back(
+        FailedDeletionItem::make(path, displayName, *reason, sizeBytes, route,
+                                 *reason == CleanFailureReason::permissionDenied ? error.refusedBy : std::string()));
 }
 
 DeletionReport FileDeleter::deleteItems(const std::vector<fs::path>& urls, const NameMap& pathToDisplayName,

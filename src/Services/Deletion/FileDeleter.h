@@ -18,6 +18,8 @@
 
 namespace vantorel {
 
+struct TrashOutcome;
+
 // The answer to a retry of one failed item.
 struct RetryOutcome {
     enum class Kind {
@@ -133,6 +135,9 @@ public:
     static std::optional<std::string> coreSimulatorDeviceUDID(const std::filesystem::path& url);
     // False only when the item is known to be gone (a missing path or folder on the way).
     static bool stillOnDisk(const std::filesystem::path& url);
+    // Why a move to the Trash failed, as the failure rules read it (the
+    // folder that refused a permission kept); none when it moved.
+    static std::optional<FileError> trashFailure(const TrashOutcome& outcome);
     // A folder's entries without hidden ones, in listing order.
     static Listing visibleContents(const std::filesystem::path& folder);
     // The size of each entry of a folder being emptied: a folder (not a link

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/ProcessIdentity.h"
 #include "Services/HelperClient/HelperConnection.h"
 #include "Services/PrivilegedHelper/KestroHelperProtocol.h"
 
@@ -81,6 +82,14 @@ int run(int argc, char** argv) {
     // Nothing of the application's but the pair is kept.
     ::close_range(inheritedDescriptor + 1, ~0U, 0);
     const int application = inheritedDescriptor;
+    // The helper sees only the relay, whose environment is clean whoever
+    // started it: the relay serves only the installed application it is a
+    // copy of, with nothing loaded into it from its environment, and turns
+    // anyone else away before the helper hears of them.
+    if (auto problem = ProcessIdentity::problemSpeakingFor(*parent, "/proc/self/exe")) {
+        Protocol::writeFrame(application, statusFrame("the relay serves only its own application: " + *problem));
+        return 77;  // EX_NOPERM
+    }
     auto connection = HelperConnection::connectVetted(argv[2]);
     if (auto* problem = std::get_if<std::string>(&connection)) {
         Protocol::writeFrame(application, statusFrame(*problem));

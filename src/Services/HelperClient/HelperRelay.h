@@ -15,7 +15,9 @@
 // environment built here, that leaves `main` before anything of the window
 // loads. It connects to the helper as the helper's client, and carries the
 // protocol's frames unchanged between the helper and the application, which
-// reaches it over a socket pair it inherits.
+// reaches it over a socket pair it inherits. A relay serves only the
+// process that started it, and only when that process runs the relay's own
+// executable with no library loaded into it from its environment.
 namespace vantorel::HelperRelay {
 
 // The first argument that makes the executable a relay:

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <array>
 #include <fstream>
 #include <memory>
 #include <poll.h>
@@ -21,6 +20,7 @@
 #include <openssl/evp.h>
 
 #include "Platform/AsciiCase.h"
+#include "Platform/ProcessIdentity.h"
 #include "Utilities/CryptoLibrary.h"
 
 namespace vantorel {
@@ -117,9 +117,6 @@ bool stillRunning(int pidfd, pid_t pid) {
 constexpr std::size_t largestPeerEnvironment = std::size_t{16} << 20;
 constexpr std::size_t largestPeerTable = std::size_t{64} << 20;
 
-// Variables that make the loader run code the executable never named.
-constexpr std::array<std::string_view, 3> peerLoaderVariables{"LD_PRELOAD", "LD_LIBRARY_PATH", "LD_AUDIT"};
-
 std::optional<std::string> readPeerFile(pid_t pid, std::string_view name, std::size_t limit) {
     Descriptor file(::open(fmt::format("/proc/{}/{}", pid, name).c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.valid()) return std::nullopt;
@@ -159,17 +156,8 @@ std::optional<std::string> peerStatusProblem(pid_t pid, uid_t uid, gid_t gid) {
 std::optional<std::string> peerEnvironmentProblem(pid_t pid) {
     const auto environment = readPeerFile(pid, "environ", largestPeerEnvironment);
     if (!environment) return fmt::format("cannot read the environment of process {}", pid);
-    std::string_view rest = *environment;
-    while (!rest.empty()) {
-        const auto end = rest.find('\0');
-        const std::string_view entry = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-        for (const auto variable : peerLoaderVariables) {
-            if (entry.size() > variable.size() + 1 && entry.substr(0, variable.size()) == variable &&
-                entry[variable.size()] == '=')
-                return fmt::format("process {} sets {}", pid, variable);
-        }
-    }
+    if (const auto variable = ProcessIdentity::loaderVariableIn(*environment); !variable.empty())
+        return fmt::format("process {} sets {}", pid, variable);
     return std::nullopt;
 }
 

@@ -78,7 +78,7 @@ private:
         const auto system = standardizedPath(PlatformRoots::current().flatpakSystem / "app") == rootKey;
         for (const auto& name : entryNames(rootKey)) {
             const auto key = standardizedPath(fs::path(rootKey) / name);
-            if (index_.apps.contains(key)) continue;
+            if (index_.apps.contains(key) || !LinuxAppSources::isFlatpakApplication(key)) continue;
             InstalledApp app;
             app.bundleURL = key;
             app.bundleID = name;

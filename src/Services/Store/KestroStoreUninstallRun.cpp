@@ -50,9 +50,11 @@ struct KestroStore::UninstallRun {
     std::vector<BundleEntry> trashBundles;
     std::vector<Fallback> fallbacks;
     std::set<std::string> removedBundlePaths;
-    // Flatpaks that flatpak did not remove: they stay installed with their
-    // data, and are not held for a retry through the Trash.
+    // Flatpaks that flatpak did not remove: they stay installed and listed
+    // with their data, reported as failed with flatpak's reason, and are not
+    // held for a retry through the Trash.
     std::set<std::string> keptFlatpaks;
+    std::vector<std::pair<BundleEntry, std::string>> keptFlatpakReasons;
     std::vector<DeletedItem> homebrewDeleted;
     int64_t bytesRemovedDirectly = 0;
     std::vector<std::string> notes;
@@ -437,7 +439,7 @@ QCoro::Task<> KestroStore::removeThroughFlatpak(UninstallRun& run) {
             continue;
         }
         run.keptFlatpaks.insert(path);
-        run.notes.push_back(UninstallRunTexts::flatpakKeptNote(entry.app.name, outcome));
+        run.keptFlatpakReasons.emplace_back(entry, UninstallRunTexts::flatpakKeptNote(entry.app.name, outcome));
     }
 }
 
@@ -574,6 +576,12 @@ void KestroStore::finishUninstallRun(UninstallRun& run, std::optional<DeletionRe
     for (const auto& entry : run.changedSinceScan)
         heldFailures.push_back(
             stayed(entry, CleanFailureReason::safetySkipped, DeletionRoute::userSelected(false, false, true)));
+    for (const auto& [entry, why] : run.keptFlatpakReasons) {
+        auto failure =
+            stayed(entry, CleanFailureReason::stillInstalled, DeletionRoute::userSelected(false, false, true));
+        failure.detail = why;
+        heldFailures.push_back(std::move(failure));
+    }
 
     run.poller->cancel();
     auto failures = merged.userVisibleFailures();

@@ -594,7 +594,7 @@ QVariantMap failureForViews(const CleanFailureItem& item, bool isRetrying, bool 
     row["path"] = qtText(item.path);
     row["displayName"] = qtText(item.displayName);
     row["reason"] = qtText(std::string(rawValue(item.reason)));
-    row["explanation"] = qtText(explanation(item.reason, item.path));
+    row["explanation"] = qtText(item.explanation());
     row["systemImage"] = qtText(std::string(systemImage(item.reason)));
     row["tone"] = qtText(tileTone(item.reason));
     row["showsRetry"] = showsRetry(item.reason);

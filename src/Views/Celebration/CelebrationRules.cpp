@@ -117,7 +117,7 @@ std::string failedTitle(const Failures& otherFailures) {
 }
 
 std::string failedSubtitle(const Failures& otherFailures) {
-    if (otherFailures.size() == 1) return explanation(otherFailures.front().reason, otherFailures.front().path);
+    if (otherFailures.size() == 1) return otherFailures.front().explanation();
     return formatLocalized("%lld items couldn't be removed", {count(otherFailures.size())});
 }
 
@@ -196,6 +196,7 @@ std::string tileTone(CleanFailureReason reason) {
     case Reason::xcodeLicenseNotAccepted:
     case Reason::simulatorServiceNeedsRestart:
     case Reason::simulatorToolsMissing:
+    case Reason::stillInstalled:
     case Reason::unknown:
         return "danger";
     case Reason::safetySkipped:

@@ -9,6 +9,7 @@
 #include "Services/Apps/LinuxApps.h"
 #include "Platform/ToolPaths.h"
 #include "Services/CommandLineTools/PackageManagerUninstaller.h"
+#include "support/FlatpakDeployment.h"
 #include "support/TempHome.h"
 
 namespace vantorel {
@@ -63,8 +64,8 @@ TEST_F(LinuxAppsFixture, DpkgListsThenRpmNameTheOwningPackages) {
 
 TEST_F(LinuxAppsFixture, OwnershipFollowsTheSource) {
     program(home.path("Applications/Foo-1.0.AppImage"));
-    home.makeFolder(".local/share/flatpak/app/org.example.Flat");
-    home.makeFolder((home.roots().flatpakSystem / "app/org.example.Sys").string());
+    fixtures::writeFlatpakMetadata(home.makeFolder(".local/share/flatpak/app/org.example.Flat"));
+    fixtures::writeFlatpakMetadata(home.makeFolder((home.roots().flatpakSystem / "app/org.example.Sys").string()));
     const auto packaged = program(home.base() / "usr/bin/packaged");
     const auto loose = program(home.base() / "usr/local/bin/loose");
     entry(home.roots().dataDirs.back(), "packaged", "Name=Packaged\nExec=" + packaged.string() + "\n");
@@ -145,9 +146,9 @@ TEST_F(LinuxAppsFixture, APackagedAppOffersOnlyItsFilesInTheHome) {
 }
 
 TEST_F(LinuxAppsFixture, AFlatpakOffersItsSandboxHomeAndGoesThroughFlatpak) {
-    home.makeFolder(".local/share/flatpak/app/org.example.Flat/current");
+    fixtures::writeFlatpakMetadata(home.makeFolder(".local/share/flatpak/app/org.example.Flat"));
     home.makeFolder(".var/app/org.example.Flat/config");
-    home.makeFolder((home.roots().flatpakSystem / "app/org.example.Sys").string());
+    fixtures::writeFlatpakMetadata(home.makeFolder((home.roots().flatpakSystem / "app/org.example.Sys").string()));
     const auto apps = LinuxApps::installedApps(home.roots(), noRpm());
     const auto* user = find(apps, "org.example.Flat");
     const auto* system = find(apps, "org.example.Sys");
@@ -249,7 +250,7 @@ TEST_F(LinuxAppsFixture, ThemeIconsAreFoundLargestFirstInTheDataHomeThenTheDataF
 }
 
 TEST_F(LinuxAppsFixture, TheScannerOffersAFlatpakAndItsSandboxHomeSayingFlatpakRemovesIt) {
-    home.makeFolder(".local/share/flatpak/app/org.example.Flat/current");
+    fixtures::writeFlatpakMetadata(home.makeFolder(".local/share/flatpak/app/org.example.Flat"));
     home.writeFile(".var/app/org.example.Flat/config/settings", "x");
     const auto apps = LinuxApps::installedApps(home.roots(), noRpm());
     ASSERT_EQ(apps.size(), 1u);

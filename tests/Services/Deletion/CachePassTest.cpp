@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "DeleterFixture.h"
+#include "Services/Deletion/Report/CleanFailureItem.h"
 #include "support/FakeSizing.h"
 #include "Utilities/FolderSizing.h"
 
@@ -338,6 +339,26 @@ TEST_F(CachePassTest, AsksForFullDiskAccessOnceAndOnlyForPermissionFailures) {
     EXPECT_EQ(fullDiskAccessQuestions, 2);
     EXPECT_EQ(report.failedItems[0].reason, Reason::permissionDenied);
     EXPECT_EQ(report.failedItems[1].reason, Reason::permissionDenied);
+}
+
+// A refusal the Trash's own folder made is told as that folder's, not as
+// the item's folder's.
+TEST_F(CachePassTest, APermissionRefusalNamesTheFolderThatRefusedIt) {
+    ASSERT_TRUE(deleter().deleteItems({home.writeFile("Library/Caches/first", "x")}).failedItems.empty());
+    const auto trashFiles = home.roots().homeTrash / "files";
+    const auto a = home.writeFile("Library/Caches/a", "a");
+    refusing.renameError = EACCES;
+    refusing.unwritableFolder = std::filesystem::canonical(trashFiles).string();
+    calls = &refusing;
+    fullDiskAccess = true;
+
+    const auto report = deleter().deleteItems({a});
+    ASSERT_EQ(report.failedItems.size(), 1u);
+    EXPECT_EQ(report.failedItems[0].reason, Reason::permissionDenied);
+    EXPECT_EQ(report.failedItems[0].refusedBy, trashFiles.string());
+    EXPECT_EQ(CleanFailureItem::fromFailed(report.failedItems[0]).explanation(),
+              "You don't have permission to change the folder “" + trashFiles.string() +
+                  "”, so Brisklet couldn't move this.");
 }
 
 TEST_F(CachePassTest, ARunThatSkipsEverythingStillReadsCapacities) {

@@ -4,12 +4,15 @@
 
 #include <filesystem>
 #include <cerrno>
+#include <climits>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Platform/Trash.h"
 #include "Services/Deletion/FileDeleter.h"
@@ -59,12 +62,24 @@ inline std::string describe(const DeletionProgressEvent& event) {
 }
 
 // System calls of the Trash layer that refuse one item's rename, or every
-// write of an info file.
+// write of an info file; asked which folder refused, they name the folder
+// the test says cannot be written (tests run as root, whom no mode refuses).
 class RefusingCalls : public TrashSystemCalls {
 public:
     std::string refusedName;
     int renameError = 0;
     int writeError = 0;
+    std::string unwritableFolder;  // its real path
+
+    int accessAt(int directory, const char* name, int mode) const override {
+        if (unwritableFolder.empty() || (mode & W_OK) == 0) return 0;
+        char buffer[PATH_MAX + 1];
+        const auto length = ::readlink(("/proc/self/fd/" + std::to_string(directory)).c_str(), buffer, PATH_MAX);
+        if (length <= 0) return 0;
+        std::filesystem::path folder(std::string(buffer, static_cast<size_t>(length)));
+        if (std::string(name) != ".") folder /= name;
+        return folder == unwritableFolder ? (errno = EACCES, -1) : 0;
+    }
 
     ssize_t write(int file, const void* bytes, size_t count) const override {
         if (writeError) return errno = writeError, -1;
@@ -106,9 +121,7 @@ protected:
         c.trash = [this](const fs::path& item) -> std::optional<FileError> {
             trashed.push_back(item.string());
             if (beforeMove) beforeMove(item);
-            const auto outcome = Trash::moveToTrash(item, *calls);
-            if (outcome.moved()) return std::nullopt;
-            return FileError::posix(outcome.error->code, outcome.error->description);
+            return FileDeleter::trashFailure(Trash::moveToTrash(item, *calls));
         };
         c.fullDiskAccessGranted = [this] {
             ++fullDiskAccessQuestions;

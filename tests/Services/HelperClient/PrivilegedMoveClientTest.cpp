@@ -4,7 +4,10 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <cstdlib>
+#include <fstream>
 #include <future>
+#include <set>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -53,7 +56,8 @@ struct ClientFixture {
         return {
             .service = service,
             .socket = server.socket(),
-            .relay = VANTOREL_HELPER_CLIENT_PROBE,
+            // This program is its own relay, as the application is.
+            .relay = "/proc/self/exe",
             .bundle = bundle,
             .home = home.home(),
             .applications = home.roots().applications,
@@ -422,6 +426,83 @@ TEST(HelperRelay, ARelayThatCannotStartOrEndsAtOnceReadsAsAnUnreachableHelper) {
     }
 }
 
+// The helper hears only the relay, whose environment is clean whoever
+// started it: a relay serves only the program it is a copy of, and only
+// while nothing was loaded into that program from its environment. Anyone
+// else is turned away before the helper hears of them.
+TEST(HelperRelay, ARelayServesOnlyTheProgramItIsACopyOfWithNothingPreloaded) {
+    // The probe as a client of its own, its Trash beside the fake helper.
+    const auto probeRun = [](const FakeHelperServer& server, const std::string& environment) {
+        const std::string command = "env " + environment + " '" + std::string(VANTOREL_HELPER_CLIENT_PROBE) + "' '" +
+                                    server.socket().string() + "' '" + (server.folder() / "Trash").string() +
+                                    "' enabled /a >/dev/null 2>&1";
+        return std::system(command.c_str());
+    };
+    const struct {
+        const char* name;
+        std::function<void(const FakeHelperServer& server)> start;
+        bool served;
+    } cases[] = {
+        {"a copy of this program, started by it",
+         [](const FakeHelperServer& server) { (void)HelperRelay::open("/proc/self/exe", server.socket()); }, true},
+        {"another program, started by this one",
+         [](const FakeHelperServer& server) {
+             auto opened = HelperRelay::open(VANTOREL_HELPER_CLIENT_PROBE, server.socket());
+             EXPECT_TRUE(std::holds_alternative<std::string>(opened));
+         },
+         false},
+        {"a copy of the probe, started by the probe",
+         [&](const FakeHelperServer& server) { EXPECT_EQ(probeRun(server, "VANTOREL_RELAY_TEST=1"), 0); }, true},
+        {"a copy of the probe, started by the probe under LD_PRELOAD",
+         [&](const FakeHelperServer& server) {
+             EXPECT_EQ(probeRun(server, "LD_PRELOAD=/nonexistent/libspeaksforme.so"), 0);
+         },
+         false},
+        {"a copy of the probe, started by the probe under LD_AUDIT",
+         [&](const FakeHelperServer& server) { EXPECT_EQ(probeRun(server, "LD_AUDIT=/nonexistent/libaudit.so"), 0); },
+         false},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        FakeHelperServer server(readyHelper([](const Request&) { return FakeHelperServer::reply(moveReply({})); }));
+        entry.start(server);
+        if (entry.served) {
+            EXPECT_TRUE(server.waitForEvent([](const std::string& event) { return event == "connect"; }));
+        } else {
+            EXPECT_EQ(server.connectionCount(), 0);
+            EXPECT_TRUE(server.requests().empty());
+        }
+    }
+}
+
+// What the application's environment holds reaches neither the relay nor,
+// through it, the helper: the loader's variables least of all.
+TEST(HelperRelay, TheRelaysEnvironmentHoldsOnlyTheSanitizersSettings) {
+    fixtures::TempHome home;
+    const fs::path folder = home.base() / "run";
+    fs::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    // A helper's socket that never accepts: the relay connects (the kernel
+    // queues it) and waits there.
+    auto listening = HelperListener::listenAt((folder / "helper.sock").string());
+    ASSERT_TRUE(std::holds_alternative<Descriptor>(listening));
+    const std::pair<const char*, const char*> dirty[] = {
+        {"LD_LIBRARY_PATH", "/nowhere"}, {"LD_PRELOAD", "/nowhere/libx.so"}, {"VANTOREL_RELAY_TEST_MARK", "inherited"}};
+    for (const auto& [name, value] : dirty) ::setenv(name, value, 1);
+    auto opened = HelperRelay::open("/proc/self/exe", folder / "helper.sock");
+    for (const auto& [name, value] : dirty) ::unsetenv(name);
+    auto* connection = std::get_if<HelperRelay::Connection>(&opened);
+    ASSERT_NE(connection, nullptr) << std::get<std::string>(opened);
+
+    std::ifstream environ("/proc/" + std::to_string(connection->relay()) + "/environ");
+    ASSERT_TRUE(environ.is_open()) << "the relay's environment could not be read";
+    std::vector<std::string> names;
+    for (std::string entry; std::getline(environ, entry, '\0');)
+        if (!entry.empty()) names.push_back(entry.substr(0, entry.find('=')));
+    const std::set<std::string> sanitizerSettings{"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"};
+    for (const auto& name : names) EXPECT_TRUE(sanitizerSettings.contains(name)) << name << " reached the relay";
+}
+
 // A number with room for one descriptor beside it, as one message on a
 // local socket.
 struct DescriptorMessage {
@@ -478,7 +559,7 @@ TEST(HelperRelay, ARelayEndsWhenTheProcessThatStartedItDiesThoughItsEndStaysOpen
     if (parent == 0) {
         // The application's end of the pair goes to the test as well, so
         // only the parent's death can end the relay.
-        auto opened = HelperRelay::open(VANTOREL_HELPER_CLIENT_PROBE, folder / "helper.sock");
+        auto opened = HelperRelay::open("/proc/self/exe", folder / "helper.sock");
         auto* connection = std::get_if<HelperRelay::Connection>(&opened);
         if (connection == nullptr || !sendDescriptor(theirs.get(), connection->get(), connection->relay())) _exit(1);
         for (;;) ::pause();

@@ -5,6 +5,7 @@
 
 #include "Services/RemovedApps/ApplicationsFolderIndex.h"
 #include "Services/RemovedApps/RemovedAppWatchPolicy.h"
+#include "support/FlatpakDeployment.h"
 #include "support/TempHome.h"
 
 using namespace vantorel;
@@ -141,7 +142,10 @@ TEST_F(IndexTest, AMissingRootGivesNothingOnAFirstBuild) {
 
 TEST_F(IndexTest, FlatpaksAndAppImagesAreIndexedAndTheirDepartureSeen) {
     const auto flatpaks = home.roots().dataHome / "flatpak/app";
-    home.makeFolder(".local/share/flatpak/app/org.example.Flat/current");
+    fixtures::writeFlatpakMetadata(home.makeFolder(".local/share/flatpak/app/org.example.Flat"));
+    // A runtime put among the apps is none of them.
+    fixtures::writeFlatpakMetadata(home.makeFolder(".local/share/flatpak/app/org.example.Platform"),
+                                   fixtures::FlatpakKind::runtime);
     const auto image = home.writeFile("Applications/Foo-1.0-x86_64.AppImage", "#!/bin/sh\n");
     home.writeFile("Applications/notes.txt", "x");
     const auto roots = RemovedAppWatchPolicy::installedAppRoots();

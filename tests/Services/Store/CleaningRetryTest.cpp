@@ -17,7 +17,7 @@ protected:
     }
 
     static CleanFailureItem failure(const std::filesystem::path& path, CleanFailureReason reason, DeletionRoute route) {
-        return {"failure-1", path.string(), path.filename().string(), reason, 100, route};
+        return {"failure-1", path.string(), path.filename().string(), reason, 100, route, {}, {}};
     }
 
     std::filesystem::path installerEntry() const { return MacOSInstallLeftovers::root() / "InstallAssistant.pkg"; }
@@ -117,8 +117,8 @@ TEST_F(Retry, ADirectRemovalCountsPermanentlyAndWritesOnlyALedgerLine) {
 }
 
 TEST_F(Retry, StillFailingPartsTakeTheFailuresPlace) {
-    FailedDeletionItem part{
-        "part", caches("folder/locked").string(), "locked", CleanFailureReason::inUse, 5, DeletionRoute::cache()};
+    FailedDeletionItem part{"part", caches("folder/locked").string(), "locked", CleanFailureReason::inUse,
+                            5,      DeletionRoute::cache(),           {}};
     deleter->retryAnswer = {RetryOutcome::Kind::removed, 95, true, {part}, {}, CleanFailureReason::unknown};
     auto store = makeCleaningStore();
     const auto item = failure(caches("folder"), CleanFailureReason::inUse, DeletionRoute::cache());

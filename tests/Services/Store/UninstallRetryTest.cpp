@@ -149,12 +149,18 @@ TEST_F(CompletionTest, InstallerLeftoverRetriesTurnTheHelperOnOrResolveWhatMoved
     EXPECT_EQ(QCoro::waitFor(store->retryInstallLeftoverFailures({}, session)), std::nullopt);
     EXPECT_EQ(helperEnables, 0);
 
-    CleanFailureItem moved{"a",           "/System/Volumes/Data/macOS Install Data/A",
-                           "A",           CleanFailureReason::needsAdministrator,
-                           2'000'000'000, DeletionRoute::cache()};
+    CleanFailureItem moved{"a",
+                           "/System/Volumes/Data/macOS Install Data/A",
+                           "A",
+                           CleanFailureReason::needsAdministrator,
+                           2'000'000'000,
+                           DeletionRoute::cache(),
+                           {},
+                           {}};
     CleanFailureItem stuck{"b", "/System/Volumes/Data/macOS Install Data/B",
                            "B", CleanFailureReason::needsAdministrator,
-                           5,   DeletionRoute::cache()};
+                           5,   DeletionRoute::cache(),
+                           {},  {}};
     session = DeletionSession::completed(0, 1, 0, 0, {moved, stuck}, std::nullopt);
     EXPECT_EQ(QCoro::waitFor(store->retryInstallLeftoverFailures({moved, stuck}, session)), std::nullopt);
     EXPECT_EQ(helperEnables, 1);

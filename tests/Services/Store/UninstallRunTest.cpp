@@ -27,6 +27,31 @@ std::function<DeletionReport(const ScriptedDeleter::Call&)> bundlesFail(CleanFai
     };
 }
 
+// A Linux app as the listing records it, its identity taken now.
+InstalledApp linuxApp(const std::string& name, const fs::path& path, LinuxInstall::Kind kind, const std::string& id) {
+    InstalledApp app;
+    app.name = name;
+    app.bundleURL = path;
+    app.bundleID = id;
+    LinuxInstall install;
+    install.kind = kind;
+    install.package = id;
+    install.identity = LinuxApps::installIdentity(path, kind);
+    app.linuxInstall = install;
+    return app;
+}
+
+// A Flatpak deployed as flatpak lays it out: "current" and "active" are
+// links to the architecture's branch and to the deployed commit.
+void deployFlatpak(const fs::path& folder, const std::string& commit) {
+    fs::create_directories(folder / "x86_64/stable" / commit / "files");
+    std::error_code none;
+    fs::remove(folder / "current", none);
+    fs::remove(folder / "x86_64/stable/active", none);
+    fs::create_symlink("x86_64/stable", folder / "current");
+    fs::create_symlink(commit, folder / "x86_64/stable/active");
+}
+
 std::vector<std::string> reasons(const DeletionSession& session) {
     std::vector<std::string> found;
     for (const auto& failure : session.failedItems())
@@ -278,28 +303,8 @@ TEST_F(UninstallRunTest, TwoCasksGoStrictlyInTurnEachCleanupAwaitedAndKeptApartF
 // safety. An unchanged AppImage beside them goes.
 TEST_F(UninstallRunTest, ALinuxAppReplacedOrReinstalledSinceTheScanIsLeftAloneWithItsLeftovers) {
     using Kind = LinuxInstall::Kind;
-    const auto linuxApp = [&](const std::string& name, const fs::path& path, Kind kind, const std::string& id) {
-        InstalledApp app;
-        app.name = name;
-        app.bundleURL = path;
-        app.bundleID = id;
-        LinuxInstall install;
-        install.kind = kind;
-        install.package = id;
-        install.identity = LinuxApps::installIdentity(path, kind);
-        app.linuxInstall = install;
-        return app;
-    };
     const auto appImage = [&](const std::string& name) {
         return home.writeFile("Applications/" + name + ".AppImage", "ELF " + name);
-    };
-    const auto deployFlatpak = [&](const fs::path& folder, const std::string& commit) {
-        fs::create_directories(folder / "x86_64/stable" / commit / "files");
-        std::error_code none;
-        fs::remove(folder / "current", none);
-        fs::remove(folder / "x86_64/stable/active", none);
-        fs::create_symlink("x86_64/stable", folder / "current");
-        fs::create_symlink(commit, folder / "x86_64/stable/active");
     };
     const auto flatFolder = home.roots().dataHome / "flatpak/app/org.example.Flat";
     deployFlatpak(flatFolder, "aaa111");
@@ -337,6 +342,65 @@ TEST_F(UninstallRunTest, ALinuxAppReplacedOrReinstalledSinceTheScanIsLeftAloneWi
     EXPECT_TRUE(fs::exists(replaced.bundleURL));
     EXPECT_TRUE(fs::exists(fooData));
     EXPECT_TRUE(fs::exists(flatData));
+}
+
+// A Flatpak that flatpak leaves installed is an uninstall that did not
+// complete: one failure naming the app with flatpak's reason (not a run
+// with nothing to do), recorded as failed in the history; the app stays
+// listed with its figures and nothing of it or its data moves.
+TEST_F(UninstallRunTest, AFlatpakThatFlatpakLeavesInstalledIsAFailureWithFlatpaksReason) {
+    const struct {
+        const char* label;
+        Outcome outcome;
+        std::string why;
+    } cases[] = {
+        {"still installed after flatpak", Outcome::of(Outcome::Kind::stillPresent),
+         "Flatpak finished, but Flat is still installed. Its data was kept."},
+        {"flatpak failed", Outcome::failed("error: org.example.Flat/x86_64/stable not installed"),
+         "Flatpak couldn't remove Flat, so its data was kept: error: org.example.Flat/x86_64/stable not installed"},
+        {"no flatpak", Outcome::of(Outcome::Kind::managerMissing),
+         "Flat was left installed: Flatpak isn't installed on this computer."},
+        {"name refused", Outcome::of(Outcome::Kind::refused),
+         "Flat was left installed. Brisklet didn't run Flatpak: the name isn't one it can pass on safely."},
+    };
+    const auto flatFolder = home.roots().dataHome / "flatpak/app/org.example.Flat";
+    deployFlatpak(flatFolder, "aaa111");
+    const auto flatData = home.makeFolder(".var/app/org.example.Flat");
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        auto flat = linuxApp("Flat", flatFolder, LinuxInstall::Kind::flatpakUser, "org.example.Flat");
+        flat.bundleSizeBytes = 4096;
+        brewAnswers = {{"org.example.Flat", testCase.outcome}};
+        deleter = std::make_shared<ScriptedDeleter>();
+        const int recordedBefore = history.entryCount();
+        auto store = makeRunStore();
+        store->setInstalledApps({flat});
+        store->setAppsSelected({flat.id()}, true);
+        run(*store,
+            plan({appPlan(flat, {bundleOf(flat, 4096), item(flatData, UninstallCategory::applicationSupport, 100)})}));
+
+        ASSERT_TRUE(store->manualDeletionSession());
+        const auto& session = *store->manualDeletionSession();
+        EXPECT_EQ(reasons(session), std::vector<std::string>{"Flat: stillInstalled"});
+        ASSERT_EQ(session.failedItems().size(), 1u);
+        EXPECT_EQ(session.failedItems()[0].path, flatFolder.string());
+        EXPECT_EQ(session.failedItems()[0].explanation(), testCase.why);
+        EXPECT_EQ(session.outcome(), CleanOutcome::failed);
+        EXPECT_TRUE(session.notes().empty()) << "the reason is the failure's, not a note beside it";
+
+        ASSERT_EQ(history.entryCount(), recordedBefore + 1);
+        const auto& entry = history.archive().entries.front();
+        EXPECT_TRUE(entry.deletedItems.empty());
+        ASSERT_EQ(entry.failedItems.size(), 1u);
+        EXPECT_EQ(entry.failedItems[0].path, flatFolder.string());
+        EXPECT_EQ(entry.failedItems[0].reason, "stillInstalled");
+
+        EXPECT_EQ(store->installedApps(), std::vector<InstalledApp>{flat});
+        EXPECT_TRUE(store->pendingLockedUninstalls().empty());
+        EXPECT_TRUE(deleter->recorded().empty());
+        EXPECT_TRUE(fs::exists(flatFolder / "current/active/files"));
+        EXPECT_TRUE(fs::exists(flatData));
+    }
 }
 
 }  // namespace

@@ -33,6 +33,11 @@ public:
     // keeps the menu-bar icon off: the window opens straight on its content.
     static void makeReturningUser(const std::filesystem::path& home);
 
+    // Runs `setup` in the application's process before it becomes the
+    // application (after the fork, before the exec): only calls that are
+    // safe there. For a case that needs a child of the application.
+    void setChildSetup(std::function<void()> setup) { process_.setChildProcessModifier(std::move(setup)); }
+
     // Starts `program` with `arguments` and waits until its socket answers.
     bool start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
                std::chrono::seconds patience = std::chrono::seconds(60));

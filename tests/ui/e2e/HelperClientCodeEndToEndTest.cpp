@@ -6,17 +6,22 @@
 // which must hold no such code and carry no such environment.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <set>
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <variant>
 #include <vector>
 
 #include "EndToEndSupport.h"
 #include "Services/HelperClient/HelperRelay.h"
 #include "Services/PrivilegedHelper/HelperListener.h"
+#include "Services/PrivilegedHelper/KestroHelperProtocol.h"
 #include "support/SocketFolder.h"
 
 namespace vantorel::e2e {
@@ -66,52 +71,95 @@ std::vector<std::string> graphicsDrivers(qint64 pid) {
     return found;
 }
 
-std::set<std::string> environmentNames(qint64 pid) {
-    std::set<std::string> names;
-    const std::string block = readText("/proc/" + std::to_string(pid) + "/environ");
-    std::istringstream entries(block);
-    for (std::string entry; std::getline(entries, entry, '\0');)
-        if (!entry.empty()) names.insert(entry.substr(0, entry.find('=')));
-    return names;
+// A number in decimal, written where only calls safe after a fork may run.
+void writeDecimal(long number, char* out) {
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    for (int k = 0; k < count; ++k) out[k] = digits[count - 1 - k];
+    out[count] = '\0';
 }
 
-// Sets variables in this process for as long as it lives.
-struct SetVariables {
-    explicit SetVariables(std::vector<std::pair<std::string, std::string>> variables) {
-        for (auto& [name, value] : variables) {
-            const char* old = std::getenv(name.c_str());
-            saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            ::setenv(name.c_str(), value.c_str(), 1);
-        }
-    }
-    ~SetVariables() {
-        for (const auto& [name, value] : saved) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-};
-
-TEST_F(HelperClientCodeEndToEnd, TheRelayRunsNoCodeWithoutAFileNoGraphicsAndAnEnvironmentOfItsOwn) {
+// The relay serves only the application that started it, so it is started
+// here as the application starts it: as the application's child, once that
+// process runs the application. A child forked before the application's
+// exec waits until the exec closes the pipe it watches, then becomes the
+// relay with its parent's number and an environment of the sanitizers'
+// settings alone.
+TEST_F(HelperClientCodeEndToEnd, TheRelayRunsNoCodeWithoutAFileAndNoGraphics) {
+    const auto runFolder = freshRunFolder("helper-client-relay");
+    // The helper's socket lies in a short private folder: the run folder's
+    // path can be too long for a socket's address.
     const fixtures::SocketFolder sockets;
     const fs::path& folder = sockets.path();
-    // A helper's socket that never accepts: the relay connects (the kernel
+    // A helper's socket that never answers: the relay connects (the kernel
     // queues it) and waits for the helper's frames, all its code loaded.
     auto listening = HelperListener::listenAt((folder / "helper.sock").string());
     ASSERT_TRUE(std::holds_alternative<Descriptor>(listening));
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    Descriptor ours(pair[0]);
+    Descriptor theirs(pair[1]);
+    if (theirs.get() == HelperRelay::inheritedDescriptor) theirs = Descriptor(::fcntl(pair[1], F_DUPFD_CLOEXEC, 0));
+    int exec[2];
+    ASSERT_EQ(::pipe2(exec, O_CLOEXEC), 0);
+    Descriptor execRead(exec[0]);
+    Descriptor execWrite(exec[1]);
 
-    // The application that starts it carries the loader's variables and
-    // one of its own; none of them reaches the relay.
-    auto opened = [&] {
-        SetVariables dirty({{"LD_LIBRARY_PATH", "/nowhere"}, {"VANTOREL_RELAY_TEST_MARK", "inherited"}});
-        return HelperRelay::open(VANTOREL_EXECUTABLE, folder / "helper.sock");
-    }();
-    auto* connection = std::get_if<HelperRelay::Connection>(&opened);
-    ASSERT_NE(connection, nullptr) << std::get<std::string>(opened);
-    const pid_t relay = connection->relay();
+    std::vector<std::string> arguments{VANTOREL_EXECUTABLE, std::string(HelperRelay::modeArgument),
+                                       (folder / "helper.sock").string(), std::string(24, '\0')};
+    std::vector<std::string> environment;
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    std::vector<char*> argv, envp;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    const auto home = runFolder / "home";
+    fs::create_directories(home);
+    AppDriver::makeReturningUser(home);
+    AppDriver app(runFolder);
+    const int waitEnd = execRead.get(), relayEnd = theirs.get();
+    app.setChildSetup([&argv, &envp, waitEnd, relayEnd] {
+        if (::fork() != 0) return;
+        // Only the two ends it needs are kept: a copy of the pipe by which
+        // QProcess learns that the application started would hold it.
+        constexpr int waiting = 100, relaying = 101;
+        if (::dup2(waitEnd, waiting) < 0 || ::dup2(relayEnd, relaying) < 0) ::_exit(126);
+        ::close_range(3, waiting - 1, 0);
+        ::close_range(relaying + 1, ~0U, 0);
+        const int nothing = ::open("/dev/null", O_RDWR);
+        ::dup2(nothing, STDIN_FILENO);
+        ::dup2(nothing, STDOUT_FILENO);
+        ::close(nothing);
+        char byte = 0;
+        for (ssize_t got; (got = ::read(waiting, &byte, 1)) != 0;)
+            if (got < 0 && errno != EINTR) ::_exit(126);
+        writeDecimal(static_cast<long>(::getppid()), argv[3]);
+        if (::dup2(relaying, HelperRelay::inheritedDescriptor) < 0) ::_exit(126);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    });
+    const bool started = app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, app.environment(home));
+    execWrite.close();
+    theirs.close();
+    ASSERT_TRUE(started) << app.output().toStdString();
+
+    // Bounded only so a relay that never reports cannot hang the run.
+    const auto status = KestroHelperProtocol::readFrame(ours.get(), std::chrono::seconds(60));
+    ASSERT_EQ(status.status, KestroHelperProtocol::FrameStatus::frame) << "the relay ended without a word";
+    ASSERT_EQ(nlohmann::json::parse(status.body, nullptr, false).value("connected", false), true) << status.body;
+    Descriptor accepted(::accept4(std::get<Descriptor>(listening).get(), nullptr, nullptr, SOCK_CLOEXEC));
+    ASSERT_TRUE(accepted.valid());
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    ASSERT_EQ(::getsockopt(accepted.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length), 0);
+    const pid_t relay = credentials.pid;
 
     struct stat running {};
     struct stat built {};
@@ -120,9 +168,7 @@ TEST_F(HelperClientCodeEndToEnd, TheRelayRunsNoCodeWithoutAFileNoGraphicsAndAnEn
     EXPECT_TRUE(running.st_dev == built.st_dev && running.st_ino == built.st_ino) << "the relay is the application";
     EXPECT_EQ(codeWithoutAFile(relay), std::vector<std::string>{});
     EXPECT_EQ(graphicsDrivers(relay), std::vector<std::string>{});
-    const std::set<std::string> sanitizerSettings{"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"};
-    for (const auto& name : environmentNames(relay))
-        EXPECT_TRUE(sanitizerSettings.contains(name)) << name << " reached the relay";
+    app.stop();
 }
 
 TEST_F(HelperClientCodeEndToEnd, TheWindowCompilesItsQml) {

@@ -10,6 +10,7 @@
 
 #include "EndToEndSupport.h"
 #include "support/FixtureTree.h"
+#include "support/FlatpakDeployment.h"
 
 namespace vantorel::e2e {
 namespace {
@@ -85,6 +86,7 @@ TEST_F(LinuxAppsEndToEnd, AppImageFlatpakHomeAndPackagedAppsAreListedAndEachGoes
     desktopEntry(flatpakApp / "current/active/export/share/applications/org.example.Flatapp.desktop",
                  "Name=Flatapp\nExec=flatpak run org.example.Flatapp\n");
     tree.writePatternedFile(".local/share/flatpak/app/org.example.Flatapp/current/active/files/bin/flatapp", 50'000, 3);
+    fixtures::writeFlatpakMetadata(flatpakApp);
     tree.writePatternedFile(".var/app/org.example.Flatapp/config/settings", 4'000, 4);
     const auto stubs = runFolder / "stubs";
     const auto recorded = runFolder / "flatpak-arguments";

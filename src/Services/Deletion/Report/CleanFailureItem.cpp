@@ -5,12 +5,17 @@
 namespace vantorel {
 
 CleanFailureItem CleanFailureItem::fromFailed(const FailedDeletionItem& failed) {
-    return CleanFailureItem{failed.id, failed.path, failed.displayName, failed.reason, failed.sizeBytes, failed.route};
+    return CleanFailureItem{failed.id,    failed.path, failed.displayName, failed.reason, failed.sizeBytes,
+                            failed.route, {},          failed.refusedBy};
 }
 
 CleanFailureItem CleanFailureItem::fromSkipped(const SkippedDeletionItem& skipped) {
-    return CleanFailureItem{skipped.id, skipped.path, skipped.displayName, CleanFailureReason::safetySkipped,
-                            0,          skipped.route};
+    return CleanFailureItem{
+        skipped.id, skipped.path, skipped.displayName, CleanFailureReason::safetySkipped, 0, skipped.route, {}, {}};
+}
+
+std::string CleanFailureItem::explanation() const {
+    return detail.empty() ? vantorel::explanation(reason, path, refusedBy) : detail;
 }
 
 bool CleanFailureItem::offersFinderRemoval() const {

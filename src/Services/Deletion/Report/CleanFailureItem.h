@@ -18,6 +18,16 @@ struct CleanFailureItem {
     CleanFailureReason reason = CleanFailureReason::unknown;
     std::int64_t sizeBytes = 0;  // 0 when unknown
     DeletionRoute route;
+    // Why, in the words of what refused it (an outside tool's own account),
+    // where the reason's sentence alone would not say; usually empty.
+    std::string detail;
+    // For a refused permission, the folder that refused it when it is not
+    // the item's parent; empty otherwise.
+    std::string refusedBy;
+
+    // The sentence the user reads: the detail when there is one, else the
+    // reason's sentence for this path.
+    std::string explanation() const;
 
     // Every field copied, the id included.
     static CleanFailureItem fromFailed(const FailedDeletionItem& failed);

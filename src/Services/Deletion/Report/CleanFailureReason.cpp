@@ -28,7 +28,7 @@ struct ReasonRow {
     std::string_view retryTitle;
 };
 
-constexpr std::array<ReasonRow, 13> reasonRows{{
+constexpr std::array<ReasonRow, 14> reasonRows{{
     {Reason::needsFullDiskAccess, "Brisklet needs Full Disk Access to remove this.", "lock.fill", false, "Retry"},
     {Reason::needsAdministrator,
      "This app was installed by an administrator, so macOS won't let it be moved on its own. Set up secure "
@@ -60,10 +60,12 @@ constexpr std::array<ReasonRow, 13> reasonRows{{
     {Reason::permissionDenied,
      "You don't have permission to change the folder this is in, so Brisklet couldn't move it.", "lock.fill", true,
      "Retry"},
+    {Reason::stillInstalled, "Its package manager didn't remove it, so it stays installed with its data.",
+     "exclamationmark.circle.fill", false, "Retry"},
     {Reason::unknown, "This one couldn't be removed. Try again.", "exclamationmark.circle.fill", true, "Retry"},
 }};
 
-constexpr RawValueTable<Reason, 13> rawTable{{{
+constexpr RawValueTable<Reason, 14> rawTable{{{
     {Reason::needsFullDiskAccess, "needsFullDiskAccess"},
     {Reason::needsAdministrator, "needsAdministrator"},
     {Reason::needsAdministratorAccount, "needsAdministratorAccount"},
@@ -76,6 +78,7 @@ constexpr RawValueTable<Reason, 13> rawTable{{{
     {Reason::simulatorToolsMissing, "simulatorToolsMissing"},
     {Reason::moveInFinder, "moveInFinder"},
     {Reason::permissionDenied, "permissionDenied"},
+    {Reason::stillInstalled, "stillInstalled"},
     {Reason::unknown, "unknown"},
 }}};
 
@@ -147,11 +150,11 @@ bool xcrunRefused(const ProcessRunner::Output& output) {
 
 FileError FileError::posix(int code, std::string description) {
     if (description.empty()) description = std::strerror(code);
-    return FileError{Domain::posix, code, std::move(description)};
+    return FileError{Domain::posix, code, std::move(description), {}};
 }
 
 FileError FileError::other(std::string description) {
-    return FileError{Domain::other, 0, std::move(description)};
+    return FileError{Domain::other, 0, std::move(description), {}};
 }
 
 std::string_view rawValue(CleanFailureReason reason) {
@@ -166,9 +169,12 @@ std::string explanation(CleanFailureReason reason) {
     return localized(row(reason).explanation);
 }
 
-std::string explanation(CleanFailureReason reason, const std::string& path) {
+std::string explanation(CleanFailureReason reason, const std::string& path, const std::string& refusedBy) {
     std::string item = std::filesystem::path(path).lexically_normal().string();
     while (item.size() > 1 && item.back() == '/') item.pop_back();
+    if (reason == Reason::permissionDenied && !refusedBy.empty())
+        return formatLocalized("You don't have permission to change the folder “%@”, so Brisklet couldn't move this.",
+                               {refusedBy});
     const auto folder = std::filesystem::path(item).parent_path();
     if (reason != Reason::permissionDenied || folder.empty()) return explanation(reason);
     return formatLocalized(

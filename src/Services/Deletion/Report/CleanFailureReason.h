@@ -21,6 +21,10 @@ struct FileError {
     Domain domain = Domain::posix;
     int code = 0;
     std::string description;
+    // For a refused permission, the folder that refused it when it is not
+    // the item's parent: a folder higher up without search permission, the
+    // item itself (a folder that cannot be written), the Trash's own folders.
+    std::string refusedBy;
 
     // A POSIX error with the system's text for `code` unless one is given.
     static FileError posix(int code, std::string description = {});
@@ -43,6 +47,8 @@ enum class CleanFailureReason {
     simulatorToolsMissing,
     moveInFinder,
     permissionDenied,
+    // The app's package manager ran and the app is still installed.
+    stillInstalled,
     unknown,
 };
 
@@ -59,6 +65,7 @@ inline constexpr CleanFailureReason allCleanFailureReasons[] = {
     CleanFailureReason::simulatorToolsMissing,
     CleanFailureReason::moveInFinder,
     CleanFailureReason::permissionDenied,
+    CleanFailureReason::stillInstalled,
     CleanFailureReason::unknown,
 };
 
@@ -69,8 +76,9 @@ std::optional<CleanFailureReason> cleanFailureReasonFromRawValue(std::string_vie
 // The failure card's sentence, localized when read.
 std::string explanation(CleanFailureReason reason);
 // The same sentence for the item at `path`: a refused permission names the
-// folder that refused it, the one the item would have been moved out of.
-std::string explanation(CleanFailureReason reason, const std::string& path);
+// folder that refused it: `refusedBy` when known, else the one the item
+// would have been moved out of.
+std::string explanation(CleanFailureReason reason, const std::string& path, const std::string& refusedBy = {});
 // The symbol shown beside it (not localized).
 std::string_view systemImage(CleanFailureReason reason);
 bool showsRetry(CleanFailureReason reason);

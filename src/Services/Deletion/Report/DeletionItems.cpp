@@ -17,9 +17,11 @@ DeletedItem DeletedItem::make(std::string path, std::int64_t sizeBytes, std::opt
 }
 
 FailedDeletionItem FailedDeletionItem::make(std::string path, const std::optional<std::string>& displayName,
-                                            CleanFailureReason reason, std::int64_t sizeBytes, DeletionRoute route) {
+                                            CleanFailureReason reason, std::int64_t sizeBytes, DeletionRoute route,
+                                            std::string refusedBy) {
     std::string name = displayName ? *displayName : fallbackDisplayName(path);
-    return FailedDeletionItem{makeUuidString(), std::move(path), std::move(name), reason, sizeBytes, route};
+    return FailedDeletionItem{makeUuidString(), std::move(path), std::move(name),     reason,
+                              sizeBytes,        route,           std::move(refusedBy)};
 }
 
 FailedDeletionItem FailedDeletionItem::replacingReason(CleanFailureReason newReason) const {

@@ -37,10 +37,14 @@ struct FailedDeletionItem {
     CleanFailureReason reason = CleanFailureReason::unknown;
     std::int64_t sizeBytes = 0;
     DeletionRoute route;
+    // For a refused permission, the folder that refused it when it is not
+    // the item's parent; empty otherwise.
+    std::string refusedBy;
 
     // A fresh id; the display name falls back to the path's last component.
     static FailedDeletionItem make(std::string path, const std::optional<std::string>& displayName,
-                                   CleanFailureReason reason, std::int64_t sizeBytes, DeletionRoute route);
+                                   CleanFailureReason reason, std::int64_t sizeBytes, DeletionRoute route,
+                                   std::string refusedBy = {});
     // The same failure with another reason and a fresh id.
     FailedDeletionItem replacingReason(CleanFailureReason newReason) const;
 

@@ -48,8 +48,8 @@ DeletionReport DeletionReport::addingFailures(const std::vector<CleanFailureItem
     DeletionReport report = *this;
     report.id = makeUuidString();
     for (const auto& item : items)
-        report.failedItems.push_back(
-            FailedDeletionItem::make(item.path, item.displayName, item.reason, item.sizeBytes, item.route));
+        report.failedItems.push_back(FailedDeletionItem::make(item.path, item.displayName, item.reason, item.sizeBytes,
+                                                              item.route, item.refusedBy));
     return report;
 }
 

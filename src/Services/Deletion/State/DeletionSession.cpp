@@ -168,7 +168,7 @@ QVariantList DeletionSession::failedItemsForViews() const {
         row["reason"] =
             QString::fromUtf8(rawValue(item.reason).data(), static_cast<qsizetype>(rawValue(item.reason).size()));
         row["sizeBytes"] = static_cast<qint64>(item.sizeBytes);
-        row["explanation"] = QString::fromStdString(explanation(item.reason, item.path));
+        row["explanation"] = QString::fromStdString(item.explanation());
         row["systemImage"] =
             QString::fromUtf8(systemImage(item.reason).data(), static_cast<qsizetype>(systemImage(item.reason).size()));
         row["showsRetry"] = showsRetry(item.reason);

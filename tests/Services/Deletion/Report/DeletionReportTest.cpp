@@ -86,7 +86,7 @@ TEST(DeletionReport, AddingFailuresMakesANewReportWithFreshItemIds) {
 
     EXPECT_EQ(report.addingFailures({}), report);
 
-    const CleanFailureItem extra{"given-id", "/new", "New", Reason::inUse, 9, DeletionRoute::lockedUninstall()};
+    const CleanFailureItem extra{"given-id", "/new", "New", Reason::inUse, 9, DeletionRoute::lockedUninstall(), {}, {}};
     const auto grown = report.addingFailures({extra});
     EXPECT_NE(grown.id, report.id);
     EXPECT_EQ(grown.timestamp, report.timestamp);
@@ -130,7 +130,7 @@ TEST(CleanFailureItem, OnlyLockedUninstallsOfferRemovalInTheFileManager) {
         {Reason::safetySkipped, false},
     };
     for (const auto& [reason, offers] : byReason) {
-        CleanFailureItem item{"id", "/p", "p", reason, 1, DeletionRoute::lockedUninstall()};
+        CleanFailureItem item{"id", "/p", "p", reason, 1, DeletionRoute::lockedUninstall(), {}, {}};
         EXPECT_EQ(item.offersFinderRemoval(), offers) << rawValue(reason);
         item.route = DeletionRoute::cache();
         EXPECT_FALSE(item.offersFinderRemoval());
@@ -152,7 +152,7 @@ TEST(CleanFailureItem, KnowsEntriesOfTheStagedInstallData) {
         {"/System/Volumes/Data/macOS Install Data/Update", false},  // the machine's, not the fixture's
     };
     for (const auto& [path, expected] : cases) {
-        const CleanFailureItem item{"id", path, "x", Reason::unknown, 0, DeletionRoute::cache()};
+        const CleanFailureItem item{"id", path, "x", Reason::unknown, 0, DeletionRoute::cache(), {}, {}};
         EXPECT_EQ(item.isMacOSInstallLeftover(), expected) << path;
     }
 }
@@ -167,7 +167,7 @@ TEST(DeletionRoute, UserSelectedRoutesAreEqualOnlyWithEqualFlags) {
 }
 
 TEST(CleanOutcome, ResolvesFromRemovedCountAndFailures) {
-    auto item = [](Reason reason) { return CleanFailureItem{"i", "/p", "p", reason, 0, {}}; };
+    auto item = [](Reason reason) { return CleanFailureItem{"i", "/p", "p", reason, 0, {}, {}, {}}; };
     struct Case {
         int removed;
         std::vector<CleanFailureItem> failures;

@@ -52,7 +52,7 @@ TEST(CleanFailureReason, ClassifiesEachErrorByItsTable) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.description);
-        EXPECT_EQ(cleanFailureReasonFrom(FileError{test.domain, test.code, test.description}), test.expected);
+        EXPECT_EQ(cleanFailureReasonFrom(FileError{test.domain, test.code, test.description, {}}), test.expected);
     }
 }
 
@@ -62,7 +62,7 @@ TEST(CleanFailureReason, RawValuesAreTheExactCaseNames) {
         names.insert(rawValue(reason));
         EXPECT_EQ(cleanFailureReasonFromRawValue(rawValue(reason)), reason);
     }
-    EXPECT_EQ(names.size(), 13u);
+    EXPECT_EQ(names.size(), std::size(allCleanFailureReasons));
     EXPECT_EQ(cleanFailureReasonFromRawValue("inUse"), Reason::inUse);
     EXPECT_EQ(cleanFailureReasonFromRawValue("InUse"), std::nullopt);
     EXPECT_EQ(cleanFailureReasonFromRawValue(""), std::nullopt);
@@ -79,7 +79,7 @@ TEST(CleanFailureReason, CardTextsAndActions) {
         EXPECT_FALSE(systemImage(reason).empty());
         explanations.insert(explanation(reason));
     }
-    EXPECT_EQ(explanations.size(), 13u);
+    EXPECT_EQ(explanations.size(), std::size(allCleanFailureReasons));
     EXPECT_EQ(retryTitle(Reason::needsAdministrator), "Set Up Secure Removal");
     EXPECT_EQ(retryTitle(Reason::needsAdministratorAccount), "Enter Password");
     EXPECT_EQ(retryTitle(Reason::unknown), "Retry");
@@ -94,6 +94,11 @@ TEST(CleanFailureReason, ARefusedPermissionNamesTheFolderThatRefusedIt) {
               "move this out of it.");
     EXPECT_EQ(explanation(Reason::permissionDenied, "/home/pat/locked/build/"),
               explanation(Reason::permissionDenied, "/home/pat/locked/build"));
+    // The folder that refused, when the refusal says it is another one.
+    EXPECT_EQ(explanation(Reason::permissionDenied, "/home/pat/Shared Projects/locked/report.pdf",
+                          "/home/pat/.local/share/Trash/files"),
+              "You don't have permission to change the folder “/home/pat/.local/share/Trash/files”, so Brisklet "
+              "couldn't move this.");
     // Other reasons read the same whatever the path.
     EXPECT_EQ(explanation(Reason::inUse, "/home/pat/locked/report.pdf"), explanation(Reason::inUse));
 }

@@ -19,7 +19,7 @@ void runEventLoop(int milliseconds) {
 }
 
 CleanFailureItem failure(const std::string& id, Reason reason = Reason::unknown) {
-    return CleanFailureItem{id, "/p/" + id, id, reason, 1, DeletionRoute::cache()};
+    return CleanFailureItem{id, "/p/" + id, id, reason, 1, DeletionRoute::cache(), {}, {}};
 }
 
 std::vector<std::string> ids(const DeletionSession& session) {
