@@ -478,10 +478,8 @@ TEST(HelperRelay, ARelayServesOnlyTheProgramItIsACopyOfWithNothingPreloaded) {
 // What the application's environment holds reaches neither the relay nor,
 // through it, the helper: the loader's variables least of all.
 TEST(HelperRelay, TheRelaysEnvironmentHoldsOnlyTheSanitizersSettings) {
-    fixtures::TempHome home;
-    const fs::path folder = home.base() / "run";
-    fs::create_directory(folder);
-    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    const fixtures::SocketFolder sockets;
+    const fs::path& folder = sockets.path();
     // A helper's socket that never accepts: the relay connects (the kernel
     // queues it) and waits there.
     auto listening = HelperListener::listenAt((folder / "helper.sock").string());
