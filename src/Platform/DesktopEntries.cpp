@@ -137,6 +137,17 @@ bool isURI(std::string_view word) {
     });
 }
 
+// The first argument that names what the entry opens.
+std::string targetOf(const std::vector<std::string>& words) {
+    for (std::size_t k = 1; k < words.size(); ++k) {
+        const std::string_view word = words[k];
+        if (isURI(word)) return words[k];
+        for (const auto option : webAppOptions)
+            if (word.starts_with(option) && word.size() > option.size()) return words[k];
+    }
+    return {};
+}
+
 // The whole file, read into `buffer`, which one reading thread keeps for
 // every entry it reads: no allocation per file, and one open and one read
 // for an entry shorter than the buffer (a regular file's read falls short
@@ -175,7 +186,7 @@ std::optional<Entry> entryFrom(DesktopEntryKeys::Values&& values, fs::path path,
     const auto words = execWords(values.exec);
     const auto& program = programs.find(words.empty() ? std::string() : words.front());
     entry.program = values.tryExec.empty() ? program : tryExecProgram;
-    entry.target = launchTarget(values.exec);
+    entry.target = targetOf(words);
     entry.flatpak = std::move(values.flatpak);
     entry.snap = std::move(values.snap);
     entry.terminal = values.terminal;
@@ -266,14 +277,7 @@ std::string fileID(const fs::path& file, const fs::path& folder) {
 }
 
 std::string launchTarget(const std::string& exec) {
-    const auto words = execWords(exec);
-    for (std::size_t k = 1; k < words.size(); ++k) {
-        const std::string_view word = words[k];
-        if (isURI(word)) return words[k];
-        for (const auto option : webAppOptions)
-            if (word.starts_with(option) && word.size() > option.size()) return words[k];
-    }
-    return {};
+    return targetOf(execWords(exec));
 }
 
 std::optional<Entry> readAny(const fs::path& file, std::string id) {
