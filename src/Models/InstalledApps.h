@@ -45,6 +45,10 @@ struct LinuxInstall {
     // an uninstall reads it again and leaves an app replaced or reinstalled
     // since alone. Empty for an app the uninstaller never removes.
     std::string identity;
+    // A desktop entry alone, starting a program that is not its own app (a
+    // game of a game store, a web app, a script the user wrote a launcher
+    // for): the entry is all an uninstall of it may take.
+    bool isLauncher = false;
 
     // The app itself may go: to the Trash, or through flatpak.
     bool isRemovable() const { return kind == Kind::userFiles || isFlatpak(); }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -101,21 +102,50 @@ bool showsInSession(const DesktopEntryKeys::Values& values, const std::vector<st
     return !values.hasOnlyShowIn;
 }
 
-// The first word of Exec, unquoted as the desktop's parser does.
-std::string execWord(const std::string& exec) {
+// The words of Exec, unquoted as the desktop's parser does.
+std::vector<std::string> execWords(const std::string& exec) {
+    std::vector<std::string> words;
     // Without quotes, escapes or a comment, words are what lies between
     // blanks, and GLib's shell parser would say the same.
     if (exec.find_first_of("\"'\\#") == std::string::npos) {
-        const auto start = exec.find_first_not_of(" \t\n");
-        if (start == std::string::npos) return {};
-        return exec.substr(start, exec.find_first_of(" \t\n", start) - start);
+        for (std::size_t at = exec.find_first_not_of(" \t\n"); at != std::string::npos;
+             at = exec.find_first_not_of(" \t\n", at)) {
+            const auto end = exec.find_first_of(" \t\n", at);
+            words.push_back(exec.substr(at, end - at));
+            at = end;
+        }
+        return words;
     }
     gint count = 0;
-    gchar** words = nullptr;
-    if (exec.empty() || !g_shell_parse_argv(exec.c_str(), &count, &words, nullptr)) return {};
-    std::string first = count > 0 ? words[0] : "";
-    g_strfreev(words);
-    return first;
+    gchar** parsed = nullptr;
+    if (exec.empty() || !g_shell_parse_argv(exec.c_str(), &count, &parsed, nullptr)) return words;
+    for (gint k = 0; k < count; ++k) words.emplace_back(parsed[k]);
+    g_strfreev(parsed);
+    return words;
+}
+
+// Options by which a browser opens one site as an app of its own.
+constexpr std::string_view webAppOptions[] = {"--app=", "--app-id="};
+
+// "scheme://…", the scheme as URIs spell it.
+bool isURI(std::string_view word) {
+    const auto colon = word.find("://");
+    if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(word[0])))
+        return false;
+    return std::all_of(word.begin(), word.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
+}
+
+// The first argument that names what the entry opens.
+std::string targetOf(const std::vector<std::string>& words) {
+    for (std::size_t k = 1; k < words.size(); ++k) {
+        const std::string_view word = words[k];
+        if (isURI(word)) return words[k];
+        for (const auto option : webAppOptions)
+            if (word.starts_with(option) && word.size() > option.size()) return words[k];
+    }
+    return {};
 }
 
 // The whole file, read into `buffer`, which one reading thread keeps for
@@ -153,8 +183,10 @@ std::optional<Entry> entryFrom(DesktopEntryKeys::Values&& values, fs::path path,
     entry.icon = std::move(values.icon);
     entry.version = std::move(values.version);
     const auto& tryExecProgram = programs.find(values.tryExec);
-    const auto& program = programs.find(execWord(values.exec));
+    const auto words = execWords(values.exec);
+    const auto& program = programs.find(words.empty() ? std::string() : words.front());
     entry.program = values.tryExec.empty() ? program : tryExecProgram;
+    entry.target = targetOf(words);
     entry.flatpak = std::move(values.flatpak);
     entry.snap = std::move(values.snap);
     entry.terminal = values.terminal;
@@ -244,6 +276,10 @@ std::string fileID(const fs::path& file, const fs::path& folder) {
     return id;
 }
 
+std::string launchTarget(const std::string& exec) {
+    return targetOf(execWords(exec));
+}
+
 std::optional<Entry> readAny(const fs::path& file, std::string id) {
     Programs programs;
     std::string buffer;
@@ -260,7 +296,9 @@ std::vector<std::optional<Entry>> readEach(std::vector<std::pair<fs::path, std::
     return readSideBySide(files.size(), [&](std::size_t at) { return std::move(files[at]); });
 }
 
-std::vector<Entry> all(const std::vector<fs::path>& applicationFolders) {
+namespace {
+
+std::vector<Entry> entriesOf(const std::vector<fs::path>& applicationFolders, bool withShadowed) {
     // Each folder is walked on a thread of its own; the first folder that
     // has an id still decides, even when it hides it.
     std::vector<std::vector<std::string>> names(applicationFolders.size());
@@ -277,6 +315,7 @@ std::vector<Entry> all(const std::vector<fs::path>& applicationFolders) {
         std::size_t folder;
         std::string name;  // below the folder
         std::string id;
+        bool shadowed = false;
     };
     std::unordered_set<std::string> seen;
     std::vector<File> files;
@@ -285,16 +324,30 @@ std::vector<Entry> all(const std::vector<fs::path>& applicationFolders) {
             // "sub/x.desktop" has the id "sub-x".
             auto id = name.substr(0, name.size() - desktopSuffix.size());
             std::replace(id.begin(), id.end(), '/', '-');
-            if (seen.insert(id).second) files.push_back({k, std::move(name), std::move(id)});
+            const bool shadowed = !seen.insert(id).second;
+            if (!shadowed || withShadowed) files.push_back({k, std::move(name), std::move(id), shadowed});
         }
     // Each file's path is made on the thread that reads it.
     auto read = readSideBySide(files.size(), [&](std::size_t at) {
         return std::pair(applicationFolders[files[at].folder] / files[at].name, std::move(files[at].id));
     });
     std::vector<Entry> entries;
-    for (auto& entry : read)
-        if (entry) entries.push_back(std::move(*entry));
+    for (std::size_t k = 0; k < read.size(); ++k)
+        if (read[k]) {
+            read[k]->shadowed = files[k].shadowed;
+            entries.push_back(std::move(*read[k]));
+        }
     return entries;
+}
+
+}  // namespace
+
+std::vector<Entry> all(const std::vector<fs::path>& applicationFolders) {
+    return entriesOf(applicationFolders, false);
+}
+
+std::vector<Entry> allWithShadowed(const std::vector<fs::path>& applicationFolders) {
+    return entriesOf(applicationFolders, true);
 }
 
 std::vector<Entry> installed(const fs::path& dataHome, const std::vector<fs::path>& dataDirs) {

@@ -24,6 +24,10 @@ struct Entry {
     // The program the entry starts: "TryExec", else the first word of "Exec",
     // looked up by PATH when it is a bare name. None when it is not found.
     std::optional<std::filesystem::path> program;
+    // What the entry opens with its program, when it names something of its
+    // own: a URI ("steam://rungameid/440") or a web app ("--app=…",
+    // "--app-id=…"). Such an entry is a launcher, not the program's own entry.
+    std::string target;
     std::string flatpak;  // "X-Flatpak": the Flatpak id of an exported entry
     std::string snap;     // "X-SnapInstanceName": the Snap of an exported entry
     bool terminal = false;
@@ -33,6 +37,8 @@ struct Entry {
     // shown in this session's desktop ("OnlyShowIn"/"NotShowIn"), and its
     // TryExec and Exec programs exist.
     bool shown = false;
+    // An earlier folder's file of the same id hides this one.
+    bool shadowed = false;
 
     bool declares(std::string_view mimeType) const;
     bool operator==(const Entry&) const = default;
@@ -44,6 +50,10 @@ std::vector<Entry> installed(const std::filesystem::path& dataHome, const std::v
 // The same folders' application entries that were not hidden by an earlier
 // copy of their id, hidden or not, in folder order.
 std::vector<Entry> all(const std::vector<std::filesystem::path>& applicationFolders);
+// The same, with the files an earlier copy of their id hides, marked
+// `shadowed`: a user's own copy of an entry hides the packaged one, and the
+// packaged app is still installed.
+std::vector<Entry> allWithShadowed(const std::vector<std::filesystem::path>& applicationFolders);
 // One desktop file, read as it lies ("Name[fr]" wins over "Name" when the
 // session's language is French). None when it is no visible application.
 std::optional<Entry> read(const std::filesystem::path& file, std::string id);
@@ -58,5 +68,8 @@ std::vector<std::optional<Entry>> readEach(std::vector<std::pair<std::filesystem
 // The desktop file id of a file below an "applications" folder: its path
 // below the folder with "/" as "-", without ".desktop".
 std::string fileID(const std::filesystem::path& file, const std::filesystem::path& folder);
+
+// The target of an Exec line (see `Entry::target`); empty when it names none.
+std::string launchTarget(const std::string& exec);
 
 }  // namespace vantorel::DesktopEntries

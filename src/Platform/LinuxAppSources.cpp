@@ -150,11 +150,40 @@ std::optional<App> snapApp(const fs::path& folder, const std::vector<DesktopEntr
     return app;
 }
 
+bool isSameOrInside(const fs::path& path, const fs::path& folder) {
+    return path == folder || isInside(path, folder);
+}
+
+bool isInUserFolder(const fs::path& path, const Places& places) {
+    return std::any_of(places.userFolders.begin(), places.userFolders.end(), [&](const fs::path& folder) {
+        return !folder.empty() && (isSameOrInside(path, folder) || isSameOrInside(folder, path));
+    });
+}
+
+// "a/./b", "a/../b", "a//b" and a relative path do not say plainly where
+// they lead: no claim rests on one.
+bool isPlainAbsolute(const fs::path& path) {
+    if (!path.is_absolute() || path.native().find("//") != std::string::npos) return false;
+    return std::none_of(path.begin(), path.end(), [](const fs::path& part) { return part == "." || part == ".."; });
+}
+
+// Some part of `path` below `folder` (the path itself included) is a link.
+bool passesLinkBelow(const fs::path& path, const fs::path& folder) {
+    fs::path walked = folder;
+    for (const auto& part : path.lexically_relative(folder)) {
+        walked /= part;
+        struct stat info {};
+        if (::lstat(walked.c_str(), &info) != 0) return false;
+        if (S_ISLNK(info.st_mode)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Places Places::of(const PlatformRoots& roots) {
-    return {roots.home,          roots.dataHome, roots.dataDirs, roots.userFolders.download,
-            roots.flatpakSystem, roots.snaps,    roots.snapd,    roots.opt};
+    return {roots.home,  roots.dataHome, roots.dataDirs, roots.userFolders.download, roots.flatpakSystem,
+            roots.snaps, roots.snapd,    roots.opt,      roots.userFolders.named()};
 }
 
 std::vector<fs::path> desktopEntryFolders(const Places& places) {
@@ -178,6 +207,35 @@ std::vector<fs::path> appImageFolders(const Places& places) {
 
 std::vector<fs::path> homeInstallFolders(const Places& places) {
     return {places.home / ".local/opt", places.home / "opt"};
+}
+
+std::vector<fs::path> applicationPlaces(const Places& places) {
+    std::vector<fs::path> found;
+    auto candidates = appImageFolders(places);
+    for (const auto& folder : homeInstallFolders(places)) candidates.push_back(folder);
+    for (const auto& folder : candidates)
+        if (isInside(folder, places.home) && isFolder(folder) && !isInUserFolder(folder, places) &&
+            std::find(found.begin(), found.end(), folder) == found.end())
+            found.push_back(folder);
+    return found;
+}
+
+bool isOwnProgram(const fs::path& program, const Places& places) {
+    if (!isPlainAbsolute(program)) return false;
+    if (!places.downloads.empty() && program.parent_path() == places.downloads)
+        return isAppImageName(program.filename().string()) && isPlainFile(program);
+    const auto own = applicationPlaces(places);
+    const auto holder =
+        std::find_if(own.begin(), own.end(), [&](const fs::path& place) { return isInside(program, place); });
+    if (holder == own.end() || isInUserFolder(program, places)) return false;
+    if (!passesLinkBelow(program, *holder)) return true;
+    // A link may lead from one application place to another, never out of them.
+    std::error_code error;
+    const auto target = fs::canonical(program, error);
+    return !error && !isInUserFolder(target, places) && std::any_of(own.begin(), own.end(), [&](const fs::path& place) {
+        const auto real = fs::canonical(place, error);
+        return !error && isInside(target, real);
+    });
 }
 
 std::vector<fs::path> applicationFolders(const Places& places) {
@@ -264,8 +322,12 @@ std::pair<std::string, std::string> appImageNameAndVersion(const std::string& fi
     return {stem, ""};
 }
 
-std::vector<App> list(const Places& places) {
-    auto entries = DesktopEntries::all(desktopEntryFolders(places));
+std::vector<App> list(const Places& places, std::vector<DesktopEntries::Entry>* every) {
+    std::vector<DesktopEntries::Entry> entries;
+    std::vector<DesktopEntries::Entry> shadowed;
+    auto read = DesktopEntries::allWithShadowed(desktopEntryFolders(places));
+    if (every) *every = read;
+    for (auto& entry : read) (entry.shadowed ? shadowed : entries).push_back(std::move(entry));
     std::vector<App> apps;
     apps.reserve(entries.size());
 
@@ -281,8 +343,16 @@ std::vector<App> list(const Places& places) {
                 if (auto app = snapApp(folder, entries)) apps.push_back(std::move(*app));
 
     // AppImages and home installs take the shown entries that start them.
+    // A folder of the home that is a link or a user folder holds the
+    // user's files, not apps; the download folder holds AppImages all the same.
+    const auto own = applicationPlaces(places);
+    const auto holdsApps = [&](const fs::path& folder) {
+        return !isInside(folder, places.home) || folder == places.downloads ||
+               std::find(own.begin(), own.end(), folder) != own.end();
+    };
     std::vector<App> ownFiles;
-    for (const auto& folder : appImageFolders(places))
+    for (const auto& folder : appImageFolders(places)) {
+        if (!holdsApps(folder)) continue;
         for (const auto& file : entriesOf(folder)) {
             if (!isAppImageName(file.filename().string()) || !isPlainFile(file)) continue;
             App app;
@@ -292,7 +362,9 @@ std::vector<App> list(const Places& places) {
             std::tie(app.name, app.version) = appImageNameAndVersion(file.filename().string());
             ownFiles.push_back(std::move(app));
         }
-    for (const auto& folder : homeInstallFolders(places))
+    }
+    for (const auto& folder : homeInstallFolders(places)) {
+        if (!holdsApps(folder)) continue;
         for (const auto& item : entriesOf(folder)) {
             if (!isFolder(item)) continue;
             App app;
@@ -301,6 +373,7 @@ std::vector<App> list(const Places& places) {
             app.name = item.filename().string();
             ownFiles.push_back(std::move(app));
         }
+    }
 
     std::set<std::string> claimedEntries;
     for (auto& app : ownFiles) {
@@ -309,7 +382,9 @@ std::vector<App> list(const Places& places) {
         app.name.clear();
         app.version.clear();
         for (const auto& entry : entries) {
-            if (!entry.program || !entry.flatpak.empty() || !entry.snap.empty()) continue;
+            if (!entry.program || !entry.flatpak.empty() || !entry.snap.empty() || !entry.target.empty() ||
+                !isPlainAbsolute(*entry.program))
+                continue;
             const bool starts = app.source == Source::appImage ? *entry.program == app.location
                                                                : isInside(*entry.program, app.location);
             if (!starts) continue;
@@ -322,14 +397,29 @@ std::vector<App> list(const Places& places) {
         apps.push_back(std::move(app));
     }
 
-    // The other shown entries, one app per program: the first entry names it.
+    // The other shown entries, one app per program: the first entry without
+    // a target of its own names it. An entry with a target, or one whose
+    // program in the home is no app of its own, is a launcher by itself.
+    const auto isLauncherEntry = [&](const DesktopEntries::Entry& entry) {
+        if (!entry.target.empty() || !isPlainAbsolute(*entry.program)) return true;
+        return isSameOrInside(*entry.program, places.home) && !isOwnProgram(*entry.program, places);
+    };
     std::map<std::string, size_t> byProgram;
-    for (auto& entry : entries) {
-        if (!entry.shown || !entry.program || !entry.flatpak.empty() || !entry.snap.empty()) continue;
-        if (claimedEntries.contains(entry.file.native()) || isLauncher(*entry.program)) continue;
+    const auto addEntry = [&](DesktopEntries::Entry&& entry) {
+        if (!entry.shown || !entry.program || !entry.flatpak.empty() || !entry.snap.empty()) return;
+        if (claimedEntries.contains(entry.file.native()) || isLauncher(*entry.program)) return;
+        if (isLauncherEntry(entry)) {
+            App app;
+            app.source = Source::launcher;
+            app.location = entry.file;
+            app.program = entry.program;
+            adoptEntry(app, std::move(entry));
+            apps.push_back(std::move(app));
+            return;
+        }
         if (const auto known = byProgram.find(entry.program->native()); known != byProgram.end()) {
             apps[known->second].desktopEntries.push_back(std::move(entry.file));
-            continue;
+            return;
         }
         App app;
         app.source = Source::desktopEntry;
@@ -338,6 +428,21 @@ std::vector<App> list(const Places& places) {
         adoptEntry(app, std::move(entry));
         byProgram.emplace(app.location.native(), apps.size());
         apps.push_back(std::move(app));
+    };
+    // A hidden copy still counts where the entry hiding it is shown and
+    // starts another program that no listed app already is: a user's entry
+    // for a copy of their own leaves the packaged app installed. An entry
+    // that deletes its id ("Hidden") hides it for good.
+    std::map<std::string, std::optional<fs::path>> hidingPrograms;
+    for (const auto& entry : entries)
+        if (entry.shown) hidingPrograms.emplace(entry.id, entry.program);
+    for (auto& entry : entries) addEntry(std::move(entry));
+    for (auto& entry : shadowed) {
+        const auto hiding = hidingPrograms.find(entry.id);
+        if (hiding == hidingPrograms.end() || !entry.program || hiding->second == entry.program ||
+            byProgram.contains(entry.program->native()) || isInside(entry.file, places.home))
+            continue;
+        addEntry(std::move(entry));
     }
     return apps;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/DesktopEntries.h"
 #include "Platform/PlatformRoots.h"
 
 // Where Linux keeps the applications a user installed, read beside the
@@ -23,6 +24,12 @@ enum class Source {
     appImage,      // one "*.AppImage" file
     homeInstall,   // a folder of "~/.local/opt" or "~/opt"
     snap,          // "/snap/<name>"
+    // A desktop entry that starts a program which is not an app of its own:
+    // one with a target of its own (a game of a game store, a browser's web
+    // app), or one the user wrote for a script or a file outside the
+    // application places. The entry alone is the app: `location` is the
+    // entry's file, `program` what it starts.
+    launcher,
 };
 
 struct App {
@@ -51,6 +58,9 @@ struct Places {
     std::filesystem::path snaps;
     std::filesystem::path snapd;
     std::filesystem::path opt;
+    // The user's folders ("user-dirs.dirs"): whatever lies in them is the
+    // user's, never an application place.
+    std::vector<std::filesystem::path> userFolders;
 
     static Places of(const PlatformRoots& roots);
     bool operator==(const Places&) const = default;
@@ -70,11 +80,27 @@ std::vector<std::filesystem::path> homeInstallFolders(const Places& places);
 // group. A runtime put there, or a folder without a deployment, is not;
 // whatever stands in the metadata's place is never waited on.
 bool isFlatpakApplication(const std::filesystem::path& folder);
+// The folders of the home that may hold the user's own applications: the
+// AppImage folders and the home install folders that are real folders
+// (no link), neither a user folder nor inside one. The download folder
+// holds AppImages of its own (see `isOwnProgram`) but is no such place.
+std::vector<std::filesystem::path> applicationPlaces(const Places& places);
+// The program a desktop entry names is the user's own app: it lies below an
+// application place, written without "." or "..", and every link on the
+// way leads into an application place too; or it is an AppImage file
+// directly in the download folder. A script in a user folder or a link to
+// a system program is not.
+bool isOwnProgram(const std::filesystem::path& program, const Places& places);
 
 // Every installed application, each once: Flatpaks, Snaps, AppImages and
 // home installs first (their own desktop entries attached), then the
-// remaining shown desktop entries, one app per program.
-std::vector<App> list(const Places& places);
+// remaining shown desktop entries, one app per program whose name comes
+// from the entry that starts it without a target of its own; launchers
+// (`Source::launcher`) each on their own. A shown entry an earlier copy of
+// its id hides is listed too when it starts another program (the packaged
+// app a user's own entry hides is still installed).
+// `every`, when given, receives every desktop entry read, hidden copies included.
+std::vector<App> list(const Places& places, std::vector<DesktopEntries::Entry>* every = nullptr);
 
 // "Foo-1.2.3-x86_64.AppImage" → name "Foo", version "1.2.3".
 std::pair<std::string, std::string> appImageNameAndVersion(const std::string& fileName);

@@ -116,12 +116,13 @@ PlatformRoots PlatformRoots::underFolder(const std::filesystem::path& base, cons
 
 PlatformRoots::UserFolders PlatformRoots::readUserFolders(const std::filesystem::path& home,
                                                           const std::filesystem::path& configHome) {
-    UserFolders folders{home / "Desktop", home / "Documents", home / "Downloads",
-                        home / "Music",   home / "Pictures",  home / "Videos"};
+    UserFolders folders{home / "Desktop",  home / "Documents", home / "Downloads", home / "Music",
+                        home / "Pictures", home / "Videos",    home / "Templates", home / "Public"};
     const std::pair<const char*, std::filesystem::path*> keys[] = {
-        {"XDG_DESKTOP_DIR", &folders.desktop},   {"XDG_DOCUMENTS_DIR", &folders.documents},
-        {"XDG_DOWNLOAD_DIR", &folders.download}, {"XDG_MUSIC_DIR", &folders.music},
-        {"XDG_PICTURES_DIR", &folders.pictures}, {"XDG_VIDEOS_DIR", &folders.videos},
+        {"XDG_DESKTOP_DIR", &folders.desktop},     {"XDG_DOCUMENTS_DIR", &folders.documents},
+        {"XDG_DOWNLOAD_DIR", &folders.download},   {"XDG_MUSIC_DIR", &folders.music},
+        {"XDG_PICTURES_DIR", &folders.pictures},   {"XDG_VIDEOS_DIR", &folders.videos},
+        {"XDG_TEMPLATES_DIR", &folders.templates}, {"XDG_PUBLICSHARE_DIR", &folders.publicShare},
     };
     std::ifstream file(configHome / "user-dirs.dirs");
     for (std::string line; std::getline(file, line);) {

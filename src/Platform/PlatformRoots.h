@@ -52,9 +52,17 @@ struct PlatformRoots {
         std::filesystem::path music;
         std::filesystem::path pictures;
         std::filesystem::path videos;
+        std::filesystem::path templates;
+        std::filesystem::path publicShare;
 
+        // The folders the scanners walk and guard.
         std::vector<std::filesystem::path> all() const {
             return {desktop, documents, download, music, pictures, videos};
+        }
+        // Every folder the desktop names, templates and the public share too:
+        // what the user keeps there is never an app's.
+        std::vector<std::filesystem::path> named() const {
+            return {desktop, documents, download, music, pictures, videos, templates, publicShare};
         }
         bool operator==(const UserFolders&) const = default;
     };

@@ -78,7 +78,7 @@ protected:
 };
 
 TEST_F(LinuxSources, EachSourceListsItsAppsOnceWithTheEntriesThatStartThem) {
-    const auto tool = program(home.path("apps/Tool/tool"));
+    const auto tool = program(home.path(".local/bin/tool"));
     entry(dataHome(), "org.example.Tool",
           "Name=Tool\nName[fr]=Outil\nExec=\"" + tool.string() + "\" %U\nIcon=org.example.Tool\n");
     // A second entry of the same program adds to the same app.
@@ -166,6 +166,147 @@ TEST_F(LinuxSources, EntriesTheDesktopWouldNotShowListNothing) {
     const auto apps = list();
     ASSERT_EQ(apps.size(), 1u);
     EXPECT_EQ(apps.front().name, "Shown");
+}
+
+// What an entry starts is the app only in an application place, reached
+// plainly: a program in a user folder, through "..", or through a link
+// that leads out of the application places is a launcher the user wrote,
+// and its entry alone is the app.
+TEST_F(LinuxSources, WhatAnEntryStartsIsTheAppOnlyInAnApplicationPlace) {
+    home.writeFile(".config/user-dirs.dirs", "XDG_PUBLICSHARE_DIR=\"$HOME/opt\"\n");
+    auto roots = home.roots();
+    roots.userFolders = PlatformRoots::readUserFolders(home.home(), home.path(".config"));
+    home.setRoots(roots);
+    program(home.path("Documents/viewer.sh"));
+    program(home.path("Applications/real-tool"));
+    program(home.base() / "usr/bin/xtool");
+    fs::create_directory_symlink(home.base() / "usr/bin", home.path("bin"));
+    fs::create_directories(home.path(".local/bin"));
+    fs::create_symlink(home.path("Documents/viewer.sh"), home.path(".local/bin/viewer"));
+    fs::create_symlink(home.path("Applications/real-tool"), home.path(".local/bin/alias"));
+    struct Case {
+        const char* name;
+        std::string exec;  // below the home unless absolute
+        Source source;
+        const char* location;  // below the home; empty: the entry's own file
+    };
+    const Case cases[] = {
+        {"InLocalBin", ".local/bin/tool", Source::desktopEntry, ".local/bin/tool"},
+        {"InApplications", "Applications/tool", Source::desktopEntry, "Applications/tool"},
+        {"LinkBetweenPlaces", ".local/bin/alias", Source::desktopEntry, ".local/bin/alias"},
+        {"HomeInstall", ".local/opt/Zed/bin/zed", Source::homeInstall, ".local/opt/Zed"},
+        {"Downloaded", "Downloads/Bar-2.0.AppImage", Source::appImage, "Downloads/Bar-2.0.AppImage"},
+        {"Report", "Documents/report.sh", Source::launcher, ""},
+        {"ImageInDocuments", "Documents/Thing.AppImage", Source::launcher, ""},
+        {"DotDot", "Applications/../Music/mix.sh", Source::launcher, ""},
+        {"LinkedSystemFolder", "bin/xtool", Source::launcher, ""},
+        {"LinkOutOfPlaces", ".local/bin/viewer", Source::launcher, ""},
+        {"PublicCalledOpt", "opt/Letters/run.sh", Source::launcher, ""},
+        {"ElsewhereInHome", "apps/tool", Source::launcher, ""},
+    };
+    std::map<std::string, fs::path> entries;
+    for (const auto& test : cases) {
+        const auto exec = home.path(test.exec);
+        if (!fs::exists(exec) && !fs::is_symlink(exec)) program(exec.lexically_normal());
+        entries[test.name] = entry(dataHome(), std::string("id-") + test.name,
+                                   std::string("Name=") + test.name + "\nExec=" + exec.string() + "\n");
+    }
+    const auto apps = list();
+    for (const auto& test : cases) {
+        const auto* app = find(apps, test.name);
+        ASSERT_NE(app, nullptr) << test.name;
+        EXPECT_EQ(app->source, test.source) << test.name;
+        EXPECT_EQ(app->location, *test.location ? home.path(test.location) : entries[test.name]) << test.name;
+        EXPECT_EQ(app->desktopEntries, std::vector<fs::path>{entries[test.name]}) << test.name;
+    }
+    // A folder of "~/opt" is no home install while "~/opt" is a user folder.
+    for (const auto& app : apps) EXPECT_NE(app.location, home.path("opt/Letters")) << app.name;
+}
+
+TEST_F(LinuxSources, AHomeInstallFolderThatIsALinkHoldsNoApps) {
+    const auto tool = program(home.path("stash/Tool/tool"));
+    fs::create_directories(home.path(".local"));
+    fs::create_directory_symlink(home.path("stash"), home.path(".local/opt"));
+    const auto file = entry(dataHome(), "tool", "Name=Tool\nExec=" + home.path(".local/opt/Tool/tool").string() + "\n");
+    const auto apps = list();
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps.front().source, Source::launcher);
+    EXPECT_EQ(apps.front().location, file);
+    EXPECT_FALSE(LinuxAppSources::isOwnProgram(tool, LinuxAppSources::Places::of(home.roots())));
+}
+
+TEST(LaunchTargets, AnEntryHasATargetWhenItOpensAURIOrAWebApp) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"steam steam://rungameid/620", "steam://rungameid/620"},
+        {"chromium --app=https://mail.example.com", "--app=https://mail.example.com"},
+        {"chromium --profile-directory=Default --app-id=abcdef", "--app-id=abcdef"},
+        {"\"/opt/My Browser/browser\" 'https://example.com/x y'", "https://example.com/x y"},
+        {"tool %U", ""},
+        {"tool --private", ""},
+        {"tool --app=", ""},
+        {"tool /opt/tool/etc/tool.conf", ""},
+        {"tool ://nothing", ""},
+        {"tool 9p://host", ""},
+        {"", ""},
+    };
+    for (const auto& [exec, target] : cases) EXPECT_EQ(DesktopEntries::launchTarget(exec), target) << exec;
+}
+
+// A game store's games and a browser's web apps are launchers each under
+// its own name; the program is named by its entry without a target, even
+// when a launcher's entry comes first.
+TEST_F(LinuxSources, LaunchersOfOneProgramAreListedEachOnItsOwn) {
+    const auto steam = program(home.base() / "usr/games/steam");
+    entry(systemData(), "steam", "Name=Steam\nExec=" + steam.string() + " %U\n");
+    const auto portal =
+        entry(dataHome(), "steam_app_620", "Name=Portal\nExec=" + steam.string() + " steam://rungameid/620\n");
+    const auto browser = program(home.path(".local/opt/Browsr/browsr"));
+    const auto mail = entry(dataHome(), "a-mail", "Name=MailWeb\nExec=" + browser.string() + " --app-id=mail\n");
+    const auto main = entry(dataHome(), "browsr", "Name=Browsr\nExec=" + browser.string() + " %U\n");
+    const auto apps = list();
+    ASSERT_EQ(apps.size(), 4u);
+    const struct {
+        const char* name;
+        Source source;
+        fs::path location;
+        std::vector<fs::path> entries;
+    } expected[] = {
+        {"Steam", Source::desktopEntry, steam, {systemData() / "applications/steam.desktop"}},
+        {"Portal", Source::launcher, portal, {portal}},
+        {"Browsr", Source::homeInstall, home.path(".local/opt/Browsr"), {main}},
+        {"MailWeb", Source::launcher, mail, {mail}},
+    };
+    for (const auto& app : expected) {
+        const auto* found = find(apps, app.name);
+        ASSERT_NE(found, nullptr) << app.name;
+        EXPECT_EQ(found->source, app.source) << app.name;
+        EXPECT_EQ(found->location, app.location) << app.name;
+        EXPECT_EQ(found->desktopEntries, app.entries) << app.name;
+    }
+    EXPECT_EQ(find(apps, "Portal")->program, steam);
+}
+
+// A user's own entry that hides a packaged one of the same id and starts
+// another program leaves the packaged app listed; a copy that starts the
+// same program, or one that deletes the id, does not.
+TEST_F(LinuxSources, AUsersOwnEntryLeavesThePackagedAppItHidesListed) {
+    const auto packaged = program(home.base() / "usr/bin/code");
+    const auto tarball = program(home.path(".local/opt/VSCode/bin/code"));
+    const auto other = program(home.base() / "usr/bin/other");
+    entry(systemData(), "code", "Name=Code\nExec=" + packaged.string() + "\n");
+    entry(dataHome(), "code", "Name=Code Tarball\nExec=" + tarball.string() + "\n");
+    entry(systemData(), "other", "Name=Other\nExec=" + other.string() + "\n");
+    entry(dataHome(), "other", "Name=Other Mine\nExec=" + other.string() + " --mine\n");
+    entry(systemData(), "gone", "Name=Gone\nExec=" + other.string() + " --gone\n");
+    entry(dataHome(), "gone", "Name=Gone\nHidden=true\nExec=" + packaged.string() + "\n");
+    const auto apps = list();
+    std::vector<std::string> names;
+    for (const auto& app : apps) names.push_back(app.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Code", "Code Tarball", "Other Mine"}));
+    EXPECT_EQ(find(apps, "Code")->location, packaged);
+    EXPECT_EQ(find(apps, "Code")->identifier, "code");
+    EXPECT_EQ(find(apps, "Code Tarball")->location, home.path(".local/opt/VSCode"));
 }
 
 TEST_F(LinuxSources, SnapsCountOnlyWhereSnapdIsAndOnlyWithADesktopEntry) {

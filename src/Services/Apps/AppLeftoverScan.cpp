@@ -237,7 +237,7 @@ std::vector<AppUninstallScanner::LeftoverMatch> AppUninstallScanner::linuxLeftov
         if (leftover.category != UninstallCategory::bundle &&
             !AppUninstallScanPolicy::isEligibleForUninstallDeletion(leftover.url, places_, catalog_))
             continue;
-        matches.push_back({leftover.url, leftover.category, leftover.reason});
+        matches.push_back({leftover.url, leftover.category, leftover.reason, leftover.mayStartTicked});
     }
     return matches;
 }
@@ -270,7 +270,8 @@ void AppUninstallScanner::runLeftoverScan(const InstalledApp& app, std::optional
         item.matchReason = match.reason;
         // A match by name, a catalogue or a ledger is the user's to confirm:
         // only what carries the app's own identity starts ticked.
-        item.isSelected = isHighConfidence(match.reason) && match.category != UninstallCategory::homeFolderData;
+        item.isSelected = match.mayStartTicked && isHighConfidence(match.reason) &&
+                          match.category != UninstallCategory::homeFolderData;
         if (!sink.send(std::move(item))) return;
     }
 }

@@ -103,6 +103,8 @@ public:
         std::filesystem::path url;
         UninstallCategory category = UninstallCategory::other;
         MatchReason reason = MatchReason::appName;
+        // False for what the user must tick: the data of an app that stays installed.
+        bool mayStartTicked = true;
         bool operator==(const LeftoverMatch&) const = default;
     };
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <array>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -34,7 +35,7 @@ namespace fs = std::filesystem;
 
 // Entries of the base folders that belong to the desktop or to every app:
 // never offered, never moved, whatever an app is called.
-constexpr std::array<std::string_view, 18> sharedBaseEntries{
+constexpr std::array<std::string_view, 29> sharedBaseEntries{
     "applications",
     "autostart",
     "icons",
@@ -53,6 +54,17 @@ constexpr std::array<std::string_view, 18> sharedBaseEntries{
     "menus",
     "desktop-directories",
     "recently-used.xbel",
+    "user-places.xbel",
+    "user-dirs.locale",
+    "kdeglobals",
+    "kdedefaults",
+    "monitors.xml",
+    "gtk-2.0",
+    "gtk-3.0",
+    "gtk-4.0",
+    "fontconfig",
+    "pulse",
+    "environment.d",
 };
 
 // Names shorter than this say too little to tie a folder to one app.
@@ -138,6 +150,7 @@ InstalledApp recordOf(const LinuxAppSources::App& source, const Homes& homes) {
     install.desktopEntries = source.desktopEntries;
     install.icon = source.icon;
     install.version = source.version;
+    install.isLauncher = source.source == LinuxAppSources::Source::launcher;
     app.linuxInstall = std::move(install);
     return app;
 }
@@ -155,12 +168,14 @@ std::optional<Date> programLastUse(const std::optional<fs::path>& program,
 
 class Offer {
 public:
+    explicit Offer(bool mayStartTicked) : mayStartTicked_(mayStartTicked) {}
     void add(const fs::path& url, UninstallCategory category, MatchReason reason) {
-        if (seen_.insert(standardizedPath(url)).second) items_.push_back({url, category, reason});
+        if (seen_.insert(standardizedPath(url)).second) items_.push_back({url, category, reason, mayStartTicked_});
     }
     std::vector<Leftover> take() { return std::move(items_); }
 
 private:
+    bool mayStartTicked_;
     std::set<std::string> seen_;
     std::vector<Leftover> items_;
 };
@@ -194,30 +209,157 @@ Keys keysOf(const InstalledApp& app) {
     return keys;
 }
 
-// Icon files of one theme name below the home's icon folders.
-void addIcons(Offer& offer, const std::string& icon, const Homes& homes) {
+// What the apps and entries other than the one being removed answer to,
+// lower case: the names its data folders and icons are matched by.
+struct Others {
+    std::set<std::string> names;
+    std::set<std::string> iconNames;
+    std::set<std::string> iconFiles;  // standardized
+};
+
+void addIconOf(Others& others, const std::string& icon) {
     if (icon.empty()) return;
     if (icon.front() == '/') {
-        if (PathContainment::isInside(standardizedPath(icon), standardizedPath(homes.home)) && isPlainFile(icon))
-            offer.add(icon, UninstallCategory::other, MatchReason::bundleID);
-        return;
-    }
-    if (icon.find('/') != std::string::npos) return;
-    for (const auto& folder : {homes.dataHome / "icons", homes.dataHome / "pixmaps", homes.home / ".icons"}) {
-        std::error_code error;
-        fs::recursive_directory_iterator it(folder, fs::directory_options::none, error), end;
-        for (; !error && it != end; it.increment(error)) {
-            if (it.depth() > 4) it.disable_recursion_pending();
-            if (it->is_symlink(error) || !it->is_regular_file(error)) continue;
-            if (it->path().stem() == icon) offer.add(it->path(), UninstallCategory::other, MatchReason::bundleID);
-        }
+        others.iconFiles.insert(standardizedPath(icon));
+        others.iconNames.insert(lowercased(fs::path(icon).stem().string()));
+    } else {
+        others.iconNames.insert(lowercased(icon));
     }
 }
 
-bool startsProgram(const fs::path& entryFile, const std::optional<fs::path>& program) {
-    if (!program) return false;
-    const auto entry = DesktopEntries::readAny(entryFile, {});
-    return entry && entry->program && *entry->program == *program;
+Others othersOf(const InstalledApp& app, const Neighbours& neighbours) {
+    const auto& install = *app.linuxInstall;
+    std::set<std::string> own{app.id()};
+    for (const auto& entry : install.desktopEntries) own.insert(standardizedPath(entry));
+    // The launchers of the app's own program answer to its names too; they
+    // are no other owner of its data.
+    const auto sameProgram = [&](const std::optional<fs::path>& program) {
+        return install.program && program && *program == *install.program;
+    };
+    Others others;
+    for (const auto& other : neighbours.apps) {
+        if (!other.linuxInstall || other.id() == app.id() || sameProgram(other.linuxInstall->program)) continue;
+        auto keys = keysOf(other);
+        others.names.merge(keys.identifiers);
+        others.names.merge(keys.names);
+        if (other.linuxInstall->program)
+            others.names.insert(lowercased(other.linuxInstall->program->filename().string()));
+        addIconOf(others, other.linuxInstall->icon);
+    }
+    for (const auto& entry : neighbours.entries) {
+        if (own.contains(standardizedPath(entry.file)) || sameProgram(entry.program)) continue;
+        others.names.insert(lowercased(entry.id));
+        std::string joined = entry.name;
+        std::erase(joined, ' ');
+        for (const auto& name : {entry.name, joined}) others.names.insert(lowercased(name));
+        if (entry.program) others.names.insert(lowercased(entry.program->filename().string()));
+        addIconOf(others, entry.icon);
+    }
+    return others;
+}
+
+// The names an icon of the app's own is called by: its identifier, its
+// program's and its file's names.
+std::set<std::string> ownIconNames(const InstalledApp& app) {
+    std::set<std::string> names;
+    const auto add = [&](const std::string& name) {
+        if (name.size() >= shortestMatchedName) names.insert(lowercased(name));
+    };
+    if (app.bundleID) add(*app.bundleID);
+    for (const auto& path : {std::optional<fs::path>(app.bundleURL), app.linuxInstall->program})
+        if (path) {
+            const auto file = path->filename().string();
+            add(file);
+            add(path->stem().string());
+            add(LinuxAppSources::appImageNameAndVersion(file).first);
+        }
+    return names;
+}
+
+// No part of `path` below `folder`, the path itself included, is a link,
+// and it names no "." or "..".
+bool liesPlainlyBelow(const fs::path& path, const fs::path& folder) {
+    if (!PathContainment::isInside(standardizedPath(path), standardizedPath(folder))) return false;
+    fs::path walked = folder;
+    for (const auto& part : path.lexically_relative(folder)) {
+        if (part == "." || part == ".." || part.empty()) return false;
+        walked /= part;
+        if (hasType(walked, fs::file_type::symlink)) return false;
+    }
+    return true;
+}
+
+bool isInUserFolder(const fs::path& path, const Homes& homes) {
+    const auto standardized = standardizedPath(path);
+    for (const auto& folder : PlatformRoots::readUserFolders(homes.home, homes.configHome).named())
+        if (const auto user = standardizedPath(folder);
+            standardized == user || PathContainment::isInside(standardized, user))
+            return true;
+    return false;
+}
+
+// A file of an icon folder of the data home: "icons/<theme>/…/apps/<file>"
+// or "pixmaps/<file>", reached without links.
+bool isIconFileOfDataHome(const fs::path& file, const Homes& homes) {
+    if (!liesPlainlyBelow(file, homes.dataHome) || !isPlainFile(file) || isInUserFolder(file, homes)) return false;
+    std::vector<std::string> parts;
+    for (const auto& part : file.lexically_relative(homes.dataHome)) parts.push_back(part.string());
+    if (parts.size() == 2 && parts.front() == "pixmaps") return true;
+    return parts.size() >= 4 && parts.front() == "icons" && parts[parts.size() - 2] == "apps";
+}
+
+// The app's icon in the home: an absolute file of an icon folder, or files
+// of its own name in "hicolor" and "pixmaps" (another theme's file of that
+// name is the theme's), and only while nothing else names it.
+void addIcons(Offer& offer, const InstalledApp& app, const Homes& homes, const Others& others) {
+    const auto& icon = app.linuxInstall->icon;
+    if (icon.empty()) return;
+    if (icon.front() == '/') {
+        const fs::path file(icon);
+        if (isIconFileOfDataHome(file, homes) && !others.iconFiles.contains(standardizedPath(file)) &&
+            !others.iconNames.contains(lowercased(file.stem().string())))
+            offer.add(file, UninstallCategory::other, MatchReason::bundleID);
+        return;
+    }
+    const auto name = lowercased(icon);
+    if (icon.find('/') != std::string::npos || !ownIconNames(app).contains(name) || others.iconNames.contains(name))
+        return;
+    const auto add = [&](const fs::path& file) {
+        if (lowercased(file.stem().string()) == name && isIconFileOfDataHome(file, homes))
+            offer.add(file, UninstallCategory::other, MatchReason::bundleID);
+    };
+    std::error_code error;
+    fs::recursive_directory_iterator it(homes.dataHome / "icons/hicolor", fs::directory_options::none, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        if (it.depth() > 3) it.disable_recursion_pending();
+        add(it->path());
+    }
+    for (const auto& file : entryNames(homes.dataHome / "pixmaps")) add(homes.dataHome / "pixmaps" / file);
+}
+
+// A program of that name on PATH other than the app's own: a folder named
+// like it is that program's ("~/.config/git" is git's, whatever an app
+// calls itself).
+bool isOtherProgramOnPath(const std::string& name, const std::optional<fs::path>& own) {
+    const char* path = std::getenv("PATH");
+    if (!path || name.empty() || name.find('/') != std::string::npos) return false;
+    std::error_code error;
+    const auto ownFile = own ? fs::canonical(*own, error) : fs::path();
+    const std::string lower = lowercased(name);
+    std::string_view folders(path);
+    for (std::size_t at = 0; at <= folders.size();) {
+        auto end = folders.find(':', at);
+        if (end == std::string_view::npos) end = folders.size();
+        const std::string folder(folders.substr(at, end - at));
+        at = end + 1;
+        if (folder.empty() || folder.front() != '/') continue;
+        for (const auto* candidate : {&name, &lower}) {
+            const auto file = folder + "/" + *candidate;
+            if (::access(file.c_str(), X_OK) != 0) continue;
+            if (ownFile.empty() || fs::canonical(file, error) != ownFile) return true;
+        }
+    }
+    return false;
 }
 
 // A program that a desktop entry of the home's applications folder starts.
@@ -233,6 +375,13 @@ bool isProgramOfHomeEntry(const fs::path& path, const Homes& homes) {
 
 // The icons of the last listing, by standardized app path.
 std::mutex iconsLock;
+// The neighbours of each home's last listing, by the home's standardized path.
+std::mutex neighboursLock;
+std::map<std::string, std::shared_ptr<const Neighbours>>& listedNeighbours() {
+    static std::map<std::string, std::shared_ptr<const Neighbours>> neighbours;
+    return neighbours;
+}
+
 std::map<std::string, std::string>& listedIcons() {
     static std::map<std::string, std::string> icons;
     return icons;
@@ -285,7 +434,8 @@ std::map<std::string, std::string> systemPackages(const std::vector<fs::path>& p
 
 std::vector<InstalledApp> installedApps(const PlatformRoots& roots, const RpmQuery& rpm) {
     const auto homes = Homes::of(roots.home);
-    const auto found = LinuxAppSources::list(LinuxAppSources::Places::of(roots));
+    auto neighbours = std::make_shared<Neighbours>();
+    const auto found = LinuxAppSources::list(LinuxAppSources::Places::of(roots), &neighbours->entries);
     std::vector<fs::path> outside;
     for (const auto& app : found)
         if (kindOf(app, homes) == LinuxInstall::Kind::systemFiles) outside.push_back(app.location);
@@ -304,11 +454,37 @@ std::vector<InstalledApp> installedApps(const PlatformRoots& roots, const RpmQue
         install.identity = installIdentity(source.location, install.kind);
         apps.push_back(std::move(app));
     }
+    neighbours->apps = apps;
+    {
+        std::lock_guard lock(neighboursLock);
+        listedNeighbours()[standardizedPath(roots.home)] = std::move(neighbours);
+    }
     std::lock_guard lock(iconsLock);
     for (const auto& app : apps)
         if (!app.linuxInstall->icon.empty()) listedIcons()[standardizedPath(app.bundleURL)] = app.linuxInstall->icon;
     return apps;
 }
+
+namespace {
+
+// The neighbours of the home's last listing; a home never listed is listed
+// now, when it is this process's, without asking its package managers.
+std::shared_ptr<const Neighbours> neighboursOf(const fs::path& home) {
+    {
+        std::lock_guard lock(neighboursLock);
+        if (const auto found = listedNeighbours().find(standardizedPath(home)); found != listedNeighbours().end())
+            return found->second;
+    }
+    auto neighbours = std::make_shared<Neighbours>();
+    const auto& roots = PlatformRoots::current();
+    if (standardizedPath(roots.home) != standardizedPath(home)) return neighbours;
+    const auto homes = Homes::of(home);
+    for (const auto& source : LinuxAppSources::list(LinuxAppSources::Places::of(roots), &neighbours->entries))
+        neighbours->apps.push_back(recordOf(source, homes));
+    return neighbours;
+}
+
+}  // namespace
 
 std::string installIdentity(const fs::path& location, LinuxInstall::Kind kind) {
     using Kind = LinuxInstall::Kind;
@@ -375,33 +551,48 @@ std::optional<std::string> listedIcon(const fs::path& path) {
     return found->second;
 }
 
-std::vector<Leftover> leftovers(const InstalledApp& app, const Homes& homes) {
-    Offer offer;
+std::vector<Leftover> leftovers(const InstalledApp& app, const Homes& homes, const Neighbours& neighbours) {
     if (!app.linuxInstall) return {};
     const auto& install = *app.linuxInstall;
+    // An app its package manager keeps installed keeps its data too, unless
+    // the user ticks it.
+    const bool staysInstalled = !install.isRemovable();
+    Offer offer(!staysInstalled);
     if (install.isRemovable()) offer.add(app.bundleURL, UninstallCategory::bundle, MatchReason::appBundle);
 
     const auto home = standardizedPath(homes.home);
     for (const auto& entry : install.desktopEntries)
         if (PathContainment::isInside(standardizedPath(entry), home))
             offer.add(entry, UninstallCategory::other, MatchReason::bundleID);
+    if (install.isLauncher) return offer.take();
+
+    const auto others = othersOf(app, neighbours);
+    // An autostart entry is the app's when it starts the app's program; one
+    // named like the app counts only while it starts no other program.
     const auto autostart = homes.configHome / "autostart";
     for (const auto& name : entryNames(autostart)) {
         const fs::path file = autostart / name;
-        if (file.extension() != ".desktop") continue;
-        const bool named = app.bundleID && file.stem() == *app.bundleID;
-        if (named || startsProgram(file, install.program))
-            offer.add(file, UninstallCategory::launchAgents, MatchReason::bundleID);
+        if (file.extension() != ".desktop" || !isPlainFile(file)) continue;
+        const auto entry = DesktopEntries::readAny(file, {});
+        if (!entry) continue;
+        const bool starts = install.program && entry->program && *entry->program == *install.program;
+        // A Flatpak or Snap has no program of its own: flatpak or snap starts it.
+        const bool startedBySandbox = !install.program && entry->program &&
+                                      (entry->program->filename() == "flatpak" || entry->program->filename() == "snap");
+        const bool named = app.bundleID && file.stem() == *app.bundleID && (!entry->program || startedBySandbox);
+        if (starts || named) offer.add(file, UninstallCategory::launchAgents, MatchReason::bundleID);
     }
-    // A theme name other apps could share is taken only for the user's own
-    // apps and Flatpaks, or when it is the app's identifier.
-    if (install.isRemovable() || (app.bundleID && install.icon == *app.bundleID)) addIcons(offer, install.icon, homes);
+    addIcons(offer, app, homes, others);
 
     if (install.isFlatpak() && isFolder(homes.home / ".var/app" / install.package))
         offer.add(homes.home / ".var/app" / install.package, UninstallCategory::containers, MatchReason::bundleID);
     if (install.kind == LinuxInstall::Kind::snap && isFolder(homes.home / "snap" / install.package))
         offer.add(homes.home / "snap" / install.package, UninstallCategory::containers, MatchReason::bundleID);
 
+    // Data by name: folders only (a file directly in a base folder is the
+    // desktop's or the user's), none another app or a program on PATH
+    // answers to. An app that stays installed may share a name with the
+    // copy a user's own entry starts: it is offered unticked either way.
     const auto keys = keysOf(app);
     const std::pair<fs::path, UninstallCategory> bases[] = {
         {homes.configHome, UninstallCategory::preferences},
@@ -413,12 +604,18 @@ std::vector<Leftover> leftovers(const InstalledApp& app, const Homes& homes) {
         for (const auto& name : entryNames(base)) {
             if (isShared(name)) continue;
             const auto lower = lowercased(name);
-            if (keys.identifiers.contains(lower))
-                offer.add(base / name, category, MatchReason::bundleID);
-            else if (keys.names.contains(lower))
-                offer.add(base / name, category, MatchReason::appName);
+            const bool byIdentifier = keys.identifiers.contains(lower);
+            if (!byIdentifier && !keys.names.contains(lower)) continue;
+            if (!isFolder(base / name) || (!staysInstalled && others.names.contains(lower)) ||
+                isOtherProgramOnPath(name, install.program))
+                continue;
+            offer.add(base / name, category, byIdentifier ? MatchReason::bundleID : MatchReason::appName);
         }
     return offer.take();
+}
+
+std::vector<Leftover> leftovers(const InstalledApp& app, const Homes& homes) {
+    return leftovers(app, homes, *neighboursOf(homes.home));
 }
 
 // A program of that name (or its lower-case form) on PATH: a command-line
@@ -500,13 +697,19 @@ bool isRemovableItem(const fs::path& url, const Homes& homes) {
         return PathContainment::isInside(standardizedPath(a), standardizedPath(b));
     };
 
+    // A folder that is a link or a user folder holds the user's own files,
+    // whatever it is called.
     const auto places = LinuxAppSources::Places::of(PlatformRoots::current());
-    auto appImages = LinuxAppSources::appImageFolders(places);
-    appImages.push_back(homes.home / "Applications");
-    for (const auto& folder : appImages)
-        if (same(parent, folder) && LinuxAppSources::isAppImageName(name) && isPlainFile(item)) return true;
+    const auto applicationPlaces = LinuxAppSources::applicationPlaces(places);
+    const auto isApplicationPlace = [&](const fs::path& folder) {
+        return std::any_of(applicationPlaces.begin(), applicationPlaces.end(),
+                           [&](const fs::path& place) { return same(place, folder); });
+    };
+    if (LinuxAppSources::isAppImageName(name) && isPlainFile(item) &&
+        (isApplicationPlace(parent) || same(parent, places.downloads)))
+        return true;
     for (const auto& folder : {homes.home / ".local/opt", homes.home / "opt"})
-        if (same(parent, folder)) return true;
+        if (same(parent, folder) && isApplicationPlace(folder)) return true;
 
     for (const auto& folder : {homes.home / ".var/app", homes.home / "snap"})
         if (same(parent, folder)) return true;
@@ -516,14 +719,14 @@ bool isRemovableItem(const fs::path& url, const Homes& homes) {
     for (const auto& folder : {homes.dataHome / "icons", homes.dataHome / "pixmaps", homes.home / ".icons"})
         if (inside(item, folder) && isPlainFile(item)) return true;
     for (const auto& base : {homes.configHome, homes.dataHome, homes.cacheHome, homes.stateHome})
-        if (same(parent, base) && !isShared(name) && !same(item, homes.configHome) && !same(item, homes.dataHome) &&
-            !same(item, homes.cacheHome) && !same(item, homes.stateHome))
+        if (same(parent, base) && !isShared(name) && isFolder(item) && !same(item, homes.configHome) &&
+            !same(item, homes.dataHome) && !same(item, homes.cacheHome) && !same(item, homes.stateHome))
             return true;
-    // Only a program can be one a desktop entry starts; the entries are read
-    // for nothing else.
+    // Only a program of an application place can be one a desktop entry
+    // starts as its app; the entries are read for nothing else.
     struct stat info {};
     return ::lstat(item.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0111) != 0 &&
-           isProgramOfHomeEntry(item, homes);
+           LinuxAppSources::isOwnProgram(item, places) && isProgramOfHomeEntry(item, homes);
 }
 
 std::optional<PackageManagerTool> flatpakUninstallTool(const InstalledApp& app) {
@@ -551,17 +754,18 @@ std::string ownershipNote(const LinuxInstall& install) {
     case Kind::flatpakSystem:
         return localized("Installed with Flatpak");
     case Kind::snap:
-        return formatLocalized("Installed as the Snap %@. Only its files in your home folder can be removed.",
-                               {install.package});
+        return formatLocalized(
+            "Installed as the Snap %@. The app stays installed: this removes only the settings and data you tick.",
+            {install.package});
     case Kind::systemPackage:
         return formatLocalized(
-            "Installed by the system’s package manager (package %@). Only its files in your home folder can be "
-            "removed.",
+            "Installed by the system’s package manager (package %@). The app stays installed: this removes only "
+            "the settings and data you tick.",
             {install.package});
     case Kind::systemFiles:
         return localized(
-            "Installed for all users outside your home folder. Only its files in your home folder can be "
-            "removed.");
+            "Installed for all users outside your home folder. The app stays installed: this removes only the "
+            "settings and data you tick.");
     }
     return {};
 }

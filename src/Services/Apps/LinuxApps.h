@@ -61,13 +61,30 @@ struct Leftover {
     std::filesystem::path url;
     UninstallCategory category = UninstallCategory::other;
     MatchReason reason = MatchReason::appName;
+    // False for what only the user may tick: everything of an app that stays
+    // installed (its package manager owns it).
+    bool mayStartTicked = true;
     bool operator==(const Leftover&) const = default;
+};
+// What the other apps and desktop entries of a home answer to: an app's
+// uninstall claims no icon, data folder or entry another one names.
+struct Neighbours {
+    std::vector<InstalledApp> apps;              // every listed app
+    std::vector<DesktopEntries::Entry> entries;  // every entry read, hidden copies included
 };
 // What an uninstall of a Linux app offers: the app itself when it may go
 // (the user's own files, a Flatpak), then its files in the home folder: its
 // desktop entries, autostart entries and icons, its data in the Flatpak and
 // Snap homes, and the config, cache, data and state homes' entries named by
-// its identifier or its name. Each path once.
+// its identifier or its name. Each path once. A launcher offers its entry
+// alone. Nothing another app or entry of `neighbours` names is offered,
+// nor a file directly in a base folder or in a user folder; an icon by name
+// only from "hicolor" or "pixmaps" of the data home and only when it is
+// named like the app itself. For an app that stays installed everything is
+// offered unticked.
+std::vector<Leftover> leftovers(const InstalledApp& app, const Homes& homes, const Neighbours& neighbours);
+// The same against the neighbours of the home's last listing
+// (`installedApps`), read now when the home was never listed.
 std::vector<Leftover> leftovers(const InstalledApp& app, const Homes& homes);
 
 // A folder of the config, data, cache or state home that a Linux app was

@@ -54,6 +54,10 @@ constexpr std::string_view orphanTopLevelDomains[] = {
     "travel", "vip",     "website", "wiki",  "work",       "works",    "world",     "xyz",   "zone",
 };
 
+// Two letters that begin developers' identifiers ("io.github.…") far more
+// often than any name a person gives a folder.
+constexpr std::string_view developerCountryCodes[] = {"io"};
+
 bool isIdentifierPiece(std::string_view piece) {
     return !piece.empty() && std::all_of(piece.begin(), piece.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
@@ -133,9 +137,13 @@ bool namesIdentifier(std::string_view name, const std::set<std::string>& seen) {
         start = end + 1;
     }
     if (count < 2) return false;
-    // Two letters alone read as a country only before a domain and a
-    // product: "my.notes" and "tv.shows-2021" are names a person chose.
-    const bool domain = isReverseDomainStart(first) && (first.size() != 2 || count >= 3);
+    // Two letters cannot tell a country's domain from a person's word:
+    // "uk.tax.returns", "tv.shows.archive" and "my.notes.2021" are folders a
+    // person named. Only an identifier the system saw in use counts then.
+    const bool domain =
+        isReverseDomainStart(first) &&
+        (first.size() != 2 || std::find(std::begin(developerCountryCodes), std::end(developerCountryCodes),
+                                        lowercased(first)) != std::end(developerCountryCodes));
     return domain || seen.contains(lowercased(name));
 }
 

@@ -50,11 +50,11 @@ bool isAppleIdentifier(std::string_view identifier);
 bool isReverseDomainStart(std::string_view piece);
 // A folder name that is an identifier, not merely dotted: two or more pieces
 // of letters, digits and hyphens whose first piece is a common top-level
-// domain, three or more whose first piece is a country's (a country domain,
-// its owner and a product: "us.zoom.xos"), or a name the system has seen
-// used as an identifier (`seen` holds those in lower case).
-// "com.example.app" is one; "backup.2023", "Notes.archive", "my.notes" and
-// "tv.shows-2021" are not, unless something was seen under that name.
+// domain, or a name the system has seen used as an identifier (`seen` holds
+// those in lower case): a country's two letters ("us.zoom.xos") look the
+// same as a person's dotted name ("uk.tax.returns"), so only what was seen
+// counts there, but for "io", which developers' identifiers begin with. "com.example.app" is one; "backup.2023",
+// "Notes.archive", "my.notes.2021" and "tv.shows.archive" are not, unless something was seen under that name.
 bool namesIdentifier(std::string_view name, const std::set<std::string>& seen);
 // An identifier that names a vendor rather than one app: a single piece
 // ("Google"), or two whose first begins a reverse domain ("com.adobe").

@@ -42,7 +42,7 @@ TEST(IdentifierShapeTest, BundleTeamAndAppleIdentifiersAreKnownByTheirShape) {
 // A dotted folder name is an identifier only when it reads as a reverse
 // domain, or when the system has seen it used as one.
 TEST(IdentifierShapeTest, AFolderNameIsAnIdentifierOnlyAsAReverseDomainOrWhenSeen) {
-    const std::set<std::string> seen{"notion.id", "notes.archive"};
+    const std::set<std::string> seen{"notion.id", "notes.archive", "de.example.app"};
     struct Case {
         const char* name;
         bool identifier;
@@ -51,8 +51,15 @@ TEST(IdentifierShapeTest, AFolderNameIsAnIdentifierOnlyAsAReverseDomainOrWhenSee
         {"com.example.app", true},
         {"COM.Example.App", true},
         {"io.github.tool", true},
-        {"us.zoom.xos", true},
-        {"de.example-shop.app", true},
+        // Two letters first: a country's domain or a person's word, told
+        // apart only by what the system saw.
+        {"us.zoom.xos", false},
+        {"my.notes.2021", false},
+        {"tv.shows.archive", false},
+        {"uk.tax.returns", false},
+        {"de.example.app", true},
+        {"IO.github.Tool", true},
+        {"de.example-shop.app", false},
         {"com.example", true},
         {"backup.2023", false},
         {"Notes.archive", true},
@@ -67,13 +74,15 @@ TEST(IdentifierShapeTest, AFolderNameIsAnIdentifierOnlyAsAReverseDomainOrWhenSee
         // Two letters read as a country only before a domain and a product.
         {"my.notes", false},
         {"tv.shows-2021", false},
-        {"My.Notes.Pro", true},
+        {"My.Notes.Pro", false},
         {"tv.shows", false},
     };
     for (const auto& test : cases)
         EXPECT_EQ(OrphanLeftoverScanPolicy::namesIdentifier(test.name, seen), test.identifier) << test.name;
     EXPECT_FALSE(OrphanLeftoverScanPolicy::namesIdentifier("Notes.archive", {}));
     EXPECT_TRUE(OrphanLeftoverScanPolicy::namesIdentifier("tv.shows-2021", {"tv.shows-2021"}));
+    EXPECT_TRUE(OrphanLeftoverScanPolicy::namesIdentifier("us.zoom.xos", {"us.zoom.xos"}));
+    EXPECT_TRUE(OrphanLeftoverScanPolicy::namesIdentifier("UK.Tax.Returns", {"uk.tax.returns"}));
 }
 
 TEST(IdentifierShapeTest, OnePieceOrAReverseDomainAndOneMoreNamesAVendor) {

@@ -10,6 +10,7 @@
 #include "Platform/ToolPaths.h"
 #include "Services/CommandLineTools/PackageManagerUninstaller.h"
 #include "support/FlatpakDeployment.h"
+#include "Platform/AsciiCase.h"
 #include "support/TempHome.h"
 
 namespace vantorel {
@@ -95,11 +96,11 @@ TEST_F(LinuxAppsFixture, OwnershipFollowsTheSource) {
 
 TEST_F(LinuxAppsFixture, AnAppImageTakesItsEntriesIconsAutostartAndDataAlong) {
     const auto image = program(home.path("Applications/Foo-1.0-x86_64.AppImage"));
-    entry(home.roots().dataHome, "appimagekit-foo", "Name=Foo\nExec=" + image.string() + " %U\nIcon=foo-icon\n");
+    entry(home.roots().dataHome, "appimagekit-foo", "Name=Foo\nExec=" + image.string() + " %U\nIcon=foo\n");
     home.writeFile(".config/autostart/foo-start.desktop",
                    "[Desktop Entry]\nType=Application\nName=Foo\nExec=" + image.string() + " --tray\n");
     home.writeFile(".config/autostart/other.desktop", "[Desktop Entry]\nType=Application\nName=O\nExec=/bin/true\n");
-    home.writeFile(".local/share/icons/hicolor/48x48/apps/foo-icon.png", "png");
+    home.writeFile(".local/share/icons/hicolor/48x48/apps/foo.png", "png");
     home.writeFile(".config/Foo/settings.json", "{}");
     home.writeFile(".config/appimagekit-foo/x", "x");
     home.writeFile(".cache/foo/c", "c");
@@ -116,7 +117,7 @@ TEST_F(LinuxAppsFixture, AnAppImageTakesItsEntriesIconsAutostartAndDataAlong) {
     std::vector<fs::path> expected{image,
                                    home.path(".local/share/applications/appimagekit-foo.desktop"),
                                    home.path(".config/autostart/foo-start.desktop"),
-                                   home.path(".local/share/icons/hicolor/48x48/apps/foo-icon.png"),
+                                   home.path(".local/share/icons/hicolor/48x48/apps/foo.png"),
                                    home.path(".config/Foo"),
                                    home.path(".config/appimagekit-foo"),
                                    home.path(".cache/foo")};
@@ -203,6 +204,9 @@ TEST_F(LinuxAppsFixture, TheGuardLetsOnlyTheUsersOwnFilesGo) {
     program(home.path("apps/tool"));
     entry(home.roots().dataHome, "tool", "Name=Tool\nExec=" + home.path("apps/tool").string() + "\n");
     program(home.path("apps/stray"));
+    program(home.path(".local/bin/mine"));
+    entry(home.roots().dataHome, "mine", "Name=Mine\nExec=" + home.path(".local/bin/mine").string() + "\n");
+    home.writeFile(".config/kdeglobals", "[General]\n");
     home.makeFolder(".local/opt/Zed");
     home.makeFolder("outside");
     home.makeSymlink(".config/linked", home.path("outside"));
@@ -212,8 +216,11 @@ TEST_F(LinuxAppsFixture, TheGuardLetsOnlyTheUsersOwnFilesGo) {
     home.makeFolder(".local/share/flatpak/app/org.example.Flat");
     const std::pair<std::string, bool> cases[] = {
         {"Applications/Foo.AppImage", true},
-        {"apps/tool", true},
+        // A program an entry starts is the app's only in an application place.
+        {"apps/tool", false},
+        {".local/bin/mine", true},
         {"apps/stray", false},
+        {".config/kdeglobals", false},
         {".local/opt/Zed", true},
         {".config/Foo", true},
         {".config/linked", false},
@@ -231,6 +238,128 @@ TEST_F(LinuxAppsFixture, TheGuardLetsOnlyTheUsersOwnFilesGo) {
     for (const auto& [relative, allowed] : cases)
         EXPECT_EQ(AppUninstallScanPolicy::isLinuxAppItem(home.path(relative), home.home()), allowed) << relative;
     EXPECT_FALSE(AppUninstallScanPolicy::isLinuxAppItem("/usr/bin/true", home.home()));
+}
+
+// Which parts each app of one home may claim, and which start ticked: the
+// app's own icons, entries and data, never the desktop's files, the user's,
+// a theme's, another app's or another program's; everything of an app that
+// stays installed unticked.
+TEST_F(LinuxAppsFixture, EachAppClaimsOnlyItsOwnPartsAndAnAppThatStaysKeepsItsDataUnticked) {
+    // PATH holds one program, called like an app's data folder.
+    const auto stubs = home.makeFolder("stubs");
+    program(stubs / "git");
+    struct OnlyOnPath {
+        explicit OnlyOnPath(const fs::path& folder) : saved(std::getenv("PATH") ? std::getenv("PATH") : "") {
+            ::setenv("PATH", folder.c_str(), 1);
+        }
+        ~OnlyOnPath() { ::setenv("PATH", saved.c_str(), 1); }
+        std::string saved;
+    } path(stubs);
+    const auto data = home.roots().dataHome;
+    const auto system = home.roots().dataDirs.back();
+    const auto outside = home.base() / "usr/bin";
+    const auto image = [&](const std::string& name, const std::string& keys) {
+        const auto file = program(home.path("Applications/" + name + "-1.0-x86_64.AppImage"));
+        entry(data, "appimagekit-" + lowercased(name), "Name=" + name + "\nExec=" + file.string() + "\n" + keys);
+        return file;
+    };
+    home.writeFile(".config/kdeglobals", "[General]\n");
+    home.writeFile(".config/monitors.xml", "<monitors/>");
+    home.writeFile(".local/share/user-places.xbel", "<xbel/>");
+    home.writeFile(".local/state/lasttab", "3");
+    home.writeFile("Pictures/avatar.png", "me");
+    home.writeFile(".local/share/icons/Papirus/48x48/apps/owned.svg", "<svg/>");
+    home.writeFile(".local/share/icons/hicolor/48x48/apps/utilities-terminal.png", "t");
+    home.writeFile(".local/share/icons/hicolor/64x64/apps/owned.png", "o");
+    home.writeFile(".local/share/icons/hicolor/32x32/apps/pathed-logo.png", "p");
+    home.writeFile(".local/share/icons/hicolor/32x32/apps/shared-logo.png", "s");
+    home.writeFile(".local/share/pixmaps/owned.xpm", "x");
+    home.writeFile(".config/Owned/settings.ini", "x");
+    home.writeFile(".config/git/config", "x");
+    home.writeFile(".config/Code/User/settings.json", "{}");
+    home.writeFile(".config/webbrowser/Default/Bookmarks", "{}");
+    home.writeFile(".local/share/Steam/config.vdf", "x");
+    image("Owned", "Icon=owned\n");
+    image("Glint", "Icon=" + home.path(".config/kdeglobals").string() + "\n");
+    image("Placer", "Icon=" + home.path(".local/share/user-places.xbel").string() + "\n");
+    image("Statey", "Icon=" + home.path(".local/state/lasttab").string() + "\n");
+    image("Avatar", "Icon=" + home.path("Pictures/avatar.png").string() + "\n");
+    image("Termy", "Icon=utilities-terminal\n");
+    image("Pathed", "Icon=" + home.path(".local/share/icons/hicolor/32x32/apps/pathed-logo.png").string() + "\n");
+    image("Sharer", "Icon=" + home.path(".local/share/icons/hicolor/32x32/apps/shared-logo.png").string() + "\n");
+    program(outside / "cosharer");
+    entry(system, "cosharer", "Name=Cosharer\nExec=" + (outside / "cosharer").string() + "\nIcon=shared-logo\n");
+    const auto git = program(home.path("Applications/git.AppImage"));
+    entry(data, "git", "Name=GitBrowser\nExec=" + git.string() + "\n");
+    const auto screens = program(home.path("Applications/Screens-1.0-x86_64.AppImage"));
+    entry(data, "monitors.xml", "Name=Screens\nExec=" + screens.string() + "\n");
+    program(home.path(".local/opt/VSCode/bin/code"));
+    entry(data, "code", "Name=CodeTarball\nExec=" + home.path(".local/opt/VSCode/bin/code").string() + "\n");
+    program(outside / "code");
+    entry(system, "code", "Name=Code\nExec=" + (outside / "code").string() + "\n");
+    program(home.path("Documents/report.sh"));
+    entry(data, "report", "Name=Report\nExec=" + home.path("Documents/report.sh").string() + "\n");
+    program(outside / "steam");
+    entry(system, "steam", "Name=Steam\nExec=" + (outside / "steam").string() + " %U\n");
+    entry(data, "steam_app_620", "Name=Portal\nExec=" + (outside / "steam").string() + " steam://rungameid/620\n");
+    home.writeFile(".config/autostart/steam.desktop", "[Desktop Entry]\nType=Application\nName=Steam\nExec=" +
+                                                          (outside / "steam").string() + " -silent\n");
+    const auto browser = program(home.path(".local/opt/Browsr/browsr"));
+    entry(data, "browsr", "Name=Browsr\nExec=" + browser.string() + " %U\n");
+    entry(data, "browsr-mail", "Name=MailWeb\nExec=" + browser.string() + " --app-id=mail\n");
+    program(outside / "syncer");
+    home.writeFile(".config/autostart/browsr.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Syncer\nExec=" + (outside / "syncer").string() + "\n");
+    program(outside / "webbrowser");
+    entry(system, "webbrowser", "Name=Webbrowser\nExec=" + (outside / "webbrowser").string() + "\n");
+    home.writeFile((home.roots().dpkgInfo / "webbrowser.list").string(), (outside / "webbrowser").string() + "\n");
+
+    const auto apps = LinuxApps::installedApps(home.roots(), noRpm());
+    const auto own = [&](const std::string& name) {
+        return std::vector<std::pair<std::string, bool>>{
+            {"Applications/" + name + "-1.0-x86_64.AppImage", true},
+            {".local/share/applications/appimagekit-" + lowercased(name) + ".desktop", true}};
+    };
+    const auto plus = [](std::vector<std::pair<std::string, bool>> items,
+                         std::vector<std::pair<std::string, bool>> more) {
+        items.insert(items.end(), more.begin(), more.end());
+        return items;
+    };
+    const std::pair<std::string, std::vector<std::pair<std::string, bool>>> cases[] = {
+        {"Owned", plus(own("Owned"), {{".local/share/icons/hicolor/64x64/apps/owned.png", true},
+                                      {".local/share/pixmaps/owned.xpm", true},
+                                      {".config/Owned", true}})},
+        {"Glint", own("Glint")},
+        {"Placer", own("Placer")},
+        {"Statey", own("Statey")},
+        {"Avatar", own("Avatar")},
+        {"Termy", own("Termy")},
+        {"Pathed", plus(own("Pathed"), {{".local/share/icons/hicolor/32x32/apps/pathed-logo.png", true}})},
+        {"Sharer", own("Sharer")},
+        {"GitBrowser", {{"Applications/git.AppImage", true}, {".local/share/applications/git.desktop", true}}},
+        {"Screens",
+         {{"Applications/Screens-1.0-x86_64.AppImage", true},
+          {".local/share/applications/monitors.xml.desktop", true}}},
+        {"CodeTarball", {{".local/opt/VSCode", true}, {".local/share/applications/code.desktop", true}}},
+        {"Code", {{".config/Code", false}}},
+        {"Report", {{".local/share/applications/report.desktop", true}}},
+        {"Portal", {{".local/share/applications/steam_app_620.desktop", true}}},
+        {"Steam", {{".config/autostart/steam.desktop", false}, {".local/share/Steam", false}}},
+        {"Browsr", {{".local/opt/Browsr", true}, {".local/share/applications/browsr.desktop", true}}},
+        {"MailWeb", {{".local/share/applications/browsr-mail.desktop", true}}},
+        {"Webbrowser", {{".config/webbrowser", false}}},
+    };
+    for (const auto& [name, expected] : cases) {
+        const auto* app = find(apps, name);
+        ASSERT_NE(app, nullptr) << name;
+        std::vector<std::pair<std::string, bool>> offered;
+        for (const auto& item : LinuxApps::leftovers(*app, homes()))
+            offered.emplace_back(item.url.lexically_relative(home.home()).string(), item.mayStartTicked);
+        std::sort(offered.begin(), offered.end());
+        auto wanted = expected;
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(offered, wanted) << name;
+    }
 }
 
 TEST_F(LinuxAppsFixture, ThemeIconsAreFoundLargestFirstInTheDataHomeThenTheDataFolders) {

@@ -464,17 +464,21 @@ TEST_F(AttributionTest, AHumanNamedFolderNeedsAUniqueClueOfAnAppThatIsGone) {
 }
 
 TEST_F(AttributionTest, ADottedNameIsAnIdentifierAsAReverseDomainOrOnceTheSystemSawIt) {
-    for (const char* name : {"backup.2023", "Notes.archive", "Acme.Tool", "Widget.Kit", "my.notes", "tv.shows-2021"})
+    for (const char* name : {"backup.2023", "Notes.archive", "Acme.Tool", "Widget.Kit", "my.notes", "tv.shows-2021",
+                             "my.notes.2021", "tv.shows.archive", "uk.tax.returns"})
         home.makeFolder(std::string("Library/Application Support/") + name);
-    EXPECT_EQ(attribute("Application Support", "backup.2023", C::applicationSupport), std::nullopt);
-    EXPECT_EQ(attribute("Application Support", "my.notes", C::applicationSupport), std::nullopt);
-    EXPECT_EQ(attribute("Application Support", "tv.shows-2021", C::applicationSupport), std::nullopt);
+    for (const char* name :
+         {"backup.2023", "my.notes", "tv.shows-2021", "my.notes.2021", "tv.shows.archive", "uk.tax.returns"})
+        EXPECT_EQ(attribute("Application Support", name, C::applicationSupport), std::nullopt) << name;
     EXPECT_EQ(attribute("Application Support", "Notes.archive", C::applicationSupport), std::nullopt);
 
     home.writeFile("Library/Preferences/notes.archive.plist");
     home.makeFolder("Library/Containers/Acme.Tool");
     EXPECT_EQ(attribute("Application Support", "Notes.archive", C::applicationSupport), byIdentifier("Notes.archive"));
     EXPECT_EQ(attribute("Application Support", "Acme.Tool", C::applicationSupport), byIdentifier("Acme.Tool"));
+    home.writeFile("Library/Preferences/uk.tax.returns.plist");
+    EXPECT_EQ(attribute("Application Support", "uk.tax.returns", C::applicationSupport),
+              byIdentifier("uk.tax.returns"));
 
     DriveAppMemory::Entry remembered;
     remembered.bundlePath = "/Drive/Applications/Widget.app";

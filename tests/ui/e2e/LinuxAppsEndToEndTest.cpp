@@ -149,7 +149,8 @@ TEST_F(LinuxAppsEndToEnd, AppImageFlatpakHomeAndPackagedAppsAreListedAndEachGoes
     EXPECT_TRUE(trashedPaths(home).contains((home / ".var/app/org.example.Flatapp").string()));
 
     // 4. The packaged app: the review names its package and offers only its
-    //    files in the home; the program itself is never offered.
+    //    files in the home, unticked, since the app stays installed; the
+    //    program itself is never offered.
     ASSERT_TRUE(openReview(app, QStringLiteral("appTile.Jqtool")));
     const QString ownership = QStringLiteral("uninstallReview.app.Jqtool.ownership");
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(ownership).contains(QStringLiteral("package jq")); }))
@@ -158,6 +159,11 @@ TEST_F(LinuxAppsEndToEnd, AppImageFlatpakHomeAndPackagedAppsAreListedAndEachGoes
     ASSERT_TRUE(app.screenshot(QStringLiteral("01-packaged-review.png")));
     EXPECT_TRUE(app.isShown(QStringLiteral("uninstallReview.item.0.0")));
     EXPECT_FALSE(app.isShown(QStringLiteral("uninstallReview.item.0.1")));
+    EXPECT_TRUE(app.text(ownership).contains(QStringLiteral("stays installed")));
+    const auto data = app.find(QStringLiteral("uninstallReview.item.0.0"));
+    ASSERT_TRUE(data);
+    EXPECT_FALSE(data->value("isSelected").toBool());
+    ASSERT_TRUE(app.click(QStringLiteral("uninstallReview.item.0.0.check")));
     ASSERT_TRUE(AppDriver::waitFor([&] {
         return app.text(QStringLiteral("uninstallReview.confirm")) == QLatin1String("Move 1 to Trash");
     })) << app.text(QStringLiteral("uninstallReview.confirm")).toStdString();
