@@ -295,9 +295,9 @@ GitWorktreeStatus GitStatusChecker::invokeGit(const fs::path& repository, const 
     if (fs::exists(repository / ".gitmodules", error)) return GitWorktreeStatus::unknown;
     const auto filters = repositoryDefinesFilters(repository, timeouts);
     if (!filters || *filters) return GitWorktreeStatus::unknown;
-    const auto output = runGit(repository,
-                               {"status", "--porcelain", "-z", "--untracked-files=normal", "--ignore-submodules=all"},
-                               timeouts.status);
+    const auto output =
+        runGit(repository, {"status", "--porcelain", "-z", "--untracked-files=normal", "--ignore-submodules=all"},
+               timeouts.status);
     if (!output || !output->succeeded()) return GitWorktreeStatus::unknown;
     // The bytes as they are: a changed file whose name is not valid UTF-8
     // is a change all the same. A build folder git was never told to
