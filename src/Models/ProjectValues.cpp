@@ -90,7 +90,9 @@ std::optional<ProjectCheckFirstReason> projectCheckFirstReasonFromCaseName(std::
 std::string summary(ProjectCheckFirstReason reason) {
     switch (reason) {
     case ProjectCheckFirstReason::usedRecently:
-        return localized("Worked on in the last 6 months, so Brisklet won't clean it without asking.");
+        return localized(
+            "Worked on in the last 6 months. With \"Projects count as stale after\" set to Off, recent projects are "
+            "listed, but Brisklet won't clean them without asking.");
     case ProjectCheckFirstReason::tooBigToCheck:
         return localized("Too big to check for recent changes, so Brisklet won't clean it without asking.");
     }

@@ -260,7 +260,7 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
         answer.insert(QStringLiteral("height"), scene.height());
         answer.insert(QStringLiteral("opacity"), opacity);
         for (const char* property :
-             {"text", "checked", "checkState", "count", "primaryLabel", "formattedSize", "isSelected"}) {
+             {"text", "checked", "checkState", "count", "primaryLabel", "formattedSize", "isSelected", "level"}) {
             const auto value = item->property(property);
             if (value.isValid()) answer.insert(QLatin1String(property), QJsonValue::fromVariant(value));
         }

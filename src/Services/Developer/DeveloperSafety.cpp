@@ -70,6 +70,41 @@ SafetyInfo forStaleProjectArtifact(DeletableArtifactKind kind, const std::filesy
     return safety;
 }
 
+std::optional<ArtifactVerdict> artifactVerdict(const ArtifactLevelInputs& in) {
+    using Activity = ProjectActivityPolicy::Activity;
+    if (in.activity == Activity::recent && in.staleDays != 0) return std::nullopt;
+    ArtifactVerdict verdict{in.chosen.value_or(in.automatic), std::nullopt};
+    if (in.activity == Activity::recent) verdict.reason = ProjectCheckFirstReason::usedRecently;
+    if (in.activity == Activity::tooBig) verdict.reason = ProjectCheckFirstReason::tooBigToCheck;
+    // Work not committed, or a tree whose state git could not tell, holds
+    // whatever the user chose: a safe cleanup would not take the folder, so
+    // no page may call it safe.
+    const bool heldByGit = in.git && *in.git != GitWorktreeStatus::clean;
+    const bool heldAutomatically = verdict.reason || in.reinstall == ReinstallSafetyStatus::missingLockfile;
+    if (verdict.level == SafetyLevel::safe && (heldByGit || (!in.chosen && heldAutomatically)))
+        verdict.level = SafetyLevel::medium;
+    return verdict;
+}
+
+ArtifactLevelInputs artifactLevelInputs(const ProjectCacheArtifact& artifact, bool isUserOverride,
+                                        std::optional<GitWorktreeStatus> git) {
+    using Activity = ProjectActivityPolicy::Activity;
+    ArtifactLevelInputs inputs;
+    inputs.automatic = artifact.safetyInfo.level;
+    if (isUserOverride) inputs.chosen = artifact.safetyInfo.level;
+    // A listed project worked on recently was listed because the setting
+    // was off.
+    if (artifact.checkFirstReason == ProjectCheckFirstReason::usedRecently) {
+        inputs.activity = Activity::recent;
+        inputs.staleDays = 0;
+    } else if (artifact.checkFirstReason == ProjectCheckFirstReason::tooBigToCheck) {
+        inputs.activity = Activity::tooBig;
+    }
+    inputs.git = git;
+    inputs.reinstall = artifact.reinstallSafety;
+    return inputs;
+}
+
 std::optional<std::string> ndkVersion(std::string_view label) {
     constexpr std::string_view prefix = "Android NDK ";
     if (!label.starts_with(prefix)) return std::nullopt;

@@ -15,6 +15,7 @@
 #include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Safety/ProtectedLocations.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
+#include "Services/Verdicts/UserOverridesStore.h"
 #include "Utilities/FolderSizing.h"
 #include "Utilities/Localization.h"
 #include "Utilities/PathContainment.h"
@@ -184,18 +185,11 @@ std::pair<std::optional<ProjectGroup>, int> DevScanner::sizeProjectGroup(const P
     const auto activity =
         ProjectActivityPolicy::activity(cutoff, candidate.root, paths, access, home, filter.activityEntryLimit);
 
-    std::optional<ProjectCheckFirstReason> reason;
-    switch (activity) {
-    case ProjectActivityPolicy::Activity::recent:
-        if (filter.staleDays != 0) return {std::nullopt, 0};
-        reason = ProjectCheckFirstReason::usedRecently;
-        break;
-    case ProjectActivityPolicy::Activity::tooBig:
-        reason = ProjectCheckFirstReason::tooBigToCheck;
-        break;
-    case ProjectActivityPolicy::Activity::idle:
-        break;
-    }
+    // Whether the project is listed depends on its activity and the setting
+    // alone; each artefact's level also on its own facts. Git is asked once
+    // the scan has ended.
+    if (!DeveloperSafety::artifactVerdict({.activity = activity, .staleDays = filter.staleDays}))
+        return {std::nullopt, 0};
 
     const auto sizes = FolderSizing::directorySizes(paths, FolderSizing::Split::adaptive);
     ProjectGroup group{candidate.root.filename().string(), candidate.root, candidate.types, {}};
@@ -207,10 +201,19 @@ std::pair<std::optional<ProjectGroup>, int> DevScanner::sizeProjectGroup(const P
         artifact.projectRoot = item.projectRoot;
         artifact.sizeBytes = size == sizes.end() ? 0 : size->second;
         artifact.lastModified = FolderSizing::contentModificationDate(item.path);
-        artifact.safetyInfo = reason ? DeveloperSafety::heldAtCheckFirst(item.safetyInfo, item.path) : item.safetyInfo;
+        const bool chosen = UserOverridesStore::read(item.path).has_value();
+        const auto verdict =
+            DeveloperSafety::artifactVerdict({.automatic = item.safetyInfo.level,
+                                              .chosen = chosen ? std::optional(item.safetyInfo.level) : std::nullopt,
+                                              .activity = activity,
+                                              .staleDays = filter.staleDays,
+                                              .git = std::nullopt,
+                                              .reinstall = item.reinstallSafety});
+        artifact.safetyInfo = item.safetyInfo;
+        artifact.safetyInfo.level = verdict->level;
         artifact.reinstallSafety = item.reinstallSafety;
         artifact.gitStatus = GitWorktreeStatus::unknown;
-        artifact.checkFirstReason = reason;
+        artifact.checkFirstReason = verdict->reason;
         group.artifacts.push_back(std::move(artifact));
     }
     std::stable_sort(

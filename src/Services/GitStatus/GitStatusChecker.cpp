@@ -24,13 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t concurrentRepositories = 4;
 
-std::string trimmed(const std::string& text) {
-    const auto begin = text.find_first_not_of(" \t\r\n\f\v");
-    if (begin == std::string::npos) return {};
-    const auto end = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(begin, end - begin + 1);
-}
-
 std::optional<ProcessRunner::Output> runGit(const fs::path& repository, std::vector<std::string> command,
                                             double timeout) {
     // No optional locks, no file-system monitor and no hooks: asking must
@@ -82,6 +75,16 @@ const std::string* gitFolderHolding(std::string_view path, const std::vector<std
     for (const auto& folder : folders)
         if (path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/')) return &folder;
     return nullptr;
+}
+
+// "?? <path>/": an untracked folder git lists whole, named as a folder
+// projects rebuild by themselves.
+bool isUntrackedBuildFolder(std::string_view record) {
+    if (!record.starts_with("?? ") || !record.ends_with('/')) return false;
+    auto path = record.substr(3, record.size() - 4);
+    const auto slash = path.rfind('/');
+    if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+    return DeletionSafetyPolicy::whitelistedFolderNames().contains(path);
 }
 
 bool hasGitEntry(const std::string& folder) {
@@ -186,13 +189,16 @@ std::map<std::string, GitWorktreeStatus> GitStatusChecker::cleanupStatuses(const
             }
         };
         // Any folder of a repository is asked about, not only those at its
-        // top: uncommitted work anywhere in it may be what the folder holds.
-        // A rebuildable folder is asked only about what git tracks inside it,
-        // unless it is a repository itself.
+        // top: uncommitted work anywhere in it may be what the folder holds,
+        // and a project with work not yet committed keeps its build folders
+        // too, however old it is: they are what that work was last built
+        // and tested with. Only in a repository at the home folder, whose
+        // whole status would read every file of the home, is a rebuildable
+        // folder asked about no more than what git tracks inside it.
         const bool rebuildable = GitWarningPolicy::isRebuildableFolder(key);
         if (const auto repository = GitRepositoryFinder::enclosingRepository(key)) {
             const auto repositoryPath = standardizedPath(*repository);
-            ask(repositoryPath, rebuildable && repositoryPath != key);
+            ask(repositoryPath, rebuildable && repositoryPath != key && repositoryPath == homePath);
         }
         if (rebuildable)
             for (const auto& kept : repositoriesKeptIn(key)) ask(kept, false);
@@ -289,11 +295,17 @@ GitWorktreeStatus GitStatusChecker::invokeGit(const fs::path& repository, const 
     if (fs::exists(repository / ".gitmodules", error)) return GitWorktreeStatus::unknown;
     const auto filters = repositoryDefinesFilters(repository, timeouts);
     if (!filters || *filters) return GitWorktreeStatus::unknown;
-    const auto output = runGit(repository, {"status", "--porcelain", "--ignore-submodules=all"}, timeouts.status);
+    const auto output =
+        runGit(repository, {"status", "--porcelain", "-z", "--untracked-files=normal", "--ignore-submodules=all"},
+               timeouts.status);
     if (!output || !output->succeeded()) return GitWorktreeStatus::unknown;
     // The bytes as they are: a changed file whose name is not valid UTF-8
-    // is a change all the same.
-    return trimmed(output->stdout).empty() ? GitWorktreeStatus::clean : GitWorktreeStatus::dirty;
+    // is a change all the same. A build folder git was never told to
+    // ignore is listed as untracked; it is the build's output, not work.
+    for (const auto record : gitZRecords(output->stdout))
+        if (record.find_first_not_of(" \t\r\n\f\v") != std::string_view::npos && !isUntrackedBuildFolder(record))
+            return GitWorktreeStatus::dirty;
+    return GitWorktreeStatus::clean;
 }
 
 std::map<std::string, GitWorktreeStatus> GitStatusChecker::runGitFolderStatuses(

@@ -17,8 +17,8 @@
 namespace vantorel {
 
 // Folders a project rebuilds by itself. Their untracked, ignored content
-// is no one's work, so they are not asked about the whole repository: only
-// about files git tracks inside them, and about repositories kept in them.
+// is no one's work; what git tracks inside them, repositories kept in them
+// and uncommitted work anywhere else in their repository is.
 namespace GitWarningPolicy {
 bool isRebuildableFolder(const std::filesystem::path& url);
 }  // namespace GitWarningPolicy
@@ -30,8 +30,9 @@ struct GitTimeouts {
 };
 
 // Before a folder in a git repository is removed, whether that repository
-// holds uncommitted work (for a rebuildable folder: whether the files git
-// tracks in it, or a repository kept in it, do). Each repository is asked
+// holds uncommitted work (an untracked build folder is none), or a
+// repository kept in a rebuildable folder does. In a repository at the home
+// folder a rebuildable folder is asked only about the files git tracks in it. Each repository is asked
 // once per scan session (`clearSessionCache` starts one) and at most four
 // at a time; an answer that arrives after a new session began is dropped.
 // Every failure to read, start, finish or parse gives `unknown`. One

@@ -49,11 +49,11 @@ bool passesSafetyFilter(const fs::path& candidate, const std::string& root) {
 void appendLinuxCandidates(const std::string& desktopID, std::vector<fs::path>& result) {
     const auto locations = ProgramLocations::browserLocations(desktopID, PlatformRoots::current());
     if (!locations) return;
-    const auto& names = chromiumCacheNames();
+    // The cache folders the junk scan names in a user-data folder, no
+    // fewer: after a clean no page may still list one of them.
     for (const auto& userData : locations->chromiumUserData)
         for (auto& cache : CacheDiscoveryPaths::chromiumUserDataCacheURLs(userData, ScanAccess::full))
-            if (std::find(names.begin(), names.end(), cache.filename().string()) != names.end())
-                result.push_back(std::move(cache));
+            result.push_back(std::move(cache));
     // Chromium moves each profile's HTTP and script caches to the cache home.
     for (const auto& cacheHalf : locations->chromiumCacheHalf)
         for (const auto& profile : FileChecks::listNames(cacheHalf).value_or(std::vector<std::string>{})) {
@@ -73,11 +73,9 @@ std::vector<fs::path> candidates(const std::string& bundleID, const fs::path& ro
     std::vector<fs::path> result{caches / bundleID,
                                  library / "Containers" / bundleID / "Data/Library/Caches" / bundleID};
     if (const auto userData = chromiumRoots().find(bundleID); userData != chromiumRoots().end()) {
-        const auto& names = chromiumCacheNames();
         for (auto& cache : CacheDiscoveryPaths::chromiumUserDataCacheURLs(
                  library / "Application Support" / userData->second, ScanAccess::full))
-            if (std::find(names.begin(), names.end(), cache.filename().string()) != names.end())
-                result.push_back(std::move(cache));
+            result.push_back(std::move(cache));
     }
     if (const auto gecko = geckoCacheRoots().find(bundleID); gecko != geckoCacheRoots().end()) {
         const auto profiles = caches / gecko->second / "Profiles";
@@ -157,12 +155,6 @@ const std::map<std::string_view, std::string_view>& geckoCacheRoots() {
         {"net.waterfox.waterfox", "Waterfox"},
     };
     return roots;
-}
-
-const std::vector<std::string_view>& chromiumCacheNames() {
-    static const std::vector<std::string_view> names{"Cache",     "Code Cache",    "GPUCache",
-                                                     "DawnCache", "GrShaderCache", "ShaderCache"};
-    return names;
 }
 
 bool isValidBundleIdentifier(std::string_view bundleID) {

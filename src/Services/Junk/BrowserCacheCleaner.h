@@ -55,8 +55,6 @@ const std::vector<std::string_view>& browserIDs();
 const std::map<std::string_view, std::string_view>& chromiumRoots();
 // Identifier to the Gecko cache folder below ~/Library/Caches.
 const std::map<std::string_view, std::string_view>& geckoCacheRoots();
-// The Chromium cache folders the cleaner takes.
-const std::vector<std::string_view>& chromiumCacheNames();
 
 // A letter or digit, then letters, digits, dots and hyphens.
 bool isValidBundleIdentifier(std::string_view bundleID);

@@ -25,8 +25,11 @@ bool isSafeAndRebuildable(const SafetyInfo& info, ReinstallSafetyStatus reinstal
 }  // namespace
 
 bool KestroStore::countsAsSafeCleanup(const ProjectCacheArtifact& artifact) {
-    return isSafeAndRebuildable(artifact.safetyInfo, artifact.reinstallSafety) &&
-           artifact.gitStatus == GitWorktreeStatus::clean;
+    // The level already weighs the lock file, the project's age and the work
+    // tree (`DeveloperSafety::artifactVerdict`); only an answer from git that
+    // the tree is clean is still awaited, so the pages that show the level
+    // and the cleanup that takes it agree.
+    return artifact.safetyInfo.level == SafetyLevel::safe && artifact.gitStatus == GitWorktreeStatus::clean;
 }
 
 bool KestroStore::countsAsSafeCleanup(const DevTool& tool) const {

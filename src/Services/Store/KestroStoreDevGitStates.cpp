@@ -12,8 +12,9 @@ void KestroStore::setArtifactGitStatuses(const std::vector<std::filesystem::path
     // The states go into the groups where they stand: a new list would copy
     // every group on this thread. The list's own model draws no git state
     // nor level, so no row of it changes; the screens are told that nothing
-    // else did, unless uncommitted work held an artefact at "Check First":
-    // its level moves cards, counts and selections too.
+    // else did, unless what git answered held an artefact at "Check First"
+    // (uncommitted work, or a state it could not tell): its level moves
+    // cards, counts and selections too.
     const bool wasPublishing = std::exchange(publishingGitStatesOnly_, true);
     const bool wasPublishingLevels = std::exchange(publishingGitStatesAndLevels_, true);
     knownRowChanges_.emplace();
@@ -37,12 +38,13 @@ void KestroStore::setArtifactGitStatuses(const std::vector<std::filesystem::path
                     const auto status = answersByPath.find(standardizedPath(artifact.path));
                     artifact.gitStatus = status == answersByPath.end() ? GitWorktreeStatus::unknown : status->second;
                 }
-                if (artifact.gitStatus != GitWorktreeStatus::dirty || artifact.safetyInfo.level != SafetyLevel::safe)
-                    continue;
+                if (artifact.safetyInfo.level != SafetyLevel::safe) continue;
                 const bool chosen = !overrides.empty() && overrides.contains(standardizedPath(artifact.path));
-                artifact.safetyInfo =
-                    DeveloperSafety::heldForLocalChanges(std::move(artifact.safetyInfo), artifact.gitStatus, chosen);
-                levelsMoved = levelsMoved || artifact.safetyInfo.level != SafetyLevel::safe;
+                const auto verdict = DeveloperSafety::artifactVerdict(
+                    DeveloperSafety::artifactLevelInputs(artifact, chosen, artifact.gitStatus));
+                if (!verdict || verdict->level == SafetyLevel::safe) continue;
+                artifact.safetyInfo.level = verdict->level;
+                levelsMoved = true;
             }
         if (levelsMoved) publishingGitStatesOnly_ = wasPublishing;
         // Published even when no state moved, as a new list always was.

@@ -63,6 +63,16 @@ void KestroStore::applyDiskChange(const DiskChange& change) {
     if (change.empty()) return;
     if (!change.left.empty()) removeRowsTakenBy(change);
     measureChangedContents(change);
+    // Browser Caches' result line and receipt tell of its own last clean:
+    // once another remover has changed the disk they no longer describe the
+    // page, which is told (even with nothing to withdraw) and shows the
+    // folders as they are now.
+    auto browserResult = browserCacheCleanup();
+    if (!browserResult.isCleaning) {
+        browserResult.message.reset();
+        browserResult.receipt.reset();
+        setBrowserCacheCleanup(std::move(browserResult));
+    }
 }
 
 void KestroStore::removeRowsTakenBy(const DiskChange& change) {

@@ -78,13 +78,16 @@ void KestroStore::resetProjectArtifactToAutomatic(int groupIndex, int artifactIn
     const auto artifact = artifacts[artifactIndex];
     UserOverridesStore::remove(artifact.path);
     refreshUserOverridePaths();
-    // Automatic means the rule's own level, safe, held back only by the
-    // artefact's reason to check first or by uncommitted work beside it; the
-    // texts keep its reinstall command.
-    auto safety = DeveloperSafety::heldForLocalChanges(
-        DeveloperSafety::forStaleProjectArtifact(artifact.kind, artifact.path, artifact.safetyInfo.reinstallCommand,
-                                                 SafetyLevel::safe, artifact.checkFirstReason),
-        artifact.gitStatus, false);
+    // Automatic means the rule's own level, safe, held back by whatever holds
+    // every other artefact back; the texts keep its reinstall command.
+    auto safety = DeveloperSafety::forStaleProjectArtifact(
+        artifact.kind, artifact.path, artifact.safetyInfo.reinstallCommand, SafetyLevel::safe, std::nullopt);
+    auto automatic = artifact;
+    automatic.safetyInfo.level = safety.level;
+    const bool gitPending = isEnrichingDeveloper() && artifact.gitStatus == GitWorktreeStatus::unknown;
+    if (const auto verdict = DeveloperSafety::artifactVerdict(DeveloperSafety::artifactLevelInputs(
+            automatic, false, gitPending ? std::nullopt : std::optional(artifact.gitStatus))))
+        safety.level = verdict->level;
 
     auto updated = projectGroups();
     updated[groupIndex].artifacts[artifactIndex].safetyInfo = std::move(safety);

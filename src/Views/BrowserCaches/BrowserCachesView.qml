@@ -211,6 +211,7 @@ Rectangle {
                                 color: AppColors.textPrimary
                             }
                             Text {
+                                objectName: "browserRow." + row.rowId + ".caption"
                                 text: row.caption
                                 font: AppStyle.metadata
                                 color: AppColors.textSecondary

@@ -9,9 +9,22 @@
 #include "Utilities/State/QtText.h"
 
 namespace vantorel::BrowserCaches {
+namespace {
+
+// "1 cache folder", "3 cache folders": the text of one, or of many.
+std::string counted(long long count, const char* one, const char* many) {
+    return formatLocalized(count == 1 ? one : many, {count});
+}
+
+std::string counted(long long count, const char* one, const char* many, const std::string& size) {
+    return formatLocalized(count == 1 ? one : many, {count, size});
+}
+
+}  // namespace
+
 std::string folderCaption(std::size_t folderCount) {
     if (folderCount == 0) return localized("No accessible cache folders found");
-    return formatLocalized("%lld cache folder(s)", {static_cast<long long>(folderCount)});
+    return counted(static_cast<long long>(folderCount), "%lld cache folder", "%lld cache folders");
 }
 
 std::vector<BrowserCacheEntry> onePerProgram(std::vector<BrowserCacheEntry> entries) {
@@ -110,19 +123,19 @@ std::vector<std::pair<QString, QString>> BrowserCachesViewModel::receiptEntries(
     std::vector<std::pair<QString, QString>> entries;
     if (shown->movedBytes)
         entries.emplace_back(QStringLiteral("movedBytes"),
-                             qtText(formatLocalized("Moved to the Trash: %lld folder(s), %@",
-                                                    {moved, formatBytes(*shown->movedBytes)})));
+                             qtText(counted(moved, "Moved to the Trash: %lld folder, %@",
+                                            "Moved to the Trash: %lld folders, %@", formatBytes(*shown->movedBytes))));
     else
-        entries.emplace_back(QStringLiteral("movedCount"),
-                             qtText(formatLocalized("Moved to the Trash: %lld folder(s)", {moved})));
+        entries.emplace_back(QStringLiteral("movedCount"), qtText(counted(moved, "Moved to the Trash: %lld folder",
+                                                                          "Moved to the Trash: %lld folders")));
     if (shown->failedCount > 0)
         entries.emplace_back(QStringLiteral("failed"),
-                             qtText(formatLocalized("Could not be moved: %lld folder(s)",
-                                                    {static_cast<long long>(shown->failedCount)})));
+                             qtText(counted(static_cast<long long>(shown->failedCount),
+                                            "Could not be moved: %lld folder", "Could not be moved: %lld folders")));
     if (shown->skippedCount > 0)
-        entries.emplace_back(QStringLiteral("skipped"),
-                             qtText(formatLocalized("Skipped while running: %lld browser(s)",
-                                                    {static_cast<long long>(shown->skippedCount)})));
+        entries.emplace_back(QStringLiteral("skipped"), qtText(counted(static_cast<long long>(shown->skippedCount),
+                                                                       "Skipped while running: %lld browser",
+                                                                       "Skipped while running: %lld browsers")));
     return entries;
 }
 
@@ -247,7 +260,9 @@ void BrowserCachesViewModel::dismissReceipt() {
 
 void BrowserCachesViewModel::onCleanupChanged() {
     const bool cleaning = isCleaning();
-    if (wasCleaning_ && !cleaning) refresh();
+    // After this page's clean, or a change of the disk another page made,
+    // the rows are read again as they are now.
+    if (!cleaning && (wasCleaning_ || hasRead_)) refresh();
     wasCleaning_ = cleaning;
     emit cleanupChanged();
 }

@@ -57,7 +57,7 @@ protected:
 // of both.
 std::vector<BrowserCacheEntry> onePerProgram(std::vector<BrowserCacheEntry> entries);
 
-// "%lld cache folder(s)", or the note for a browser without any.
+// "1 cache folder", "3 cache folders", or the note for a browser without any.
 std::string folderCaption(std::size_t folderCount);
 
 // The Browser Caches page: the installed browsers with their cache folders,

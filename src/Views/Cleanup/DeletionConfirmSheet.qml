@@ -213,6 +213,7 @@ WindowSheet {
                                     Layout.alignment: Qt.AlignRight
                                 }
                                 AppBadge {
+                                    objectName: "deletionConfirmationSheet.badge"
                                     level: entry.level
                                     Layout.alignment: Qt.AlignRight
                                 }

@@ -273,6 +273,21 @@ ChipRow chipRow(const TabInputs& inputs, const std::vector<LargeFileCategoryFilt
 
 ChipCounts chipCounts(const TabInputs& inputs) {
     ChipCounts counts;
+    if (inputs.duplicatesOnly) {
+        // The duplicate finder lists the copies of its sets alone: a chip
+        // counts those, never a file the list does not show.
+        const auto sections =
+            inputs.sections ? *inputs.sections
+                            : LargeFileCategoryFilter::duplicateSections(inputs.files, inputs.query, inputs.duplicates);
+        for (const auto& section : sections)
+            for (const int at : section.memberIndices) {
+                if (at < 0 || at >= static_cast<int>(inputs.files.size())) continue;
+                const auto facts = RowFacts::of(inputs.files[static_cast<std::size_t>(at)]);
+                counts.present[static_cast<std::size_t>(facts.category)] = true;
+                counts.addMatching(facts, 1);
+            }
+        return counts;
+    }
     const bool keptMatches = inputs.matching && inputs.matching->size() == inputs.files.size();
     const bool keptFacts = inputs.rowFacts && inputs.rowFacts->size() == inputs.files.size();
     for (std::size_t at = 0; at < inputs.files.size(); ++at) {

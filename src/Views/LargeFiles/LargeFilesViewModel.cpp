@@ -822,7 +822,7 @@ ChipCounts LargeFilesViewModel::countChips(const TabInputs& in) {
     // Under no search every row counts: after rows only left and arrived
     // where they stand, the counts of the list before are brought up to
     // date by those rows alone, where counting reads every row's facts.
-    if (hasActiveQuery(in.query)) {
+    if (hasActiveQuery(in.query) || in.duplicatesOnly) {
         chipCountsFor_ = -1;
         return chipCounts(in);
     }

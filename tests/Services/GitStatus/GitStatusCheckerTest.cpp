@@ -61,12 +61,13 @@ std::vector<std::string> gitArguments(const fs::path& repository, std::vector<st
     return arguments;
 }
 
-const std::vector<std::string> statusCommand{"status", "--porcelain", "--ignore-submodules=all"};
+const std::vector<std::string> statusCommand{"status", "--porcelain", "-z", "--untracked-files=normal",
+                                             "--ignore-submodules=all"};
 const std::vector<std::string> filterCommand{"config", "--show-scope", "--includes", "--get-regexp", "^filter\\."};
 
 }  // namespace
 
-TEST(GitStatusChecker, AnyFolderOfADirtyRepositoryIsDirtyAndRebuildableOnesAreAskedOnlyOfWhatTheyHold) {
+TEST(GitStatusChecker, AnyFolderOfADirtyRepositoryIsDirtyBuildFoldersToo) {
     fixtures::TempHome home;
     home.makeFolder("repo/.git");
     home.makeFolder("repo/sub/assets");
@@ -77,22 +78,19 @@ TEST(GitStatusChecker, AnyFolderOfADirtyRepositoryIsDirtyAndRebuildableOnesAreAs
         checker.cleanupStatuses({home.path("repo/node_modules"), home.path("repo/assets"), home.path("repo/sub/assets"),
                                  home.path("repo/sub/target"), "/vantorel-nowhere/assets"});
     EXPECT_EQ(statuses, (std::map<std::string, Status>{
-                            {home.path("repo/node_modules").string(), Status::clean},
+                            {home.path("repo/node_modules").string(), Status::dirty},
                             {home.path("repo/assets").string(), Status::dirty},
                             {home.path("repo/sub/assets").string(), Status::dirty},
-                            {home.path("repo/sub/target").string(), Status::clean},
+                            {home.path("repo/sub/target").string(), Status::dirty},
                             {"/vantorel-nowhere/assets", Status::clean},
                         }));
     EXPECT_EQ(*git.runs, 1) << "one repository, one run";
-    EXPECT_EQ(folders.asked(), (std::vector<std::vector<std::string>>{{"node_modules", "sub/target"}}))
-        << "both rebuildable folders in one run, not the repository's other changes";
+    EXPECT_TRUE(folders.asked().empty()) << "the repository's whole status already speaks for its build folders";
     checker.cleanupStatuses({home.path("repo/other"), home.path("repo/node_modules")});
     EXPECT_EQ(*git.runs, 1) << "asked once per session";
-    EXPECT_EQ(folders.asked().size(), 1u);
     checker.clearSessionCache();
     checker.cleanupStatuses({home.path("repo/other"), home.path("repo/node_modules")});
     EXPECT_EQ(*git.runs, 2);
-    EXPECT_EQ(folders.asked().size(), 2u);
 }
 
 TEST(GitStatusChecker, ARepositoryAtTheHomeFolderIsNeverAsked) {
@@ -183,6 +181,13 @@ TEST(GitStatusChecker, RepositoriesGitCannotBeTrustedWithAreUnknown) {
          Status::clean, 2},
         {"status fails", configThen + "exit 1;; esac\nexit 128", false, true, Status::unknown, 2},
         {"clean", configThen + "exit 1;; esac\nprintf '\\n  \\n'", false, true, Status::clean, 2},
+        {"only untracked build folders",
+         configThen + "exit 1;; esac\nprintf '?? node_modules/\\0?? crates/cli/target/\\0'", false, true, Status::clean,
+         2},
+        {"untracked work beside them", configThen + "exit 1;; esac\nprintf '?? node_modules/\\0?? src/new.rs\\0'",
+         false, true, Status::dirty, 2},
+        {"an untracked folder of work", configThen + "exit 1;; esac\nprintf '?? notes/\\0'", false, true, Status::dirty,
+         2},
         // A name in Latin-1 (quotePath off) is not UTF-8, and no less a change or a filter.
         {"change named in Latin-1", configThen + "exit 1;; esac\nprintf ' M caf\\351\\n'", false, true, Status::dirty,
          2},
@@ -220,7 +225,18 @@ TEST(GitStatusChecker, RealGitTellsCleanFromDirtyAndIgnoresNothingItMustNotRun) 
     EXPECT_EQ(ask("repo/assets"), Status::clean);
     home.writeFile("repo/README", "changed");
     EXPECT_EQ(ask("repo/assets"), Status::dirty);
+    EXPECT_EQ(ask("repo/node_modules"), Status::dirty) << "a build folder beside uncommitted work";
+    run({"checkout", "--", "README"});
+    // Build output git was never told to ignore is no work; anything else
+    // untracked is.
+    home.writeFile("repo/node_modules/a/index.js", "1");
+    home.writeFile("repo/target/debug/app", "1");
     EXPECT_EQ(ask("repo/node_modules"), Status::clean);
+    EXPECT_EQ(ask("repo/assets"), Status::clean);
+    home.writeFile("repo/notes.md", "draft");
+    EXPECT_EQ(ask("repo/node_modules"), Status::dirty);
+    EXPECT_EQ(ask("repo/target"), Status::dirty);
+    fs::remove(home.path("repo/notes.md"));
     run({"config", "filter.show.clean", "cat"});
     EXPECT_EQ(ask("repo/assets"), Status::unknown);
 }
@@ -312,7 +328,8 @@ TEST(GitStatusChecker, RebuildableFoldersHoldingUncommittedWorkAreDirty) {
          },
          [&](const std::string& p) { home.writeFile(p + "/node_modules/@acme/widget/index.js", "fix\n"); },
          Status::dirty},
-        // Work elsewhere in the repository is not the build output's.
+        // Work elsewhere in the project keeps its build output too: that
+        // output is what the work was last built with.
         {"ignored output beside other work", "dist",
          [&](const std::string& p) {
              home.writeFile(p + "/.gitignore", "dist/\n");
@@ -320,7 +337,15 @@ TEST(GitStatusChecker, RebuildableFoldersHoldingUncommittedWorkAreDirty) {
              git.commitEverything(p);
              home.writeFile(p + "/dist/main.js", "1\n");
          },
-         [&](const std::string& p) { home.writeFile(p + "/main.js", "2\n"); }, Status::clean},
+         [&](const std::string& p) { home.writeFile(p + "/main.js", "2\n"); }, Status::dirty},
+        {"untracked file beside ignored output", "target",
+         [&](const std::string& p) {
+             home.writeFile(p + "/.gitignore", "/target\n");
+             home.writeFile(p + "/src/main.rs", "fn main() {}\n");
+             git.commitEverything(p);
+             home.writeFile(p + "/target/debug/app", "1\n");
+         },
+         [&](const std::string& p) { home.writeFile(p + "/src/lib.rs", "pub fn f() {}\n"); }, Status::dirty},
     };
     GitStatusChecker checker;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -338,7 +363,7 @@ TEST(GitStatusChecker, RebuildableFoldersHoldingUncommittedWorkAreDirty) {
     }
 }
 
-TEST(GitStatusChecker, FoldersGitDoesNotTrackCostOneListingForTheirRepository) {
+TEST(GitStatusChecker, TheBuildFoldersOfOneRepositoryCostOneStatusBetweenThem) {
     fixtures::TempHome home;
     const FixtureGit git{home};
     home.writeFile("web/.gitignore", "node_modules/\ndist/\nout/\n.next/\n");
@@ -353,10 +378,10 @@ TEST(GitStatusChecker, FoldersGitDoesNotTrackCostOneListingForTheirRepository) {
     std::vector<fs::path> folders;
     for (const char* folder : {"node_modules", "dist", "out", ".next"}) folders.push_back(home.path("web") / folder);
     const auto statuses = checker.cleanupStatuses(folders);
-    for (const auto& folder : folders) EXPECT_EQ(statuses.at(folder.string()), Status::clean) << folder;
-    EXPECT_EQ(counted.invocations(), (std::vector<std::vector<std::string>>{gitArguments(
-                                         home.path("web"), {"--literal-pathspecs", "ls-files", "-z", "--stage", "--",
-                                                            ".next", "dist", "node_modules", "out"})}));
+    for (const auto& folder : folders) EXPECT_EQ(statuses.at(folder.string()), Status::dirty) << folder;
+    EXPECT_EQ(counted.invocations(),
+              (std::vector<std::vector<std::string>>{gitArguments(home.path("web"), filterCommand),
+                                                     gitArguments(home.path("web"), statusCommand)}));
 }
 
 TEST(GitStatusChecker, WithoutAnAnswerFromGitATrackedRebuildableFolderIsUnknown) {

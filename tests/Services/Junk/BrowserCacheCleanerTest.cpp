@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
+#include <set>
 
 #include "Platform/Trash.h"
 #include "Services/Junk/BrowserCacheCleaner.h"
+#include "Services/Safety/CacheDiscoveryPaths.h"
 #include "ScanEvents.h"
 #include "support/FakeSizing.h"
 #include "support/TempHome.h"
@@ -40,7 +42,7 @@ protected:
     fs::path at(std::string_view relative) const { return home.path(relative); }
 
     // Chrome's caches: its caches folder, its container's and those of its
-    // user-data folder, with folders the cleaner must not take beside them.
+    // user-data folder, with a folder the cleaner must not take beside them.
     std::vector<fs::path> makeChromeCaches() const {
         const std::string data = "Library/Application Support/Google/Chrome/";
         home.makeFolder("Library/Caches/com.google.Chrome/Cache_Data");
@@ -50,9 +52,6 @@ protected:
         home.makeFolder(data + "Default/Code Cache");
         home.makeFolder(data + "Default/GPUCache");
         home.makeFolder(data + "GrShaderCache");
-        home.makeFolder(data + "GraphiteDawnCache");
-        home.makeFolder(data + "CachedData");
-        home.makeFolder(data + "component_crx_cache");
         home.makeFolder(data + "Profile 1/Cache");  // no HTTP cache layout
         return {at("Library/Caches/com.google.Chrome"),
                 at("Library/Containers/com.google.Chrome/Data/Library/Caches/com.google.Chrome"),
@@ -105,6 +104,23 @@ TEST_F(Browsers, ChromeFoldersAreItsCachesOfTheSixNames) {
     const auto expected = makeChromeCaches();
     EXPECT_EQ(BrowserCacheCleaner::folders("com.google.Chrome", home.home()), expected);
     EXPECT_TRUE(BrowserCacheCleaner::folders("com.google.Chrome/..", home.home()).empty());
+}
+
+// What the cleaner takes of a Chromium browser is what the junk scan names
+// as that browser's caches, so no page lists one of them after a clean.
+TEST_F(Browsers, ChromeFoldersAreEveryCacheTheJunkScanNamesInItsUserData) {
+    const std::string data = "Library/Application Support/Google/Chrome/";
+    home.writeFile(data + "Local State", "{}");
+    for (const char* folder : {"Default/GPUCache", "Default/DawnGraphiteCache", "Default/DawnWebGPUCache",
+                               "Default/DawnCache", "Default/Code Cache", "GrShaderCache", "GraphiteDawnCache",
+                               "ShaderCache", "CachedData", "component_crx_cache", "Profile 1/GPUCache"})
+        home.makeFolder(data + folder);
+    home.makeFolder(data + "Default/Local Storage");  // the user's, never a cache
+    const auto named = CacheDiscoveryPaths::chromiumUserDataCacheURLs(at(data), ScanAccess::full);
+    ASSERT_EQ(named.size(), 11u);
+    const std::set<fs::path> taken(named.begin(), named.end());
+    auto folders = BrowserCacheCleaner::folders("com.google.Chrome", home.home());
+    EXPECT_EQ(std::set<fs::path>(folders.begin(), folders.end()), taken);
 }
 
 TEST_F(Browsers, FirefoxFoldersAreTheCacheOfEveryProfile) {

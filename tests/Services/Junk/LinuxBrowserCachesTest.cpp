@@ -22,7 +22,7 @@ protected:
         home.writeFile(".config/chromium/Default/History", "h");
         home.writeFile(".config/chromium/Default/GPUCache/data_0", "g");
         home.writeFile(".config/chromium/GrShaderCache/data_0", "g");
-        home.writeFile(".config/chromium/component_crx_cache/x", "c");  // not one of the six names
+        home.writeFile(".config/chromium/component_crx_cache/x", "c");  // a cache App Caches lists too
         home.writeFile(".cache/chromium/Default/Cache/Cache_Data/index", "i");
         home.writeFile(".cache/chromium/Default/Code Cache/js/index", "i");
         home.writeFile(".cache/mozilla/firefox/abc.default-esr/cache2/entries/E1", "e");
@@ -62,7 +62,8 @@ TEST_F(LinuxBrowsers, DesktopEntriesNameTheBrowsersAndTheTableTheirCaches) {
     EXPECT_EQ(chromium->name, "Chromium Web Browser");
     std::vector<std::filesystem::path> expected{
         home.path(".cache/chromium/Default/Cache"), home.path(".cache/chromium/Default/Code Cache"),
-        home.path(".config/chromium/Default/GPUCache"), home.path(".config/chromium/GrShaderCache")};
+        home.path(".config/chromium/Default/GPUCache"), home.path(".config/chromium/GrShaderCache"),
+        home.path(".config/chromium/component_crx_cache")};
     auto folders = chromium->folders;
     std::sort(folders.begin(), folders.end());
     std::sort(expected.begin(), expected.end());

@@ -91,6 +91,8 @@ TEST_F(OverrideResetTest, ResettingAnArtefactGivesSafeOrCheckFirstByItsReasonAlo
     group.artifacts[2].kind = DeletableArtifactKind::nextBuild;
     group.artifacts[2].checkFirstReason = ProjectCheckFirstReason::usedRecently;
     group.artifacts[2].safetyInfo = safety(SafetyLevel::unknown);
+    // Git found the work tree clean: nothing but the reason holds a level.
+    for (auto& artifact : group.artifacts) artifact.gitStatus = GitWorktreeStatus::clean;
     const auto otherGroup = project(home.makeFolder("Projects/other"), {"node_modules"});
     writeOverrides(
         {group.artifacts[0].path, group.artifacts[1].path, group.artifacts[2].path, otherGroup.artifacts[0].path});
@@ -141,7 +143,9 @@ TEST_F(OverrideResetTest, AnOverrideUnderALinkedPathIsNotTheRowsOwn) {
     const auto linked = home.path("Projects/linked/node_modules");
     writeOverrides({linked});
     auto store = makeStore();
-    store->setProjectGroups({project(root, {"node_modules"})});
+    auto group = project(root, {"node_modules"});
+    group.artifacts[0].gitStatus = GitWorktreeStatus::clean;
+    store->setProjectGroups({group});
 
     store->resetProjectArtifactToAutomatic(0, 0);
     EXPECT_EQ(UserOverridesStore::allOverriddenPaths(), keys({linked}));

@@ -92,7 +92,7 @@ TEST_F(BrowserCachesViewModelTest, ThePageIsLoadingUntilItsFirstReadAnswers) {
 
 TEST_F(BrowserCachesViewModelTest, RowsSayHowManyCacheFoldersEachBrowserHas) {
     ASSERT_EQ(model.browsers()->rowCount(), 3);
-    EXPECT_EQ(field(0, BrowserListModel::CaptionRole).toString(), "2 cache folder(s)");
+    EXPECT_EQ(field(0, BrowserListModel::CaptionRole).toString(), "2 cache folders");
     EXPECT_EQ(field(2, BrowserListModel::CaptionRole).toString(), "No accessible cache folders found");
     EXPECT_FALSE(field(2, BrowserListModel::HasFoldersRole).toBool());
     EXPECT_FALSE(model.hasSelection()) << "nothing is ticked by itself";
@@ -118,7 +118,7 @@ TEST_F(BrowserCachesViewModelTest, RefreshingChangesRowsInPlaceAndNeverEmptiesTh
     installed[1] = browser("com.google.Chrome", "Chrome", 5);
     model.refresh();
     EXPECT_EQ(model.browsers()->rowCount(), 3);
-    EXPECT_EQ(field(1, BrowserListModel::CaptionRole).toString(), "5 cache folder(s)");
+    EXPECT_EQ(field(1, BrowserListModel::CaptionRole).toString(), "5 cache folders");
     EXPECT_EQ(removed.count(), 0);
     EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(changed.count(), 1) << "only the row that changed";
@@ -147,8 +147,8 @@ TEST_F(BrowserCachesViewModelTest, OneRowPerProgramAndTheResultLineSurvivesRefre
         titles.push_back(field(row, BrowserListModel::TitleRole).toString());
     EXPECT_EQ(titles,
               (std::vector<QString>{"Brave", "Chrome", "Firefox", "Google Chrome (beta)", "Google Chrome (dev)"}));
-    EXPECT_EQ(field(1, BrowserListModel::CaptionRole).toString(), "4 cache folder(s)");
-    EXPECT_EQ(field(3, BrowserListModel::CaptionRole).toString(), "1 cache folder(s)");
+    EXPECT_EQ(field(1, BrowserListModel::CaptionRole).toString(), "4 cache folders");
+    EXPECT_EQ(field(3, BrowserListModel::CaptionRole).toString(), "1 cache folder");
 
     model.reviewRow(1);
     model.confirm();
@@ -206,9 +206,34 @@ TEST_F(BrowserCachesViewModelTest, ConfirmingRunsTheStoresCleanupAndAPageBuiltAg
     rebuilt.setBrowserSource([this] { return installed; });
     rebuilt.setStore(store.get());
     EXPECT_EQ(rebuilt.message(), model.message()) << "the result lives in the store, not in the page";
-    EXPECT_EQ(rebuilt.receiptLines(), (QStringList{"Moved to the Trash: 3 folder(s), 3 KB"}));
+    EXPECT_EQ(rebuilt.receiptLines(), (QStringList{"Moved to the Trash: 3 folders, 3 KB"}));
     rebuilt.dismissReceipt();
     EXPECT_FALSE(model.hasReceipt());
+}
+
+// The result line and the receipt tell of this page's own clean; once
+// another page has changed the disk they are gone, and the rows show the
+// folders as they are now, a result or none.
+TEST_F(BrowserCachesViewModelTest, AnotherPagesChangeWithdrawsTheResultAndTheRowsAreReadAgain) {
+    model.reviewRow(0);
+    model.confirm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->browserCacheCleanup().isCleaning; }, 3000));
+    ASSERT_EQ(model.message(), "Moved 2 cache folders to the Trash.");
+    ASSERT_TRUE(model.hasReceipt());
+    installed = {browser("com.google.Chrome", "Chrome", 1)};
+    // The page's own clean re-read the rows; what another page did has not
+    // reached them yet.
+    EXPECT_EQ(field(1, BrowserListModel::CaptionRole).toString(), "3 cache folders");
+
+    store->applyDiskChange(DiskChange::leaving({"/home/Library/Caches/com.google.Chrome1"}));
+    EXPECT_EQ(model.message(), "");
+    EXPECT_FALSE(model.hasReceipt());
+    ASSERT_EQ(model.browsers()->rowCount(), 1);
+    EXPECT_EQ(field(0, BrowserListModel::CaptionRole).toString(), "1 cache folder");
+
+    installed = {};
+    store->applyDiskChange(DiskChange::leaving({"/home/Library/Caches/com.google.Chrome0"}));
+    EXPECT_FALSE(model.hasBrowsers());
 }
 
 QString screenshotFolder() {

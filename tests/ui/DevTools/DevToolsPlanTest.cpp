@@ -249,7 +249,8 @@ TEST(DevToolsPlan, ProjectCardsFollowTheFilterAndSortAndSavedCardsFollowLiveOnes
     EXPECT_EQ(checkFirst.projects[0].visibleBytes, 900 * MB);
     EXPECT_EQ(checkFirst.projects[0].level, SafetyLevel::medium);
     EXPECT_EQ(cardSummary(checkFirst, lists, 0),
-              "Worked on in the last 6 months, so Brisklet won't clean it without asking.");
+              "Worked on in the last 6 months. With \"Projects count as stale after\" set to Off, recent projects are "
+              "listed, but Brisklet won't clean them without asking.");
 
     const auto all = lists.plan(SafetyFilter::all);
     EXPECT_EQ(cardNames(all, lists), (std::vector<std::string>{"A", "B", "saved D"}));

@@ -473,10 +473,12 @@ TEST_F(DevToolsViewModelTest, LocalChangesHoldARowAndItsCardAtCheckFirstEverywhe
     EXPECT_EQ(rowOf("project:" + a.id()), -1);
     EXPECT_NE(rowOf("project:" + b.id()), -1);
 
-    // The user's own choice for that folder stands.
+    // Uncommitted work holds even the level the user chose: a safe cleanup
+    // would not take the folder, so the Safe list does not show it.
     store->setUserOverridePaths({standardizedPath(b.artifacts[0].path)});
     store->setArtifactGitStatuses(asked, {GitWorktreeStatus::dirty, GitWorktreeStatus::dirty}, {});
-    EXPECT_NE(rowOf("project:" + b.id()), -1);
+    EXPECT_EQ(rowOf("project:" + b.id()), -1);
+    EXPECT_EQ(model.plan().chipCount(SafetyFilter::safe), 0);
 }
 
 // Uncommitted work moving levels where the list stands remakes only the

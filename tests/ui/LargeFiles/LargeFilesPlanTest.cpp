@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <random>
 
 #include "Utilities/Formatting.h"
@@ -198,6 +199,36 @@ TEST(LargeFilesTab, ChipsComeInOrderWithCountsThatFollowTheSearch) {
     EXPECT_EQ(counts["duplicates"], 1);
     EXPECT_EQ(counts["audio"], 0);
     EXPECT_EQ(counts["all"], 1);
+}
+
+TEST(LargeFilesTab, TheDuplicateFinderChipsCountTheCopiesItLists) {
+    std::vector<LargeFile> files{
+        planFile("/h/a1.mov", 10),
+        planFile("/h/a2.mov", 10),
+        planFile("/h/b.mov", 20),
+        planFile("/h/c.zip", 30, LargeFileCategory::archive),
+    };
+    const DuplicateIndex none;
+    const DuplicateIndex index({{"a", {"/h/a1.mov", "/h/a2.mov"}, 10}});
+    struct Case {
+        const char* name;
+        const DuplicateIndex& duplicates;
+        std::map<std::string, int> counts;
+    };
+    const Case cases[] = {
+        {"no sets yet", none, {{"all", 0}}},
+        {"one set of videos", index, {{"all", 2}, {"duplicates", 1}, {"video", 2}}},
+    };
+    for (const auto& c : cases) {
+        const TabInputs inputs{files, c.duplicates, "all", "", true, SortOption::sizeDesc};
+        const auto sections = sortedSections(inputs);
+        const auto row = chipRow(chipCounts(inputs), inputs, sections, false);
+        std::map<std::string, int> counts;
+        for (const auto& chip : row.chips) counts[chip.id] = chip.count;
+        EXPECT_EQ(counts, c.counts) << c.name;
+        // "All" counts what the list shows.
+        EXPECT_EQ(counts["all"], static_cast<int>(visibleIndices(inputs, sections).size())) << c.name;
+    }
 }
 
 TEST(LargeFilesTab, SelectAllCountsVisibleRowsOnlyAndLeavesHiddenSelectionsAlone) {

@@ -13,27 +13,10 @@ namespace {
 
 class DeveloperToolsEndToEnd : public EndToEnd {
 protected:
-    // git on a fixture project, with an identity of its own; it never runs
-    // a plain `status`, which would rewrite the index and make the project
-    // look recently worked on.
     static Finished git(const fs::path& project, QStringList arguments) {
-        arguments = QStringList{QStringLiteral("-C"),
-                                QString::fromStdString(project.string()),
-                                QStringLiteral("--no-optional-locks"),
-                                QStringLiteral("-c"),
-                                QStringLiteral("user.name=t"),
-                                QStringLiteral("-c"),
-                                QStringLiteral("user.email=t@example.com")} +
-                    arguments;
-        return run(QStringLiteral("git"), arguments, QProcessEnvironment::systemEnvironment());
+        return projectGit(project, std::move(arguments));
     }
-
-    static void backdate(const fs::path& project) {
-        const auto old = fs::file_time_type::clock::now() - std::chrono::days(400);
-        for (const auto& entry : fs::recursive_directory_iterator(project))
-            if (!entry.is_symlink()) fs::last_write_time(entry.path(), old);
-        fs::last_write_time(project, old);
-    }
+    static void backdate(const fs::path& project) { backdateProject(project); }
 };
 
 TEST_F(DeveloperToolsEndToEnd, ProjectFoldersGoToTheTrashFromTheirCardsAndUnsavedWorkNearbyIsKept) {

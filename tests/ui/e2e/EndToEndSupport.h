@@ -105,6 +105,29 @@ inline Finished run(const QString& program, const QStringList& arguments, const 
     return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
 }
 
+// git on a fixture project, with an identity of its own and no optional
+// locks: a plain `status` would rewrite the index and make the project
+// look recently worked on.
+inline Finished projectGit(const fs::path& project, QStringList arguments) {
+    arguments = QStringList{QStringLiteral("-C"),
+                            QString::fromStdString(project.string()),
+                            QStringLiteral("--no-optional-locks"),
+                            QStringLiteral("-c"),
+                            QStringLiteral("user.name=t"),
+                            QStringLiteral("-c"),
+                            QStringLiteral("user.email=t@example.com")} +
+                arguments;
+    return run(QStringLiteral("git"), arguments, QProcessEnvironment::systemEnvironment());
+}
+
+// Nothing in the project, git's own files included, was touched in 400 days.
+inline void backdateProject(const fs::path& project) {
+    const auto old = fs::file_time_type::clock::now() - std::chrono::days(400);
+    for (const auto& entry : fs::recursive_directory_iterator(project))
+        if (!entry.is_symlink()) fs::last_write_time(entry.path(), old);
+    fs::last_write_time(project, old);
+}
+
 // Turns the wheel over `scroller` until the named item sits wholly inside
 // `view` (both found by name).
 inline bool scrollIntoView(AppDriver& app, const QString& view, const QString& scroller, const QString& name) {

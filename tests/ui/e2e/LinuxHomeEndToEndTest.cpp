@@ -422,18 +422,25 @@ TEST_F(LinuxHomeEndToEnd, BrowserCachesListsChromiumFromItsDesktopEntryAndLeaves
     for (const char* profileCache : {"Default/Cache", "Default/Code Cache"})
         if (fs::exists(home / ".cache/chromium" / profileCache))
             caches.push_back(home / ".cache/chromium" / profileCache);
-    // The six cache names in the data folder and in each of its profiles
-    // (every visible subfolder), "Cache" only with an HTTP cache inside.
+    // Every cache App Caches names in the data folder and in each of its
+    // profiles (every visible subfolder), "Cache" only with an HTTP cache
+    // inside: after the clean App Caches lists none of them.
     const fs::path data = home / ".config/chromium";
-    std::vector<fs::path> levels{data};
+    const std::vector<std::string_view> profileNames{
+        "Cache",     "Code Cache",      "GPUCache",          "ShaderCache",
+        "DawnCache", "DawnWebGPUCache", "DawnGraphiteCache", "GraphiteDawnCache"};
+    auto dataNames = profileNames;
+    for (const std::string_view name : {"GrShaderCache", "CachedData", "component_crx_cache"})
+        dataNames.push_back(name);
+    std::vector<std::pair<fs::path, const std::vector<std::string_view>*>> levels{{data, &dataNames}};
     for (const auto& entry : fs::directory_iterator(data))
         if (!entry.path().filename().string().starts_with(".") && fs::is_directory(entry.symlink_status()))
-            levels.push_back(entry.path());
-    for (const auto& level : levels)
-        for (const char* name : {"Cache", "Code Cache", "GPUCache", "DawnCache", "GrShaderCache", "ShaderCache"}) {
+            levels.emplace_back(entry.path(), &profileNames);
+    for (const auto& [level, names] : levels)
+        for (const auto name : *names) {
             const auto cache = level / name;
             if (!fs::is_directory(fs::symlink_status(cache))) continue;
-            if (std::string_view(name) == "Cache" && !fs::exists(cache / "Cache_Data")) continue;
+            if (name == "Cache" && !fs::exists(cache / "Cache_Data")) continue;
             caches.push_back(cache);
         }
     ASSERT_FALSE(caches.empty());

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "EndToEndSupport.h"
@@ -133,6 +134,26 @@ protected:
                AppDriver::waitFor([&] { return app.isShown(QStringLiteral("appCachesView")); },
                                   std::chrono::seconds(10)) &&
                app.click(QStringLiteral("safetyChip.all"));
+    }
+
+    static void commitEverything(const fs::path& project) {
+        for (const auto& arguments : {QStringList{QStringLiteral("init"), QStringLiteral("-q")},
+                                      QStringList{QStringLiteral("add"), QStringLiteral(".")},
+                                      QStringList{QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
+                                                  QStringLiteral("first")}}) {
+            const auto done = projectGit(project, arguments);
+            ASSERT_EQ(done.exitCode, 0) << done.output.toStdString();
+        }
+    }
+
+    static int chipCount(AppDriver& app, const QString& chip) {
+        const auto found = app.find(QStringLiteral("safetyChip.") + chip);
+        return found ? found->value("count").toInt() : -1;
+    }
+
+    static QString badgeLevel(AppDriver& app, const QString& name) {
+        const auto found = app.find(name);
+        return found ? found->value("level").toString() : QString();
     }
 };
 
@@ -650,6 +671,226 @@ TEST_F(OneTruthEndToEnd, CrashReportsCleanedThroughTheWindowAreNotFoundAgainByTh
         << cacheRows(app).join(',').toStdString();
     EXPECT_FALSE(anyRowHolds(cacheRows(app), crash)) << cacheRows(app).join(',').toStdString();
     ASSERT_TRUE(app.screenshot(QStringLiteral("01-after-rescan.png")));
+}
+
+// A project nobody touched for 400 days is still somebody's work while it
+// holds uncommitted changes: a modified tracked file, or a new file git does
+// not know yet. Every page calls its build folder "Check First", the
+// Overview offers only the clean project's, and Clean Safe Items takes only
+// that one, whatever the others' age.
+TEST_F(OneTruthEndToEnd, AStaleProjectWithUncommittedWorkIsCheckFirstEverywhereAndCleanSafeItemsLeavesIt) {
+    const auto runFolder = freshRunFolder("one-truth-uncommitted");
+    const auto home = runFolder / "home";
+    fixtures::FixtureTree tree(home);
+
+    // A Rust project with a modified tracked file.
+    const auto ferris = home / "Projects/ferris";
+    tree.writeFile("Projects/ferris/Cargo.toml", "[package]\nname = \"ferris\"\nversion = \"0.1.0\"\n");
+    tree.writeFile("Projects/ferris/Cargo.lock", "version = 3\n");
+    tree.writeFile("Projects/ferris/src/main.rs", "fn main() {}\n");
+    tree.writeFile("Projects/ferris/.gitignore", "/target\n");
+    tree.writePatternedFile("Projects/ferris/target/debug/ferris", 450'000, 81);
+    ASSERT_NO_FATAL_FAILURE(commitEverything(ferris));
+    tree.writeFile("Projects/ferris/src/main.rs", "fn main() { println!(\"unsaved\"); }\n");
+    // A Node project committed, with its installed packages ignored.
+    const auto nodeProject = [&](const std::string& name, int64_t bytes, int seed) {
+        const auto folder = "Projects/" + name + "/";
+        tree.writeFile(folder + "package.json", R"({"name": ")" + name + R"(", "version": "1.0.0"})");
+        tree.writeFile(folder + "package-lock.json", R"({"name": ")" + name + R"(", "lockfileVersion": 3})");
+        tree.writeFile(folder + "index.js", "console.log('" + name + "');\n");
+        tree.writeFile(folder + ".gitignore", "node_modules/\n");
+        tree.writePatternedFile(folder + "node_modules/left-pad/index.js", bytes, seed);
+        commitEverything(home / folder);
+        return home / ("Projects/" + name);
+    };
+    // One with a file git does not track yet.
+    const auto notes = nodeProject("notes-app", 300'000, 82);
+    ASSERT_FALSE(HasFatalFailure());
+    tree.writeFile("Projects/notes-app/TODO.md", "- finish the parser\n");
+    // One clean: the one safe folder.
+    const auto done = nodeProject("done-app", 200'000, 83);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const auto& project : {ferris, notes, done}) backdateProject(project);
+
+    const auto status = [&](const fs::path& project) {
+        return projectGit(project, {QStringLiteral("status"), QStringLiteral("--porcelain")}).output;
+    };
+    ASSERT_EQ(status(ferris), QStringLiteral(" M src/main.rs\n"));
+    ASSERT_EQ(status(notes), QStringLiteral("?? TODO.md\n"));
+    ASSERT_EQ(status(done), QString());
+    const std::map<fs::path, std::map<std::string, std::string>> kept{{ferris, contentsOf(ferris)},
+                                                                      {notes, contentsOf(notes)}};
+
+    AppDriver::makeReturningUser(home);
+    AppDriver app(runFolder);
+    const auto environment = app.environment(home);
+    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
+    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+
+    // 1. Developer Tools: the two projects with uncommitted work are "Check
+    // First", card and chip, once git has answered; the clean one is safe.
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(QStringLiteral("navAccessory.devTools")).contains(aSize); },
+                                   std::chrono::seconds(120)));
+    ASSERT_TRUE(app.click(QStringLiteral("nav.devTools")));
+    ASSERT_TRUE(
+        AppDriver::waitFor([&] { return app.isShown(QStringLiteral("devToolsView")); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(app.click(QStringLiteral("safetyChip.all")));
+    const auto card = [](const fs::path& project) {
+        return QStringLiteral("projectCard.") + QString::fromStdString(project.string());
+    };
+    ASSERT_TRUE(AppDriver::waitFor(
+        [&] {
+            return !app.isShown(QStringLiteral("projectSearchStatus")) && app.isShown(card(ferris)) &&
+                   app.isShown(card(notes)) && app.isShown(card(done));
+        },
+        std::chrono::seconds(60)))
+        << app.shownNames(QStringLiteral("projectCard.")).join(',').toStdString();
+    EXPECT_TRUE(AppDriver::waitFor(
+        [&] {
+            return chipCount(app, QStringLiteral("safe")) == 1 && chipCount(app, QStringLiteral("checkFirst")) == 2 &&
+                   chipCount(app, QStringLiteral("all")) == 3;
+        },
+        std::chrono::seconds(60)))
+        << chipCount(app, QStringLiteral("safe")) << " safe, " << chipCount(app, QStringLiteral("checkFirst"))
+        << " check first";
+    EXPECT_EQ(badgeLevel(app, card(ferris) + QStringLiteral(".badge")), "medium");
+    EXPECT_EQ(badgeLevel(app, card(notes) + QStringLiteral(".badge")), "medium");
+    EXPECT_EQ(badgeLevel(app, card(done) + QStringLiteral(".badge")), "safe");
+    const auto doneSize = app.text(card(done) + QStringLiteral(".size"));
+    ASSERT_TRUE(aSize.match(doneSize).hasMatch()) << doneSize.toStdString();
+    // Each chip counts the folders its list shows, every card open.
+    for (const auto& project : {done, notes, ferris}) ASSERT_TRUE(app.click(card(project) + QStringLiteral(".expand")));
+    const auto shownFolders = [&] {
+        int count = 0;
+        for (const auto& name : app.shownNames(QStringLiteral("artifactRow.")))
+            if (name.endsWith(QLatin1String("/target")) || name.endsWith(QLatin1String("/node_modules"))) ++count;
+        return count;
+    };
+    for (const auto* chip : {"safe", "checkFirst", "all"}) {
+        const auto chipName = QString::fromLatin1(chip);
+        ASSERT_TRUE(app.click(QStringLiteral("safetyChip.") + chipName));
+        EXPECT_TRUE(AppDriver::waitFor([&] { return shownFolders() == chipCount(app, chipName); }))
+            << chip << ": " << shownFolders() << " shown, chip " << chipCount(app, chipName);
+    }
+    ASSERT_TRUE(app.screenshot(QStringLiteral("00-uncommitted-check-first.png")));
+
+    // 2. The deletion sheet of the modified project says the same.
+    ASSERT_TRUE(app.click(card(ferris) + QStringLiteral(".check")));
+    ASSERT_TRUE(app.click(QStringLiteral("header.primaryButton")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("deletionConfirmationSheet")); }));
+    EXPECT_EQ(badgeLevel(app, QStringLiteral("deletionConfirmationSheet.badge")), "medium");
+    ASSERT_TRUE(app.screenshot(QStringLiteral("01-deletion-sheet.png")));
+    ASSERT_TRUE(app.click(QStringLiteral("deletionConfirmationSheet.cancel")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("deletionConfirmationSheet")); }));
+    ASSERT_TRUE(app.click(card(ferris) + QStringLiteral(".check")));
+
+    // 3. The Overview offers the clean project's folder alone, and so does
+    // the Clean Safe Items sheet.
+    ASSERT_TRUE(app.click(QStringLiteral("nav.overview")));
+    const QString devToolsRow = QStringLiteral("overviewRow.devTools.status");
+    EXPECT_TRUE(AppDriver::waitFor([&] { return app.text(devToolsRow) == doneSize + QStringLiteral(" safe to clean"); },
+                                   std::chrono::seconds(30)))
+        << app.text(devToolsRow).toStdString() << " / " << doneSize.toStdString();
+    const QString cleanSafe = QStringLiteral("header.primaryButton");
+    ASSERT_TRUE(AppDriver::waitFor(
+        [&] {
+            const auto button = app.find(cleanSafe);
+            return button && button->value("enabled").toBool();
+        },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(app.click(cleanSafe));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("safeCleanConfirmation.content")); }));
+    EXPECT_EQ(app.text(QStringLiteral("safeCleanConfirmation.row.devTools.safe")), doneSize);
+    ASSERT_TRUE(app.screenshot(QStringLiteral("02-clean-safe-items-sheet.png")));
+    ASSERT_TRUE(app.click(QStringLiteral("safeCleanConfirmation.confirm")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("safeCleanupCelebration.done")); },
+                                   std::chrono::seconds(90)));
+    ASSERT_TRUE(app.click(QStringLiteral("safeCleanupCelebration.done")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("safeCleanupCelebration.done")); }));
+
+    // 4. The clean took the clean project's folder and left the others as
+    // they were, to the byte and to git.
+    EXPECT_FALSE(fs::exists(done / "node_modules"));
+    for (const auto& [project, before] : kept) EXPECT_EQ(contentsOf(project), before) << project;
+    EXPECT_EQ(status(ferris), QStringLiteral(" M src/main.rs\n"));
+    EXPECT_EQ(status(notes), QStringLiteral("?? TODO.md\n"));
+    std::set<std::string> trashed;
+    for (const auto& info : fs::directory_iterator(home / ".local/share/Trash/info"))
+        trashed.insert(trashInfoPath(info.path()));
+    EXPECT_EQ(trashed, (std::set<std::string>{(done / "node_modules").string()}));
+
+    // 5. Developer Tools still holds the two at "Check First".
+    ASSERT_TRUE(app.click(QStringLiteral("nav.devTools")));
+    ASSERT_TRUE(
+        AppDriver::waitFor([&] { return app.isShown(QStringLiteral("safetyChip.all")); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(app.click(QStringLiteral("safetyChip.all")));
+    EXPECT_TRUE(AppDriver::waitFor([&] {
+        return chipCount(app, QStringLiteral("safe")) == 0 && chipCount(app, QStringLiteral("checkFirst")) == 2 &&
+               !app.isShown(card(done));
+    })) << chipCount(app, QStringLiteral("safe"))
+        << " safe, " << chipCount(app, QStringLiteral("checkFirst")) << " check first";
+    EXPECT_EQ(badgeLevel(app, card(ferris) + QStringLiteral(".badge")), "medium");
+    EXPECT_EQ(badgeLevel(app, card(notes) + QStringLiteral(".badge")), "medium");
+    ASSERT_TRUE(app.screenshot(QStringLiteral("03-after-clean-safe-items.png")));
+    app.stop();
+}
+
+// Browser Caches' result line tells of its own clean only while nothing else
+// changed the disk: after a clean started on App Caches the page shows no
+// line and its rows as the disk is now, in words that count right.
+TEST_F(OneTruthEndToEnd, BrowserCachesDropsItsResultLineAfterAnotherPagesCleanAndShowsTheDiskNow) {
+    const auto runFolder = freshRunFolder("one-truth-browser-line");
+    const auto home = runFolder / "home";
+    fixtures::FixtureTree tree(home);
+    tree.writeAppBundle("Applications", "Google Chrome", "com.google.Chrome");
+    tree.writePatternedFile("Library/Caches/com.google.Chrome/Default/Cache/data_1", 1'000'000, 91);
+    tree.writeFile("Library/Application Support/Google/Chrome/Local State", "{}");
+    tree.writePatternedFile("Library/Application Support/Google/Chrome/Default/GPUCache/data_0", 200'000, 92);
+    tree.writePatternedFile("Library/Application Support/Google/Chrome/Default/DawnGraphiteCache/data_0", 100'000, 93);
+    tree.writePatternedFile("Library/Caches/com.spotify.client/Data/offline.bnk", 1'000'000, 94);
+
+    AppDriver::makeReturningUser(home);
+    AppDriver app(runFolder);
+    const auto environment = app.environment(home);
+    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
+    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(QStringLiteral("navAccessory.appCaches")).contains(aSize); },
+                                   std::chrono::seconds(90)));
+
+    // 1. Chrome's folders, counted in words that fit the number.
+    ASSERT_TRUE(app.click(QStringLiteral("nav.browserCaches")));
+    const QString caption = QStringLiteral("browserRow.com.google.Chrome.caption");
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(caption); }, std::chrono::seconds(30)));
+    EXPECT_EQ(app.text(caption), "3 cache folders");
+
+    // 2. Its clean: the line tells of it, and every cache the junk scan
+    // named for Chrome went, the Dawn cache too.
+    ASSERT_NO_FATAL_FAILURE(cleanBrowser(app, QStringLiteral("com.google.Chrome")));
+    EXPECT_TRUE(AppDriver::waitFor([&] {
+        return app.text(QStringLiteral("browserCaches.message")) == "Moved 3 cache folders to the Trash.";
+    })) << app.text(QStringLiteral("browserCaches.message")).toStdString();
+    EXPECT_FALSE(fs::exists(home / "Library/Application Support/Google/Chrome/Default/DawnGraphiteCache"));
+    ASSERT_TRUE(openAppCachesWithEveryRow(app));
+    EXPECT_TRUE(AppDriver::waitFor([&] { return !anyRowHolds(cacheRows(app), QStringLiteral("chrome")); }))
+        << cacheRows(app).join(',').toStdString();
+
+    // 3. Chrome ran again and wrote one cache; App Caches cleans Spotify.
+    tree.writePatternedFile("Library/Caches/com.google.Chrome/Default/Cache/data_1", 300'000, 95);
+    QString spotify;
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !(spotify = rowHolding(app, QStringLiteral("spotify"))).isEmpty(); }))
+        << cacheRows(app).join(',').toStdString();
+    ASSERT_NO_FATAL_FAILURE(cleanRow(app, spotify));
+
+    // 4. Browser Caches no longer tells of its old clean, and shows Chrome's
+    // folder as the disk holds it now.
+    ASSERT_TRUE(app.click(QStringLiteral("nav.browserCaches")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(caption); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("browserCaches.message")); }))
+        << app.text(QStringLiteral("browserCaches.message")).toStdString();
+    EXPECT_TRUE(AppDriver::waitFor([&] { return app.text(caption) == "1 cache folder"; }))
+        << app.text(caption).toStdString();
+    ASSERT_TRUE(app.screenshot(QStringLiteral("00-browser-caches-now.png")));
+    app.stop();
 }
 
 }  // namespace
