@@ -330,7 +330,12 @@ TEST_F(UninstallerViewModelTest, ASuiteRowSpeaksItsCountShowsAPendingSumAndOpens
         SCOPED_TRACE(test.name);
         const auto studio = app("Studio", test.bytes, "Applications/Studio");
         const auto pro = app("Studio Pro", test.bytes, "Applications/Studio");
-        if (test.live) {
+        if (test.live && test.bytes == 0) {
+            // Nothing measured yet: the sizes are still coming.
+            store->setLastScanRows({});
+            store->setInstalledApps({studio, pro, app("Tally")});
+            store->setRemovableBytesByAppID({});
+        } else if (test.live) {
             store->setLastScanRows({});
             install({studio, pro, app("Tally")});
         } else {

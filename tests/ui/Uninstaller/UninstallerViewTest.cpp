@@ -272,7 +272,7 @@ TEST_F(UninstallerViewTest, ASuiteWithNoLiveMemberShowsItsClockAndOpensByAClick)
     EXPECT_EQ(row->property("expandHint").toString(), "Collapse group");
     EXPECT_EQ(row->property("border").value<QObject*>()->property("color").value<QColor>(),
               themeColor(row, QStringLiteral("borderStrong")));
-    EXPECT_TRUE(shown(QStringLiteral("appMember.Studio Pro.lastScanMarker")));
+    EXPECT_TRUE(shown(QStringLiteral("appRow.Studio Pro.lastScanMarker")));
 
     click(row);
     EXPECT_TRUE(

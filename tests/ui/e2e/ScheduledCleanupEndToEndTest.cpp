@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -115,9 +117,11 @@ private:
 class ScheduledCleanupEndToEnd : public EndToEnd {};
 
 // A returning user with the menu-bar icon on, started at login, whose
-// weekly cleanup fell due long ago: only the notice comes, nothing is
-// cleaned while no window is in front; a click on the notice brings the
-// window forward and the cleanup runs, moving the safe cache to the Trash.
+// weekly cleanup falls due while the application runs: only the notice
+// comes at the due time, and nothing is cleaned; a click on the notice
+// brings the window forward and the cleanup runs, moving the safe cache to
+// the Trash. The due time lies further ahead than the start may take, so
+// the start itself finds nothing due.
 TEST_F(ScheduledCleanupEndToEnd, AClickOnTheDueNoticeBringsTheWindowForwardAndRunsTheCleanup) {
     fixtures::PrivateSessionBus bus;
     if (!bus.isRunning()) GTEST_SKIP() << "no D-Bus daemon on this machine";
@@ -139,7 +143,8 @@ TEST_F(ScheduledCleanupEndToEnd, AClickOnTheDueNoticeBringsTheWindowForwardAndRu
         defaults.insert(QStringLiteral("startup.showMenuBarIcon"), true);
         defaults.insert(QStringLiteral("scheduledClean.enabled"), true);
         defaults.insert(QStringLiteral("scheduledClean.frequency"), QStringLiteral("weekly"));
-        defaults.insert(QStringLiteral("scheduledClean.enabledAt"), QStringLiteral("2020-01-01T00:00:00Z"));
+        const auto enabledAt = QDateTime::currentDateTimeUtc().addDays(-7).addSecs(150);
+        defaults.insert(QStringLiteral("scheduledClean.enabledAt"), enabledAt.toString(Qt::ISODate));
         file.resize(0);
         file.write(QJsonDocument(defaults).toJson());
     }
@@ -150,7 +155,8 @@ TEST_F(ScheduledCleanupEndToEnd, AClickOnTheDueNoticeBringsTheWindowForwardAndRu
         << app.output().toStdString();
 
     const QString dueTitle = QStringLiteral("Scheduled cleanup due");
-    ASSERT_TRUE(AppDriver::waitFor([&] { return server.notice(dueTitle).has_value(); }, std::chrono::seconds(60)))
+    // The notice comes at the due time, a few minutes after the start.
+    ASSERT_TRUE(AppDriver::waitFor([&] { return server.notice(dueTitle).has_value(); }, std::chrono::seconds(240)))
         << app.output().toStdString();
     const auto due = *server.notice(dueTitle);
     EXPECT_TRUE(due.actions.contains(QStringLiteral("default"))) << "a server reports clicks on such notices only";
