@@ -120,8 +120,9 @@ class ScheduledCleanupEndToEnd : public EndToEnd {};
 // weekly cleanup falls due while the application runs: only the notice
 // comes at the due time, and nothing is cleaned; a click on the notice
 // brings the window forward and the cleanup runs, moving the safe cache to
-// the Trash. The due time lies further ahead than the start may take, so
-// the start itself finds nothing due.
+// the Trash. The due time lies further ahead than a start without a window
+// takes, even in a sanitizer build on two busy cores, so the start itself
+// finds nothing due; and near enough that the case stays short.
 TEST_F(ScheduledCleanupEndToEnd, AClickOnTheDueNoticeBringsTheWindowForwardAndRunsTheCleanup) {
     fixtures::PrivateSessionBus bus;
     if (!bus.isRunning()) GTEST_SKIP() << "no D-Bus daemon on this machine";
@@ -143,7 +144,7 @@ TEST_F(ScheduledCleanupEndToEnd, AClickOnTheDueNoticeBringsTheWindowForwardAndRu
         defaults.insert(QStringLiteral("startup.showMenuBarIcon"), true);
         defaults.insert(QStringLiteral("scheduledClean.enabled"), true);
         defaults.insert(QStringLiteral("scheduledClean.frequency"), QStringLiteral("weekly"));
-        const auto enabledAt = QDateTime::currentDateTimeUtc().addDays(-7).addSecs(150);
+        const auto enabledAt = QDateTime::currentDateTimeUtc().addDays(-7).addSecs(45);
         defaults.insert(QStringLiteral("scheduledClean.enabledAt"), enabledAt.toString(Qt::ISODate));
         file.resize(0);
         file.write(QJsonDocument(defaults).toJson());
@@ -155,8 +156,8 @@ TEST_F(ScheduledCleanupEndToEnd, AClickOnTheDueNoticeBringsTheWindowForwardAndRu
         << app.output().toStdString();
 
     const QString dueTitle = QStringLiteral("Scheduled cleanup due");
-    // The notice comes at the due time, a few minutes after the start.
-    ASSERT_TRUE(AppDriver::waitFor([&] { return server.notice(dueTitle).has_value(); }, std::chrono::seconds(240)))
+    // The notice comes at the due time, soon after the start.
+    ASSERT_TRUE(AppDriver::waitFor([&] { return server.notice(dueTitle).has_value(); }, std::chrono::seconds(120)))
         << app.output().toStdString();
     const auto due = *server.notice(dueTitle);
     EXPECT_TRUE(due.actions.contains(QStringLiteral("default"))) << "a server reports clicks on such notices only";
