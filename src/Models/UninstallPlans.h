@@ -39,6 +39,10 @@ std::string_view rawValue(UninstallCategory category);
 std::optional<UninstallCategory> uninstallCategory(std::string_view rawValue);
 // The category's user text ("Application Support"), localized.
 std::string displayName(UninstallCategory category);
+// The same for one item at `path`: a Flatpak's own home ("~/.var/app/<id>")
+// holds all of its data, and is named so rather than by the containers of
+// the other platform it is filed with.
+std::string displayName(UninstallCategory category, const std::filesystem::path& path);
 std::string_view symbolName(UninstallCategory category);
 // Review lists show smaller first: the app, Application Support, Home Folder
 // Data, Containers, Group Containers, Caches, Saved State, Logs,
