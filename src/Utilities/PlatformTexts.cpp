@@ -11,7 +11,7 @@ using Row = std::pair<std::string_view, std::string_view>;
 
 // Sorted by the first text, so a lookup is a binary search.
 constexpr auto rows = [] {
-    std::array<Row, 29> table{{
+    std::array<Row, 27> table{{
         {"%@ of the used space is already in the Trash, including iCloud Drive. Emptying it in Finder frees it.",
          "%@ of the used space is already in the Trash. Emptying it in the file manager frees it."},
         {"%@ was removed, but these files are still on your Mac. Anything you keep ticked moves to the Trash, so you "
@@ -47,8 +47,6 @@ constexpr auto rows = [] {
         {"Your Mac has a little more breathing room.", "This computer has a little more breathing room."},
         {"Startup Disk", "System Disk"},
         {"No Large Files on This Mac", "No Large Files on This Computer"},
-        {"None on this Mac right now", "None on this computer right now"},
-        {"On this Mac, size unknown", "On this computer, size unknown"},
         {"Files every user on this Mac can see. Anything here is yours to tidy in Finder.",
          "Files every user on this computer can see. Anything here is yours to tidy in the file manager."},
         {"This belongs to another user on this Mac. Only that user, or an administrator in System Settings, can "

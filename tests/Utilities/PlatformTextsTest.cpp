@@ -60,8 +60,6 @@ TEST(PlatformTexts, NoCounterpartNamesTheOtherPlatformOrLosesAPlaceholder) {
         "Your Mac has a little more breathing room.",
         "Startup Disk",
         "No Large Files on This Mac",
-        "None on this Mac right now",
-        "On this Mac, size unknown",
         "Files every user on this Mac can see. Anything here is yours to tidy in Finder.",
         "This belongs to another user on this Mac. Only that user, or an administrator in System Settings, can "
         "remove it.",

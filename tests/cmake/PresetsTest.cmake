@@ -2,10 +2,11 @@
 # of its own, and fails on any warning CMake prints on the way: a newcomer
 # running scripts/run or scripts/test sees none.
 #
-#   cmake -DSOURCE=checkout -DWORK=folder -DPRESETS="release;asan" -P PresetsTest.cmake
+#   cmake -DSOURCE=checkout -DWORK=folder -DPRESETS=release,asan -P PresetsTest.cmake
 
+string(REPLACE "," ";" presets "${PRESETS}")
 set(failures)
-foreach(preset IN LISTS PRESETS)
+foreach(preset IN LISTS presets)
   set(build "${WORK}/${preset}")
   file(REMOVE_RECURSE "${build}")
   execute_process(
