@@ -116,6 +116,14 @@ std::string displayName(UninstallCategory category) {
     return localized(row(category).displayName);
 }
 
+std::string displayName(UninstallCategory category, const std::filesystem::path& path) {
+    const auto folder = std::filesystem::path(standardizedPath(path)).parent_path();
+    if (category == UninstallCategory::containers && folder.filename() == "app" &&
+        folder.parent_path().filename() == ".var")
+        return localized("App data");
+    return displayName(category);
+}
+
 std::string_view symbolName(UninstallCategory category) {
     return row(category).symbol;
 }

@@ -39,6 +39,10 @@ std::string_view rawValue(UninstallCategory category);
 std::optional<UninstallCategory> uninstallCategory(std::string_view rawValue);
 // The category's user text ("Application Support"), localized.
 std::string displayName(UninstallCategory category);
+// The same for one item at `path`: a Flatpak's own home ("~/.var/app/<id>")
+// holds all of its data, and is named so rather than by the containers of
+// the other platform it is filed with.
+std::string displayName(UninstallCategory category, const std::filesystem::path& path);
 std::string_view symbolName(UninstallCategory category);
 // The rank of a category in a review list, lowest first: the app itself,
 // then its data and caches, its preferences, its background items, and

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vantorel {
 
@@ -12,6 +13,9 @@ namespace vantorel {
 struct SystemInfo {
     std::string machine;                   // the machine field of `uname` ("arm64", "x86_64")
     std::optional<int> macOSMajorVersion;  // none on any other system
+    // The system's own name for itself ("Debian GNU/Linux"), from
+    // os-release; none where the file is missing or names nothing.
+    std::optional<std::string> systemName;
 
     // This machine, worked out once per process. A developer may set
     // VANTOREL_TRIAL_MACOS_VERSION to a major version to try a macOS-only
@@ -22,6 +26,9 @@ struct SystemInfo {
     // What the kernel says, with the developer's trial setting (the
     // variable's value, when given) applied.
     static SystemInfo read(const std::optional<std::string>& trialVersion);
+
+    // The NAME of an os-release file's text, its shell quoting undone.
+    static std::optional<std::string> osReleaseName(std::string_view text);
 
     bool operator==(const SystemInfo&) const = default;
 };

@@ -11,7 +11,7 @@ using Row = std::pair<std::string_view, std::string_view>;
 
 // Sorted by the first text, so a lookup is a binary search.
 constexpr auto rows = [] {
-    std::array<Row, 20> table{{
+    std::array<Row, 27> table{{
         {"%@ of the used space is already in the Trash, including iCloud Drive. Emptying it in Finder frees it.",
          "%@ of the used space is already in the Trash. Emptying it in the file manager frees it."},
         {"%@ was removed, but these files are still on your Mac. Anything you keep ticked moves to the Trash, so you "
@@ -41,6 +41,17 @@ constexpr auto rows = [] {
         {"macOS creates and frees this space itself. There is nothing to do here.",
          "The system creates and frees this space itself. There is nothing to do here."},
         {"ready to clean on your Mac", "ready to clean on this computer"},
+        {"Scan for malware with ClamAV. macOS permissions and engine limits may restrict coverage.",
+         "Scan for malware with ClamAV. File permissions and engine limits may restrict coverage."},
+        {"Scan accessible files across this Mac.", "Scan accessible files across this computer."},
+        {"Your Mac has a little more breathing room.", "This computer has a little more breathing room."},
+        {"Startup Disk", "System Disk"},
+        {"No Large Files on This Mac", "No Large Files on This Computer"},
+        {"Files every user on this Mac can see. Anything here is yours to tidy in Finder.",
+         "Files every user on this computer can see. Anything here is yours to tidy in the file manager."},
+        {"This belongs to another user on this Mac. Only that user, or an administrator in System Settings, can "
+         "remove it.",
+         "This belongs to another user on this computer. Only that user, or an administrator, can remove it."},
         {"macOS, your documents and photos, and files Brisklet doesn't sort",
          "The system, your documents and photos, and files Brisklet doesn't sort"},
     }};

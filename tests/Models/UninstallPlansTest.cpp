@@ -40,6 +40,22 @@ TEST(UninstallCategoryTest, ReviewListsFollowTheSortOrderNotTheDeclaration) {
     EXPECT_EQ(uninstallCategory("Caches"), std::nullopt);
 }
 
+TEST(UninstallCategoryTest, AFlatpaksOwnHomeIsNamedAppDataAndEveryOtherItemByItsCategory) {
+    const struct {
+        C category;
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {C::containers, "/home/u/.var/app/org.example.Flatapp", "App data"},
+        {C::containers, "/home/u/.var/app/org.example.Flatapp/", "App data"},
+        {C::containers, "/home/u/Library/Containers/com.example.app", "Containers"},
+        {C::containers, "/home/u/.var/app", "Containers"},
+        {C::containers, "/home/u/.var/app/org.example.Flatapp/config", "Containers"},
+        {C::applicationSupport, "/home/u/.var/app/org.example.Flatapp", "Application Support"},
+    };
+    for (const auto& each : cases) EXPECT_EQ(displayName(each.category, each.path), each.name) << each.path;
+}
+
 TEST(MatchReasonTest, OnlyIdentityTiesAreHighConfidenceAndNameMatchesComeLast) {
     std::vector<MatchReason> reasons{MatchReason::appName,     MatchReason::libraryCrossEvidence,
                                      MatchReason::groupID,     MatchReason::dotFolderCatalog,

@@ -55,11 +55,19 @@ TEST(PlatformTexts, NoCounterpartNamesTheOtherPlatformOrLosesAPlaceholder) {
         "Another copy of Brisklet is on this Mac, so they stay.",
         "File scans and protection checks run on this Mac.",
         "A quick scan for the things that take up space on your Mac.",
+        "Scan for malware with ClamAV. macOS permissions and engine limits may restrict coverage.",
+        "Scan accessible files across this Mac.",
+        "Your Mac has a little more breathing room.",
+        "Startup Disk",
+        "No Large Files on This Mac",
+        "Files every user on this Mac can see. Anything here is yours to tidy in Finder.",
+        "This belongs to another user on this Mac. Only that user, or an administrator in System Settings, can "
+        "remove it.",
     };
     for (const auto key : keys) {
         const auto shown = PlatformTexts::counterpart(key);
         ASSERT_TRUE(shown) << key;
-        for (const std::string_view mac : {"Finder", "Mac", "macOS", "System Settings", "iCloud"})
+        for (const std::string_view mac : {"Finder", "Mac", "macOS", "System Settings", "iCloud", "Startup Disk"})
             EXPECT_EQ(countOf(*shown, mac), 0u) << *shown;
         EXPECT_EQ(countOf(*shown, "%@"), countOf(key, "%@")) << key;
         EXPECT_EQ(countOf(*shown, "%lld"), countOf(key, "%lld")) << key;

@@ -110,6 +110,23 @@ std::optional<AutomationChord> chordNamed(const QString& name) {
     return chord;
 }
 
+// The words an item shows or speaks: its own text properties and the
+// names its accessibility attachment gives it (a drawn map speaks its
+// tiles' names only there).
+QStringList wordsOf(const QQuickItem* item) {
+    QStringList words;
+    const auto add = [&](const QVariant& value) {
+        if (value.typeId() != QMetaType::QString) return;
+        const auto text = value.toString().trimmed();
+        if (!text.isEmpty()) words.append(text);
+    };
+    for (const char* property : {"text", "placeholderText", "title", "primaryLabel"}) add(item->property(property));
+    for (const QObject* attached : item->children())
+        if (qstrcmp(attached->metaObject()->className(), "QQuickAccessibleAttached") == 0)
+            for (const char* property : {"name", "description"}) add(attached->property(property));
+    return words;
+}
+
 QJsonObject failure(const QString& error) {
     return {{"ok", false}, {"error", error}};
 }
@@ -274,6 +291,16 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
             return false;
         });
         return {{"ok", true}, {"names", names}};
+    }
+    if (op == QLatin1String("texts")) {
+        QJsonArray texts;
+        visitItems(shown->contentItem(), [&](QQuickItem* item) {
+            if (!isShown(item)) return false;
+            for (const auto& words : wordsOf(item))
+                texts.append(QJsonObject{{"name", item->objectName()}, {"text", words}});
+            return false;
+        });
+        return {{"ok", true}, {"texts", texts}};
     }
     if (op == QLatin1String("click")) {
         const auto name = request.value(QStringLiteral("name")).toString();

@@ -31,6 +31,8 @@ namespace vantorel {
 //   {"op":"click","name":N}          -> clicks the centre of the visible item N
 //   {"op":"key","key":"Return"}      -> presses and releases the key
 //   {"op":"screenshot","path":F}     -> saves the window's image as F
+//   {"op":"texts"}                   -> every text the window shows, and the
+//                                       names it gives to a screen reader
 //   {"op":"stalls"}                  -> events in which the main thread waited
 // Any request may name its window by object name ("window":"menuBarPanel");
 // without one it goes to the main window.

@@ -155,7 +155,7 @@ std::optional<MatchReason> matchReason(const std::string& name, UninstallCategor
 }
 
 SafetyInfo safetyInfo(MatchReason reason, UninstallCategory category, const fs::path& url, const std::string& appName) {
-    const std::string categoryName = displayName(category);
+    const std::string categoryName = displayName(category, url);
     const std::string lowerCategory = lowercased(categoryName);
     const std::string headline = formatLocalized("%@ %@", {appName, categoryName});
     const std::string recreates = formatLocalized("%@ recreates what it needs the next time it runs.", {appName});

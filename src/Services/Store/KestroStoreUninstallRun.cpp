@@ -138,7 +138,7 @@ CleanFailureItem KestroStore::keptSharedFailure(const UninstallItem& item, const
     CleanFailureItem failure;
     failure.id = makeUuidString();
     failure.path = item.path.string();
-    failure.displayName = otherApp.name + " " + vantorel::displayName(item.category);
+    failure.displayName = otherApp.name + " " + vantorel::displayName(item.category, item.path);
     failure.reason = CleanFailureReason::keptForOtherApp;
     failure.sizeBytes = item.sizeBytes;
     failure.route = DeletionRoute::cache();
@@ -495,7 +495,7 @@ QCoro::Task<std::optional<DeletionReport>> KestroStore::runLeftoverPhase(Uninsta
     for (const auto& [app, leftover] : sent) {
         const auto path = leftover->id();
         failed.failedItems.push_back(FailedDeletionItem::make(
-            leftover->path.string(), app->name + " " + vantorel::displayName(leftover->category),
+            leftover->path.string(), app->name + " " + vantorel::displayName(leftover->category, leftover->path),
             CleanFailureReason::unknown, leftover->sizeBytes,
             DeletionRoute::userSelected(false, privileged.contains(path), true)));
     }

@@ -202,7 +202,7 @@ QCoro::Task<std::optional<qint64>> KestroStore::completeLockedUninstall(CleanFai
         FileDeleter::SizeMap sizes;
         for (const auto& leftover : toDelete) {
             const auto key = leftover.id();
-            names[key] = held.app.name + " " + vantorel::displayName(leftover.category);
+            names[key] = held.app.name + " " + vantorel::displayName(leftover.category, leftover.path);
             sizes[key] = leftover.sizeBytes;
             if (mayGoThroughHelper(leftover)) privileged.insert(key);
             urls.push_back(leftover.path);
@@ -260,7 +260,7 @@ QCoro::Task<std::optional<qint64>> KestroStore::completeLockedUninstall(CleanFai
         CleanFailureItem failure;
         failure.id = makeUuidString();
         failure.path = leftover.path.string();
-        failure.displayName = held.app.name + " " + vantorel::displayName(leftover.category);
+        failure.displayName = held.app.name + " " + vantorel::displayName(leftover.category, leftover.path);
         failure.reason = reason;
         failure.sizeBytes = leftover.sizeBytes;
         failure.route = DeletionRoute::userSelected(false, privileged.contains(key), true);

@@ -16,6 +16,8 @@ Item {
     // The preparation has been done.
     property bool isDone: false
     property var incubator: null
+    // The card's parent, outside the window's items.
+    readonly property Item holder: Item {}
     // Whether the primer still stands: a card that comes in after it is
     // gone is let go without it.
     property var liveness: ({ alive: true })
@@ -33,10 +35,11 @@ Item {
     function begin() {
         if (primer.isDone || primer.incubator)
             return
-        // Owned by the application, outside the window: an application that
-        // quits while the card is still being made lets it go with the
-        // engine, where a card of no owner's was left behind.
-        const incubator = cardComponent.incubateObject(Qt.application, {}, Qt.Asynchronous)
+        // Made under an item of the primer's that no window holds: an item
+        // is what the engine places a card in, and nothing draws it there.
+        // It goes with the primer, so an application that quits while the
+        // card is still being made leaves nothing behind.
+        const incubator = cardComponent.incubateObject(primer.holder, {}, Qt.Asynchronous)
         const liveness = primer.liveness
         primer.incubator = incubator
         const done = () => {

@@ -1,5 +1,6 @@
 #include "Views/EverythingElse/EverythingElseStyle.h"
 
+#include "Platform/SystemInfo.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 
@@ -56,11 +57,18 @@ constexpr EverythingElseGroupTexts everythingElseGroupTable[] = {
      "This belongs to another user on this Mac. Only that user, or an administrator in System Settings, can remove "
      "it."},
     {EverythingElseGroup::trash, "Trash", "Files you moved to the Trash. They take up space until you empty it.", ""},
-    {EverythingElseGroup::macOS, "macOS",
-     "The operating system, on its own read-only volume. It can't be changed or removed.", ""},
+    // Named for whatever system this is: see `systemName`.
+    {EverythingElseGroup::macOS, "",
+     "The operating system and the programs installed with it. Its package manager adds, updates and removes them.",
+     ""},
     {EverythingElseGroup::systemData, "System Data",
-     "Snapshots, virtual memory, logs and other space macOS manages itself, plus anything Brisklet couldn't read.", ""},
+     "Snapshots, virtual memory, logs and other space %@ manages itself, plus anything Brisklet couldn't read.", ""},
 };
+
+// The system's own name, as its os-release file gives it.
+std::optional<std::string> systemName() {
+    return SystemInfo::current().systemName;
+}
 
 const EverythingElseGroupTexts& everythingElseGroupTexts(EverythingElseGroup group) {
     for (const auto& texts : everythingElseGroupTable)
@@ -97,11 +105,15 @@ const EverythingElseBucketTexts& everythingElseBucketTexts(EverythingElseBucket 
 namespace EverythingElseStyle {
 
 QString name(EverythingElseGroup group) {
+    if (group == EverythingElseGroup::macOS) return QString::fromStdString(systemName().value_or(localized("System")));
     return everythingElseStyleText(everythingElseGroupTexts(group).name);
 }
 
 QString detail(EverythingElseGroup group) {
-    return everythingElseStyleText(everythingElseGroupTexts(group).detail);
+    const auto* text = everythingElseGroupTexts(group).detail;
+    if (group == EverythingElseGroup::systemData)
+        return QString::fromStdString(formatLocalized(text, {systemName().value_or(localized("the system"))}));
+    return everythingElseStyleText(text);
 }
 
 QString whyNotCleanable(EverythingElseGroup group) {

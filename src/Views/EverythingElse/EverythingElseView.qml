@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Basic as Basic
+import QtQuick.Layouts
 import Vantorel
 
 // The Everything-else page: the title with the measurement's progress, the
@@ -64,7 +65,9 @@ Item {
                 }
             }
 
-            Row {
+            // The four cards share the width and the height of the tallest:
+            // a name too long for its card wraps inside it.
+            RowLayout {
                 id: figures
                 width: parent.width
                 spacing: 12
@@ -76,8 +79,9 @@ Item {
                         readonly property bool dimmed: pageModel.highlightedBucket !== ""
                                                        && pageModel.highlightedBucket !== modelData.bucket
                         objectName: "everythingElse.figure." + modelData.bucket
-                        width: (figures.width - 36) / 4
-                        height: cardColumn.implicitHeight + 24
+                        Layout.preferredWidth: (figures.width - 36) / 4
+                        Layout.fillHeight: true
+                        implicitHeight: cardColumn.implicitHeight + 24
                         opacity: dimmed ? 0.5 : 1
                         Accessible.role: Accessible.StaticText
                         Accessible.name: modelData.name + ", " + modelData.figure
@@ -100,19 +104,25 @@ Item {
                             width: parent.width - 24
                             spacing: 4
                             Row {
+                                width: parent.width
                                 spacing: 4
                                 Rectangle {
+                                    id: swatch
                                     width: 10
                                     height: 10
                                     radius: 4
-                                    anchors.verticalCenter: parent.verticalCenter
+                                    y: (cardName.lineCount > 1 ? cardName.implicitHeight / cardName.lineCount
+                                                               : cardName.implicitHeight) / 2 - height / 2
                                     color: AppColors.named(card.modelData.colorName, AppColors.isDark)
                                 }
                                 Text {
+                                    id: cardName
+                                    objectName: card.objectName + ".name"
+                                    width: parent.width - swatch.width - parent.spacing
                                     text: card.modelData.name
                                     font: AppStyle.callout
                                     color: AppColors.textSecondary
-                                    elide: Text.ElideRight
+                                    wrapMode: Text.WordWrap
                                 }
                             }
                             RollingText {

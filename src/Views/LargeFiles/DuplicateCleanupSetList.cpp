@@ -43,6 +43,8 @@ QVariant DuplicateCleanupSetList::data(const QModelIndex& index, int role) const
             copies.push_back(QVariantMap{
                 {QStringLiteral("id"), qtText(copy.id)},
                 {QStringLiteral("folderPath"), qtText(copy.path.parent_path().string())},
+                // Named as Large Files names it: the home as "~".
+                {QStringLiteral("location"), qtText(copy.locationLabel)},
                 {QStringLiteral("isKeeper"), isKeeper},
                 {QStringLiteral("syncsWithICloud"), copy.syncsWithICloud},
                 {QStringLiteral("accessibleName"), qtText(extraCopyAccessibilityLabel(copy))},

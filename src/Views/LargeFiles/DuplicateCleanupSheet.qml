@@ -158,16 +158,16 @@ WindowSheet {
                                     Text {
                                         objectName: "duplicateCleanupSheet.copy." + card.index + "." + copy.index
                                                     + ".folder"
-                                        text: copy.modelData.folderPath
+                                        text: copy.modelData.location
                                         font: AppStyle.metadata
                                         color: copy.modelData.isKeeper ? AppColors.textPrimary
                                                                        : AppColors.textSecondary
+                                        // Takes the line up to the mark and the
+                                        // tag, and is shortened only past it.
                                         elide: Text.ElideMiddle
                                         Layout.fillWidth: true
-                                        Layout.maximumWidth: implicitWidth
                                     }
                                     LargeFileICloudMark { visible: copy.modelData.syncsWithICloud }
-                                    Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
                                     Rectangle {
                                         implicitWidth: tag.implicitWidth + 16
                                         implicitHeight: tag.implicitHeight + 4

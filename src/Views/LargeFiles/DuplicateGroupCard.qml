@@ -27,6 +27,7 @@ Rectangle {
     Accessible.name: title
 
     Column {
+        id: rows
         anchors.fill: parent
         anchors.margins: 12
         spacing: 6
@@ -55,7 +56,9 @@ Rectangle {
             LargeFileRow {
                 required property var modelData
                 objectName: "largeFileRow." + modelData.rowID
-                width: parent.width
+                // By name, not by parent: a row the set lost is taken out of
+                // the column before it goes, and reads its width once more.
+                width: rows.width
                 height: LargeFileRowMetrics.contentHeight
                 rowID: modelData.rowID
                 name: modelData.name

@@ -366,7 +366,7 @@ Item {
                         }
                     }
                     Text {
-                        text: Strings.localized("Manage login items, background apps, and extensions in macOS.")
+                        text: Strings.localized("The programs that start when you log in each have an entry in your autostart folder.")
                         font: AppStyle.metadata
                         color: AppColors.textSecondary
                     }
@@ -374,7 +374,7 @@ Item {
                 Item { Layout.fillWidth: true }
                 AppButton {
                     objectName: "protection.openStartupItems"
-                    text: Strings.localized("Open System Settings")
+                    text: Strings.localized("Open Autostart Folder")
                     onClicked: viewModel.openStartupItems()
                 }
             }

@@ -75,9 +75,12 @@ QString middleElidedTwoLines(const QString& text, const QFont& font, double widt
 }
 
 std::filesystem::path startupItemsFolder(const std::filesystem::path& configHome) {
-    std::error_code error;
+    // The folder every desktop reads its autostart entries from; a user who
+    // never added one has none yet, and a desktop makes it just as lazily.
     const auto autostart = configHome / "autostart";
-    return std::filesystem::is_directory(autostart, error) ? autostart : configHome;
+    std::error_code error;
+    std::filesystem::create_directories(autostart, error);
+    return autostart;
 }
 
 QVariant DetectionListModel::field(const DetectionRow& row, int role) const {

@@ -64,7 +64,7 @@ QString shownPath(const std::filesystem::path& path);
 QString middleElidedTwoLines(const QString& text, const QFont& font, double width);
 
 // Where the startup items live: the autostart folder of the configuration
-// home, or the configuration home itself while there is none.
+// home, made when it is missing so the file manager opens on it.
 std::filesystem::path startupItemsFolder(const std::filesystem::path& configHome);
 
 // One visit of the Protection page over the window's protection model: the

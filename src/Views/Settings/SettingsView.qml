@@ -226,6 +226,9 @@ Rectangle {
 
             SettingsCard {
                 objectName: "settings.access"
+                // Only a system that gates the protected folders behind a
+                // setting of its own has anything for this card to say.
+                visible: view.viewModel.canOpenAccessSettings
                 title: Strings.localized("Full Disk Access")
                 systemImage: "lock.shield"
 
@@ -246,7 +249,6 @@ Rectangle {
                     spacing: 8
                     AppButton {
                         objectName: "settings.access.open"
-                        visible: view.viewModel.canOpenAccessSettings
                         text: Strings.localized("Open Full Disk Access Settings")
                         role: ButtonRole.Primary
                         onClicked: view.viewModel.openFullDiskAccessSettings()

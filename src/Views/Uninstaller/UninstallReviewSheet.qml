@@ -136,6 +136,7 @@ WindowSheet {
                                 Layout.rightMargin: 12
                                 ResultCheckBox {
                                     objectName: "uninstallReview.app." + appSection.modelData.name + ".check"
+                                    Layout.alignment: Qt.AlignTop
                                     tristate: true
                                     checkState: appSection.modelData.headerState === 2 ? Qt.Checked
                                                 : appSection.modelData.headerState === 1 ? Qt.PartiallyChecked
@@ -147,39 +148,57 @@ WindowSheet {
                                 InstalledAppIcon {
                                     Layout.preferredWidth: 24
                                     Layout.preferredHeight: 24
+                                    Layout.alignment: Qt.AlignTop
                                     bundlePath: appSection.modelData.bundlePath
                                 }
-                                Text {
-                                    text: appSection.modelData.name
-                                    font: AppStyle.rowTitle
-                                    color: AppColors.textPrimary
+                                // The name and its notes take what the size
+                                // leaves; a long note wraps under the name
+                                // instead of pushing the size off the sheet.
+                                ColumnLayout {
+                                    spacing: 2
+                                    Layout.fillWidth: true
+                                    RowLayout {
+                                        spacing: 12
+                                        Layout.fillWidth: true
+                                        Text {
+                                            objectName: "uninstallReview.app." + appSection.modelData.name + ".name"
+                                            text: appSection.modelData.name
+                                            font: AppStyle.rowTitle
+                                            color: AppColors.textPrimary
+                                            elide: Text.ElideRight
+                                            Layout.fillWidth: true
+                                            Layout.maximumWidth: implicitWidth
+                                        }
+                                        Text {
+                                            visible: appSection.modelData.isHomebrew
+                                            text: Strings.localized("Installed by Homebrew")
+                                            font: AppStyle.metadata
+                                            color: AppColors.textSecondary
+                                        }
+                                        Text {
+                                            visible: appSection.modelData.quitsFirst
+                                            text: Strings.localized("will be quit first")
+                                            font: AppStyle.metadata
+                                            color: AppColors.statusCheckText
+                                        }
+                                        Item { Layout.fillWidth: true }
+                                    }
+                                    Text {
+                                        objectName: "uninstallReview.app." + appSection.modelData.name + ".ownership"
+                                        visible: text !== ""
+                                        text: appSection.modelData.ownershipNote
+                                        font: AppStyle.metadata
+                                        color: AppColors.textSecondary
+                                        wrapMode: Text.WordWrap
+                                        Layout.fillWidth: true
+                                    }
                                 }
                                 Text {
-                                    visible: appSection.modelData.isHomebrew
-                                    text: Strings.localized("Installed by Homebrew")
-                                    font: AppStyle.metadata
-                                    color: AppColors.textSecondary
-                                }
-                                Text {
-                                    objectName: "uninstallReview.app." + appSection.modelData.name + ".ownership"
-                                    visible: text !== ""
-                                    text: appSection.modelData.ownershipNote
-                                    font: AppStyle.metadata
-                                    color: AppColors.textSecondary
-                                    wrapMode: Text.WordWrap
-                                    Layout.maximumWidth: 360
-                                }
-                                Text {
-                                    visible: appSection.modelData.quitsFirst
-                                    text: Strings.localized("will be quit first")
-                                    font: AppStyle.metadata
-                                    color: AppColors.statusCheckText
-                                }
-                                Item { Layout.fillWidth: true }
-                                Text {
+                                    objectName: "uninstallReview.app." + appSection.modelData.name + ".size"
                                     text: appSection.modelData.sizeText
                                     font: AppStyle.numbers(AppStyle.metadataEmphasis)
                                     color: AppColors.textSecondary
+                                    Layout.alignment: Qt.AlignTop
                                 }
                             }
                             Repeater {

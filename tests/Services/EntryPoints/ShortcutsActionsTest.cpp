@@ -101,6 +101,11 @@ TEST(KestroAppShortcuts, KeywordsFillTheNamesAndAppearOnce) {
     const auto first = keywords.find(uninstall);
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(keywords.find(uninstall, first + 1), std::string::npos);
+    // A launcher on this system is searched for its own words.
+    for (const char* other : {"mac", "macos", "finder", "icloud"})
+        for (const auto& phrase :
+             {std::string(";") + other + " ", std::string(" ") + other + " ", std::string(" ") + other + ";"})
+            EXPECT_EQ(keywords.find(phrase), std::string::npos) << other;
 }
 
 // ---- The command line --------------------------------------------------------------

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+#include "Platform/SystemInfo.h"
+
 #include "Views/EverythingElse/EverythingElseGlass.h"
 #include "Views/EverythingElse/EverythingElseStyle.h"
 
@@ -19,6 +23,25 @@ TEST(EverythingElseStyleTexts, GroupsWithoutAReasonOfTheirOwnGiveTheirDetailAndT
     std::set<QString> names;
     for (const auto group : EverythingElseGroups::all()) names.insert(EverythingElseStyle::name(group));
     EXPECT_EQ(names.size(), EverythingElseGroups::all().size());
+}
+
+// The system's own share of the disk is named for the system that runs, and
+// no word of the map speaks of another one.
+TEST(EverythingElseStyleTexts, TheSystemsGroupIsNamedForThisSystemAndNoTextNamesAnother) {
+    const auto own = SystemInfo::current().systemName;
+    EXPECT_EQ(EverythingElseStyle::name(Group::macOS), own ? QString::fromStdString(*own) : QStringLiteral("System"));
+    EXPECT_TRUE(EverythingElseStyle::detail(Group::systemData)
+                    .contains(own ? QString::fromStdString(*own) : QStringLiteral("the system")));
+    const QRegularExpression otherPlatform(
+        QStringLiteral("\\b(Mac|macOS|Finder|iCloud|System Settings|Startup Disk|Full Disk Access)\\b"));
+    QStringList texts;
+    for (const auto group : EverythingElseGroups::all())
+        texts << EverythingElseStyle::name(group) << EverythingElseStyle::detail(group)
+              << EverythingElseStyle::whyNotCleanable(group);
+    for (const auto bucket : {EverythingElseBucket::managedInApps, EverythingElseBucket::yourFiles,
+                              EverythingElseBucket::leftAlone, EverythingElseBucket::managedByMacOS})
+        texts << EverythingElseStyle::name(bucket) << EverythingElseStyle::explanation(bucket);
+    for (const auto& text : texts) EXPECT_FALSE(text.contains(otherPlatform)) << text.toStdString();
 }
 
 TEST(EverythingElseStyleTexts, RollUpTitlesCountTheirFolders) {

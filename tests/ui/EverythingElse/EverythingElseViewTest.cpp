@@ -681,6 +681,43 @@ TEST_P(EverythingElseScreenshots, RenderThePageInEachPhaseWithItsPanelsAndTheRow
     }
 }
 
+// The page in the window's detail column at the window's default and
+// smallest size: each figure card's name wraps inside its card, and the four
+// cards stand the same height inside the page.
+TEST_P(EverythingElseScreenshots, TheFigureCardsKeepTheirNamesInsideAtTheWindowsSizes) {
+    const QString mode = QString::fromLatin1(GetParam());
+    AppearanceOverride appearance(mode, true);
+    constexpr int detailWidth = 980 - 240 - 1;  // the window less its sidebar and divider
+    for (const int height : {700, 600}) {
+        SCOPED_TRACE(height);
+        TearDown();
+        SetUp();
+        fillReady();
+        show(detailWidth, height);
+        QmlHarness::process(300);
+        std::optional<qreal> cardHeight;
+        for (const char* bucket : {"managedInApps", "yourFiles", "leftAlone", "managedByMacOS"}) {
+            const QString name = QStringLiteral("everythingElse.figure.") + QLatin1String(bucket);
+            QQuickItem* card = findItem(name);
+            QQuickItem* title = findItem(name + QStringLiteral(".name"));
+            ASSERT_TRUE(card && title) << bucket;
+            const QRectF cardAt = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+            const QRectF titleAt = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+            EXPECT_LE(cardAt.right(), detailWidth) << bucket;
+            EXPECT_TRUE(cardAt.contains(titleAt)) << bucket;
+            EXPECT_LE(title->property("contentWidth").toReal(), title->width() + 0.5) << bucket;
+            if (cardHeight) EXPECT_DOUBLE_EQ(card->height(), *cardHeight) << bucket;
+            cardHeight = card->height();
+        }
+        EXPECT_EQ(textOf("everythingElse.figure.managedByMacOS.name"), "Managed by the system");
+        const QImage image = window()->grabWindow();
+        EXPECT_TRUE(image.save(QStringLiteral("%1/everythingelse-figures-%2-%3.png")
+                                   .arg(everythingElseScreenshotFolder())
+                                   .arg(height)
+                                   .arg(mode)));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Appearances, EverythingElseScreenshots, ::testing::Values("light", "dark"));
 
 }  // namespace

@@ -246,6 +246,9 @@ TEST_F(LargeFileSheetsTest, ACardShowsItsSizeEachAndEveryCopyByItsFullFolder) {
     ASSERT_EQ(copies.size(), 2);
     const auto kept = copies[0].toMap(), moved = copies[1].toMap();
     EXPECT_EQ(kept[QStringLiteral("folderPath")].toString().toStdString(), home.path("Music").string());
+    // Shown as Large Files shows a row's folder.
+    EXPECT_EQ(kept[QStringLiteral("location")].toString(), "~/Music");
+    EXPECT_EQ(moved[QStringLiteral("location")].toString(), "~/Downloads");
     EXPECT_EQ(kept[QStringLiteral("accessibleName")].toString().toStdString(),
               home.path("Music").string() + ", syncs with iCloud");
     EXPECT_EQ(kept[QStringLiteral("accessibleValue")].toString(), "Keeping");

@@ -319,7 +319,7 @@ TEST(LargeFilesEmptyViews, StatesTextsAndCounts) {
     EXPECT_EQ(resolveEmptyState(summary), EmptyState::nothingLarge);
     summary.cloudOnly.push_back({{}, 3, 100});
     EXPECT_EQ(resolveEmptyState(summary), EmptyState::cloudOnly);
-    EXPECT_EQ(emptyStateTitle(EmptyState::cloudOnly), "No Large Files on This Mac");
+    EXPECT_EQ(emptyStateTitle(EmptyState::cloudOnly), "No Large Files on This Computer");
     summary.unreadableRoots.push_back({"/Users/me/Documents", " \n "});
     EXPECT_EQ(resolveEmptyState(summary), EmptyState::incomplete);
     EXPECT_EQ(emptyStateTitle(EmptyState::incomplete), "Scan Incomplete");

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <chrono>
 #include <functional>
+#include <map>
 
 #include "Services/Scan/LargeFileFilter.h"
 #include "Services/Store/ScanFlowFixture.h"
@@ -65,7 +66,7 @@ public:
         settle();
     }
 
-    void show(const QString& search = {}, int width = 900) {
+    void show(const QString& search = {}, int width = 900, int height = 640) {
         QQmlEngine::setObjectOwnership(store.get(), QQmlEngine::CppOwnership);
         window_ = harness_.create(QStringLiteral(R"(import QtQuick
 import QtQuick.Window
@@ -90,7 +91,7 @@ Window {
                                   {{"store", QVariant::fromValue(static_cast<QObject*>(store.get()))},
                                    {"search", search},
                                    {"width", width},
-                                   {"height", 640}});
+                                   {"height", height}});
         ASSERT_TRUE(window_);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(qobject_cast<QQuickWindow*>(window_.get())));
         QmlHarness::process(50);
@@ -406,6 +407,48 @@ TEST_F(LargeFilesScreenshots, ScrollingTheListHidesTheRowsTooltipsUntilThePointe
     QTest::mouseMove(shownWindow(), onBadge + QPoint(2, 0));
     QmlHarness::process(100);
     EXPECT_TRUE(row->property("showsToolTips").toBool());
+}
+
+// At the window's default size and its smallest, the extra-copies sheet
+// names each copy's folder from "~" as the list does; a short one shows
+// whole, and only one too long for its line is shortened.
+TEST_P(LargeFilesScreenshots, TheExtraCopiesSheetNamesFoldersFromTheHomeAndShortensOnlyWhatDoesNotFit) {
+    const QString mode = QString::fromLatin1(GetParam());
+    AppearanceOverride appearance(mode, true);
+    const std::string deep =
+        "Documents/Clients/Acme Corporation International/Quarterly Reports And Statements/"
+        "Archive Of Final Signed Versions/2024";
+    for (const int height : {700, 600}) {
+        SCOPED_TRACE(height);
+        store = makeScanStore();
+        fillRows();
+        auto near = file("Music/Mixtape.mp3", 6'000'000, LargeFileCategory::audio, 500);
+        auto far = file(deep + "/Mixtape.mp3", 6'000'000, LargeFileCategory::audio, 500);
+        DuplicateCleanupRequest request;
+        request.sets.push_back({std::string(64, 'd'), {near, far}, near.id});
+        store->setPendingDuplicateCleanup(request);
+        show({}, 980, height);
+        QmlHarness::process(400);
+        auto* sheet = item(QStringLiteral("duplicateCleanupSheet"));
+        ASSERT_TRUE(sheet);
+        const QRectF bounds = sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height()));
+        std::map<QString, QQuickItem*> folders;
+        for (const int copy : {0, 1}) {
+            auto* folder = item(QStringLiteral("duplicateCleanupSheet.copy.0.%1.folder").arg(copy));
+            ASSERT_TRUE(folder) << copy;
+            folders[folder->property("text").toString()] = folder;
+            const QRectF at = folder->mapRectToScene(QRectF(0, 0, folder->width(), folder->height()));
+            EXPECT_LE(at.right(), bounds.right()) << copy;
+        }
+        const QString nearText = QStringLiteral("~/Music");
+        const QString farText = QStringLiteral("~/") + QString::fromStdString(deep);
+        ASSERT_TRUE(folders.contains(nearText) && folders.contains(farText));
+        EXPECT_FALSE(folders[nearText]->property("truncated").toBool()) << "a short folder shows whole";
+        EXPECT_TRUE(folders[farText]->property("truncated").toBool()) << "a long one is shortened to its line";
+        shoot(height == 700 ? "extra-copies-sheet-default" : "extra-copies-sheet-smallest", mode);
+        closeWindow();
+        store.reset();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, LargeFilesScreenshots, ::testing::Values("light", "dark"));

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QDir>
 #include <QImageReader>
+#include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -326,6 +329,26 @@ TEST(MenuBarPanelIcon, TheTrayIconIsItsSvgDrawnByQtsPlugIn) {
     for (int y = 0; y < icon.height(); ++y)
         for (int x = 0; x < icon.width(); ++x) drawn += qAlpha(icon.pixel(x, y)) > 0 ? 1 : 0;
     EXPECT_GT(drawn, 100) << "the icon is drawn";
+}
+
+// A tray may be light or dark and the icon cannot know which: its lines
+// must stand out from either.
+TEST(MenuBarPanelIcon, TheTrayIconStandsOutOnALightAndOnADarkTray) {
+    QImageReader reader(QStringLiteral(VANTOREL_SOURCE_DIR "/src/App/brisklet-tray.svg"));
+    reader.setScaledSize(QSize(22, 22));
+    const QImage icon = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(icon.isNull()) << reader.errorString().toStdString();
+    for (const QColor tray :
+         {QColor(Qt::white), QColor(0xf2, 0xf2, 0xf2), QColor(0x30, 0x30, 0x30), QColor(Qt::black)}) {
+        QImage shown(icon.size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(tray);
+        QPainter(&shown).drawImage(0, 0, icon);
+        int standingOut = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                standingOut += std::abs(qGray(shown.pixel(x, y)) - qGray(tray.rgb())) >= 100 ? 1 : 0;
+        EXPECT_GE(standingOut, 40) << "on a tray of " << tray.name().toStdString();
+    }
 }
 
 TEST(MenuBarPanelPlacement, ThePanelOpensAtTheIconOrThePointerInsideTheScreen) {

@@ -66,9 +66,9 @@ TEST(OnboardingComponentRules, TheBottomFadesStopsFollowItsHeightAndClearance) {
 }
 
 TEST(OnboardingComponentRules, TheCelebrationsSentenceComparesFromFiveMebibytes) {
-    EXPECT_EQ(rules::celebrationContextLine(0), "Your Mac has a little more breathing room.");
-    EXPECT_EQ(rules::celebrationContextLine(-4), "Your Mac has a little more breathing room.");
-    EXPECT_EQ(rules::celebrationContextLine(5'242'879), "Your Mac has a little more breathing room.");
+    EXPECT_EQ(rules::celebrationContextLine(0), "This computer has a little more breathing room.");
+    EXPECT_EQ(rules::celebrationContextLine(-4), "This computer has a little more breathing room.");
+    EXPECT_EQ(rules::celebrationContextLine(5'242'879), "This computer has a little more breathing room.");
     const auto compared = rules::celebrationContextLine(5'242'880);
     EXPECT_TRUE(compared.starts_with("That's room for ")) << compared;
     EXPECT_TRUE(compared.ends_with(".")) << compared;

@@ -428,7 +428,7 @@ TEST_P(OnboardingCelebrationScreens, NothingMovedSaysAllSetAndAnAmountRollsUpWit
         QmlHarness::process(100);
         EXPECT_EQ(text(window.get(), QStringLiteral("onboardingCelebration.title")), "You're all set");
         EXPECT_EQ(text(window.get(), QStringLiteral("onboardingCelebration.context")),
-                  "Your Mac has a little more breathing room.");
+                  "This computer has a little more breathing room.");
         EXPECT_FALSE(item(window.get(), QStringLiteral("onboardingCelebration.figure")));
         EXPECT_FALSE(item(window.get(), QStringLiteral("onboardingCelebration.caption")));
         EXPECT_FALSE(item(window.get(), QStringLiteral("onboardingCelebration.reminder")));

@@ -74,7 +74,7 @@ TEST_F(ProtectionViewModelTest, TheModePicksWhatStartScanPassesAndAChosenFolderI
     };
     const Case cases[] = {
         {"lite", "Scan your home folder.", protectionTestHome},
-        {"full", "Scan accessible files across this Mac.", "/"},
+        {"full", "Scan accessible files across this computer.", "/"},
     };
     EXPECT_EQ(page->scanMode(), "lite");
     for (const auto& item : cases) {
@@ -96,7 +96,7 @@ TEST_F(ProtectionViewModelTest, TheModePicksWhatStartScanPassesAndAChosenFolderI
         EXPECT_EQ(page->scanMode(), item.mode);
     }
     EXPECT_EQ(ProtectionViewModel::pageDescription(),
-              "Scan for malware with ClamAV. macOS permissions and engine limits may restrict coverage.");
+              "Scan for malware with ClamAV. File permissions and engine limits may restrict coverage.");
 }
 
 TEST_F(ProtectionViewModelTest, WithoutClamAVOnlyTheMessageChangesAndTheEarlierReportStays) {
@@ -313,12 +313,15 @@ TEST_F(ProtectionViewModelTest, TheToolboxIsAlwaysThereAndEachCheckReplacesTheRe
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
     configHome = home;
+    // The autostart folder opens whether a desktop made it already or not,
+    // never the configuration home around it.
     page->openStartupItems();
+    EXPECT_TRUE(std::filesystem::is_directory(home / "autostart"));
     std::filesystem::create_directories(home / "autostart");
     page->openStartupItems();
-    EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(home.string())),
-                                   QUrl::fromLocalFile(QString::fromStdString((home / "autostart").string()))}));
-    // Nothing is made on the way.
+    const auto autostart = QUrl::fromLocalFile(QString::fromStdString((home / "autostart").string()));
+    EXPECT_EQ(opened, (QList<QUrl>{autostart, autostart}));
+    // Nothing else is made on the way.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home), {}), 1);
     std::filesystem::remove_all(home);
 }

@@ -77,31 +77,17 @@ private:
 TEST_F(SettingsViewTest, ShowsTheFixedTextsOfItsCards) {
     show();
     const auto texts = shownTexts();
-    for (const char* text : {"Cleaning",
-                             "Review before cleaning",
-                             "Brisklet asks you to confirm before moving selected items to the Trash.",
-                             "The next Large Files scan uses this minimum size.",
-                             "Scheduled cleaning",
-                             "Clean safe items on a schedule",
-                             "Appearance",
-                             "Start-up",
-                             "Show Brisklet in the system tray",
-                             "Open at login",
-                             "Hide from the task bar",
-                             "Background helpers",
-                             "Secure removal helper",
-                             "Offer to clean up after deleted apps",
-                             "Developer",
-                             "Projects count as stale after",
-                             "Full Disk Access",
-                             "Full Disk Access is optional for basic scans. Deeper scans and App Uninstaller use it "
-                             "to read protected folders.",
-                             "Privacy",
-                             "File scans and protection checks run on this computer."})
+    for (const char* text :
+         {"Cleaning", "Review before cleaning",
+          "Brisklet asks you to confirm before moving selected items to the Trash.",
+          "The next Large Files scan uses this minimum size.", "Scheduled cleaning", "Clean safe items on a schedule",
+          "Appearance", "Start-up", "Show Brisklet in the system tray", "Open at login", "Hide from the task bar",
+          "Background helpers", "Secure removal helper", "Offer to clean up after deleted apps", "Developer",
+          "Projects count as stale after", "Privacy", "File scans and protection checks run on this computer."})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
     // The cards keep their order: the project's own between cleaning and access.
     const QStringList order{"settings.cleaning", "settings.schedule",  "settings.appearance", "settings.startup",
-                            "settings.helpers",  "settings.developer", "settings.access",     "settings.privacy"};
+                            "settings.helpers",  "settings.developer", "settings.privacy"};
     qreal previous = -1;
     for (const auto& name : order) {
         QQuickItem* card = shown(name);
@@ -110,13 +96,19 @@ TEST_F(SettingsViewTest, ShowsTheFixedTextsOfItsCards) {
         EXPECT_GT(y, previous) << name.toStdString();
         previous = y;
     }
+    // A system with no setting that gates the protected folders has no
+    // access to speak of.
+    EXPECT_FALSE(shown(QStringLiteral("settings.access"))) << "a card about a gate this system does not have";
     EXPECT_FALSE(shown(QStringLiteral("settings.access.open"))) << "a button that would open nothing";
+    for (const auto& text : texts) EXPECT_FALSE(text.contains(QLatin1String("Full Disk Access"))) << text.toStdString();
 }
 
 TEST_F(SettingsViewTest, ShowingTheTabStartsOneCheck) {
     probe->hold();
     const int before = probe->calls();
-    show();
+    auto gated = services();
+    gated.openFullDiskAccessSettings = [] {};
+    show(gated);
     ASSERT_TRUE(QTest::qWaitFor([&] { return probe->calls() == before + 1; }, 3000));
     QQuickItem* check = shown(QStringLiteral("settings.access.check"));
     ASSERT_TRUE(check);
@@ -198,7 +190,7 @@ TEST_P(SettingsScreenshots, RenderGrantedNotGrantedAndChecking) {
         probe->setGranted(sample.granted);
         if (sample.holdsCheck) probe->hold();
         auto over = services();
-        if (!sample.granted) over.openFullDiskAccessSettings = [] {};
+        over.openFullDiskAccessSettings = [] {};
         show(over);
         ASSERT_TRUE(QTest::qWaitFor([&] { return model_->isChecking() == sample.holdsCheck; }, 3000));
         fixtures::QmlHarness::process(300);

@@ -658,6 +658,50 @@ TEST_P(UninstallReviewSheetTest, BothFootersShowTheirChoicesAndEscapeCancels) {
     EXPECT_FALSE(store->uninstallPlan());
 }
 
+// A program the package manager owns: its long ownership line wraps inside
+// the sheet and its size stays in view, at the window's default height and
+// at its smallest.
+TEST_P(UninstallReviewSheetTest, APackagedAppsOwnershipLineWrapsAndItsSizeStaysInsideTheSheet) {
+    AppearanceOverride appearance(QString::fromLatin1(GetParam()), true);
+    auto plan = planned("Jqtool Command Line JSON Processor", false);
+    LinuxInstall install;
+    install.kind = LinuxInstall::Kind::systemPackage;
+    install.package = "jq-command-line-json-processor-utilities";
+    plan.app.linuxInstall = install;
+    const auto name = QString::fromStdString(plan.app.name);
+    for (const int height : {700, 600}) {
+        SCOPED_TRACE(height);
+        quickWindow->resize(980, height);
+        present({plan});
+        QQuickItem* sheet = shown(QStringLiteral("uninstallReview"));
+        ASSERT_TRUE(sheet);
+        const QRectF bounds = sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height()));
+        auto* ownership = shown(QStringLiteral("uninstallReview.app.%1.ownership").arg(name));
+        auto* size = shown(QStringLiteral("uninstallReview.app.%1.size").arg(name));
+        auto* title = shown(QStringLiteral("uninstallReview.app.%1.name").arg(name));
+        ASSERT_TRUE(ownership && size && title);
+        EXPECT_TRUE(ownership->property("text").toString().contains(QLatin1String("jq-command-line")));
+        EXPECT_GT(ownership->property("lineCount").toInt(), 1) << "the line wraps";
+        EXPECT_FALSE(ownership->property("truncated").toBool());
+        EXPECT_EQ(size->property("text").toString(), "42 MB");
+        for (QQuickItem* text : {ownership, size, title}) {
+            const QRectF at = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+            EXPECT_GE(at.left(), bounds.left()) << text->objectName().toStdString();
+            EXPECT_LE(at.right(), bounds.right() - 12) << text->objectName().toStdString();
+            EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 0.5) << text->objectName().toStdString();
+        }
+        EXPECT_LT(ownership->mapToScene({0, 0}).x(), size->mapToScene({0, 0}).x()) << "the note stays left of the size";
+        const QImage shot = quickWindow->grabWindow();
+        EXPECT_TRUE(shot.save(QStringLiteral("%1/uninstall-review-packaged-%2-%3.png")
+                                  .arg(uninstallerShotFolder())
+                                  .arg(height)
+                                  .arg(QString::fromLatin1(GetParam()))));
+        QTest::keyClick(quickWindow, Qt::Key_Escape);
+        QmlHarness::process(100);
+        ASSERT_FALSE(store->uninstallPlan());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Appearances, UninstallReviewSheetTest, ::testing::Values("light", "dark"));
 
 }  // namespace

@@ -67,13 +67,13 @@ QProcessEnvironment AppDriver::environment(const fs::path& home) const {
     return environment;
 }
 
-void AppDriver::makeReturningUser(const fs::path& home) {
+void AppDriver::makeReturningUser(const fs::path& home, bool withTrayIcon) {
     const auto folder = home / ".config/local.vantorel.app";
     fs::create_directories(folder);
     QFile file(QString::fromStdString((folder / "defaults.json").string()));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
     const QJsonObject defaults{{QStringLiteral("hasCompletedOnboarding"), true},
-                               {QStringLiteral("startup.showMenuBarIcon"), false}};
+                               {QStringLiteral("startup.showMenuBarIcon"), withTrayIcon}};
     file.write(QJsonDocument(defaults).toJson());
 }
 
@@ -243,6 +243,18 @@ QStringList AppDriver::shownNames(const QString& prefix) {
     if (answer)
         for (const auto& name : answer->value("names").toArray()) names << name.toString();
     return names;
+}
+
+QStringList AppDriver::shownTexts(const QString& window) {
+    QJsonObject asked{{"op", "texts"}};
+    if (!window.isEmpty()) asked.insert(QStringLiteral("window"), window);
+    QStringList texts;
+    if (const auto answer = request(asked))
+        for (const auto& each : answer->value("texts").toArray()) {
+            const auto shown = each.toObject();
+            texts << shown.value("name").toString() + QStringLiteral(": ") + shown.value("text").toString();
+        }
+    return texts;
 }
 
 bool AppDriver::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds patience) {

@@ -30,8 +30,9 @@ public:
     QProcessEnvironment environment(const std::filesystem::path& home) const;
 
     // Stores, in `home`'s defaults, a user who has finished onboarding and
-    // keeps the menu-bar icon off: the window opens straight on its content.
-    static void makeReturningUser(const std::filesystem::path& home);
+    // keeps the menu-bar icon off (unless asked for it): the window opens
+    // straight on its content.
+    static void makeReturningUser(const std::filesystem::path& home, bool withTrayIcon = false);
 
     // Runs `setup` in the application's process before it becomes the
     // application (after the fork, before the exec): only calls that are
@@ -62,6 +63,10 @@ public:
     bool isShown(const QString& name);
     QString text(const QString& name);
     QStringList shownNames(const QString& prefix);
+    // Every text the window shows and every name it gives a screen reader,
+    // each as "objectName: text"; a named window's (say "menuBarPanel")
+    // instead of the main one's.
+    QStringList shownTexts(const QString& window = {});
 
     // Polls until `condition` holds, letting the application work.
     static bool waitFor(const std::function<bool()>& condition,

@@ -114,7 +114,8 @@ TEST_F(LargeFilesExtraCopiesEndToEnd, ExtraCopiesGoToTheTrashAndTheChosenCopyOfE
     EXPECT_EQ(app.text(QStringLiteral("duplicateCleanupSheet.confirm")), "Move 3 to Trash");
     // Where each copy stands in the sheet, by its folder: "set.copy".
     const auto copyAt = [&](const std::string& relative) -> QString {
-        const auto folder = QString::fromStdString((home / relative).parent_path().string());
+        // The sheet names the home "~", as Large Files does.
+        const auto folder = QStringLiteral("~/") + QString::fromStdString(fs::path(relative).parent_path().string());
         const auto name = fs::path(relative).filename().string();
         for (int set = 0; set < 2; ++set) {
             const auto title = app.text(QStringLiteral("duplicateCleanupSheet.set.%1.title").arg(set)).toStdString();

@@ -182,7 +182,7 @@ TEST_F(ProtectionEndToEnd, ADetectionFoundInTheHomeGoesToTheTrashOnlyOnceConfirm
     // 6. A full system scan spins the sidebar row, survives a visit elsewhere and stops on request.
     ASSERT_TRUE(app.click(QStringLiteral("protection.modeFull")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return isChecked(QStringLiteral("protection.modeFull")); }));
-    EXPECT_EQ(app.text(QStringLiteral("protection.modeDescription")), "Scan accessible files across this Mac.");
+    EXPECT_EQ(app.text(QStringLiteral("protection.modeDescription")), "Scan accessible files across this computer.");
     ASSERT_TRUE(app.click(QStringLiteral("protection.startScan")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("navAccessory.protection.progress")); }));
     EXPECT_EQ(app.text(QStringLiteral("protection.progressText")), QStringLiteral("Scanning files\u2026"));

@@ -9,7 +9,6 @@
 #include <qcoro/qcorofuture.h>
 
 #include "Platform/Log.h"
-#include "Platform/PlatformRoots.h"
 #include "Platform/Trash.h"
 #include "Utilities/StandardizedPath.h"
 #include "Utilities/State/DesktopLauncher.h"
@@ -114,7 +113,6 @@ std::vector<std::filesystem::path> TrashStore::trashDirectories() {
         if (standardizedPath(trash) != home)
             folders.push_back(std::filesystem::path(standardizedPath(trash)) / "files");
     }
-    folders.emplace_back(standardizedPath(PlatformRoots::current().home / "Library/Mobile Documents/.Trash"));
     return folders;
 }
 
@@ -256,18 +254,50 @@ void TrashStore::pollFired() {
     pollAwaitsRequest_ = requestedPasses_;
 }
 
+namespace {
+
+// The folder itself when it exists, else the nearest folder above it that
+// does: a home whose Trash was never used has none of its folders yet.
+std::filesystem::path nearestExistingFolder(const std::filesystem::path& folder) {
+    auto at = folder;
+    std::error_code error;
+    while (!std::filesystem::is_directory(at, error) && at.has_relative_path()) at = at.parent_path();
+    return at;
+}
+
+// Whether a change in the folder above brought the next step towards
+// `folder`: that step was created, moved in, or is `folder` itself.
+bool bringsCloser(const FolderEvents& events, const std::filesystem::path& folder) {
+    return std::any_of(events.changes.begin(), events.changes.end(), [&](const FolderChange& change) {
+        const auto relative = folder.lexically_relative(change.path);
+        return !relative.empty() && *relative.begin() != "..";
+    });
+}
+
+}  // namespace
+
 void TrashStore::startWatchingIfNeeded() {
     for (const auto& folder : trashURLs_) {
         if (watchers_.contains(folder)) continue;
+        const auto watched = nearestExistingFolder(folder);
+        const bool fromAbove = watched != folder;
         // The watcher is joined before the store goes, so `this` is alive
         // whenever the handler runs; a call still queued when the store
         // goes is dropped with it.
-        auto watcher = FolderWatcher::open(folder, {}, [this, folder](const FolderEvents& events) {
+        auto watcher = FolderWatcher::open(watched, {}, [this, folder, fromAbove](const FolderEvents& events) {
+            if (fromAbove) {
+                // Only the way to the Trash matters up there: whatever else
+                // the folder holds changes often and measures nothing.
+                if (events.rootGone || bringsCloser(events, folder))
+                    QMetaObject::invokeMethod(
+                        this, [this, folder] { folderAppeared(folder); }, Qt::QueuedConnection);
+                return;
+            }
             QMetaObject::invokeMethod(
                 this, [this, folder, gone = events.rootGone] { folderChanged(folder, gone); }, Qt::QueuedConnection);
         });
         if (watcher) {
-            watchers_.emplace(folder, std::move(watcher));
+            watchers_.emplace(folder, Watch{std::move(watcher), fromAbove});
             loggedWatcherFailures_.erase(folder);
         } else if (loggedWatcherFailures_.insert(folder).second) {
             logf("trash", "cannot watch {}", folder.string());
@@ -278,6 +308,16 @@ void TrashStore::startWatchingIfNeeded() {
 void TrashStore::folderChanged(const std::filesystem::path& folder, bool folderGone) {
     // A folder removed or moved away is watched again after the next pass.
     if (folderGone) watchers_.erase(folder);
+    debounceTimer_.start();
+}
+
+void TrashStore::folderAppeared(const std::filesystem::path& folder) {
+    const auto found = watchers_.find(folder);
+    if (found == watchers_.end() || !found->second.fromAbove) return;
+    // Watched again from as close as now exists, before the pass measures,
+    // so no change between the two goes unseen.
+    watchers_.erase(found);
+    startWatchingIfNeeded();
     debounceTimer_.start();
 }
 

@@ -64,8 +64,8 @@ public:
     // polling; created on first use on the main thread.
     static TrashStore& shared();
 
-    // The "files" folder of the home trash (whether it exists yet or not), of
-    // every other trash that exists now, and the iCloud Drive Trash folder.
+    // The "files" folder of the home trash (whether it exists yet or not) and
+    // of every other trash that exists now.
     static std::vector<std::filesystem::path> trashDirectories();
 
     qint64 trashBytes() const { return trashBytes_; }
@@ -98,6 +98,7 @@ private:
     void setAccess(Access access);
     void startWatchingIfNeeded();
     void folderChanged(const std::filesystem::path& folder, bool folderGone);
+    void folderAppeared(const std::filesystem::path& folder);
     void scheduleRetry();
     void pollFired();
 
@@ -108,7 +109,13 @@ private:
     qint64 trashBytes_ = 0;
     Access access_ = Access::measuring;
 
-    std::map<std::filesystem::path, std::unique_ptr<FolderWatcher>> watchers_;
+    // A Trash folder that does not exist yet is watched from the nearest
+    // folder above it that does, for the step towards it appearing.
+    struct Watch {
+        std::unique_ptr<FolderWatcher> watcher;
+        bool fromAbove = false;
+    };
+    std::map<std::filesystem::path, Watch> watchers_;
     std::set<std::filesystem::path> loggedWatcherFailures_;
     QTimer debounceTimer_;
     QTimer retryTimer_;

@@ -285,8 +285,9 @@ TEST_F(TrashFixture, PollsOnlyWhileTheApplicationIsActive) {
     EXPECT_TRUE(waitUntil([&] { return store.passNumber() >= 3; }));
 }
 
-TEST(TrashStoreFolders, HomeTrashFirstThenVolumeTrashesThenCloudTrash) {
+TEST(TrashStoreFolders, HomeTrashFirstThenVolumeTrashesAndNoCloudTrash) {
     fixtures::TempHome home;
+    home.makeFolder("Library/Mobile Documents/.Trash");
     const auto volume = home.makeFolder(home.base().string() + "/Volumes/Ext");
     const auto uid = std::to_string(::getuid());
     home.makeFolder(volume.string() + "/.Trash-" + uid + "/files");
@@ -294,8 +295,40 @@ TEST(TrashStoreFolders, HomeTrashFirstThenVolumeTrashesThenCloudTrash) {
                    "36 35 98:0 / " + volume.string() + " rw,noatime master:1 - ext4 /dev/sdb1 rw\n");
     EXPECT_EQ(
         TrashStore::trashDirectories(),
-        (std::vector<std::filesystem::path>{home.roots().homeTrash / "files", volume / (".Trash-" + uid) / "files",
-                                            home.path("Library/Mobile Documents/.Trash")}));
+        (std::vector<std::filesystem::path>{home.roots().homeTrash / "files", volume / (".Trash-" + uid) / "files"}));
+}
+
+// A home whose Trash was never used: nothing complains at the start, and the
+// first item a file manager moves there, with the Trash's folders made on
+// the way, is measured without a poll.
+TEST(TrashStoreWatch, ATrashThatDoesNotExistYetIsWatchedFromAboveAndItsFirstItemIsMeasured) {
+    fixtures::TempHome home;
+    home.makeFolder(".local/share");
+    const auto trash = home.path(".local/share/Trash/files");
+    const auto measure = [](const std::vector<std::filesystem::path>& folders) {
+        Sizes sizes;
+        for (const auto& folder : folders) {
+            std::error_code error;
+            sizes[folder.string()] = 1000 * std::distance(std::filesystem::directory_iterator(folder, error),
+                                                          std::filesystem::directory_iterator());
+        }
+        return sizes;
+    };
+    ::testing::internal::CaptureStderr();
+    TrashStore store({trash}, measure, fastOptions());
+    ASSERT_TRUE(waitUntil([&] { return store.passNumber() >= 1 && store.access() != Access::measuring; }));
+    // A file elsewhere in the folder above is none of the Trash's business.
+    home.writeFile(".local/share/unrelated", "x");
+    home.writeFile(".local/share/Trash/info/a.trashinfo", "[Trash Info]\nPath=/a\n");
+    home.writeFile(".local/share/Trash/files/a", "x");
+    const bool followed = waitUntil([&] { return store.trashBytes() == 1000; });
+    const auto said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(followed) << "the Trash card missed the first move";
+    EXPECT_EQ(said.find("cannot watch"), std::string::npos) << said;
+
+    // Once it exists it is watched itself: the next item is measured too.
+    home.writeFile(".local/share/Trash/files/b", "x");
+    EXPECT_TRUE(waitUntil([&] { return store.trashBytes() == 2000; }));
 }
 
 }  // namespace
