@@ -148,7 +148,10 @@ int main(int argc, char** argv) {
     std::printf("re-derived total over all %d flushes, estimated: %.1f ms\n", flushes,
                 scratch.flushes ? scratch.total / scratch.flushes * flushes : 0.0);
     std::printf("same rows out at every sampled flush: %s\n", sameRows ? "yes" : "NO");
-    std::printf("target: no flush over 16 ms at %d rows: %s\n", rows, incremental.longest <= 16 ? "met" : "missed");
+    std::printf("target: no flush over 8 ms at %d rows: %s\n", rows, incremental.longest <= 8 ? "met" : "missed");
     fs::remove_all(work);
-    return 0;
+    const double load = bench::printLoad("at the end");
+    std::printf("publish_rows longest_flush_ms=%.2f p99_flush_ms=%.2f total_ms=%.1f same_rows=%s load=%.2f\n",
+                incremental.longest, incremental.percentile(0.99), incremental.total, sameRows ? "yes" : "no", load);
+    return sameRows ? 0 : 1;
 }

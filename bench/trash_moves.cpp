@@ -5,8 +5,10 @@
 //   2. one folder of 50,000 files, its size known;
 //   3. the same folder chosen without a size, so the deleter measures it
 //      before it moves; beside it the floor of that measuring, a bare
-//      parallel walk (FloorWalk.h) of the same folder. This case runs three
-//      times on fresh copies, and prints the medians.
+//      parallel walk (FloorWalk.h) of the same folder, and a copy with its
+//      size known (the move measures what it credits all the same). This
+//      case runs three times on fresh copies, and prints the medians and
+//      each move's ratio to the floor.
 //
 //   bench_trash_moves [work-folder]
 //
@@ -14,6 +16,7 @@
 // home for the deleter, another for gio (HOME and XDG_DATA_HOME point there),
 // so neither touches the real Trash. The folder is removed at the end.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -155,13 +158,19 @@ int main(int argc, char** argv) {
     }
     std::int64_t duSize = -1;
     std::int64_t floorSize = -1;
-    std::vector<double> deleterTimes, gioTimes, floorTimes;
+    std::vector<double> deleterTimes, knownTimes, gioTimes, floorTimes;
     for (int round = 0; round < unsizedRounds; ++round) {
         const auto name = fmt::format("unsized{}", round);
         const auto ours = makeBigFolder(caches / ("com.bench." + name));
+        const auto known = makeBigFolder(caches / fmt::format("com.bench.known{}", round));
         const auto theirs = makeBigFolder(gioHome / name);
         duSize = bench::totalOf(bench::duSizes(ProcessRunner::run("/usr/bin/du", bench::duArguments({ours}), 600)));
         floorTimes.push_back(seconds([&] { floorSize = bench::floorWalk({ours}); }));
+        // The same folder with its size known from the scan, moved beside
+        // the same floor: the move still measures what it credits.
+        FileDeleter::SizeMap knownSizes;
+        knownSizes[standardizedPath(known)] = std::int64_t{folderFileCount} * 4096;
+        knownTimes.push_back(runDeleter({known}, knownSizes));
         deleterTimes.push_back(runDeleter({ours}, {}));
         gioTimes.push_back(seconds([&] { complete &= gioTrash({theirs}, gioHome); }));
     }
@@ -171,7 +180,10 @@ int main(int argc, char** argv) {
 
     const std::size_t ourTrash = countIn(home / ".local/share/Trash/files");
     const std::size_t gioTrashCount = countIn(gioHome / ".local/share/Trash/files");
-    std::printf("items in the trash: deleter %zu, gio %zu\n", ourTrash, gioTrashCount);
+    // The deleter also moved one known-size copy a round, which gio has no twin of.
+    const std::size_t ourShared = ourTrash - std::min<std::size_t>(ourTrash, unsizedRounds);
+    std::printf("items in the trash: deleter %zu (%d of them sized copies), gio %zu\n", ourTrash, unsizedRounds,
+                gioTrashCount);
     std::printf("size unknown: the report says %lld bytes, du -sk said %lld, the floor walk %lld (%s)\n",
                 static_cast<long long>(reported), static_cast<long long>(duSize), static_cast<long long>(floorSize),
                 reported == duSize ? "equal" : "DIFFERENT");
@@ -189,10 +201,13 @@ int main(int argc, char** argv) {
     std::error_code error;
     fs::remove_all(work, error);
     const double load = bench::printLoad("at the end");
+    const double knownMove = bench::median(knownTimes);
+    std::printf("one folder moved, median of %d: size known %.3f s, size unknown %.3f s, floor of measuring %.3f s\n",
+                unsizedRounds, knownMove, unsized.deleter, unsized.floor);
     std::printf(
         "trash_moves ratio_gio=%.2f ratio_gio_small=%.2f ratio_gio_sized=%.2f floor_ms=%.1f floor_ratio_gio=%.2f "
-        "load=%.2f\n",
+        "floor_ratio_known=%.2f floor_ratio_unknown=%.2f load=%.2f\n",
         unknownRatio, figures[0].deleter / figures[0].gio, figures[1].deleter / figures[1].gio, 1000 * unsized.floor,
-        unsized.floor / unsized.gio, load);
-    return complete && ourTrash == gioTrashCount && reported == duSize ? 0 : 1;
+        unsized.floor / unsized.gio, knownMove / unsized.floor, unsized.deleter / unsized.floor, load);
+    return complete && ourShared == gioTrashCount && reported == duSize ? 0 : 1;
 }

@@ -111,9 +111,11 @@ public:
         : slots_(std::move(other.slots_)),
           shares_(std::move(other.shares_)),
           removableDownloads_(std::exchange(other.removableDownloads_, 0)),
-          categoryTotals_(std::exchange(other.categoryTotals_, {})) {
+          categoryTotals_(std::exchange(other.categoryTotals_, {})),
+          version_(other.version_) {
         other.slots_.clear();
         other.shares_.clear();
+        other.changed();
     }
     LargeFileRows& operator=(LargeFileRows&& other) noexcept {
         slots_ = std::move(other.slots_);
@@ -122,6 +124,8 @@ public:
         other.shares_.clear();
         removableDownloads_ = std::exchange(other.removableDownloads_, 0);
         categoryTotals_ = std::exchange(other.categoryTotals_, {});
+        version_ = other.version_;
+        other.changed();
         return *this;
     }
     ~LargeFileRows() = default;
@@ -176,6 +180,64 @@ public:
         shares_.clear();
         removableDownloads_ = 0;
         categoryTotals_ = {};
+        changed();
+    }
+
+    // ---- Room made ahead ----
+    // Memory for the places of a longer list, made and touched on a worker:
+    // a long list that grew where it stood took fresh memory and faulted in
+    // every page of it on the main thread (at 85,000 rows, 4 MB in one
+    // publication). Only the list moves its places into it.
+    class Room {
+    public:
+        Room() = default;
+        std::size_t capacity() const { return slots_.capacity(); }
+
+    private:
+        friend class LargeFileRows;
+        explicit Room(std::vector<Slot> places) : slots_(std::move(places)) {}
+        std::vector<Slot> slots_;
+    };
+    // Room for `capacity` places, every page of it touched.
+    static Room makeRoom(std::size_t capacity) {
+        Room room{Slots(capacity)};
+        room.slots_.clear();
+        return room;
+    }
+    std::size_t capacity() const { return slots_.capacity(); }
+    // Moves the places into `room` when it holds more of them than the
+    // list's own memory, and answers the memory the list no longer uses
+    // (for its owner to free where it suits). The rows, their order and
+    // every copy stay as they were.
+    Room moveInto(Room room) {
+        if (room.slots_.capacity() <= slots_.capacity() || room.slots_.capacity() < slots_.size()) return room;
+        room.slots_.assign(slots_.begin(), slots_.end());
+        std::swap(slots_, room.slots_);
+        room.slots_.clear();
+        return room;
+    }
+
+    // ---- A copy made a slice at a time ----
+    // Copying a long list's places at once took the main thread for a
+    // stretch of page faults on fresh memory (100,000 rows: 2.4 MB). A copy
+    // begun here shares the rows and their shares, holds none of the places
+    // yet, and takes them in slices through `copyMoreOf`, between which the
+    // caller may give the window its turns.
+    static LargeFileRows beginCopyOf(const LargeFileRows& other) {
+        LargeFileRows copy;
+        copy.startCopyOf(other);
+        return copy;
+    }
+    // Takes up to `count` more places of `other`; answers whether the copy
+    // is now whole. A list that changed since the copy began is taken again
+    // from its start, so a copy never mixes two states of the list.
+    bool copyMoreOf(const LargeFileRows& other, std::size_t count) {
+        if (version_ != other.version_) startCopyOf(other);
+        const auto from = slots_.size();
+        const auto to = std::min(other.slots_.size(), from + count);
+        slots_.insert(slots_.end(), other.slots_.begin() + static_cast<std::ptrdiff_t>(from),
+                      other.slots_.begin() + static_cast<std::ptrdiff_t>(to));
+        return slots_.size() == other.slots_.size();
     }
     // Takes out the rows `leaves` names, keeping the order of the others;
     // their places before (ascending) go to `removed`, the rows themselves
@@ -320,6 +382,20 @@ private:
         std::size_t empty_ = 0;
     };
 
+    // A list's state is named by a number no other state of any list had,
+    // so a copy begun from it knows whether the list is still as it was.
+    void changed() {
+        static std::atomic<std::uint64_t> versions{0};
+        version_ = versions.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+    void startCopyOf(const LargeFileRows& other) {
+        slots_.clear();
+        slots_.reserve(other.slots_.size());
+        shares_ = other.shares_;
+        removableDownloads_ = other.removableDownloads_;
+        categoryTotals_ = other.categoryTotals_;
+        version_ = other.version_;
+    }
     // Counts `row` in (`sign` 1) or out (-1) of the list's figures.
     void count(const LargeFile* row, int64_t sign) {
         if (!row) return;
@@ -331,6 +407,7 @@ private:
     void append(SharedLargeFile row) { slots_.push_back(share(std::move(row))); }
     // Takes the list's share of `row`, for a slot to point at.
     Slot share(SharedLargeFile row) {
+        changed();
         count(row.get(), 1);
         const auto* kept = row.get();
         const int64_t size = row ? row->sizeBytes : 0;
@@ -339,6 +416,7 @@ private:
     }
     // Gives up the list's share of a slot's row, handing it back.
     SharedLargeFile release(const Slot& slot) {
+        changed();
         count(slot.row, -1);
         return shares_.take(slot.owner);
     }
@@ -366,12 +444,14 @@ private:
         kept.reserve(slots_.size());
         for (auto& slot : slots_) slot.owner = static_cast<uint32_t>(kept.add(shares_[slot.owner]));
         shares_ = std::move(kept);
+        changed();
     }
 
     Slots slots_;
     Shares shares_;
     std::size_t removableDownloads_ = 0;
     CategoryTotals categoryTotals_{};
+    std::uint64_t version_ = 0;
 };
 
 }  // namespace vantorel

@@ -228,6 +228,9 @@ public:
     // Counts the changes of the rows, each counted before it is announced,
     // so that a reader knows which list the previous places refer to.
     qint64 largeFilesPublications() const { return largeFilesPublications_; }
+    // How many times the list moved into room a worker made for it.
+    qint64 largeFileRoomsTaken() const { return largeFileRoomsTaken_; }
+    bool isMakingLargeFileRoom() const { return largeFileRoomInFlight_; }
     Q_SIGNAL void largeFilesChanged();
 
 private:
@@ -237,6 +240,14 @@ private:
     void announceLargeFiles(const LargeFiles& previous);
     // Frees rows that left the list, on a worker when they are many.
     static void retireLeftLargeFiles(LargeFiles left);
+    // The list as it stands, copied for a worker a slice per turn of the
+    // main thread (see `LargeFileRows::beginCopyOf`); partial when `stop`
+    // comes or the store goes first.
+    QCoro::Task<std::shared_ptr<const LargeFiles>> copyOfLargeFiles(std::stop_token stop);
+    // Asks a worker for room for a longer list when the list's own is
+    // nearly full, and moves the places into it when it lands.
+    void prepareLargeFileRoom();
+    bool largeFileRoomInFlight_ = false;
     LargeFiles largeFiles_;
     // While a change is announced: the places its author removed and
     // inserted, when told and they fit the lengths; where each row stood,
@@ -251,6 +262,7 @@ private:
     std::size_t largeFilesPreviousCount_ = 0;
     std::vector<std::size_t> largeFilesRowChangedRows_;
     qint64 largeFilesPublications_ = 0;
+    qint64 largeFileRoomsTaken_ = 0;
     VANTOREL_PUBLISHED(qint64, largeFilesRevision, setLargeFilesRevision);
     VANTOREL_PUBLISHED(std::optional<LargeFileScanSummary>, largeFileScanSummary, setLargeFileScanSummary);
     VANTOREL_PUBLISHED(std::string, largeFileCategoryFilter, setLargeFileCategoryFilter);

@@ -108,6 +108,16 @@ struct LargeFilePublishTurn {
     void await_resume() const noexcept {}
 };
 
+// A list of at least this many places gets room for more made on a worker
+// once less than a quarter of its memory is left: below, growing where it
+// stands costs less than the hop.
+constexpr std::size_t largeFileRoomFrom = 4096;
+constexpr std::size_t largeFileRoomMargin = 4;
+
+// Places of the list copied in one turn of the main thread, when a worker
+// is to read the list as it stands.
+constexpr std::size_t largeFileCopySlice = 8192;
+
 // Below this many rows a replaced list is freed where it stands: handing
 // it over would cost about as much.
 constexpr std::size_t largeFileRetireThreshold = 256;
@@ -227,6 +237,28 @@ void KestroStore::mergeLargeFileArrivals(std::vector<SharedLargeFile>& arrived) 
         return true;
     });
     arrived.clear();
+    prepareLargeFileRoom();
+}
+
+void KestroStore::prepareLargeFileRoom() {
+    const auto capacity = largeFiles_.capacity();
+    if (largeFileRoomInFlight_ || capacity < largeFileRoomFrom ||
+        capacity - largeFiles_.size() > capacity / largeFileRoomMargin)
+        return;
+    largeFileRoomInFlight_ = true;
+    QPointer<KestroStore> self(this);
+    startFlow([self, wanted = capacity * 2](RunningFlow&) -> QCoro::Task<> {
+        auto making = takenResult(
+            QtConcurrent::run([wanted] { return std::make_shared<LargeFiles::Room>(LargeFiles::makeRoom(wanted)); }));
+        auto room = co_await making;
+        if (!self) co_return;
+        self->largeFileRoomInFlight_ = false;
+        const auto before = self->largeFiles_.capacity();
+        releaseOnPool(std::make_shared<LargeFiles::Room>(self->largeFiles_.moveInto(std::move(*room))));
+        if (self->largeFiles_.capacity() != before) ++self->largeFileRoomsTaken_;
+        // A list that grew past this room meanwhile asks for the next.
+        self->prepareLargeFileRoom();
+    });
 }
 
 void KestroStore::mergeLargeFileArrivals(std::vector<LargeFile>& arrived) {
@@ -377,8 +409,10 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
     std::shared_ptr<const LargeFiles> rows;
     bool anyTrashable = false;
     for (;;) {
+        auto copying = copyOfLargeFiles(stop);
+        rows = co_await copying;
+        if (!live()) co_return endEarly();
         const auto revision = largeFilesRevision();
-        rows = std::make_shared<const LargeFiles>(largeFiles());
         auto recording = takenResult(
             QtConcurrent::run([rows] { return std::make_shared<RecordedLargeFiles>(recordedLargeFiles(*rows)); }));
         const auto recorded = co_await recording;
@@ -393,6 +427,19 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
     }
     if (anyTrashable) startDuplicateScan(rows, generation);
     setIsScanningLargeFiles(false);
+}
+
+QCoro::Task<std::shared_ptr<const KestroStore::LargeFiles>> KestroStore::copyOfLargeFiles(std::stop_token stop) {
+    // A slice a turn: the window keeps its frames while a long list is
+    // copied, and a list changed between turns is copied again from its
+    // start, so the copy is always one state of the list.
+    QPointer<KestroStore> self(this);
+    auto copy = std::make_shared<LargeFiles>(LargeFiles::beginCopyOf(largeFiles()));
+    while (!copy->copyMoreOf(largeFiles(), largeFileCopySlice)) {
+        co_await LargeFilePublishTurn{};
+        if (!self || stop.stop_requested()) break;
+    }
+    co_return copy;
 }
 
 void KestroStore::startDuplicateScan(std::shared_ptr<const LargeFiles> listed, int generation) {
@@ -425,8 +472,14 @@ void KestroStore::startDuplicateScan(std::shared_ptr<const LargeFiles> listed, i
             // second); a list changed meanwhile is read again.
             auto found = std::make_shared<const DuplicateIndex>(std::move(result));
             for (;;) {
+                auto copying = self->copyOfLargeFiles(stop);
+                auto rows = co_await copying;
+                if (!self || self->state_.largeFileScanGeneration != generation) co_return;
+                if (running.isCancelled()) {
+                    self->largeFileDuplicates_->cancelChecking();
+                    co_return;
+                }
                 const auto revision = self->largeFilesRevision();
-                auto rows = std::make_shared<const LargeFiles>(self->largeFiles());
                 auto settling = takenResult(QtConcurrent::run(
                     [found, rows] { return std::make_shared<DuplicateIndex>(settledDuplicates(*found, *rows)); }));
                 auto settled = co_await settling;

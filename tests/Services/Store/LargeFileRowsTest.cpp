@@ -313,5 +313,127 @@ TEST(LargeFileRows, CopiesKeepTheirRowsThroughEveryLaterChange) {
     }
 }
 
+// A copy taken a slice at a time takes at most the places asked for in each
+// slice; while the list stays as it was, the whole copy reads the list's
+// rows and figures; a list changed between slices (arrivals, removals, the
+// last row dropped, the list cleared or replaced) is copied again from its
+// start, so the whole copy reads the list as it stands then, never a mix of
+// two states. The rows outlive the list's later changes in the copy.
+TEST(LargeFileRows, ACopyTakenInSlicesIsOneStateOfTheList) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        int made = 0;
+        const auto next = [&] { return row("file" + std::to_string(made++), 10 * (1 + random() % 50)); };
+        LargeFileRows rows;
+        std::vector<LargeFile> arrivals;
+        for (int k = 0; k < 500; ++k) arrivals.push_back(next());
+        mergeInOrder(rows, arrivals);
+        for (int copyRound = 0; copyRound < 6; ++copyRound) {
+            const std::size_t slice = 1 + random() % 200;
+            auto copy = LargeFileRows::beginCopyOf(rows);
+            EXPECT_TRUE(copy.empty());
+            bool listChanged = false;
+            for (int turn = 0;; ++turn) {
+                ASSERT_LT(turn, 100'000) << "the copy never became whole";
+                const auto before = listChanged ? 0 : copy.size();
+                const bool whole = copy.copyMoreOf(rows, slice);
+                // A changed list is taken again from its first slice; else
+                // one slice more.
+                EXPECT_EQ(copy.size(), std::min(rows.size(), before + slice));
+                EXPECT_EQ(whole, copy.size() == rows.size());
+                if (whole) break;
+                const auto idsBefore = idsOf(rows);
+                // The first turns change the list; then it holds still until
+                // the copy is whole.
+                switch (turn < 8 ? random() % 7 : 6) {
+                case 0: {
+                    std::vector<LargeFile> more;
+                    for (int k = 0, count = static_cast<int>(random() % 40); k < count; ++k) more.push_back(next());
+                    mergeInOrder(rows, more);
+                    break;
+                }
+                case 1: {
+                    std::vector<std::size_t> removed;
+                    LargeFileRows left;
+                    rows.eraseIf([&](const LargeFile& file) { return std::hash<std::string>{}(file.id) % 9 == 0; },
+                                 removed, left);
+                    break;
+                }
+                case 2:
+                    if (!rows.empty()) rows.pop_back();
+                    break;
+                case 3:
+                    if (random() % 4 == 0) {
+                        LargeFileRows replacement;
+                        std::vector<LargeFile> fresh;
+                        for (int k = 0; k < 300; ++k) fresh.push_back(next());
+                        mergeInOrder(replacement, fresh);
+                        rows = std::move(replacement);
+                    }
+                    break;
+                default:
+                    break;  // most turns leave the list as it was
+                }
+                listChanged = idsOf(rows) != idsBefore;
+            }
+            ASSERT_EQ(idsOf(copy), idsOf(rows));
+            EXPECT_EQ(copy.categoryTotals(), rows.categoryTotals());
+            EXPECT_EQ(copy.anyRemovableDownload(), rows.anyRemovableDownload());
+            const auto copied = idsOf(copy);
+            std::vector<std::size_t> removed;
+            LargeFileRows left;
+            rows.eraseIf([](const LargeFile&) { return true; }, removed, left);
+            left.clear();
+            EXPECT_EQ(idsOf(copy), copied) << "the copy lost rows the list let go";
+            std::vector<LargeFile> refill;
+            for (int k = 0; k < 400; ++k) refill.push_back(next());
+            mergeInOrder(rows, refill);
+        }
+    }
+}
+
+// Room made ahead (as a worker makes it) takes the list's places without
+// changing a row, its order, its figures or a copy; arrivals that fit then
+// land without the list growing again, while room no larger than the list's
+// own memory is handed back unused.
+TEST(LargeFileRows, RoomMadeAheadTakesThePlacesAndTheArrivalsThatFit) {
+    int made = 0;
+    std::mt19937 random(7);
+    const auto next = [&] { return row("file" + std::to_string(made++), 10 * (1 + random() % 50)); };
+    LargeFileRows rows;
+    std::vector<LargeFile> arrivals;
+    for (int k = 0; k < 300; ++k) arrivals.push_back(next());
+    mergeInOrder(rows, arrivals);
+    const LargeFileRows copy = rows;
+    const auto ids = idsOf(rows);
+    const auto totals = rows.categoryTotals();
+
+    auto unused = rows.moveInto(LargeFileRows::makeRoom(rows.capacity()));
+    EXPECT_EQ(unused.capacity(), rows.capacity()) << "room no larger than the list's own is handed back";
+
+    const std::size_t wanted = rows.capacity() * 4 + 100;
+    auto room = LargeFileRows::makeRoom(wanted);
+    ASSERT_GE(room.capacity(), wanted);
+    const auto oldMemory = rows.moveInto(std::move(room));
+    EXPECT_GE(rows.capacity(), wanted);
+    EXPECT_LT(oldMemory.capacity(), wanted) << "the list's former memory comes back for its owner to free";
+    EXPECT_EQ(idsOf(rows), ids);
+    EXPECT_EQ(rows.categoryTotals(), totals);
+    EXPECT_EQ(idsOf(copy), ids);
+
+    const auto capacity = rows.capacity();
+    std::vector<LargeFile> expected(rows.begin(), rows.end());
+    while (rows.size() + 50 <= capacity) {
+        std::vector<LargeFile> more;
+        for (int k = 0; k < 50; ++k) more.push_back(next());
+        expected.insert(expected.end(), more.begin(), more.end());
+        std::stable_sort(expected.begin(), expected.end(), largerFirst);
+        mergeInOrder(rows, more);
+        ASSERT_EQ(rows.capacity(), capacity) << "the list grew although its room held the arrivals";
+    }
+    EXPECT_TRUE(rows == expected);
+}
+
 }  // namespace
 }  // namespace vantorel

@@ -221,6 +221,36 @@ TEST_F(LargeFileScanTest, AFinishedCheckFollowsTheListAsItStandsWhenTheCheckEnds
     EXPECT_EQ(store->largeFiles().size(), 4u);
 }
 
+// A long list moves into room a worker made for it before its own memory
+// runs out, while the rows keep arriving in their largest-first order: the
+// main thread never faults in a long list's fresh memory itself.
+TEST_F(LargeFileScanTest, ALongListMovesIntoRoomMadeOnAWorkerAsItGrows) {
+    auto store = makeScanStore();
+    auto walk = walks.add();
+    auto scan = store->scanLargeFiles();
+    ASSERT_TRUE(pump([&] { return store->isScanningLargeFiles() && walk->sent() == 0; }));
+    settle();
+    for (int batch = 0; batch < 24; ++batch) {
+        std::vector<LargeFileScanEvent> events;
+        for (int i = batch * 1000; i < (batch + 1) * 1000; ++i)
+            events.push_back(row(home.path("Movies/r" + std::to_string(i)), 1000 + (i * 7919 % 97) * 10));
+        walk->push(std::move(events));
+        ASSERT_TRUE(deliver(*timers, *walk));
+        // Room asked for lands before the next rows: a quarter of the list's
+        // memory is more than one delivery.
+        ASSERT_TRUE(pump([&] { return !store->isMakingLargeFileRoom(); }));
+    }
+    walk->close();
+    ASSERT_TRUE(pump([&] { return !store->isScanningLargeFiles(); }));
+    // 24,000 rows pass 4,096, 8,192 and 16,384 places: the list moved into
+    // room made for it at least twice.
+    EXPECT_GE(store->largeFileRoomsTaken(), 2);
+    EXPECT_GE(store->largeFiles().capacity(), store->largeFiles().size());
+    ASSERT_EQ(store->largeFiles().size(), 24'000u);
+    for (std::size_t k = 1; k < store->largeFiles().size(); ++k)
+        ASSERT_GE(store->largeFiles()[k - 1].sizeBytes, store->largeFiles()[k].sizeBytes) << "at row " << k;
+}
+
 TEST_F(LargeFileScanTest, WithoutFullDiskAccessNothingChanges) {
     auto store = makeScanStore();
     store->setLargeFiles({largeFile(home.path("kept.bin"), 1)});
