@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QLocalSocket>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QSet>
 #include <QPointingDevice>
 #include <QWheelEvent>
 #include <QQuickItem>
@@ -21,7 +23,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -131,7 +135,84 @@ QJsonObject failure(const QString& error) {
     return {{"ok", false}, {"error", error}};
 }
 
+// The steady clock in milliseconds: the clock another process on this
+// machine reads too, so a driver can set a frame against its own input.
+double steadyMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool isOrInherits(const QMetaObject* meta, const char* className) {
+    for (; meta; meta = meta->superClass())
+        if (std::strcmp(meta->className(), className) == 0) return true;
+    return false;
+}
+
+// Whatever below `root` animates by the clock and runs now (animations,
+// frame animations, busy indicators), each as its class and the nearest
+// object name above it: what a window that keeps drawing is asked first.
+QJsonArray runningAnimations(QQuickItem* root) {
+    QJsonArray running;
+    QSet<const QObject*> seen;
+    const std::function<void(QObject*, const QString&)> visit = [&](QObject* object, const QString& named) {
+        if (!object || seen.contains(object)) return;
+        seen.insert(object);
+        const QString here = object->objectName().isEmpty() ? named : object->objectName();
+        const auto* meta = object->metaObject();
+        const bool animates = isOrInherits(meta, "QQuickAbstractAnimation") ||
+                              isOrInherits(meta, "QQuickFrameAnimation") || isOrInherits(meta, "QQuickBusyIndicator");
+        if (animates && object->property("running").toBool())
+            running.append(QString::fromLatin1(meta->className()) + QLatin1String(" in ") + here);
+        for (QObject* child : object->children()) visit(child, here);
+        if (auto* item = qobject_cast<QQuickItem*>(object))
+            for (QQuickItem* child : item->childItems()) visit(child, here);
+    };
+    visit(root, QString());
+    return running;
+}
+
 }  // namespace
+
+// What one window has drawn. The render loop may swap frames on a thread of
+// its own, so what it writes is atomic. The watched name is written on the
+// main thread before `watching` is set, and read while the main thread waits
+// for the scene to be handed over, so never while it changes.
+struct AutomationServer::FrameLog {
+    QPointer<QQuickWindow> window;
+    double startedMs = steadyMs();
+    std::atomic<qint64> frames{0};
+    std::atomic<double> lastSwapMs{0};
+    QString watched;
+    std::atomic<bool> watching{false};
+    std::atomic<bool> showsWatched{false};
+    std::atomic<double> firstShownMs{-1};
+};
+
+std::shared_ptr<AutomationServer::FrameLog> AutomationServer::frameLog(QQuickWindow* shown) {
+    std::erase_if(frameLogs_, [](const auto& log) { return log->window.isNull(); });
+    for (const auto& log : frameLogs_)
+        if (log->window == shown) return log;
+    auto log = std::make_shared<FrameLog>();
+    log->window = shown;
+    // The scene about to be handed over shows the watched item: the frame
+    // drawn from it is the first to show it.
+    connect(
+        shown, &QQuickWindow::beforeSynchronizing, shown,
+        [log, shown] {
+            if (log->watching && log->firstShownMs < 0 && findItem(log->watched, true, shown)) log->showsWatched = true;
+        },
+        Qt::DirectConnection);
+    connect(
+        shown, &QQuickWindow::frameSwapped, shown,
+        [log] {
+            const double now = steadyMs();
+            ++log->frames;
+            log->lastSwapMs = now;
+            if (log->showsWatched.exchange(false) && log->firstShownMs < 0) log->firstShownMs = now;
+        },
+        Qt::DirectConnection);
+    frameLogs_.push_back(log);
+    return log;
+}
 
 std::optional<std::string> AutomationServer::refusalForSocketPath(const std::string& socketPath) {
     const std::filesystem::path path(socketPath);
@@ -258,6 +339,8 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
     }
     QQuickWindow* shown = window(request.value(QStringLiteral("window")).toString());
     if (!shown) return failure(QStringLiteral("no window"));
+    // Counted from the first request on: a driver reads differences.
+    frameLog(shown);
     const auto itemNamed = [shown](const QString& name, bool visibleOnly) {
         return findItem(name, visibleOnly, shown);
     };
@@ -360,6 +443,34 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
                                                                 : QString();
         for (auto type : {QEvent::KeyPress, QEvent::KeyRelease})
             qt_handleKeyEvent(shown, type, key, chord->modifiers, text);
+        return {{"ok", true}};
+    }
+    if (op == QLatin1String("frames")) {
+        const auto log = frameLog(shown);
+        const double last = log->frames > 0 ? log->lastSwapMs.load() : log->startedMs;
+        QJsonObject answer{{"ok", true},
+                           {"frames", static_cast<qint64>(log->frames)},
+                           {"quietMs", steadyMs() - last},
+                           {"minimized", shown->visibility() == QWindow::Minimized},
+                           {"animations", runningAnimations(shown->contentItem())}};
+        if (log->firstShownMs >= 0) answer.insert(QStringLiteral("shownAtMs"), log->firstShownMs.load());
+        return answer;
+    }
+    if (op == QLatin1String("watchFrame")) {
+        const auto log = frameLog(shown);
+        log->watching = false;
+        log->showsWatched = false;
+        log->firstShownMs = -1;
+        log->watched = request.value(QStringLiteral("name")).toString();
+        log->watching = !log->watched.isEmpty();
+        return {{"ok", true}};
+    }
+    if (op == QLatin1String("minimize") || op == QLatin1String("restore")) {
+        // As the desktop does for its buttons: the window's state changes,
+        // and the application sees it as it would a person's.
+        const auto states = shown->windowStates();
+        shown->setWindowStates(op == QLatin1String("minimize") ? states | Qt::WindowMinimized
+                                                               : states & ~Qt::WindowMinimized);
         return {{"ok", true}};
     }
     if (op == QLatin1String("close")) {

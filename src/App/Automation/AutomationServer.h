@@ -6,8 +6,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLocalSocket;
 class QQuickItem;
@@ -34,6 +36,15 @@ namespace vantorel {
 //   {"op":"texts"}                   -> every text the window shows, and the
 //                                       names it gives to a screen reader
 //   {"op":"stalls"}                  -> events in which the main thread waited
+//   {"op":"frames"}                  -> frames the window has drawn since it
+//                                       was first asked about, ms since its
+//                                       last one, whether it is minimized, and
+//                                       the animations running in it
+//   {"op":"watchFrame","name":N}     -> from now on, "frames" also gives the
+//                                       time (steady clock, ms) at which the
+//                                       first frame showing N reached the screen
+//   {"op":"minimize"} / {"op":"restore"} -> the title bar's minimize button
+//                                       and the task bar's entry
 // Any request may name its window by object name ("window":"menuBarPanel");
 // without one it goes to the main window.
 // Every answer carries "ok" and, when false, "error".
@@ -79,7 +90,12 @@ private:
     static QQuickWindow* window(const QString& name);
     static QQuickItem* findItem(const QString& name, bool visibleOnly, QQuickWindow* shown);
 
+    struct FrameLog;
+    // The log of `shown`'s frames, started at its first request.
+    std::shared_ptr<FrameLog> frameLog(QQuickWindow* shown);
+
     QLocalServer server_;
+    std::vector<std::shared_ptr<FrameLog>> frameLogs_;
     int openConnections_ = 0;
 };
 

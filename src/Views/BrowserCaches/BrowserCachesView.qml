@@ -12,6 +12,7 @@ import Vantorel
 // mid-clean changes nothing.
 Rectangle {
     id: page
+    objectName: "browserCachesView"
 
     required property QtObject store
     // Set only when the page was opened from the privacy shortcut; the
@@ -141,7 +142,7 @@ Rectangle {
                 spacing: 8
                 BusyIndicator {
                     anchors.verticalCenter: parent.verticalCenter
-                    running: parent.visible && !Motion.reduced
+                    running: parent.visible && !Motion.reduced && Window.visibility !== Window.Minimized
                     width: 20
                     height: 20
                 }

@@ -178,7 +178,7 @@ Rectangle {
                                     Accessible.role: Accessible.StaticText
                                     Accessible.name: slot.searchStatus
                                     Basic.BusyIndicator {
-                                        running: parent.visible
+                                        running: parent.visible && Window.visibility !== Window.Minimized
                                         implicitWidth: 14
                                         implicitHeight: 14
                                         padding: 0

@@ -62,7 +62,7 @@ Item {
                     objectName: "everythingElse.spinner"
                     anchors.fill: parent
                     visible: !glass.page.glassShowsRing
-                    running: visible
+                    running: visible && Window.visibility !== Window.Minimized
                 }
             }
             // The column eases to the width of its texts, never past 360.

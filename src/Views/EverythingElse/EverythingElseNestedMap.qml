@@ -164,7 +164,7 @@ Column {
                 width: 24
                 height: 24
                 visible: nested.page.isPreparing && !nested.page.hasBreakdown && !nested.page.isBusy
-                running: visible
+                running: visible && Window.visibility !== Window.Minimized
             }
 
             EverythingElseStatus {

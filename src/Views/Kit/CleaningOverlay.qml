@@ -23,7 +23,7 @@ Item {
         spacing: 12
         Basic.BusyIndicator {
             anchors.horizontalCenter: parent.horizontalCenter
-            running: overlay.visible
+            running: overlay.visible && Window.visibility !== Window.Minimized
             implicitWidth: 28
             implicitHeight: 28
             Accessible.ignored: true

@@ -3,7 +3,9 @@ import Vantorel
 
 // Skeleton first, then content: the loaded view under the loading view,
 // crossfading over 0.3 s when `isLoading` changes (at once with motion
-// reduced). The loading view takes clicks only while it shows.
+// reduced). The loading view takes clicks only while it shows. A view faded
+// out is hidden: a skeleton's shimmer left running under a finished row
+// would redraw the window for ever.
 Item {
     id: crossfade
 
@@ -20,6 +22,7 @@ Item {
         anchors.fill: parent
         sourceComponent: crossfade.loaded
         opacity: crossfade.isLoading ? 0 : 1
+        visible: opacity > 0
         Behavior on opacity {
             enabled: !Motion.reduced
             NumberAnimation { duration: 300; easing.type: Easing.InOutQuad }
@@ -32,6 +35,7 @@ Item {
         sourceComponent: crossfade.loading
         enabled: crossfade.isLoading
         opacity: crossfade.isLoading ? 1 : 0
+        visible: opacity > 0
         Behavior on opacity {
             enabled: !Motion.reduced
             NumberAnimation { duration: 300; easing.type: Easing.InOutQuad }

@@ -140,13 +140,14 @@ void ScanRadarDiskItem::geometryChange(const QRectF& newGeometry, const QRectF& 
 
 void ScanRadarDiskItem::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemSceneChange) windowVisibility_.follow(value.window, this, [this] { updateAnimation(); });
     if (change == ItemVisibleHasChanged || change == ItemSceneChange) updateAnimation();
 }
 
 void ScanRadarDiskItem::updateAnimation() {
     // A hidden radar (the Overview keeps one while no scan runs) costs no
     // frames.
-    const bool redraws = animating() && isVisible() && window();
+    const bool redraws = animating() && kit::isOnScreen(*this);
     if (redraws != frames_.isActive()) {
         if (redraws)
             frames_.start();

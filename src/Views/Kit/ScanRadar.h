@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "Views/Kit/OnScreen.h"
+
 namespace vantorel::kit {
 
 // The figures of the scanning radar, kept apart from the drawing so they
@@ -119,6 +121,7 @@ private:
     QStringList symbols_;
     QStringList appPaths_;
     QTimer frames_;
+    kit::WindowVisibilityFollower windowVisibility_;
     QElapsedTimer clock_;
 };
 

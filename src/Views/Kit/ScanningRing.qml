@@ -28,7 +28,7 @@ Item {
     Accessible.ignored: true
 
     FrameAnimation {
-        running: ring.visible && !Motion.reduced
+        running: ring.visible && !Motion.reduced && ring.Window.visibility !== Window.Minimized
         onTriggered: ring.angle = Motion.scanRingAngle(Date.now() / 1000)
     }
     Connections {

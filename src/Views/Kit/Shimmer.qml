@@ -19,7 +19,7 @@ Item {
         to: 1
         duration: 1500
         loops: Animation.Infinite
-        running: shimmer.active && shimmer.visible
+        running: shimmer.active && shimmer.visible && shimmer.Window.visibility !== Window.Minimized
     }
 
     Rectangle {

@@ -15,7 +15,7 @@ Text {
     readonly property real bandX: Motion.textShimmerBandOffset(clock, bandWidth, width)
 
     FrameAnimation {
-        running: shimmering.highlights && shimmering.visible
+        running: shimmering.highlights && shimmering.visible && shimmering.Window.visibility !== Window.Minimized
         onTriggered: shimmering.clock = Date.now() / 1000
     }
 

@@ -16,7 +16,7 @@ Item {
     Accessible.ignored: true
 
     FrameAnimation {
-        running: activity.visible && !Motion.reduced
+        running: activity.visible && !Motion.reduced && activity.Window.visibility !== Window.Minimized
         onTriggered: activity.pose = Motion.sweepingPose(Date.now() / 1000)
     }
     Connections {

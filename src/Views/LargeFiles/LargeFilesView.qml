@@ -153,7 +153,7 @@ Rectangle {
                                     palette.dark: AppColors.textTertiary
                                     implicitWidth: 12
                                     implicitHeight: 12
-                                    running: parent.visible
+                                    running: parent.visible && Window.visibility !== Window.Minimized
                                     anchors.verticalCenter: parent.verticalCenter
                                 }
                                 Text {
@@ -555,7 +555,7 @@ Rectangle {
                                     implicitWidth: 18
                                     implicitHeight: 18
                                     visible: !files.lastScanShowsClock
-                                    running: !files.lastScanShowsClock && lastScanGlass.shows
+                                    running: !files.lastScanShowsClock && lastScanGlass.shows && Window.visibility !== Window.Minimized
                                 }
                             }
                             Column {

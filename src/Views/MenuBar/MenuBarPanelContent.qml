@@ -89,7 +89,7 @@ Item {
                             height: 28
                             padding: 2
                             scale: 16 / 24
-                            running: parent.visible
+                            running: parent.visible && Window.visibility !== Window.Minimized
                             palette.dark: AppColors.textPrimary
                         }
                     }

@@ -23,7 +23,7 @@ Text {
     Component.onCompleted: dotCount = 1
 
     Timer {
-        running: title.visible && !Motion.reduced
+        running: title.visible && !Motion.reduced && title.Window.visibility !== Window.Minimized
         repeat: true
         interval: 1000
         onTriggered: title.dotCount = OnboardingRules.nextDotCount(title.dotCount)

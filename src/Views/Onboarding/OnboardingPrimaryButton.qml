@@ -60,7 +60,7 @@ AppButton {
                     width: 21
                     height: 21
                     scale: 0.62
-                    running: parent.visible
+                    running: parent.visible && Window.visibility !== Window.Minimized
                 }
             }
         }

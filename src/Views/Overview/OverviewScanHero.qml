@@ -89,7 +89,7 @@ Item {
                     Timer {
                         interval: 42
                         repeat: true
-                        running: floating.visible && !Motion.reduced
+                        running: floating.visible && !Motion.reduced && floating.Window.visibility !== Window.Minimized
                         onTriggered: floating.clock = Date.now() / 1000
                     }
                     // A soft shadow 10 points below the icon.

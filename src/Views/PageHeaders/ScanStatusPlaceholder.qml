@@ -51,7 +51,7 @@ Item {
             Basic.BusyIndicator {
                 anchors.centerIn: parent
                 visible: status.symbolName === "spinner"
-                running: visible && placeholder.visible
+                running: visible && placeholder.visible && Window.visibility !== Window.Minimized
                 implicitWidth: 40
                 implicitHeight: 40
             }

@@ -60,11 +60,12 @@ void ProtectionBackgroundItem::setPink(const QColor& color) {
 
 void ProtectionBackgroundItem::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemSceneChange) windowVisibility_.follow(value.window, this, [this] { updateAnimation(); });
     if (change == ItemVisibleHasChanged || change == ItemSceneChange) updateAnimation();
 }
 
 void ProtectionBackgroundItem::updateAnimation() {
-    const bool moves = !reduceMotion_ && isVisible() && window();
+    const bool moves = !reduceMotion_ && kit::isOnScreen(*this);
     if (moves != frames_.isActive()) {
         if (moves)
             frames_.start();

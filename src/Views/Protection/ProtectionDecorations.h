@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include "Views/Kit/OnScreen.h"
 
 namespace vantorel::protection {
 
@@ -62,6 +63,7 @@ private:
     QColor surface_;
     QColor pink_;
     QTimer frames_;
+    kit::WindowVisibilityFollower windowVisibility_;
     QElapsedTimer clock_;
     int paintCount_ = 0;
 };

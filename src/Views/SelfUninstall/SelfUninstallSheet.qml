@@ -52,7 +52,7 @@ WindowSheet {
             Basic.BusyIndicator {
                 objectName: "selfUninstallSheet.spinner"
                 visible: sheet.viewModel.showsSpinner
-                running: visible
+                running: visible && Window.visibility !== Window.Minimized
                 implicitWidth: 20
                 implicitHeight: 20
                 padding: 0
@@ -187,7 +187,7 @@ WindowSheet {
                     visible: sheet.viewModel.showsWaitingIndicator
                     spacing: 6
                     Basic.BusyIndicator {
-                        running: parent.visible
+                        running: parent.visible && Window.visibility !== Window.Minimized
                         implicitWidth: 16
                         implicitHeight: 16
                         padding: 0

@@ -95,7 +95,7 @@ Rectangle {
                         Basic.BusyIndicator {
                             anchors.centerIn: parent
                             visible: !Motion.reduced
-                            running: visible
+                            running: visible && Window.visibility !== Window.Minimized
                             scale: 0.62
                             width: 24
                             height: 24

@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
@@ -274,9 +275,20 @@ Window {
     objectName: "kestro.main-1"
     property int clicks: 0
     property int returns: 0
+    property bool spinning: false
+    property bool showsLate: false
     visible: true
     width: 400
     height: 300
+    Rectangle {
+        objectName: "spinner"
+        x: 10; y: 10; width: 20; height: 20
+        NumberAnimation on rotation {
+            from: 0; to: 360; duration: 1000; loops: Animation.Infinite
+            running: window.spinning
+        }
+    }
+    Rectangle { objectName: "late"; visible: window.showsLate; x: 200; y: 10; width: 10; height: 10 }
     Rectangle {
         objectName: "target"
         x: 100; y: 100; width: 80; height: 40
@@ -349,6 +361,53 @@ TEST_F(AutomationRequests, FindsListsAndPhotographsWhatIsShown) {
     EXPECT_TRUE(ask({{"op", "screenshot"}, {"path", path}}).value("ok").toBool());
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_FALSE(ask({{"op", "dance"}}).value("ok").toBool());
+}
+
+// The frame count is what an idle window is judged by, and the time of the
+// first frame showing an item what a click's answer is: both must follow
+// what the window really draws.
+TEST_F(AutomationRequests, CountsTheFramesAWindowDrawsAndWhenAWatchedItemFirstReachedTheScreen) {
+    auto* quick = qobject_cast<QQuickWindow*>(window.get());
+    const auto frames = [&] { return ask({{"op", "frames"}}); };
+    const auto until = [](const std::function<bool()>& done) {
+        return fixtures::QmlHarness::processUntil(done, 30'000);
+    };
+    const auto atRest = frames();
+    ASSERT_TRUE(atRest.value("ok").toBool());
+    EXPECT_TRUE(atRest.value("animations").toArray().isEmpty()) << "nothing runs before the spinner starts";
+    EXPECT_FALSE(atRest.value("minimized").toBool());
+    EXPECT_FALSE(atRest.contains("shownAtMs")) << "nothing is watched yet";
+
+    window->setProperty("spinning", true);
+    const auto counted = atRest.value("frames").toInteger();
+    EXPECT_TRUE(until([&] { return frames().value("frames").toInteger() >= counted + 3; }))
+        << "a running animation draws frames";
+    const auto spinning = frames().value("animations").toArray();
+    ASSERT_EQ(spinning.size(), 1);
+    EXPECT_TRUE(spinning.first().toString().endsWith(QLatin1String(" in spinner")))
+        << spinning.first().toString().toStdString();
+    window->setProperty("spinning", false);
+    EXPECT_TRUE(frames().value("animations").toArray().isEmpty());
+
+    EXPECT_TRUE(ask({{"op", "watchFrame"}, {"name", "late"}}).value("ok").toBool());
+    fixtures::QmlHarness::process(50);
+    EXPECT_FALSE(frames().contains("shownAtMs")) << "a hidden item is in no frame";
+    const double before =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    window->setProperty("showsLate", true);
+    ASSERT_TRUE(until([&] { return frames().contains("shownAtMs"); })) << "the frame showing the item was seen";
+    const double shownAt = frames().value("shownAtMs").toDouble();
+    const double after =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    EXPECT_GE(shownAt, before);
+    EXPECT_LE(shownAt, after);
+
+    EXPECT_TRUE(ask({{"op", "minimize"}}).value("ok").toBool());
+    EXPECT_TRUE(until([&] { return quick->visibility() == QWindow::Minimized; }));
+    EXPECT_TRUE(frames().value("minimized").toBool());
+    EXPECT_TRUE(ask({{"op", "restore"}}).value("ok").toBool());
+    EXPECT_TRUE(until([&] { return quick->visibility() != QWindow::Minimized; }));
+    EXPECT_FALSE(frames().value("minimized").toBool());
 }
 
 }  // namespace
