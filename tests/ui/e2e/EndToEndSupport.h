@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -53,6 +54,22 @@ inline std::string trashInfoPath(const fs::path& info) {
         if (line.rfind("Path=", 0) == 0)
             return QUrl::fromPercentEncoding(QByteArray::fromStdString(line.substr(5))).toStdString();
     return {};
+}
+
+// The original paths of what the home's Trash holds.
+inline std::set<std::string> trashedPaths(const fs::path& home) {
+    std::set<std::string> paths;
+    std::error_code error;
+    for (fs::directory_iterator it(home / ".local/share/Trash/info", error), end; !error && it != end;
+         it.increment(error))
+        paths.insert(trashInfoPath(it->path()));
+    return paths;
+}
+
+// The environment with the fake tools of `stubs` found before the real ones.
+inline void putStubsFirst(QProcessEnvironment& environment, const fs::path& stubs) {
+    environment.insert(QStringLiteral("PATH"),
+                       QString::fromStdString(stubs.string()) + ':' + environment.value(QStringLiteral("PATH")));
 }
 
 // The cleanup history the application keeps for the home. The application

@@ -69,8 +69,7 @@ TEST_F(FlatpakUninstallEndToEnd, AFlatpakThatFlatpakLeavesInstalledIsReportedAsN
     AppDriver::makeReturningUser(home);
     AppDriver app(runFolder);
     auto environment = app.environment(home);
-    environment.insert(QStringLiteral("PATH"),
-                       QString::fromStdString(stubs.string()) + ':' + environment.value(QStringLiteral("PATH")));
+    putStubsFirst(environment, stubs);
     ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
     ASSERT_TRUE(hasSidebar(app));
 

@@ -58,14 +58,6 @@ protected:
     static fs::path entry(const fs::path& folder, const std::string& id, const std::string& keys) {
         return file(folder / (id + ".desktop"), "[Desktop Entry]\nType=Application\n" + keys);
     }
-    static std::set<std::string> trashedPaths(const fs::path& home) {
-        std::set<std::string> paths;
-        std::error_code error;
-        for (fs::directory_iterator it(home / ".local/share/Trash/info", error), end; !error && it != end;
-             it.increment(error))
-            paths.insert(trashInfoPath(it->path()));
-        return paths;
-    }
     // The tile lies wholly inside the grid as it stands: it takes a click.
     static bool inSight(AppDriver& app, const QString& tile) {
         const auto item = app.find(tile);
@@ -226,8 +218,7 @@ TEST_F(LinuxAppClaimsEndToEnd, EachUninstallMovesOnlyTheAppsOwnPartsAndAppsThatS
     AppDriver::makeReturningUser(home);
     AppDriver app(runFolder);
     auto environment = app.environment(home);
-    environment.insert(QStringLiteral("PATH"),
-                       QString::fromStdString(stubs.string()) + ':' + environment.value(QStringLiteral("PATH")));
+    putStubsFirst(environment, stubs);
     ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
     ASSERT_TRUE(hasSidebar(app));
     ASSERT_TRUE(app.click(QStringLiteral("nav.uninstaller")));

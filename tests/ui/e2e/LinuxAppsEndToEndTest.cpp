@@ -28,14 +28,6 @@ protected:
         fs::create_directories(file.parent_path());
         std::ofstream(file) << "[Desktop Entry]\nType=Application\n" << keys;
     }
-    static std::set<std::string> trashedPaths(const fs::path& home) {
-        std::set<std::string> paths;
-        std::error_code error;
-        for (fs::directory_iterator it(home / ".local/share/Trash/info", error), end; !error && it != end;
-             it.increment(error))
-            paths.insert(trashInfoPath(it->path()));
-        return paths;
-    }
     // Ticks one tile, opens its review and waits for it.
     static bool openReview(AppDriver& app, const QString& tile) {
         if (!app.click(tile)) return false;
@@ -105,8 +97,7 @@ TEST_F(LinuxAppsEndToEnd, AppImageFlatpakHomeAndPackagedAppsAreListedAndEachGoes
     AppDriver::makeReturningUser(home);
     AppDriver app(runFolder);
     auto environment = app.environment(home);
-    environment.insert(QStringLiteral("PATH"),
-                       QString::fromStdString(stubs.string()) + ':' + environment.value(QStringLiteral("PATH")));
+    putStubsFirst(environment, stubs);
     ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
     ASSERT_TRUE(hasSidebar(app));
 
