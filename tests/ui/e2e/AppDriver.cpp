@@ -83,8 +83,10 @@ bool AppDriver::start(const QString& program, const QStringList& arguments, cons
     process_.setWorkingDirectory(QString::fromStdString(runFolder_.string()));
     process_.start(program, arguments);
     if (!process_.waitForStarted(10'000)) return false;
-    return waitFor([&] { return process_.state() == QProcess::Running && connectSocket(); },
-                   std::chrono::duration_cast<std::chrono::milliseconds>(patience));
+    // One that ends on its way up fails the start at once; its output says why.
+    waitFor([&] { return process_.state() != QProcess::Running || connectSocket(); },
+            std::chrono::duration_cast<std::chrono::milliseconds>(patience));
+    return process_.state() == QProcess::Running && connectSocket();
 }
 
 void AppDriver::stop() {
