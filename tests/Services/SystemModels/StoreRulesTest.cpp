@@ -39,11 +39,11 @@ TEST(StoreRules, OffersAndRelevance) {
         SystemInfo system;
         bool supported;
     } machines[] = {
-        {{"arm64", 27}, true},
-        {{"arm64", 26}, false},
-        {{"arm64", 28}, false},
-        {{"x86_64", 27}, false},
-        {{"aarch64", std::nullopt}, false},
+        {{"arm64", 27, {}}, true},
+        {{"arm64", 26, {}}, false},
+        {{"arm64", 28, {}}, false},
+        {{"x86_64", 27, {}}, false},
+        {{"aarch64", std::nullopt, {}}, false},
     };
     for (const auto& m : machines) EXPECT_EQ(Rules::isSupported(m.system), m.supported) << m.system.machine;
     EXPECT_FALSE(Rules::isSupported(SystemInfo::read(std::nullopt)));
