@@ -9,6 +9,7 @@
 
 #include "EndToEndSupport.h"
 #include "support/FixtureTree.h"
+#include "support/FlatpakDeployment.h"
 
 namespace vantorel::e2e {
 namespace {
@@ -47,6 +48,7 @@ protected:
                      "Name=Flatapp\nExec=flatpak run org.example.Flatapp\n");
         tree.writePatternedFile(".local/share/flatpak/app/org.example.Flatapp/current/active/files/bin/flatapp", 50'000,
                                 5);
+        fixtures::writeFlatpakMetadata(home / ".local/share/flatpak/app/org.example.Flatapp");
         tree.writePatternedFile(".var/app/org.example.Flatapp/config/settings", 4'000, 6);
         // A program the package manager owns, with a long name so its
         // ownership line has to wrap.
