@@ -144,7 +144,7 @@ TEST_F(ScheduledCleanupEndToEnd, AClickOnTheDueNoticeBringsTheWindowForwardAndRu
         defaults.insert(QStringLiteral("startup.showMenuBarIcon"), true);
         defaults.insert(QStringLiteral("scheduledClean.enabled"), true);
         defaults.insert(QStringLiteral("scheduledClean.frequency"), QStringLiteral("weekly"));
-        const auto enabledAt = QDateTime::currentDateTimeUtc().addDays(-7).addSecs(45);
+        const auto enabledAt = QDateTime::currentDateTimeUtc().addDays(-7).addSecs(30);
         defaults.insert(QStringLiteral("scheduledClean.enabledAt"), enabledAt.toString(Qt::ISODate));
         file.resize(0);
         file.write(QJsonDocument(defaults).toJson());
