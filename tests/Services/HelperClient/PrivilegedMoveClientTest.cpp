@@ -128,7 +128,9 @@ TEST(HelperReconciliation, ACopyInDownloadsNeverRepairsAStaleHelperNorSendsTheMo
 TEST(HelperReconciliation, AnInstalledCopyReloadsASilentHelperOnceThenCallsItUnresponsive) {
     ClientFixture fixture([](const Request&) { return FakeHelperServer::silence(); });
     fixture.service->setAfterRegistering(HelperServiceStatus::enabled);
-    fixture.probeLimit = 50ms;
+    // The limit must outlast the relay's start, a whole sanitized test
+    // program, or the version asked never reaches the helper to be counted.
+    fixture.probeLimit = 3s;
     auto& client = fixture.installedClient();
     std::vector<bool> observed;
     client.setUnresponsiveObserver([&](bool unresponsive) { observed.push_back(unresponsive); });

@@ -78,7 +78,21 @@ TEST_F(FlatpakUninstallEndToEnd, AFlatpakThatFlatpakLeavesInstalledIsReportedAsN
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(tile + QStringLiteral(".size")).contains(aSize); },
                                    std::chrono::seconds(60)))
         << app.shownNames(QStringLiteral("appTile")).join(',').toStdString();
-    const auto sizeBefore = app.text(tile + QStringLiteral(".size"));
+    // The figure is taken once it holds: the app's own folder is measured
+    // before its data, so the first size shown can still grow.
+    QString sizeBefore;
+    auto unchangedSince = std::chrono::steady_clock::now();
+    ASSERT_TRUE(AppDriver::waitFor(
+        [&] {
+            const auto shown = app.text(tile + QStringLiteral(".size"));
+            const auto now = std::chrono::steady_clock::now();
+            if (shown != sizeBefore) {
+                sizeBefore = shown;
+                unchangedSince = now;
+            }
+            return now - unchangedSince >= std::chrono::seconds(3);
+        },
+        std::chrono::seconds(120)));
     EXPECT_FALSE(app.isShown(QStringLiteral("appTile.Platformrt")));
     EXPECT_FALSE(app.isShown(QStringLiteral("appTile.org.example.Platform")));
     EXPECT_FALSE(app.isShown(QStringLiteral("appTile.Pipedapp")));
@@ -108,7 +122,11 @@ TEST_F(FlatpakUninstallEndToEnd, AFlatpakThatFlatpakLeavesInstalledIsReportedAsN
 
     // Still listed, with the size it had.
     EXPECT_TRUE(app.isShown(tile));
-    EXPECT_EQ(app.text(tile + QStringLiteral(".size")), sizeBefore);
+    // The list is measured again after the run; it comes back to the same.
+    EXPECT_TRUE(AppDriver::waitFor([&] { return app.text(tile + QStringLiteral(".size")) == sizeBefore; },
+                                   std::chrono::seconds(60)))
+        << app.text(tile + QStringLiteral(".size")).toStdString() << " after, " << sizeBefore.toStdString()
+        << " before";
 
     const auto history = historyOf(home);
     ASSERT_EQ(history["entries"].size(), 1u) << history.dump();
