@@ -17,6 +17,7 @@
 #include "EndToEndSupport.h"
 #include "Utilities/Formatting.h"
 #include "support/FixtureTree.h"
+#include "support/SocketFolder.h"
 
 namespace vantorel::e2e {
 namespace {
@@ -108,8 +109,14 @@ protected:
             QStringLiteral("--dump-dom"),
             QStringLiteral("http://127.0.0.1:%1/index.html").arg(port),
         };
+        // The browser makes its single-instance socket in TMPDIR, which the
+        // test command points into the build tree: its path can be too long
+        // for a socket's address.
+        const fixtures::SocketFolder sockets;
+        auto browserEnvironment = environment;
+        browserEnvironment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(sockets.path().string()));
         for (int visit = 0; visit < 2; ++visit) {
-            const auto done = run(chromium, arguments, environment);
+            const auto done = run(chromium, arguments, browserEnvironment);
             EXPECT_EQ(done.exitCode, 0) << done.output.toStdString();
         }
     }
