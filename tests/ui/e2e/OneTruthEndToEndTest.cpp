@@ -759,7 +759,15 @@ TEST_F(OneTruthEndToEnd, AStaleProjectWithUncommittedWorkIsCheckFirstEverywhereA
     const auto doneSize = app.text(card(done) + QStringLiteral(".size"));
     ASSERT_TRUE(aSize.match(doneSize).hasMatch()) << doneSize.toStdString();
     // Each chip counts the folders its list shows, every card open.
-    for (const auto& project : {done, notes, ferris}) ASSERT_TRUE(app.click(card(project) + QStringLiteral(".expand")));
+    // One card at a time, each open before the next click: an opening card
+    // moves the cards below it, and a click aimed while they move can land
+    // on another card's control on a slow machine.
+    for (const auto& project : {done, notes, ferris}) {
+        ASSERT_TRUE(app.click(card(project) + QStringLiteral(".expand")));
+        const auto rows = QStringLiteral("artifactRow.") + QString::fromStdString(project.string()) + '/';
+        ASSERT_TRUE(AppDriver::waitFor([&] { return !app.shownNames(rows).isEmpty(); }))
+            << project.filename().string() << " did not open";
+    }
     const auto shownFolders = [&] {
         int count = 0;
         for (const auto& name : app.shownNames(QStringLiteral("artifactRow.")))
@@ -776,6 +784,7 @@ TEST_F(OneTruthEndToEnd, AStaleProjectWithUncommittedWorkIsCheckFirstEverywhereA
 
     // 2. The deletion sheet of the modified project says the same.
     ASSERT_TRUE(app.click(card(ferris) + QStringLiteral(".check")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return isChecked(app, card(ferris) + QStringLiteral(".check")); }));
     ASSERT_TRUE(app.click(QStringLiteral("header.primaryButton")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("deletionConfirmationSheet")); }));
     EXPECT_EQ(badgeLevel(app, QStringLiteral("deletionConfirmationSheet.badge")), "medium");
