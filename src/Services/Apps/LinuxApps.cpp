@@ -622,20 +622,7 @@ std::vector<Leftover> leftovers(const InstalledApp& app, const Homes& homes) {
 // program that keeps its settings under its name is installed though no
 // desktop entry lists it.
 bool isProgramOnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    if (!path || name.empty() || name.find('/') != std::string::npos) return false;
-    const std::string lower = lowercased(name);
-    std::string_view folders(path);
-    for (std::size_t at = 0; at <= folders.size();) {
-        auto end = folders.find(':', at);
-        if (end == std::string_view::npos) end = folders.size();
-        const std::string folder(folders.substr(at, end - at));
-        at = end + 1;
-        if (folder.empty() || folder.front() != '/') continue;
-        for (const auto* candidate : {&name, &lower})
-            if (::access((folder + "/" + *candidate).c_str(), X_OK) == 0) return true;
-    }
-    return false;
+    return isOtherProgramOnPath(name, std::nullopt);
 }
 
 std::vector<RemovedAppData> removedAppData(const LeftoverOwnerLedger& ledger, const Homes& homes,
