@@ -485,6 +485,11 @@ std::string noMatchText(std::string_view query) {
     return formatLocalized("No files match \"%@\".", {std::string(query)});
 }
 
+std::string sizeFilterHidesCopiesText(LargeFileSizeThreshold size, bool hasLowerSize) {
+    if (hasLowerSize) return formatLocalized("Duplicates under %@ are hidden by the size filter.", {label(size)});
+    return formatLocalized("No duplicates of %@ or more.", {label(size)});
+}
+
 // ---- Trash sheet ------------------------------------------------------------------
 
 std::vector<LargeFile> trashSheetOrder(std::vector<LargeFile> files) {

@@ -212,6 +212,9 @@ std::string countText(int count, int64_t bytes);
 // "Last scan found 3 files, 2.1 GB, 3d ago"; none for no record or none found.
 std::optional<std::string> lastScanLine(int count, int64_t bytes, Date completedAt, Date now);
 std::string noMatchText(std::string_view query);
+// The duplicate finder's empty list when only the size filter can hide
+// copies: it names what the filter hides while a lower size can show them.
+std::string sizeFilterHidesCopiesText(LargeFileSizeThreshold size, bool hasLowerSize);
 
 // ---- Trash sheet ----
 std::vector<LargeFile> trashSheetOrder(std::vector<LargeFile> files);

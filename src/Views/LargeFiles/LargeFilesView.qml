@@ -668,6 +668,16 @@ Rectangle {
                     Layout.topMargin: 4
                     Layout.alignment: Qt.AlignHCenter
                 }
+                // The way to the copies the size filter hides.
+                AppButton {
+                    objectName: "largeFiles.showSmallerCopies"
+                    visible: files.sizeFilterHidesCopies && files.tryLowerTitle !== ""
+                    text: files.tryLowerTitle
+                    size: ButtonSize.Small
+                    onClicked: files.tryLowerThreshold()
+                    Layout.topMargin: 4
+                    Layout.alignment: Qt.AlignHCenter
+                }
             }
 
             CleaningOverlay {

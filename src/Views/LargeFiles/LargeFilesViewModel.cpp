@@ -1219,7 +1219,14 @@ bool LargeFilesViewModel::showsCleaningOverlay() const {
 QString LargeFilesViewModel::filteredEmptyMessage() const {
     const auto query = searchQuery_.toStdString();
     if (hasActiveQuery(query)) return qtText(noMatchText(query));
+    if (sizeFilterHidesCopies())
+        return qtText(sizeFilterHidesCopiesText(sizeThreshold(), lowerThreshold().has_value()));
     return qtText(localized("No files match this filter."));
+}
+
+bool LargeFilesViewModel::sizeFilterHidesCopies() const {
+    return duplicatesOnly_ && store_ && store_->largeFileScanSummary() && !isCheckingDuplicates() &&
+           !hasActiveQuery(searchQuery_.toStdString()) && contentState() == ContentState::FilteredEmpty;
 }
 
 bool LargeFilesViewModel::showsClearSearch() const {

@@ -55,6 +55,9 @@ class LargeFilesViewModel : public QObject {
 
     Q_PROPERTY(QString filteredEmptyMessage READ filteredEmptyMessage NOTIFY planChanged)
     Q_PROPERTY(bool showsClearSearch READ showsClearSearch NOTIFY planChanged)
+    // The duplicate finder, its scan and check over, lists no set and no
+    // search narrows it: only the size filter hides copies.
+    Q_PROPERTY(bool sizeFilterHidesCopies READ sizeFilterHidesCopies NOTIFY planChanged)
     Q_PROPERTY(QString lastScanLine READ lastScanLine NOTIFY planChanged)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY planChanged)
     Q_PROPERTY(QString emptySymbol READ emptySymbol NOTIFY planChanged)
@@ -131,6 +134,7 @@ public:
     bool showsCleaningOverlay() const;
     QString filteredEmptyMessage() const;
     bool showsClearSearch() const;
+    bool sizeFilterHidesCopies() const;
     QString lastScanLine() const;
     QString emptyTitle() const;
     QString emptySymbol() const;

@@ -144,6 +144,46 @@ TEST_F(LargeFilesViewModelTest, AChosenChipWithoutRowsReadsAsAllWhileTheStoreKee
     EXPECT_FALSE(model.showsDeleteExtraCopies()) << "no set is listed";
 }
 
+// Large files found, none of them copies: the duplicate finder's empty list
+// says the size filter hides smaller copies once nothing else can, and
+// offers the lower size that shows them.
+TEST_F(LargeFilesViewModelTest, TheDuplicateFinderSaysWhenTheSizeFilterHidesCopiesAndHowToShowThem) {
+    struct Case {
+        const char* name;
+        int sizeMegabytes;
+        bool scanned;
+        bool checking;
+        const char* query;
+        const char* message;
+        // The empty list's button to a lower size, or none.
+        const char* button;
+    };
+    const Case cases[] = {
+        {"scanned at 100 MB", 100, true, false, "", "Duplicates under 100 MB are hidden by the size filter.",
+         "Try 50 MB"},
+        {"scanned at the lowest size", 5, true, false, "", "No duplicates of 5 MB or more.", ""},
+        {"scan not over", 100, false, false, "", "No files match this filter.", ""},
+        {"duplicate check running", 100, true, true, "", "No files match this filter.", ""},
+        {"a search narrows it", 100, true, false, "tax", "No files match \"tax\".", ""},
+    };
+    store->setLargeFiles({file("Movies/a.mov", 300), file("Downloads/b.zip", 200, LargeFileCategory::archive)});
+    model.setDuplicatesOnly(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults->set("filter.largeFiles.size", c.sizeMegabytes);
+        store->largeFileDuplicates().reset();
+        if (c.checking) store->largeFileDuplicates().beginChecking();
+        store->setLargeFileScanSummary(c.scanned ? std::optional(LargeFileScanSummary{}) : std::nullopt);
+        model.setSearchQuery(QString::fromLatin1(c.query));
+        ASSERT_EQ(model.contentState(), LargeFilesViewModel::ContentState::FilteredEmpty);
+        EXPECT_EQ(model.filteredEmptyMessage(), c.message);
+        // The view shows the button while the size filter is named and a lower size exists.
+        EXPECT_EQ(model.sizeFilterHidesCopies() ? model.tryLowerTitle() : QString(), c.button);
+    }
+    // The chips count what the list shows: nothing.
+    for (const auto& chip : model.chipRow().chips) EXPECT_EQ(chip.count, 0) << chip.id;
+}
+
 TEST_F(LargeFilesViewModelTest, SelectAllAddsTheVisibleRowsInOnePublicationAndLeavesHiddenOnesAlone) {
     store->setLargeFiles({file("Movies/a.mov", 30), file("Movies/b.mov", 20), file("Movies/c.mov", 10),
                           file("Music/hidden.mp3", 5, LargeFileCategory::audio)});
