@@ -1,18 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QThread>
 #include <QTest>
 
-#include <atomic>
-#include <mutex>
 #include <set>
 
 #include <chrono>
@@ -23,6 +16,7 @@
 #include "EndToEndSupport.h"
 #include "Utilities/Formatting.h"
 #include "support/FixtureTree.h"
+#include "TrayDesktop.h"
 #include "support/PrivateSessionBus.h"
 #include "support/ProcessEnd.h"
 
@@ -170,131 +164,10 @@ TEST_F(MemoryToolsEndToEnd, TheSheetShowsTheMachinesMemoryQuitsAnAppAndClearsOnl
     EXPECT_TRUE(contentsOf(home / ".local/share/Trash").empty()) << "nothing of the user's was moved";
 }
 
-// A panel host's side of the desktop, served from a thread of its own so it
-// answers while the test waits on the application: the status-notifier
-// watcher, which records the items that register, and the notification
-// service, which counts notices.
-class FakeTrayDesktop {
-public:
-    explicit FakeTrayDesktop(fixtures::PrivateSessionBus& bus) : bus_(bus) {
-        context_.moveToThread(&thread_);
-        thread_.start();
-        QMetaObject::invokeMethod(
-            &context_, [this] { open(); }, Qt::BlockingQueuedConnection);
-    }
-    ~FakeTrayDesktop() {
-        QMetaObject::invokeMethod(
-            &context_, [this] { close(); }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
-
-    bool isRegistered() const { return registered_; }
-    int notices() const { return notices_; }
-    QStringList items() const {
-        std::lock_guard guard(lock_);
-        return items_;
-    }
-
-private:
-    class Object final : public QDBusVirtualObject {
-    public:
-        explicit Object(std::function<QVariantList(const QDBusMessage&)> answer) : answer_(std::move(answer)) {}
-        QString introspect(const QString&) const override { return {}; }
-        bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-            connection.send(message.createReply(answer_(message)));
-            return true;
-        }
-
-    private:
-        std::function<QVariantList(const QDBusMessage&)> answer_;
-    };
-
-    void open() {
-        watcherBus_ = std::make_unique<QDBusConnection>(bus_.connect(QStringLiteral("tray-watcher")));
-        watcher_ = std::make_unique<Object>([this](const QDBusMessage& call) -> QVariantList {
-            if (call.member() == QLatin1String("RegisterStatusNotifierItem") && !call.arguments().isEmpty()) {
-                std::lock_guard guard(lock_);
-                items_ << call.arguments().first().toString();
-                return {};
-            }
-            if (call.member() == QLatin1String("Get")) return {QVariant::fromValue(QDBusVariant(true))};
-            if (call.member() == QLatin1String("Introspect"))
-                return {QStringLiteral(
-                    "<node><interface name=\"org.kde.StatusNotifierWatcher\">"
-                    "<method name=\"RegisterStatusNotifierItem\"><arg type=\"s\" direction=\"in\"/></method>"
-                    "<property name=\"IsStatusNotifierHostRegistered\" type=\"b\" access=\"read\"/>"
-                    "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
-                    "</interface></node>")};
-            return {};
-        });
-        notificationsBus_ = std::make_unique<QDBusConnection>(bus_.connect(QStringLiteral("tray-notifications")));
-        notifications_ = std::make_unique<Object>([this](const QDBusMessage& call) -> QVariantList {
-            if (call.member() == QLatin1String("Notify")) return {static_cast<uint>(++notices_)};
-            if (call.member() == QLatin1String("GetCapabilities")) return {QStringList{QStringLiteral("actions")}};
-            if (call.member() == QLatin1String("GetServerInformation"))
-                return {QStringLiteral("fake"), QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("1.2")};
-            return {};
-        });
-        registered_ = watcherBus_->registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), watcher_.get()) &&
-                      watcherBus_->registerService(QStringLiteral("org.kde.StatusNotifierWatcher")) &&
-                      notificationsBus_->registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
-                                                               notifications_.get()) &&
-                      notificationsBus_->registerService(QStringLiteral("org.freedesktop.Notifications"));
-    }
-    void close() {
-        watcherBus_->unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
-        notificationsBus_->unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-        watcher_.reset();
-        notifications_.reset();
-        context_.moveToThread(QCoreApplication::instance()->thread());
-    }
-
-    fixtures::PrivateSessionBus& bus_;
-    QThread thread_;
-    QObject context_;
-    std::unique_ptr<QDBusConnection> watcherBus_;
-    std::unique_ptr<QDBusConnection> notificationsBus_;
-    std::unique_ptr<Object> watcher_;
-    std::unique_ptr<Object> notifications_;
-    std::atomic<bool> registered_ = false;
-    std::atomic<int> notices_ = 0;
-    mutable std::mutex lock_;
-    QStringList items_;
-};
-
-// An X server of the test's own; the application's tray needs a real
-// platform, which the offscreen one is not.
-class PrivateDisplay {
-public:
-    PrivateDisplay() {
-        server_.start(
-            QStringLiteral("Xvfb"),
-            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-             QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!server_.waitForStarted(10'000)) return;
-        AppDriver::waitFor([&] { return server_.canReadLine() || server_.state() == QProcess::NotRunning; },
-                           std::chrono::seconds(20));
-        const auto number = server_.readLine().trimmed();
-        if (!number.isEmpty()) display_ = QStringLiteral(":") + QString::fromLatin1(number);
-    }
-    ~PrivateDisplay() {
-        server_.terminate();
-        if (!server_.waitForFinished(5'000)) server_.kill();
-    }
-    const QString& display() const { return display_; }
-
-private:
-    QProcess server_;
-    QString display_;
-};
-
 TEST_F(MemoryToolsEndToEnd, TheTrayPanelScansCleansOpensTheWindowAndQuits) {
-    fixtures::PrivateSessionBus bus;
-    if (!bus.isRunning()) GTEST_SKIP() << "no D-Bus daemon on this machine";
-    PrivateDisplay display;
-    if (display.display().isEmpty()) GTEST_SKIP() << "no X server (Xvfb) on this machine";
-    FakeTrayDesktop desktop(bus);
+    TraySession session;
+    if (const auto missing = session.missing(); !missing.empty()) GTEST_SKIP() << missing;
+    auto& desktop = *session.desktop;
     ASSERT_TRUE(desktop.isRegistered());
 
     const auto runFolder = freshRunFolder("tray-panel");
@@ -310,7 +183,7 @@ TEST_F(MemoryToolsEndToEnd, TheTrayPanelScansCleansOpensTheWindowAndQuits) {
     const auto checkFirstBefore = contentsOf(checkFirst);
 
     // The desktop application the memory sheet quits, on the same bus.
-    ASSERT_TRUE(startFixtureApp(bus));
+    ASSERT_TRUE(startFixtureApp(session.bus));
 
     // A returning user with the menu-bar icon on, started at login: no window.
     AppDriver::makeReturningUser(home);
@@ -324,10 +197,7 @@ TEST_F(MemoryToolsEndToEnd, TheTrayPanelScansCleansOpensTheWindowAndQuits) {
     }
     AppDriver app(runFolder);
     auto environment = app.environment(home);
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("DISPLAY"), display.display());
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    session.putOn(environment);
     ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {QStringLiteral("--login-item")}, environment))
         << app.output().toStdString();
     ASSERT_TRUE(AppDriver::waitFor([&] { return !desktop.items().isEmpty(); }, std::chrono::seconds(30)))
@@ -335,60 +205,25 @@ TEST_F(MemoryToolsEndToEnd, TheTrayPanelScansCleansOpensTheWindowAndQuits) {
         << app.output().toStdString();
     EXPECT_FALSE(app.find(QStringLiteral("nav.appCaches"))) << "a login start shows no window";
 
-    const auto panel = [&](QJsonObject request) {
-        request.insert(QStringLiteral("window"), QStringLiteral("menuBarPanel"));
-        return app.request(request).value_or(QJsonObject{});
-    };
-    const auto panelText = [&](const QString& name) {
-        return panel({{"op", "find"}, {"name", name}}).value(QStringLiteral("text")).toString();
-    };
-    const auto panelShows = [&](const QString& name) {
-        const auto found = panel({{"op", "find"}, {"name", name}});
-        return found.value(QStringLiteral("found")).toBool() && found.value(QStringLiteral("visible")).toBool();
-    };
-    const auto rowEnabled = [&](const QString& name) {
-        return panel({{"op", "find"}, {"name", name}}).value(QStringLiteral("enabled")).toBool();
-    };
-    const auto panelClick = [&](const QString& name) {
-        return panel({{"op", "click"}, {"name", name}}).value(QStringLiteral("ok")).toBool();
-    };
-    const auto panelScreenshot = [&](const QString& file) {
-        return panel({{"op", "screenshot"},
-                      {"path", QString::fromStdString((app.screenshots() / file.toStdString()).string())}})
-            .value(QStringLiteral("ok"))
-            .toBool();
-    };
-    // What a panel host sends on a click on the icon.
-    const auto activateIcon = [&] {
-        auto caller = bus.connect(QStringLiteral("panel-host"));
-        auto call =
-            QDBusMessage::createMethodCall(desktop.items().front(), QStringLiteral("/StatusNotifierItem"),
-                                           QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
-        call << 640 << 10;
-        return caller.call(call, QDBus::Block, 10'000).type() == QDBusMessage::ReplyMessage;
-    };
+    TrayPanel tray(app, session);
 
     // 1. A click on the icon opens the panel on the launch scan's result.
     // On a heavily loaded machine the panel can lose the activation it asked
     // for as it opens, and closes; a second click is what a person would do.
-    ASSERT_TRUE(activateIcon());
-    if (!AppDriver::waitFor([&] { return panelShows(QStringLiteral("menuBar.status")); }, std::chrono::seconds(20))) {
-        std::fprintf(stderr, "the panel was not open after the first click; clicking again\n");
-        ASSERT_TRUE(activateIcon());
-    }
-    ASSERT_TRUE(AppDriver::waitFor([&] { return panelShows(QStringLiteral("menuBar.figureSuffix")); },
+    ASSERT_TRUE(tray.open());
+    ASSERT_TRUE(AppDriver::waitFor([&] { return tray.shows(QStringLiteral("menuBar.figureSuffix")); },
                                    std::chrono::seconds(90)))
-        << panelText(QStringLiteral("menuBar.phrase")).toStdString();
-    EXPECT_EQ(panelText(QStringLiteral("menuBar.figureSuffix")), " to clean");
-    EXPECT_TRUE(aSize.match(panelText(QStringLiteral("menuBar.figure"))).hasMatch());
-    EXPECT_TRUE(panelShows(QStringLiteral("menuBar.ago")));
-    const auto firstFigure = panelText(QStringLiteral("menuBar.figure"));
-    ASSERT_TRUE(panelScreenshot(QStringLiteral("00-panel-ready.png")));
+        << tray.text(QStringLiteral("menuBar.phrase")).toStdString();
+    EXPECT_EQ(tray.text(QStringLiteral("menuBar.figureSuffix")), " to clean");
+    EXPECT_TRUE(aSize.match(tray.text(QStringLiteral("menuBar.figure"))).hasMatch());
+    EXPECT_TRUE(tray.shows(QStringLiteral("menuBar.ago")));
+    const auto firstFigure = tray.text(QStringLiteral("menuBar.figure"));
+    ASSERT_TRUE(tray.screenshot(QStringLiteral("00-panel-ready.png")));
 
     // 2. A second safe folder, then a scan from the panel: the figure grows, and no notice comes.
     tree.writePatternedFile((caches / "com.tinyspeck.slackmacgap/Cache.db").string(), 2'000'000, 3);
     const auto safeBefore = std::pair(contentsOf(safeOne), contentsOf(safeTwo));
-    ASSERT_TRUE(panelClick(QStringLiteral("menuBar.scan")));
+    ASSERT_TRUE(tray.click(QStringLiteral("menuBar.scan")));
     ASSERT_TRUE(AppDriver::waitFor(
         [&] {
             // The rows are read one request after the phrase, so a scan
@@ -396,39 +231,39 @@ TEST_F(MemoryToolsEndToEnd, TheTrayPanelScansCleansOpensTheWindowAndQuits) {
             // while the phrase still shows after them. A small scan on a
             // fast build can end before the first request; its record is
             // the new figure, found "just now".
-            if (panelShows(QStringLiteral("menuBar.phrase"))) {
-                const bool cleanEnabled = rowEnabled(QStringLiteral("menuBar.clean"));
-                const bool scanEnabled = rowEnabled(QStringLiteral("menuBar.scan"));
-                if (panelShows(QStringLiteral("menuBar.phrase"))) {
+            if (tray.shows(QStringLiteral("menuBar.phrase"))) {
+                const bool cleanEnabled = tray.enabled(QStringLiteral("menuBar.clean"));
+                const bool scanEnabled = tray.enabled(QStringLiteral("menuBar.scan"));
+                if (tray.shows(QStringLiteral("menuBar.phrase"))) {
                     EXPECT_FALSE(cleanEnabled);
                     EXPECT_FALSE(scanEnabled);
                 }
             }
-            return panelShows(QStringLiteral("menuBar.figure")) &&
-                   panelText(QStringLiteral("menuBar.figure")) != firstFigure;
+            return tray.shows(QStringLiteral("menuBar.figure")) &&
+                   tray.text(QStringLiteral("menuBar.figure")) != firstFigure;
         },
         std::chrono::seconds(90)))
-        << panelText(QStringLiteral("menuBar.figure")).toStdString();
-    EXPECT_EQ(panelText(QStringLiteral("menuBar.figure")).toStdString(), formatBytes(5'400'000));
-    EXPECT_EQ(panelText(QStringLiteral("menuBar.ago")), "just now");
+        << tray.text(QStringLiteral("menuBar.figure")).toStdString();
+    EXPECT_EQ(tray.text(QStringLiteral("menuBar.figure")).toStdString(), formatBytes(5'400'000));
+    EXPECT_EQ(tray.text(QStringLiteral("menuBar.ago")), "just now");
     EXPECT_EQ(desktop.notices(), 0) << "the panel stayed shown, so the scan posts no notice";
 
     // 3. Clean from the panel: the line moves on to the result, then to all clear.
-    ASSERT_TRUE(panelClick(QStringLiteral("menuBar.clean")));
+    ASSERT_TRUE(tray.click(QStringLiteral("menuBar.clean")));
     ASSERT_TRUE(AppDriver::waitFor(
         [&] {
-            if (panelShows(QStringLiteral("menuBar.progress")) &&
+            if (tray.shows(QStringLiteral("menuBar.progress")) &&
                 !fs::exists(app.screenshots() / "01-panel-cleaning.png"))
-                panelScreenshot(QStringLiteral("01-panel-cleaning.png"));
-            return panelShows(QStringLiteral("menuBar.line.cleaned"));
+                tray.screenshot(QStringLiteral("01-panel-cleaning.png"));
+            return tray.shows(QStringLiteral("menuBar.line.cleaned"));
         },
         std::chrono::seconds(90)));
-    EXPECT_EQ(panelText(QStringLiteral("menuBar.title")).toStdString(),
+    EXPECT_EQ(tray.text(QStringLiteral("menuBar.title")).toStdString(),
               "Moved " + formatBytes(5'400'000) + " to trash");
-    ASSERT_TRUE(panelScreenshot(QStringLiteral("02-panel-cleaned.png")));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return panelText(QStringLiteral("menuBar.title")) == "You're all clear"; },
+    ASSERT_TRUE(tray.screenshot(QStringLiteral("02-panel-cleaned.png")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return tray.text(QStringLiteral("menuBar.title")) == "You're all clear"; },
                                    std::chrono::seconds(30)));
-    ASSERT_TRUE(panelScreenshot(QStringLiteral("03-panel-clear.png")));
+    ASSERT_TRUE(tray.screenshot(QStringLiteral("03-panel-clear.png")));
 
     const auto trash = home / ".local/share/Trash";
     std::set<std::string> trashed;
@@ -467,19 +302,19 @@ TEST_F(MemoryToolsEndToEnd, TheTrayPanelScansCleansOpensTheWindowAndQuits) {
     EXPECT_EQ(history["entries"].size(), 1u) << history.dump();
 
     // 4. "Open Brisklet" brings the window and hides the panel.
-    ASSERT_TRUE(panelClick(QStringLiteral("menuBar.open")));
+    ASSERT_TRUE(tray.click(QStringLiteral("menuBar.open")));
     ASSERT_TRUE(hasSidebar(app));
-    EXPECT_TRUE(AppDriver::waitFor([&] { return !panelShows(QStringLiteral("menuBar.open")); }));
+    EXPECT_TRUE(AppDriver::waitFor([&] { return !tray.shows(QStringLiteral("menuBar.open")); }));
 
     // 5. The memory sheet in the window the panel opened.
     exerciseMemorySheet(app, 4);
     if (HasFatalFailure()) return;
 
     // 6. Quit from the panel ends the application with success.
-    ASSERT_TRUE(activateIcon());
-    ASSERT_TRUE(AppDriver::waitFor([&] { return panelShows(QStringLiteral("menuBar.quit")); }));
+    ASSERT_TRUE(tray.activateIcon());
+    ASSERT_TRUE(AppDriver::waitFor([&] { return tray.shows(QStringLiteral("menuBar.quit")); }));
     const auto pid = app.processId();
-    ASSERT_TRUE(panelClick(QStringLiteral("menuBar.quit")));
+    ASSERT_TRUE(tray.click(QStringLiteral("menuBar.quit")));
     EXPECT_TRUE(AppDriver::waitFor([&] { return app.processId() == 0; }, std::chrono::seconds(30)))
         << "process " << pid << " still runs";
     EXPECT_EQ(app.exitCode(), 0) << app.output().toStdString();
