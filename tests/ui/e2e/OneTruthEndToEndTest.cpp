@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
 
 #include "EndToEndSupport.h"
+#include "TrayDesktop.h"
 #include "Utilities/Formatting.h"
 #include "support/FixtureTree.h"
 
@@ -136,6 +138,21 @@ protected:
                app.click(QStringLiteral("safetyChip.all"));
     }
 
+    // The window of a returning user on `home`, with its sidebar; the
+    // stored defaults also hold `defaults`.
+    static void startOn(AppDriver& app, const fs::path& home, const QProcessEnvironment& environment,
+                        const nlohmann::json& defaults = nlohmann::json::object()) {
+        AppDriver::makeReturningUser(home);
+        if (!defaults.empty()) {
+            const auto file = home / ".config/local.vantorel.app/defaults.json";
+            auto stored = nlohmann::json::parse(readText(file));
+            stored.update(defaults);
+            std::ofstream(file) << stored.dump();
+        }
+        ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
+        ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+    }
+
     static void commitEverything(const fs::path& project) {
         for (const auto& arguments : {QStringList{QStringLiteral("init"), QStringLiteral("-q")},
                                       QStringList{QStringLiteral("add"), QStringLiteral(".")},
@@ -144,6 +161,158 @@ protected:
             const auto done = projectGit(project, arguments);
             ASSERT_EQ(done.exitCode, 0) << done.output.toStdString();
         }
+    }
+
+    static QString gitStatus(const fs::path& project) {
+        return projectGit(project, {QStringLiteral("status"), QStringLiteral("--porcelain")}).output;
+    }
+
+    // Three projects nobody touched for 400 days, each committed to git: a
+    // Rust project with a modified tracked file, a Node project with a file
+    // git does not track yet, and a clean Node project, whose installed
+    // packages are the one folder safe to clean.
+    struct StaleProjects {
+        fs::path modified;
+        fs::path untracked;
+        fs::path clean;
+        // What the two with uncommitted work hold, file by file.
+        std::map<fs::path, std::map<std::string, std::string>> kept;
+    };
+
+    static void writeStaleProjects(fixtures::FixtureTree& tree, const fs::path& home, StaleProjects& projects) {
+        projects.modified = home / "Projects/ferris";
+        tree.writeFile("Projects/ferris/Cargo.toml", "[package]\nname = \"ferris\"\nversion = \"0.1.0\"\n");
+        tree.writeFile("Projects/ferris/Cargo.lock", "version = 3\n");
+        tree.writeFile("Projects/ferris/src/main.rs", "fn main() {}\n");
+        tree.writeFile("Projects/ferris/.gitignore", "/target\n");
+        tree.writePatternedFile("Projects/ferris/target/debug/ferris", 450'000, 81);
+        ASSERT_NO_FATAL_FAILURE(commitEverything(projects.modified));
+        tree.writeFile("Projects/ferris/src/main.rs", "fn main() { println!(\"unsaved\"); }\n");
+        // A Node project committed, with its installed packages ignored.
+        const auto nodeProject = [&](const std::string& name, int64_t bytes, int seed) {
+            const auto folder = "Projects/" + name + "/";
+            tree.writeFile(folder + "package.json", R"({"name": ")" + name + R"(", "version": "1.0.0"})");
+            tree.writeFile(folder + "package-lock.json", R"({"name": ")" + name + R"(", "lockfileVersion": 3})");
+            tree.writeFile(folder + "index.js", "console.log('" + name + "');\n");
+            tree.writeFile(folder + ".gitignore", "node_modules/\n");
+            tree.writePatternedFile(folder + "node_modules/left-pad/index.js", bytes, seed);
+            commitEverything(home / folder);
+            return home / ("Projects/" + name);
+        };
+        projects.untracked = nodeProject("notes-app", 300'000, 82);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        tree.writeFile("Projects/notes-app/TODO.md", "- finish the parser\n");
+        projects.clean = nodeProject("done-app", 200'000, 83);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        for (const auto& project : {projects.modified, projects.untracked, projects.clean}) backdateProject(project);
+
+        ASSERT_EQ(gitStatus(projects.modified), QStringLiteral(" M src/main.rs\n"));
+        ASSERT_EQ(gitStatus(projects.untracked), QStringLiteral("?? TODO.md\n"));
+        ASSERT_EQ(gitStatus(projects.clean), QString());
+        projects.kept = {{projects.modified, contentsOf(projects.modified)},
+                         {projects.untracked, contentsOf(projects.untracked)}};
+    }
+
+    static QString projectCard(const fs::path& project) {
+        return QStringLiteral("projectCard.") + QString::fromStdString(project.string());
+    }
+
+    // Developer Tools, once git has answered for every project: the two
+    // with uncommitted work are "Check First", card and chip, the clean one
+    // safe. Gives the clean project's size as its card shows it.
+    static void showStaleProjects(AppDriver& app, const StaleProjects& projects, QString& cleanSize) {
+        ASSERT_TRUE(
+            AppDriver::waitFor([&] { return app.text(QStringLiteral("navAccessory.devTools")).contains(aSize); },
+                               std::chrono::seconds(120)));
+        ASSERT_TRUE(app.click(QStringLiteral("nav.devTools")));
+        ASSERT_TRUE(
+            AppDriver::waitFor([&] { return app.isShown(QStringLiteral("devToolsView")); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(app.click(QStringLiteral("safetyChip.all")));
+        ASSERT_TRUE(AppDriver::waitFor(
+            [&] {
+                return !app.isShown(QStringLiteral("projectSearchStatus")) &&
+                       app.isShown(projectCard(projects.modified)) && app.isShown(projectCard(projects.untracked)) &&
+                       app.isShown(projectCard(projects.clean));
+            },
+            std::chrono::seconds(60)))
+            << app.shownNames(QStringLiteral("projectCard.")).join(',').toStdString();
+        EXPECT_TRUE(AppDriver::waitFor(
+            [&] {
+                return chipCount(app, QStringLiteral("safe")) == 1 &&
+                       chipCount(app, QStringLiteral("checkFirst")) == 2 && chipCount(app, QStringLiteral("all")) == 3;
+            },
+            std::chrono::seconds(60)))
+            << chipCount(app, QStringLiteral("safe")) << " safe, " << chipCount(app, QStringLiteral("checkFirst"))
+            << " check first";
+        EXPECT_EQ(badgeLevel(app, projectCard(projects.modified) + QStringLiteral(".badge")), "medium");
+        EXPECT_EQ(badgeLevel(app, projectCard(projects.untracked) + QStringLiteral(".badge")), "medium");
+        EXPECT_EQ(badgeLevel(app, projectCard(projects.clean) + QStringLiteral(".badge")), "safe");
+        cleanSize = app.text(projectCard(projects.clean) + QStringLiteral(".size"));
+        ASSERT_TRUE(aSize.match(cleanSize).hasMatch()) << cleanSize.toStdString();
+    }
+
+    // A clean took the clean project's folder alone and left the others as
+    // they were, to the byte and to git.
+    static void expectOnlyTheCleanProjectsFolderMoved(const fs::path& home, const StaleProjects& projects) {
+        EXPECT_FALSE(fs::exists(projects.clean / "node_modules"));
+        for (const auto& [project, before] : projects.kept) EXPECT_EQ(contentsOf(project), before) << project;
+        EXPECT_EQ(gitStatus(projects.modified), QStringLiteral(" M src/main.rs\n"));
+        EXPECT_EQ(gitStatus(projects.untracked), QStringLiteral("?? TODO.md\n"));
+        EXPECT_EQ(trashedPaths(home), (std::set<std::string>{(projects.clean / "node_modules").string()}));
+    }
+
+    // Developer Tools after the clean: the clean project is gone, the two
+    // with uncommitted work still "Check First".
+    static void expectStillCheckFirst(AppDriver& app, const StaleProjects& projects) {
+        ASSERT_TRUE(app.click(QStringLiteral("nav.devTools")));
+        ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("safetyChip.all")); },
+                                       std::chrono::seconds(30)));
+        ASSERT_TRUE(app.click(QStringLiteral("safetyChip.all")));
+        EXPECT_TRUE(AppDriver::waitFor([&] {
+            return chipCount(app, QStringLiteral("safe")) == 0 && chipCount(app, QStringLiteral("checkFirst")) == 2 &&
+                   !app.isShown(projectCard(projects.clean));
+        })) << chipCount(app, QStringLiteral("safe"))
+            << " safe, " << chipCount(app, QStringLiteral("checkFirst")) << " check first";
+        EXPECT_EQ(badgeLevel(app, projectCard(projects.modified) + QStringLiteral(".badge")), "medium");
+        EXPECT_EQ(badgeLevel(app, projectCard(projects.untracked) + QStringLiteral(".badge")), "medium");
+    }
+
+    // Opens every project card Developer Tools shows, the lowest first and
+    // each open before the next click: an opening card moves the cards
+    // below it, and a click aimed at one while it moves can land on
+    // another's control on a slow machine. False when a card did not open.
+    static bool openEveryProjectCard(AppDriver& app) {
+        const auto names = app.shownNames(QStringLiteral("projectCard."));
+        std::vector<std::pair<double, QString>> cards;
+        for (const auto& name : names)
+            if (names.contains(name + QStringLiteral(".expand")))
+                cards.emplace_back(app.find(name).value_or(QJsonObject{}).value(QStringLiteral("y")).toDouble(), name);
+        std::sort(cards.begin(), cards.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [y, name] : cards) {
+            const auto rows = QStringLiteral("artifactRow.") + name.mid(int(std::strlen("projectCard."))) + '/';
+            if (!app.shownNames(rows).isEmpty()) continue;
+            if (!app.click(name + QStringLiteral(".expand")) ||
+                !AppDriver::waitFor([&] { return !app.shownNames(rows).isEmpty(); })) {
+                std::fprintf(stderr, "%s did not open\n", qPrintable(name));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The rows a list draws whose names start with one of `prefixes`; a
+    // row's own parts are named after it ("<row>.check") and are no rows.
+    static QStringList rowsDrawn(AppDriver& app, const QStringList& prefixes) {
+        QStringList rows;
+        for (const auto& prefix : prefixes) {
+            const auto names = app.shownNames(prefix);
+            for (const auto& name : names)
+                if (std::none_of(names.begin(), names.end(), [&](const QString& other) {
+                        return name.size() > other.size() + 1 && name.startsWith(other) && name[other.size()] == '.';
+                    }))
+                    rows << name;
+        }
+        return rows;
     }
 
     static int chipCount(AppDriver& app, const QString& chip) {
@@ -169,11 +338,9 @@ TEST_F(OneTruthEndToEnd, CleaningChromeFromBrowserCachesTakesItsRowAndItsSizeOut
     tree.writePatternedFile("Library/Caches/com.spotify.client/Data/offline.bnk", 1'000'000, 23);
     const auto spotifyBefore = contentsOf(spotify);
 
-    AppDriver::makeReturningUser(home);
     AppDriver app(runFolder);
     const auto environment = app.environment(home);
-    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
-    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+    ASSERT_NO_FATAL_FAILURE(startOn(app, home, environment));
 
     // 1. The launch scan lists Chrome beside Spotify, and the sidebar counts both.
     const QString figureName = QStringLiteral("navAccessory.appCaches");
@@ -229,11 +396,9 @@ TEST_F(OneTruthEndToEnd, ARowWhoseFolderLostOrRegainedContentIsMeasuredAgainAndI
     const auto spotify = home / "Library/Caches/com.spotify.client";
     tree.writePatternedFile("Library/Caches/com.spotify.client/Data/offline.bnk", 1'000'000, 43);
 
-    AppDriver::makeReturningUser(home);
     AppDriver app(runFolder);
     const auto environment = app.environment(home);
-    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
-    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+    ASSERT_NO_FATAL_FAILURE(startOn(app, home, environment));
 
     const QString figureName = QStringLiteral("navAccessory.appCaches");
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(figureName).contains(aSize); }, std::chrono::seconds(90)));
@@ -310,11 +475,9 @@ TEST_F(OneTruthEndToEnd, CleanSafeItemsLowersTheFootprintOfTheAppWhoseCacheItMov
     const auto support = home / "Library/Application Support/Spotify";
     tree.writePatternedFile("Library/Application Support/Spotify/prefs", 20'000, 53);
 
-    AppDriver::makeReturningUser(home);
     AppDriver app(runFolder);
     const auto environment = app.environment(home);
-    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
-    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+    ASSERT_NO_FATAL_FAILURE(startOn(app, home, environment));
 
     ASSERT_TRUE(app.click(QStringLiteral("nav.uninstaller")));
     const QString tile = QStringLiteral("appTile.Spotify.size");
@@ -371,11 +534,9 @@ TEST_F(OneTruthEndToEnd, AnUninstallTakesTheAppsCacheOutOfAppCachesAndCreditsWha
     const auto slack = home / "Library/Caches/com.tinyspeck.slackmacgap";
     tree.writePatternedFile("Library/Caches/com.tinyspeck.slackmacgap/Cache.db", 1'000'000, 64);
 
-    AppDriver::makeReturningUser(home);
     AppDriver app(runFolder);
     const auto environment = app.environment(home);
-    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
-    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+    ASSERT_NO_FATAL_FAILURE(startOn(app, home, environment));
 
     // App Caches lists both caches, and the sidebar counts what they hold.
     const QString figureName = QStringLiteral("navAccessory.appCaches");
@@ -435,11 +596,9 @@ TEST_F(OneTruthEndToEnd, ADeveloperCleanLeavesTheFiguresAndTheHistoryAsTheDiskIs
     tree.writePatternedFile(".npm/_cacache/content-v2/sha512/ab/cd/package.tgz", 1'500'000, 71);
     tree.writePatternedFile(".npm/_cacache/index-v5/ab/cd/entry", 2'000, 72);
 
-    AppDriver::makeReturningUser(home);
     AppDriver app(runFolder);
     const auto environment = app.environment(home);
-    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
-    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+    ASSERT_NO_FATAL_FAILURE(startOn(app, home, environment));
 
     const QString figureName = QStringLiteral("navAccessory.devTools");
     const auto sidebarAgrees = [&] {
@@ -494,11 +653,9 @@ TEST_F(OneTruthEndToEnd, ExtraCopiesAndALargeFileLeaveTheFiguresAndTheHistoryAsT
         tree.setAccessTime(relative, longAgo);
     }
 
-    AppDriver::makeReturningUser(home);
     AppDriver app(runFolder);
     const auto environment = app.environment(home);
-    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
-    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+    ASSERT_NO_FATAL_FAILURE(startOn(app, home, environment));
 
     // The figures as the disk holds them: the files still there, their count
     // in the overview's words, their size in the sidebar.
@@ -635,11 +792,9 @@ TEST_F(OneTruthEndToEnd, CrashReportsCleanedThroughTheWindowAreNotFoundAgainByTh
     tree.writePatternedFile("Library/Logs/DiagnosticReports/Mail-2024-01-06-111111.ips", 200'000, 32);
     tree.writePatternedFile("Library/Caches/com.spotify.client/Data/offline.bnk", 1'000'000, 33);
 
-    AppDriver::makeReturningUser(home);
     AppDriver app(runFolder);
     const auto environment = app.environment(home);
-    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
-    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+    ASSERT_NO_FATAL_FAILURE(startOn(app, home, environment));
 
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(QStringLiteral("navAccessory.appCaches")).contains(aSize); },
                                    std::chrono::seconds(90)));
@@ -682,95 +837,22 @@ TEST_F(OneTruthEndToEnd, AStaleProjectWithUncommittedWorkIsCheckFirstEverywhereA
     const auto runFolder = freshRunFolder("one-truth-uncommitted");
     const auto home = runFolder / "home";
     fixtures::FixtureTree tree(home);
+    StaleProjects projects;
+    ASSERT_NO_FATAL_FAILURE(writeStaleProjects(tree, home, projects));
 
-    // A Rust project with a modified tracked file.
-    const auto ferris = home / "Projects/ferris";
-    tree.writeFile("Projects/ferris/Cargo.toml", "[package]\nname = \"ferris\"\nversion = \"0.1.0\"\n");
-    tree.writeFile("Projects/ferris/Cargo.lock", "version = 3\n");
-    tree.writeFile("Projects/ferris/src/main.rs", "fn main() {}\n");
-    tree.writeFile("Projects/ferris/.gitignore", "/target\n");
-    tree.writePatternedFile("Projects/ferris/target/debug/ferris", 450'000, 81);
-    ASSERT_NO_FATAL_FAILURE(commitEverything(ferris));
-    tree.writeFile("Projects/ferris/src/main.rs", "fn main() { println!(\"unsaved\"); }\n");
-    // A Node project committed, with its installed packages ignored.
-    const auto nodeProject = [&](const std::string& name, int64_t bytes, int seed) {
-        const auto folder = "Projects/" + name + "/";
-        tree.writeFile(folder + "package.json", R"({"name": ")" + name + R"(", "version": "1.0.0"})");
-        tree.writeFile(folder + "package-lock.json", R"({"name": ")" + name + R"(", "lockfileVersion": 3})");
-        tree.writeFile(folder + "index.js", "console.log('" + name + "');\n");
-        tree.writeFile(folder + ".gitignore", "node_modules/\n");
-        tree.writePatternedFile(folder + "node_modules/left-pad/index.js", bytes, seed);
-        commitEverything(home / folder);
-        return home / ("Projects/" + name);
-    };
-    // One with a file git does not track yet.
-    const auto notes = nodeProject("notes-app", 300'000, 82);
-    ASSERT_FALSE(HasFatalFailure());
-    tree.writeFile("Projects/notes-app/TODO.md", "- finish the parser\n");
-    // One clean: the one safe folder.
-    const auto done = nodeProject("done-app", 200'000, 83);
-    ASSERT_FALSE(HasFatalFailure());
-    for (const auto& project : {ferris, notes, done}) backdateProject(project);
-
-    const auto status = [&](const fs::path& project) {
-        return projectGit(project, {QStringLiteral("status"), QStringLiteral("--porcelain")}).output;
-    };
-    ASSERT_EQ(status(ferris), QStringLiteral(" M src/main.rs\n"));
-    ASSERT_EQ(status(notes), QStringLiteral("?? TODO.md\n"));
-    ASSERT_EQ(status(done), QString());
-    const std::map<fs::path, std::map<std::string, std::string>> kept{{ferris, contentsOf(ferris)},
-                                                                      {notes, contentsOf(notes)}};
-
-    AppDriver::makeReturningUser(home);
     AppDriver app(runFolder);
     const auto environment = app.environment(home);
-    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
-    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+    ASSERT_NO_FATAL_FAILURE(startOn(app, home, environment));
 
     // 1. Developer Tools: the two projects with uncommitted work are "Check
-    // First", card and chip, once git has answered; the clean one is safe.
-    ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(QStringLiteral("navAccessory.devTools")).contains(aSize); },
-                                   std::chrono::seconds(120)));
-    ASSERT_TRUE(app.click(QStringLiteral("nav.devTools")));
-    ASSERT_TRUE(
-        AppDriver::waitFor([&] { return app.isShown(QStringLiteral("devToolsView")); }, std::chrono::seconds(10)));
-    ASSERT_TRUE(app.click(QStringLiteral("safetyChip.all")));
-    const auto card = [](const fs::path& project) {
-        return QStringLiteral("projectCard.") + QString::fromStdString(project.string());
-    };
-    ASSERT_TRUE(AppDriver::waitFor(
-        [&] {
-            return !app.isShown(QStringLiteral("projectSearchStatus")) && app.isShown(card(ferris)) &&
-                   app.isShown(card(notes)) && app.isShown(card(done));
-        },
-        std::chrono::seconds(60)))
-        << app.shownNames(QStringLiteral("projectCard.")).join(',').toStdString();
-    EXPECT_TRUE(AppDriver::waitFor(
-        [&] {
-            return chipCount(app, QStringLiteral("safe")) == 1 && chipCount(app, QStringLiteral("checkFirst")) == 2 &&
-                   chipCount(app, QStringLiteral("all")) == 3;
-        },
-        std::chrono::seconds(60)))
-        << chipCount(app, QStringLiteral("safe")) << " safe, " << chipCount(app, QStringLiteral("checkFirst"))
-        << " check first";
-    EXPECT_EQ(badgeLevel(app, card(ferris) + QStringLiteral(".badge")), "medium");
-    EXPECT_EQ(badgeLevel(app, card(notes) + QStringLiteral(".badge")), "medium");
-    EXPECT_EQ(badgeLevel(app, card(done) + QStringLiteral(".badge")), "safe");
-    const auto doneSize = app.text(card(done) + QStringLiteral(".size"));
-    ASSERT_TRUE(aSize.match(doneSize).hasMatch()) << doneSize.toStdString();
-    // Each chip counts the folders its list shows, every card open.
-    // One card at a time, each open before the next click: an opening card
-    // moves the cards below it, and a click aimed while they move can land
-    // on another card's control on a slow machine.
-    for (const auto& project : {done, notes, ferris}) {
-        ASSERT_TRUE(app.click(card(project) + QStringLiteral(".expand")));
-        const auto rows = QStringLiteral("artifactRow.") + QString::fromStdString(project.string()) + '/';
-        ASSERT_TRUE(AppDriver::waitFor([&] { return !app.shownNames(rows).isEmpty(); }))
-            << project.filename().string() << " did not open";
-    }
+    // First", card and chip; each chip counts the folders its list shows,
+    // every card open.
+    QString cleanSize;
+    ASSERT_NO_FATAL_FAILURE(showStaleProjects(app, projects, cleanSize));
+    ASSERT_TRUE(openEveryProjectCard(app));
     const auto shownFolders = [&] {
         int count = 0;
-        for (const auto& name : app.shownNames(QStringLiteral("artifactRow.")))
+        for (const auto& name : rowsDrawn(app, {QStringLiteral("artifactRow.")}))
             if (name.endsWith(QLatin1String("/target")) || name.endsWith(QLatin1String("/node_modules"))) ++count;
         return count;
     };
@@ -782,24 +864,31 @@ TEST_F(OneTruthEndToEnd, AStaleProjectWithUncommittedWorkIsCheckFirstEverywhereA
     }
     ASSERT_TRUE(app.screenshot(QStringLiteral("00-uncommitted-check-first.png")));
 
-    // 2. The deletion sheet of the modified project says the same.
-    ASSERT_TRUE(app.click(card(ferris) + QStringLiteral(".check")));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return isChecked(app, card(ferris) + QStringLiteral(".check")); }));
-    ASSERT_TRUE(app.click(QStringLiteral("header.primaryButton")));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("deletionConfirmationSheet")); }));
-    EXPECT_EQ(badgeLevel(app, QStringLiteral("deletionConfirmationSheet.badge")), "medium");
-    ASSERT_TRUE(app.screenshot(QStringLiteral("01-deletion-sheet.png")));
-    ASSERT_TRUE(app.click(QStringLiteral("deletionConfirmationSheet.cancel")));
-    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("deletionConfirmationSheet")); }));
-    ASSERT_TRUE(app.click(card(ferris) + QStringLiteral(".check")));
+    // 2. The deletion sheet of each project with uncommitted work says the same.
+    for (const auto& project : {projects.modified, projects.untracked}) {
+        SCOPED_TRACE(project.filename().string());
+        const auto box = projectCard(project) + QStringLiteral(".check");
+        ASSERT_TRUE(app.click(box));
+        ASSERT_TRUE(AppDriver::waitFor([&] { return isChecked(app, box); }));
+        ASSERT_TRUE(app.click(QStringLiteral("header.primaryButton")));
+        ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("deletionConfirmationSheet")); }));
+        EXPECT_EQ(badgeLevel(app, QStringLiteral("deletionConfirmationSheet.badge")), "medium");
+        ASSERT_TRUE(app.screenshot(
+            QStringLiteral("01-deletion-sheet-%1.png").arg(QString::fromStdString(project.filename().string()))));
+        ASSERT_TRUE(app.click(QStringLiteral("deletionConfirmationSheet.cancel")));
+        ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("deletionConfirmationSheet")); }));
+        ASSERT_TRUE(app.click(box));
+        ASSERT_TRUE(AppDriver::waitFor([&] { return !isChecked(app, box); }));
+    }
 
     // 3. The Overview offers the clean project's folder alone, and so does
     // the Clean Safe Items sheet.
     ASSERT_TRUE(app.click(QStringLiteral("nav.overview")));
     const QString devToolsRow = QStringLiteral("overviewRow.devTools.status");
-    EXPECT_TRUE(AppDriver::waitFor([&] { return app.text(devToolsRow) == doneSize + QStringLiteral(" safe to clean"); },
-                                   std::chrono::seconds(30)))
-        << app.text(devToolsRow).toStdString() << " / " << doneSize.toStdString();
+    EXPECT_TRUE(
+        AppDriver::waitFor([&] { return app.text(devToolsRow) == cleanSize + QStringLiteral(" safe to clean"); },
+                           std::chrono::seconds(30)))
+        << app.text(devToolsRow).toStdString() << " / " << cleanSize.toStdString();
     const QString cleanSafe = QStringLiteral("header.primaryButton");
     ASSERT_TRUE(AppDriver::waitFor(
         [&] {
@@ -809,7 +898,7 @@ TEST_F(OneTruthEndToEnd, AStaleProjectWithUncommittedWorkIsCheckFirstEverywhereA
         std::chrono::seconds(60)));
     ASSERT_TRUE(app.click(cleanSafe));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("safeCleanConfirmation.content")); }));
-    EXPECT_EQ(app.text(QStringLiteral("safeCleanConfirmation.row.devTools.safe")), doneSize);
+    EXPECT_EQ(app.text(QStringLiteral("safeCleanConfirmation.row.devTools.safe")), cleanSize);
     ASSERT_TRUE(app.screenshot(QStringLiteral("02-clean-safe-items-sheet.png")));
     ASSERT_TRUE(app.click(QStringLiteral("safeCleanConfirmation.confirm")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("safeCleanupCelebration.done")); },
@@ -818,29 +907,179 @@ TEST_F(OneTruthEndToEnd, AStaleProjectWithUncommittedWorkIsCheckFirstEverywhereA
     ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(QStringLiteral("safeCleanupCelebration.done")); }));
 
     // 4. The clean took the clean project's folder and left the others as
-    // they were, to the byte and to git.
-    EXPECT_FALSE(fs::exists(done / "node_modules"));
-    for (const auto& [project, before] : kept) EXPECT_EQ(contentsOf(project), before) << project;
-    EXPECT_EQ(status(ferris), QStringLiteral(" M src/main.rs\n"));
-    EXPECT_EQ(status(notes), QStringLiteral("?? TODO.md\n"));
-    std::set<std::string> trashed;
-    for (const auto& info : fs::directory_iterator(home / ".local/share/Trash/info"))
-        trashed.insert(trashInfoPath(info.path()));
-    EXPECT_EQ(trashed, (std::set<std::string>{(done / "node_modules").string()}));
+    // they were.
+    expectOnlyTheCleanProjectsFolderMoved(home, projects);
 
     // 5. Developer Tools still holds the two at "Check First".
-    ASSERT_TRUE(app.click(QStringLiteral("nav.devTools")));
-    ASSERT_TRUE(
-        AppDriver::waitFor([&] { return app.isShown(QStringLiteral("safetyChip.all")); }, std::chrono::seconds(30)));
-    ASSERT_TRUE(app.click(QStringLiteral("safetyChip.all")));
-    EXPECT_TRUE(AppDriver::waitFor([&] {
-        return chipCount(app, QStringLiteral("safe")) == 0 && chipCount(app, QStringLiteral("checkFirst")) == 2 &&
-               !app.isShown(card(done));
-    })) << chipCount(app, QStringLiteral("safe"))
-        << " safe, " << chipCount(app, QStringLiteral("checkFirst")) << " check first";
-    EXPECT_EQ(badgeLevel(app, card(ferris) + QStringLiteral(".badge")), "medium");
-    EXPECT_EQ(badgeLevel(app, card(notes) + QStringLiteral(".badge")), "medium");
+    ASSERT_NO_FATAL_FAILURE(expectStillCheckFirst(app, projects));
     ASSERT_TRUE(app.screenshot(QStringLiteral("03-after-clean-safe-items.png")));
+    app.stop();
+}
+
+// The tray panel offers what Clean Safe Items offers: of three stale
+// projects only the clean one's folder, and its clean leaves the two with
+// uncommitted work as they were.
+TEST_F(OneTruthEndToEnd, TheTrayPanelOffersNoFolderOfAStaleProjectWithUncommittedWorkAndItsCleanLeavesThem) {
+    TraySession session;
+    if (const auto missing = session.missing(); !missing.empty()) GTEST_SKIP() << missing;
+    auto& desktop = *session.desktop;
+    ASSERT_TRUE(desktop.isRegistered());
+
+    const auto runFolder = freshRunFolder("one-truth-tray");
+    const auto home = runFolder / "home";
+    fixtures::FixtureTree tree(home);
+    StaleProjects projects;
+    ASSERT_NO_FATAL_FAILURE(writeStaleProjects(tree, home, projects));
+
+    AppDriver::makeReturningUser(home, true);
+    AppDriver app(runFolder);
+    auto environment = app.environment(home);
+    session.putOn(environment);
+    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
+    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !desktop.items().isEmpty(); }, std::chrono::seconds(30)))
+        << "no tray item registered";
+
+    // 1. Developer Tools judges the projects.
+    QString cleanSize;
+    ASSERT_NO_FATAL_FAILURE(showStaleProjects(app, projects, cleanSize));
+
+    // 2. The panel offers the clean project's folder alone.
+    TrayPanel tray(app, session);
+    ASSERT_TRUE(tray.open());
+    const QString figure = QStringLiteral("menuBar.figure");
+    EXPECT_TRUE(AppDriver::waitFor([&] { return tray.shows(figure) && tray.text(figure) == cleanSize; },
+                                   std::chrono::seconds(90)))
+        << tray.text(figure).toStdString() << " to clean, " << cleanSize.toStdString() << " safe";
+    ASSERT_TRUE(tray.screenshot(QStringLiteral("00-panel-offers.png")));
+
+    // 3. Its clean moves that folder alone.
+    ASSERT_TRUE(AppDriver::waitFor([&] { return tray.enabled(QStringLiteral("menuBar.clean")); }));
+    ASSERT_TRUE(tray.click(QStringLiteral("menuBar.clean")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return tray.shows(QStringLiteral("menuBar.line.cleaned")); },
+                                   std::chrono::seconds(90)))
+        << tray.text(QStringLiteral("menuBar.title")).toStdString();
+    EXPECT_EQ(tray.text(QStringLiteral("menuBar.title")), QStringLiteral("Moved %1 to trash").arg(cleanSize));
+    ASSERT_TRUE(tray.screenshot(QStringLiteral("01-panel-cleaned.png")));
+    expectOnlyTheCleanProjectsFolderMoved(home, projects);
+
+    // 4. Developer Tools still holds the two at "Check First".
+    ASSERT_NO_FATAL_FAILURE(expectStillCheckFirst(app, projects));
+    app.stop();
+}
+
+// On every page with chips, a chip counts the rows its list shows once it
+// is chosen. The duplicate finder, whose size filter hides every copy at
+// first, says so and shows them at a lower size.
+TEST_F(OneTruthEndToEnd, EveryPagesChipsCountTheRowsItsListShowsAndTheSizeFilterSaysWhatItHides) {
+    const auto runFolder = freshRunFolder("one-truth-chips");
+    const auto home = runFolder / "home";
+    fixtures::FixtureTree tree(home);
+    // App Caches: one cache safe to clean, one to check first.
+    tree.writePatternedFile("Library/Caches/com.spotify.client/Data/offline.bnk", 1'000'000, 101);
+    tree.writePatternedFile("Library/Caches/com.getdropbox.dropbox/sync/cache.bin", 800'000, 102);
+    // Developer Tools: the stale projects, and a package cache.
+    StaleProjects projects;
+    ASSERT_NO_FATAL_FAILURE(writeStaleProjects(tree, home, projects));
+    tree.writePatternedFile(".npm/_cacache/content-v2/sha512/ab/cd/package.tgz", 600'000, 103);
+    // Large Files: one film over the size filter's 50 MB, and two copies of
+    // a song and an archive under it.
+    constexpr int64_t mebibyte = 1'048'576;
+    tree.writePatternedFile("Movies/Long.mov", 51 * mebibyte, 104);
+    tree.writePatternedFile("Music/Mixtape.mp3", 6 * mebibyte, 105);
+    tree.writePatternedFile("Downloads/Mixtape.mp3", 6 * mebibyte, 105);
+    tree.writePatternedFile("Downloads/old.zip", 7 * mebibyte, 106);
+
+    AppDriver app(runFolder);
+    const auto environment = app.environment(home);
+    ASSERT_NO_FATAL_FAILURE(startOn(app, home, environment, {{"filter.largeFiles.size", 50}}));
+
+    // 1. The duplicate finder lists no set at 50 MB, and says why and how
+    // to show the smaller copies.
+    ASSERT_TRUE(app.click(QStringLiteral("shortcut.duplicates")));
+    const QString message = QStringLiteral("largeFiles.filteredEmptyMessage");
+    const QString showSmaller = QStringLiteral("largeFiles.showSmallerCopies");
+    EXPECT_TRUE(AppDriver::waitFor(
+        [&] {
+            return app.text(message) == "Duplicates under 50 MB are hidden by the size filter." &&
+                   app.isShown(showSmaller);
+        },
+        std::chrono::seconds(120)))
+        << app.text(message).toStdString();
+    EXPECT_EQ(app.text(showSmaller), "Try 5 MB");
+    ASSERT_TRUE(app.screenshot(QStringLiteral("00-duplicates-hidden-by-size.png")));
+    ASSERT_TRUE(app.click(showSmaller));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("largeFiles.deleteExtraCopies")); },
+                                   std::chrono::seconds(120)));
+    // Its "All" counts the copies it lists: the song's two.
+    EXPECT_TRUE(AppDriver::waitFor([&] {
+        return rowsDrawn(app, {QStringLiteral("largeFileRow.")}).size() == 2 &&
+               app.find(QStringLiteral("largeFilesChip.all")).value_or(QJsonObject{}).value("count").toInt() == 2;
+    })) << rowsDrawn(app, {QStringLiteral("largeFileRow.")}).join(' ').toStdString();
+    ASSERT_TRUE(app.screenshot(QStringLiteral("01-duplicates-shown.png")));
+
+    // 2. Every page's chips against its rows, each chip chosen in turn.
+    struct Page {
+        const char* name;
+        QString nav;
+        QString chips;
+        QStringList rows;
+        // Rows the scans must have listed before the chips are read.
+        int listed;
+    };
+    const Page pages[] = {
+        {"App Caches",
+         QStringLiteral("nav.appCaches"),
+         QStringLiteral("safetyChip."),
+         {QStringLiteral("resultRow.")},
+         2},
+        {"Developer Tools",
+         QStringLiteral("nav.devTools"),
+         QStringLiteral("safetyChip."),
+         {QStringLiteral("toolRow."), QStringLiteral("artifactRow.")},
+         4},
+        {"Large Files",
+         QStringLiteral("nav.largeFiles"),
+         QStringLiteral("largeFilesChip."),
+         {QStringLiteral("largeFileRow.")},
+         4},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        ASSERT_TRUE(app.click(page.nav));
+        ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(page.chips + QStringLiteral("all")); },
+                                       std::chrono::seconds(30)));
+        ASSERT_TRUE(app.click(page.chips + QStringLiteral("all")));
+        ASSERT_TRUE(AppDriver::waitFor(
+            [&] {
+                // A project's folders show once its card is open.
+                return openEveryProjectCard(app) && rowsDrawn(app, page.rows).size() >= page.listed;
+            },
+            std::chrono::seconds(120)))
+            << rowsDrawn(app, page.rows).join(' ').toStdString();
+        QStringList chips;
+        for (const auto& name : app.shownNames(page.chips))
+            if (!name.mid(page.chips.size()).contains('.')) chips << name;
+        ASSERT_GE(chips.size(), 3) << chips.join(' ').toStdString();
+        for (const auto& chip : chips) {
+            SCOPED_TRACE(chip.toStdString());
+            ASSERT_TRUE(app.click(chip));
+            // The duplicates chip counts the extra copies, one a set of two:
+            // its list shows a card a set.
+            const bool sets = chip.endsWith(QLatin1String(".duplicates"));
+            int drawn = -1;
+            int count = -1;
+            EXPECT_TRUE(AppDriver::waitFor([&] {
+                drawn =
+                    sets ? int(app.shownNames(QStringLiteral("duplicateCard.")).filter(QStringLiteral(".title")).size())
+                         : int(rowsDrawn(app, page.rows).size());
+                count = app.find(chip).value_or(QJsonObject{}).value(QStringLiteral("count")).toInt(-1);
+                return count >= 0 && drawn == count;
+            })) << "chip "
+                << count << ", rows " << drawn << ": " << rowsDrawn(app, page.rows).join(' ').toStdString();
+        }
+        ASSERT_TRUE(app.screenshot(QStringLiteral("02-chips-%1.png").arg(QString::fromLatin1(page.name))));
+    }
     app.stop();
 }
 
@@ -858,11 +1097,9 @@ TEST_F(OneTruthEndToEnd, BrowserCachesDropsItsResultLineAfterAnotherPagesCleanAn
     tree.writePatternedFile("Library/Application Support/Google/Chrome/Default/DawnGraphiteCache/data_0", 100'000, 93);
     tree.writePatternedFile("Library/Caches/com.spotify.client/Data/offline.bnk", 1'000'000, 94);
 
-    AppDriver::makeReturningUser(home);
     AppDriver app(runFolder);
     const auto environment = app.environment(home);
-    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
-    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+    ASSERT_NO_FATAL_FAILURE(startOn(app, home, environment));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(QStringLiteral("navAccessory.appCaches")).contains(aSize); },
                                    std::chrono::seconds(90)));
 
