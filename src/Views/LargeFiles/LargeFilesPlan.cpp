@@ -486,7 +486,8 @@ std::string noMatchText(std::string_view query) {
 }
 
 std::string sizeFilterHidesCopiesText(LargeFileSizeThreshold size, bool hasLowerSize) {
-    if (hasLowerSize) return formatLocalized("Duplicates under %@ are hidden by the size filter.", {label(size)});
+    if (hasLowerSize)
+        return formatLocalized("No duplicates of %@ or more. The size filter hides smaller files.", {label(size)});
     return formatLocalized("No duplicates of %@ or more.", {label(size)});
 }
 

@@ -213,7 +213,7 @@ std::string countText(int count, int64_t bytes);
 std::optional<std::string> lastScanLine(int count, int64_t bytes, Date completedAt, Date now);
 std::string noMatchText(std::string_view query);
 // The duplicate finder's empty list when only the size filter can hide
-// copies: it names what the filter hides while a lower size can show them.
+// copies: it names the filter while a lower size can show more.
 std::string sizeFilterHidesCopiesText(LargeFileSizeThreshold size, bool hasLowerSize);
 
 // ---- Trash sheet ----

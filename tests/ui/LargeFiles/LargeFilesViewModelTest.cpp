@@ -159,8 +159,8 @@ TEST_F(LargeFilesViewModelTest, TheDuplicateFinderSaysWhenTheSizeFilterHidesCopi
         const char* button;
     };
     const Case cases[] = {
-        {"scanned at 100 MB", 100, true, false, "", "Duplicates under 100 MB are hidden by the size filter.",
-         "Try 50 MB"},
+        {"scanned at 100 MB", 100, true, false, "",
+         "No duplicates of 100 MB or more. The size filter hides smaller files.", "Try 50 MB"},
         {"scanned at the lowest size", 5, true, false, "", "No duplicates of 5 MB or more.", ""},
         {"scan not over", 100, false, false, "", "No files match this filter.", ""},
         {"duplicate check running", 100, true, true, "", "No files match this filter.", ""},

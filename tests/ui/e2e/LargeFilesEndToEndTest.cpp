@@ -210,7 +210,9 @@ TEST_F(LargeFilesEndToEnd, TwoLargeFilesGoToTheTrashAfterLoweringTheSizeThreshol
     // The sidebar's Duplicate File Finder opens the same tab on duplicate sets only: none here.
     ASSERT_TRUE(app.click(QStringLiteral("shortcut.duplicates")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("largeFiles.filteredEmpty")); }));
-    EXPECT_EQ(app.text(QStringLiteral("largeFiles.filteredEmptyMessage")), "No files match this filter.");
+    EXPECT_TRUE(AppDriver::waitFor([&] {
+        return app.text(QStringLiteral("largeFiles.filteredEmptyMessage")) == "No duplicates of 5 MB or more.";
+    })) << app.text(QStringLiteral("largeFiles.filteredEmptyMessage")).toStdString();
     const auto allChip = app.find(QStringLiteral("largeFilesChip.all"));
     ASSERT_TRUE(allChip.has_value());
     EXPECT_FALSE(allChip->value("enabled").toBool()) << "every chip waits while only duplicates show";

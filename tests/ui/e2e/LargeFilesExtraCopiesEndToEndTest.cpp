@@ -149,7 +149,9 @@ TEST_F(LargeFilesExtraCopiesEndToEnd, ExtraCopiesGoToTheTrashAndTheChosenCopyOfE
     ASSERT_TRUE(app.screenshot(QStringLiteral("04-overlay-result.png")));
     ASSERT_TRUE(app.click(QStringLiteral("cleanupOverlay.done")));
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("largeFiles.filteredEmpty")); }));
-    EXPECT_EQ(app.text(QStringLiteral("largeFiles.filteredEmptyMessage")), "No files match this filter.");
+    EXPECT_TRUE(AppDriver::waitFor([&] {
+        return app.text(QStringLiteral("largeFiles.filteredEmptyMessage")) == "No duplicates of 5 MB or more.";
+    })) << app.text(QStringLiteral("largeFiles.filteredEmptyMessage")).toStdString();
     ASSERT_TRUE(app.screenshot(QStringLiteral("05-no-sets-left.png")));
     app.stop();
 

@@ -1001,7 +1001,7 @@ TEST_F(OneTruthEndToEnd, EveryPagesChipsCountTheRowsItsListShowsAndTheSizeFilter
     const QString showSmaller = QStringLiteral("largeFiles.showSmallerCopies");
     EXPECT_TRUE(AppDriver::waitFor(
         [&] {
-            return app.text(message) == "Duplicates under 50 MB are hidden by the size filter." &&
+            return app.text(message) == "No duplicates of 50 MB or more. The size filter hides smaller files." &&
                    app.isShown(showSmaller);
         },
         std::chrono::seconds(120)))
