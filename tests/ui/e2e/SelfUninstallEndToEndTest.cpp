@@ -58,7 +58,9 @@ TEST_F(SelfUninstallEndToEnd, OpenLoginItemsOfAStuckPartQuitsTheApplication) {
         run(QStringLiteral("/usr/bin/unshare"), inNamespace(systemctl, pkexec, {QStringLiteral("/bin/true")}),
             QProcessEnvironment::systemEnvironment());
     if (tried.exitCode != 0)
-        GTEST_SKIP() << "this machine refuses a private mount namespace or its mounts: " << tried.output.toStdString();
+        GTEST_SKIP() << "this machine refuses a private mount namespace or its mounts (or has no systemctl to stand "
+                        "in for): "
+                     << tried.output.toStdString();
 
     AppDriver::makeReturningUser(home);
     // One installed program, so the list has something that a search for
