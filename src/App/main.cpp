@@ -38,19 +38,6 @@ Q_IMPORT_QML_PLUGIN(VantorelPlugin)
 
 namespace {
 
-// Qt's handler of messages before this program's own filter, kept for
-// every message the filter lets through.
-QtMessageHandler qtMessageHandler = nullptr;
-
-// Where the desktop offers no tray service, Qt 6.4's tray item shows its
-// widget fallback first and hands it the icon's picture a moment later,
-// warning in between of an icon it is about to receive. That warning says
-// nothing true of this program; every other message passes unchanged.
-void filterMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg && message == QLatin1String("QSystemTrayIcon::setVisible: No Icon set")) return;
-    if (qtMessageHandler) qtMessageHandler(type, context, message);
-}
-
 std::vector<std::string> argumentList(const QStringList& arguments) {
     std::vector<std::string> list;
     for (const auto& argument : arguments) list.push_back(argument.toStdString());
@@ -159,7 +146,6 @@ int main(int argc, char* argv[]) {
     // nothing of the window (QML, graphics, their compilers) ever loads in
     // the process that speaks to the helper.
     if (const auto status = vantorel::HelperRelay::runIfAsked(argc, argv)) return *status;
-    qtMessageHandler = qInstallMessageHandler(filterMessage);
 #ifdef VANTOREL_AUTOMATION
     // Test builds watch the main thread for handlers that wait.
     vantorel::WatchedApplication app(argc, argv);

@@ -11,7 +11,7 @@ using Row = std::pair<std::string_view, std::string_view>;
 
 // Sorted by the first text, so a lookup is a binary search.
 constexpr auto rows = [] {
-    std::array<Row, 27> table{{
+    std::array<Row, 33> table{{
         {"%@ of the used space is already in the Trash, including iCloud Drive. Emptying it in Finder frees it.",
          "%@ of the used space is already in the Trash. Emptying it in the file manager frees it."},
         {"%@ was removed, but these files are still on your Mac. Anything you keep ticked moves to the Trash, so you "
@@ -54,6 +54,15 @@ constexpr auto rows = [] {
          "This belongs to another user on this computer. Only that user, or an administrator, can remove it."},
         {"macOS, your documents and photos, and files Brisklet doesn't sort",
          "The system, your documents and photos, and files Brisklet doesn't sort"},
+        {"Finder right-click item", "File manager menu item"},
+        {"Still in Finder\u2019s menu", "Still in the file manager\u2019s menu"},
+        {"macOS didn\u2019t let Brisklet move itself.", "The system didn\u2019t let Brisklet move itself."},
+        {"App Store app caches", "Flatpak app caches"},
+        {"macOS calls this Full Disk Access. Turn it off anytime in System Settings.",
+         "Brisklet reads only what your account may read. Change a folder\u2019s permissions anytime in the file "
+         "manager."},
+        {"Turn on Brisklet in System Settings, then come back. If macOS offers to reopen Brisklet, go ahead.",
+         "Give your account read access to the locked folders, then come back. Brisklet notices on its own."},
     }};
     std::sort(table.begin(), table.end());
     return table;

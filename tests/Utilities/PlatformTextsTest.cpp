@@ -63,6 +63,11 @@ TEST(PlatformTexts, NoCounterpartNamesTheOtherPlatformOrLosesAPlaceholder) {
         "Files every user on this Mac can see. Anything here is yours to tidy in Finder.",
         "This belongs to another user on this Mac. Only that user, or an administrator in System Settings, can "
         "remove it.",
+        "Finder right-click item",
+        "Still in Finder\u2019s menu",
+        "macOS didn\u2019t let Brisklet move itself.",
+        "macOS calls this Full Disk Access. Turn it off anytime in System Settings.",
+        "Turn on Brisklet in System Settings, then come back. If macOS offers to reopen Brisklet, go ahead.",
     };
     for (const auto key : keys) {
         const auto shown = PlatformTexts::counterpart(key);

@@ -59,6 +59,20 @@ QQuickItem* QmlHarness::shownItem(QQuickItem* root, const QString& name) {
     return nullptr;
 }
 
+QStringList QmlHarness::shownTexts(QQuickItem* root) {
+    QStringList texts;
+    if (!root || !root->isVisible() || root->opacity() <= 0) return texts;
+    const auto add = [&](const QVariant& value) {
+        if (value.typeId() == QMetaType::QString && !value.toString().trimmed().isEmpty()) texts << value.toString();
+    };
+    for (const char* property : {"text", "placeholderText", "title", "primaryLabel"}) add(root->property(property));
+    for (const QObject* attached : root->children())
+        if (qstrcmp(attached->metaObject()->className(), "QQuickAccessibleAttached") == 0)
+            for (const char* property : {"name", "description"}) add(attached->property(property));
+    for (auto* child : root->childItems()) texts += shownTexts(child);
+    return texts;
+}
+
 void QmlHarness::click(QQuickWindow& window, QQuickItem& item) {
     QTest::mouseClick(&window, Qt::LeftButton, {}, item.mapToScene({item.width() / 2, item.height() / 2}).toPoint());
     process(20);

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
@@ -37,6 +38,9 @@ public:
     // tree below `root` (popups and repeated items too), visible, not
     // transparent and with a width. Null when none is on screen.
     static QQuickItem* shownItem(QQuickItem* root, const QString& name);
+    // Every text the tree below `root` shows on screen and every name its
+    // accessibility attachments give a screen reader.
+    static QStringList shownTexts(QQuickItem* root);
     // Clicks the middle of `item` as a user would, then lets the click land.
     static void click(QQuickWindow& window, QQuickItem& item);
     // Saves what the window shows as `folder`/`name`.png; a grab or a write

@@ -421,7 +421,8 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
         return {{"ok", true}};
     }
     if (op == QLatin1String("key")) {
-        const auto chord = chordNamed(request.value(QStringLiteral("key")).toString());
+        const QString name = request.value(QStringLiteral("key")).toString();
+        const auto chord = chordNamed(name);
         if (!chord) return failure(QStringLiteral("unknown key"));
         const int key = chord->key;
         // A window that is not active has no item with active focus, and
@@ -435,7 +436,9 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
         }
         // Through the window system's path, shortcut map included, as a
         // person's key press arrives.
+        // A printable character types itself, as a person's key press does.
         const QString text = chord->modifiers != Qt::NoModifier ? QString()
+                             : name.size() == 1                 ? name
                              : key == Qt::Key_Return            ? QStringLiteral("\r")
                              : key == Qt::Key_Escape            ? QStringLiteral("\x1b")
                              : key == Qt::Key_Space             ? QStringLiteral(" ")

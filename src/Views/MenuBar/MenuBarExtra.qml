@@ -43,8 +43,10 @@ Item {
     Platform.SystemTrayIcon {
         id: tray
         objectName: "trayIcon"
-        visible: Shell.app.showsMenuBarIcon
-        icon.source: panelModel.trayIconSource
+        // Both are given once the item is complete (see below): a tray item
+        // shown while it is being made asks for its picture only after it
+        // is on screen, with nothing to show in between.
+        visible: false
         tooltip: qsTr("Brisklet")
         menu: Platform.Menu {
             Platform.MenuItem {
@@ -76,6 +78,12 @@ Item {
                 extra.togglePanel()
         }
         onVisibleChanged: if (!visible) extra.hidePanel()
+        // Complete, the item loads a picture the moment it is given one and
+        // hands it to the tray while still hidden; only then may it show.
+        Component.onCompleted: {
+            icon.source = panelModel.trayIconSource
+            visible = Qt.binding(() => Shell.app.showsMenuBarIcon)
+        }
     }
 
     Window {

@@ -37,6 +37,7 @@ Item {
 
     readonly property var windowGradient: AppColors.vizUvodWindowGradient
     Rectangle {
+        id: pageBackground
         anchors.fill: parent
         gradient: Gradient {
             orientation: Gradient.Vertical
@@ -127,6 +128,7 @@ Item {
                 model: page.viewModel.rows
                 OverviewCard {
                     id: rowCard
+                    backdrop: pageBackground
                     required property int index
                     required property var model
                     width: parent.width
@@ -187,6 +189,7 @@ Item {
         id: restOfDisk
         OverviewCard {
             objectName: "overview.restOfDisk"
+            backdrop: pageBackground
             height: restColumn.implicitHeight
             Column {
                 id: restColumn
@@ -243,6 +246,7 @@ Item {
             OverviewCard {
                 width: parent.width
                 height: systemDataRows.height
+                backdrop: pageBackground
                 Loader {
                     id: systemDataRows
                     objectName: "overview.systemDataSlot"

@@ -165,6 +165,7 @@ class LiveSheetServices final : public SheetServices {
 public:
     // This desktop has no Login Items settings to open.
     bool openLoginItems() override { return false; }
+    bool canOpenFullDiskAccessSettings() override { return vantorel::canOpenFullDiskAccessSettings(); }
     void openFullDiskAccessSettings() override { vantorel::openFullDiskAccessSettings(); }
 
     // An executable outside a bundle (a build run in place) is shown itself.
@@ -232,6 +233,7 @@ void SelfUninstallSheetModel::followPresentation() {
     // Full Disk Access is read once: the done screen speaks of the access
     // the application had when the user chose to remove it.
     hadFullDiskAccess_ = model_ && store_ && store_->hasFullDiskAccess();
+    remindsOfAccessList_ = hadFullDiskAccess_ && services().canOpenFullDiskAccessSettings();
     connectModel();
     emit presentationChanged();
     refresh();
@@ -322,7 +324,7 @@ bool SelfUninstallSheetModel::showsWaitingIndicator() const {
 }
 
 bool SelfUninstallSheetModel::showsFullDiskAccessBox() const {
-    return model_ && model_->phase().kind == PhaseKind::done && hadFullDiskAccess_;
+    return model_ && model_->phase().kind == PhaseKind::done && remindsOfAccessList_;
 }
 
 std::vector<FactRow> SelfUninstallSheetModel::currentRows() const {
@@ -375,7 +377,7 @@ std::pair<std::vector<SheetButton>, std::vector<SheetButton>> SelfUninstallSheet
         trailing.push_back(button("tryAgain", "Try Again", ButtonRole::Primary, true));
         break;
     case PhaseKind::done:
-        if (hadFullDiskAccess_)
+        if (remindsOfAccessList_)
             trailing = {
                 button("quitOnly", "Quit Only", ButtonRole::Secondary),
                 button("quitAndOpenFullDiskAccess", "Quit and Open Full Disk Access", ButtonRole::Primary, true)};

@@ -115,6 +115,9 @@ public:
     // Where the user switches login items and background services off;
     // false where the desktop has no such place to open.
     virtual bool openLoginItems() = 0;
+    // Whether the system has a Full Disk Access list to open: where it has
+    // none, the done screen neither reminds of it nor offers to open it.
+    virtual bool canOpenFullDiskAccessSettings() = 0;
     virtual void openFullDiskAccessSettings() = 0;
     virtual std::filesystem::path runningBundle() = 0;
     // The place a translocated copy was started from, when it can be found.
@@ -229,6 +232,8 @@ private:
     std::shared_ptr<SheetServices> services_;
     std::shared_ptr<SelfUninstaller> model_;
     bool hadFullDiskAccess_ = false;
+    // Full Disk Access was held and the system has its list to open.
+    bool remindsOfAccessList_ = false;
     std::vector<QMetaObject::Connection> storeConnections_;
     std::vector<QMetaObject::Connection> modelConnections_;
     FactRowListModel rows_;

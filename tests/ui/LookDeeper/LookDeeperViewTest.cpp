@@ -7,6 +7,7 @@
 
 #include "Services/Store/StoreFixture.h"
 #include "Views/LookDeeper/LookDeeperModel.h"
+#include "support/OtherPlatformWords.h"
 #include "support/QmlHarness.h"
 
 namespace vantorel::LookDeeper {
@@ -76,6 +77,33 @@ TEST_F(LookDeeperViewTest, TheReturnHintAppearsOnlyAfterTheGrantButton) {
     model->letKestroIn();
     fixtures::QmlHarness::process(20);
     EXPECT_TRUE(hint->isVisible());
+}
+
+// Only a reduced access shows the invitation. In the sheet and after a
+// first clean in onboarding, before and after the grant button, it names
+// only this system's things in what it shows and speaks.
+TEST_F(LookDeeperViewTest, TheInvitationSpeaksOfThisSystem) {
+    auto* model = view->property("model").value<LookDeeperModel*>();
+    auto* hint = item("lookDeeper.returnHint");
+    ASSERT_TRUE(model && hint);
+    const struct {
+        bool onboarding;
+        bool grantAsked;
+    } cases[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "onboarding " << c.onboarding << ", grant asked " << c.grantAsked);
+        view->setProperty("isOnboarding", c.onboarding);
+        view->setProperty("didClean", c.onboarding);
+        if (c.grantAsked) model->letKestroIn();
+        ASSERT_TRUE(fixtures::QmlHarness::processUntil([&] {
+            return model->leadText().startsWith(QLatin1String(c.onboarding ? "That" : "Some")) &&
+                   hint->isVisible() == c.grantAsked;
+        }));
+        const auto texts = fixtures::QmlHarness::shownTexts(view);
+        EXPECT_FALSE(texts.isEmpty());
+        for (const auto& text : texts)
+            EXPECT_FALSE(text.contains(fixtures::otherPlatformWords())) << text.toStdString();
+    }
 }
 
 // The sheet makes a fresh invitation each time the store presents it, and

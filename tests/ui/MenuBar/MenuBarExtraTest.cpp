@@ -116,5 +116,29 @@ TEST_F(MenuBarExtraTest, TheContextMenuLeadsWithTheDisabledStatusLineThenTheFour
     EXPECT_EQ(enabled, (QList<bool>{false, true, false, false, true, true}));
 }
 
+// Shown as the application starts or switched on later, the tray icon has
+// its picture before the desktop is asked to show it.
+TEST_F(MenuBarExtraTest, TheTrayIconHasItsPictureWheneverItIsShown) {
+    static QStringList printed;
+    printed.clear();
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { printed << message; });
+    app->setShowsMenuBarIcon(true);
+    auto shownAtStart = harness->createType(QStringLiteral("MenuBarExtra"));
+    QmlHarness::process();
+    for (const bool shown : {false, true}) {
+        app->setShowsMenuBarIcon(shown);
+        QmlHarness::process();
+    }
+    qInstallMessageHandler(previous);
+
+    ASSERT_TRUE(shownAtStart);
+    auto* icon = shownAtStart->findChild<QObject*>(QStringLiteral("trayIcon"));
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->property("visible").toBool());
+    for (const auto& message : printed)
+        EXPECT_FALSE(message.contains(QLatin1String("QSystemTrayIcon"))) << message.toStdString();
+}
+
 }  // namespace
 }  // namespace vantorel::menubar

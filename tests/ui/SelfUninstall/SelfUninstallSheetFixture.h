@@ -94,6 +94,7 @@ public:
         ++loginItemsOpened;
         return opensLoginItems;
     }
+    bool canOpenFullDiskAccessSettings() override { return hasFullDiskAccessSettings; }
     void openFullDiskAccessSettings() override { ++fullDiskAccessOpened; }
     std::filesystem::path runningBundle() override { return bundle; }
     std::optional<std::filesystem::path> originalOfTranslocated(const std::filesystem::path&) override {
@@ -107,6 +108,8 @@ public:
 
     // False: a desktop without Login Items settings.
     bool opensLoginItems = true;
+    // True: a system with a Full Disk Access list; this desktop has none.
+    bool hasFullDiskAccessSettings = false;
     int loginItemsOpened = 0;
     int fullDiskAccessOpened = 0;
     int quits = 0;

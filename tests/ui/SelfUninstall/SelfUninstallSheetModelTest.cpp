@@ -285,21 +285,25 @@ TEST_F(SheetModelTest, OpenLoginItemsQuitsWhereTheDesktopHasNoneToOpen) {
 TEST_F(SheetModelTest, TheDoneScreenListsWhatStayedOnAndQuitsTheWayTheUserChose) {
     struct Case {
         bool hadFullDiskAccess;
+        bool hasFullDiskAccessSettings;
         bool movesData;
         const char* subtitle;
         std::vector<std::string> buttons;
         int fullDiskAccessOpened;
     };
     const Case cases[] = {
-        {true, false, "", {"quitOnly", "quitAndOpenFullDiskAccess"}, 1},
-        {false, true, "Settings and history too.", {"quit"}, 0},
+        {true, true, false, "", {"quitOnly", "quitAndOpenFullDiskAccess"}, 1},
+        // No list to take Brisklet off: nothing to remind of or open.
+        {true, false, false, "", {"quit"}, 0},
+        {false, true, true, "Settings and history too.", {"quit"}, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.subtitle);
+        SCOPED_TRACE(::testing::Message() << c.hadFullDiskAccess << c.hasFullDiskAccessSettings << c.movesData);
         parts.clear();
         part(Part::adminHelper, true);
         part(Part::loginItem);
         services = std::make_shared<FakeSheetServices>();
+        services->hasFullDiskAccessSettings = c.hasFullDiskAccessSettings;
         sheet.setServices(services);
         store->setHasFullDiskAccess(c.hadFullDiskAccess);
         present();
@@ -318,7 +322,7 @@ TEST_F(SheetModelTest, TheDoneScreenListsWhatStayedOnAndQuitsTheWayTheUserChose)
         EXPECT_EQ(rowText("part.adminHelper", FactRowListModel::FixTitleRole), "Open Login Items");
         sheet.openLoginItems();
         EXPECT_EQ(services->loginItemsOpened, 1);
-        EXPECT_EQ(sheet.showsFullDiskAccessBox(), c.hadFullDiskAccess);
+        EXPECT_EQ(sheet.showsFullDiskAccessBox(), c.fullDiskAccessOpened == 1);
         EXPECT_EQ(ids(*sheet.trailingButtons()), c.buttons);
         EXPECT_TRUE(button(c.buttons.back())->isDefault);
         EXPECT_FALSE(sheet.activateCancel());
@@ -402,6 +406,7 @@ TEST_F(SheetModelTest, TheSheetLoadsOnlyAModelStillReading) {
 }
 
 TEST_F(SheetModelTest, FullDiskAccessIsReadWhenTheSheetIsPresented) {
+    services->hasFullDiskAccessSettings = true;
     store->setHasFullDiskAccess(true);
     present();
     store->setHasFullDiskAccess(false);

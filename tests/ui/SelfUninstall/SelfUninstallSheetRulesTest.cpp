@@ -20,8 +20,8 @@ TEST(SelfUninstallSheetRules, EveryStepHasItsSymbolTitleAndFailure) {
     const Case cases[] = {
         {StepKind::ofPart(Part::deletedAppsWatcher), "eye", "Deleted-app watcher", "Still in Login Items", true},
         {StepKind::ofPart(Part::adminHelper), "key", "Admin helper", "Still in Login Items", true},
-        {StepKind::ofPart(Part::finderService), "filemenu.and.selection", "Finder right-click item",
-         "Still in Finder\u2019s menu", false},
+        {StepKind::ofPart(Part::finderService), "filemenu.and.selection", "File manager menu item",
+         "Still in the file manager\u2019s menu", false},
         {StepKind::ofPart(Part::cleanupReminder), "bell", "Cleanup reminder", "Still scheduled", false},
         {StepKind::ofPart(Part::loginItem), "power", "Launch at login", "Still in Login Items", true},
         {StepKind::data(), "folder", "Settings and history", "Nothing moved", false},
@@ -44,7 +44,7 @@ TEST(SelfUninstallSheetRules, EveryRefusalReadsAsItsReason) {
         {SelfUninstallMoveProblem::readOnlyVolume, "Brisklet is running from a disk image."},
         {SelfUninstallMoveProblem::translocated, "Brisklet is running from a temporary copy."},
         {SelfUninstallMoveProblem::notThisApp, "Brisklet couldn\u2019t confirm this copy is its own."},
-        {SelfUninstallMoveProblem::refusedByMacOS, "macOS didn\u2019t let Brisklet move itself."},
+        {SelfUninstallMoveProblem::refusedByMacOS, "The system didn\u2019t let Brisklet move itself."},
     };
     for (const auto& [problem, text] : cases) EXPECT_EQ(reason(problem), text);
 }
@@ -55,7 +55,7 @@ TEST(SelfUninstallSheetRules, TheFailureTitleNamesTheOneFailedStep) {
         {{}, "Some parts are still on"},
         {{failed(StepKind::data())}, "Couldn\u2019t move settings and history"},
         {{failed(StepKind::app())}, "Some parts are still on"},
-        {{failed(StepKind::ofPart(Part::finderService))}, "Couldn\u2019t turn off Finder right-click item"},
+        {{failed(StepKind::ofPart(Part::finderService))}, "Couldn\u2019t turn off File manager menu item"},
         {{failed(StepKind::ofPart(Part::cleanupReminder))}, "Couldn\u2019t turn off Cleanup reminder"},
         {{failed(StepKind::ofPart(Part::adminHelper)), failed(StepKind::data())}, "Some parts are still on"},
     };

@@ -5,7 +5,11 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <map>
+
 #include "SelfUninstallSheetFixture.h"
+#include "Theme/ControlMetrics.h"
+#include "support/OtherPlatformWords.h"
 #include "support/PresentationsWindow.h"
 #include "support/QmlHarness.h"
 
@@ -31,13 +35,14 @@ protected:
             if (auto* found = object->property("viewModel").value<SelfUninstallSheetModel*>()) sheet = found;
         ASSERT_TRUE(sheet);
         sheet->setServices(services);
+        // Keys reach the active window only.
         quickWindow->requestActivate();
-        QmlHarness::process(50);
+        ASSERT_TRUE(QmlHarness::processUntil([&] { return quickWindow->isActive(); }));
     }
 
     void TearDown() override {
         window.reset();
-        QmlHarness::process(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SelfUninstallSheetTest::TearDown();
     }
 
@@ -53,17 +58,48 @@ protected:
 
     QString heroTitle() { return shown(QStringLiteral("selfUninstallHero.title"))->property("text").toString(); }
 
+    // Lets the sheet work until it is on screen in that phase, each of the
+    // screen's rows and buttons laid out.
+    bool reaches(const char* phase) {
+        return QmlHarness::processUntil([&] {
+            if (sheet->phaseName() != QLatin1String(phase) || !shown(QStringLiteral("selfUninstallSheet")))
+                return false;
+            for (const auto& row : sheet->rows()->rows())
+                if (!shown(QStringLiteral("selfUninstallSheet.row.") + QString::fromStdString(row.id))) return false;
+            for (const auto* buttons : {sheet->leadingButtons(), sheet->trailingButtons()})
+                for (const auto& button : buttons->rows())
+                    if (!shown(QStringLiteral("selfUninstallSheet.button.") + QString::fromStdString(button.action)))
+                        return false;
+            return true;
+        });
+    }
+
+    bool isGone() {
+        return QmlHarness::processUntil([&] { return !shown(QStringLiteral("selfUninstallSheet")); });
+    }
+
+    // The named item inside the named row once it is on screen; null if
+    // it never comes.
+    QQuickItem* waitForItemIn(const QString& row, const char* name) {
+        QQuickItem* found = nullptr;
+        QmlHarness::processUntil([&] {
+            auto* item = shown(row);
+            found = item ? QmlHarness::shownItem(item, QString::fromLatin1(name)) : nullptr;
+            return found != nullptr;
+        });
+        return found;
+    }
+
     void press(const char* action) {
         auto* button = shown(QStringLiteral("selfUninstallSheet.button.") + QLatin1String(action));
         ASSERT_TRUE(button) << action;
         ASSERT_TRUE(button->isEnabled()) << action;
         QmlHarness::click(*quickWindow, *button);
-        QmlHarness::process(200);
     }
 
     void key(Qt::Key key) {
         QTest::keyClick(quickWindow, key);
-        QmlHarness::process(50);
+        QmlHarness::process();
     }
 
     void screenshot(const char* name) {
@@ -82,9 +118,7 @@ TEST_F(SheetViewTest, FromConfirmationThroughAStuckPartToQuitting) {
     part(Part::cleanupReminder);
     store->setHasFullDiskAccess(true);
     auto model = present();
-    QmlHarness::process(300);
-
-    ASSERT_TRUE(shown(QStringLiteral("selfUninstallSheet")));
+    ASSERT_TRUE(reaches("confirm"));
     EXPECT_EQ(heroTitle(), "Uninstall Brisklet?");
     EXPECT_EQ(textIn(QStringLiteral("selfUninstallSheet.row.part.adminHelper"), "selfUninstallFactRow.title"),
               "Admin helper");
@@ -96,17 +130,15 @@ TEST_F(SheetViewTest, FromConfirmationThroughAStuckPartToQuitting) {
     screenshot("self-uninstall-confirm");
 
     press("uninstall");
-    ASSERT_EQ(sheet->phaseName(), "working");
+    ASSERT_TRUE(reaches("working"));
     EXPECT_EQ(heroTitle(), "Uninstalling Brisklet");
     EXPECT_TRUE(shown(QStringLiteral("selfUninstallSheet.row.data")));
-    auto* working = shown(QStringLiteral("selfUninstallSheet.row.part.adminHelper"));
-    ASSERT_TRUE(working);
-    EXPECT_TRUE(QmlHarness::shownItem(working, QStringLiteral("selfUninstallFactRow.spinner")));
+    EXPECT_TRUE(
+        waitForItemIn(QStringLiteral("selfUninstallSheet.row.part.adminHelper"), "selfUninstallFactRow.spinner"));
     screenshot("self-uninstall-working");
 
     turningOff.open();
-    QmlHarness::process(300);
-    ASSERT_EQ(sheet->phaseName(), "stepFailed");
+    ASSERT_TRUE(reaches("stepFailed"));
     EXPECT_EQ(heroTitle(), "Couldn\u2019t turn off Admin helper");
     auto* failed = shown(QStringLiteral("selfUninstallSheet.row.part.adminHelper"));
     ASSERT_TRUE(failed);
@@ -127,56 +159,58 @@ TEST_F(SheetViewTest, FromConfirmationThroughAStuckPartToQuitting) {
     EXPECT_EQ(services->loginItemsOpened, 1);
 
     press("uninstallAnyway");
-    ASSERT_EQ(sheet->phaseName(), "done");
+    ASSERT_TRUE(reaches("done"));
     EXPECT_EQ(heroTitle(), "Brisklet is in the Trash");
     EXPECT_EQ(shown(QStringLiteral("selfUninstallHero.subtitle"))->property("text").toString(),
               "Settings and history too.");
-    EXPECT_TRUE(shown(QStringLiteral("selfUninstallSheet.fullDiskAccess")));
+    // This desktop has no Full Disk Access list to take Brisklet off.
+    EXPECT_FALSE(shown(QStringLiteral("selfUninstallSheet.fullDiskAccess")));
     EXPECT_TRUE(shown(QStringLiteral("selfUninstallSheet.row.part.adminHelper")));
     EXPECT_FALSE(shown(QStringLiteral("selfUninstallSheet.row.part.cleanupReminder")));
     screenshot("self-uninstall-done");
 
-    press("quitAndOpenFullDiskAccess");
-    EXPECT_EQ(services->fullDiskAccessOpened, 1);
+    EXPECT_FALSE(shown(QStringLiteral("selfUninstallSheet.button.quitAndOpenFullDiskAccess")));
+    press("quit");
+    EXPECT_EQ(services->fullDiskAccessOpened, 0);
     EXPECT_EQ(services->quits, 1);
     EXPECT_FALSE(store->selfUninstall());
-    QmlHarness::process(200);
-    EXPECT_FALSE(shown(QStringLiteral("selfUninstallSheet")));
+    EXPECT_TRUE(isGone());
 }
 
 TEST_F(SheetViewTest, ReturnNeverStartsTheRemovalAndEscapeCancelsIt) {
     part(Part::finderService);
     otherCopies = {"/Users/x/Applications/Vantorel.app"};
     present();
-    QmlHarness::process(300);
-    ASSERT_TRUE(shown(QStringLiteral("selfUninstallSheet")));
+    ASSERT_TRUE(reaches("confirm"));
     EXPECT_TRUE(shown(QStringLiteral("selfUninstallSheet.otherCopyNote")));
     EXPECT_FALSE(shown(QStringLiteral("selfUninstallSheet.movesData"))->isEnabled());
 
     store->setIsDeleting(true);
-    QmlHarness::process(350);  // the disabled button has faded
-    EXPECT_TRUE(shown(QStringLiteral("selfUninstallSheet.waiting")));
-    EXPECT_FALSE(shown(QStringLiteral("selfUninstallSheet.button.uninstall"))->isEnabled());
+    auto* uninstall = shown(QStringLiteral("selfUninstallSheet.button.uninstall"));
+    ASSERT_TRUE(uninstall);
+    EXPECT_FALSE(uninstall->isEnabled());
+    // The screenshot shows the disabled button once it has faded.
+    EXPECT_TRUE(QmlHarness::processUntil([&] {
+        return shown(QStringLiteral("selfUninstallSheet.waiting")) &&
+               qFuzzyCompare(uninstall->opacity(), theme::buttonOpacity(false));
+    }));
     screenshot("self-uninstall-confirm-waiting");
     store->setIsDeleting(false);
-    QmlHarness::process(50);
-    EXPECT_FALSE(shown(QStringLiteral("selfUninstallSheet.waiting")));
+    EXPECT_TRUE(QmlHarness::processUntil([&] { return !shown(QStringLiteral("selfUninstallSheet.waiting")); }));
 
     key(Qt::Key_Return);
     EXPECT_EQ(sheet->phaseName(), "confirm");
     key(Qt::Key_Escape);
     EXPECT_FALSE(store->selfUninstall());
     EXPECT_EQ(runningCalls, std::vector<bool>{false});
-    QmlHarness::process(200);
-    EXPECT_FALSE(shown(QStringLiteral("selfUninstallSheet")));
+    EXPECT_TRUE(isGone());
 }
 
 TEST_F(SheetViewTest, ASheetShownWhileItsModelStillReadsLoadsIt) {
     part(Part::loginItem);
     store->setSelfUninstall(makeModel());
-    QmlHarness::process(300);
+    ASSERT_TRUE(reaches("confirm"));
     EXPECT_EQ(copyLookups, 1);
-    EXPECT_EQ(sheet->phaseName(), "confirm");
     EXPECT_TRUE(shown(QStringLiteral("selfUninstallSheet.row.part.loginItem")));
 }
 
@@ -186,30 +220,24 @@ TEST_F(SheetViewTest, OpenLoginItemsQuitsWhereThereIsNothingToOpen) {
     services->opensLoginItems = false;
     part(Part::adminHelper, true);
     present();
-    QmlHarness::process(300);
+    ASSERT_TRUE(reaches("confirm"));
     press("uninstall");
-    ASSERT_EQ(sheet->phaseName(), "stepFailed");
-    QQuickItem* fix = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            auto* failed = shown(QStringLiteral("selfUninstallSheet.row.part.adminHelper"));
-            fix = failed ? QmlHarness::shownItem(failed, QStringLiteral("selfUninstallFactRow.fix")) : nullptr;
-            return fix != nullptr;
-        },
-        20000));
+    ASSERT_TRUE(reaches("stepFailed"));
+    auto* fix = waitForItemIn(QStringLiteral("selfUninstallSheet.row.part.adminHelper"), "selfUninstallFactRow.fix");
+    ASSERT_TRUE(fix);
     QmlHarness::click(*quickWindow, *fix);
     EXPECT_EQ(services->loginItemsOpened, 1);
     EXPECT_EQ(services->quits, 1);
     EXPECT_FALSE(store->selfUninstall());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(QStringLiteral("selfUninstallSheet")); }, 20000));
+    EXPECT_TRUE(isGone());
 }
 
 TEST_F(SheetViewTest, ACopyItCannotMoveIsShownInTheFileManager) {
     mover->refusal = SelfUninstallPolicy::Refusal::notThisApp;
     present();
-    QmlHarness::process(300);
+    ASSERT_TRUE(reaches("confirm"));
     press("uninstall");
-    ASSERT_EQ(sheet->phaseName(), "couldNotMove");
+    ASSERT_TRUE(reaches("couldNotMove"));
     EXPECT_EQ(heroTitle(), "Move Brisklet to the Trash yourself");
     EXPECT_EQ(shown(QStringLiteral("selfUninstallHero.subtitle"))->property("text").toString(),
               "Brisklet couldn\u2019t confirm this copy is its own.");
@@ -223,6 +251,44 @@ TEST_F(SheetViewTest, ACopyItCannotMoveIsShownInTheFileManager) {
     EXPECT_EQ(services->revealed, std::vector<std::filesystem::path>{"/Applications/Vantorel.app"});
     EXPECT_EQ(services->quits, 1);
     EXPECT_FALSE(store->selfUninstall());
+}
+
+// Each screen the sheet has on this desktop, with every part listed and
+// then stuck, names only this system's things in what it shows and speaks.
+TEST_F(SheetViewTest, EveryScreenSpeaksOfThisSystem) {
+    std::map<std::string, QStringList> seen;
+    const auto look = [&](const char* screen) {
+        seen[screen] = QmlHarness::shownTexts(shown(QStringLiteral("selfUninstallSheet")));
+    };
+    for (const auto which : allSelfUninstallParts) part(which, true);
+    otherCopies = {"/opt/Vantorel"};
+    store->setHasFullDiskAccess(true);
+    present();
+    ASSERT_TRUE(reaches("confirm"));
+    look("confirm");
+    press("uninstall");
+    ASSERT_TRUE(reaches("stepFailed"));
+    look("stepFailed");
+    press("uninstallAnyway");
+    ASSERT_TRUE(reaches("done"));
+    look("done");
+    press("quit");
+    ASSERT_TRUE(isGone());
+
+    parts.clear();
+    mover->refusal = SelfUninstallPolicy::Refusal::notMovable;
+    present();
+    ASSERT_TRUE(reaches("confirm"));
+    press("uninstall");
+    ASSERT_TRUE(reaches("couldNotMove"));
+    look("couldNotMove");
+
+    for (const auto& [screen, texts] : seen) {
+        EXPECT_FALSE(texts.isEmpty()) << screen << " shows no text";
+        for (const auto& text : texts)
+            EXPECT_FALSE(text.contains(fixtures::otherPlatformWords()))
+                << screen << " shows \"" << text.toStdString() << '"';
+    }
 }
 
 }  // namespace

@@ -10,14 +10,10 @@
 #include "EndToEndSupport.h"
 #include "support/FixtureTree.h"
 #include "support/FlatpakDeployment.h"
+#include "support/OtherPlatformWords.h"
 
 namespace vantorel::e2e {
 namespace {
-
-// The words of the other platform, none of which any page of this one may
-// show or speak. The finder of duplicate files is no file manager.
-const QRegularExpression otherPlatformWords(QStringLiteral(
-    "\\b(Mac|macOS|(?<!File )Finder|iCloud|Dock|Launchpad|Keychain|Time Machine|Full Disk Access|Startup Disk)\\b"));
 
 // What Qt prints when a view goes wrong at run time (a binding's error, an
 // item made with nowhere to go, a tray icon shown without its image), and
@@ -96,7 +92,7 @@ protected:
         for (const auto& [where, texts] : seen)
             for (const auto& text : texts)
                 // "objectName: text": the name is the code's, the text the user's.
-                EXPECT_FALSE(text.section(QStringLiteral(": "), 1, -1).contains(otherPlatformWords))
+                EXPECT_FALSE(text.section(QStringLiteral(": "), 1, -1).contains(fixtures::otherPlatformWords()))
                     << where.toStdString() << " shows \"" << text.toStdString() << "\"";
     }
 
