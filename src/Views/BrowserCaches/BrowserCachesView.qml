@@ -5,11 +5,11 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vantorel
 
-// The Browser Caches page: the installed browsers with their cache folders,
-// a confirmation before their caches move to the Trash, the result line and
-// the receipt. The cleanup itself is the store's; this page only starts it
-// and shows what the store reports, so leaving and re-entering the page
-// mid-clean changes nothing.
+// The Browser Caches page: the installed browsers with their cache folders
+// and what each holds, a confirmation before their caches move to the
+// Trash, the result line and the receipt. The cleanup itself is the store's;
+// this page only starts it and shows what the store reports, so leaving and
+// re-entering the page mid-clean changes nothing.
 Rectangle {
     id: page
     objectName: "browserCachesView"
@@ -171,6 +171,7 @@ Rectangle {
                     required property string caption
                     required property bool hasFolders
                     required property bool isSelected
+                    required property var folders
 
                     objectName: "browserRow." + rowId
                     Layout.leftMargin: 28
@@ -205,6 +206,7 @@ Rectangle {
                             program: row.rowId
                         }
                         ColumnLayout {
+                            Layout.fillWidth: true
                             spacing: 2
                             Text {
                                 text: row.title
@@ -217,8 +219,12 @@ Rectangle {
                                 font: AppStyle.metadata
                                 color: AppColors.textSecondary
                             }
+                            BrowserCacheFolders {
+                                Layout.fillWidth: true
+                                folders: row.folders
+                                namePrefix: "browserRow." + row.rowId
+                            }
                         }
-                        Item { Layout.fillWidth: true }
                         AppButton {
                             objectName: "browserRow." + row.rowId + ".clean"
                             enabled: row.hasFolders
@@ -288,6 +294,7 @@ Rectangle {
                         required property string rowId
                         required property string title
                         required property string caption
+                        required property var folders
                         objectName: "browserCaches.confirmation.card." + rowId
                         Layout.fillWidth: true
                         implicitHeight: pendingRow.implicitHeight + 20
@@ -324,6 +331,11 @@ Rectangle {
                                     color: AppColors.textSecondary
                                     elide: Text.ElideRight
                                     Layout.fillWidth: true
+                                }
+                                BrowserCacheFolders {
+                                    Layout.fillWidth: true
+                                    folders: pendingCard.folders
+                                    namePrefix: pendingCard.objectName
                                 }
                             }
                         }
