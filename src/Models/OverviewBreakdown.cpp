@@ -372,6 +372,9 @@ OverviewBreakdown::OverviewBreakdown(int64_t total, int64_t free,
             items.size(), [&](size_t index) -> const OverviewSizedItem& { return items[index]; },
             [&](size_t, int64_t bytes) { granted = ByteCount::sum(granted, bytes); });
         categoryBytes[category] = granted;
+        int64_t listed = 0;
+        for (const auto& item : items) listed = listedSum(listed, item);
+        listedBytes[category] = listed;
     }
 
     int64_t left = std::max<int64_t>(0, usedBytes - sortedBytes());
@@ -397,6 +400,15 @@ int64_t OverviewBreakdown::everythingElseBytes() const {
 int64_t OverviewBreakdown::bytes(OverviewCategory category) const {
     const auto found = categoryBytes.find(category);
     return found == categoryBytes.end() ? 0 : found->second;
+}
+
+int64_t OverviewBreakdown::listed(OverviewCategory category) const {
+    const auto found = listedBytes.find(category);
+    return found == listedBytes.end() ? 0 : found->second;
+}
+
+int64_t OverviewBreakdown::listedSum(int64_t listed, const OverviewSizedItem& item) {
+    return item.path.empty() ? listed : ByteCount::sum(listed, std::max<int64_t>(item.bytes, 0));
 }
 
 double OverviewBreakdown::share(int64_t bytes) const {

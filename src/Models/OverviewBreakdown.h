@@ -187,6 +187,10 @@ struct OverviewBreakdown {
     int64_t freeBytes = 0;
     // No entry for a category whose source was `none` or missing.
     std::map<OverviewCategory, int64_t> categoryBytes;
+    // Each live category's items at their own sizes, before any claim: what
+    // the category's own page counts of this volume. What it lists beyond
+    // its bytes is counted already by a category claimed before it.
+    std::map<OverviewCategory, int64_t> listedBytes;
 
     OverviewBreakdown() = default;
     OverviewBreakdown(int64_t totalBytes, int64_t freeBytes,
@@ -196,6 +200,11 @@ struct OverviewBreakdown {
     // The used space no category claims; never below 0.
     int64_t everythingElseBytes() const;
     int64_t bytes(OverviewCategory category) const;
+    // 0 for a category that is not live.
+    int64_t listed(OverviewCategory category) const;
+    // The sum a category's items add to its listed bytes; an item without a
+    // path lists nothing, as it claims nothing.
+    static int64_t listedSum(int64_t listed, const OverviewSizedItem& item);
     // The share of the total, between 0 and 1.
     double share(int64_t bytes) const;
 

@@ -29,7 +29,10 @@ OverviewBreakdown OverviewClaimLedger::build(int64_t totalBytes, int64_t freeByt
     breakdown.freeBytes = std::clamp<int64_t>(freeBytes, 0, breakdown.totalBytes);
     breakdown.usedBytes = breakdown.totalBytes - breakdown.freeBytes;
     for (size_t i = 0; i < categoryCount; ++i)
-        if (claimedCount_[i]) breakdown.categoryBytes[allOverviewCategories[i]] = granted_[i];
+        if (claimedCount_[i]) {
+            breakdown.categoryBytes[allOverviewCategories[i]] = granted_[i];
+            breakdown.listedBytes[allOverviewCategories[i]] = listed_[i];
+        }
     int64_t left = std::max<int64_t>(0, breakdown.usedBytes - breakdown.sortedBytes());
     for (const auto category : allOverviewCategories) {
         const auto source = sources.find(category);
@@ -50,6 +53,7 @@ void OverviewClaimLedger::claimWhole(const std::map<OverviewCategory, OverviewCa
     for (size_t i = 0; i < categoryCount; ++i) {
         const auto* source = ledgerLiveSource(sources, allOverviewCategories[i]);
         granted_[i] = 0;
+        listed_[i] = 0;
         claimedCount_[i] = std::nullopt;
         if (!source) continue;
         const auto& items = source->items;
@@ -58,6 +62,7 @@ void OverviewClaimLedger::claimWhole(const std::map<OverviewCategory, OverviewCa
             items.size(), [&](size_t index) -> const OverviewSizedItem& { return items[index]; },
             [&](size_t, int64_t bytes) { granted = ByteCount::sum(granted, bytes); });
         granted_[i] = granted;
+        for (const auto& item : items) listed_[i] = OverviewBreakdown::listedSum(listed_[i], item);
         claimedCount_[i] = items.size();
     }
     kept_ = true;
@@ -102,6 +107,7 @@ bool OverviewClaimLedger::claimAdded(const std::map<OverviewCategory, OverviewCa
                 const auto granted = behind ? claimApart(claimed_, items[k]) : claimed_.claim(items[k]);
                 if (!granted) return false;
                 granted_[i] = ByteCount::sum(granted_[i], *granted);
+                listed_[i] = OverviewBreakdown::listedSum(listed_[i], items[k]);
             }
         }
         claimedCount_[i] = items.size();

@@ -52,10 +52,11 @@ private:
     static std::optional<int64_t> claimApart(ClaimedPaths& claimed, const OverviewSizedItem& item);
 
     ClaimedPaths claimed_;
-    // Per category: the live items claimed (none when it was not live), and
-    // what they were granted.
+    // Per category: the live items claimed (none when it was not live), what
+    // they were granted, and what they list at their own sizes.
     std::array<std::optional<size_t>, categoryCount> claimedCount_{};
     std::array<int64_t, categoryCount> granted_{};
+    std::array<int64_t, categoryCount> listed_{};
     bool kept_ = false;
     int wholeClaims_ = 0;
 };

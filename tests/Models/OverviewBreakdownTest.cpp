@@ -263,6 +263,11 @@ TEST(OverviewBreakdown, APathOfferedTwiceCountsForTheEarlierCategory) {
     EXPECT_EQ(breakdown.bytes(OverviewCategory::appCaches), 40);
     EXPECT_EQ(breakdown.bytes(OverviewCategory::devTools), 5);
     EXPECT_EQ(breakdown.everythingElseBytes(), 955);
+    // What each lists at its own sizes: the later one tells what it leaves
+    // to the earlier.
+    EXPECT_EQ(breakdown.listed(OverviewCategory::appCaches), 40);
+    EXPECT_EQ(breakdown.listed(OverviewCategory::devTools), 45);
+    EXPECT_EQ(breakdown.listed(OverviewCategory::apps), 0);
 }
 
 TEST(OverviewBreakdown, LiveRowsBeyondTheUsedSpaceLeaveNothingForRecordsOrTheRest) {

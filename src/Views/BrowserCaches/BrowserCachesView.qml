@@ -5,11 +5,11 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vantorel
 
-// The Browser Caches page: the installed browsers with their cache folders,
-// a confirmation before their caches move to the Trash, the result line and
-// the receipt. The cleanup itself is the store's; this page only starts it
-// and shows what the store reports, so leaving and re-entering the page
-// mid-clean changes nothing.
+// The Browser Caches page: the installed browsers with their cache folders
+// and what each holds, a confirmation before their caches move to the
+// Trash, the result line and the receipt. The cleanup itself is the store's;
+// this page only starts it and shows what the store reports, so leaving and
+// re-entering the page mid-clean changes nothing.
 Rectangle {
     id: page
     objectName: "browserCachesView"
@@ -171,6 +171,7 @@ Rectangle {
                     required property string caption
                     required property bool hasFolders
                     required property bool isSelected
+                    required property var folders
 
                     objectName: "browserRow." + rowId
                     Layout.leftMargin: 28
@@ -205,6 +206,7 @@ Rectangle {
                             program: row.rowId
                         }
                         ColumnLayout {
+                            Layout.fillWidth: true
                             spacing: 2
                             Text {
                                 text: row.title
@@ -217,8 +219,12 @@ Rectangle {
                                 font: AppStyle.metadata
                                 color: AppColors.textSecondary
                             }
+                            BrowserCacheFolders {
+                                Layout.fillWidth: true
+                                folders: row.folders
+                                namePrefix: "browserRow." + row.rowId
+                            }
                         }
-                        Item { Layout.fillWidth: true }
                         AppButton {
                             objectName: "browserRow." + row.rowId + ".clean"
                             enabled: row.hasFolders
@@ -280,50 +286,71 @@ Rectangle {
                     wrapMode: Text.WordWrap
                     Layout.fillWidth: true
                 }
-                // One card a browser, with the mark its row shows.
-                Repeater {
-                    model: viewModel.pendingBrowsers
-                    delegate: Rectangle {
-                        id: pendingCard
-                        required property string rowId
-                        required property string title
-                        required property string caption
-                        objectName: "browserCaches.confirmation.card." + rowId
-                        Layout.fillWidth: true
-                        implicitHeight: pendingRow.implicitHeight + 20
-                        radius: 12
-                        color: AppColors.surfaceCard
-                        border.width: 1
-                        border.color: AppColors.borderSubtle
-                        RowLayout {
-                            id: pendingRow
-                            anchors.fill: parent
-                            anchors.margins: 10
-                            spacing: 12
-                            AdaptiveBrandIconImage {
-                                objectName: "browserCaches.confirmation.card." + pendingCard.rowId + ".icon"
-                                source: "globe"
-                                program: pendingCard.rowId
-                                implicitWidth: slotSize
-                                implicitHeight: slotSize
-                                Layout.alignment: Qt.AlignVCenter
-                            }
-                            ColumnLayout {
-                                spacing: 2
+                // One card a browser, with the mark its row shows. The cards
+                // scroll once their folders would push the buttons out of
+                // the window.
+                ScrollView {
+                    id: cardsScroll
+                    objectName: "browserCaches.confirmation.cards"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(cards.implicitHeight, Math.max(120, page.height - 260))
+                    contentWidth: availableWidth
+                    clip: true
+                    ColumnLayout {
+                        id: cards
+                        width: cardsScroll.availableWidth
+                        spacing: 12
+                        Repeater {
+                            model: viewModel.pendingBrowsers
+                            delegate: Rectangle {
+                                id: pendingCard
+                                required property string rowId
+                                required property string title
+                                required property string caption
+                                required property var folders
+                                objectName: "browserCaches.confirmation.card." + rowId
                                 Layout.fillWidth: true
-                                Text {
-                                    text: pendingCard.title
-                                    font: AppStyle.weight(AppStyle.body, Font.DemiBold)
-                                    color: AppColors.textPrimary
-                                    elide: Text.ElideRight
-                                    Layout.fillWidth: true
-                                }
-                                Text {
-                                    text: pendingCard.caption
-                                    font: AppStyle.metadata
-                                    color: AppColors.textSecondary
-                                    elide: Text.ElideRight
-                                    Layout.fillWidth: true
+                                implicitHeight: pendingRow.implicitHeight + 20
+                                radius: 12
+                                color: AppColors.surfaceCard
+                                border.width: 1
+                                border.color: AppColors.borderSubtle
+                                RowLayout {
+                                    id: pendingRow
+                                    anchors.fill: parent
+                                    anchors.margins: 10
+                                    spacing: 12
+                                    AdaptiveBrandIconImage {
+                                        objectName: "browserCaches.confirmation.card." + pendingCard.rowId + ".icon"
+                                        source: "globe"
+                                        program: pendingCard.rowId
+                                        implicitWidth: slotSize
+                                        implicitHeight: slotSize
+                                        Layout.alignment: Qt.AlignVCenter
+                                    }
+                                    ColumnLayout {
+                                        spacing: 2
+                                        Layout.fillWidth: true
+                                        Text {
+                                            text: pendingCard.title
+                                            font: AppStyle.weight(AppStyle.body, Font.DemiBold)
+                                            color: AppColors.textPrimary
+                                            elide: Text.ElideRight
+                                            Layout.fillWidth: true
+                                        }
+                                        Text {
+                                            text: pendingCard.caption
+                                            font: AppStyle.metadata
+                                            color: AppColors.textSecondary
+                                            elide: Text.ElideRight
+                                            Layout.fillWidth: true
+                                        }
+                                        BrowserCacheFolders {
+                                            Layout.fillWidth: true
+                                            folders: pendingCard.folders
+                                            namePrefix: pendingCard.objectName
+                                        }
+                                    }
                                 }
                             }
                         }

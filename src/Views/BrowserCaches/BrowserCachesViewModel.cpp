@@ -4,6 +4,7 @@
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrent>
 
+#include "Utilities/FolderSizing.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 #include "Utilities/State/QtText.h"
@@ -25,6 +26,11 @@ std::string counted(long long count, const char* one, const char* many, const st
 std::string folderCaption(std::size_t folderCount) {
     if (folderCount == 0) return localized("No accessible cache folders found");
     return counted(static_cast<long long>(folderCount), "%lld cache folder", "%lld cache folders");
+}
+
+std::string folderSizeText(const BrowserFolder& folder) {
+    if (!folder.isMeasured) return localized("Measuring…");
+    return folder.bytes ? formatBytes(*folder.bytes) : std::string();
 }
 
 std::vector<BrowserCacheEntry> onePerProgram(std::vector<BrowserCacheEntry> entries) {
@@ -63,6 +69,13 @@ QVariant BrowserListModel::field(const BrowserRow& row, int role) const {
         return row.isSelected;
     case ApplicationPathRole:
         return qtText(row.entry.application.string());
+    case FoldersRole: {
+        QVariantList folders;
+        for (const auto& folder : row.folders)
+            folders << QVariantMap{{QStringLiteral("path"), qtText(displayDirectoryPath(folder.path))},
+                                   {QStringLiteral("size"), qtText(folderSizeText(folder))}};
+        return folders;
+    }
     default:
         return {};
     }
@@ -71,6 +84,7 @@ QVariant BrowserListModel::field(const BrowserRow& row, int role) const {
 BrowserCachesViewModel::BrowserCachesViewModel(QObject* parent)
     : QObject(parent),
       source_([] { return BrowserCacheCleaner::installedBrowsers(); }),
+      measure_([](const std::filesystem::path& folder) { return FolderSizing::directoryByteSizeIfMeasurable(folder); }),
       rows_(this),
       pendingRows_(this) {}
 
@@ -161,7 +175,7 @@ void BrowserCachesViewModel::refresh() {
     for (const auto& entry : entries)
         if (!entry.folders.empty() && selected_.contains(entry.id)) kept.insert(entry.id);
     selected_ = std::move(kept);
-    showRows(entries);
+    showRead(entries);
 }
 
 void BrowserCachesViewModel::load() {
@@ -171,7 +185,7 @@ void BrowserCachesViewModel::load() {
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
         isReading_ = false;
-        if (!hasRead_) showRows(watcher->result());
+        if (!hasRead_) showRead(watcher->result());
     });
     watcher->setFuture(
         QtConcurrent::run([source = source_] { return source ? source() : std::vector<BrowserCacheEntry>{}; }));
@@ -181,9 +195,50 @@ void BrowserCachesViewModel::showRows(const std::vector<BrowserCacheEntry>& entr
     hasRead_ = true;
     std::vector<BrowserRow> rows;
     rows.reserve(entries.size());
-    for (const auto& entry : entries) rows.push_back({entry, selected_.contains(entry.id)});
+    for (const auto& entry : entries) rows.push_back(rowOf(entry, selected_.contains(entry.id)));
     rows_.setRows(rows);
     emit browsersChanged();
+}
+
+BrowserRow BrowserCachesViewModel::rowOf(const BrowserCacheEntry& entry, bool isSelected) const {
+    BrowserRow row{entry, isSelected, {}};
+    for (const auto& path : entry.folders) {
+        const auto size = sizes_.find(path);
+        row.folders.push_back({path, size != sizes_.end(), size != sizes_.end() ? size->second : std::nullopt});
+    }
+    return row;
+}
+
+void BrowserCachesViewModel::showRead(const std::vector<BrowserCacheEntry>& entries) {
+    sizes_.clear();
+    showRows(entries);
+    measureFolders();
+}
+
+void BrowserCachesViewModel::measureFolders() {
+    std::vector<std::filesystem::path> folders;
+    for (const auto& row : rows_.rows())
+        for (const auto& folder : row.entry.folders)
+            if (std::ranges::find(folders, folder) == folders.end()) folders.push_back(folder);
+    const int generation = ++measureGeneration_;
+    measuring_ = !folders.empty();
+    if (!measuring_) return;
+    using Sizes = std::vector<std::pair<std::filesystem::path, std::optional<int64_t>>>;
+    auto* watcher = new QFutureWatcher<Sizes>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        // A read since then measures its own folders.
+        if (generation != measureGeneration_) return;
+        for (const auto& [folder, bytes] : watcher->result()) sizes_[folder] = bytes;
+        measuring_ = false;
+        showRows(shownEntries());
+        showPending();
+    });
+    watcher->setFuture(QtConcurrent::run([folders = std::move(folders), measure = measure_] {
+        Sizes sizes;
+        for (const auto& folder : folders) sizes.emplace_back(folder, measure ? measure(folder) : std::nullopt);
+        return sizes;
+    }));
 }
 
 void BrowserCachesViewModel::setSelected(int row, bool isSelected) {
@@ -232,11 +287,15 @@ void BrowserCachesViewModel::review(std::vector<BrowserCacheEntry> entries) {
     if (isCleaning()) return;
     pending_ = std::move(entries);
     confirming_ = !pending_.empty();
+    showPending();
+    emit confirmationChanged();
+}
+
+void BrowserCachesViewModel::showPending() {
     std::vector<BrowserRow> pendingRows;
     pendingRows.reserve(pending_.size());
-    for (const auto& entry : pending_) pendingRows.push_back({entry, true});
+    for (const auto& entry : pending_) pendingRows.push_back(rowOf(entry, true));
     pendingRows_.setRows(pendingRows);
-    emit confirmationChanged();
 }
 
 void BrowserCachesViewModel::dismissConfirmation() {

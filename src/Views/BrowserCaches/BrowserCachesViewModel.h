@@ -5,7 +5,11 @@
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -16,10 +20,21 @@
 namespace vantorel {
 
 namespace BrowserCaches {
-// One browser row: the browser and whether its box is ticked.
+// One cache folder as a row lists it: where it is and, once measured, what
+// it holds (none when it could not be measured).
+struct BrowserFolder {
+    std::filesystem::path path;
+    bool isMeasured = false;
+    std::optional<int64_t> bytes;
+    bool operator==(const BrowserFolder&) const = default;
+};
+
+// One browser row: the browser, whether its box is ticked, and its folders
+// in the entry's order.
 struct BrowserRow {
     BrowserCacheEntry entry;
     bool isSelected = false;
+    std::vector<BrowserFolder> folders;
     bool operator==(const BrowserRow&) const = default;
 };
 }  // namespace BrowserCaches
@@ -43,7 +58,10 @@ public:
         CaptionRole,
         HasFoldersRole,
         IsSelectedRole,
-        ApplicationPathRole
+        ApplicationPathRole,
+        // Each folder's "path" (abbreviated against the home folder) and
+        // "size" ("1.2 MB", "Measuring…", or empty when it cannot be told).
+        FoldersRole
     };
     Q_ENUM(Role)
     using RowListModel::RowListModel;
@@ -59,6 +77,9 @@ std::vector<BrowserCacheEntry> onePerProgram(std::vector<BrowserCacheEntry> entr
 
 // "1 cache folder", "3 cache folders", or the note for a browser without any.
 std::string folderCaption(std::size_t folderCount);
+
+// What a folder's line says of its size.
+std::string folderSizeText(const BrowserFolder& folder);
 
 // The Browser Caches page: the installed browsers with their cache folders,
 // the ticked ones, the confirmation and what the store's browser cleanup
@@ -89,6 +110,9 @@ class BrowserCachesViewModel : public QObject {
 
 public:
     using BrowserSource = std::function<std::vector<BrowserCacheEntry>()>;
+    // What one folder holds; none when it cannot be measured. Runs on a
+    // worker thread.
+    using FolderMeasure = std::function<std::optional<int64_t>(const std::filesystem::path&)>;
 
     explicit BrowserCachesViewModel(QObject* parent = nullptr);
 
@@ -98,6 +122,10 @@ public:
     void setStoreObject(QObject* store) { setStore(qobject_cast<KestroStore*>(store)); }
     // Tests list their own browsers; the installed browsers otherwise.
     void setBrowserSource(BrowserSource source) { source_ = std::move(source); }
+    // Tests measure their own way; the folders are walked otherwise.
+    void setFolderMeasure(FolderMeasure measure) { measure_ = std::move(measure); }
+    // True while a read of the rows' folders is still measuring them.
+    bool isMeasuring() const { return measuring_; }
 
     BrowserListModel* browsers() { return &rows_; }
     BrowserListModel* pendingBrowsers() { return &pendingRows_; }
@@ -151,6 +179,12 @@ private:
     std::vector<std::pair<QString, QString>> receiptEntries() const;
     void review(std::vector<BrowserCacheEntry> entries);
     void showRows(const std::vector<BrowserCacheEntry>& entries);
+    BrowserRow rowOf(const BrowserCacheEntry& entry, bool isSelected) const;
+    // Rows read again: what their folders held before no longer counts, and
+    // every folder is measured again, on a worker.
+    void showRead(const std::vector<BrowserCacheEntry>& entries);
+    void measureFolders();
+    void showPending();
     std::vector<BrowserCacheEntry> shownEntries() const;
     void onCleanupChanged();
     const std::optional<CleanupReceipt>& receipt() const;
@@ -158,6 +192,11 @@ private:
     QPointer<KestroStore> store_;
     QMetaObject::Connection cleanupConnection_;
     BrowserSource source_;
+    FolderMeasure measure_;
+    // By folder: what it held when last measured; absent while measured.
+    std::map<std::filesystem::path, std::optional<int64_t>> sizes_;
+    int measureGeneration_ = 0;
+    bool measuring_ = false;
     BrowserListModel rows_;
     BrowserListModel pendingRows_;
     std::set<std::string> selected_;

@@ -64,8 +64,11 @@ QVariant OverviewCategoryListModel::data(const QModelIndex& index, int role) con
     case AccessibleNameRole: {
         QStringList parts{row.name, row.status};
         if (row.trailing == RowTrailing::figure) parts << row.shareText << row.sizeText;
+        if (!row.note.isEmpty()) parts << row.note;
         return parts.join(QStringLiteral(", "));
     }
+    case NoteRole:
+        return row.note;
     default:
         return {};
     }
@@ -86,6 +89,7 @@ QHash<int, QByteArray> OverviewCategoryListModel::roleNames() const {
         {IsSizeSecondaryRole, "isSizeSecondary"},
         {HelpRole, "help"},
         {AccessibleNameRole, "accessibleName"},
+        {NoteRole, "note"},
     };
 }
 

@@ -31,6 +31,7 @@ public:
         IsSizeSecondaryRole,
         HelpRole,
         AccessibleNameRole,
+        NoteRole,
     };
     Q_ENUM(Role)
 

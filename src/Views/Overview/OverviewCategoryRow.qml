@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic as Basic
 import Vantorel
 
 // One category of the overview: its tile and name, the status line of its
-// scan phase, and at the trailing edge the lock, the "Scan" or "Change
+// scan phase, what its figure leaves out, and at the trailing edge the lock, the "Scan" or "Change
 // filter" button, or its share and size. The whole row opens the category.
 Item {
     id: row
@@ -21,6 +21,8 @@ Item {
     required property string sizeText
     required property bool isSizeSecondary
     required property string help
+    // What the figure leaves out that the category's own page counts.
+    required property string note
     required property string accessibleName
     property bool emphasized: false
 
@@ -96,6 +98,15 @@ Item {
             font: AppStyle.callout
             color: AppColors.textSecondary
             elide: Text.ElideRight
+        }
+        Text {
+            objectName: row.objectName + ".note"
+            width: parent.width
+            visible: row.note !== ""
+            text: row.note
+            font: AppStyle.metadata
+            color: AppColors.textTertiary
+            wrapMode: Text.WordWrap
         }
     }
 

@@ -297,12 +297,27 @@ CategoryRowContent categoryRow(const CategoryRowInput& input) {
     else
         row.trailing = isEmptyLargeFiles ? RowTrailing::changeFilter : RowTrailing::figure;
 
+    if (input.category == OverviewCategory::apps && input.phase == Phase::ready)
+        row.note = appsLeftOutNote(input.appsBytes, input.appsListedBytes, input.bytes);
     row.shareText = CategoryStyle::shareText(input.share);
     row.sizeText = overviewStorage(input.bytes);
     row.isSizeSecondary = input.isRecorded;
     if ((input.phase == Phase::ready || input.isRecorded) && input.record)
         row.help = overviewFormat("Scanned %@", {compactAgoText(input.record->completedAt, input.now)});
     return row;
+}
+
+QString appsLeftOutNote(int64_t appsBytes, int64_t listedBytes, int64_t claimedBytes) {
+    const int64_t countedAbove = std::max<int64_t>(0, listedBytes - claimedBytes);
+    const int64_t otherDrives = std::max<int64_t>(0, appsBytes - listedBytes);
+    const auto all = formatBytes(appsBytes);
+    if (countedAbove > 0 && otherDrives > 0)
+        return overviewFormat("%@ in all; %@ of it counted in the rows above, %@ on other drives",
+                              {all, formatBytes(countedAbove), formatBytes(otherDrives)});
+    if (countedAbove > 0)
+        return overviewFormat("%@ in all; %@ of it counted in the rows above", {all, formatBytes(countedAbove)});
+    if (otherDrives > 0) return overviewFormat("%@ in all; %@ of it on other drives", {all, formatBytes(otherDrives)});
+    return {};
 }
 
 // ---- Confirmation ----------------------------------------------------------------

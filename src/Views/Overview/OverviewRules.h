@@ -88,6 +88,10 @@ struct CategoryRowInput {
     LargeFileFilterSnapshot largeFileFilter;
     int64_t appsCount = 0;
     int64_t appsNotOpenedIn90Days = 0;
+    // The apps' own total, as the App Uninstaller counts it, and the part of
+    // it on this disk before any other category claimed its share.
+    int64_t appsBytes = 0;
+    int64_t appsListedBytes = 0;
     int64_t leftoversCount = 0;
     bool isScanningInstalledApps = false;
     bool operator==(const CategoryRowInput&) const = default;
@@ -107,10 +111,17 @@ struct CategoryRowContent {
     QString sizeText;
     bool isSizeSecondary = false;  // a recorded figure
     QString help;                  // "Scanned 5m ago"
+    QString note;                  // what the figure leaves out, when it does
     bool operator==(const CategoryRowContent&) const = default;
 };
 
 CategoryRowContent categoryRow(const CategoryRowInput& input);
+// What the disk's share of the installed apps (`claimedBytes`) leaves out of
+// the apps' own total (`appsBytes`, the App Uninstaller's): what a category
+// above them counts already (of `listedBytes`, the apps' files on this disk)
+// and what lies on other drives. "44.3 MB in all; 31.7 MB of it counted in
+// the rows above"; empty when it leaves out nothing.
+QString appsLeftOutNote(int64_t appsBytes, int64_t listedBytes, int64_t claimedBytes);
 // "Nothing safe to clean" or "1.5 MB safe to clean".
 QString cacheDetail(int64_t safeBytes);
 

@@ -32,14 +32,17 @@ QVariant OverviewSegmentListModel::data(const QModelIndex& index, int role) cons
     case SymbolRole:
         return row.segment.id == QLatin1String("free") ? QStringLiteral("internaldrive")
                                                        : QStringLiteral("folder.fill");
+    case NoteRole:
+        return row.note;
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> OverviewSegmentListModel::roleNames() const {
-    return {{IdRole, "segmentID"},        {LabelRole, "label"},       {ColorRole, "color"},  {SizeTextRole, "sizeText"},
-            {ShareTextRole, "shareText"}, {DiameterRole, "diameter"}, {SymbolRole, "symbol"}};
+    return {
+        {IdRole, "segmentID"},        {LabelRole, "label"},       {ColorRole, "color"},   {SizeTextRole, "sizeText"},
+        {ShareTextRole, "shareText"}, {DiameterRole, "diameter"}, {SymbolRole, "symbol"}, {NoteRole, "note"}};
 }
 
 std::vector<OverviewSegmentListModel::Row> OverviewSegmentListModel::visibleRows(
@@ -51,8 +54,11 @@ std::vector<OverviewSegmentListModel::Row> OverviewSegmentListModel::visibleRows
     for (const auto& segment : segments) {
         if (segment.bytes <= 0) continue;
         const double share = totalBytes > 0 ? std::clamp(double(segment.bytes) / double(totalBytes), 0.0, 1.0) : 0;
-        rows.push_back({segment, QString::fromStdString(formatStorageBytes(segment.bytes)),
-                        CategoryStyle::shareText(share), bubbleDiameter(segment.bytes, largest)});
+        rows.push_back({segment,
+                        QString::fromStdString(formatStorageBytes(segment.bytes)),
+                        CategoryStyle::shareText(share),
+                        bubbleDiameter(segment.bytes, largest),
+                        {}});
     }
     return rows;
 }

@@ -25,6 +25,7 @@ public:
         ShareTextRole,
         DiameterRole,
         SymbolRole,
+        NoteRole,
     };
     Q_ENUM(Role)
 
@@ -33,6 +34,7 @@ public:
         QString sizeText;
         QString shareText;
         double diameter = 0;
+        QString note;  // what the segment leaves out, as its overview row says
         bool operator==(const Row&) const = default;
     };
 

@@ -80,6 +80,7 @@ Item {
                     required property string label
                     required property string color
                     required property string sizeText
+                    required property string note
                     // qmllint disable unqualified
                     readonly property bool selected: analyzer.viewModel.selection.selectedStorageID === segmentID
                     // qmllint enable unqualified
@@ -87,9 +88,9 @@ Item {
                     // qmllint disable unqualified
                     width: listColumn.width
                     // qmllint enable unqualified
-                    height: Math.max(30, entryLabel.implicitHeight + 10)
+                    height: Math.max(30, entryLabel.implicitHeight + entryNote.height + 10)
                     Accessible.role: Accessible.Button
-                    Accessible.name: label + ", " + sizeText
+                    Accessible.name: label + ", " + sizeText + (note !== "" ? ", " + note : "")
                     Accessible.selected: selected
                     // qmllint disable unqualified
                     Accessible.onPressAction: analyzer.viewModel.selection.selectStorageSegment(segmentID)
@@ -119,11 +120,26 @@ Item {
                         anchors.right: entrySize.left
                         anchors.rightMargin: 4
                         anchors.verticalCenter: parent.verticalCenter
+                        anchors.verticalCenterOffset: -entryNote.height / 2
                         text: entry.label
                         font: AppStyle.metadataEmphasis
                         color: "white"
                         wrapMode: Text.WordWrap
                         maximumLineCount: 2
+                    }
+                    // What the segment leaves out that its page counts.
+                    Text {
+                        id: entryNote
+                        objectName: entry.objectName + ".note"
+                        anchors.left: entryLabel.left
+                        anchors.right: entryLabel.right
+                        anchors.top: entryLabel.bottom
+                        visible: entry.note !== ""
+                        height: visible ? implicitHeight : 0
+                        text: entry.note
+                        font: AppStyle.metadata
+                        color: Qt.rgba(1, 1, 1, 0.75)
+                        wrapMode: Text.WordWrap
                     }
                     Text {
                         id: entrySize

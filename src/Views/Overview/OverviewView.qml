@@ -149,6 +149,7 @@ Item {
                         sizeText: rowCard.model.sizeText
                         isSizeSecondary: rowCard.model.isSizeSecondary
                         help: rowCard.model.help
+                        note: rowCard.model.note
                         accessibleName: rowCard.model.accessibleName
                         emphasized: page.viewModel.selection.highlightedID === category
                                     || (page.viewModel.selection.highlightedID === ""

@@ -110,12 +110,16 @@ CategoryRowInput OverviewViewModel::rowInput(OverviewCategory category,
     case OverviewCategory::largeFiles:
         input.largeFilesCount = store.totals(category).count;
         break;
-    case OverviewCategory::apps:
-        input.appsCount = store.totals(category).count;
+    case OverviewCategory::apps: {
+        const auto totals = store.totals(category);
+        input.appsCount = totals.count;
+        input.appsBytes = totals.bytes;
+        input.appsListedBytes = breakdown_.listed(category);
         input.appsNotOpenedIn90Days = std::count_if(
             store.installedApps().begin(), store.installedApps().end(),
             [&](const auto& app) { return app.lastOpened && now_ - *app.lastOpened > overviewStaleAppAge; });
         break;
+    }
     case OverviewCategory::leftovers:
         input.leftoversCount = store.totals(category).count;
         break;
@@ -147,7 +151,13 @@ void OverviewViewModel::rebuild() {
     }
     bar_ = barSegments(breakdown_);
     summary_ = summaryTexts(breakdown_);
-    segments_.apply(OverviewSegmentListModel::visibleRows(bar_, breakdown_.totalBytes));
+    auto segments = OverviewSegmentListModel::visibleRows(bar_, breakdown_.totalBytes);
+    // The analyzer's entry says what the category's row says it leaves out.
+    for (auto& segment : segments)
+        for (size_t i = 0; i < allOverviewCategories.size(); ++i)
+            if (segment.segment.id == QString::fromLatin1(rawValue(allOverviewCategories[i])))
+                segment.note = rows_.rows()[i].note;
+    segments_.apply(std::move(segments));
     emit changed();
 }
 

@@ -128,12 +128,10 @@ std::optional<std::string> uninstallerPageSubtitle(const KestroStore& store) {
     if (store.uninstallSection() == UninstallSection::leftovers) {
         const auto& leftovers = store.orphanLeftovers();
         if (leftovers.empty()) return std::nullopt;
-        int64_t total = 0;
-        for (const auto& item : leftovers) total += item.sizeBytes;
-        return sectionLine(leftovers.size() == 1
-                               ? localized("1 item")
-                               : formatLocalized("%lld items", {static_cast<long long>(leftovers.size())}),
-                           total, store.selectedOrphanCount(), store.selectedOrphanBytes());
+        return sectionLine(
+            leftovers.size() == 1 ? localized("1 item")
+                                  : formatLocalized("%lld items", {static_cast<long long>(leftovers.size())}),
+            store.totals(OverviewCategory::leftovers).bytes, store.selectedOrphanCount(), store.selectedOrphanBytes());
     }
     if (store.uninstallSection() == UninstallSection::commandLineTools) {
         const auto& tools = store.commandLineTools();
@@ -161,9 +159,8 @@ std::optional<InstalledAppsSubtitleParts> installedAppsSubtitleParts(const Kestr
         parts.tail = formatLocalized("%lld selected · %@", {static_cast<long long>(store.selectedAppIDs().size()),
                                                             formatBytes(store.selectedAppsRemovableBytes())});
     } else if (store.hasMeasuredAllRemovableTotals()) {
-        int64_t total = 0;
-        for (const auto& app : apps) total += store.removableBytes(app);
-        parts.tail = formatBytes(total);
+        // The same total the sidebar shows and the overview accounts for.
+        parts.tail = formatBytes(store.totals(OverviewCategory::apps).bytes);
     } else {
         parts.tail = localized("Measuring space…");
     }

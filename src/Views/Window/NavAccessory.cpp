@@ -25,6 +25,15 @@ std::vector<OverviewCategory> categoriesBehind(Tab tab) {
     }
 }
 
+// A category's figure as its own page counts it: its live list's total
+// once ready, else the recorded total of its last scan; 0 without either.
+int64_t listedFigure(const KestroStore& store, OverviewCategory category) {
+    if (store.overviewPhase(category) == KestroStore::OverviewCategoryPhase::ready) return store.totals(category).bytes;
+    if (!store.isShowingRecordedFigure(category)) return 0;
+    const auto record = store.applicableRecord(category);
+    return record ? record->bytes : 0;
+}
+
 }  // namespace
 
 QString NavAccessory::kindName() const {
@@ -54,12 +63,17 @@ NavAccessory navAccessory(Tab tab, KestroStore& store, int64_t totalDiskBytes, i
     const auto waiting = std::ranges::count(phases, Phase::waiting);
     if (waiting > 0 && waiting < static_cast<std::ptrdiff_t>(phases.size())) return NavAccessory::progress();
 
-    const auto breakdown = store.overviewBreakdown(totalDiskBytes, freeDiskBytes);
     int64_t sum = 0;
     bool dimmed = false;
-    for (const auto category : categories) {
-        sum = ByteCount::sum(sum, breakdown.bytes(category));
+    const auto add = [&](OverviewCategory category, int64_t bytes) {
+        sum = ByteCount::sum(sum, bytes);
         dimmed = dimmed || store.isShowingRecordedFigure(category);
+    };
+    if (tab == Tab::uninstaller) {
+        for (const auto category : categories) add(category, listedFigure(store, category));
+    } else {
+        const auto breakdown = store.overviewBreakdown(totalDiskBytes, freeDiskBytes);
+        for (const auto category : categories) add(category, breakdown.bytes(category));
     }
     if (sum <= 0) return {};
     return NavAccessory::value(QString::fromStdString(formatStorageBytes(sum)), dimmed);

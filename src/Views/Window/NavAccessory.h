@@ -25,8 +25,11 @@ struct NavAccessory {
     QString kindName() const;
 };
 
-// The figures come from the store's overview breakdown of the home folder's
-// volume, so a path two tabs both list counts once.
+// The cleaning tabs' figures come from the store's overview breakdown of
+// the home folder's volume, so a path two of them list counts once. The App
+// Uninstaller's counts what its page counts, every app's files and every
+// leftover at their own sizes: an app's cache that App Caches lists is still
+// the app's, and the overview says beside its own figure what it leaves out.
 // The Protection row spins while the window's protection model scans.
 NavAccessory navAccessory(Tab tab, KestroStore& store, int64_t totalDiskBytes, int64_t freeDiskBytes,
                           const ProtectionModel& protection);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
+#include <mutex>
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -234,6 +236,59 @@ TEST_F(BrowserCachesViewModelTest, AnotherPagesChangeWithdrawsTheResultAndTheRow
     installed = {};
     store->applyDiskChange(DiskChange::leaving({"/home/Library/Caches/com.google.Chrome0"}));
     EXPECT_FALSE(model.hasBrowsers());
+}
+
+// Each row lists its folders with what each holds, measured off the main
+// thread, and the confirmation's card lists the same; read again, the rows
+// show no size of before until their folders are measured again.
+TEST_F(BrowserCachesViewModelTest, RowsAndTheirCardsListEachFolderWithWhatItHoldsNow) {
+    const auto caches = home.home() / "Library/Caches";
+    installed = {{"com.brave.Browser", "Brave", "/Applications/Brave.app", {caches / "Brave", caches / "BraveGPU"}},
+                 {"org.mozilla.firefox", "Firefox", "/Applications/Firefox.app", {}}};
+    std::mutex diskLock;
+    std::map<std::filesystem::path, std::optional<int64_t>> disk{{caches / "Brave", 2'500'000},
+                                                                 {caches / "BraveGPU", std::nullopt}};
+    model.setFolderMeasure([&](const std::filesystem::path& folder) {
+        std::lock_guard lock(diskLock);
+        return disk.at(folder);
+    });
+    using Lines = std::vector<std::pair<QString, QString>>;
+    const auto lines = [](const QVariant& folders) {
+        Lines read;
+        for (const auto& folder : folders.toList())
+            read.emplace_back(folder.toMap().value("path").toString(), folder.toMap().value("size").toString());
+        return read;
+    };
+    const auto rowLines = [&] { return lines(field(0, BrowserListModel::FoldersRole)); };
+    const auto cardLines = [&] {
+        return lines(model.pendingBrowsers()->data(model.pendingBrowsers()->index(0), BrowserListModel::FoldersRole));
+    };
+
+    model.refresh();
+    EXPECT_EQ(rowLines(),
+              (Lines{{"~/Library/Caches/Brave", "Measuring…"}, {"~/Library/Caches/BraveGPU", "Measuring…"}}));
+    EXPECT_TRUE(lines(field(1, BrowserListModel::FoldersRole)).empty());
+    ASSERT_TRUE(fixtures::pumpEventsUntil([&] { return !model.isMeasuring(); }));
+    // A folder that cannot be measured is listed without a size.
+    const Lines measured{{"~/Library/Caches/Brave", "2.5 MB"}, {"~/Library/Caches/BraveGPU", ""}};
+    EXPECT_EQ(rowLines(), measured);
+    model.reviewRow(0);
+    ASSERT_TRUE(model.isConfirming());
+    EXPECT_EQ(cardLines(), measured);
+    model.dismissConfirmation();
+
+    // The disk changed: what the folder held before is not shown again.
+    {
+        std::lock_guard lock(diskLock);
+        disk[caches / "Brave"] = 700'000;
+    }
+    model.refresh();
+    EXPECT_EQ(rowLines()[0].second, "Measuring…");
+    model.reviewRow(0);
+    EXPECT_EQ(cardLines()[0].second, "Measuring…");
+    ASSERT_TRUE(fixtures::pumpEventsUntil([&] { return !model.isMeasuring(); }));
+    EXPECT_EQ(rowLines()[0].second, "700 KB");
+    EXPECT_EQ(cardLines()[0].second, "700 KB") << "the open card follows its folders' sizes";
 }
 
 QString screenshotFolder() {

@@ -280,6 +280,39 @@ TEST(OverviewCategoryRowRules, TheFigureIsTheShareAndTheStorageSize) {
     EXPECT_EQ(row.shareText, "12.3%");
 }
 
+// The disk's "Installed apps" figure gives each byte to the first category
+// that lists it: beside it the row says what the apps' own total (the App
+// Uninstaller's) holds beyond it, and where that went.
+TEST(OverviewCategoryRowRules, TheAppsRowSaysWhatItsFigureLeavesOutOfTheAppsOwnTotal) {
+    using Phase = OverviewCategoryPhase;
+    const struct {
+        const char* what;
+        Phase phase;
+        int64_t appsBytes, listedBytes, claimedBytes;
+        const char* note;
+    } cases[] = {
+        {"every byte is the apps'", Phase::ready, 6'000'000, 6'000'000, 6'000'000, ""},
+        {"App Caches lists a cache of theirs", Phase::ready, 44'300'000, 44'300'000, 12'600'000,
+         "44.3 MB in all; 31.7 MB of it counted in the rows above"},
+        {"an app on another drive", Phase::ready, 5'000'000, 3'000'000, 3'000'000,
+         "5 MB in all; 2 MB of it on other drives"},
+        {"both", Phase::ready, 10'000'000, 7'000'000, 4'000'000,
+         "10 MB in all; 3 MB of it counted in the rows above, 3 MB on other drives"},
+        {"a figure still being measured says nothing", Phase::scanning, 44'300'000, 44'300'000, 12'600'000, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto input = overviewRowInput(OverviewCategory::apps, c.phase);
+        input.appsBytes = c.appsBytes;
+        input.appsListedBytes = c.listedBytes;
+        input.bytes = c.claimedBytes;
+        EXPECT_EQ(categoryRow(input).note, c.note);
+        // No other category says so: their figures are their pages'.
+        input.category = OverviewCategory::appCaches;
+        EXPECT_EQ(categoryRow(input).note, "");
+    }
+}
+
 // ---- Confirmation, summary, footnotes ---------------------------------------
 
 TEST(OverviewConfirmationRules, TheTitleAddsTheSafeBytesAndEachCategoryShowsAgainstItsTotal) {

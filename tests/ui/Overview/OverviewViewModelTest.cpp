@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 
 #include "Views/Overview/OverviewCleanSafeConfirmationModel.h"
+#include "Views/PageHeaders/PageSubtitles.h"
+#include "Views/Window/NavAccessory.h"
 #include "ui/Overview/OverviewViewFixture.h"
 #include "support/QmlHarness.h"
 
@@ -143,6 +145,55 @@ TEST_F(OverviewViewModelTest, VisibleSegmentsComeAndGoRowByRowWithTheirBubbles) 
     store->setScanRecords({});
     settle();
     EXPECT_EQ(model->visibleSegments()->rowCount(), 2);
+}
+
+// One app whose cache App Caches may list too: the App Uninstaller's header
+// and sidebar row count the app's whole footprint, and the overview's row
+// and analyzer entry, which give the cache to App Caches, say what they
+// leave out of that same total.
+TEST_F(OverviewViewModelTest, EveryScreenCountsTheAppsOneTotalAndTheOverviewSaysWhatItLeavesOut) {
+    const struct {
+        const char* what;
+        bool cacheListedInAppCaches;
+        const char* overviewSize;
+        const char* note;
+    } cases[] = {
+        {"nothing of the app is listed elsewhere", false, "6 MB", ""},
+        {"App Caches lists the app's cache", true, "4 MB", "6 MB in all; 2 MB of it counted in the rows above"},
+    };
+    const ProtectionModel protection(ProtectionModel::Engine{});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto browser = app("Browser", home.path("Applications/Browser.app"));
+        const auto cache = home.path("Library/Caches/org.example.browser");
+        store->setCacheItems(c.cacheListedInAppCaches ? std::vector<CacheItem>{cacheItem("browser", {cache}, 2'000'000)}
+                                                      : std::vector<CacheItem>{});
+        store->setHasSessionCacheScan(true);
+        store->unpublished().appFootprintItemsByAppID[browser.id()] = {
+            {browser.bundleURL.string(), 3'000'000},
+            {cache.string(), 2'000'000},
+            {home.path("Library/Application Support/Browser").string(), 1'000'000}};
+        store->setInstalledApps({browser});
+        store->setHasCompletedInstalledAppsScan(true);
+        store->setRemovableBytesByAppID({{browser.id(), 6'000'000}});
+        settle();
+
+        const auto header = PageHeaders::installedAppsSubtitleParts(*store);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->lead + " · " + header->tail, "1 app · 6 MB");
+        EXPECT_EQ(window::navAccessory(window::Tab::uninstaller, *store, capacity.totalBytes, capacity.availableBytes,
+                                       protection),
+                  window::NavAccessory::value(QStringLiteral("6 MB"), false));
+        const auto& apps = row(OverviewCategory::apps);
+        EXPECT_EQ(apps.sizeText, c.overviewSize);
+        EXPECT_EQ(apps.note, c.note);
+        const auto& segments = model->visibleSegments()->rows();
+        const auto segment = std::find_if(segments.begin(), segments.end(),
+                                          [](const auto& entry) { return entry.segment.id == "apps"; });
+        ASSERT_NE(segment, segments.end());
+        EXPECT_EQ(segment->sizeText, c.overviewSize);
+        EXPECT_EQ(segment->note, c.note);
+    }
 }
 
 TEST_F(OverviewViewModelTest, HoverWinsOverTheSelectionAndASecondClickClearsIt) {

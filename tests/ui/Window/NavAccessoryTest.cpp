@@ -137,11 +137,40 @@ TEST_F(NavAccessoryTest, RecordedFiguresFillOnlyTheUsedSpaceLiveRowsLeft) {
     // A 10 GB disk with 4 GB free: 6 GB used, 5 GB of it live app caches.
     liveCaches(5'000'000'000);
     store->setHasSessionCacheScan(true);
+    record(OverviewCategory::largeFiles, 3'000'000'000);
     record(OverviewCategory::apps, 3'000'000'000);
-    queue(std::nullopt, {ScanStep::apps, ScanStep::leftovers});
+    queue(std::nullopt, {ScanStep::largeFiles, ScanStep::apps, ScanStep::leftovers});
     const ProtectionModel idle(ProtectionModel::Engine{});
-    EXPECT_EQ(navAccessory(Tab::uninstaller, *store, 10'000'000'000, 4'000'000'000, idle),
+    EXPECT_EQ(navAccessory(Tab::largeFiles, *store, 10'000'000'000, 4'000'000'000, idle),
               (NavAccessory{Kind::value, "1 GB", true}));
+    // The App Uninstaller's row shows what its page counted at its last
+    // scan, whatever the disk's division grants the apps.
+    EXPECT_EQ(navAccessory(Tab::uninstaller, *store, 10'000'000'000, 4'000'000'000, idle),
+              (NavAccessory{Kind::value, "3 GB", true}));
+}
+
+// An app's cache that App Caches lists is still the app's: the App
+// Uninstaller's row counts the apps and leftovers as its page does, while
+// App Caches' row keeps its own.
+TEST_F(NavAccessoryTest, TheUninstallersRowCountsWhatItsPageCounts) {
+    auto listed = app("Browser", home.path("Applications/Browser.app"));
+    const auto cache = home.path("Library/Caches/org.example.browser");
+    store->setCacheItems({cacheItem("browser", {cache}, 2'000'000)});
+    store->setHasSessionCacheScan(true);
+    store->unpublished().appFootprintItemsByAppID[listed.id()] = {{listed.bundleURL.string(), 3'000'000},
+                                                                  {cache.string(), 2'000'000}};
+    store->setInstalledApps({listed});
+    store->setHasCompletedInstalledAppsScan(true);
+    store->setRemovableBytesByAppID({{listed.id(), 5'000'000}});
+    UninstallItem leftover;
+    leftover.path = home.path("Library/Application Support/Gone");
+    leftover.sizeBytes = 1'000'000;
+    store->setOrphanLeftovers({leftover});
+    store->setHasCompletedOrphanScan(true);
+    ASSERT_EQ(store->overviewPhase(OverviewCategory::apps), Phase::ready);
+    ASSERT_EQ(store->overviewPhase(OverviewCategory::leftovers), Phase::ready);
+    EXPECT_EQ(accessory(Tab::uninstaller), (NavAccessory{Kind::value, "6 MB", false}));
+    EXPECT_EQ(accessory(Tab::appCaches), (NavAccessory{Kind::value, "2 MB", false}));
 }
 
 TEST_F(NavAccessoryTest, NotSureRowsDoNotCount) {

@@ -1103,11 +1103,51 @@ TEST_F(OneTruthEndToEnd, BrowserCachesDropsItsResultLineAfterAnotherPagesCleanAn
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.text(QStringLiteral("navAccessory.appCaches")).contains(aSize); },
                                    std::chrono::seconds(90)));
 
-    // 1. Chrome's folders, counted in words that fit the number.
+    // 1. Chrome's folders, counted in words that fit the number, each with
+    // what it holds on disk, on the page and in its sheet alike.
     ASSERT_TRUE(app.click(QStringLiteral("nav.browserCaches")));
     const QString caption = QStringLiteral("browserRow.com.google.Chrome.caption");
     ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(caption); }, std::chrono::seconds(30)));
     EXPECT_EQ(app.text(caption), "3 cache folders");
+    const auto folderLines = [&](const QString& owner) {
+        std::map<QString, QString> lines;
+        for (int i = 0; app.isShown(owner + QStringLiteral(".folder.%1.path").arg(i)); ++i)
+            lines[app.text(owner + QStringLiteral(".folder.%1.path").arg(i))] =
+                app.text(owner + QStringLiteral(".folder.%1.size").arg(i));
+        return lines;
+    };
+    const std::map<QString, fs::path> chromeFolders{
+        {"~/Library/Caches/com.google.Chrome", home / "Library/Caches/com.google.Chrome"},
+        {"~/Library/Application Support/Google/Chrome/Default/GPUCache",
+         home / "Library/Application Support/Google/Chrome/Default/GPUCache"},
+        {"~/Library/Application Support/Google/Chrome/Default/DawnGraphiteCache",
+         home / "Library/Application Support/Google/Chrome/Default/DawnGraphiteCache"}};
+    const auto showsEachFolderAsTheDiskHoldsIt = [&](const QString& owner) {
+        const auto lines = folderLines(owner);
+        if (lines.size() != chromeFolders.size()) return false;
+        for (const auto& [shown, folder] : chromeFolders) {
+            const auto line = lines.find(shown);
+            if (line == lines.end() ||
+                std::abs(bytesOfFigure(line->second) - double(diskBytes(folder, environment))) > 0.06e6)
+                return false;
+        }
+        return true;
+    };
+    const auto describeLines = [&](const QString& owner) {
+        std::string text;
+        for (const auto& [shown, size] : folderLines(owner)) text += (shown + " " + size + "; ").toStdString();
+        return text;
+    };
+    const QString chromeRow = QStringLiteral("browserRow.com.google.Chrome");
+    EXPECT_TRUE(AppDriver::waitFor([&] { return showsEachFolderAsTheDiskHoldsIt(chromeRow); }))
+        << describeLines(chromeRow);
+    ASSERT_TRUE(app.click(chromeRow + QStringLiteral(".clean")));
+    const QString card = QStringLiteral("browserCaches.confirmation.card.com.google.Chrome");
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(card); }));
+    EXPECT_TRUE(AppDriver::waitFor([&] { return showsEachFolderAsTheDiskHoldsIt(card); })) << describeLines(card);
+    ASSERT_TRUE(app.screenshot(QStringLiteral("00-browser-caches-sheet-folders.png")));
+    ASSERT_TRUE(app.click(QStringLiteral("browserCaches.cancel")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return !app.isShown(card); }));
 
     // 2. Its clean: the line tells of it, and every cache the junk scan
     // named for Chrome went, the Dawn cache too.
@@ -1136,6 +1176,96 @@ TEST_F(OneTruthEndToEnd, BrowserCachesDropsItsResultLineAfterAnotherPagesCleanAn
     EXPECT_TRUE(AppDriver::waitFor([&] { return app.text(caption) == "1 cache folder"; }))
         << app.text(caption).toStdString();
     ASSERT_TRUE(app.screenshot(QStringLiteral("00-browser-caches-now.png")));
+    app.stop();
+}
+
+// The App Uninstaller's total, its sidebar row, the overview's "Installed
+// apps" row and the Storage Analyzer count the same apps. A browser the
+// package manager owns keeps its files in the home, part of them caches App
+// Caches lists: the page and the sidebar count them all, as the disk holds
+// them, and the overview, which gives App Caches its caches, says on screen
+// what it leaves out of that same total.
+TEST_F(OneTruthEndToEnd, TheAppsTotalIsTheSameOnEveryScreenOrTheOverviewSaysWhatItLeavesOut) {
+    const auto runFolder = freshRunFolder("one-truth-app-totals");
+    const auto home = runFolder / "home";
+    const fs::path packagedEntry = "/usr/share/applications/chromium.desktop";
+    ASSERT_TRUE(fs::exists(packagedEntry)) << "install the Debian package chromium (scripts/bootstrap)";
+    fs::create_directories(runFolder / "share/applications");
+    fs::copy_file(packagedEntry, runFolder / "share/applications/chromium.desktop");
+    fixtures::FixtureTree tree(home);
+    tree.writeFile(".config/chromium/Local State", "{}");
+    tree.writePatternedFile(".config/chromium/Default/Preferences", 400'000, 101);
+    tree.writePatternedFile(".config/chromium/Default/Code Cache/js/data_0", 1'500'000, 102);
+    tree.writePatternedFile(".cache/chromium/Default/Cache/Cache_Data/data_1", 2'000'000, 103);
+    const auto notes = tree.writeAppBundle("Applications", "Notes", "com.example.notes");
+    tree.writePatternedFile("Applications/Notes.app/Contents/Resources/notes.bin", 300'000, 104);
+
+    AppDriver::makeReturningUser(home);
+    AppDriver app(runFolder);
+    const auto environment = app.environment(home);
+    ASSERT_TRUE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment)) << app.output().toStdString();
+    ASSERT_TRUE(hasSidebar(app)) << "the window opened without its sidebar";
+    const double onDisk = double(diskBytes(home / ".config/chromium", environment) +
+                                 diskBytes(home / ".cache/chromium", environment) + diskBytes(notes, environment));
+
+    // 1. The page's header once every app is measured: "2 apps · 4.2 MB",
+    // what the apps hold on disk.
+    ASSERT_TRUE(app.click(QStringLiteral("nav.uninstaller")));
+    static const QRegularExpression headerLine(QStringLiteral("^(\\d+ apps?) · (.+)$"));
+    QRegularExpressionMatch header;
+    const auto readHeader = [&] {
+        // Beside the folders link the figure follows as "· 4.2 MB".
+        const QString line = app.text(QStringLiteral("subtitle")) + ' ' + app.text(QStringLiteral("subtitleTail"));
+        header = headerLine.match(line.simplified());
+        return header.hasMatch() && bytesOfFigure(header.captured(2)) > 0;
+    };
+    ASSERT_TRUE(AppDriver::waitFor(readHeader, std::chrono::seconds(90)))
+        << app.text(QStringLiteral("subtitle")).toStdString() << app.text(QStringLiteral("subtitleTail")).toStdString();
+    const QString count = header.captured(1);
+    const QString total = header.captured(2);
+    EXPECT_NEAR(bytesOfFigure(total), onDisk, 0.1e6) << total.toStdString();
+    ASSERT_TRUE(app.screenshot(QStringLiteral("00-uninstaller-total.png")));
+
+    // 2. The sidebar's row counts the same bytes (the home leaves nothing
+    // behind for the leftovers to add).
+    const QString sidebar = QStringLiteral("navAccessory.uninstaller");
+    EXPECT_TRUE(AppDriver::waitFor([&] { return bytesOfFigure(app.text(sidebar)) == bytesOfFigure(total); }))
+        << app.text(sidebar).toStdString() << " / " << total.toStdString();
+
+    // 3. The overview counts the same apps; its figure leaves the caches to
+    // App Caches and says so, against the page's total.
+    ASSERT_TRUE(app.click(QStringLiteral("nav.overview")));
+    const QString row = QStringLiteral("overviewRow.apps");
+    static const QRegularExpression noteLine(QStringLiteral("^(.+) in all; (.+) of it counted in the rows above$"));
+    QRegularExpressionMatch note;
+    ASSERT_TRUE(AppDriver::waitFor(
+        [&] {
+            note = noteLine.match(app.text(row + QStringLiteral(".note")));
+            return note.hasMatch() && app.text(QStringLiteral("overviewRow.leftovers.status")) == "Nothing left behind";
+        },
+        std::chrono::seconds(60)))
+        << app.text(row + QStringLiteral(".note")).toStdString() << "; leftovers "
+        << app.text(QStringLiteral("overviewRow.leftovers.status")).toStdString();
+    EXPECT_EQ(app.text(row + QStringLiteral(".status")), count);
+    EXPECT_EQ(note.captured(1), total);
+    const QString shown = app.text(row + QStringLiteral(".size"));
+    EXPECT_NEAR(bytesOfFigure(shown) + bytesOfFigure(note.captured(2)), bytesOfFigure(total), 0.15e6)
+        << shown.toStdString() << " + " << note.captured(2).toStdString() << " / " << total.toStdString();
+    // What it leaves out is the browser's cache App Caches lists, as much
+    // as the disk holds there.
+    EXPECT_NEAR(bytesOfFigure(note.captured(2)), bytesOfFigure(app.text(QStringLiteral("navAccessory.appCaches"))),
+                0.06e6)
+        << note.captured(2).toStdString() << " / " << app.text(QStringLiteral("navAccessory.appCaches")).toStdString();
+    EXPECT_NEAR(bytesOfFigure(note.captured(2)), double(diskBytes(home / ".cache/chromium", environment)), 0.1e6)
+        << note.captured(2).toStdString();
+    ASSERT_TRUE(app.screenshot(QStringLiteral("01-overview-apps.png")));
+
+    // 4. The Storage Analyzer shows the overview's figure with the same note.
+    ASSERT_TRUE(app.click(QStringLiteral("shortcut.storage")));
+    ASSERT_TRUE(AppDriver::waitFor([&] { return app.isShown(QStringLiteral("storageList.apps.size")); }));
+    EXPECT_EQ(app.text(QStringLiteral("storageList.apps.size")), shown);
+    EXPECT_EQ(app.text(QStringLiteral("storageList.apps.note")), note.captured(0));
+    ASSERT_TRUE(app.screenshot(QStringLiteral("02-storage-analyzer-apps.png")));
     app.stop();
 }
 
