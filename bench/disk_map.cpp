@@ -40,6 +40,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -176,6 +177,12 @@ EverythingElseMeasurement measure(const fs::path& home, const fs::path& users) {
     while (auto event = stream.next()) measurement.apply(*event);
     measurement.isComplete = true;
     return measurement;
+}
+
+// The minor page faults the calling thread has taken so far.
+long threadPageFaults() {
+    struct rusage usage {};
+    return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_minflt : 0;
 }
 
 double cpuMilliseconds(const std::function<void()>& work) {
@@ -734,8 +741,44 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
                 std::fprintf(stderr, "\n");
             }
         }
-        // A 200-pt resize.
-        run.resize.add(frames.after([&] { window->setWidth(window->width() + int(drawResize)); }, 150));
+        // A 200-pt resize. With VANTOREL_DISK_MAP_TRACE set, its steps on
+        // the main thread's CPU clock from the input (the input handled,
+        // each frame's sync and render, the map's paints), every frame's
+        // time, and the main thread's page faults meanwhile: the window's
+        // surface of the new size is fresh memory.
+        {
+            std::vector<std::pair<const char*, double>> trace;
+            std::vector<QMetaObject::Connection> traced;
+            const bool tracing = qEnvironmentVariableIsSet("VANTOREL_DISK_MAP_TRACE");
+            const long faultsBefore = threadPageFaults();
+            const double start = bench::threadMilliseconds();
+            if (tracing)
+                for (const auto& [signal, what] : {std::pair{&QQuickWindow::beforeSynchronizing, "sync"},
+                                                   std::pair{&QQuickWindow::afterSynchronizing, "synced"},
+                                                   std::pair{&QQuickWindow::beforeRendering, "render"},
+                                                   std::pair{&QQuickWindow::afterRendering, "rendered"}})
+                    traced.push_back(QObject::connect(
+                        window.get(), signal, window.get(),
+                        [&trace, what] { trace.emplace_back(what, bench::threadMilliseconds()); },
+                        Qt::DirectConnection));
+            if (tracing)
+                traced.push_back(QObject::connect(
+                    map, &everythingElse::EverythingElseMap::painted, window.get(),
+                    [&trace] { trace.emplace_back("painted", bench::threadMilliseconds()); }, Qt::DirectConnection));
+            const auto resized = frames.after(
+                [&] {
+                    window->setWidth(window->width() + int(drawResize));
+                    if (tracing) trace.emplace_back("input", bench::threadMilliseconds());
+                },
+                150);
+            run.resize.add(resized);
+            for (const auto& c : traced) QObject::disconnect(c);
+            if (tracing) {
+                for (const auto& [what, at] : trace) std::fprintf(stderr, "  resize %-14s %8.2f\n", what, at - start);
+                for (const double frame : resized) std::fprintf(stderr, " %.2f", frame);
+                std::fprintf(stderr, "; %ld page faults\n", threadPageFaults() - faultsBefore);
+            }
+        }
         // The exclusion holds for the process: the next map starts without it.
         ExcludedPathsStore::remove(fewer.url());
         window.reset();
