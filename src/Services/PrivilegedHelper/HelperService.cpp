@@ -1,12 +1,19 @@
 #include "Services/PrivilegedHelper/HelperService.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <sched.h>
 #include <set>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -154,25 +161,71 @@ bool reopenParent(Folder& parent, int child) {
     return true;
 }
 
-}  // namespace
+// Sub-folders of the moved folder waiting for a walker, opened already. The
+// folder that hands them out walks one itself once enough wait, so the
+// number of descriptors held stays small whatever the folder's width.
+class SubtreeQueue {
+public:
+    explicit SubtreeQueue(std::size_t room) : room_(room) {}
 
-namespace HelperMoves {
+    // False when the queue is full: the caller walks the sub-folder itself.
+    bool offer(Folder& folder) {
+        {
+            std::lock_guard guard(lock_);
+            if (waiting_.size() >= room_) return false;
+            waiting_.push_back(std::move(folder));
+        }
+        ready_.notify_one();
+        return true;
+    }
 
-bool chownRecursively(int item, uid_t uid, gid_t gid) {
-    struct stat status {};
-    if (::fstat(item, &status) != 0) return false;
-    if (!S_ISDIR(status.st_mode)) return changeOwner(item, status, uid, gid);
-    auto top = openFolder(item, status);
-    if (!top) return false;
-    const dev_t device = status.st_dev;
+    // The next sub-folder, or none once every one was handed out.
+    std::optional<Folder> take() {
+        std::unique_lock guard(lock_);
+        ready_.wait(guard, [&] { return !waiting_.empty() || closed_; });
+        if (waiting_.empty()) return std::nullopt;
+        Folder folder = std::move(waiting_.front());
+        waiting_.pop_front();
+        return folder;
+    }
+
+    void close() {
+        {
+            std::lock_guard guard(lock_);
+            closed_ = true;
+        }
+        ready_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable ready_;
+    std::deque<Folder> waiting_;
+    std::size_t room_;
+    bool closed_ = false;
+};
+
+struct SharedWalk {
+    dev_t device = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::atomic<bool> complete{true};
+    // Cleared when a folder could not be reopened as itself: the tree
+    // changed under the walk, and nothing above is given away.
+    std::atomic<bool> intact{true};
+};
+
+// Re-owns everything below `root` and then `root` itself, children before
+// their folder, without recursion.
+void walkSubtree(Folder root, SharedWalk& walk) {
     bool complete = true;
     std::vector<Folder> stack;
-    stack.push_back(std::move(*top));
-    while (!stack.empty()) {
+    stack.push_back(std::move(root));
+    while (!stack.empty() && walk.intact.load(std::memory_order_relaxed)) {
         Folder& folder = stack.back();
         if (folder.next < folder.names.size()) {
             const std::string& name = folder.names[folder.next++];
-            auto entered = visitEntry(folder, name, device, uid, gid, complete);
+            auto entered = visitEntry(folder, name, walk.device, walk.uid, walk.gid, complete);
             if (entered) {
                 if (stack.size() >= openFolderWindow) stack[stack.size() - openFolderWindow].descriptor.close();
                 stack.push_back(std::move(*entered));
@@ -180,15 +233,83 @@ bool chownRecursively(int item, uid_t uid, gid_t gid) {
             continue;
         }
         // Every entry is done: the folder itself, then back to its parent.
-        if (::fchownat(folder.descriptor.get(), "", uid, gid, AT_EMPTY_PATH) != 0) complete = false;
+        if (::fchownat(folder.descriptor.get(), "", walk.uid, walk.gid, AT_EMPTY_PATH) != 0) complete = false;
         Descriptor finished = std::move(folder.descriptor);
         stack.pop_back();
         if (!stack.empty() && !stack.back().descriptor.valid() && !reopenParent(stack.back(), finished.get())) {
-            // The tree changed under the walk: what is left above keeps its owner.
-            return false;
+            walk.intact = false;
+            return;
         }
     }
-    return complete;
+    if (!complete) walk.complete = false;
+}
+
+// Walkers of one tree at most: the processors this helper may run on.
+std::size_t walkerLimit() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 1;
+    return std::clamp<std::size_t>(static_cast<std::size_t>(CPU_COUNT(&allowed)), 1, 8);
+}
+
+}  // namespace
+
+namespace HelperMoves {
+
+// A large tree costs two calls an item (its status for the link rule, then
+// its owner); its sub-folders are shared among walkers on their own threads,
+// each item checked exactly as one walker would.
+ChownWalk chownTree(int item, uid_t uid, gid_t gid) {
+    struct stat status {};
+    if (::fstat(item, &status) != 0) return {false, 0};
+    if (!S_ISDIR(status.st_mode)) return {changeOwner(item, status, uid, gid), 1};
+    auto top = openFolder(item, status);
+    if (!top) return {false, 0};
+    SharedWalk walk;
+    walk.device = status.st_dev;
+    walk.uid = uid;
+    walk.gid = gid;
+    const std::size_t most = walkerLimit();
+    SubtreeQueue queue(2 * most);
+    const auto helpOut = [&] {
+        while (auto folder = queue.take()) walkSubtree(std::move(*folder), walk);
+    };
+    // Every helper is let go and joined on any way out.
+    struct Helpers {
+        SubtreeQueue& queue;
+        std::vector<std::thread> threads;
+        ~Helpers() { joinAll(); }
+        void joinAll() {
+            queue.close();
+            for (auto& thread : threads)
+                if (thread.joinable()) thread.join();
+        }
+    } helping{queue, {}};
+    auto& helpers = helping.threads;
+    bool complete = true;
+    for (const auto& name : top->names) {
+        if (!walk.intact.load(std::memory_order_relaxed)) break;
+        auto entered = visitEntry(*top, name, walk.device, uid, gid, complete);
+        if (!entered) continue;
+        if (helpers.size() + 1 < most) {
+            try {
+                helpers.emplace_back(helpOut);
+            } catch (const std::system_error&) {
+                // No thread to be had: this one walks on alone.
+            }
+        }
+        if (helpers.empty() || !queue.offer(*entered)) walkSubtree(std::move(*entered), walk);
+    }
+    queue.close();
+    helpOut();
+    helping.joinAll();
+    if (!walk.intact) return {false, helpers.size() + 1};
+    if (::fchownat(top->descriptor.get(), "", uid, gid, AT_EMPTY_PATH) != 0) complete = false;
+    return {complete && walk.complete, helpers.size() + 1};
+}
+
+bool chownRecursively(int item, uid_t uid, gid_t gid) {
+    return chownTree(item, uid, gid).complete;
 }
 
 std::optional<OpenedTrash> openTrash(const std::filesystem::path& trash, uid_t owner) {

@@ -94,5 +94,12 @@ SecureMoveResult secureMoveToTrash(const std::string& path, const OpenedTrash& t
 // could not be opened); the walk goes on past every failure.
 bool chownRecursively(int item, uid_t uid, gid_t gid);
 
+// The same walk, telling how many walkers shared the tree.
+struct ChownWalk {
+    bool complete = false;
+    std::size_t walkers = 0;
+};
+ChownWalk chownTree(int item, uid_t uid, gid_t gid);
+
 }  // namespace HelperMoves
 }  // namespace vantorel

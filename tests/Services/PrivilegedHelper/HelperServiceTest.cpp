@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <sched.h>
 #include <climits>
 #include <fstream>
 #include <set>
@@ -214,6 +216,51 @@ TEST_F(HelperServiceTest, AFileWithASecondLinkInsideAMovedFolderKeepsItsOwner) {
     EXPECT_EQ(linked.st_uid, 0u);
     EXPECT_EQ(plain.st_uid, user);
     EXPECT_EQ(folder.st_uid, user);
+}
+
+// A wide tree is shared among walkers, one a processor the helper may run
+// on; each item is judged as one walker alone would judge it.
+TEST_F(HelperServiceTest, AWideFolderIsReownedBySeveralWalkersWithEveryCheckKept) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    const auto processors = static_cast<std::size_t>(CPU_COUNT(&allowed));
+    if (processors < 2) GTEST_SKIP() << "one processor: there is nobody to share the walk with";
+    constexpr int folders = 12;
+    constexpr int deep = 70;  // past the descriptors one walker keeps open
+    for (int i = 0; i < folders; ++i) {
+        home.writeFile(fmt::format("Library/Caches/wide/d{}/a", i), "a");
+        home.writeFile(fmt::format("Library/Caches/wide/d{}/inner/b", i), "b");
+    }
+    home.writeFile("Library/Caches/wide/top", "t");
+    ASSERT_EQ(::link(caches("wide/d3/a").c_str(), home.path("outside").c_str()), 0);
+    fs::path chain = caches("wide/d5/inner");
+    for (int level = 0; level < deep; ++level) chain /= "c";
+    fs::create_directories(chain);
+    home.writeFile((chain / "end").string(), "e");
+
+    const Descriptor item(::open(caches("wide").c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    ASSERT_TRUE(item.valid());
+    const auto walk = HelperMoves::chownTree(item.get(), user, group);
+
+    EXPECT_FALSE(walk.complete);  // the file with a second link kept its owner
+    EXPECT_EQ(walk.walkers, std::min<std::size_t>(processors, 8));
+    std::size_t reowned = 0;
+    for (auto it = fs::recursive_directory_iterator(caches("wide")); it != fs::recursive_directory_iterator(); ++it) {
+        struct stat status {};
+        ASSERT_EQ(::lstat(it->path().c_str(), &status), 0);
+        if (it->path() == caches("wide/d3/a")) {
+            EXPECT_EQ(status.st_uid, 0u);
+            continue;
+        }
+        EXPECT_EQ(status.st_uid, user) << it->path();
+        EXPECT_EQ(status.st_gid, group) << it->path();
+        ++reowned;
+    }
+    EXPECT_EQ(reowned, std::size_t{folders * 4 + 1 + deep + 1 - 1});
+    struct stat top {};
+    ASSERT_EQ(::lstat(caches("wide").c_str(), &top), 0);
+    EXPECT_EQ(top.st_uid, user);
 }
 
 TEST_F(HelperServiceTest, AHundredThousandLevelFolderMovesAndIsReowned) {
