@@ -115,5 +115,7 @@ int main(int argc, char** argv) {
     std::printf("  helper service        %8.1f ms\n", helper);
     std::printf("  mv + chown -R         %8.1f ms\n", tools);
     std::printf("ratio helper / mv+chown %.2f\n", helper / tools);
+    const double load = bench::printLoad("after");
+    std::printf("helper_ms=%.1f tools_ms=%.1f ratio_tools=%.2f load=%.2f\n", helper, tools, helper / tools, load);
     return 0;
 }
