@@ -14,11 +14,13 @@
 // roots and removed at the end.
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -113,6 +115,11 @@ int main(int argc, char** argv) {
     const auto events = foundEvents(home / "Library" / "Caches");
 
     KestroStore store(bench::storeDependencies());
+    // The store builds what its rules read on a worker as it starts, long
+    // before a user's first scan sends it a batch: waited for by the count
+    // of busy workers.
+    while (QThreadPool::globalInstance()->activeThreadCount() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     // Re-deriving every staged row at every flush takes minutes at this
     // size, so the from-scratch figure is taken at every 25th flush, from the

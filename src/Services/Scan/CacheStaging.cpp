@@ -60,7 +60,8 @@ std::optional<std::size_t> CacheStaging::position(const std::string& id) const {
     return find(rows_, {size->second, id});
 }
 
-void CacheStaging::replaceRows(Rows& rows, const std::vector<std::size_t>& leaving, Rows arriving) {
+void CacheStaging::replaceRows(Rows& rows, const std::vector<std::size_t>& leaving, Rows arriving,
+                               std::vector<std::size_t>* arrivedAt) {
     if (!leaving.empty()) {
         std::size_t write = leaving.front();
         std::size_t next = 0;
@@ -85,6 +86,8 @@ void CacheStaging::replaceRows(Rows& rows, const std::vector<std::size_t>& leavi
         places.push_back(static_cast<std::size_t>(
             std::lower_bound(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(staying), row, comesBefore) -
             rows.begin()));
+    if (arrivedAt)
+        for (std::size_t j = 0; j < places.size(); ++j) arrivedAt->push_back(places[j] + j);
     reserveWithRoom(rows, staying + arriving.size());
     if (staying == 0) {
         std::move(arriving.begin(), arriving.end(), std::back_inserter(rows));

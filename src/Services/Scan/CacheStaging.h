@@ -79,8 +79,10 @@ public:
     static std::optional<std::size_t> find(const Rows& rows, const OrderKey& key);
     // Takes the rows at `leaving` (ascending) out of ordered rows and puts
     // `arriving` in their places in the order, moving only what follows
-    // the first change.
-    static void replaceRows(Rows& rows, const std::vector<std::size_t>& leaving, Rows arriving);
+    // the first change; where the arrivals went (ascending) goes to
+    // `arrivedAt` when given.
+    static void replaceRows(Rows& rows, const std::vector<std::size_t>& leaving, Rows arriving,
+                            std::vector<std::size_t>* arrivedAt = nullptr);
     // Room for the batches to come too: a list that grows by a few rows per
     // batch would otherwise move to fresh memory on every one of them.
     static void reserveWithRoom(Rows& rows, std::size_t needed) {

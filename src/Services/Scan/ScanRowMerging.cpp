@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -149,31 +150,51 @@ std::vector<CacheItem> publishedCacheItems(const std::vector<CacheItem>& staged,
 }
 
 bool republishCacheItems(const std::vector<CacheItem>& staged, std::vector<CacheItem>& published,
-                         const CacheStaging::MergeResult& changes) {
+                         const CacheStaging::MergeResult& changes, bool knownInOrder, RepublishedPlaces* places) {
     // Both lists keep one order (a published row is its staged row without
     // unmeasured folders, which weigh nothing), so rows are found by their
     // order key. A list out of that order was assigned from elsewhere.
-    if (!std::is_sorted(published.begin(), published.end(), CacheStaging::comesBefore)) return false;
+    if (!knownInOrder && !std::is_sorted(published.begin(), published.end(), CacheStaging::comesBefore)) return false;
 
-    std::vector<std::size_t> leaving;
+    std::map<CacheStaging::OrderKey, std::size_t> leftAt;
     std::unordered_map<std::string, CacheItem> earlier;
     for (const auto& key : changes.leftKeys)
         if (const auto at = CacheStaging::find(published, key)) {
-            leaving.push_back(*at);
+            leftAt.emplace(key, *at);
             earlier.emplace(key.second, published[*at]);
         }
-    std::sort(leaving.begin(), leaving.end());
-    leaving.erase(std::unique(leaving.begin(), leaving.end()), leaving.end());
 
+    // A row that comes back with its size and id changes where it stands;
+    // the others leave and arrive.
+    std::vector<CacheStaging::OrderKey> changedInPlace;
     std::vector<CacheItem> arriving;
     for (const auto& key : changes.arrivedKeys) {
         const auto at = CacheStaging::find(staged, key);
         if (!at) continue;
         const auto previous = earlier.find(key.second);
-        if (auto row = publishedRow(staged[*at], previous == earlier.end() ? nullptr : &previous->second))
-            arriving.push_back(std::move(*row));
+        auto row = publishedRow(staged[*at], previous == earlier.end() ? nullptr : &previous->second);
+        if (!row) continue;
+        if (const auto stood = leftAt.find(key); stood != leftAt.end()) {
+            if (!(published[stood->second] == *row)) {
+                published[stood->second] = std::move(*row);
+                changedInPlace.push_back(key);
+            }
+            leftAt.erase(stood);
+            continue;
+        }
+        arriving.push_back(std::move(*row));
     }
-    CacheStaging::replaceRows(published, leaving, std::move(arriving));
+    std::vector<std::size_t> leaving;
+    leaving.reserve(leftAt.size());
+    for (const auto& [key, at] : leftAt) leaving.push_back(at);
+    std::sort(leaving.begin(), leaving.end());
+    CacheStaging::replaceRows(published, leaving, std::move(arriving), places ? &places->inserted : nullptr);
+    if (places) {
+        places->removed = std::move(leaving);
+        for (const auto& key : changedInPlace)
+            if (const auto at = CacheStaging::find(published, key)) places->changed.push_back(*at);
+        std::sort(places->changed.begin(), places->changed.end());
+    }
     return true;
 }
 

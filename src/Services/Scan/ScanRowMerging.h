@@ -47,12 +47,26 @@ std::vector<CacheItem> mergeCacheBatch(
 std::vector<CacheItem> publishedCacheItems(const std::vector<CacheItem>& staged,
                                            const std::vector<CacheItem>& published);
 
+// Where a republication moved the published rows, each ascending: the
+// places rows left in the list as it was, the places rows arrived at in the
+// list as it is, and the rows that changed where they stand (same size and
+// id) in the list as it is. A list model follows these without comparing
+// every row.
+struct RepublishedPlaces {
+    std::vector<std::size_t> removed;
+    std::vector<std::size_t> inserted;
+    std::vector<std::size_t> changed;
+};
+
 // Brings `published` to the same view after a batch, touching only the
 // rows the batch changed: every other row stays as it stands. False, with
 // nothing changed, when `published` is not in the staged rows' order (it
-// was assigned from elsewhere); the whole view is then derived again.
+// was assigned from elsewhere); the whole view is then derived again. A
+// caller that knows the list is still as the last republication left it
+// says so by `knownInOrder`, which spares the look at every row.
 bool republishCacheItems(const std::vector<CacheItem>& staged, std::vector<CacheItem>& published,
-                         const CacheStaging::MergeResult& changes);
+                         const CacheStaging::MergeResult& changes, bool knownInOrder = false,
+                         RepublishedPlaces* places = nullptr);
 
 // The rows without the given standardized folders: a row that keeps all its
 // folders stays as it was, one without any goes.

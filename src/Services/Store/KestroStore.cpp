@@ -2,13 +2,17 @@
 
 #include <unordered_set>
 
+#include <QtConcurrent/QtConcurrent>
+
 #include "Platform/PlatformRoots.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Deletion/State/DeletionSession.h"
 #include "Services/LastScan/SavedRowKeys.h"
 #include "Services/LargeFiles/DuplicateFileDetector.h"
 #include "Services/LargeFiles/DuplicateKeeper.h"
+#include "Services/Safety/DeletionSafetyPolicy.h"
 #include "Services/Verdicts/ExcludedPathsStore.h"
+#include "Services/Verdicts/ExplanationDatabase.h"
 #include "Services/Verdicts/UserOverridesStore.h"
 #include "Utilities/ByteCount.h"
 #include "Utilities/PermissionChecker.h"
@@ -95,6 +99,15 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
             return checker->cleanupStatuses(folders, stop);
         };
     }
+
+    // What the rules and the first junk batch read is built once per
+    // process; built on a worker while the window starts, the first batch
+    // of a scan does not build it on the main thread (the explanation index
+    // alone took it for 10 ms).
+    (void)QtConcurrent::run([home = PlatformRoots::current().home] {
+        (void)ExplanationDatabase::index();
+        (void)DeletionSafetyPolicy::isOfferedForCleanup(home / "Library" / "Caches");
+    });
 
     readPersistedCounters();
     recordFullDiskAccess();

@@ -524,6 +524,8 @@ public:
         std::optional<ScanAccess> generalResultsAccess;
         std::optional<ScanAccess> developerResultsAccess;
         CacheStaging stagedGeneralCacheItems;
+        // The published junk list's revision as the last batch left it.
+        qint64 republishedCacheItemsRevision = -1;
         std::map<std::string, DevTool> stagedDevToolsByID;
         std::map<std::string, SimulatorDevice> stagedSimulatorsByID;
         bool projectListFinishedDuringFullScan = false;

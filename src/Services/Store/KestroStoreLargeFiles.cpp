@@ -115,8 +115,9 @@ constexpr std::size_t largeFileRoomFrom = 4096;
 constexpr std::size_t largeFileRoomMargin = 4;
 
 // Places of the list copied in one turn of the main thread, when a worker
-// is to read the list as it stands.
-constexpr std::size_t largeFileCopySlice = 8192;
+// is to read the list as it stands: each slice lands in fresh memory, and
+// 8,192 places of it (192 KB) took the main thread for over 4 ms.
+constexpr std::size_t largeFileCopySlice = 2048;
 
 // Below this many rows a replaced list is freed where it stands: handing
 // it over would cost about as much.
@@ -375,6 +376,10 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
         // The window gets its turn before the next events are taken.
         if (moreMayWait) co_await LargeFilePublishTurn{};
     }
+    // The ended walk's stream is let go on a worker: the last of a long
+    // walk's memory freed here was handed back to the system on the main
+    // thread, for 5 ms at 100,000 rows.
+    releaseOnPool(std::make_shared<decltype(walk)>(std::move(walk)));
     if (!live()) co_return endEarly();
 
     auto loose = readModels(looseWeights);

@@ -24,15 +24,23 @@ void KestroStore::flushCacheScanBuffers(const std::vector<CacheItem>& found, con
         return merged.pendingChanged;
     });
     const auto& staged = state_.stagedGeneralCacheItems.rows();
-    // The published list changes where it stands, row by row; its observer
-    // reads only the new value.
+    // The published list changes where it stands, row by row, and its list
+    // model is told the places that changed: a comparison of every row (and
+    // a look at the whole list's order) on every batch grew with the list.
+    // A list no one assigned since the last batch is still in order.
     bool republished = false;
     if (!merged.rowsWereReplaced)
         setCacheItemsInPlace([&](CacheItems& published) {
-            republished = ScanRowMerging::republishCacheItems(staged, published, merged);
+            ScanRowMerging::RepublishedPlaces places;
+            republished = ScanRowMerging::republishCacheItems(
+                staged, published, merged, cacheItemsRevision() == state_.republishedCacheItemsRevision, &places);
+            if (republished)
+                knownRowChanges_ =
+                    RowChanges{std::move(places.removed), std::move(places.changed), std::move(places.inserted)};
             return republished;
         });
     if (!republished) setCacheItems(ScanRowMerging::publishedCacheItems(staged, cacheItems()));
+    state_.republishedCacheItemsRevision = cacheItemsRevision();
     // The list just published is a view of the staged rows, so when no
     // staged row holds a tool's folder neither does it.
     const auto folders = ScanRowMerging::detectedDevToolFolders(devTools());

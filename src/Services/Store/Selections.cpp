@@ -118,8 +118,7 @@ void LargeFileSelection::changeRows(bool isSelected, std::span<const int> rows) 
     if (sharedHashes_ > 0) {
         for (const int row : rows) {
             if (row < 0 || static_cast<std::size_t>(row) >= idHashes_.size()) continue;
-            const auto shared = rowsWithHash_.find(idHashes_[static_cast<std::size_t>(row)]);
-            if (shared == rowsWithHash_.end() || shared->second < 2) continue;
+            if (rowsWithHash_.count(idHashes_[static_cast<std::size_t>(row)]) < 2) continue;
             forRowsWithID((*list_)[static_cast<std::size_t>(row)].id, [&](int twin) {
                 if (twin != row) withTwins.push_back(twin);
             });
@@ -152,14 +151,52 @@ void LargeFileSelection::followList(const LargeFileRows* list) {
     listChanged({});
 }
 
+LargeFileSelection::HashCounts::Table::const_iterator LargeFileSelection::HashCounts::find(const Table& table,
+                                                                                           std::uint64_t hash) {
+    return std::ranges::lower_bound(table, hash, {}, &Table::value_type::first);
+}
+
+std::uint32_t LargeFileSelection::HashCounts::count(std::uint64_t hash) const {
+    const auto& table = tableOf(hash);
+    const auto found = find(table, hash);
+    return found == table.end() || found->first != hash ? 0 : found->second;
+}
+
+std::uint32_t LargeFileSelection::HashCounts::add(std::uint64_t hash) {
+    auto& table = tableOf(hash);
+    const auto found = find(table, hash);
+    if (found != table.end() && found->first == hash)
+        return ++table[static_cast<std::size_t>(found - table.begin())].second;
+    table.emplace(found, hash, 1);
+    return 1;
+}
+
+std::uint32_t LargeFileSelection::HashCounts::take(std::uint64_t hash) {
+    auto& table = tableOf(hash);
+    const auto found = find(table, hash);
+    if (found == table.end() || found->first != hash) return 0;
+    auto& rows = table[static_cast<std::size_t>(found - table.begin())].second;
+    if (--rows > 0) return rows;
+    table.erase(found);
+    return 0;
+}
+
+void LargeFileSelection::HashCounts::clear() {
+    for (auto& table : tables_) table.clear();
+}
+
+std::size_t LargeFileSelection::HashCounts::largestTable() const {
+    std::size_t largest = 0;
+    for (const auto& table : tables_) largest = std::max(largest, table.size());
+    return largest;
+}
+
 void LargeFileSelection::countRowWithHash(std::uint64_t hash, bool comes) {
-    auto& rows = rowsWithHash_[hash];
     if (comes) {
-        if (++rows == 2) ++sharedHashes_;
+        if (rowsWithHash_.add(hash) == 2) ++sharedHashes_;
         return;
     }
-    if (rows-- == 2) --sharedHashes_;
-    if (rows == 0) rowsWithHash_.erase(hash);
+    if (rowsWithHash_.take(hash) == 1) --sharedHashes_;
 }
 
 void LargeFileSelection::hashEveryRow() {

@@ -62,6 +62,9 @@ public:
     bool isEmpty() const { return markedCount_ == 0 && unlisted_.empty(); }
     // Whether the row at `row` of the followed list is picked.
     bool isRowSelected(std::size_t row) const { return row < marks_.size() && marks_[row] != 0; }
+    // The most row hashes one of its small tables holds: what a table's
+    // growth moves at once.
+    std::size_t largestHashTable() const { return rowsWithHash_.largestTable(); }
 
     // A change whose author knows which rows it touched: every one of
     // `rows` (places in the followed list) ticked or let go (some may have
@@ -127,7 +130,30 @@ private:
     // two rows share a hash, which keeps a tick of a list without repeated
     // ids from indexing 100,000 ids.
     std::vector<std::uint64_t> idHashes_;
-    std::unordered_map<std::uint64_t, std::uint32_t> rowsWithHash_;
+    // The rows of each hash, kept in many small sorted tables chosen by the
+    // hash's top bits: one hash table of every row's hash moved all of its
+    // entries at once each time it grew (over 10 ms of the main thread in
+    // the one publication that took a long list past 85,000 rows), and took
+    // a block of memory per row; a small table grows by a few entries.
+    class HashCounts {
+    public:
+        std::uint32_t count(std::uint64_t hash) const;
+        // One more or one fewer row of `hash`; answers how many there are now.
+        std::uint32_t add(std::uint64_t hash);
+        std::uint32_t take(std::uint64_t hash);
+        void clear();
+        // The most hashes any one table holds.
+        std::size_t largestTable() const;
+
+    private:
+        static constexpr int tableBits = 12;
+        using Table = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+        Table& tableOf(std::uint64_t hash) { return tables_[hash >> (64 - tableBits)]; }
+        const Table& tableOf(std::uint64_t hash) const { return tables_[hash >> (64 - tableBits)]; }
+        static Table::const_iterator find(const Table& table, std::uint64_t hash);
+        std::vector<Table> tables_ = std::vector<Table>(std::size_t{1} << tableBits);
+    };
+    HashCounts rowsWithHash_;
     std::size_t sharedHashes_ = 0;
     mutable std::unordered_multimap<std::string_view, int> rowsByID_;
     mutable bool rowsByIDStale_ = true;

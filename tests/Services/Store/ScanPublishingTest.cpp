@@ -1,5 +1,8 @@
 #include "ScanFlowFixture.h"
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
 #include "Utilities/StandardizedPath.h"
 
 namespace vantorel::testing {
@@ -123,6 +126,58 @@ TEST_F(ScanPublishingTest, ADetectedDeveloperToolTakesItsFolderFromTheCacheRows)
     ASSERT_EQ(store->cacheItems().size(), 1u);
     EXPECT_EQ(store->cacheItems()[0].id(), "def:pair");
     EXPECT_EQ(store->cacheItems()[0].standardizedPaths(), std::vector<std::string>{standardizedPath(g)});
+}
+
+// A batch reaches the junk list's model as the places it changed: a row
+// that grew leaves and arrives, a new row arrives, a row measured again at
+// its size changes where it stands, and the model is never reset.
+TEST_F(ScanPublishingTest, JunkBatchesReachTheListModelAsThePlacesTheyChanged) {
+    auto store = makeScanStore();
+    std::vector<std::filesystem::path> folders;
+    std::vector<CacheItem> rows;
+    CacheSizeUpdates sizes;
+    for (int k = 0; k < 12; ++k) {
+        folders.push_back(oldFolder("Library/Caches/com.example.r" + std::to_string(k)));
+        rows.emplace_back(std::nullopt, CacheLocation{folders.back(), 0, Date{}, "r"}, "Row", false, safety());
+        sizes[standardizedPath(folders.back())] = {100 * (k + 1), Date{}};
+    }
+    store->flushCacheScanBuffers(rows, sizes, false);
+    ASSERT_EQ(store->cacheItems().size(), 12u);
+
+    auto* model = store->cacheItemModel();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    const auto shownIDs = [&] {
+        std::vector<std::string> ids;
+        for (int row = 0; row < model->rowCount(); ++row)
+            ids.push_back(model->data(model->index(row), StoreListModel::RowIdRole).toString().toStdString());
+        return ids;
+    };
+    const auto storeIDs = [&] {
+        std::vector<std::string> ids;
+        for (const auto& item : store->cacheItems()) ids.push_back(item.id());
+        return ids;
+    };
+
+    const auto arrival = oldFolder("Library/Caches/com.example.new");
+    store->flushCacheScanBuffers(
+        {CacheItem(std::nullopt, CacheLocation{arrival, 0, Date{}, "n"}, "New", false, safety())},
+        {{standardizedPath(arrival), {550, Date{}}}, {standardizedPath(folders[3]), {5000, Date{}}}}, false);
+    EXPECT_EQ(shownIDs(), storeIDs());
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(inserted.count(), 2);
+
+    const auto changesBefore = changed.count();
+    store->flushCacheScanBuffers({}, {{standardizedPath(folders[7]), {800, Date{} + std::chrono::hours(1)}}}, false);
+    EXPECT_EQ(shownIDs(), storeIDs());
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(inserted.count(), 2);
+    EXPECT_EQ(changed.count(), changesBefore + 1);
 }
 
 }  // namespace

@@ -269,6 +269,27 @@ TEST_F(Selections, LargeFileMarksAnswerAsAPlainSetOfIdsThroughRandomChanges) {
     }
 }
 
+// The marks' count of rows per id hash grows a small table at a time as a
+// scan merges a long list in: one table of every row's hash moved all of
+// them at once each time it grew.
+TEST_F(Selections, ALongListsIdHashesAreCountedInSmallTables) {
+    auto store = makeStore();
+    constexpr int rows = 20'000;
+    for (int from = 0; from < rows; from += 1000) {
+        std::vector<LargeFile> arrivals;
+        for (int k = from; k < from + 1000; ++k)
+            arrivals.push_back(largeFile("/home/u/Movies/f" + std::to_string(k) + ".mov", 1000 + k % 97));
+        store->mergeLargeFileArrivals(arrivals);
+    }
+    ASSERT_EQ(store->largeFiles().size(), static_cast<std::size_t>(rows));
+    const auto largest = store->largeFileSelection().largestHashTable();
+    EXPECT_GT(largest, 0u);
+    EXPECT_LE(largest, static_cast<std::size_t>(rows / 32));
+    // A tick by place still marks its row.
+    store->setLargeFileRowsSelected(true, std::vector<int>{0});
+    EXPECT_TRUE(store->largeFileSelection().contains(store->largeFiles()[0].id));
+}
+
 // A change its author describes by places removed and inserted gives each
 // row its place before; a description that does not fit the lengths gives
 // nothing.
