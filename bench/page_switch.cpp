@@ -311,10 +311,14 @@ int measure(const fs::path& work) {
     };
     if (!waitFor([&] { return shown("nav.appCaches"); }, 120s)) failed("the window never showed its sidebar");
 
+    // The window's frame log, without the walk over every item that lists
+    // running animations: polled every few milliseconds while the page is
+    // built, that walk would hold up the main thread it measures.
+    const auto frames = [&] { return automation.ask({{"op", "frames"}, {"animations", false}}); };
     // The launch's own scans and entrances end before the first click:
     // a window that has drawn nothing for half a second has settled.
     const auto settle = [&](std::chrono::milliseconds patience) {
-        return waitFor([&] { return automation.ask({{"op", "frames"}}).value("quietMs", 0.0) >= 500; }, patience);
+        return waitFor([&] { return frames().value("quietMs", 0.0) >= 500; }, patience);
     };
     settle(120s);
 
@@ -346,7 +350,7 @@ int measure(const fs::path& work) {
         double shownAt = -1;
         if (!waitFor(
                 [&] {
-                    shownAt = automation.ask({{"op", "frames"}}).value("shownAtMs", -1.0);
+                    shownAt = frames().value("shownAtMs", -1.0);
                     return shownAt >= 0;
                 },
                 30s))

@@ -454,8 +454,12 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
         QJsonObject answer{{"ok", true},
                            {"frames", static_cast<qint64>(log->frames)},
                            {"quietMs", steadyMs() - last},
-                           {"minimized", shown->visibility() == QWindow::Minimized},
-                           {"animations", runningAnimations(shown->contentItem())}};
+                           {"minimized", shown->visibility() == QWindow::Minimized}};
+        // The walk over every item takes the main thread a millisecond or
+        // more: a driver polling for a frame while the window builds one
+        // leaves it out, or its own polls would delay what it measures.
+        if (request.value(QStringLiteral("animations")).toBool(true))
+            answer.insert(QStringLiteral("animations"), runningAnimations(shown->contentItem()));
         if (log->firstShownMs >= 0) answer.insert(QStringLiteral("shownAtMs"), log->firstShownMs.load());
         return answer;
     }

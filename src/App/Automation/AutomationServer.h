@@ -40,6 +40,7 @@ namespace vantorel {
 //                                       was first asked about, ms since its
 //                                       last one, whether it is minimized, and
 //                                       the animations running in it
+//                                       (left out with "animations":false)
 //   {"op":"watchFrame","name":N}     -> from now on, "frames" also gives the
 //                                       time (steady clock, ms) at which the
 //                                       first frame showing N reached the screen
