@@ -65,28 +65,37 @@ TEST_P(WindowFocusTest, TabWalksEveryPagesControlsAndTheFocusedOneIsDrawnSo) {
     ASSERT_TRUE(window);
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    QmlHarness::process(300);
+    QmlHarness::process();
 
     using Tab = KestroStore::Tab;
     const struct {
         Tab tab;
         const char* name;
-    } pages[] = {{Tab::overview, "overview"},           {Tab::appCaches, "appCaches"},
-                 {Tab::browserCaches, "browserCaches"}, {Tab::protection, "protection"},
-                 {Tab::devTools, "devTools"},           {Tab::largeFiles, "largeFiles"},
-                 {Tab::uninstaller, "uninstaller"},     {Tab::settings, "settings"}};
+        const char* view;
+    } pages[] = {{Tab::overview, "overview", "overviewView"},
+                 {Tab::appCaches, "appCaches", "appCachesView"},
+                 {Tab::browserCaches, "browserCaches", "browserCachesView"},
+                 {Tab::protection, "protection", "protectionView"},
+                 {Tab::devTools, "devTools", "devToolsView"},
+                 {Tab::largeFiles, "largeFiles", "largeFilesView"},
+                 {Tab::uninstaller, "uninstaller", "uninstallView"},
+                 {Tab::settings, "settings", "settingsView"}};
     const auto half = std::size(pages) / 2;
     for (std::size_t index = GetParam().half * half; index < (GetParam().half + 1) * half; ++index) {
         const auto& page = pages[index];
         SCOPED_TRACE(page.name);
         store->setSelectedTab(page.tab);
-        QmlHarness::process(500);
+        // Reduced motion: the page is in place as soon as it is shown.
+        ASSERT_TRUE(QmlHarness::processUntil(
+            [&] { return QmlHarness::shownItem(window->contentItem(), QLatin1String(page.view)); }));
         std::set<QQuickItem*> reached;
         int drawn = 0;
         int pageControls = 0;
         for (int press = 0; press < 28; ++press) {
+            // The focus moves, and its ring shows, as the key is handled;
+            // what that posts is handled before the look is taken.
             QTest::keyClick(window, Qt::Key_Tab);
-            QmlHarness::process(150);
+            QmlHarness::process();
             QQuickItem* focused = window->activeFocusItem();
             ASSERT_TRUE(focused) << "Tab left nothing focused after " << press << " presses";
             if (!reached.insert(focused).second || !focused->isVisible() || focused->width() <= 0) continue;
@@ -98,10 +107,10 @@ TEST_P(WindowFocusTest, TabWalksEveryPagesControlsAndTheFocusedOneIsDrawnSo) {
             // The same control with and without the keyboard's focus.
             const QImage focusedLook = window->grabWindow();
             focused->setFocus(false);
-            QmlHarness::process(150);
+            QmlHarness::process();
             const QImage plainLook = window->grabWindow();
             focused->forceActiveFocus(Qt::TabFocusReason);
-            QmlHarness::process(50);
+            QmlHarness::process();
             if (changedShare(plainLook, focusedLook, rect) > 0.01)
                 ++drawn;
             else
