@@ -6,7 +6,6 @@
 #include <QLocalSocket>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <chrono>
 #include <filesystem>
@@ -306,7 +305,7 @@ Window {
         ASSERT_TRUE(window);
         auto* quick = qobject_cast<QQuickWindow*>(window.get());
         quick->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(quick));
+        ASSERT_TRUE(fixtures::QmlHarness::processUntil([&] { return quick->isActive(); }));
     }
 
     QJsonObject ask(QJsonObject request) { return server.handle(request); }
