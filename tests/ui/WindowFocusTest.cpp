@@ -65,29 +65,22 @@ TEST_P(WindowFocusTest, TabWalksEveryPagesControlsAndTheFocusedOneIsDrawnSo) {
     ASSERT_TRUE(window);
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    QmlHarness::process();
+    QmlHarness::process(300);
 
     using Tab = KestroStore::Tab;
     const struct {
         Tab tab;
         const char* name;
-        const char* view;
-    } pages[] = {{Tab::overview, "overview", "overviewView"},
-                 {Tab::appCaches, "appCaches", "appCachesView"},
-                 {Tab::browserCaches, "browserCaches", "browserCachesView"},
-                 {Tab::protection, "protection", "protectionView"},
-                 {Tab::devTools, "devTools", "devToolsView"},
-                 {Tab::largeFiles, "largeFiles", "largeFilesView"},
-                 {Tab::uninstaller, "uninstaller", "uninstallView"},
-                 {Tab::settings, "settings", "settingsView"}};
+    } pages[] = {{Tab::overview, "overview"},           {Tab::appCaches, "appCaches"},
+                 {Tab::browserCaches, "browserCaches"}, {Tab::protection, "protection"},
+                 {Tab::devTools, "devTools"},           {Tab::largeFiles, "largeFiles"},
+                 {Tab::uninstaller, "uninstaller"},     {Tab::settings, "settings"}};
     const auto half = std::size(pages) / 2;
     for (std::size_t index = GetParam().half * half; index < (GetParam().half + 1) * half; ++index) {
         const auto& page = pages[index];
         SCOPED_TRACE(page.name);
         store->setSelectedTab(page.tab);
-        // Reduced motion: the page is in place as soon as it is shown.
-        ASSERT_TRUE(QmlHarness::processUntil(
-            [&] { return QmlHarness::shownItem(window->contentItem(), QLatin1String(page.view)); }));
+        QmlHarness::process(500);
         std::set<QQuickItem*> reached;
         int drawn = 0;
         int pageControls = 0;

@@ -460,10 +460,12 @@ TEST_F(EverythingElseViewTest, ThePanelOfTheLowestTileStandsAboveItInsideTheWind
         };
         // The panel grows in from its tile: it is judged once it stands
         // beside the tile, or where it stands at the limit.
+        const bool flipped = above;
         QmlHarness::processUntil([&] {
             const QRectF placed = sceneRect(panel);
             const QRectF anchor = sceneRect(opened);
-            return std::abs(above ? placed.bottom() - (anchor.top() - 6) : placed.top() - (anchor.bottom() + 6)) <= 0.5;
+            return std::abs(flipped ? placed.bottom() - (anchor.top() - 6) : placed.top() - (anchor.bottom() + 6)) <=
+                   0.5;
         });
         const QRectF placed = sceneRect(panel);
         const QRectF anchor = sceneRect(opened);
