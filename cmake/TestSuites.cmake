@@ -20,7 +20,9 @@ endfunction()
 # `granularity` is "suite", or "test" for a program whose tests leave work
 # behind that a later test of the same process would meet. `locks` lists
 # "Suite=lock" pairs: each test of that suite holds that resource lock.
-function(vantorel_write_test_suites binary ctest_file work_dir label timeout granularity environment locks)
+# `cost`, when given, is each test's COST: CTest starts costlier tests first
+# until it has timed them once.
+function(vantorel_write_test_suites binary ctest_file work_dir label timeout granularity environment locks cost)
   execute_process(
     COMMAND env ${environment} "${binary}" --gtest_list_tests
     WORKING_DIRECTORY "${work_dir}"
@@ -82,6 +84,9 @@ function(vantorel_write_test_suites binary ctest_file work_dir label timeout gra
       "LABELS [==[${label}]==] TIMEOUT ${timeout} ENVIRONMENT [==[${environment}]==])\n")
     if(held)
       string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES RESOURCE_LOCK [==[${held}]==])\n")
+    endif()
+    if(cost)
+      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES COST ${cost})\n")
     endif()
   endforeach()
   _vantorel_write_whole("${ctest_file}" "${script}")

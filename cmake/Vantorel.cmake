@@ -292,13 +292,16 @@ function(_vantorel_add_test_suites target layer granularity)
   # Suites that share something outside their sandbox take its lock:
   # vantorel_test_resource_lock() fills the property.
   set(locks "$<TARGET_PROPERTY:${target},VANTOREL_RESOURCE_LOCKS>")
+  # A program whose tests each take long (vantorel_test_cost()) has them
+  # started first, so short ones fill the run's end, not a lone long one.
+  set(cost "$<TARGET_PROPERTY:${target},VANTOREL_TEST_COST>")
   file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(binary [==[$<TARGET_FILE:${target}>]==])
 if(NOT EXISTS [==[${ctest_file}]==] OR \"\${binary}\" IS_NEWER_THAN [==[${ctest_file}]==]
    OR \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN [==[${ctest_file}]==])
   include([==[${CMAKE_SOURCE_DIR}/cmake/TestSuites.cmake]==])
   vantorel_write_test_suites(\"\${binary}\" [==[${ctest_file}]==] [==[${CMAKE_CURRENT_BINARY_DIR}]==]
-    ${layer} 600 ${granularity} [==[${environment}]==] [==[${locks}]==])
+    ${layer} 600 ${granularity} [==[${environment}]==] [==[${locks}]==] \"${cost}\")
 endif()
 include([==[${ctest_file}]==])
 ")
@@ -311,6 +314,12 @@ function(vantorel_test_resource_lock name lock)
   foreach(suite IN LISTS ARGN)
     set_property(TARGET test_${name} APPEND PROPERTY VANTOREL_RESOURCE_LOCKS "${suite}=${lock}")
   endforeach()
+endfunction()
+
+# Every test of the program of `name` is started before those of programs
+# without a cost: `seconds` is about how long one of them takes.
+function(vantorel_test_cost name seconds)
+  set_property(TARGET test_${name} PROPERTY VANTOREL_TEST_COST "${seconds}")
 endfunction()
 
 # Embeds every file under `dir` into a static library; the engine reads them

@@ -31,8 +31,8 @@ mode_t folderMode(Reach reach) {
     return reach == Reach::owner ? 0700 : 0755;
 }
 
-// Why the stand-in folder may not hold `owner`'s socket for that reach.
-std::optional<std::string> refusalForStandInFolder(const std::filesystem::path& folder, uid_t owner, Reach reach) {
+// Why the short-path folder may not hold `owner`'s socket for that reach.
+std::optional<std::string> refusalForShortPathFolder(const std::filesystem::path& folder, uid_t owner, Reach reach) {
     if (reach == Reach::owner) return refusalForPrivateFolder(folder, owner);
     struct stat status {};
     if (::lstat(folder.c_str(), &status) != 0) return "its folder cannot be read: " + std::string(std::strerror(errno));
@@ -44,14 +44,14 @@ std::optional<std::string> refusalForStandInFolder(const std::filesystem::path& 
 
 }  // namespace
 
-std::filesystem::path standInFolder(uid_t owner, Reach reach, const std::filesystem::path& base) {
+std::filesystem::path shortPathFolder(uid_t owner, Reach reach, const std::filesystem::path& base) {
     return base / fmt::format("vantorel-{}{}", owner, reach == Reach::owner ? "" : "-all");
 }
 
 std::filesystem::path chosen(const std::filesystem::path& wanted, uid_t owner, Reach reach,
                              const std::filesystem::path& base) {
     if (wanted.native().size() <= longestPath) return wanted;
-    return standInFolder(owner, reach, base) / fmt::format("{:016x}", nameHash(wanted.native()));
+    return shortPathFolder(owner, reach, base) / fmt::format("{:016x}", nameHash(wanted.native()));
 }
 
 std::optional<std::string> refusalForPrivateFolder(const std::filesystem::path& folder, uid_t user) {
@@ -71,8 +71,8 @@ std::variant<std::filesystem::path, std::string> forListening(const std::filesys
     // The umask may have taken from the mode asked for, so it is set again;
     // a folder someone else made first is judged below like any other.
     if (::mkdir(folder.c_str(), folderMode(reach)) == 0) ::chmod(folder.c_str(), folderMode(reach));
-    if (auto refusal = refusalForStandInFolder(folder, owner, reach))
-        return fmt::format("{} is too long for a socket, and its stand-in {} cannot be used: {}", wanted.string(),
+    if (auto refusal = refusalForShortPathFolder(folder, owner, reach))
+        return fmt::format("{} is too long for a socket, and its short path {} cannot be used: {}", wanted.string(),
                            path.string(), *refusal);
     return path;
 }
@@ -81,8 +81,8 @@ std::variant<std::filesystem::path, std::string> forConnecting(const std::filesy
                                                                Reach reach, const std::filesystem::path& base) {
     auto path = chosen(wanted, owner, reach, base);
     if (path == wanted) return path;
-    if (auto refusal = refusalForStandInFolder(path.parent_path(), owner, reach))
-        return fmt::format("{} is too long for a socket, and its stand-in {} cannot be trusted: {}", wanted.string(),
+    if (auto refusal = refusalForShortPathFolder(path.parent_path(), owner, reach))
+        return fmt::format("{} is too long for a socket, and its short path {} cannot be trusted: {}", wanted.string(),
                            path.string(), *refusal);
     return path;
 }

@@ -44,11 +44,11 @@ Descriptor listenerAt(const fs::path& path) {
 
 }  // namespace
 
-TEST(SocketPath, APathThatFitsIsItselfAndALongerOneHasAShortStandInOfItsOwn) {
+TEST(SocketPath, APathThatFitsIsItselfAndALongerOneHasAShortPathOfItsOwn) {
     const fs::path base = "/tmp";
     const struct {
         std::size_t length;
-        bool standIn;
+        bool replaced;
     } cases[] = {{1, false},
                  {60, false},
                  {SocketPath::longestPath, false},
@@ -60,25 +60,26 @@ TEST(SocketPath, APathThatFitsIsItselfAndALongerOneHasAShortStandInOfItsOwn) {
             const auto wanted = pathOfLength(c.length);
             const auto chosen = SocketPath::chosen(wanted, 1000, reach, base);
             SCOPED_TRACE(c.length);
-            if (!c.standIn) {
+            if (!c.replaced) {
                 EXPECT_EQ(chosen, wanted);
                 continue;
             }
-            EXPECT_EQ(chosen.parent_path(), SocketPath::standInFolder(1000, reach, base));
+            EXPECT_EQ(chosen.parent_path(), SocketPath::shortPathFolder(1000, reach, base));
             EXPECT_LE(chosen.native().size(), SocketPath::longestPath);
             // The listener and its clients work it out apart: the same path
-            // gives the same stand-in, another path another.
+            // gives the same short path, another path another.
             EXPECT_EQ(SocketPath::chosen(wanted, 1000, reach, base), chosen);
             EXPECT_NE(SocketPath::chosen(pathOfLength(c.length, 'b'), 1000, reach, base), chosen);
         }
     }
     // Each user and each reach has a folder of its own.
-    EXPECT_NE(SocketPath::standInFolder(1000, Reach::owner, base), SocketPath::standInFolder(1001, Reach::owner, base));
-    EXPECT_NE(SocketPath::standInFolder(1000, Reach::owner, base),
-              SocketPath::standInFolder(1000, Reach::everyone, base));
+    EXPECT_NE(SocketPath::shortPathFolder(1000, Reach::owner, base),
+              SocketPath::shortPathFolder(1001, Reach::owner, base));
+    EXPECT_NE(SocketPath::shortPathFolder(1000, Reach::owner, base),
+              SocketPath::shortPathFolder(1000, Reach::everyone, base));
 }
 
-TEST(SocketPath, AListenerMakesTheStandInFolderWithItsReachAndAClientFindsItThere) {
+TEST(SocketPath, AListenerMakesTheShortPathFolderWithItsReachAndAClientFindsItThere) {
     const fixtures::SocketFolder base;
     const uid_t user = ::geteuid();
     for (const auto& [reach, mode] :
@@ -100,13 +101,13 @@ TEST(SocketPath, AListenerMakesTheStandInFolderWithItsReachAndAClientFindsItTher
     // A path that fits is left to its caller: nothing is made for it.
     const auto shortPath = base / "short.socket";
     EXPECT_EQ(std::get<fs::path>(SocketPath::forListening(shortPath, user, Reach::owner, base.path())), shortPath);
-    EXPECT_FALSE(fs::exists(SocketPath::standInFolder(user, Reach::owner, base.path()) / shortPath.filename()));
+    EXPECT_FALSE(fs::exists(SocketPath::shortPathFolder(user, Reach::owner, base.path()) / shortPath.filename()));
 }
 
 // Whoever made the short name first cannot have this user's sockets there:
-// the stand-in folder is refused on the same grounds as any socket folder,
+// the short-path folder is refused on the same grounds as any socket folder,
 // by the listener and by every client, and is left as it was.
-TEST(SocketPath, AStandInFolderSomeoneElseCouldControlIsRefusedAndLeftAlone) {
+TEST(SocketPath, AShortPathFolderSomeoneElseCouldControlIsRefusedAndLeftAlone) {
     const uid_t user = ::geteuid();
     const struct {
         const char* name;
@@ -159,7 +160,7 @@ TEST(SocketPath, AStandInFolderSomeoneElseCouldControlIsRefusedAndLeftAlone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fixtures::SocketFolder base;
-        const auto folder = SocketPath::standInFolder(user, c.reach, base.path());
+        const auto folder = SocketPath::shortPathFolder(user, c.reach, base.path());
         ASSERT_NO_FATAL_FAILURE(c.take(folder));
         const auto modeBefore = modeOf(folder);
         const auto wanted = base / std::string(150, 'w') / "app.socket";
@@ -174,9 +175,9 @@ TEST(SocketPath, AStandInFolderSomeoneElseCouldControlIsRefusedAndLeftAlone) {
     }
 }
 
-// The folders above the stand-in's are judged as for any socket: one that
-// others may write in lets them swap the stand-in folder for theirs.
-TEST(SocketPath, AStandInBelowAFolderOthersMayWriteInIsRefused) {
+// The folders above the short path's are judged as for any socket: one that
+// others may write in lets them swap the short-path folder for theirs.
+TEST(SocketPath, AShortPathBelowAFolderOthersMayWriteInIsRefused) {
     const fixtures::SocketFolder outer;
     const auto base = outer / "open";
     fs::create_directory(base);

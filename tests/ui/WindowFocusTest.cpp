@@ -85,8 +85,10 @@ TEST_P(WindowFocusTest, TabWalksEveryPagesControlsAndTheFocusedOneIsDrawnSo) {
         int drawn = 0;
         int pageControls = 0;
         for (int press = 0; press < 28; ++press) {
+            // The focus moves, and its ring shows, as the key is handled;
+            // what that posts is handled before the look is taken.
             QTest::keyClick(window, Qt::Key_Tab);
-            QmlHarness::process(150);
+            QmlHarness::process();
             QQuickItem* focused = window->activeFocusItem();
             ASSERT_TRUE(focused) << "Tab left nothing focused after " << press << " presses";
             if (!reached.insert(focused).second || !focused->isVisible() || focused->width() <= 0) continue;
@@ -98,10 +100,10 @@ TEST_P(WindowFocusTest, TabWalksEveryPagesControlsAndTheFocusedOneIsDrawnSo) {
             // The same control with and without the keyboard's focus.
             const QImage focusedLook = window->grabWindow();
             focused->setFocus(false);
-            QmlHarness::process(150);
+            QmlHarness::process();
             const QImage plainLook = window->grabWindow();
             focused->forceActiveFocus(Qt::TabFocusReason);
-            QmlHarness::process(50);
+            QmlHarness::process();
             if (changedShare(plainLook, focusedLook, rect) > 0.01)
                 ++drawn;
             else

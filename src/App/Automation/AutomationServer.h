@@ -22,7 +22,7 @@ namespace vantorel {
 // screenshots. Only test builds compile it in, and it listens only when
 // the environment names a socket inside a private folder of this user that
 // no other user can swap (see `refusalForSocketPath`), or at its short
-// stand-in when that name is too long for a socket (`SocketPath`, which
+// path when that name is too long for a socket (`SocketPath`, which
 // the driver asks too); a peer of another
 // user is dropped before it is read, and a request line past its bound
 // ends the connection.

@@ -23,7 +23,7 @@ namespace {
 
 constexpr auto removedAppsURL = "vantorel://removed-apps";
 
-// Where a start finds the instance: empty when the socket's stand-in folder
+// Where a start finds the instance: empty when the socket's short-path folder
 // cannot be trusted, so nothing there is told what this start was opened with.
 QString reachablePath(const QString& socketPath) {
     const auto chosen =

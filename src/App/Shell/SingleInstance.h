@@ -67,7 +67,7 @@ public:
     std::optional<IntentReply> forwardIntent(const IntentInvocation& invocation, int timeoutMs = 1000) const;
     // Starts listening; false when the socket cannot be made, and then
     // `listenError` says why. A path too long for a socket's address is
-    // listened on at its short stand-in, where later starts look for it too.
+    // listened on at its short path, where later starts look for it too.
     bool listen();
     QString listenError() const { return listenError_; }
     // The connections held now, from their acceptance until they close.

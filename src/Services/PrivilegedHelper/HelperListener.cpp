@@ -107,7 +107,7 @@ std::variant<Descriptor, std::string> HelperListener::listenAt(const std::string
     const std::string wantedName = wantedPath.filename().string();
     if (!wantedPath.is_absolute() || wantedName.empty() || wantedName == "." || wantedName == "..")
         return fmt::format("{} is no absolute socket path", wanted);
-    // A path too long for an address is bound at its stand-in, where every
+    // A path too long for an address is bound at its short path, where every
     // client looks for it too.
     auto chosen = SocketPath::forListening(wantedPath, ::geteuid(), SocketPath::Reach::everyone);
     if (const auto* refusal = std::get_if<std::string>(&chosen)) return *refusal;

@@ -69,7 +69,7 @@ public:
     // be root's (or this process's user's) and writable by nobody else; the
     // socket's mode is set before it has a name, so no link put in its
     // place is ever followed. A path too long for a socket is bound at its
-    // stand-in (`SocketPath`), in a folder of this process's user.
+    // short path (`SocketPath`), in a folder of this process's user.
     static std::variant<Descriptor, std::string> listenAt(const std::string& path);
 
     // Makes the kernel name the sender of every piece read from `socket`

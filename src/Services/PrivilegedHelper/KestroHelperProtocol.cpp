@@ -457,7 +457,7 @@ bool writeFrame(int socket, std::string_view body, std::chrono::milliseconds dea
 
 std::optional<Reply> exchange(const std::string& socketPath, const Request& request,
                               std::chrono::milliseconds timeout) {
-    // The helper runs as root: a stand-in for a long path is root's.
+    // The helper runs as root: a short path for a long one is root's.
     auto connected = SocketPath::connectTo(socketPath, 0, SocketPath::Reach::everyone);
     auto* reached = std::get_if<Descriptor>(&connected);
     if (!reached) return std::nullopt;

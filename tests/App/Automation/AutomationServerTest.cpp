@@ -134,31 +134,31 @@ TEST(AutomationServer, TakesAScannerSignatureFolderOnlyWhereNobodyElseCanPutOne)
 }
 
 // A private folder whose path leaves no room for the socket's name in an
-// address: the server listens at its short stand-in, where the driver finds
+// address: the server listens at its short path, where the driver finds
 // it, and the socket goes with the server.
-TEST(AutomationServer, ANameTooLongForASocketIsServedAtItsStandIn) {
+TEST(AutomationServer, ANameTooLongForASocketIsServedAtItsShortPath) {
     const fixtures::SocketFolder base;
     const fs::path folder = base / std::string(120, 'p');
     fs::create_directory(folder);
     fs::permissions(folder, fs::perms::owner_all);
     const auto socketPath = (folder / "automation.socket").string();
-    const auto standIn = SocketPath::chosen(socketPath, ::geteuid(), SocketPath::Reach::owner);
-    ASSERT_NE(standIn, fs::path(socketPath));
+    const auto shortPath = SocketPath::chosen(socketPath, ::geteuid(), SocketPath::Reach::owner);
+    ASSERT_NE(shortPath, fs::path(socketPath));
     {
         ::setenv(AutomationServer::environmentKey, socketPath.c_str(), 1);
         AutomationServer server;
         server.startFromEnvironment();
         ::unsetenv(AutomationServer::environmentKey);
-        EXPECT_TRUE(fs::is_socket(standIn));
+        EXPECT_TRUE(fs::is_socket(shortPath));
 
         QLocalSocket socket;
-        socket.connectToServer(QString::fromStdString(standIn.string()));
+        socket.connectToServer(QString::fromStdString(shortPath.string()));
         ASSERT_TRUE(socket.waitForConnected(2000));
         socket.write("{\"op\":\"list\",\"prefix\":\"a\"}\n");
         ASSERT_TRUE(fixtures::QmlHarness::processUntil([&] { return socket.canReadLine(); }, 30'000));
         EXPECT_EQ(QJsonDocument::fromJson(socket.readLine()).object().value("error").toString(), "no window");
     }
-    EXPECT_FALSE(fs::exists(standIn));
+    EXPECT_FALSE(fs::exists(shortPath));
 }
 
 TEST(AutomationServer, ALineLongerThanARequestEndsTheConnectionAndNoMoreThanAFewAreHeld) {
@@ -303,8 +303,9 @@ Window {
     }
 })"));
         ASSERT_TRUE(window);
-        qobject_cast<QQuickWindow*>(window.get())->requestActivate();
-        fixtures::QmlHarness::process(50);
+        auto* quick = qobject_cast<QQuickWindow*>(window.get());
+        quick->requestActivate();
+        ASSERT_TRUE(fixtures::QmlHarness::processUntil([&] { return quick->isActive(); }));
     }
 
     QJsonObject ask(QJsonObject request) { return server.handle(request); }
@@ -390,7 +391,9 @@ TEST_F(AutomationRequests, CountsTheFramesAWindowDrawsAndWhenAWatchedItemFirstRe
     EXPECT_TRUE(frames().value("animations").toArray().isEmpty());
 
     EXPECT_TRUE(ask({{"op", "watchFrame"}, {"name", "late"}}).value("ok").toBool());
-    fixtures::QmlHarness::process(50);
+    const auto beforeRedraw = frames().value("frames").toInteger();
+    quick->update();
+    ASSERT_TRUE(until([&] { return frames().value("frames").toInteger() > beforeRedraw; }));
     EXPECT_FALSE(frames().contains("shownAtMs")) << "a hidden item is in no frame";
     const double before =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();

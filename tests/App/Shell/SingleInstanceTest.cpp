@@ -311,7 +311,7 @@ TEST(SingleInstance, AStartTheInstanceDroppedIsNeverTakenForDelivered) {
 }
 
 // However long the path the instance is given, a later start finds it: one
-// with no room in a socket's address is listened on at its short stand-in,
+// with no room in a socket's address is listened on at its short path,
 // where the later start looks too, and which goes when the instance does.
 TEST(SingleInstance, ALaterStartFindsTheInstanceWhateverTheLengthOfItsSocketPath) {
     const fixtures::SocketFolder sockets;
@@ -325,19 +325,19 @@ TEST(SingleInstance, ALaterStartFindsTheInstanceWhateverTheLengthOfItsSocketPath
         path += file;
         ASSERT_EQ(path.size(), length);
         const QString socket = QString::fromStdString(path);
-        const bool standIn = length > SocketPath::longestPath;
-        const auto standInPath = SocketPath::chosen(path, ::getuid(), SocketPath::Reach::owner);
+        const bool replaced = length > SocketPath::longestPath;
+        const auto shortPath = SocketPath::chosen(path, ::getuid(), SocketPath::Reach::owner);
         {
             SingleInstance running(socket);
             ASSERT_TRUE(running.listen()) << running.listenError().toStdString();
-            EXPECT_EQ(std::filesystem::is_socket(path), !standIn);
-            EXPECT_EQ(std::filesystem::is_socket(standInPath), true);
+            EXPECT_EQ(std::filesystem::is_socket(path), !replaced);
+            EXPECT_EQ(std::filesystem::is_socket(shortPath), true);
             QSignalSpy activated(&running, &SingleInstance::activated);
             const SingleInstance later(socket);
             ASSERT_EQ(startLater([&] { return later.forwardToRunningInstance({"vantorel://removed-apps"}); }),
                       Delivery::delivered);
             ASSERT_TRUE(processUntil([&] { return activated.count() == 1; }));
         }
-        EXPECT_FALSE(std::filesystem::exists(standInPath));
+        EXPECT_FALSE(std::filesystem::exists(shortPath));
     }
 }

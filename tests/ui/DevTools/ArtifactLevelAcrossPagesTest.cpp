@@ -185,7 +185,7 @@ TEST_P(ArtifactLevelAcrossPages, BothPagesAndTheSafeCleanupReadTheOneLevel) {
     store->setHasSessionCacheScan(true);
     store->setProjectGroups(group ? std::vector<ProjectGroup>{*group} : std::vector<ProjectGroup>{});
     if (group) store->setArtifactGitStatuses({artifact}, {c.git}, {{artifact.string(), c.git}});
-    fixtures::QmlHarness::process(30);
+    fixtures::QmlHarness::process();
 
     const bool safe = c.shows == Shows::safe;
     const bool checkFirst = c.shows == Shows::checkFirst;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <algorithm>
 #include <functional>
 
 #include "Views/Kit/BrandIconService.h"
@@ -189,28 +190,39 @@ TEST_F(DevToolsView, AnExpandedCardsLastRowEndsAboveTheNextCard) {
     // As narrow as the window's default leaves the page: texts wrap.
     show(420, 1800);
     expandAll();
-    QmlHarness::process(900);
-    std::vector<QQuickItem*> parts;
-    std::function<void(QQuickItem*)> gather = [&](QQuickItem* item) {
-        const auto name = item->objectName();
-        // A card itself, not one of its parts, is the item that knows whether it is open.
-        const bool isCard = name.startsWith(QLatin1String("projectCard.")) && item->property("isExpanded").isValid();
-        if (item->isVisible() && (name.startsWith(QLatin1String("artifactRow.")) || isCard)) parts.push_back(item);
-        for (auto* child : item->childItems()) gather(child);
-    };
-    gather(window()->contentItem());
     const auto top = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y(); };
-    std::ranges::sort(parts, {}, top);
-    int checked = 0;
-    for (std::size_t k = 1; k < parts.size(); ++k) {
-        if (!parts[k - 1]->objectName().startsWith(QLatin1String("artifactRow.")) ||
-            !parts[k]->objectName().startsWith(QLatin1String("projectCard.")))
-            continue;
-        ++checked;
-        EXPECT_LE(top(parts[k - 1]) + parts[k - 1]->height(), top(parts[k]))
-            << parts[k - 1]->objectName().toStdString() << " under " << parts[k]->objectName().toStdString();
-    }
-    EXPECT_EQ(checked, 2) << "three expanded cards";
+    // Each expanded card's last row and the card below it, as drawn now.
+    const auto lastRowsAboveCards = [&] {
+        std::vector<QQuickItem*> parts;
+        std::function<void(QQuickItem*)> gather = [&](QQuickItem* item) {
+            const auto name = item->objectName();
+            // A card itself, not one of its parts, is the item that knows whether it is open.
+            const bool isCard =
+                name.startsWith(QLatin1String("projectCard.")) && item->property("isExpanded").isValid();
+            if (item->isVisible() && (name.startsWith(QLatin1String("artifactRow.")) || isCard)) parts.push_back(item);
+            for (auto* child : item->childItems()) gather(child);
+        };
+        gather(window()->contentItem());
+        std::ranges::sort(parts, {}, top);
+        std::vector<std::pair<QQuickItem*, QQuickItem*>> pairs;
+        for (std::size_t k = 1; k < parts.size(); ++k)
+            if (parts[k - 1]->objectName().startsWith(QLatin1String("artifactRow.")) &&
+                parts[k]->objectName().startsWith(QLatin1String("projectCard.")))
+                pairs.emplace_back(parts[k - 1], parts[k]);
+        return pairs;
+    };
+    const auto clear = [&](const auto& pair) { return top(pair.first) + pair.first->height() <= top(pair.second); };
+    // The rows arrive and the cards below move on springs: the layout is
+    // judged once every card has made room, or as it stands at the limit.
+    QmlHarness::processUntil([&] {
+        const auto pairs = lastRowsAboveCards();
+        return pairs.size() == 2 && std::ranges::all_of(pairs, clear);
+    });
+    const auto pairs = lastRowsAboveCards();
+    for (const auto& pair : pairs)
+        EXPECT_TRUE(clear(pair)) << pair.first->objectName().toStdString() << " under "
+                                 << pair.second->objectName().toStdString();
+    EXPECT_EQ(pairs.size(), 2u) << "three expanded cards";
 }
 
 class DevToolsScreenshots : public DevToolsView, public ::testing::WithParamInterface<const char*> {};

@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QQmlIncubationController>
 #include <QScreen>
+#include <cmath>
 #include <functional>
+#include <set>
 
 #include "EverythingElseFixture.h"
 #include "Theme/Appearance.h"
@@ -450,12 +452,23 @@ TEST_F(EverythingElseViewTest, ThePanelOfTheLowestTileStandsAboveItInsideTheWind
         SCOPED_TRACE(id.toStdString());
         map()->openTile(id);
         ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(findItem("everythingElse.detail")); }, 2000));
-        QmlHarness::process(300);
         auto* panel = findItem("everythingElse.detail");
         auto* opened = tile(id.toStdString());
         ASSERT_TRUE(opened);
-        const QRectF placed = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
-        const QRectF anchor = opened->mapRectToScene(QRectF(0, 0, opened->width(), opened->height()));
+        const auto sceneRect = [](QQuickItem* item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        // The panel grows in from its tile: it is judged once it stands
+        // beside the tile, or where it stands at the limit.
+        const bool flipped = above;
+        QmlHarness::processUntil([&] {
+            const QRectF placed = sceneRect(panel);
+            const QRectF anchor = sceneRect(opened);
+            return std::abs(flipped ? placed.bottom() - (anchor.top() - 6) : placed.top() - (anchor.bottom() + 6)) <=
+                   0.5;
+        });
+        const QRectF placed = sceneRect(panel);
+        const QRectF anchor = sceneRect(opened);
         EXPECT_GE(placed.top(), 8 - 0.5);
         EXPECT_LE(placed.bottom(), window()->height() - 8 + 0.5);
         EXPECT_GE(placed.left(), 8 - 0.5);
@@ -465,8 +478,7 @@ TEST_F(EverythingElseViewTest, ThePanelOfTheLowestTileStandsAboveItInsideTheWind
         else
             EXPECT_NEAR(placed.top(), anchor.bottom() + 6, 0.5) << "hanging below the tile";
         QTest::keyClick(window(), Qt::Key_Escape);
-        QmlHarness::process(300);
-        ASSERT_EQ(map()->openedID(), "");
+        ASSERT_TRUE(QmlHarness::processUntil([&] { return map()->openedID().isEmpty(); }));
     }
 }
 
@@ -694,9 +706,17 @@ TEST_P(EverythingElseScreenshots, TheFigureCardsKeepTheirNamesInsideAtTheWindows
         SetUp();
         fillReady();
         show(detailWidth, height);
-        QmlHarness::process(300);
+        constexpr const char* buckets[] = {"managedInApps", "yourFiles", "leftAlone", "managedByMacOS"};
+        // The row is laid out once every card has taken the tallest's height.
+        QmlHarness::processUntil([&] {
+            std::set<qreal> heights;
+            for (const char* bucket : buckets)
+                if (auto* card = findItem(QStringLiteral("everythingElse.figure.") + QLatin1String(bucket)))
+                    heights.insert(card->height());
+            return heights.size() == 1;
+        });
         std::optional<qreal> cardHeight;
-        for (const char* bucket : {"managedInApps", "yourFiles", "leftAlone", "managedByMacOS"}) {
+        for (const char* bucket : buckets) {
             const QString name = QStringLiteral("everythingElse.figure.") + QLatin1String(bucket);
             QQuickItem* card = findItem(name);
             QQuickItem* title = findItem(name + QStringLiteral(".name"));

@@ -262,10 +262,11 @@ TEST_F(LargeFilesScreenshots, TheCapsuleDrawsItsSpinnerWhileTheScanIsOnItsWay) {
     store = makeScanStore();
     recordLastScan({ScanStep::largeFiles, {}});
     show();
-    QmlHarness::process(400);
     auto* window = shownWindow();
-    auto* spinner = QmlHarness::shownItem(window->contentItem(), QStringLiteral("largeFiles.lastScan.spinner"));
-    ASSERT_TRUE(spinner);
+    QQuickItem* spinner = nullptr;
+    ASSERT_TRUE(QmlHarness::processUntil([&] {
+        return (spinner = QmlHarness::shownItem(window->contentItem(), QStringLiteral("largeFiles.lastScan.spinner")));
+    }));
     const QImage image = window->grabWindow();
     const QRectF area = spinner->mapRectToScene(QRectF(0, 0, spinner->width(), spinner->height()));
     const QColor fill = image.pixelColor(area.toRect().topLeft());
@@ -302,9 +303,10 @@ TEST_F(LargeFilesScreenshots, TheExtraCopiesSheetIsAtLeastItsMinimumAndShowsMore
     store = makeScanStore();
     requestExtraCopies(false);
     show({}, 900);
-    QmlHarness::process(400);
-    auto* sheet = QmlHarness::shownItem(shownWindow()->contentItem(), QStringLiteral("duplicateCleanupSheet"));
-    ASSERT_TRUE(sheet);
+    QQuickItem* sheet = nullptr;
+    ASSERT_TRUE(QmlHarness::processUntil([&] {
+        return (sheet = QmlHarness::shownItem(shownWindow()->contentItem(), QStringLiteral("duplicateCleanupSheet")));
+    }));
     EXPECT_GE(sheet->height(), 500);
     EXPECT_GE(sheet->width(), 580);
     auto* list = QmlHarness::shownItem(shownWindow()->contentItem(), QStringLiteral("duplicateCleanupSheet.list"));
@@ -331,13 +333,11 @@ TEST_P(LargeFilesScreenshots, ANarrowWindowKeepsTheControlsAndTheCopiesBadgeInTh
     fillRows();
     constexpr int narrow = 520;
     show({}, narrow);
-    QmlHarness::process(300);
-    auto* controls = item(QStringLiteral("largeFilesControls"));
-    ASSERT_TRUE(controls);
-    EXPECT_LE(controls->mapToScene(QPointF(controls->width(), 0)).x(), narrow);
     const auto rowName = QStringLiteral("largeFileRow.") + QString::fromStdString(store->largeFiles()[0].id);
+    ASSERT_TRUE(QmlHarness::processUntil([&] { return item(QStringLiteral("largeFilesControls")) && item(rowName); }));
+    auto* controls = item(QStringLiteral("largeFilesControls"));
+    EXPECT_LE(controls->mapToScene(QPointF(controls->width(), 0)).x(), narrow);
     auto* row = item(rowName);
-    ASSERT_TRUE(row);
     EXPECT_LE(row->mapToScene(QPointF(row->width(), 0)).x(), narrow);
     const auto sceneRect = [](QQuickItem* part) {
         return QRectF(part->mapToScene(QPointF(0, 0)), QSizeF(part->width(), part->height()));
@@ -384,29 +384,28 @@ TEST_F(LargeFilesScreenshots, ScrollingTheListHidesTheRowsTooltipsUntilThePointe
     store->largeFileDuplicates().finish(
         DuplicateIndex({{std::string(64, 'd'), {rows[0].id, rows[1].id}, 900'000'000}}));
     show({}, 700);
-    QmlHarness::process(300);
-    auto* row = item(QStringLiteral("largeFileRow.") + QString::fromStdString(rows[0].id));
-    auto* badge =
-        item(QStringLiteral("largeFileRow.") + QString::fromStdString(rows[0].id) + QStringLiteral(".copiesBadge"));
+    const auto rowName = QStringLiteral("largeFileRow.") + QString::fromStdString(rows[0].id);
+    ASSERT_TRUE(QmlHarness::processUntil([&] { return item(rowName + QStringLiteral(".copiesBadge")); }));
+    auto* row = item(rowName);
+    auto* badge = item(rowName + QStringLiteral(".copiesBadge"));
     ASSERT_TRUE(row && badge);
+    const auto showsToolTips = [&] { return row->property("showsToolTips").toBool(); };
     const auto onBadge = badge->mapToScene({badge->width() / 2, badge->height() / 2}).toPoint();
     QTest::mouseMove(shownWindow(), onBadge);
-    QmlHarness::process(100);
-    EXPECT_TRUE(row->property("showsToolTips").toBool());
+    EXPECT_TRUE(QmlHarness::processUntil(showsToolTips));
 
     QQuickItem* list = nullptr;
     for (auto* at = row->parentItem(); at && !list; at = at->parentItem())
         if (at->objectName().startsWith(QLatin1String("largeFiles.list."))) list = at;
     ASSERT_TRUE(list);
     list->setProperty("contentY", 200);
-    QmlHarness::process(100);
-    EXPECT_FALSE(row->property("showsToolTips").toBool()) << "the row moved away from under the pointer";
+    EXPECT_TRUE(QmlHarness::processUntil([&] { return !showsToolTips(); }))
+        << "the row moved away from under the pointer";
 
     list->setProperty("contentY", 0);
-    QmlHarness::process(100);
+    ASSERT_TRUE(QmlHarness::processUntil([&] { return row->contains(row->mapFromScene(onBadge)); }));
     QTest::mouseMove(shownWindow(), onBadge + QPoint(2, 0));
-    QmlHarness::process(100);
-    EXPECT_TRUE(row->property("showsToolTips").toBool());
+    EXPECT_TRUE(QmlHarness::processUntil(showsToolTips));
 }
 
 // At the window's default size and its smallest, the extra-copies sheet
@@ -428,7 +427,10 @@ TEST_P(LargeFilesScreenshots, TheExtraCopiesSheetNamesFoldersFromTheHomeAndShort
         request.sets.push_back({std::string(64, 'd'), {near, far}, near.id});
         store->setPendingDuplicateCleanup(request);
         show({}, 980, height);
-        QmlHarness::process(400);
+        ASSERT_TRUE(QmlHarness::processUntil([&] {
+            return item(QStringLiteral("duplicateCleanupSheet.copy.0.0.folder")) &&
+                   item(QStringLiteral("duplicateCleanupSheet.copy.0.1.folder"));
+        }));
         auto* sheet = item(QStringLiteral("duplicateCleanupSheet"));
         ASSERT_TRUE(sheet);
         const QRectF bounds = sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height()));

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include "Services/Store/StoreFixture.h"
@@ -78,6 +79,19 @@ void run(std::chrono::milliseconds span = 150ms) {
     }
 }
 
+// Lets the event loop run until `done` holds: reads and passes end on pool
+// threads as soon as a loaded machine lets them. False after ten seconds.
+bool runUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 10'000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
 class DiskSummaryRefreshTest : public testing::StoreTest {
 protected:
     void SetUp() override {
@@ -90,10 +104,10 @@ protected:
         const auto folder = home.makeFolder(".local/share/Trash/files");
         home.writeFile(".local/share/Trash/files/old.txt", "x");
         trash = std::make_unique<TrashStore>(std::vector{folder}, measurements.trashMeasure(), TrashStore::Options{});
-        run();
+        // Attached once its first pass is over, no new size starts a read
+        // of its own during the case.
+        ASSERT_TRUE(runUntil([&] { return trash->access() == TrashStore::Access::readable; }));
         refresh.setTrashStore(trash.get());
-        // The reads the attachment itself starts end here, not in the case.
-        run();
     }
     static DeletionReport report(std::string id) {
         DeletionReport report;
@@ -168,12 +182,13 @@ TEST_F(DiskSummaryRefreshTest, ComingOnScreenMeasuresBoth) {
 
 TEST_F(DiskSummaryRefreshTest, OnReturnTheTrashIsMeasuredBeforeTheDisk) {
     attachTrash();
+    const auto before = measurements.diskReads();
     refresh.applicationStateChanged(Qt::ApplicationInactive);
-    run();
-    EXPECT_EQ(measurements.log().back(), "disk");  // the reading taken on leaving
+    // The reading taken on leaving.
+    ASSERT_TRUE(runUntil([&] { return measurements.diskReads() > before; }));
     measurements.clear();
     refresh.applicationStateChanged(Qt::ApplicationActive);
-    run();
+    ASSERT_TRUE(runUntil([&] { return measurements.diskReads() > 0; }));
     const auto log = measurements.log();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[0], "trash");

@@ -224,9 +224,9 @@ TEST_F(EndToEnd, TheSocketStaysClosedInAFolderOthersCanEnter) {
                                                         fs::perms::group_exec | fs::perms::others_read |
                                                         fs::perms::others_exec);
     const auto environment = app.environment(runFolder / "home");
-    EXPECT_FALSE(app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment, std::chrono::seconds(15)));
-    EXPECT_FALSE(fs::exists(app.socketPath()));
-    // A loaded machine may take longer to reach the socket than the start's patience.
+    // Started without waiting for a socket that must never come: the
+    // refusal, printed where the socket would be made, is what is waited for.
+    app.start(QStringLiteral(VANTOREL_EXECUTABLE), {}, environment, std::chrono::seconds(0));
     QString output;
     EXPECT_TRUE(AppDriver::waitFor(
         [&] {
@@ -235,6 +235,7 @@ TEST_F(EndToEnd, TheSocketStaysClosedInAFolderOthersCanEnter) {
         },
         std::chrono::seconds(60)))
         << output.toStdString();
+    EXPECT_FALSE(fs::exists(app.socketPath()));
 }
 
 TEST_F(EndToEnd, TheDemoShowsTheSamplesCachesWithSizesWithoutInput) {

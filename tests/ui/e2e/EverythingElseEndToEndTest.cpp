@@ -185,8 +185,14 @@ TEST_F(EverythingElseEndToEnd, TheOverviewRowMeasuresTheRestOfTheDiskAndItsTiles
         }
         ASSERT_TRUE(app.screenshot(QStringLiteral("01-under-glass.png")));
         ASSERT_TRUE(app.click(measureButton));
-        stopped = AppDriver::waitFor([&] { return app.isShown(QStringLiteral("everythingElse.startPrompt")); },
-                                     std::chrono::seconds(10));
+        // Either way the run ends with "Measure again": at the start prompt
+        // when Stop landed, at the map once the glass lifts when the walk
+        // was over first.
+        const QString startPrompt = QStringLiteral("everythingElse.startPrompt");
+        ASSERT_TRUE(AppDriver::waitFor([&] {
+            return app.text(measureButton) == "Measure again" && (app.isShown(startPrompt) || !app.isShown(glass));
+        }));
+        stopped = app.isShown(startPrompt);
     }
     if (!stopped) {
         // Every walk ended before its Stop was read: the stop itself is the

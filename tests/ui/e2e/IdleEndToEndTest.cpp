@@ -96,25 +96,35 @@ protected:
     }
 
     std::unique_ptr<AppDriver> app;
+
+    // A page at rest costs nothing: once its scan and its entrance are over
+    // it draws no frame until something on it changes. Only a decoration
+    // that moves by design keeps drawing, and only while it shows. Each
+    // case walks a part of the sidebar, so none runs for minutes.
+    void walkSettledPages(std::size_t first, std::size_t end) {
+        for (std::size_t at = first; at < end && at < std::size(pages); ++at) {
+            const Page& page = pages[at];
+            SCOPED_TRACE(page.row);
+            if (!app->find(QString::fromLatin1(page.row))) continue;  // not offered on this machine
+            ASSERT_TRUE(open(page)) << page.row;
+            if (page.moves) {
+                EXPECT_GT(framesOverTwoSeconds(*app), 0) << page.view << " stopped its decoration while shown";
+                continue;
+            }
+            if (!settles(*app, QString::fromLatin1(page.view))) continue;
+            const auto drawn = framesOverTwoSeconds(*app);
+            EXPECT_EQ(drawn, 0) << page.view
+                                << " drew at rest; running: " << described(framesOf(*app).animations).toStdString();
+        }
+    }
 };
 
-// A page at rest costs nothing: once its scan and its entrance are over it
-// draws no frame until something on it changes. Only a decoration that
-// moves by design keeps drawing, and only while it shows.
-TEST_F(IdleEndToEnd, ASettledPageDrawsNoFramesUnlessItMovesByDesign) {
-    for (const auto& page : pages) {
-        SCOPED_TRACE(page.row);
-        if (!app->find(QString::fromLatin1(page.row))) continue;  // not offered on this machine
-        ASSERT_TRUE(open(page)) << page.row;
-        if (page.moves) {
-            EXPECT_GT(framesOverTwoSeconds(*app), 0) << page.view << " stopped its decoration while shown";
-            continue;
-        }
-        if (!settles(*app, QString::fromLatin1(page.view))) continue;
-        const auto drawn = framesOverTwoSeconds(*app);
-        EXPECT_EQ(drawn, 0) << page.view
-                            << " drew at rest; running: " << described(framesOf(*app).animations).toStdString();
-    }
+TEST_F(IdleEndToEnd, ASettledPageOfTheFirstHalfDrawsNoFramesUnlessItMovesByDesign) {
+    walkSettledPages(0, std::size(pages) / 2);
+}
+
+TEST_F(IdleEndToEnd, ASettledPageOfTheSecondHalfDrawsNoFramesUnlessItMovesByDesign) {
+    walkSettledPages(std::size(pages) / 2, std::size(pages));
 }
 
 // A minimized window draws nothing, even on a page whose decoration moves,

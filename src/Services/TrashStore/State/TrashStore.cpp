@@ -43,15 +43,15 @@ private:
     bool active_ = true;
 };
 
-std::chrono::milliseconds retryDelay(const TrashStore::Timing& timing, int consecutiveInconclusive) {
-    const int widenings = consecutiveInconclusive - timing.retriesAtFirstInterval;
-    if (widenings <= 0) return timing.retryInterval;
-    auto delay = timing.retryInterval;
-    for (int i = 0; i < widenings && delay < timing.longestRetryInterval; ++i) delay *= 2;
-    return std::min(delay, timing.longestRetryInterval);
-}
-
 }  // namespace
+
+std::chrono::milliseconds TrashStore::Timing::retryDelay(int consecutiveInconclusive) const {
+    const int widenings = consecutiveInconclusive - retriesAtFirstInterval;
+    if (widenings <= 0) return retryInterval;
+    auto delay = retryInterval;
+    for (int i = 0; i < widenings && delay < longestRetryInterval; ++i) delay *= 2;
+    return std::min(delay, longestRetryInterval);
+}
 
 TrashStore::TrashStore(std::vector<std::filesystem::path> trashURLs, TrashReadings::MeasureSizes measureSizes,
                        Options options, QObject* parent)
@@ -241,7 +241,7 @@ void TrashStore::setAccess(Access access) {
 }
 
 void TrashStore::scheduleRetry() {
-    retryTimer_.start(retryDelay(options_.timing, consecutiveInconclusive_));
+    retryTimer_.start(options_.timing.retryDelay(consecutiveInconclusive_));
 }
 
 void TrashStore::pollFired() {

@@ -46,6 +46,10 @@ public:
         // doubles, up to `longestRetryInterval`.
         int retriesAtFirstInterval = 3;
         std::chrono::milliseconds longestRetryInterval{60'000};
+
+        // The wait before the retry that follows `consecutiveInconclusive`
+        // inconclusive passes in a row.
+        std::chrono::milliseconds retryDelay(int consecutiveInconclusive) const;
     };
 
     struct Options {

@@ -210,16 +210,13 @@ TEST_F(TrashFixture, InconclusivePassesRetryThenWidenAndSettle) {
         EXPECT_EQ(store.access(), c.settled) << c.name;
         EXPECT_EQ(store.trashBytes(), 0) << c.name;
 
-        // The first retries follow at the retry interval, later ones wait
-        // twice as long each time, up to the longest interval.
+        // No retry comes before its wait (a loaded machine may only make
+        // them later): the rule below widens each wait as the passes go on.
         const auto times = fake.times();
-        const double expected[] = {0.020, 0.020, 0.020, 0.040, 0.080, 0.160};
-        for (std::size_t i = 0; i < std::size(expected); ++i) {
-            EXPECT_GE(times[i + 1] - times[i], expected[i] - 0.003) << c.name << " gap " << i;
+        for (int i = 0; i < 6; ++i) {
+            const double wait = std::chrono::duration<double>(fastOptions().timing.retryDelay(i + 1)).count();
+            EXPECT_GE(times[i + 1] - times[i], wait - 0.003) << c.name << " gap " << i;
         }
-        // Three retries at 20 ms take 60 ms; had they doubled from the
-        // first, 140 ms. The bound leaves a loaded machine its delays.
-        EXPECT_LT(times[3] - times[0], 0.120) << c.name;
 
         fake.setAnswer([&](const auto&) { return Sizes{{trash.string(), 512}}; });
         ASSERT_TRUE(waitUntil([&] { return store.trashBytes() == 512; }, 3000ms)) << c.name;
@@ -229,6 +226,19 @@ TEST_F(TrashFixture, InconclusivePassesRetryThenWidenAndSettle) {
         QCoreApplication::processEvents();
         EXPECT_EQ(fake.calls(), callsAfterSuccess) << c.name << ": retries go on after success";
     }
+}
+
+// The first retries follow at the retry interval, later ones wait twice
+// as long each time, up to the longest interval.
+TEST(TrashStoreTiming, RetriesWaitTheRetryIntervalThenTwiceAsLongEachTimeUpToTheLongest) {
+    const auto timing = fastOptions().timing;
+    const std::chrono::milliseconds expected[] = {20ms, 20ms, 20ms, 40ms, 80ms, 160ms, 160ms, 160ms};
+    for (std::size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(timing.retryDelay(static_cast<int>(i) + 1), expected[i]) << "after " << i + 1 << " passes";
+    TrashStore::Timing standard;
+    EXPECT_EQ(standard.retryDelay(3), 1'200ms);
+    EXPECT_EQ(standard.retryDelay(4), 2'400ms);
+    EXPECT_EQ(standard.retryDelay(100), 60'000ms) << "the widening stops at the longest interval";
 }
 
 TEST_F(TrashFixture, InconclusivePassKeepsTheLastKnownSize) {
