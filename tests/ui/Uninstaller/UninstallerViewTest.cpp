@@ -142,11 +142,16 @@ TEST_F(UninstallerViewTest, TheScanStatusStandsForTheAppsUntilTheyComeAndATilesT
     // Whatever the page's first visit started: no scan has finished yet.
     store->setIsScanningInstalledApps(false);
     store->setHasCompletedInstalledAppsScan(false);
-    QmlHarness::process(400);
+    QmlHarness::processUntil([&] { return shown(QStringLiteral("uninstallAppsScanStatus")) != nullptr; }, 5'000);
     EXPECT_TRUE(shown(QStringLiteral("uninstallAppsScanStatus")));
     EXPECT_FALSE(shown(QStringLiteral("uninstallEmptyState")));
     store->setIsScanningInstalledApps(true);
-    QmlHarness::process(50);
+    QmlHarness::processUntil(
+        [&] {
+            auto* shownStatus = shown(QStringLiteral("uninstallAppsScanStatus"));
+            return shownStatus && shownStatus->property("isScanning").toBool();
+        },
+        5'000);
     auto* status = shown(QStringLiteral("uninstallAppsScanStatus"));
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->property("isScanning").toBool());
@@ -163,7 +168,8 @@ TEST_F(UninstallerViewTest, TheScanStatusStandsForTheAppsUntilTheyComeAndATilesT
     EXPECT_FALSE(shown(QStringLiteral("uninstallEmptyState")));
 
     viewModel()->selectSort(QStringLiteral("recentlyUsed"));
-    QmlHarness::process(100);
+    QmlHarness::processUntil(
+        [&] { return shown(QStringLiteral("appTile.Tally")) && shown(QStringLiteral("appTile.Ledger")); }, 5'000);
     auto* tally = shown(QStringLiteral("appTile.Tally"));
     auto* ledger = shown(QStringLiteral("appTile.Ledger"));
     ASSERT_TRUE(tally && ledger);
@@ -175,7 +181,7 @@ TEST_F(UninstallerViewTest, TheScanStatusStandsForTheAppsUntilTheyComeAndATilesT
 
     // The right button opens the tile's menu, and the tile stays lit meanwhile.
     QTest::mouseClick(window(), Qt::RightButton, {}, tally->mapToScene({tally->width() / 2, 20}).toPoint());
-    QmlHarness::process(100);
+    QmlHarness::processUntil([&] { return tally->property("isContextMenuActive").toBool(); }, 5'000);
     EXPECT_TRUE(tally->property("isContextMenuActive").toBool());
     EXPECT_TRUE(store->selectedAppIDs().empty()) << "the menu ticks nothing";
     QTest::keyClick(window(), Qt::Key_Escape);
