@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include "Views/Overview/OverviewCleanSafeConfirmationModel.h"
 #include "Views/PageHeaders/PageSubtitles.h"
@@ -56,6 +57,8 @@ TEST_F(OverviewViewModelTest, AllFiveRowsAreThereInOrderBeforeAnyScan) {
 }
 
 TEST_F(OverviewViewModelTest, ABurstOfPublicationsBuildsTheBreakdownOnceAndChangesRowsInPlace) {
+    // What the store started on its workers has landed before the burst.
+    QThreadPool::globalInstance()->waitForDone();
     settle();
     QSignalSpy resets(model->rows(), &QAbstractItemModel::modelReset);
     QSignalSpy changes(model->rows(), &QAbstractItemModel::dataChanged);

@@ -291,8 +291,13 @@ protected:
         for (const auto& [y, name] : cards) {
             const auto rows = QStringLiteral("artifactRow.") + name.mid(int(std::strlen("projectCard."))) + '/';
             if (!app.shownNames(rows).isEmpty()) continue;
-            if (!app.click(name + QStringLiteral(".expand")) ||
-                !AppDriver::waitFor([&] { return !app.shownNames(rows).isEmpty(); })) {
+            // On two slow cores a card can still be settling into place when
+            // the click lands; a click that opened nothing is given again.
+            const auto expand = name + QStringLiteral(".expand");
+            const auto opened = [&] {
+                return app.click(expand) && AppDriver::waitFor([&] { return !app.shownNames(rows).isEmpty(); });
+            };
+            if (!opened() && !opened()) {
                 std::fprintf(stderr, "%s did not open\n", qPrintable(name));
                 return false;
             }
