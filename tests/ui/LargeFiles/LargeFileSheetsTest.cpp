@@ -98,13 +98,13 @@ TEST_F(LargeFileSheetsTest, TheRequestHoldsEveryShownSetWholeWithTheKeepersSugge
     const Case cases[] = {
         {"", "", {}},  // both sets, in the index's order
         {"copy", "mix", {3}},
-        {"zzz", "", {}},
+        {"no such copy \u00a7", "", {}},  // matches no file, whatever the folder the tests run in
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
         store->setPendingDuplicateCleanup(std::nullopt);
         store->requestDuplicateCleanup(c.query);
-        if (std::string(c.query) == "zzz") {
+        if (std::string(c.query) == "no such copy \u00a7") {
             EXPECT_FALSE(store->pendingDuplicateCleanup()) << "no set left publishes nothing";
             continue;
         }
