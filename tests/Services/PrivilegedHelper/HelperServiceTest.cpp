@@ -225,7 +225,6 @@ TEST_F(HelperServiceTest, AWideFolderIsReownedBySeveralWalkersWithEveryCheckKept
     CPU_ZERO(&allowed);
     ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
     const auto processors = static_cast<std::size_t>(CPU_COUNT(&allowed));
-    if (processors < 2) GTEST_SKIP() << "one processor: there is nobody to share the walk with";
     constexpr int folders = 12;
     constexpr int deep = 70;  // past the descriptors one walker keeps open
     for (int i = 0; i < folders; ++i) {
