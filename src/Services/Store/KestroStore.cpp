@@ -104,7 +104,7 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
     // process; built on a worker while the window starts, the first batch
     // of a scan does not build it on the main thread (the explanation index
     // alone took it for 10 ms).
-    (void)QtConcurrent::run([home = PlatformRoots::current().home] {
+    warmUp_ = QtConcurrent::run([home = PlatformRoots::current().home] {
         (void)ExplanationDatabase::index();
         (void)DeletionSafetyPolicy::isOfferedForCleanup(home / "Library" / "Caches");
     });
@@ -116,7 +116,11 @@ KestroStore::KestroStore(Dependencies dependencies, QObject* parent)
     connectKeptSafeCleanupReads();
 }
 
-KestroStore::~KestroStore() = default;
+// The warm-up reads only process-wide tables, but a store that ends before
+// it does must not leave it running past the application's end.
+KestroStore::~KestroStore() {
+    warmUp_.waitForFinished();
+}
 
 void KestroStore::readPersistedCounters() {
     auto& defaults = *defaults_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <chrono>
@@ -1262,6 +1263,8 @@ public:
     QCoro::Task<> confirmCommandLineToolRemoval();
 
 private:
+    // The tables the rules and the first junk batch read, readied on a worker as the store starts.
+    QFuture<void> warmUp_;
     struct UninstallRun;
     void adoptUninstallRunDependencies(Dependencies& dependencies);
     QCoro::Task<> performUninstallPlan(UninstallPlan plan);
