@@ -77,7 +77,9 @@ constexpr Page pages[] = {
 class IdleEndToEnd : public EndToEnd {
 protected:
     void SetUp() override {
-        const auto runFolder = freshRunFolder("idle");
+        // A folder of each case's own: the cases may run side by side.
+        const auto runFolder =
+            freshRunFolder(std::string("idle-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         const auto demo = runFolder / "demo";
         const auto built = run(QStringLiteral(VANTOREL_DEMO_HOME_BUILDER), {QString::fromStdString(demo.string())},
                                QProcessEnvironment::systemEnvironment());
