@@ -1,32 +1,27 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVirtualObject>
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
 
-#include <atomic>
 #include <chrono>
-#include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "EndToEndSupport.h"
+#include "ServedBusObjects.h"
 #include "support/FixtureTree.h"
 #include "support/PrivateSessionBus.h"
 
 namespace vantorel::e2e {
 namespace {
 
-// The desktop's notification server on the test's bus, served from a thread
-// of its own so it answers while the test waits on the application. It
-// records each notice it is given and, as a person's click on one would,
-// reports that notice's default action.
+// The desktop's notification server on the test's bus. It records each
+// notice it is given and, as a person's click on one would, reports that
+// notice's default action.
 class NoticeServer {
 public:
     struct Notice {
@@ -35,20 +30,12 @@ public:
         QStringList actions;
     };
 
-    explicit NoticeServer(fixtures::PrivateSessionBus& bus) : bus_(bus) {
-        context_.moveToThread(&thread_);
-        thread_.start();
-        QMetaObject::invokeMethod(
-            &context_, [this] { open(); }, Qt::BlockingQueuedConnection);
-    }
-    ~NoticeServer() {
-        QMetaObject::invokeMethod(
-            &context_, [this] { close(); }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
+    explicit NoticeServer(fixtures::PrivateSessionBus& bus)
+        : served_(bus, {{QStringLiteral("notice-server"), QStringLiteral("/org/freedesktop/Notifications"),
+                         QStringLiteral("org.freedesktop.Notifications"),
+                         [this](const QDBusMessage& call) { return answer(call); }}}) {}
 
-    bool isRegistered() const { return registered_; }
+    bool isRegistered() const { return served_.isRegistered(); }
     // The first notice of that summary, once one came.
     std::optional<Notice> notice(const QString& summary) const {
         std::lock_guard guard(lock_);
@@ -61,23 +48,10 @@ public:
                                                  QStringLiteral("org.freedesktop.Notifications"),
                                                  QStringLiteral("ActionInvoked"));
         signal << id << QStringLiteral("default");
-        return connection_->send(signal);
+        return served_.send(0, signal);
     }
 
 private:
-    class Object final : public QDBusVirtualObject {
-    public:
-        explicit Object(NoticeServer& server) : server_(server) {}
-        QString introspect(const QString&) const override { return {}; }
-        bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-            connection.send(message.createReply(server_.answer(message)));
-            return true;
-        }
-
-    private:
-        NoticeServer& server_;
-    };
-
     QVariantList answer(const QDBusMessage& call) {
         if (call.member() == QLatin1String("Notify") && call.arguments().size() >= 6) {
             std::lock_guard guard(lock_);
@@ -85,33 +59,13 @@ private:
             notices_.push_back({id, call.arguments().at(3).toString(), call.arguments().at(5).toStringList()});
             return {id};
         }
-        if (call.member() == QLatin1String("GetCapabilities")) return {QStringList{QStringLiteral("actions")}};
-        if (call.member() == QLatin1String("GetServerInformation"))
-            return {QStringLiteral("fake"), QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("1.2")};
-        return {};
+        return notificationServerBasics(call);
     }
 
-    void open() {
-        connection_ = std::make_unique<QDBusConnection>(bus_.connect(QStringLiteral("notice-server")));
-        object_ = std::make_unique<Object>(*this);
-        registered_ =
-            connection_->registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), object_.get()) &&
-            connection_->registerService(QStringLiteral("org.freedesktop.Notifications"));
-    }
-    void close() {
-        connection_->unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-        object_.reset();
-        context_.moveToThread(QCoreApplication::instance()->thread());
-    }
-
-    fixtures::PrivateSessionBus& bus_;
-    QThread thread_;
-    QObject context_;
-    std::unique_ptr<QDBusConnection> connection_;
-    std::unique_ptr<Object> object_;
-    std::atomic<bool> registered_ = false;
     mutable std::mutex lock_;
     std::vector<Notice> notices_;
+    // Last: it answers from its thread until it is gone, reading the above.
+    ServedBusObjects served_;
 };
 
 class ScheduledCleanupEndToEnd : public EndToEnd {};

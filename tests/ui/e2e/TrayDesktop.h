@@ -8,10 +8,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QJsonObject>
 #include <QProcess>
-#include <QThread>
 
 #include <atomic>
 #include <chrono>
@@ -22,30 +20,25 @@
 #include <string>
 
 #include "EndToEndSupport.h"
+#include "ServedBusObjects.h"
 #include "support/PrivateSessionBus.h"
 
 namespace vantorel::e2e {
 
-// A panel host's side of the desktop, served from a thread of its own so it
-// answers while the test waits on the application: the status-notifier
-// watcher, which records the items that register, and the notification
-// service, which counts notices.
+// A panel host's side of the desktop: the status-notifier watcher, which
+// records the items that register, and the notification service, which
+// counts notices.
 class FakeTrayDesktop {
 public:
-    explicit FakeTrayDesktop(fixtures::PrivateSessionBus& bus) : bus_(bus) {
-        context_.moveToThread(&thread_);
-        thread_.start();
-        QMetaObject::invokeMethod(
-            &context_, [this] { open(); }, Qt::BlockingQueuedConnection);
-    }
-    ~FakeTrayDesktop() {
-        QMetaObject::invokeMethod(
-            &context_, [this] { close(); }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
+    explicit FakeTrayDesktop(fixtures::PrivateSessionBus& bus)
+        : served_(bus, {{QStringLiteral("tray-watcher"), QStringLiteral("/StatusNotifierWatcher"),
+                         QStringLiteral("org.kde.StatusNotifierWatcher"),
+                         [this](const QDBusMessage& call) { return watcher(call); }},
+                        {QStringLiteral("tray-notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+                         QStringLiteral("org.freedesktop.Notifications"),
+                         [this](const QDBusMessage& call) { return notifications(call); }}}) {}
 
-    bool isRegistered() const { return registered_; }
+    bool isRegistered() const { return served_.isRegistered(); }
     int notices() const { return notices_; }
     QStringList items() const {
         std::lock_guard guard(lock_);
@@ -53,70 +46,32 @@ public:
     }
 
 private:
-    class Object final : public QDBusVirtualObject {
-    public:
-        explicit Object(std::function<QVariantList(const QDBusMessage&)> answer) : answer_(std::move(answer)) {}
-        QString introspect(const QString&) const override { return {}; }
-        bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-            connection.send(message.createReply(answer_(message)));
-            return true;
+    QVariantList watcher(const QDBusMessage& call) {
+        if (call.member() == QLatin1String("RegisterStatusNotifierItem") && !call.arguments().isEmpty()) {
+            std::lock_guard guard(lock_);
+            items_ << call.arguments().first().toString();
+            return {};
         }
-
-    private:
-        std::function<QVariantList(const QDBusMessage&)> answer_;
-    };
-
-    void open() {
-        watcherBus_ = std::make_unique<QDBusConnection>(bus_.connect(QStringLiteral("tray-watcher")));
-        watcher_ = std::make_unique<Object>([this](const QDBusMessage& call) -> QVariantList {
-            if (call.member() == QLatin1String("RegisterStatusNotifierItem") && !call.arguments().isEmpty()) {
-                std::lock_guard guard(lock_);
-                items_ << call.arguments().first().toString();
-                return {};
-            }
-            if (call.member() == QLatin1String("Get")) return {QVariant::fromValue(QDBusVariant(true))};
-            if (call.member() == QLatin1String("Introspect"))
-                return {QStringLiteral(
-                    "<node><interface name=\"org.kde.StatusNotifierWatcher\">"
-                    "<method name=\"RegisterStatusNotifierItem\"><arg type=\"s\" direction=\"in\"/></method>"
-                    "<property name=\"IsStatusNotifierHostRegistered\" type=\"b\" access=\"read\"/>"
-                    "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
-                    "</interface></node>")};
-            return {};
-        });
-        notificationsBus_ = std::make_unique<QDBusConnection>(bus_.connect(QStringLiteral("tray-notifications")));
-        notifications_ = std::make_unique<Object>([this](const QDBusMessage& call) -> QVariantList {
-            if (call.member() == QLatin1String("Notify")) return {static_cast<uint>(++notices_)};
-            if (call.member() == QLatin1String("GetCapabilities")) return {QStringList{QStringLiteral("actions")}};
-            if (call.member() == QLatin1String("GetServerInformation"))
-                return {QStringLiteral("fake"), QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("1.2")};
-            return {};
-        });
-        registered_ = watcherBus_->registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), watcher_.get()) &&
-                      watcherBus_->registerService(QStringLiteral("org.kde.StatusNotifierWatcher")) &&
-                      notificationsBus_->registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
-                                                               notifications_.get()) &&
-                      notificationsBus_->registerService(QStringLiteral("org.freedesktop.Notifications"));
+        if (call.member() == QLatin1String("Get")) return {QVariant::fromValue(QDBusVariant(true))};
+        if (call.member() == QLatin1String("Introspect"))
+            return {
+                QStringLiteral("<node><interface name=\"org.kde.StatusNotifierWatcher\">"
+                               "<method name=\"RegisterStatusNotifierItem\"><arg type=\"s\" direction=\"in\"/></method>"
+                               "<property name=\"IsStatusNotifierHostRegistered\" type=\"b\" access=\"read\"/>"
+                               "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
+                               "</interface></node>")};
+        return {};
     }
-    void close() {
-        watcherBus_->unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
-        notificationsBus_->unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-        watcher_.reset();
-        notifications_.reset();
-        context_.moveToThread(QCoreApplication::instance()->thread());
+    QVariantList notifications(const QDBusMessage& call) {
+        if (call.member() == QLatin1String("Notify")) return {static_cast<uint>(++notices_)};
+        return notificationServerBasics(call);
     }
 
-    fixtures::PrivateSessionBus& bus_;
-    QThread thread_;
-    QObject context_;
-    std::unique_ptr<QDBusConnection> watcherBus_;
-    std::unique_ptr<QDBusConnection> notificationsBus_;
-    std::unique_ptr<Object> watcher_;
-    std::unique_ptr<Object> notifications_;
-    std::atomic<bool> registered_ = false;
     std::atomic<int> notices_ = 0;
     mutable std::mutex lock_;
     QStringList items_;
+    // Last: it answers from its thread until it is gone, reading the above.
+    ServedBusObjects served_;
 };
 
 // An X server of the test's own; the application's tray needs a real
