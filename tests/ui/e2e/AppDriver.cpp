@@ -101,12 +101,29 @@ void AppDriver::stop() {
     // A minute: the leak check runs after the application's own shutdown,
     // and a kill before it ends would pass its leaks unseen.
     if (!process_.waitForFinished(60'000)) {
-        ADD_FAILURE() << "the application did not end within a minute of being asked to quit";
+        ADD_FAILURE() << "the application did not end within a minute of being asked to quit\n"
+                      << "--- where its threads were:\n"
+                      << threadsOf(process_.processId()).toStdString() << "--- what it printed (last part):\n"
+                      << output().right(6000).toStdString();
         process_.kill();
         process_.waitForFinished(5'000);
         return;
     }
     expectNoLeaks(output());
+}
+
+// Where each thread of a process that will not end waits: the one trace a
+// hang at exit leaves in a log from elsewhere. Empty without gdb.
+QString AppDriver::threadsOf(qint64 pid) {
+    QProcess debugger;
+    debugger.start(QStringLiteral("gdb"),
+                   {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"), QStringLiteral("-nx"),
+                    QStringLiteral("-ex"), QStringLiteral("thread apply all bt 12")});
+    if (!debugger.waitForFinished(60'000)) {
+        debugger.kill();
+        debugger.waitForFinished(5'000);
+    }
+    return QString::fromLocal8Bit(debugger.readAllStandardOutput());
 }
 
 void AppDriver::expectNoLeaks(const QString& written) {

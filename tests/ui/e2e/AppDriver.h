@@ -93,6 +93,7 @@ private:
     // Fails the case when the ended application's output holds a leak report.
     static void expectNoLeaks(const QString& written);
     void reportWhatIsShown();
+    static QString threadsOf(qint64 pid);
 
     std::filesystem::path runFolder_;
     std::filesystem::path socketFolder_;
