@@ -3,11 +3,14 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QSocketNotifier>
 #include <limits>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "Platform/RunningApps.h"
 #include "Utilities/Formatting.h"
@@ -19,9 +22,10 @@ namespace {
 
 constexpr auto applicationInterface = "org.freedesktop.Application";
 constexpr auto fileManagerName = "org.freedesktop.FileManager1";
-// A name that does not answer at once is passed over, so that one silent
-// program cannot keep the list from appearing.
-constexpr int introspectionTimeoutMs = 250;
+// Every name is asked at once; one that has not answered within this time
+// is passed over, so that a silent program cannot keep the list from
+// appearing, while a busy one still has time to answer.
+constexpr int introspectionTimeoutMs = 2000;
 
 QuittableApps::Session liveSession() {
     QuittableApps::Session session;
@@ -30,6 +34,7 @@ QuittableApps::Session liveSession() {
     if (!bus.isConnected() || !bus.interface()) return session;
     const auto names = bus.interface()->registeredServiceNames();
     if (!names.isValid()) return session;
+    std::vector<std::pair<std::int32_t, QDBusPendingCall>> asked;
     for (const auto& name : names.value()) {
         if (name.startsWith(QLatin1Char(':'))) continue;
         const auto owner = bus.interface()->servicePid(name);
@@ -42,7 +47,13 @@ QuittableApps::Session liveSession() {
         const auto call = QDBusMessage::createMethodCall(name, ApplicationQuitRequest::objectPath(name),
                                                          QStringLiteral("org.freedesktop.DBus.Introspectable"),
                                                          QStringLiteral("Introspect"));
-        const auto reply = bus.call(call, QDBus::Block, introspectionTimeoutMs);
+        asked.emplace_back(pid, bus.asyncCall(call, introspectionTimeoutMs));
+    }
+    // The time runs for every call from its sending: together they take
+    // no longer than the slowest one may.
+    for (auto& [pid, pending] : asked) {
+        pending.waitForFinished();
+        const auto reply = pending.reply();
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
             reply.arguments().first().toString().contains(QLatin1String(applicationInterface)))
             session.applicationOwners.insert(pid);
