@@ -133,10 +133,13 @@ void walkArgument(Run& run, Argument& argument);
 void walkFolder(FolderTask task);
 
 // Threads that walk folders for every run of the process. Work is handed out
-// by folder: a walker that finds idle threads passes sub-folders to them
-// instead of walking them itself, and idle threads start a run's next
-// argument. Only open folders wait in the queue, and only while a thread is
-// idle, so the queue stays short.
+// by folder: a walker keeps a few sub-folders waiting in the queue instead of
+// walking them itself, and idle threads start a run's next argument. A thread
+// that finishes a folder takes the next one waiting at once: were folders
+// passed on only to threads already idle, every thread would sleep and be
+// woken again after each folder, and wait on the walker's next step while it
+// walked a folder of its own. Only open folders wait, at most one for each
+// thread beyond the idle ones, so the queue stays short.
 class WalkPool {
 public:
     static WalkPool& shared() {
@@ -147,6 +150,11 @@ public:
 
     bool hasIdleThreads() const {
         return idle_.load(std::memory_order_relaxed) > queued_.load(std::memory_order_relaxed);
+    }
+
+    // Whether a walker should pass a sub-folder on rather than walk it.
+    bool wantsFolders() const {
+        return idle_.load(std::memory_order_relaxed) + threads_ > queued_.load(std::memory_order_relaxed);
     }
 
     void hand(FolderTask task) {
@@ -175,7 +183,7 @@ public:
     }
 
 private:
-    explicit WalkPool(unsigned threads) {
+    explicit WalkPool(unsigned threads) : threads_(threads) {
         for (unsigned i = 0; i < threads; ++i) std::thread([this] { work(); }).detach();
     }
 
@@ -232,6 +240,7 @@ private:
     std::vector<Run*> runs_;
     std::atomic<std::size_t> idle_{0};
     std::atomic<std::size_t> queued_{0};
+    const std::size_t threads_;
 };
 
 // ---- The walk of one folder and everything below it --------------------------
@@ -347,7 +356,7 @@ private:
     void step() {
         Frame& top = frames_.back();
         if (top.next == top.folders.size()) return leave();
-        if (WalkPool::shared().hasIdleThreads()) handOut();
+        if (WalkPool::shared().wantsFolders()) handOut();
         if (top.next == top.folders.size()) return;
         Pending pending = std::move(top.folders[top.next++]);
         if (isAncestor(pending.key)) return;
@@ -360,15 +369,14 @@ private:
         read(frames_.back());
     }
 
-    // Gives the shallowest pending sub-folders, the largest pieces of work,
-    // to idle threads.
+    // Passes the shallowest pending sub-folders, the largest pieces of work,
+    // to the pool.
     void handOut() {
         for (std::size_t index = 0; index < frames_.size(); ++index) {
             Frame& frame = frames_[index];
             // The walker keeps the last pending folder of each for itself, so a
             // folder holding one sub-folder costs no thread a wake-up.
-            while (frame.folder.valid() && frame.next + 1 < frame.folders.size() &&
-                   WalkPool::shared().hasIdleThreads()) {
+            while (frame.folder.valid() && frame.next + 1 < frame.folders.size() && WalkPool::shared().wantsFolders()) {
                 const Pending& pending = frame.folders[frame.next];
                 if (isAncestor(pending.key)) {
                     ++frame.next;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -412,6 +413,72 @@ TEST(FolderSizingWalk, ALargeFlatFolderIsExaminedOnSeveralThreads) {
     }
     EXPECT_EQ(size, fixtures::gnuDu(temp.path("flat")));
     EXPECT_GT(threads.size(), 1u);
+}
+
+// While every thread of the pool is busy elsewhere, a walker still leaves
+// the sub-folders it will not reach soon waiting for them: a thread that
+// finishes takes one at once, instead of waiting until the walker is done
+// with the folder it walks itself.
+TEST(FolderSizingWalk, SubFoldersWaitForBusyThreadsNotForTheWalker) {
+    fixtures::TempHome temp;
+    // The pool has a thread per processor, at least two; one more file than
+    // it has threads keeps them all and the busy run's caller on that run.
+    const unsigned poolThreads = std::max(2u, std::thread::hardware_concurrency());
+    std::vector<fs::path> busy;
+    for (unsigned i = 0; i <= poolThreads; ++i) busy.push_back(temp.writeFileOfSize("busy/b" + std::to_string(i), 10));
+    // Two sub-folders to pass on (no fewer threads than that), one the walker keeps.
+    for (const char* sub : {"s0", "s1", "s2"}) temp.writeFileOfSize(std::string("held/") + sub + "/f", 4000);
+
+    std::mutex lock;
+    std::condition_variable changed;
+    unsigned busyThreads = 0;
+    bool released = false;
+    int filesOfOthers = 0;
+    bool othersCameWhileHeld = false;
+    const auto walker = std::this_thread::get_id();
+    // Only a failing run waits this long.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    FolderSizing::ReplacedFileSystemCalls calls({{}, [&](int folder, const char* name, unsigned mask, auto* status) {
+                                                     const std::string_view entry(name);
+                                                     std::unique_lock guard(lock);
+                                                     if (entry.find("/busy/") != std::string_view::npos) {
+                                                         ++busyThreads;
+                                                         changed.notify_all();
+                                                         changed.wait_until(guard, deadline, [&] { return released; });
+                                                     } else if (entry == "f" && std::this_thread::get_id() == walker) {
+                                                         // The walker is inside its own sub-folder: the busy threads
+                                                         // come free.
+                                                         released = true;
+                                                         changed.notify_all();
+                                                         othersCameWhileHeld = changed.wait_until(
+                                                             guard, deadline, [&] { return filesOfOthers == 2; });
+                                                     } else if (entry == "f") {
+                                                         ++filesOfOthers;
+                                                         changed.notify_all();
+                                                     }
+                                                     guard.unlock();
+                                                     return realStatus(folder, name, mask, status);
+                                                 }});
+    std::jthread busyRun([&] { FolderSizing::directorySizesForChunk(busy); });
+    const auto release = [&] {
+        std::lock_guard guard(lock);
+        released = true;
+        changed.notify_all();
+    };
+    struct Release {
+        std::function<void()> now;
+        ~Release() { now(); }
+    } releasedOnAnyExit{release};
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_until(guard, deadline, [&] { return busyThreads == poolThreads + 1; }))
+            << busyThreads << " of " << poolThreads + 1 << " threads took the busy run";
+    }
+
+    const auto size = FolderSizing::directoryByteSizeIfMeasurable(temp.path("held"));
+
+    EXPECT_TRUE(othersCameWhileHeld) << "the other sub-folders waited for the walker";
+    EXPECT_EQ(size, fixtures::gnuDu(temp.path("held")));
 }
 
 TEST(FolderSizingWalk, SparseFileIsMuchSmallerThanItsLength) {

@@ -1,4 +1,8 @@
 #include <algorithm>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -190,6 +194,66 @@ TEST_F(CachePassTest, CreditsWhatAFolderHoldsAtTheMoveAndNothingForOneThatHoldsN
     EXPECT_TRUE(fs::is_directory(emptied)) << "an empty shell is left where it is, not moved and credited";
     EXPECT_TRUE(report.failedItems.empty());
     EXPECT_EQ(report.alreadyGoneNote(), "2 items were already gone, so nothing of them was moved or counted.");
+}
+
+// A folder's move measures it once, whether the scan's size came with it or
+// not: each entry's status is read once and each folder opened once, and
+// what that one walk found is what is credited.
+TEST_F(CachePassTest, MovingAFolderReadsEachEntryOnceWithItsSizeKnownOrNot) {
+    for (const bool sizeKnown : {true, false}) {
+        const std::string name = sizeKnown ? "known" : "unknown";
+        const auto folder = home.makeFolder("Library/Caches/" + name);
+        std::set<std::string> entries{folder.string()};
+        std::set<std::string> folders{folder.string()};
+        for (const char* sub : {"a", "b", "c/deeper"}) {
+            for (const char* file : {"f1", "f2"})
+                entries.insert(home.writeFileOfSize("Library/Caches/" + name + "/" + sub + "/" + file, 5000).string());
+            for (auto inner = folder / sub; inner != folder; inner = inner.parent_path()) {
+                entries.insert(inner.string());
+                folders.insert(inner.string());
+            }
+        }
+        const auto measured = FolderSizing::directoryByteSizeIfMeasurable(folder).value();
+        FileDeleter::SizeMap sizes;
+        if (sizeKnown) sizes[folder.string()] = 8'000'000;
+
+        std::mutex lock;
+        std::map<std::string, int> statusReads;
+        std::map<std::string, int> folderOpens;
+        const auto pathOf = [](int at, const char* entry) {
+            if (at == AT_FDCWD) return std::string(entry);
+            return (fs::read_symlink("/proc/self/fd/" + std::to_string(at)) / entry).string();
+        };
+        DeletionReport report;
+        {
+            FolderSizing::ReplacedFileSystemCalls counted(
+                {[&](int at, const char* entry, int flags) {
+                     {
+                         std::lock_guard guard(lock);
+                         ++folderOpens[pathOf(at, entry)];
+                     }
+                     return ::openat(at, entry, flags);
+                 },
+                 [&](int at, const char* entry, unsigned mask, struct statx* status) {
+                     {
+                         std::lock_guard guard(lock);
+                         ++statusReads[pathOf(at, entry)];
+                     }
+                     return ::statx(at, entry, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, status);
+                 }});
+            report = deleter().deleteItems({folder}, {}, sizes);
+        }
+
+        ASSERT_EQ(report.deletedItems.size(), 1u) << name;
+        EXPECT_EQ(report.deletedItems[0].sizeBytes, measured) << name;
+        EXPECT_TRUE(inTrash(name));
+        std::map<std::string, int> once;
+        for (const auto& entry : entries) once[entry] = 1;
+        EXPECT_EQ(statusReads, once) << name;
+        once.clear();
+        for (const auto& inner : folders) once[inner] = 1;
+        EXPECT_EQ(folderOpens, once) << name;
+    }
 }
 
 TEST_F(CachePassTest, AFolderThatCannotBeMeasuredNowKeepsTheSizeTheCallerKnew) {
