@@ -32,6 +32,15 @@ std::vector<CacheLocation> oneLocation(CacheLocation location) {
     return locations;
 }
 
+// The folders of one finding mostly share their parents, so a short list
+// searched in turn keeps each once.
+void addEnclosingFolderHashes(std::string_view path, std::vector<std::size_t>& hashes) {
+    for (auto slash = path.find('/', 1); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+        const auto hash = std::hash<std::string_view>{}(path.substr(0, slash));
+        if (std::find(hashes.begin(), hashes.end(), hash) == hashes.end()) hashes.push_back(hash);
+    }
+}
+
 }  // namespace
 
 CacheItem::CacheItem(std::optional<std::string> definitionKey, CacheLocation location, std::string appName,
@@ -71,14 +80,16 @@ std::shared_ptr<const CacheItem::Fixed> CacheItem::makeFixed(std::optional<std::
     fixed->locations = std::move(locations);
     fixed->standardizedPaths = std::move(standardizedPaths);
     fixed->pathHashes.reserve(fixed->standardizedPaths.size());
-    for (const auto& path : fixed->standardizedPaths) fixed->pathHashes.push_back(std::hash<std::string>{}(path));
+    for (const auto& path : fixed->standardizedPaths) {
+        fixed->pathHashes.push_back(std::hash<std::string>{}(path));
+        addEnclosingFolderHashes(path, fixed->folderHashes);
+    }
     return fixed;
 }
 
-const CacheItem::Fixed& CacheItem::fixed() const {
-    // Only a moved-from row has none.
+const CacheItem::Fixed& CacheItem::noFixed() {
     static const Fixed none;
-    return fixed_ ? *fixed_ : none;
+    return none;
 }
 
 bool CacheItem::operator==(const CacheItem& other) const {

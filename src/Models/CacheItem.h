@@ -69,6 +69,12 @@ public:
     // std::hash of each standardized path, so large lists are matched against
     // a set of paths without reading every path.
     const std::vector<std::size_t>& standardizedPathHashes() const { return fixed().pathHashes; }
+    // std::hash of every folder that holds one of the standardized paths,
+    // the root aside, each once: a pass asking whether a folder taken away
+    // takes this finding along reads none of its paths while no hash fits.
+    // A finding trimmed where it stands may keep the folders of the places
+    // it lost.
+    const std::vector<std::size_t>& enclosingFolderHashes() const { return fixed().folderHashes; }
 
     // Derived values. `path` and `bundleID` read the first location.
     std::vector<std::filesystem::path> paths() const;
@@ -111,9 +117,13 @@ private:
         std::string id;
         std::vector<std::string> standardizedPaths;
         std::vector<std::size_t> pathHashes;
+        std::vector<std::size_t> folderHashes;
         int64_t sizeBytes = 0;
     };
-    const Fixed& fixed() const;
+    // Read for every row of a long list's pass, so it is inlined.
+    const Fixed& fixed() const { return fixed_ ? *fixed_ : noFixed(); }
+    // Only a moved-from row has none.
+    static const Fixed& noFixed();
     static std::shared_ptr<const Fixed> makeFixed(std::optional<std::string> definitionKey,
                                                   std::vector<CacheLocation> locations,
                                                   std::vector<std::string> standardizedPaths);

@@ -1,5 +1,6 @@
 #include "Platform/Trash.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -9,11 +10,13 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -87,7 +90,25 @@ TrashError systemError(int code) {
 
 // "." and ".." removed lexically, no trailing "/" (Platform sits below the
 // path utilities, so it keeps its own small form of the rule).
+// Whether `text` is already as `normalized` writes it: no "." or ".."
+// part, no empty part, no "/" at the end. Most paths asked about are, and
+// parsing them part by part costs an allocation each.
+bool isNormalText(std::string_view text) {
+    if (text.empty()) return false;
+    if (text == "/") return true;
+    if (text.back() == '/') return false;
+    std::size_t start = text.front() == '/' ? 1 : 0;
+    while (start <= text.size()) {
+        const auto end = std::min(text.find('/', start), text.size());
+        const auto part = text.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::string normalized(const std::filesystem::path& path) {
+    if (isNormalText(path.native())) return path.native();
     std::string text = path.lexically_normal().string();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     return text;
@@ -110,16 +131,21 @@ std::vector<std::string> readMountPoints(const std::filesystem::path& table) {
 
 // The table changes only when a volume comes or goes; reading it once a
 // second keeps a run of thousands of moves from re-reading it per item.
-std::vector<std::string> mountPoints() {
+// Shared, not copied: the safety rules ask about every folder a scan finds.
+using MountPoints = std::shared_ptr<const std::vector<std::string>>;
+MountPoints mountPoints() {
     static std::mutex lock;
-    static std::filesystem::path cachedTable;
-    static std::vector<std::string> cached;
+    static std::string cachedTable;
+    static MountPoints cached;
     static std::chrono::steady_clock::time_point readAt;
-    const auto table = PlatformRoots::current().mountInfo;
+    const auto& table = PlatformRoots::current().mountInfo.native();
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard guard(lock);
-    if (table != cachedTable || now - readAt > std::chrono::seconds(1)) {
-        cached = readMountPoints(table);
+    if (!cached || table != cachedTable || now - readAt > std::chrono::seconds(1)) {
+        auto points = readMountPoints(table);
+        // The same table read again keeps its value, so whoever compares
+        // the points compares one pointer.
+        if (!cached || *cached != points) cached = std::make_shared<const std::vector<std::string>>(std::move(points));
         cachedTable = table;
         readAt = now;
     }
@@ -272,26 +298,27 @@ TrashError insideATrash(const std::string& path) {
 // Every trash folder the mover may use or has used, whether it exists yet or
 // not: the home trash as spelled and as it really is, and on each mounted
 // volume "$topdir/.Trash-$uid" and "$topdir/.Trash/$uid".
-std::vector<std::string> knownTrashFolders() {
+std::shared_ptr<const std::vector<std::string>> knownTrashFolders() {
     static std::mutex lock;
-    static std::filesystem::path cachedHomeTrash;
-    static std::vector<std::string> cachedPoints;
-    static std::vector<std::string> cached;
+    static std::string cachedHomeTrash;
+    static MountPoints cachedPoints;
+    static std::shared_ptr<const std::vector<std::string>> cached;
     const auto points = mountPoints();
-    const std::filesystem::path homeTrash = homeTrashFolder();
+    const auto& homeTrash = PlatformRoots::current().homeTrash;
     std::lock_guard guard(lock);
-    if (cached.empty() || homeTrash != cachedHomeTrash || points != cachedPoints) {
-        cached.clear();
-        cached.push_back(normalized(homeTrash));
+    if (!cached || homeTrash.native() != cachedHomeTrash || points != cachedPoints) {
+        std::vector<std::string> folders;
+        folders.push_back(normalized(homeTrash));
         std::error_code ignored;
         const std::string real = normalized(std::filesystem::weakly_canonical(homeTrash, ignored));
-        if (!real.empty() && real != cached.front()) cached.push_back(real);
+        if (!real.empty() && real != folders.front()) folders.push_back(real);
         const std::string uid = std::to_string(::getuid());
-        for (const auto& point : points) {
-            cached.push_back(normalized(std::filesystem::path(point) / (".Trash-" + uid)));
-            cached.push_back(normalized(std::filesystem::path(point) / ".Trash" / uid));
+        for (const auto& point : *points) {
+            folders.push_back(normalized(std::filesystem::path(point) / (".Trash-" + uid)));
+            folders.push_back(normalized(std::filesystem::path(point) / ".Trash" / uid));
         }
-        cachedHomeTrash = homeTrash;
+        cached = std::make_shared<const std::vector<std::string>>(std::move(folders));
+        cachedHomeTrash = homeTrash.native();
         cachedPoints = points;
     }
     return cached;
@@ -500,10 +527,17 @@ Placement placeInTrash(int parent, const std::string& name, int filesFolder, int
 }
 
 bool isInTrashFolder(const std::filesystem::path& path) {
-    const std::string text = normalized(path);
-    for (const auto& folder : knownTrashFolders())
-        if (isSameOrInside(text, folder)) return true;
-    return false;
+    return isInTrashFolder(path.native());
+}
+
+bool isInTrashFolder(const std::string& path) {
+    const auto folders = knownTrashFolders();
+    const auto inside = [&](const std::string& text) {
+        return std::any_of(folders->begin(), folders->end(),
+                           [&](const std::string& folder) { return isSameOrInside(text, folder); });
+    };
+    if (isNormalText(path)) return inside(path);
+    return inside(normalized(std::filesystem::path(path)));
 }
 
 std::filesystem::path homeTrashFolder() {
@@ -515,7 +549,8 @@ namespace {
 // The trash of the item's volume: the home trash when the item shares its
 // volume, else the volume's own (made when missing).
 OpenedTrash openTrashFor(const std::string& realItem, const TrashSystemCalls& calls) {
-    const auto points = mountPoints();
+    const auto pointsShared = mountPoints();
+    const auto& points = *pointsShared;
     const std::filesystem::path homeTrash = homeTrashFolder();
     Descriptor existingHomeTrash = openExistingHomeTrash(homeTrash, calls);
     std::optional<std::string> homeTrashReal;
@@ -655,7 +690,8 @@ std::vector<std::filesystem::path> trashFolders() {
     struct stat homeInfo {};
     if (::stat(home.c_str(), &homeInfo) == 0 && S_ISDIR(homeInfo.st_mode)) add(home);
     const std::string uid = std::to_string(::getuid());
-    for (const auto& point : mountPoints()) {
+    const auto points = mountPoints();
+    for (const auto& point : *points) {
         const auto top = std::filesystem::path(point);
         if (isRealFolder((top / ".Trash").string(), true) && isRealFolder((top / ".Trash" / uid).string(), false))
             add(normalized(top / ".Trash" / uid));

@@ -115,6 +115,8 @@ std::optional<TrashError> usableTrashFor(const std::filesystem::path& item,
 // the home or of a mounted volume ("$topdir/.Trash-$uid",
 // "$topdir/.Trash/$uid"), existing or not, or lies inside one.
 bool isInTrashFolder(const std::filesystem::path& path);
+// The same for a path kept as text, read without parsing it.
+bool isInTrashFolder(const std::string& path);
 
 // The home trash of the current roots (whether or not it exists yet).
 std::filesystem::path homeTrashFolder();

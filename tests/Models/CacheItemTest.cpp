@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <limits>
 #include <unordered_set>
 
@@ -179,4 +181,21 @@ TEST(CacheItem, TrimsInPlaceOnlyWhenNoOtherRowCanSeeTheFolders) {
     // A finding known only by its path takes its id from its first folder.
     CacheItem pathOnly(std::nullopt, location("/x/one"), "Path", false, verdict);
     EXPECT_FALSE(pathOnly.keepOnlyLocationsInPlace({0}, nullptr));
+}
+
+TEST(CacheItem, KnowsTheHashOfEveryFolderAboveItsPlacesOnce) {
+    const CacheItem item("com.example",
+                         {location("/Users/me/Library/Caches/com.example/a"),
+                          location("/Users/me/Library/Caches/com.example/b/c"), location("/Users/me/Logs/x")},
+                         "Example", false, verdict);
+    std::vector<std::size_t> expected;
+    for (const char* folder :
+         {"/Users", "/Users/me", "/Users/me/Library", "/Users/me/Library/Caches",
+          "/Users/me/Library/Caches/com.example", "/Users/me/Library/Caches/com.example/b", "/Users/me/Logs"})
+        expected.push_back(std::hash<std::string>{}(folder));
+    auto held = item.enclosingFolderHashes();
+    std::sort(held.begin(), held.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(held, expected) << "no place's own path and not the root, each folder once";
+    EXPECT_EQ(item.withLocations({location("/Users/me/Logs/x")}).enclosingFolderHashes().size(), 3u);
 }

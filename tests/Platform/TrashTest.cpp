@@ -354,6 +354,37 @@ TEST_F(TrashTest, RefusesTrashFoldersAndEverythingInThem) {
     EXPECT_FALSE(Trash::isInTrashFolder(volume / ".Trash-other/files/Y"));
 }
 
+// The safety rules ask with paths kept as text; the answer is the one the
+// parsed path gets, however the path is spelled.
+TEST_F(TrashTest, APathAskedAsTextIsInATrashFolderExactlyWhenItsParsedFormIs) {
+    const auto volume = home.base() / "Volumes/External";
+    mountVolumes({volume});
+    const auto volumeTrash = (volume / (".Trash-" + uid)).string();
+    const auto trash = homeTrash().string();
+    struct Case {
+        std::string path;
+        bool inTrash;
+    };
+    const Case cases[] = {
+        {trash, true},
+        {trash + "/files/X", true},
+        {trash + "/", true},
+        {trash + "/./files", true},
+        {trash + "/files/../info", true},
+        {trash + "//files", true},
+        {volumeTrash + "/files/Y", true},
+        {trash + "x", false},
+        {trash + "/..", false},
+        {home.path("Library/Caches/X").string(), false},
+        {(volume / ".Trash-other/files/Y").string(), false},
+        {(volume / "Y").string(), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Trash::isInTrashFolder(c.path), c.inTrash) << c.path;
+        EXPECT_EQ(Trash::isInTrashFolder(fs::path(c.path)), c.inTrash) << c.path;
+    }
+}
+
 TEST_F(TrashTest, FoldersOutsideTheHomeAreWalkedFromTheirRootWithoutLinks) {
     const auto applications = home.roots().applications;
     const auto tool = home.writeFile((applications / "Tool.app/Contents/Helpers/helper").string(), "mine");

@@ -83,6 +83,15 @@ bool DiskChange::changesContentOf(const std::string& path) const {
 DiskChangeFolders::DiskChangeFolders(const DiskChange& change) {
     for (const auto* places : {&change.left, &change.arrived})
         for (const auto& place : *places) add(place);
+    // About 256 bits per folder, so a path the change left alone nearly
+    // always finds its bit clear.
+    std::size_t words = 1;
+    while (words < 4 * folders_.size()) words *= 2;
+    hashBits_.assign(words, 0);
+    for (const auto& folder : folders_) {
+        const auto bit = Hash{}(folder) % (words * 64);
+        hashBits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
 }
 
 void DiskChangeFolders::add(const std::string& place) {
@@ -100,6 +109,18 @@ void DiskChangeFolders::add(const std::string& place) {
 
 bool DiskChangeFolders::changesContentOf(std::string_view path) const {
     return path.size() < lengths_.size() && lengths_[path.size()] && folders_.contains(path);
+}
+
+bool DiskChangeFolders::changesContentOf(std::string_view path, std::size_t hash) const {
+    const auto bit = hash % (hashBits_.size() * 64);
+    return ((hashBits_[bit / 64] >> (bit % 64)) & 1u) && changesContentOf(path);
+}
+
+void DiskChangePlaces::noteAsWritten(const std::string& path) {
+    if (isStandardizedAbsolutePath(path))
+        note(path);
+    else
+        note(standardizedPath(fs::path(path)));
 }
 
 namespace DiskChangeMeasure {

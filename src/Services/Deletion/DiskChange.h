@@ -71,6 +71,9 @@ public:
     bool empty() const { return folders_.empty(); }
     // Whether the content of the folder at `path` (standardized) changed.
     bool changesContentOf(std::string_view path) const;
+    // The same for a path whose std::hash is at hand: a path the change
+    // left alone is nearly always told by one bit, without reading it.
+    bool changesContentOf(std::string_view path, std::size_t hash) const;
 
 private:
     struct Hash {
@@ -80,6 +83,32 @@ private:
     void add(const std::string& place);
     std::unordered_set<std::string, Hash, std::equal_to<>> folders_;
     std::vector<bool> lengths_;
+    std::vector<std::uint64_t> hashBits_;
+};
+
+// The places of listed rows whose content a change touched, noted as a
+// walk over the rows meets them: the walk that takes the rows that left
+// notes the rows that stay, so no second walk reads every row again.
+class DiskChangePlaces {
+public:
+    explicit DiskChangePlaces(const DiskChange& change) : folders_(change) {}
+    // Whether no row's content can have changed, so nothing needs noting.
+    bool needsNoNotes() const { return folders_.empty(); }
+    void note(const std::filesystem::path& path) { noteAsWritten(path.native()); }
+    // A path as a row holds it, standardized only when it is not already.
+    void noteAsWritten(const std::string& path);
+    void note(const std::string& key) {
+        if (folders_.changesContentOf(key)) places_.insert(key);
+    }
+    void note(const std::string& key, std::size_t hash) {
+        if (folders_.changesContentOf(key, hash)) places_.insert(key);
+    }
+    const std::set<std::string>& places() const { return places_; }
+    std::set<std::string> take() { return std::move(places_); }
+
+private:
+    DiskChangeFolders folders_;
+    std::set<std::string> places_;
 };
 
 // The folders whose content changed, measured again as the scans measure

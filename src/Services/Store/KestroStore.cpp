@@ -456,23 +456,46 @@ std::optional<std::vector<std::size_t>> remainingLocations(const CacheItem& item
     return remaining;
 }
 
+// Notes the places of a finding that stays, by the hashes it keeps.
+void noteKeptLocations(const CacheItem& item, DiskChangePlaces& notes) {
+    const auto& keys = item.standardizedPaths();
+    const auto& hashes = item.standardizedPathHashes();
+    if (keys.size() == item.locations().size() && hashes.size() == keys.size()) {
+        for (std::size_t i = 0; i < keys.size(); ++i) notes.note(keys[i], hashes[i]);
+    } else {
+        for (const auto& location : item.locations()) notes.noteAsWritten(location.path.native());
+    }
+}
+
 // Takes gone folders out of findings where they stand: a finding keeps the
 // folders that remain; none left, it goes. `mirror`, when given, is the list
-// as its model shows it until these changes reach the model. Answers whether
+// as its model shows it until these changes reach the model. `notes`, when
+// given, notes the places of the findings that stay. Answers whether
 // anything changed.
 bool removeGoneLocations(std::vector<CacheItem>& items, const Gone& gone, RowChanges* changes = nullptr,
-                         const std::vector<CacheItem>* mirror = nullptr) {
+                         const std::vector<CacheItem>* mirror = nullptr, DiskChangePlaces* notes = nullptr) {
     if (mirror && mirror->size() != items.size()) mirror = nullptr;
+    if (notes && notes->needsNoNotes()) notes = nullptr;
     RowChanges made;
     std::size_t write = 0;
     for (std::size_t read = 0; read < items.size(); ++read) {
-        // Each row's folders lie elsewhere in the heap; asking for them a few
+        // Each row's hashes lie elsewhere in the heap; asking for them a few
         // rows ahead lets their reads overlap instead of waiting one by one.
         constexpr std::size_t ahead = 16;
-        if (read + ahead < items.size()) __builtin_prefetch(&items[read + ahead].standardizedPathHashes());
-        if (read + ahead / 2 < items.size())
+        if (read + ahead < items.size()) {
+            __builtin_prefetch(&items[read + ahead].standardizedPathHashes());
+            __builtin_prefetch(&items[read + ahead].enclosingFolderHashes());
+        }
+        if (read + ahead / 2 < items.size()) {
             __builtin_prefetch(items[read + ahead / 2].standardizedPathHashes().data());
-        auto remaining = remainingLocations(items[read], gone);
+            __builtin_prefetch(items[read + ahead / 2].enclosingFolderHashes().data());
+        }
+        auto& item = items[read];
+        // Nearly every row is told by its hashes alone, so its folders'
+        // paths are not read at all.
+        std::optional<std::vector<std::size_t>> remaining;
+        if (gone.mayTakeAnyOf(item.standardizedPathHashes(), item.enclosingFolderHashes()))
+            remaining = remainingLocations(item, gone);
         if (remaining) {
             if (remaining->empty()) {
                 made.removed.push_back(read);
@@ -481,11 +504,12 @@ bool removeGoneLocations(std::vector<CacheItem>& items, const Gone& gone, RowCha
             // Trimmed where they stand when only the model shares the
             // folders: a fresh copy of each kept folder would cost most of
             // the pass in new memory.
-            if (!items[read].keepOnlyLocationsInPlace(*remaining, mirror ? &(*mirror)[read] : nullptr))
-                items[read].keepOnlyLocationsAt(*remaining);
+            if (!item.keepOnlyLocationsInPlace(*remaining, mirror ? &(*mirror)[read] : nullptr))
+                item.keepOnlyLocationsAt(*remaining);
             made.changed.push_back(write);
         }
-        if (write != read) items[write] = std::move(items[read]);
+        if (notes) noteKeptLocations(item, *notes);
+        if (write != read) items[write] = std::move(item);
         ++write;
     }
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(write), items.end());
@@ -499,13 +523,25 @@ bool removeGoneLocations(std::vector<CacheItem>& items, const Gone& gone, RowCha
 // none of whose folders went stays exactly as it is, even when its recorded
 // total differs from the sum of its per-folder sizes. Answers whether the
 // tool changed.
-bool removeGonePaths(DevTool& tool, const Gone& gone) {
+bool removeGonePaths(DevTool& tool, const Gone& gone, DiskChangePlaces* notes) {
     const bool keyed = tool.standardizedPaths.size() == tool.paths.size();
     const auto goes = [&](std::size_t i) { return gone(tool.paths[i], keyed ? &tool.standardizedPaths[i] : nullptr); };
+    const auto noteKept = [&] {
+        if (!notes) return;
+        for (std::size_t i = 0; i < tool.paths.size(); ++i) {
+            if (keyed)
+                notes->note(tool.standardizedPaths[i]);
+            else
+                notes->note(tool.paths[i]);
+        }
+    };
     // Asked first, so the usual tool is only read.
     std::size_t first = 0;
     while (first < tool.paths.size() && !goes(first)) ++first;
-    if (first == tool.paths.size()) return false;
+    if (first == tool.paths.size()) {
+        noteKept();
+        return false;
+    }
     if (!keyed) {
         tool.standardizedPaths.clear();
         for (const auto& path : tool.paths) tool.standardizedPaths.push_back(standardizedPath(path));
@@ -533,15 +569,16 @@ bool removeGonePaths(DevTool& tool, const Gone& gone) {
     tool.isSelected = false;
     tool.isDetected = !tool.paths.empty() && total > 0;
     tool.id = DevTool::makeID(tool.definitionKey, tool.standardizedPaths);
+    noteKept();
     return true;
 }
 
 // Trims gone folders out of the tools where they stand. Answers whether any
 // tool changed.
-bool removeGoneToolPaths(std::vector<DevTool>& tools, const Gone& gone, RowChanges* changes) {
+bool removeGoneToolPaths(std::vector<DevTool>& tools, const Gone& gone, RowChanges* changes, DiskChangePlaces* notes) {
     RowChanges made;
     for (std::size_t i = 0; i < tools.size(); ++i)
-        if (removeGonePaths(tools[i], gone)) made.changed.push_back(i);
+        if (removeGonePaths(tools[i], gone, notes)) made.changed.push_back(i);
     const bool changed = !made.changed.empty();
     if (changes) *changes = std::move(made);
     return changed;
@@ -559,7 +596,8 @@ std::optional<std::vector<Row>> withoutGoneRows(const std::vector<Row>& rows, co
 
 // Takes gone artefacts out of their groups where they stand; a group left
 // without artefacts goes. Answers whether anything changed.
-bool removeGoneArtifacts(std::vector<ProjectGroup>& groups, const Gone& gone, RowChanges* changes = nullptr) {
+bool removeGoneArtifacts(std::vector<ProjectGroup>& groups, const Gone& gone, RowChanges* changes = nullptr,
+                         DiskChangePlaces* notes = nullptr) {
     RowChanges made;
     std::size_t write = 0;
     for (std::size_t read = 0; read < groups.size(); ++read) {
@@ -569,6 +607,8 @@ bool removeGoneArtifacts(std::vector<ProjectGroup>& groups, const Gone& gone, Ro
             made.removed.push_back(read);
             continue;
         }
+        if (notes)
+            for (const auto& artifact : groups[read].artifacts) notes->noteAsWritten(artifact.path.native());
         if (removed > 0) made.changed.push_back(write);
         if (write != read) groups[write] = std::move(groups[read]);
         ++write;
@@ -584,10 +624,11 @@ bool removeGoneArtifacts(std::vector<ProjectGroup>& groups, const Gone& gone, Ro
 KestroStore::GoneTest KestroStore::GoneTest::atStandardizedPaths(std::unordered_set<std::string> paths) {
     GoneTest gone;
     auto set = std::make_shared<PathSet>();
-    // About 64 bits per path, so a row that is not gone finds its bit clear
-    // nearly always.
-    std::size_t words = 1;
-    while (words < paths.size()) words *= 2;
+    // About a thousand bits per path, four thousand at least, so a row that
+    // is not gone finds the bits of its places and of the folders above
+    // them clear nearly always.
+    std::size_t words = 64;
+    while (words < 16 * paths.size()) words *= 2;
     set->hashBits.assign(words, 0);
     for (const auto& path : paths) {
         const auto bit = std::hash<std::string>{}(path) % (words * 64);
@@ -606,6 +647,14 @@ KestroStore::GoneTest KestroStore::GoneTest::atOrBelowStandardizedPaths(std::uno
     return gone;
 }
 
+bool KestroStore::GoneTest::mayTakeAnyOf(const std::vector<std::size_t>& keyHashes,
+                                         const std::vector<std::size_t>& folderHashes) const {
+    if (!exactly_) return true;
+    const auto fits = [this](std::size_t hash) { return exactly_->mayHold(hash); };
+    return std::any_of(keyHashes.begin(), keyHashes.end(), fits) ||
+           (orBelow_ && std::any_of(folderHashes.begin(), folderHashes.end(), fits));
+}
+
 bool KestroStore::GoneTest::operator()(const std::filesystem::path& url, const std::string* key,
                                        const std::size_t* hash) const {
     return test(url, key, hash);
@@ -617,6 +666,7 @@ bool KestroStore::GoneTest::operator()(const PathText& url, const std::string* k
 
 template <typename Url>
 bool KestroStore::GoneTest::test(const Url& url, const std::string* key, const std::size_t* hash) const {
+    ++pathsRead_;
     if (exactly_) {
         const auto& set = *exactly_;
         // The bit answers for nearly every row that stays, without a probe
@@ -774,15 +824,16 @@ void KestroStore::keepSavedRowKeys(SavedRowKeys* kept) {
 // rows, copying and comparing every list would cost far more than the
 // removal itself. A list that changes is changed where it stands; the
 // observers of these lists read only the new value.
-void KestroStore::removeScanRows(const Gone& gone) {
+void KestroStore::removeScanRows(const Gone& gone, DiskChangePlaces* notes) {
     removeLastScanRows(gone);
     state_.stagedGeneralCacheItems.modify([&](CacheItems& staged) { return removeGoneLocations(staged, gone); });
     setCacheItemsInPlace([&](CacheItems& items) {
-        return removeGoneLocations(items, gone, &knownRowChanges_.emplace(), &cacheItemModel_.rows());
+        return removeGoneLocations(items, gone, &knownRowChanges_.emplace(), &cacheItemModel_.rows(), notes);
     });
     knownRowChanges_.reset();
 
-    setDevToolsInPlace([&](DevTools& tools) { return removeGoneToolPaths(tools, gone, &knownRowChanges_.emplace()); });
+    setDevToolsInPlace(
+        [&](DevTools& tools) { return removeGoneToolPaths(tools, gone, &knownRowChanges_.emplace(), notes); });
     knownRowChanges_.reset();
     IDSet detected;
     for (const auto& tool : devTools())
@@ -797,7 +848,7 @@ void KestroStore::removeScanRows(const Gone& gone) {
                                     [](const SimulatorRuntime& runtime) { return runtime.locationURL; }))
         setSimulatorRuntimes(std::move(*kept));
     setProjectGroupsInPlace(
-        [&](ProjectGroups& groups) { return removeGoneArtifacts(groups, gone, &knownRowChanges_.emplace()); });
+        [&](ProjectGroups& groups) { return removeGoneArtifacts(groups, gone, &knownRowChanges_.emplace(), notes); });
     knownRowChanges_.reset();
 
     const auto& held = devToolRepoStatusByPath();

@@ -563,6 +563,7 @@ public:
         std::map<std::string, int> diskChangeTicketByPath;
         int diskChangeTicket = 0;
         int diskChangeMeasurementsInFlight = 0;
+        int separateChangedContentWalks = 0;
         int installedAppsScanGeneration = 0;
         int orphanScanGeneration = 0;
         int commandLineToolScanGeneration = 0;
@@ -676,6 +677,15 @@ public:
         // alone, so a folder whose key's hash it cannot hold does not go.
         bool isByKeyAlone() const { return exactly_ && !orBelow_; }
         bool mayHoldHash(std::size_t hash) const { return !exactly_ || exactly_->mayHold(hash); }
+        // Whether a row may lose a place, told by the hashes of its places'
+        // keys and of the folders that hold them alone: false only when the
+        // test is a set none of whose hashes fits, and then nothing of the
+        // row needs reading.
+        bool mayTakeAnyOf(const std::vector<std::size_t>& keyHashes,
+                          const std::vector<std::size_t>& folderHashes) const;
+        // The paths this test has read to answer, since it was made: a long
+        // list's rows that cannot go are told without reading theirs.
+        std::size_t pathsRead() const { return pathsRead_; }
 
     private:
         GoneTest() = default;
@@ -683,8 +693,10 @@ public:
         bool test(const Url& url, const std::string* knownKey, const std::size_t* knownHash) const;
         struct PathSet {
             std::unordered_set<std::string> paths;
-            // One bit per hash, a few kilobytes: most rows of a pass are not
-            // gone, and one bit answers for them without a set lookup.
+            // A thousand bits per hash, some kilobytes: most rows of a pass
+            // are not gone, and one bit answers for them without a set
+            // lookup, even when each row asks for every folder above its
+            // places.
             std::vector<uint64_t> hashBits;
             // One per length the paths have: a row's enclosing folders are
             // hashed only at the lengths a gone path has.
@@ -699,6 +711,7 @@ public:
         std::shared_ptr<const PathSet> exactly_;
         // With `exactly_`: a path inside one of the set's paths goes too.
         bool orBelow_ = false;
+        mutable std::size_t pathsRead_ = 0;
     };
     void removeLastScanRows(const GoneTest& gone);
     // Takes what the predicate holds for out of the saved rows; answers
@@ -706,8 +719,10 @@ public:
     static bool removeGoneRows(LastScanRows& rows, const GoneTest& gone);
     // Everything the predicate holds for leaves the junk and developer lists,
     // the staged cache items, the saved rows and the git statuses; rows of
-    // several places are trimmed to the places that remain.
-    void removeScanRows(const GoneTest& gone);
+    // several places are trimmed to the places that remain. `notes`, when
+    // given, notes the places of the junk, developer-tool and artefact rows
+    // that stay.
+    void removeScanRows(const GoneTest& gone, DiskChangePlaces* notes = nullptr);
 
     // Enrichment's git states put into the project groups where they stand:
     // in the order `asked` lists the artefacts while they are still those,
@@ -914,8 +929,16 @@ public:
     int pendingDiskChangeMeasurements() const { return state_.diskChangeMeasurementsInFlight; }
     // The parts of `applyDiskChange`: what left goes; what changed inside
     // is measured, and lands through `applyRemeasuredContents`.
-    void removeRowsTakenBy(const DiskChange& change);
-    void measureChangedContents(const DiskChange& change);
+    // `notes`, when given, notes the places of the rows that stay.
+    void removeRowsTakenBy(const DiskChange& change, DiskChangePlaces* notes = nullptr);
+    // Measures again the listed places whose content a change touched;
+    // `rowsNoted` tells that the removal walk already noted those of the
+    // junk, developer-tool and artefact rows in `places`.
+    void measureChangedContents(DiskChangePlaces& places, bool rowsNoted);
+    // How often a change's measuring walked the junk, developer-tool and
+    // artefact lists itself: only a change where nothing left, since the
+    // removal walk notes the rows that stay.
+    int separateChangedContentWalks() const { return state_.separateChangedContentWalks; }
     void applyRemeasuredContents(const DiskChangeMeasure::Remeasured& measured);
 
     // ---- Safe cleanups ----

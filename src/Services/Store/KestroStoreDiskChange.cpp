@@ -23,17 +23,6 @@ const std::string& keyOf(const fs::path& path, std::string& scratch) {
     return scratch;
 }
 
-// The places of the lists whose content the change touched, as keys.
-struct ChangedPlaces {
-    const DiskChangeFolders& folders;
-    std::set<std::string> paths;
-    std::string scratch;
-    void note(const fs::path& path) { note(keyOf(path, scratch)); }
-    void note(const std::string& key) {
-        if (folders.changesContentOf(key)) paths.insert(key);
-    }
-};
-
 // The bytes measured for `path` when a measurement of it landed.
 std::optional<int64_t> measuredBytes(const std::map<std::string, int64_t>& sizes, const fs::path& path) {
     std::string scratch;
@@ -61,8 +50,12 @@ Totals refreshedFootprintTotals(Totals totals, Footprints& footprints, const IDS
 
 void KestroStore::applyDiskChange(const DiskChange& change) {
     if (change.empty()) return;
-    if (!change.left.empty()) removeRowsTakenBy(change);
-    measureChangedContents(change);
+    // The walk that takes what left notes the places of the rows that stay,
+    // so the longest lists are read once.
+    DiskChangePlaces places(change);
+    const bool noted = !change.left.empty();
+    if (noted) removeRowsTakenBy(change, &places);
+    measureChangedContents(places, noted);
     // Browser Caches' result line and receipt tell of its own last clean:
     // once another remover has changed the disk they no longer describe the
     // page, which is told (even with nothing to withdraw) and shows the
@@ -75,10 +68,11 @@ void KestroStore::applyDiskChange(const DiskChange& change) {
     }
 }
 
-void KestroStore::removeRowsTakenBy(const DiskChange& change) {
+void KestroStore::removeRowsTakenBy(const DiskChange& change, DiskChangePlaces* notes) {
     const DiskChangeTakes takes(change.left);
     removeScanRows(
-        GoneTest::atOrBelowStandardizedPaths(std::unordered_set<std::string>(change.left.begin(), change.left.end())));
+        GoneTest::atOrBelowStandardizedPaths(std::unordered_set<std::string>(change.left.begin(), change.left.end())),
+        notes);
 
     // Large files and leftovers leave by the paths they are made of; those
     // inside a folder that left are named here with the folder.
@@ -117,34 +111,37 @@ void KestroStore::removeRowsTakenBy(const DiskChange& change) {
     forgetInLastScanFile(change.left);
 }
 
-void KestroStore::measureChangedContents(const DiskChange& change) {
-    // Every row of every list is asked, so each costs a length lookup at
-    // most; a cache item's folders are asked by the keys it keeps.
-    const DiskChangeFolders folders(change);
-    if (folders.empty()) return;
-    ChangedPlaces changed{folders, {}, {}};
-    for (const auto& item : cacheItems()) {
-        const auto& keys = item.standardizedPaths();
-        if (keys.size() == item.locations().size()) {
-            for (const auto& key : keys) changed.note(key);
-        } else {
-            for (const auto& location : item.locations()) changed.note(location.path);
+void KestroStore::measureChangedContents(DiskChangePlaces& places, bool rowsNoted) {
+    if (places.needsNoNotes()) return;
+    // Every row is asked, so each costs a bit or a length lookup at most; a
+    // cache item's folders are asked by the keys and hashes it keeps.
+    if (!rowsNoted) {
+        ++state_.separateChangedContentWalks;
+        for (const auto& item : cacheItems()) {
+            const auto& keys = item.standardizedPaths();
+            const auto& hashes = item.standardizedPathHashes();
+            if (keys.size() == item.locations().size() && hashes.size() == keys.size()) {
+                for (std::size_t i = 0; i < keys.size(); ++i) places.note(keys[i], hashes[i]);
+            } else {
+                for (const auto& location : item.locations()) places.noteAsWritten(location.path.native());
+            }
         }
+        for (const auto& tool : devTools())
+            for (const auto& path : tool.paths) places.note(path);
+        for (const auto& group : projectGroups())
+            for (const auto& artifact : group.artifacts) places.noteAsWritten(artifact.path.native());
     }
-    for (const auto& tool : devTools())
-        for (const auto& path : tool.paths) changed.note(path);
-    for (const auto& group : projectGroups())
-        for (const auto& artifact : group.artifacts) changed.note(artifact.path);
-    for (const auto& item : orphanLeftovers()) changed.note(item.path);
+    for (const auto& item : orphanLeftovers()) places.note(item.path);
     for (const auto& [appID, items] : state_.appFootprintItemsByAppID)
-        for (const auto& item : items) changed.note(item.path);
-    if (changed.paths.empty()) return;
+        for (const auto& item : items) places.note(item.path);
+    if (places.places().empty()) return;
+    auto changed = places.take();
 
     const int ticket = ++state_.diskChangeTicket;
-    for (const auto& path : changed.paths) state_.diskChangeTicketByPath[path] = ticket;
+    for (const auto& path : changed) state_.diskChangeTicketByPath[path] = ticket;
     ++state_.diskChangeMeasurementsInFlight;
     QPointer<KestroStore> self(this);
-    startFlow([self, ticket, paths = std::move(changed.paths)](RunningFlow&) -> QCoro::Task<> {
+    startFlow([self, ticket, paths = std::move(changed)](RunningFlow&) -> QCoro::Task<> {
         auto measuring = takenResult(QtConcurrent::run([paths] { return DiskChangeMeasure::remeasure(paths); }));
         const auto measured = co_await measuring;
         if (!self) co_return;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "Services/Deletion/DiskChange.h"
 #include "Utilities/FolderSizing.h"
 #include "support/TempHome.h"
@@ -37,14 +39,23 @@ TEST(DiskChange, TellsWhatLeftAndWhichFoldersLostOrGainedContent) {
     };
     const DiskChangeTakes takes(change.left);
     const DiskChangeFolders folders(change);
+    DiskChangePlaces places(change);
+    std::set<std::string> noted;
     for (const auto& c : cases) {
         EXPECT_EQ(change.takes(c.path), c.takes) << c.path;
         EXPECT_EQ(takes(std::string_view(c.path)), c.takes) << c.path;
         EXPECT_EQ(takes(fs::path(std::string(c.path) + "/./")), c.takes) << c.path;
         EXPECT_EQ(change.changesContentOf(c.path), c.changesContent) << c.path;
         EXPECT_EQ(folders.changesContentOf(c.path), c.changesContent) << c.path;
+        EXPECT_EQ(folders.changesContentOf(c.path, std::hash<std::string>{}(c.path)), c.changesContent) << c.path;
+        // Each path noted once by its key and hash, once as a row writes it.
+        places.note(std::string(c.path), std::hash<std::string>{}(c.path));
+        places.noteAsWritten(std::string(c.path) + "/.");
+        if (c.changesContent) noted.insert(c.path);
     }
+    EXPECT_EQ(places.places(), noted);
     EXPECT_TRUE(DiskChangeFolders(DiskChange{}).empty());
+    EXPECT_TRUE(DiskChangePlaces(DiskChange{}).needsNoNotes());
 }
 
 TEST(DiskChange, IsBuiltFromStandardizedPathsOfWhatMoved) {

@@ -61,7 +61,10 @@ TEST_F(DiskChangeTest, ARowAboveAMovedFolderIsMeasuredAgainAndOneWithNothingLeft
 
     fs::remove_all(firefoxCache);
     fs::remove_all(waterfoxCache);
+    const auto walks = store->separateChangedContentWalks();
     applyAndSettle(DiskChange::leaving({firefoxCache, waterfoxCache}));
+    EXPECT_EQ(store->separateChangedContentWalks(), walks)
+        << "the walk that took what left noted the folders that lost content";
 
     ASSERT_NE(cacheRow(firefox), nullptr);
     EXPECT_EQ(cacheRow(firefox)->sizeBytes(), onDisk(firefox)) << "the row shows what its folder holds now";
@@ -115,7 +118,9 @@ TEST_F(DiskChangeTest, AFolderThatGainedContentBackIsMeasuredAgain) {
     store->setCacheItems({pathItem(folder, onDisk(folder))});
     const auto restored = home.writeFileOfSize("Library/Caches/com.example.app/restored/b", 2'000'000);
 
+    const auto walks = store->separateChangedContentWalks();
     applyAndSettle(DiskChange{{}, {standardizedPath(restored.parent_path())}});
+    EXPECT_EQ(store->separateChangedContentWalks(), walks + 1) << "nothing left, so no removal walk noted it";
 
     ASSERT_EQ(store->cacheItems().size(), 1u);
     EXPECT_EQ(store->cacheItems()[0].sizeBytes(), onDisk(folder));

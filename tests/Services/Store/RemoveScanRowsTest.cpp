@@ -206,3 +206,40 @@ TEST_F(RemoveScanRows, SafeSummaryCountsEachSafeFolderOnce) {
     store->setDevToolRepoStatusByPath({{"/x/shared", GitWorktreeStatus::clean}, {"/x/tool", GitWorktreeStatus::clean}});
     EXPECT_EQ(store->safeCleanupSummary(), (SafeCleanupSummary{100, 20, 50}));
 }
+
+// A removal among many junk rows reads the paths of the rows it may take
+// alone: every other row is told by the hashes of its places and of the
+// folders above them, so the pass does not read every row's folders.
+TEST_F(RemoveScanRows, ARemovalReadsThePathsOfOnlyTheJunkRowsItMayTake) {
+    constexpr int rowCount = 2'000;
+    const auto folder = [](int row) { return "/h/Library/Caches/app" + std::to_string(row); };
+    struct Case {
+        std::vector<std::string> gone;
+        std::size_t rowsLeft;
+        std::vector<std::string> placesOfRow7;
+    };
+    const Case cases[] = {
+        {{folder(7) + "/a"}, rowCount, {folder(7) + "/b"}},
+        {{folder(7)}, rowCount - 1, {}},
+        {{folder(7) + "/b", folder(8), folder(9) + "/a/deeper"}, rowCount - 1, {folder(7) + "/a"}},
+        {{"/h/Library/Caches/app"}, rowCount, {folder(7) + "/a", folder(7) + "/b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gone.front());
+        auto store = makeStore();
+        std::vector<CacheItem> rows;
+        for (int row = 0; row < rowCount; ++row)
+            rows.push_back(cacheItem("app" + std::to_string(row), {folder(row) + "/a", folder(row) + "/b"}));
+        store->setCacheItems(rows);
+
+        const auto gone = KestroStore::GoneTest::atOrBelowStandardizedPaths({c.gone.begin(), c.gone.end()});
+        store->removeScanRows(gone);
+
+        EXPECT_EQ(store->cacheItems().size(), c.rowsLeft);
+        std::vector<std::string> placesOfRow7;
+        for (const auto& item : store->cacheItems())
+            if (item.id() == rows[7].id()) placesOfRow7 = item.standardizedPaths();
+        EXPECT_EQ(placesOfRow7, c.placesOfRow7);
+        EXPECT_LT(gone.pathsRead(), std::size_t{2 * rowCount / 50}) << "of " << 2 * rowCount << " places";
+    }
+}
