@@ -73,6 +73,7 @@
 #include "Services/Verdicts/ExcludedPathsStore.h"
 #include "Theme/Appearance.h"
 #include "Utilities/Formatting.h"
+#include "Utilities/HeapReserve.h"
 #include "Utilities/ProcessRunner.h"
 #include "Views/EverythingElse/EverythingElseMap.h"
 #include "Views/EverythingElse/EverythingElsePageModel.h"
@@ -351,14 +352,20 @@ struct DrawStores {
 
 // The window the page comes into, already shown as the application's is
 // when the overview's row is clicked: its fonts and style loaded and drawn,
-// and the page's first show readied in idle time, as the row readies it.
+// the heap's reserve for its surface made, and the page's first show readied
+// in idle time, as the row readies it.
 constexpr const char* drawHostWindow = R"(import QtQuick
 import QtQuick.Window
 import Vantorel
 Window {
-    readonly property bool primed: primer.isDone
+    id: host
+    readonly property bool primed: primer.isDone && reserve.isReady
     visible: true
     color: AppColors.surfaceBase
+    SurfaceReserve {
+        id: reserve
+        target: host
+    }
     EverythingElsePrimer {
         id: primer
     }
@@ -574,11 +581,16 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
             // With VANTOREL_DISK_MAP_TRACE set, the first show's steps on
             // the main thread's CPU clock: the page made, the card begun
             // and completed, each frame's sync and render, the breakdown's
-            // landing, the new tiles and the map's paint.
-            std::vector<std::pair<const char*, double>> trace;
+            // landing, the new tiles and the map's paint, with the page faults taken so far.
+            struct Step {
+                const char* what;
+                double at;
+                long faults;
+            };
+            std::vector<Step> trace;
             const bool tracing = qEnvironmentVariableIsSet("VANTOREL_DISK_MAP_TRACE");
             const auto mark = [&](const char* what) {
-                if (tracing) trace.emplace_back(what, bench::threadMilliseconds());
+                if (tracing) trace.push_back({what, bench::threadMilliseconds(), threadPageFaults()});
             };
             std::vector<QMetaObject::Connection> traced;
             const auto traceSignal = [&](const auto* sender, auto signal, const char* what) {
@@ -621,7 +633,9 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
             QObject::disconnect(connection);
             QObject::disconnect(landed);
             for (const auto& c : traced) QObject::disconnect(c);
-            for (const auto& [what, at] : trace) std::fprintf(stderr, "  %-16s %8.2f\n", what, at - start);
+            for (const auto& step : trace)
+                std::fprintf(stderr, "  %-16s %8.2f %6ld faults\n", step.what, step.at - start,
+                             step.faults - trace.front().faults);
             if (drawnAt < 0) {
                 std::fprintf(stderr, "the map was not drawn\n");
                 std::exit(1);
@@ -710,16 +724,24 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
             // With VANTOREL_DISK_MAP_TRACE set, the settle's steps on the
             // main thread's CPU clock from the input: the input handled, the
             // breakdown's landing, the new tiles, each paint and frame, and
-            // every frame's time.
-            std::vector<std::pair<const char*, double>> trace;
+            // every frame's time, with the page faults taken so far.
+            struct Step {
+                const char* what;
+                double at;
+                long faults;
+            };
+            std::vector<Step> trace;
             std::vector<QMetaObject::Connection> traced;
             const bool tracing = qEnvironmentVariableIsSet("VANTOREL_DISK_MAP_TRACE");
             const double start = bench::threadMilliseconds();
+            const long faultsBefore = threadPageFaults();
             const auto traceSignal = [&](const auto* sender, auto signal, const char* what) {
                 if (tracing)
                     traced.push_back(QObject::connect(
                         sender, signal, window.get(),
-                        [&trace, what] { trace.emplace_back(what, bench::threadMilliseconds()); },
+                        [&trace, what] {
+                            trace.push_back({what, bench::threadMilliseconds(), threadPageFaults()});
+                        },
                         Qt::DirectConnection));
             };
             traceSignal(&stores.store, &KestroStore::everythingElseBreakdownLanded, "landed");
@@ -730,13 +752,15 @@ void drawAtWidth(double width, const EverythingElseMeasurement& full, const Ever
             const auto settled = frames.after(
                 [&] {
                     stores.store.hideFromEverythingElse(fewer);
-                    if (tracing) trace.emplace_back("input", bench::threadMilliseconds());
+                    if (tracing) trace.push_back({"input", bench::threadMilliseconds(), threadPageFaults()});
                 },
                 150, 8000, [&] { return map->layoutCount() > layoutsBefore; });
             run.settle.add(settled);
             for (const auto& c : traced) QObject::disconnect(c);
             if (tracing) {
-                for (const auto& [what, at] : trace) std::fprintf(stderr, "  settle %-14s %8.2f\n", what, at - start);
+                for (const auto& step : trace)
+                    std::fprintf(stderr, "  settle %-14s %8.2f %6ld faults\n", step.what, step.at - start,
+                                 step.faults - faultsBefore);
                 for (const double frame : settled) std::fprintf(stderr, " %.2f", frame);
                 std::fprintf(stderr, "\n");
             }
@@ -886,6 +910,8 @@ DrawResult drawTheMap(const fs::path& work) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The heap as the application sets it.
+    HeapReserve::configureProcess();
     // A child run draws the map alone, with the scene graph's default
     // backend on the main thread; the main run uses the software one.
     const bool drawOnly = qEnvironmentVariableIsSet("VANTOREL_DISK_MAP_DRAW_ONLY");

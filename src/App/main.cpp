@@ -28,6 +28,7 @@
 #include "Services/ShellServices/ShellServices.h"
 #include "Services/Store/AppEnvironment.h"
 #include "Utilities/AppSupportFolder.h"
+#include "Utilities/HeapReserve.h"
 #include "Utilities/State/DesktopBridge.h"
 #include "Views/Kit/BrandIconService.h"
 #include "Views/Overview/OverviewViewModel.h"
@@ -146,6 +147,7 @@ int main(int argc, char* argv[]) {
     // nothing of the window (QML, graphics, their compilers) ever loads in
     // the process that speaks to the helper.
     if (const auto status = vantorel::HelperRelay::runIfAsked(argc, argv)) return *status;
+    vantorel::HeapReserve::configureProcess();
 #ifdef VANTOREL_AUTOMATION
     // Test builds watch the main thread for handlers that wait.
     vantorel::WatchedApplication app(argc, argv);

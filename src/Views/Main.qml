@@ -160,5 +160,10 @@ ApplicationWindow {
         }
     }
 
+    // A taller window's surface is memory already touched.
+    SurfaceReserve {
+        target: window
+    }
+
     Component.onCompleted: Shell.app.windowAppeared()
 }

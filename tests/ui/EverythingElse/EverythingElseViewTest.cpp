@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QQmlIncubationController>
 #include <QScreen>
+#include <QSignalSpy>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -18,6 +19,7 @@
 #include "Utilities/Formatting.h"
 #include "Utilities/Localization.h"
 #include "Views/EverythingElse/EverythingElseMap.h"
+#include "Views/Window/SurfaceReserve.h"
 #include "Views/Kit/Motion.h"
 #include "ui/KitFixtures.h"
 
@@ -589,6 +591,74 @@ TEST_F(EverythingElseViewTest, TheHoverBorderRepaintsOnlyTheTilesItLeavesAndTake
         EXPECT_EQ(built, window()->grabWindow().convertToFormat(QImage::Format_RGB32).copy(areaRect))
             << "the surface matches a whole frame";
     }
+}
+
+// The window asks the heap for the reserve of its next surface once per size
+// it draws: the map's hover frames ask for nothing, a taller window asks
+// once, and a size drawn while a reserve is being made is asked for as soon
+// as that one is done.
+TEST_F(EverythingElseViewTest, TheWindowsSurfaceReserveIsAskedForOncePerSizeItDraws) {
+    fillReady();
+    show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map()->isDrawn(); }, 2000));
+    window::SurfaceReserve reserve;
+    std::vector<std::size_t> asked;
+    std::function<void()> finish;
+    reserve.setMaker([&](std::size_t bytes, std::function<void()> done) {
+        asked.push_back(bytes);
+        finish = std::move(done);
+    });
+    reserve.setWindow(window());
+    // Twice the surface, four bytes a pixel.
+    const auto twiceTheSurface = [&] {
+        const QSize pixels = window()->size() * window()->effectiveDevicePixelRatio();
+        return std::size_t(2 * 4) * std::size_t(pixels.width()) * std::size_t(pixels.height());
+    };
+    QSignalSpy frames(window(), &QQuickWindow::frameSwapped);
+    // The change, its frame, and what the frame queued.
+    const auto drawn = [&](const std::function<void()>& change) {
+        const auto before = frames.count();
+        change();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count() > before; }, 5000));
+        QCoreApplication::sendPostedEvents();
+    };
+    const auto finished = [&] {
+        ASSERT_TRUE(finish);
+        std::exchange(finish, {})();
+    };
+
+    drawn([&] { window()->contentItem()->update(); });
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], twiceTheSurface());
+    EXPECT_FALSE(reserve.isReady()) << "being made";
+    finished();
+    EXPECT_TRUE(reserve.isReady());
+
+    QQuickItem* taxes = tile(home.path("Documents/Taxes").string());
+    QQuickItem* photos = tile(home.path("Documents/Holiday Photos").string());
+    ASSERT_TRUE(taxes && photos);
+    for (QQuickItem* over : {taxes, photos, taxes}) {
+        const QPoint at = over->mapToScene(QPointF(over->width() / 2, over->height() / 2)).toPoint();
+        drawn([&] {
+            QMouseEvent move(QEvent::MouseMove, at, window()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(window(), &move);
+        });
+    }
+    EXPECT_EQ(asked.size(), 1u) << "hover frames keep the size";
+    EXPECT_TRUE(reserve.isReady());
+
+    drawn([&] { window()->resize(window()->width(), window()->height() + 200); });
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], twiceTheSurface());
+    EXPECT_FALSE(reserve.isReady());
+    drawn([&] { window()->resize(window()->width(), window()->height() + 100); });
+    EXPECT_EQ(asked.size(), 2u) << "one reserve at a time";
+    finished();
+    ASSERT_EQ(asked.size(), 3u) << "the size drawn meanwhile, at once";
+    EXPECT_EQ(asked[2], twiceTheSurface());
+    finished();
+    EXPECT_TRUE(reserve.isReady());
 }
 
 TEST_F(EverythingElseViewTest, HighlightingABucketDimsTheOtherCards) {
