@@ -170,11 +170,12 @@ public:
     void setLargeFilesInPlace(Change&& change) {
         const auto before = largeFiles_.size();
         if (largeFileSelection_) largeFileSelection_->listWillChange();
+        largeFilesLeftHashes_.clear();
         const bool changed = change(largeFiles_);
         // What the change left is for this change alone.
         const auto known = std::exchange(knownRowChanges_, std::nullopt);
         if (!changed) {
-            if (largeFileSelection_) largeFileSelection_->listChanged(identityRows(largeFiles_.size()));
+            if (largeFileSelection_) largeFileSelection_->listChanged(largeFiles_.size(), {}, {});
             return;
         }
         if (known) {
@@ -209,6 +210,10 @@ public:
             auto& changes = knownRowChanges_.emplace();
             LargeFiles left;
             erase(files, changes.removed, left);
+            // The selection counts the rows that left by their id hashes,
+            // which leave with them.
+            largeFilesLeftHashes_.resize(left.size());
+            for (std::size_t k = 0; k < left.size(); ++k) largeFilesLeftHashes_[k] = left.idHashAt(k);
             retireLeftLargeFiles(std::move(left));
             return evenIfNoneLeft || !changes.removed.empty();
         });
@@ -236,7 +241,6 @@ public:
 
 private:
     struct largeFilesProperty {};
-    static std::vector<int> identityRows(std::size_t count);
     void describeLargeFileChanges(const LargeFiles& previous);
     void announceLargeFiles(const LargeFiles& previous);
     // Frees rows that left the list, on a worker when they are many.
@@ -262,6 +266,9 @@ private:
     // there), which the list model announces as changed.
     std::size_t largeFilesPreviousCount_ = 0;
     std::vector<std::size_t> largeFilesRowChangedRows_;
+    // While a change in place is announced: the id hash of each row it took
+    // out, in the order of their places.
+    std::vector<std::uint32_t> largeFilesLeftHashes_;
     qint64 largeFilesPublications_ = 0;
     qint64 largeFileRoomsTaken_ = 0;
     VANTOREL_PUBLISHED(qint64, largeFilesRevision, setLargeFilesRevision);

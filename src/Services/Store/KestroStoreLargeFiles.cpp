@@ -160,12 +160,6 @@ void KestroStore::describeLargeFileChanges(const LargeFiles& previous) {
         if (from[row] >= 0) compare(row, static_cast<std::size_t>(from[row]));
 }
 
-std::vector<int> KestroStore::identityRows(std::size_t count) {
-    std::vector<int> rows(count);
-    for (std::size_t row = 0; row < count; ++row) rows[row] = static_cast<int>(row);
-    return rows;
-}
-
 const std::vector<int>& KestroStore::largeFilesPreviousRows() const {
     if (largeFilesKnownChange_ && !largeFilesPreviousRowsMade_) {
         previousLargeFileRows(largeFilesPreviousCount_, largeFiles_.size(), largeFilesKnownChange_->removed,
@@ -179,7 +173,7 @@ void KestroStore::announceLargeFiles(const LargeFiles& previous) {
     if (largeFileSelection_) {
         if (largeFilesKnownChange_)
             largeFileSelection_->listChanged(largeFilesPreviousCount_, largeFilesKnownChange_->removed,
-                                             largeFilesKnownChange_->inserted);
+                                             largeFilesKnownChange_->inserted, largeFilesLeftHashes_);
         else
             largeFileSelection_->listChanged(largeFilesPreviousRows_);
     }
@@ -191,6 +185,7 @@ void KestroStore::announceLargeFiles(const LargeFiles& previous) {
     largeFilesPreviousRows_.clear();
     largeFilesTextChangedRows_.clear();
     largeFilesRowChangedRows_.clear();
+    largeFilesLeftHashes_.clear();
 }
 
 void KestroStore::didAssign(largeFilesProperty, const LargeFiles& previous) {
