@@ -237,6 +237,8 @@ public:
     // How many times the list moved into room a worker made for it.
     qint64 largeFileRoomsTaken() const { return largeFileRoomsTaken_; }
     bool isMakingLargeFileRoom() const { return largeFileRoomInFlight_; }
+    // Whether a scan holds rows back until that room lands.
+    bool isWaitingForLargeFileRoom() const { return largeFileRoomAwaited_; }
     Q_SIGNAL void largeFilesChanged();
 
 private:
@@ -253,6 +255,9 @@ private:
     // nearly full, and moves the places into it when it lands.
     void prepareLargeFileRoom();
     bool largeFileRoomInFlight_ = false;
+    bool largeFileRoomAwaited_ = false;
+    // The flow that moves the list into the room asked for last.
+    FlowTaskHandle largeFileRoomFlow_;
     LargeFiles largeFiles_;
     // While a change is announced: the places its author removed and
     // inserted, when told and they fit the lengths; where each row stood,

@@ -243,7 +243,7 @@ void KestroStore::prepareLargeFileRoom() {
         return;
     largeFileRoomInFlight_ = true;
     QPointer<KestroStore> self(this);
-    startFlow([self, wanted = capacity * 2](RunningFlow&) -> QCoro::Task<> {
+    largeFileRoomFlow_ = startFlow([self, wanted = capacity * 2](RunningFlow&) -> QCoro::Task<> {
         auto making = takenResult(
             QtConcurrent::run([wanted] { return std::make_shared<LargeFiles::Room>(LargeFiles::makeRoom(wanted)); }));
         auto room = co_await making;
@@ -362,6 +362,17 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
             if (exclusions && covers(*exclusions, row->id)) continue;
             arrived.push_back(std::move(row));
             if (!dueForPublication()) continue;
+            // More rows than the list's memory holds wait for the room a
+            // worker is making: taken now, the list would grow where it
+            // stands and fault in its fresh memory on the main thread.
+            if (largeFileRoomInFlight_ && largeFiles().size() + arrived.size() > largeFiles().capacity()) {
+                FlowEnd roomMade{runningFlow(largeFileRoomFlow_)};
+                largeFileRoomAwaited_ = true;
+                co_await roomMade;
+                if (!self) co_return;
+                largeFileRoomAwaited_ = false;
+                if (!live()) co_return endEarly();
+            }
             publish();
             // A fast walk leaves thousands of rows waiting at once: the
             // window gets its turn after each publication that has more
