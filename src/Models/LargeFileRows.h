@@ -135,6 +135,9 @@ public:
     const LargeFile& operator[](std::size_t row) const { return *slots_[row].row; }
     const LargeFile& front() const { return *slots_.front().row; }
     const LargeFile& back() const { return *slots_.back().row; }
+    // A hash of the row's id, kept beside it: the same for equal ids, and
+    // rarely for two others.
+    std::uint32_t idHashAt(std::size_t row) const { return slots_[row].idHash; }
     const_iterator begin() const { return const_iterator(slots_.begin()); }
     const_iterator end() const { return const_iterator(slots_.end()); }
     const_iterator cbegin() const { return begin(); }

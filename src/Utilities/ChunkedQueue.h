@@ -10,16 +10,18 @@ namespace vantorel {
 // A first-in, first-out queue kept in chunks of a fixed number of values,
 // for a stream whose producer adds on one thread while its consumer takes
 // on another (the caller holds their common lock). A used-up chunk is kept
-// for the producer to fill again instead of being freed, up to a few of
-// them: freeing on the consumer's thread what the producer's thread
-// allocated waits on that thread's allocator, and a queue of one allocation
-// a value (as `std::deque` makes for values of more than a few hundred
-// bytes) made the consumer wait once for every value.
-template <typename T, std::size_t ChunkCount = 64>
+// for the producer to fill again, and taking never frees one: freeing on the
+// consumer's thread what the producer's thread allocated waits on that
+// thread's allocator, and when the freed chunk was the last in use of that
+// allocator's region, the consumer handed the whole region back to the
+// system, with every page the producer had touched in it (over 10 ms of the
+// main thread at the end of a long walk). The producer takes the chunks
+// kept beyond a handful with `takeSurplus` and frees them on its own thread.
+template <typename T, std::size_t ChunkCount = 64, typename Allocator = std::allocator<std::byte>>
 class ChunkedQueue {
     static_assert(ChunkCount > 0);
-    // Spare chunks kept beyond this are freed: a burst leaves no more
-    // memory held than a handful of chunks.
+    // Spare chunks kept beyond this go to the producer to free: a burst
+    // leaves no more memory held than a handful of chunks.
     static constexpr std::size_t sparesKept = 8;
 
     struct Chunk {
@@ -27,15 +29,48 @@ class ChunkedQueue {
         alignas(T) std::byte storage[sizeof(T) * ChunkCount];
         T* slot(std::size_t index) { return reinterpret_cast<T*>(storage) + index; }
     };
+    using ChunkAllocator = typename std::allocator_traits<Allocator>::template rebind_alloc<Chunk>;
+    using ChunkTraits = std::allocator_traits<ChunkAllocator>;
+
+    static void freeChain(ChunkAllocator& allocator, Chunk* chunk) {
+        while (chunk) {
+            Chunk* next = chunk->next;
+            std::destroy_at(chunk);
+            ChunkTraits::deallocate(allocator, chunk, 1);
+            chunk = next;
+        }
+    }
 
 public:
-    ChunkedQueue() = default;
+    // Chunks handed over by `takeSurplus`, freed when this lets go of them,
+    // on the thread that does.
+    class Surplus {
+    public:
+        Surplus() = default;
+        Surplus(Surplus&& other) noexcept
+            : allocator_(other.allocator_), chunks_(std::exchange(other.chunks_, nullptr)) {}
+        Surplus& operator=(Surplus&& other) noexcept {
+            std::swap(allocator_, other.allocator_);
+            std::swap(chunks_, other.chunks_);
+            return *this;
+        }
+        ~Surplus() { freeChain(allocator_, chunks_); }
+        bool empty() const { return chunks_ == nullptr; }
+
+    private:
+        friend class ChunkedQueue;
+        Surplus(const ChunkAllocator& allocator, Chunk* chunks) : allocator_(allocator), chunks_(chunks) {}
+        ChunkAllocator allocator_{};
+        Chunk* chunks_ = nullptr;
+    };
+
+    explicit ChunkedQueue(const Allocator& allocator = Allocator()) : allocator_(allocator) {}
     ChunkedQueue(const ChunkedQueue&) = delete;
     ChunkedQueue& operator=(const ChunkedQueue&) = delete;
     ~ChunkedQueue() {
         clear();
-        freeChain(head_);
-        freeChain(spares_);
+        freeChain(allocator_, head_);
+        freeChain(allocator_, spares_);
     }
 
     bool empty() const { return size_ == 0; }
@@ -73,6 +108,17 @@ public:
         while (!empty()) pop_front();
     }
 
+    // The spare chunks beyond the few kept, for the producer to free where
+    // it stands (outside the common lock).
+    Surplus takeSurplus() {
+        if (spareCount_ <= sparesKept) return {};
+        Chunk* last = spares_;
+        for (std::size_t kept = 1; kept < sparesKept; ++kept) last = last->next;
+        Chunk* surplus = std::exchange(last->next, nullptr);
+        spareCount_ = sparesKept;
+        return Surplus(allocator_, surplus);
+    }
+
 private:
     void appendChunk() {
         Chunk* chunk = spares_;
@@ -81,7 +127,8 @@ private:
             --spareCount_;
             chunk->next = nullptr;
         } else {
-            chunk = new Chunk;
+            chunk = ChunkTraits::allocate(allocator_, 1);
+            std::construct_at(chunk);
         }
         if (tail_)
             tail_->next = chunk;
@@ -91,18 +138,12 @@ private:
         tailIndex_ = 0;
     }
 
+    // The chunk goes in front, so the spares taken back first are the ones
+    // used last, still in the cache; those left behind are the surplus.
     void keepSpare(Chunk* chunk) {
-        if (spareCount_ == sparesKept) {
-            delete chunk;
-            return;
-        }
         chunk->next = spares_;
         spares_ = chunk;
         ++spareCount_;
-    }
-
-    static void freeChain(Chunk* chunk) {
-        while (chunk) delete std::exchange(chunk, chunk->next);
     }
 
     Chunk* head_ = nullptr;  // values from `headIndex_` on
@@ -112,6 +153,7 @@ private:
     std::size_t size_ = 0;
     Chunk* spares_ = nullptr;
     std::size_t spareCount_ = 0;
+    [[no_unique_address]] ChunkAllocator allocator_;
 };
 
 }  // namespace vantorel

@@ -26,13 +26,16 @@ namespace vantorel {
 // something arrived. Cancelling or destroying the stream requests stop of the
 // producer and, on destruction, joins it; events already sent are not
 // withdrawn. Producers must honour their stop token (every wait of theirs
-// through it) so that a dropped stream ends promptly.
-template <typename Event>
+// through it) so that a dropped stream ends promptly. The memory that holds
+// waiting events is allocated and freed on the producer's thread only
+// (through `ChunkAllocator`), never by the consumer's takes.
+template <typename Event, typename ChunkAllocator = std::allocator<std::byte>>
 class EventStream {
+    using Buffer = ChunkedQueue<Event, 64, ChunkAllocator>;
     struct State {
         std::mutex lock;
         std::condition_variable_any changed;
-        ChunkedQueue<Event> buffer;
+        Buffer buffer;
         std::size_t capacity = 0;  // 0: unbounded
         bool finished = false;     // the producer has returned
         bool cancelled = false;    // the consumer stopped listening
@@ -62,6 +65,8 @@ public:
         // the event dropped, once the stream was cancelled or dropped: the
         // producer should stop.
         bool send(Event event) {
+            // Freed once the lock is let go, here on the producer's thread.
+            typename Buffer::Surplus surplus;
             auto guard = lockForProducer();
             if (state_->capacity != 0) {
                 state_->changed.wait(guard, stop_,
@@ -70,6 +75,7 @@ public:
             if (state_->cancelled || stop_.stop_requested()) return false;
             const bool wasEmpty = state_->buffer.empty();
             state_->buffer.push_back(std::move(event));
+            surplus = state_->buffer.takeSurplus();
             auto notice = wasEmpty ? state_->onAvailable : nullptr;
             guard.unlock();
             state_->changed.notify_all();
@@ -87,11 +93,13 @@ public:
                     if (!send(std::move(event))) return false;
                 return true;
             }
+            typename Buffer::Surplus surplus;
             auto guard = lockForProducer();
             if (state_->cancelled || stop_.stop_requested()) return false;
             if (events.empty()) return true;
             const bool wasEmpty = state_->buffer.empty();
             for (auto& event : events) state_->buffer.push_back(std::move(event));
+            surplus = state_->buffer.takeSurplus();
             auto notice = wasEmpty ? state_->onAvailable : nullptr;
             guard.unlock();
             state_->changed.notify_all();
@@ -229,9 +237,11 @@ private:
 
     static void finish(State& state) {
         std::function<void()> notice;
+        typename Buffer::Surplus surplus;
         {
             std::lock_guard guard(state.lock);
             state.finished = true;
+            surplus = state.buffer.takeSurplus();
             notice = state.onAvailable;
         }
         state.changed.notify_all();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Utilities/ChunkedQueue.h"
+#include "support/FreesByThread.h"
 
 using namespace vantorel;
 
@@ -73,4 +74,31 @@ TEST(ChunkedQueue, DestroysEveryValueOnceWhetherTakenClearedOrLeft) {
         EXPECT_EQ(queue.front().text, "0");
     }
     EXPECT_EQ(Counted::alive, 0);
+}
+
+// Taking values frees no chunk, however many it empties: the producer frees
+// what is kept beyond a few spares, on its own thread, through the surplus.
+TEST(ChunkedQueue, TakingFreesNoChunkAndTheSurplusIsFreedByWhoeverHoldsIt) {
+    using fixtures::FreesByThread;
+    FreesByThread::reset();
+    {
+        ChunkedQueue<int, 4, FreesByThread::Allocator<std::byte>> queue;
+        for (int i = 0; i < 400; ++i) queue.push_back(i);
+        for (int i = 0; i < 400; ++i) queue.pop_front();
+        EXPECT_EQ(FreesByThread::total(), 0) << "a take freed a chunk";
+        {
+            auto surplus = queue.takeSurplus();
+            EXPECT_FALSE(surplus.empty());
+            EXPECT_EQ(FreesByThread::total(), 0) << "freed before the surplus was let go";
+        }
+        // 100 chunks were used up; a handful stay spare for the producer.
+        EXPECT_GE(FreesByThread::total(), 90);
+        const int freedBySurplus = FreesByThread::total();
+        EXPECT_TRUE(queue.takeSurplus().empty());
+        // The spares kept are used again before any chunk is allocated.
+        for (int i = 0; i < 20; ++i) queue.push_back(i);
+        for (int i = 0; i < 20; ++i) queue.pop_front();
+        EXPECT_TRUE(queue.takeSurplus().empty());
+        EXPECT_EQ(FreesByThread::total(), freedBySurplus);
+    }
 }

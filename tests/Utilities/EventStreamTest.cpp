@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Utilities/EventStream.h"
+#include "support/FreesByThread.h"
 
 using namespace vantorel;
 using namespace std::chrono_literals;
@@ -234,4 +235,39 @@ TEST(EventStream, EventsSentTogetherAfterCancellingAreRefusedAndDropped) {
     cancelled.count_down();
     stream = EventStream<int>::empty();  // joins the producer
     EXPECT_FALSE(accepted);
+}
+
+// A burst of events taken at once by the consumer (the main thread, in the
+// application) leaves the memory that held them for the producer's thread
+// to free: freed by the consumer, it could hand a whole region of the
+// producer's allocator back to the system, on the consumer's time.
+TEST(EventStream, TakingEventsFreesNoneOfTheMemoryThatHeldThemOnTheConsumersThread) {
+    using fixtures::FreesByThread;
+    for (const std::size_t capacity : {0u, 1000u}) {
+        FreesByThread::reset();
+        std::latch sent(1);
+        std::latch taken(1);
+        std::thread::id producer;
+        auto stream = EventStream<int, FreesByThread::Allocator<std::byte>>::make(
+            [&](auto& sink) {
+                producer = std::this_thread::get_id();
+                for (int i = 0; i < 1000; ++i) sink.send(i);
+                sent.count_down();
+                // The consumer empties the buffer before the last event.
+                taken.wait();
+                sink.send(1000);
+            },
+            capacity);
+        sent.wait();
+        auto received = stream.takeAvailable();
+        const auto takenAtOnce = received.size();
+        taken.count_down();
+        EXPECT_EQ(takenAtOnce, 1000u) << "capacity " << capacity;
+        while (auto event = stream.next()) received.push_back(*event);
+        EXPECT_EQ(received, upTo(1001)) << "capacity " << capacity;
+        EXPECT_EQ(FreesByThread::on(std::this_thread::get_id()), 0) << "capacity " << capacity;
+        stream = decltype(stream)::empty();  // joins the producer
+        // The chunks the takes emptied were freed, on the producer's thread.
+        EXPECT_GE(FreesByThread::on(producer), 1) << "capacity " << capacity;
+    }
 }

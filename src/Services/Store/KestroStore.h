@@ -170,11 +170,12 @@ public:
     void setLargeFilesInPlace(Change&& change) {
         const auto before = largeFiles_.size();
         if (largeFileSelection_) largeFileSelection_->listWillChange();
+        largeFilesLeftHashes_.clear();
         const bool changed = change(largeFiles_);
         // What the change left is for this change alone.
         const auto known = std::exchange(knownRowChanges_, std::nullopt);
         if (!changed) {
-            if (largeFileSelection_) largeFileSelection_->listChanged(identityRows(largeFiles_.size()));
+            if (largeFileSelection_) largeFileSelection_->listChanged(largeFiles_.size(), {}, {});
             return;
         }
         if (known) {
@@ -209,6 +210,10 @@ public:
             auto& changes = knownRowChanges_.emplace();
             LargeFiles left;
             erase(files, changes.removed, left);
+            // The selection counts the rows that left by their id hashes,
+            // which leave with them.
+            largeFilesLeftHashes_.resize(left.size());
+            for (std::size_t k = 0; k < left.size(); ++k) largeFilesLeftHashes_[k] = left.idHashAt(k);
             retireLeftLargeFiles(std::move(left));
             return evenIfNoneLeft || !changes.removed.empty();
         });
@@ -232,11 +237,12 @@ public:
     // How many times the list moved into room a worker made for it.
     qint64 largeFileRoomsTaken() const { return largeFileRoomsTaken_; }
     bool isMakingLargeFileRoom() const { return largeFileRoomInFlight_; }
+    // Whether a scan holds rows back until that room lands.
+    bool isWaitingForLargeFileRoom() const { return largeFileRoomAwaited_; }
     Q_SIGNAL void largeFilesChanged();
 
 private:
     struct largeFilesProperty {};
-    static std::vector<int> identityRows(std::size_t count);
     void describeLargeFileChanges(const LargeFiles& previous);
     void announceLargeFiles(const LargeFiles& previous);
     // Frees rows that left the list, on a worker when they are many.
@@ -249,6 +255,9 @@ private:
     // nearly full, and moves the places into it when it lands.
     void prepareLargeFileRoom();
     bool largeFileRoomInFlight_ = false;
+    bool largeFileRoomAwaited_ = false;
+    // The flow that moves the list into the room asked for last.
+    FlowTaskHandle largeFileRoomFlow_;
     LargeFiles largeFiles_;
     // While a change is announced: the places its author removed and
     // inserted, when told and they fit the lengths; where each row stood,
@@ -262,6 +271,9 @@ private:
     // there), which the list model announces as changed.
     std::size_t largeFilesPreviousCount_ = 0;
     std::vector<std::size_t> largeFilesRowChangedRows_;
+    // While a change in place is announced: the id hash of each row it took
+    // out, in the order of their places.
+    std::vector<std::uint32_t> largeFilesLeftHashes_;
     qint64 largeFilesPublications_ = 0;
     qint64 largeFileRoomsTaken_ = 0;
     VANTOREL_PUBLISHED(qint64, largeFilesRevision, setLargeFilesRevision);

@@ -160,12 +160,6 @@ void KestroStore::describeLargeFileChanges(const LargeFiles& previous) {
         if (from[row] >= 0) compare(row, static_cast<std::size_t>(from[row]));
 }
 
-std::vector<int> KestroStore::identityRows(std::size_t count) {
-    std::vector<int> rows(count);
-    for (std::size_t row = 0; row < count; ++row) rows[row] = static_cast<int>(row);
-    return rows;
-}
-
 const std::vector<int>& KestroStore::largeFilesPreviousRows() const {
     if (largeFilesKnownChange_ && !largeFilesPreviousRowsMade_) {
         previousLargeFileRows(largeFilesPreviousCount_, largeFiles_.size(), largeFilesKnownChange_->removed,
@@ -179,7 +173,7 @@ void KestroStore::announceLargeFiles(const LargeFiles& previous) {
     if (largeFileSelection_) {
         if (largeFilesKnownChange_)
             largeFileSelection_->listChanged(largeFilesPreviousCount_, largeFilesKnownChange_->removed,
-                                             largeFilesKnownChange_->inserted);
+                                             largeFilesKnownChange_->inserted, largeFilesLeftHashes_);
         else
             largeFileSelection_->listChanged(largeFilesPreviousRows_);
     }
@@ -191,6 +185,7 @@ void KestroStore::announceLargeFiles(const LargeFiles& previous) {
     largeFilesPreviousRows_.clear();
     largeFilesTextChangedRows_.clear();
     largeFilesRowChangedRows_.clear();
+    largeFilesLeftHashes_.clear();
 }
 
 void KestroStore::didAssign(largeFilesProperty, const LargeFiles& previous) {
@@ -248,7 +243,7 @@ void KestroStore::prepareLargeFileRoom() {
         return;
     largeFileRoomInFlight_ = true;
     QPointer<KestroStore> self(this);
-    startFlow([self, wanted = capacity * 2](RunningFlow&) -> QCoro::Task<> {
+    largeFileRoomFlow_ = startFlow([self, wanted = capacity * 2](RunningFlow&) -> QCoro::Task<> {
         auto making = takenResult(
             QtConcurrent::run([wanted] { return std::make_shared<LargeFiles::Room>(LargeFiles::makeRoom(wanted)); }));
         auto room = co_await making;
@@ -367,6 +362,17 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
             if (exclusions && covers(*exclusions, row->id)) continue;
             arrived.push_back(std::move(row));
             if (!dueForPublication()) continue;
+            // More rows than the list's memory holds wait for the room a
+            // worker is making: taken now, the list would grow where it
+            // stands and fault in its fresh memory on the main thread.
+            if (largeFileRoomInFlight_ && largeFiles().size() + arrived.size() > largeFiles().capacity()) {
+                FlowEnd roomMade{runningFlow(largeFileRoomFlow_)};
+                largeFileRoomAwaited_ = true;
+                co_await roomMade;
+                if (!self) co_return;
+                largeFileRoomAwaited_ = false;
+                if (!live()) co_return endEarly();
+            }
             publish();
             // A fast walk leaves thousands of rows waiting at once: the
             // window gets its turn after each publication that has more

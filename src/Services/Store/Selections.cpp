@@ -8,13 +8,6 @@
 #include <unordered_set>
 
 namespace vantorel {
-namespace {
-
-std::uint64_t idHash(std::string_view id) {
-    return std::hash<std::string_view>{}(id);
-}
-
-}  // namespace
 
 IDSet withIDsSelected(IDSet selected, const std::vector<std::string>& ids, bool isSelected, const IDSet& listed) {
     for (const auto& id : ids) {
@@ -117,8 +110,8 @@ void LargeFileSelection::changeRows(bool isSelected, std::span<const int> rows) 
     std::vector<int> withTwins;
     if (sharedHashes_ > 0) {
         for (const int row : rows) {
-            if (row < 0 || static_cast<std::size_t>(row) >= idHashes_.size()) continue;
-            if (rowsWithHash_.count(idHashes_[static_cast<std::size_t>(row)]) < 2) continue;
+            if (row < 0 || static_cast<std::size_t>(row) >= hashedRows_) continue;
+            if (rowsWithHash_.count(list_->idHashAt(static_cast<std::size_t>(row))) < 2) continue;
             forRowsWithID((*list_)[static_cast<std::size_t>(row)].id, [&](int twin) {
                 if (twin != row) withTwins.push_back(twin);
             });
@@ -144,25 +137,22 @@ void LargeFileSelection::followList(const LargeFileRows* list) {
     list_ = list;
     marks_.assign(list_ ? list_->size() : 0, 0);
     markedCount_ = 0;
-    idHashes_.clear();
-    rowsWithHash_.clear();
-    sharedHashes_ = 0;
     rowsByIDStale_ = true;
     listChanged({});
 }
 
 LargeFileSelection::HashCounts::Table::const_iterator LargeFileSelection::HashCounts::find(const Table& table,
-                                                                                           std::uint64_t hash) {
+                                                                                           std::uint32_t hash) {
     return std::ranges::lower_bound(table, hash, {}, &Table::value_type::first);
 }
 
-std::uint32_t LargeFileSelection::HashCounts::count(std::uint64_t hash) const {
+std::uint32_t LargeFileSelection::HashCounts::count(std::uint32_t hash) const {
     const auto& table = tableOf(hash);
     const auto found = find(table, hash);
     return found == table.end() || found->first != hash ? 0 : found->second;
 }
 
-std::uint32_t LargeFileSelection::HashCounts::add(std::uint64_t hash) {
+std::uint32_t LargeFileSelection::HashCounts::add(std::uint32_t hash) {
     auto& table = tableOf(hash);
     const auto found = find(table, hash);
     if (found != table.end() && found->first == hash)
@@ -171,7 +161,7 @@ std::uint32_t LargeFileSelection::HashCounts::add(std::uint64_t hash) {
     return 1;
 }
 
-std::uint32_t LargeFileSelection::HashCounts::take(std::uint64_t hash) {
+std::uint32_t LargeFileSelection::HashCounts::take(std::uint32_t hash) {
     auto& table = tableOf(hash);
     const auto found = find(table, hash);
     if (found == table.end() || found->first != hash) return 0;
@@ -181,8 +171,20 @@ std::uint32_t LargeFileSelection::HashCounts::take(std::uint64_t hash) {
     return 0;
 }
 
-void LargeFileSelection::HashCounts::clear() {
+std::size_t LargeFileSelection::HashCounts::assign(std::vector<std::uint32_t> hashes) {
+    // Sorted once and laid out table by table, each table in order: no
+    // entry moves twice.
+    std::ranges::sort(hashes);
     for (auto& table : tables_) table.clear();
+    std::size_t shared = 0;
+    for (std::size_t at = 0; at < hashes.size();) {
+        std::size_t end = at + 1;
+        while (end < hashes.size() && hashes[end] == hashes[at]) ++end;
+        tableOf(hashes[at]).emplace_back(hashes[at], static_cast<std::uint32_t>(end - at));
+        if (end - at > 1) ++shared;
+        at = end;
+    }
+    return shared;
 }
 
 std::size_t LargeFileSelection::HashCounts::largestTable() const {
@@ -191,7 +193,7 @@ std::size_t LargeFileSelection::HashCounts::largestTable() const {
     return largest;
 }
 
-void LargeFileSelection::countRowWithHash(std::uint64_t hash, bool comes) {
+void LargeFileSelection::countRowWithHash(std::uint32_t hash, bool comes) {
     if (comes) {
         if (rowsWithHash_.add(hash) == 2) ++sharedHashes_;
         return;
@@ -200,14 +202,11 @@ void LargeFileSelection::countRowWithHash(std::uint64_t hash, bool comes) {
 }
 
 void LargeFileSelection::hashEveryRow() {
-    const std::size_t count = list_ ? list_->size() : 0;
-    idHashes_.resize(count);
-    rowsWithHash_.clear();
-    sharedHashes_ = 0;
-    for (std::size_t row = 0; row < count; ++row) {
-        idHashes_[row] = idHash((*list_)[row].id);
-        countRowWithHash(idHashes_[row], true);
-    }
+    ++recountsOfEveryRow_;
+    hashedRows_ = list_ ? list_->size() : 0;
+    std::vector<std::uint32_t> hashes(hashedRows_);
+    for (std::size_t row = 0; row < hashedRows_; ++row) hashes[row] = list_->idHashAt(row);
+    sharedHashes_ = rowsWithHash_.assign(std::move(hashes));
 }
 
 void LargeFileSelection::listWillChange() {
@@ -217,27 +216,6 @@ void LargeFileSelection::listWillChange() {
     markedBefore_.reserve(markedCount_);
     for (std::size_t row = 0; row < marks_.size(); ++row)
         if (marks_[row]) markedBefore_.emplace_back(static_cast<int>(row), (*list_)[row].id);
-}
-
-void LargeFileSelection::followHashes(const LargeFileRows& rows, std::span<const int> previousRows) {
-    // A row that stays brings its hash; an arrival, or a second row taken
-    // for the same row before, is counted anew, and a row before that no
-    // row took is counted out.
-    std::vector<char> taken(idHashes_.size(), 0);
-    std::vector<std::uint64_t> hashes(rows.size());
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        const int before = previousRows[row];
-        const bool stays = before >= 0 && static_cast<std::size_t>(before) < idHashes_.size();
-        hashes[row] = stays ? idHashes_[static_cast<std::size_t>(before)] : idHash(rows[row].id);
-        if (stays && !taken[static_cast<std::size_t>(before)]) {
-            taken[static_cast<std::size_t>(before)] = 1;
-            continue;
-        }
-        countRowWithHash(hashes[row], true);
-    }
-    for (std::size_t before = 0; before < idHashes_.size(); ++before)
-        if (!taken[before]) countRowWithHash(idHashes_[before], false);
-    idHashes_ = std::move(hashes);
 }
 
 void LargeFileSelection::listChanged(std::span<const int> previousRows) {
@@ -262,7 +240,7 @@ void LargeFileSelection::listChanged(std::span<const int> previousRows) {
     };
     if (previousRows.size() == rows.size()) {
         std::vector<char> kept(marks_.size(), 0);
-        followHashes(rows, previousRows);
+        hashEveryRow();
         for (std::size_t row = 0; row < rows.size(); ++row) {
             const int before = previousRows[row];
             if (before < 0 || before >= static_cast<int>(marks_.size()) || !marks_[before]) continue;
@@ -288,16 +266,17 @@ void LargeFileSelection::listChanged(std::span<const int> previousRows) {
 }
 
 void LargeFileSelection::listChanged(std::size_t beforeCount, std::span<const std::size_t> removed,
-                                     std::span<const std::size_t> inserted) {
+                                     std::span<const std::size_t> inserted,
+                                     std::span<const std::uint32_t> removedHashes) {
     const std::size_t now = list_ ? list_->size() : 0;
     const auto ascendingBelow = [](std::span<const std::size_t> places, std::size_t count) {
         for (std::size_t k = 0; k < places.size(); ++k)
             if (places[k] >= count || (k > 0 && places[k - 1] >= places[k])) return false;
         return true;
     };
-    if (!list_ || marks_.size() != beforeCount || idHashes_.size() != beforeCount || removed.size() > beforeCount ||
-        beforeCount - removed.size() + inserted.size() != now || !ascendingBelow(removed, beforeCount) ||
-        !ascendingBelow(inserted, now)) {
+    if (!list_ || marks_.size() != beforeCount || hashedRows_ != beforeCount || removed.size() > beforeCount ||
+        removedHashes.size() != removed.size() || beforeCount - removed.size() + inserted.size() != now ||
+        !ascendingBelow(removed, beforeCount) || !ascendingBelow(inserted, now)) {
         previousLargeFileRows(beforeCount, now, removed, inserted, previousRows_);
         listChanged(previousRows_);
         return;
@@ -326,14 +305,10 @@ void LargeFileSelection::listChanged(std::size_t beforeCount, std::span<const st
         for (const auto id : leaving)
             if (!staying.contains(id)) unlisted_.emplace(id);
     }
-    for (const auto at : removed) countRowWithHash(idHashes_[at], false);
-    eraseAtSortedPlaces(idHashes_, removed);
+    for (const auto hash : removedHashes) countRowWithHash(hash, false);
+    for (const auto row : inserted) countRowWithHash(rows.idHashAt(row), true);
+    hashedRows_ = now;
     eraseAtSortedPlaces(marks_, removed);
-    insertAtSortedPlaces(idHashes_, inserted, [&](std::size_t row) {
-        const auto hash = idHash(rows[row].id);
-        countRowWithHash(hash, true);
-        return hash;
-    });
     // An arrival takes a mark when its id is picked; the ids it takes over
     // leave the unlisted ones only once every arrival is marked, so that a
     // second arrival with the same id is marked too.

@@ -65,6 +65,8 @@ public:
     // The most row hashes one of its small tables holds: what a table's
     // growth moves at once.
     std::size_t largestHashTable() const { return rowsWithHash_.largestTable(); }
+    // How many times the counts of id hashes were made anew from every row.
+    std::size_t recountsOfEveryRow() const { return recountsOfEveryRow_; }
 
     // A change whose author knows which rows it touched: every one of
     // `rows` (places in the followed list) ticked or let go (some may have
@@ -95,11 +97,14 @@ public:
     void listWillChange();
     void listChanged(std::span<const int> previousRows);
     // The same for a change its author described by the places removed from
-    // the old list and inserted into the new one (each ascending): with no
-    // row marked only the arrivals are looked at, so a list growing by a few
-    // rows at a time costs the marks no walk of every row.
+    // the old list and inserted into the new one (each ascending), with the
+    // id hash (`LargeFileRows::idHashAt`) of each row removed, in the order
+    // of `removed`: with no row marked only the arrivals are looked at, so a
+    // list growing by a few rows at a time costs the marks no walk of every
+    // row. Removals without their hashes are followed as an undescribed
+    // change.
     void listChanged(std::size_t beforeCount, std::span<const std::size_t> removed,
-                     std::span<const std::size_t> inserted);
+                     std::span<const std::size_t> inserted, std::span<const std::uint32_t> removedHashes = {});
 
     Q_SIGNAL void idsChanged();
 
@@ -111,10 +116,8 @@ private:
     void forRowsWithID(std::string_view id, Visit visit) const;
     void publish();
     // Keeps the count of rows with the id hash `hash` as a row comes or goes.
-    void countRowWithHash(std::uint64_t hash, bool comes);
+    void countRowWithHash(std::uint32_t hash, bool comes);
     void hashEveryRow();
-    // The hashes follow a change that gave each row its place before.
-    void followHashes(const LargeFileRows& rows, std::span<const int> previousRows);
 
     const LargeFileRows* list_ = nullptr;
     std::vector<char> marks_;
@@ -125,36 +128,42 @@ private:
     std::vector<std::pair<int, std::string>> markedBefore_;
     // Where each row stood, for a described change while rows are marked.
     std::vector<int> previousRows_;
-    // A hash of each row's id beside its mark, moved with it, and how many
-    // rows carry each hash: a tick by place looks rows up by id only while
-    // two rows share a hash, which keeps a tick of a list without repeated
-    // ids from indexing 100,000 ids.
-    std::vector<std::uint64_t> idHashes_;
-    // The rows of each hash, kept in many small sorted tables chosen by the
-    // hash's top bits: one hash table of every row's hash moved all of its
-    // entries at once each time it grew (over 10 ms of the main thread in
-    // the one publication that took a long list past 85,000 rows), and took
-    // a block of memory per row; a small table grows by a few entries.
+    // How many rows carry each id hash (the list's own, kept beside each
+    // row): a tick by place looks rows up by id only while two rows share a
+    // hash, which keeps a tick of a list without repeated ids from indexing
+    // 100,000 ids. Kept in many small sorted tables chosen by the hash's top
+    // bits: one hash table of every row's hash moved all of its entries at
+    // once each time it grew (over 10 ms of the main thread in the one
+    // publication that took a long list past 85,000 rows), and took a block
+    // of memory per row; a small table grows by a few entries. The hashes
+    // are read from the list, not kept here a second time: a copy of them
+    // beside the marks grew to fresh memory on the main thread as a long
+    // list grew (11 ms at 97,000 rows).
     class HashCounts {
     public:
-        std::uint32_t count(std::uint64_t hash) const;
+        std::uint32_t count(std::uint32_t hash) const;
         // One more or one fewer row of `hash`; answers how many there are now.
-        std::uint32_t add(std::uint64_t hash);
-        std::uint32_t take(std::uint64_t hash);
-        void clear();
+        std::uint32_t add(std::uint32_t hash);
+        std::uint32_t take(std::uint32_t hash);
+        // The counts of exactly `hashes` (in any order); answers how many
+        // hashes more than one of them carries.
+        std::size_t assign(std::vector<std::uint32_t> hashes);
         // The most hashes any one table holds.
         std::size_t largestTable() const;
 
     private:
         static constexpr int tableBits = 12;
-        using Table = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
-        Table& tableOf(std::uint64_t hash) { return tables_[hash >> (64 - tableBits)]; }
-        const Table& tableOf(std::uint64_t hash) const { return tables_[hash >> (64 - tableBits)]; }
-        static Table::const_iterator find(const Table& table, std::uint64_t hash);
+        using Table = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+        Table& tableOf(std::uint32_t hash) { return tables_[hash >> (32 - tableBits)]; }
+        const Table& tableOf(std::uint32_t hash) const { return tables_[hash >> (32 - tableBits)]; }
+        static Table::const_iterator find(const Table& table, std::uint32_t hash);
         std::vector<Table> tables_ = std::vector<Table>(std::size_t{1} << tableBits);
     };
     HashCounts rowsWithHash_;
+    // The rows the counts stand for, and how many hashes two of them share.
+    std::size_t hashedRows_ = 0;
     std::size_t sharedHashes_ = 0;
+    std::size_t recountsOfEveryRow_ = 0;
     mutable std::unordered_multimap<std::string_view, int> rowsByID_;
     mutable bool rowsByIDStale_ = true;
     mutable IDSet ids_;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <latch>
+#include <utility>
 
 #include "Services/Verdicts/ExcludedPathsStore.h"
 
@@ -247,6 +248,64 @@ TEST_F(LargeFileScanTest, ALongListMovesIntoRoomMadeOnAWorkerAsItGrows) {
     EXPECT_GE(store->largeFileRoomsTaken(), 2);
     EXPECT_GE(store->largeFiles().capacity(), store->largeFiles().size());
     ASSERT_EQ(store->largeFiles().size(), 24'000u);
+    for (std::size_t k = 1; k < store->largeFiles().size(); ++k)
+        ASSERT_GE(store->largeFiles()[k - 1].sizeBytes, store->largeFiles()[k].sizeBytes) << "at row " << k;
+}
+
+// Rows beyond a long list's memory wait for the room a worker is making,
+// however many are waiting: the list never grows where it stands. The pool
+// is held so that the room cannot land before the rows do.
+TEST_F(LargeFileScanTest, RowsBeyondALongListsMemoryWaitForTheRoomMadeOnAWorker) {
+    auto store = makeScanStore();
+    auto walk = walks.add();
+    auto scan = store->scanLargeFiles();
+    ASSERT_TRUE(pump([&] { return store->isScanningLargeFiles() && walk->sent() == 0; }));
+    settle();
+    auto* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    std::latch poolMayGoOn(1);
+    pool->start([&] { poolMayGoOn.wait(); });
+    // The pool goes on once, also when a check fails on the way.
+    struct PoolRelease {
+        std::latch& latch;
+        QThreadPool* pool;
+        int threads;
+        bool done = false;
+        void operator()() {
+            if (std::exchange(done, true)) return;
+            latch.count_down();
+            pool->setMaxThreadCount(threads);
+        }
+        ~PoolRelease() { (*this)(); }
+    } release{poolMayGoOn, pool, threads};
+    int pushed = 0;
+    std::size_t capacity = 0;
+    for (int batch = 0; batch < 40 && !store->isWaitingForLargeFileRoom(); ++batch) {
+        std::vector<LargeFileScanEvent> events;
+        for (int end = pushed + 500; pushed < end; ++pushed)
+            events.push_back(row(home.path("Movies/r" + std::to_string(pushed)), 1000 + (pushed * 7919 % 97) * 10));
+        walk->push(std::move(events));
+        ASSERT_TRUE(deliver(*timers, *walk));
+        if (!capacity && store->isMakingLargeFileRoom()) capacity = store->largeFiles().capacity();
+        // Read up to the rows a publication may still hold back.
+        ASSERT_TRUE(pump([&] {
+            return store->isWaitingForLargeFileRoom() ||
+                   store->largeFiles().size() + 1000 >= static_cast<std::size_t>(pushed);
+        }));
+    }
+    ASSERT_TRUE(store->isWaitingForLargeFileRoom());
+    EXPECT_EQ(store->largeFiles().capacity(), capacity);
+    EXPECT_LE(store->largeFiles().size(), capacity);
+    EXPECT_LT(store->largeFiles().size(), static_cast<std::size_t>(pushed));
+
+    release();
+    walk->close();
+    ASSERT_TRUE(pump([&] { return !store->isScanningLargeFiles(); }));
+    EXPECT_FALSE(store->isWaitingForLargeFileRoom());
+    EXPECT_GE(store->largeFileRoomsTaken(), 1);
+    EXPECT_GT(store->largeFiles().capacity(), capacity);
+    ASSERT_EQ(store->largeFiles().size(), static_cast<std::size_t>(pushed));
     for (std::size_t k = 1; k < store->largeFiles().size(); ++k)
         ASSERT_GE(store->largeFiles()[k - 1].sizeBytes, store->largeFiles()[k].sizeBytes) << "at row " << k;
 }

@@ -290,6 +290,53 @@ TEST_F(Selections, ALongListsIdHashesAreCountedInSmallTables) {
     EXPECT_TRUE(store->largeFileSelection().contains(store->largeFiles()[0].id));
 }
 
+// A scan's arrivals and rows taken out where they stand are counted by the
+// id hashes the list keeps beside its rows, arrivals and leavers alone: the
+// marks never hash or count every row again for such a change. Each id
+// twice keeps a tick by place taking its twin along.
+TEST_F(Selections, ChangesDescribedInPlaceAreCountedWithoutRecountingEveryRow) {
+    auto store = makeStore();
+    auto& selection = store->largeFileSelection();
+    const auto recountsBefore = selection.recountsOfEveryRow();
+    const auto path = [](int k) { return "/home/u/Movies/f" + std::to_string(k) + ".mov"; };
+    for (int from = 0; from < 4000; from += 500) {
+        std::vector<LargeFile> arrivals;
+        // Each file twice, the twin far below it in the sorted list.
+        for (int k = from; k < from + 500; ++k) {
+            arrivals.push_back(largeFile(path(k), 100'000 + k));
+            arrivals.push_back(largeFile(path(k), 1 + k));
+        }
+        store->mergeLargeFileArrivals(arrivals);
+    }
+    // One row of some ids leaves; the twin that stays is then alone.
+    store->eraseLargeFilesIf([](const LargeFile& file) { return file.sizeBytes <= 1000 && file.sizeBytes % 2 == 0; });
+    store->eraseLargeFilesIf([](const LargeFile&) { return false; });
+    ASSERT_EQ(store->largeFiles().size(), 8000u - 500u);
+    EXPECT_EQ(selection.recountsOfEveryRow(), recountsBefore);
+
+    const auto& rows = store->largeFiles();
+    const auto placeOf = [&](int64_t size) {
+        const auto found = std::ranges::find(rows, size, &LargeFile::sizeBytes);
+        return static_cast<int>(found - rows.begin());
+    };
+    struct Tick {
+        int64_t size;
+        std::size_t marked;
+    };
+    // A row with its twin still listed, a row whose twin left, each ticked.
+    for (const auto& tick : {Tick{100'000 + 2, 2}, Tick{100'000 + 1, 1}, Tick{2000, 2}}) {
+        SCOPED_TRACE(tick.size);
+        selection.setIds({});
+        const int at = placeOf(tick.size);
+        ASSERT_LT(static_cast<std::size_t>(at), rows.size());
+        store->setLargeFileRowsSelected(true, std::vector<int>{at});
+        std::size_t marked = 0;
+        for (std::size_t row = 0; row < rows.size(); ++row) marked += selection.isRowSelected(row) ? 1 : 0;
+        EXPECT_EQ(marked, tick.marked);
+    }
+    EXPECT_EQ(selection.recountsOfEveryRow(), recountsBefore);
+}
+
 // A change its author describes by places removed and inserted gives each
 // row its place before; a description that does not fit the lengths gives
 // nothing.
