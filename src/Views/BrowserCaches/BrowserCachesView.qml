@@ -28,7 +28,7 @@ Rectangle {
         id: viewModel
         store: page.store
     }
-    WindowArrival { onArrived: viewModel.load() }
+    Component.onCompleted: viewModel.load()
 
     ScrollView {
         id: pageScroll

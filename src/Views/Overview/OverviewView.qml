@@ -94,7 +94,7 @@ Item {
         // qmllint enable
     }
 
-    WindowArrival { onArrived: overviewModel.refreshReadings() }
+    Component.onCompleted: overviewModel.refreshReadings()
     Connections {
         target: Qt.application
         function onStateChanged() {

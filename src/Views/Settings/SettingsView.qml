@@ -18,7 +18,7 @@ Rectangle {
     objectName: "settingsView"
     color: AppColors.surfaceBase
 
-    WindowArrival { onArrived: view.viewModel.checkAccess() }
+    Component.onCompleted: view.viewModel.checkAccess()
 
     Flickable {
         id: scroller

@@ -27,7 +27,7 @@ Rectangle {
         store: view.store
         // qmllint enable type
     }
-    WindowArrival { onArrived: apps.appear() }
+    Component.onCompleted: apps.appear()
 
     ColumnLayout {
         anchors.fill: parent

@@ -71,7 +71,6 @@ Item {
             height: parent.height
 
             TabBody {
-                objectName: "tabBody"
                 anchors.fill: parent
                 viewModel: contentModel
                 store: content.store
