@@ -456,17 +456,6 @@ std::optional<std::vector<std::size_t>> remainingLocations(const CacheItem& item
     return remaining;
 }
 
-// Notes the places of a finding that stays, by the hashes it keeps.
-void noteKeptLocations(const CacheItem& item, DiskChangePlaces& notes) {
-    const auto& keys = item.standardizedPaths();
-    const auto& hashes = item.standardizedPathHashes();
-    if (keys.size() == item.locations().size() && hashes.size() == keys.size()) {
-        for (std::size_t i = 0; i < keys.size(); ++i) notes.note(keys[i], hashes[i]);
-    } else {
-        for (const auto& location : item.locations()) notes.noteAsWritten(location.path.native());
-    }
-}
-
 // Takes gone folders out of findings where they stand: a finding keeps the
 // folders that remain; none left, it goes. `mirror`, when given, is the list
 // as its model shows it until these changes reach the model. `notes`, when
@@ -508,7 +497,7 @@ bool removeGoneLocations(std::vector<CacheItem>& items, const Gone& gone, RowCha
                 item.keepOnlyLocationsAt(*remaining);
             made.changed.push_back(write);
         }
-        if (notes) noteKeptLocations(item, *notes);
+        if (notes) KestroStore::noteCacheItemPlaces(item, *notes);
         if (write != read) items[write] = std::move(item);
         ++write;
     }

@@ -111,21 +111,23 @@ void KestroStore::removeRowsTakenBy(const DiskChange& change, DiskChangePlaces* 
     forgetInLastScanFile(change.left);
 }
 
+void KestroStore::noteCacheItemPlaces(const CacheItem& item, DiskChangePlaces& notes) {
+    const auto& keys = item.standardizedPaths();
+    const auto& hashes = item.standardizedPathHashes();
+    if (keys.size() == item.locations().size() && hashes.size() == keys.size()) {
+        for (std::size_t i = 0; i < keys.size(); ++i) notes.note(keys[i], hashes[i]);
+    } else {
+        for (const auto& location : item.locations()) notes.noteAsWritten(location.path.native());
+    }
+}
+
 void KestroStore::measureChangedContents(DiskChangePlaces& places, bool rowsNoted) {
     if (places.needsNoNotes()) return;
     // Every row is asked, so each costs a bit or a length lookup at most; a
     // cache item's folders are asked by the keys and hashes it keeps.
     if (!rowsNoted) {
         ++state_.separateChangedContentWalks;
-        for (const auto& item : cacheItems()) {
-            const auto& keys = item.standardizedPaths();
-            const auto& hashes = item.standardizedPathHashes();
-            if (keys.size() == item.locations().size() && hashes.size() == keys.size()) {
-                for (std::size_t i = 0; i < keys.size(); ++i) places.note(keys[i], hashes[i]);
-            } else {
-                for (const auto& location : item.locations()) places.noteAsWritten(location.path.native());
-            }
-        }
+        for (const auto& item : cacheItems()) noteCacheItemPlaces(item, places);
         for (const auto& tool : devTools())
             for (const auto& path : tool.paths) places.note(path);
         for (const auto& group : projectGroups())
