@@ -111,11 +111,6 @@ bool DiskChangeFolders::changesContentOf(std::string_view path) const {
     return path.size() < lengths_.size() && lengths_[path.size()] && folders_.contains(path);
 }
 
-bool DiskChangeFolders::changesContentOf(std::string_view path, std::size_t hash) const {
-    const auto bit = hash % (hashBits_.size() * 64);
-    return ((hashBits_[bit / 64] >> (bit % 64)) & 1u) && changesContentOf(path);
-}
-
 void DiskChangePlaces::noteAsWritten(const std::string& path) {
     if (isStandardizedAbsolutePath(path))
         note(path);

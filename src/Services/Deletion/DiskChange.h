@@ -73,7 +73,14 @@ public:
     bool changesContentOf(std::string_view path) const;
     // The same for a path whose std::hash is at hand: a path the change
     // left alone is nearly always told by one bit, without reading it.
-    bool changesContentOf(std::string_view path, std::size_t hash) const;
+    bool changesContentOf(std::string_view path, std::size_t hash) const {
+        return mayChangeContentOf(hash) && changesContentOf(path);
+    }
+    // False when no folder whose content changed has this std::hash.
+    bool mayChangeContentOf(std::size_t hash) const {
+        const auto bit = hash % (hashBits_.size() * 64);
+        return (hashBits_[bit / 64] >> (bit % 64)) & 1u;
+    }
 
 private:
     struct Hash {
@@ -97,6 +104,11 @@ public:
     void note(const std::filesystem::path& path) { noteAsWritten(path.native()); }
     // A path as a row holds it, standardized only when it is not already.
     void noteAsWritten(const std::string& path);
+    // The same with the std::hash of its standardized path at hand, so a
+    // place the change left alone is told by one bit, without reading it.
+    void noteAsWritten(const std::string& path, std::size_t keyHash) {
+        if (folders_.mayChangeContentOf(keyHash)) noteAsWritten(path);
+    }
     void note(const std::string& key) {
         if (folders_.changesContentOf(key)) places_.insert(key);
     }

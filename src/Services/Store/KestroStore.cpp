@@ -514,17 +514,20 @@ bool removeGoneLocations(std::vector<CacheItem>& items, const Gone& gone, RowCha
 // tool changed.
 bool removeGonePaths(DevTool& tool, const Gone& gone, DiskChangePlaces* notes) {
     const bool keyed = tool.standardizedPaths.size() == tool.paths.size();
-    const auto goes = [&](std::size_t i) { return gone(tool.paths[i], keyed ? &tool.standardizedPaths[i] : nullptr); };
-    const auto noteKept = [&] {
-        if (!notes) return;
-        for (std::size_t i = 0; i < tool.paths.size(); ++i) {
-            if (keyed)
-                notes->note(tool.standardizedPaths[i]);
-            else
-                notes->note(tool.paths[i]);
-        }
+    const bool hashed = keyed && tool.placeHashes.fit(tool.paths.size());
+    const auto goes = [&](std::size_t i) {
+        return gone(tool.paths[i], keyed ? &tool.standardizedPaths[i] : nullptr,
+                    hashed ? &tool.placeHashes.keys()[i] : nullptr);
     };
-    // Asked first, so the usual tool is only read.
+    const auto noteKept = [&] {
+        if (notes) KestroStore::noteDevToolPlaces(tool, *notes);
+    };
+    // Nearly every tool is told by its hashes alone; the rest are asked
+    // first, so the usual tool is only read.
+    if (hashed && !gone.mayTakeAnyOf(tool.placeHashes.keys(), tool.placeHashes.folders())) {
+        noteKept();
+        return false;
+    }
     std::size_t first = 0;
     while (first < tool.paths.size() && !goes(first)) ++first;
     if (first == tool.paths.size()) {
@@ -558,6 +561,7 @@ bool removeGonePaths(DevTool& tool, const Gone& gone, DiskChangePlaces* notes) {
     tool.isSelected = false;
     tool.isDetected = !tool.paths.empty() && total > 0;
     tool.id = DevTool::makeID(tool.definitionKey, tool.standardizedPaths);
+    tool.placeHashes = PlaceHashes(tool.standardizedPaths);
     noteKept();
     return true;
 }
@@ -590,14 +594,20 @@ bool removeGoneArtifacts(std::vector<ProjectGroup>& groups, const Gone& gone, Ro
     RowChanges made;
     std::size_t write = 0;
     for (std::size_t read = 0; read < groups.size(); ++read) {
-        const auto removed = std::erase_if(groups[read].artifacts,
-                                           [&](const ProjectCacheArtifact& artifact) { return gone(artifact.path); });
-        if (groups[read].artifacts.empty()) {
+        auto& group = groups[read];
+        // Nearly every group is told by its hashes alone, so its artefacts'
+        // paths are not read at all.
+        const auto& hashes = group.artifactPlaceHashes;
+        std::size_t removed = 0;
+        if (!hashes.fit(group.artifacts.size()) || gone.mayTakeAnyOf(hashes.keys(), hashes.folders()))
+            removed = std::erase_if(group.artifacts,
+                                    [&](const ProjectCacheArtifact& artifact) { return gone(artifact.path); });
+        if (group.artifacts.empty()) {
             made.removed.push_back(read);
             continue;
         }
-        if (notes)
-            for (const auto& artifact : groups[read].artifacts) notes->noteAsWritten(artifact.path.native());
+        if (removed > 0) group.hashArtifactPlaces();
+        if (notes) KestroStore::noteProjectGroupPlaces(group, *notes);
         if (removed > 0) made.changed.push_back(write);
         if (write != read) groups[write] = std::move(groups[read]);
         ++write;
@@ -761,7 +771,9 @@ bool removeGoneSavedRows(LastScanRows& rows, const Gone& gone, SavedRowKeys* key
             const auto removed = std::erase_if(
                 group.artifacts, [&](const ProjectCacheArtifact& artifact) { return gone(artifact.path); });
             if (group.artifacts.empty()) return Fate::goes;
-            return removed > 0 ? Fate::trimmed : Fate::stays;
+            if (removed == 0) return Fate::stays;
+            group.hashArtifactPlaces();
+            return Fate::trimmed;
         });
     } else {
         changed |= removeGoneLocations(rows.cacheItems, gone);

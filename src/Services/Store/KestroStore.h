@@ -947,8 +947,10 @@ public:
     // `rowsNoted` tells that the removal walk already noted those of the
     // junk, developer-tool and artefact rows in `places`.
     void measureChangedContents(DiskChangePlaces& places, bool rowsNoted);
-    // Notes a finding's places, by the keys and hashes it keeps.
+    // Notes a row's places, by the keys and hashes it keeps.
     static void noteCacheItemPlaces(const CacheItem& item, DiskChangePlaces& notes);
+    static void noteDevToolPlaces(const DevTool& tool, DiskChangePlaces& notes);
+    static void noteProjectGroupPlaces(const ProjectGroup& group, DiskChangePlaces& notes);
     // How often a change's measuring walked the junk, developer-tool and
     // artefact lists itself: only a change where nothing left, since the
     // removal walk notes the rows that stay.

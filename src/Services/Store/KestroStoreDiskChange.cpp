@@ -121,6 +121,27 @@ void KestroStore::noteCacheItemPlaces(const CacheItem& item, DiskChangePlaces& n
     }
 }
 
+void KestroStore::noteDevToolPlaces(const DevTool& tool, DiskChangePlaces& notes) {
+    const auto& keys = tool.standardizedPaths;
+    if (keys.size() != tool.paths.size()) {
+        for (const auto& path : tool.paths) notes.note(path);
+    } else if (tool.placeHashes.fit(keys.size())) {
+        for (std::size_t i = 0; i < keys.size(); ++i) notes.note(keys[i], tool.placeHashes.keys()[i]);
+    } else {
+        for (const auto& key : keys) notes.note(key);
+    }
+}
+
+void KestroStore::noteProjectGroupPlaces(const ProjectGroup& group, DiskChangePlaces& notes) {
+    const auto& artifacts = group.artifacts;
+    if (group.artifactPlaceHashes.fit(artifacts.size())) {
+        for (std::size_t i = 0; i < artifacts.size(); ++i)
+            notes.noteAsWritten(artifacts[i].path.native(), group.artifactPlaceHashes.keys()[i]);
+    } else {
+        for (const auto& artifact : artifacts) notes.noteAsWritten(artifact.path.native());
+    }
+}
+
 void KestroStore::measureChangedContents(DiskChangePlaces& places, bool rowsNoted) {
     if (places.needsNoNotes()) return;
     // Every row is asked, so each costs a bit or a length lookup at most; a
@@ -128,10 +149,8 @@ void KestroStore::measureChangedContents(DiskChangePlaces& places, bool rowsNote
     if (!rowsNoted) {
         ++state_.separateChangedContentWalks;
         for (const auto& item : cacheItems()) noteCacheItemPlaces(item, places);
-        for (const auto& tool : devTools())
-            for (const auto& path : tool.paths) places.note(path);
-        for (const auto& group : projectGroups())
-            for (const auto& artifact : group.artifacts) places.noteAsWritten(artifact.path.native());
+        for (const auto& tool : devTools()) noteDevToolPlaces(tool, places);
+        for (const auto& group : projectGroups()) noteProjectGroupPlaces(group, places);
     }
     for (const auto& item : orphanLeftovers()) places.note(item.path);
     for (const auto& [appID, items] : state_.appFootprintItemsByAppID)
