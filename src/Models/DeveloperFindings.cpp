@@ -17,10 +17,7 @@ int64_t ProjectGroup::totalBytes() const {
 void ProjectGroup::hashArtifactPlaces() {
     std::vector<std::string> keys;
     keys.reserve(artifacts.size());
-    for (const auto& artifact : artifacts) {
-        const auto& text = artifact.path.native();
-        keys.push_back(isStandardizedAbsolutePath(text) ? text : standardizedPath(artifact.path.path()));
-    }
+    for (const auto& artifact : artifacts) keys.push_back(standardizedPathText(artifact.path.native()));
     artifactPlaceHashes = PlaceHashes(keys);
 }
 

@@ -17,7 +17,7 @@ DiskChange DiskChange::leaving(const std::vector<fs::path>& paths) {
 
 DiskChange DiskChange::of(const DeletionReport& report) {
     DiskChange change;
-    for (const auto& item : report.deletedItems) change.left.insert(standardizedPath(item.path));
+    for (const auto& item : report.deletedItems) change.left.insert(standardizedPathText(item.path));
     return change;
 }
 

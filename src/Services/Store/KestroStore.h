@@ -923,6 +923,8 @@ public:
                                const std::vector<FailedDeletionItem>& remaining, DeletionSession& session);
 
     // ---- Removing cleaned rows ----
+    // The large files and leftovers at these paths leave their lists and
+    // selections; the saved rows and the last-scan file are the caller's.
     void removeUserSelectedRows(const std::set<std::string>& deletedPaths);
     void removeClearedLargeFileRows(const std::vector<LargeFile>& rows);
 

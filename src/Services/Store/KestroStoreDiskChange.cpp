@@ -75,7 +75,8 @@ void KestroStore::removeRowsTakenBy(const DiskChange& change, DiskChangePlaces* 
         notes);
 
     // Large files and leftovers leave by the paths they are made of; those
-    // inside a folder that left are named here with the folder.
+    // inside a folder that left are named here with the folder. The saved
+    // rows at or below what left went above, so only the file forgets them.
     std::set<std::string> deleted = change.left;
     for (const auto& file : largeFiles())
         for (const auto& part : file.componentPaths)
@@ -108,7 +109,7 @@ void KestroStore::removeRowsTakenBy(const DiskChange& change, DiskChangePlaces* 
     }
     if (!prunedApps.empty() || !appsGone.empty())
         setRemovableBytesByAppID(refreshedFootprintTotals(removableBytesByAppID(), footprints, prunedApps, appsGone));
-    forgetInLastScanFile(change.left);
+    forgetInLastScanFile(std::move(deleted));
 }
 
 void KestroStore::noteCacheItemPlaces(const CacheItem& item, DiskChangePlaces& notes) {
