@@ -27,6 +27,12 @@ public:
     const std::vector<std::size_t>& keys() const { return hashes_ ? hashes_->keys : none().keys; }
     const std::vector<std::size_t>& folders() const { return hashes_ ? hashes_->folders : none().folders; }
 
+    // The hashes of the places at these positions (ascending) alone, for a
+    // row that lost the others where it stands. The folders stay as they
+    // were: a few more than the places left need, which at most lets a pass
+    // read the row. None when these were never made.
+    PlaceHashes keepingOnly(const std::vector<std::size_t>& positions) const;
+
     bool operator==(const PlaceHashes&) const { return true; }
 
     // Adds the hash of every folder that holds `path`, the root aside, that

@@ -104,16 +104,12 @@ public:
     void note(const std::filesystem::path& path) { noteAsWritten(path.native()); }
     // A path as a row holds it, standardized only when it is not already.
     void noteAsWritten(const std::string& path);
-    // The same with the std::hash of its standardized path at hand, so a
-    // place the change left alone is told by one bit, without reading it.
-    void noteAsWritten(const std::string& path, std::size_t keyHash) {
-        if (folders_.mayChangeContentOf(keyHash)) noteAsWritten(path);
-    }
+    // False when the content of no place with this std::hash of its
+    // standardized path changed: a row's place the change left alone is
+    // told by one bit, without reading the place at all.
+    bool mayNote(std::size_t keyHash) const { return folders_.mayChangeContentOf(keyHash); }
     void note(const std::string& key) {
         if (folders_.changesContentOf(key)) places_.insert(key);
-    }
-    void note(const std::string& key, std::size_t hash) {
-        if (folders_.changesContentOf(key, hash)) places_.insert(key);
     }
     const std::set<std::string>& places() const { return places_; }
     std::set<std::string> take() { return std::move(places_); }

@@ -116,7 +116,8 @@ void KestroStore::noteCacheItemPlaces(const CacheItem& item, DiskChangePlaces& n
     const auto& keys = item.standardizedPaths();
     const auto& hashes = item.standardizedPathHashes();
     if (keys.size() == item.locations().size() && hashes.size() == keys.size()) {
-        for (std::size_t i = 0; i < keys.size(); ++i) notes.note(keys[i], hashes[i]);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (notes.mayNote(hashes[i])) notes.note(keys[i]);
     } else {
         for (const auto& location : item.locations()) notes.noteAsWritten(location.path.native());
     }
@@ -127,7 +128,8 @@ void KestroStore::noteDevToolPlaces(const DevTool& tool, DiskChangePlaces& notes
     if (keys.size() != tool.paths.size()) {
         for (const auto& path : tool.paths) notes.note(path);
     } else if (tool.placeHashes.fit(keys.size())) {
-        for (std::size_t i = 0; i < keys.size(); ++i) notes.note(keys[i], tool.placeHashes.keys()[i]);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (notes.mayNote(tool.placeHashes.keys()[i])) notes.note(keys[i]);
     } else {
         for (const auto& key : keys) notes.note(key);
     }
@@ -137,7 +139,7 @@ void KestroStore::noteProjectGroupPlaces(const ProjectGroup& group, DiskChangePl
     const auto& artifacts = group.artifacts;
     if (group.artifactPlaceHashes.fit(artifacts.size())) {
         for (std::size_t i = 0; i < artifacts.size(); ++i)
-            notes.noteAsWritten(artifacts[i].path.native(), group.artifactPlaceHashes.keys()[i]);
+            if (notes.mayNote(group.artifactPlaceHashes.keys()[i])) notes.noteAsWritten(artifacts[i].path.native());
     } else {
         for (const auto& artifact : artifacts) notes.noteAsWritten(artifact.path.native());
     }
