@@ -98,6 +98,8 @@ void fill(KestroStore& store, const fs::path& root) {
             artifact.safetyInfo = safeInfo();
             group.artifacts.push_back(artifact);
         }
+        // As the developer scan makes its groups.
+        group.hashArtifactPlaces();
         groups.push_back(std::move(group));
     }
     store.setProjectGroups(std::move(groups));
@@ -194,6 +196,9 @@ int main(int argc, char** argv) {
     fmt::print("failures left in the session: {}, cache items left: {}\n", session->failedItems().size(),
                store.cacheItems().size());
     const double load = bench::printLoad("at the end");
+    // The ledger writes on its own thread: a file it is still writing
+    // would stop the folder's removal.
+    ledger.waitUntilWritten();
     fs::remove_all(work);
     fmt::print(
         "remove_rows pass_ms={:.2f} idle_pass_ms={:.2f} retry_median_ms={:.2f} retry_longest_ms={:.2f} load={:.2f}\n",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Models/PlaceHashes.h"
 #include "Utilities/ByteCount.h"
 #include "Utilities/Formatting.h"
 #include "Utilities/StandardizedPath.h"
@@ -30,15 +31,6 @@ std::vector<CacheLocation> oneLocation(CacheLocation location) {
     locations.reserve(1);
     locations.push_back(std::move(location));
     return locations;
-}
-
-// The folders of one finding mostly share their parents, so a short list
-// searched in turn keeps each once.
-void addEnclosingFolderHashes(std::string_view path, std::vector<std::size_t>& hashes) {
-    for (auto slash = path.find('/', 1); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
-        const auto hash = std::hash<std::string_view>{}(path.substr(0, slash));
-        if (std::find(hashes.begin(), hashes.end(), hash) == hashes.end()) hashes.push_back(hash);
-    }
 }
 
 }  // namespace
@@ -82,7 +74,7 @@ std::shared_ptr<const CacheItem::Fixed> CacheItem::makeFixed(std::optional<std::
     fixed->pathHashes.reserve(fixed->standardizedPaths.size());
     for (const auto& path : fixed->standardizedPaths) {
         fixed->pathHashes.push_back(std::hash<std::string>{}(path));
-        addEnclosingFolderHashes(path, fixed->folderHashes);
+        PlaceHashes::addEnclosingFolders(path, fixed->folderHashes);
     }
     return fixed;
 }

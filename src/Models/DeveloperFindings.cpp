@@ -14,6 +14,13 @@ int64_t ProjectGroup::totalBytes() const {
         [](int64_t sum, const ProjectCacheArtifact& artifact) { return ByteCount::sum(sum, artifact.sizeBytes); });
 }
 
+void ProjectGroup::hashArtifactPlaces() {
+    std::vector<std::string> keys;
+    keys.reserve(artifacts.size());
+    for (const auto& artifact : artifacts) keys.push_back(standardizedPathText(artifact.path.native()));
+    artifactPlaceHashes = PlaceHashes(keys);
+}
+
 DevTool DevTool::make(std::string definitionKey, std::string toolName, std::vector<std::filesystem::path> paths,
                       int64_t sizeBytes, std::map<std::string, int64_t> pathSizeBytesByPath, Date lastModified,
                       bool isSelected, bool isDetected, SafetyInfo safetyInfo, ReinstallSafetyStatus reinstallSafety) {
@@ -28,9 +35,11 @@ DevTool DevTool::make(std::string definitionKey, std::string toolName, std::vect
                  std::move(safetyInfo),
                  reinstallSafety,
                  {},
+                 {},
                  {}};
     for (const auto& path : tool.paths) tool.standardizedPaths.push_back(standardizedPath(path));
     tool.id = makeID(tool.definitionKey, tool.standardizedPaths);
+    tool.placeHashes = PlaceHashes(tool.standardizedPaths);
     return tool;
 }
 

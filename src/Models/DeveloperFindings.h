@@ -11,6 +11,7 @@
 
 #include "Models/GitWorktreeStatus.h"
 #include "Models/PathText.h"
+#include "Models/PlaceHashes.h"
 #include "Models/ProjectKinds.h"
 #include "Models/ReinstallSafetyStatus.h"
 #include "Models/SafetyInfo.h"
@@ -45,9 +46,14 @@ struct ProjectGroup {
     PathText rootPath;
     std::vector<ProjectType> inferredTypes;
     std::vector<ProjectCacheArtifact> artifacts;
+    // The hashes of the artefacts' places, in their order, once made.
+    PlaceHashes artifactPlaceHashes{};
 
     std::string id() const { return rootPath.string(); }
     int64_t totalBytes() const;
+    // Makes `artifactPlaceHashes` over the artefacts as they are now; where
+    // a group is made, and again whenever its artefacts change.
+    void hashArtifactPlaces();
     bool operator==(const ProjectGroup&) const = default;
 };
 
@@ -66,8 +72,11 @@ struct DevTool {
     ReinstallSafetyStatus reinstallSafety = ReinstallSafetyStatus::notApplicable;
     std::string id;
     std::vector<std::string> standardizedPaths;
+    // The hashes of `standardizedPaths`, once made; `make` makes them.
+    PlaceHashes placeHashes{};
 
-    // A row over `paths`, with the standardized paths and the id derived.
+    // A row over `paths`, with the standardized paths, their hashes and the
+    // id derived.
     static DevTool make(std::string definitionKey, std::string toolName, std::vector<std::filesystem::path> paths,
                         int64_t sizeBytes, std::map<std::string, int64_t> pathSizeBytesByPath, Date lastModified,
                         bool isSelected, bool isDetected, SafetyInfo safetyInfo, ReinstallSafetyStatus reinstallSafety);

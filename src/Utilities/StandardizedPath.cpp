@@ -49,6 +49,10 @@ bool isStandardizedAbsolutePath(std::string_view text) {
     return true;
 }
 
+std::string standardizedPathText(const std::string& text) {
+    return isStandardizedAbsolutePath(text) ? text : standardizedPath(std::filesystem::path(text));
+}
+
 std::string resolvedPath(const std::filesystem::path& path) {
     std::error_code error;
     auto resolved = std::filesystem::weakly_canonical(standardizedPath(path), error);

@@ -15,6 +15,10 @@ std::string standardizedPath(const std::filesystem::path& path);
 // its own key without building another string.
 bool isStandardizedAbsolutePath(std::string_view text);
 
+// The standardized form of a path kept as text: the text itself when it is
+// one already, without parsing it into a path first.
+std::string standardizedPathText(const std::string& text);
+
 // The same path with every symbolic link resolved, then standardized; the
 // standardized path itself when it cannot be resolved (a missing tail is kept
 // as written).

@@ -86,5 +86,6 @@ TEST(StandardizedPath, RecognizesTextsAlreadyInStandardForm) {
         const std::string path(text);
         const bool absolute = path.size() > 1 && path.front() == '/';
         EXPECT_EQ(isStandardizedAbsolutePath(path), absolute && standardizedPath(path) == path) << path;
+        EXPECT_EQ(standardizedPathText(path), standardizedPath(path)) << "the text alone gives the same form: " << path;
     }
 }

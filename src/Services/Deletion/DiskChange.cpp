@@ -17,7 +17,7 @@ DiskChange DiskChange::leaving(const std::vector<fs::path>& paths) {
 
 DiskChange DiskChange::of(const DeletionReport& report) {
     DiskChange change;
-    for (const auto& item : report.deletedItems) change.left.insert(standardizedPath(item.path));
+    for (const auto& item : report.deletedItems) change.left.insert(standardizedPathText(item.path));
     return change;
 }
 
@@ -109,11 +109,6 @@ void DiskChangeFolders::add(const std::string& place) {
 
 bool DiskChangeFolders::changesContentOf(std::string_view path) const {
     return path.size() < lengths_.size() && lengths_[path.size()] && folders_.contains(path);
-}
-
-bool DiskChangeFolders::changesContentOf(std::string_view path, std::size_t hash) const {
-    const auto bit = hash % (hashBits_.size() * 64);
-    return ((hashBits_[bit / 64] >> (bit % 64)) & 1u) && changesContentOf(path);
 }
 
 void DiskChangePlaces::noteAsWritten(const std::string& path) {

@@ -73,7 +73,14 @@ public:
     bool changesContentOf(std::string_view path) const;
     // The same for a path whose std::hash is at hand: a path the change
     // left alone is nearly always told by one bit, without reading it.
-    bool changesContentOf(std::string_view path, std::size_t hash) const;
+    bool changesContentOf(std::string_view path, std::size_t hash) const {
+        return mayChangeContentOf(hash) && changesContentOf(path);
+    }
+    // False when no folder whose content changed has this std::hash.
+    bool mayChangeContentOf(std::size_t hash) const {
+        const auto bit = hash % (hashBits_.size() * 64);
+        return (hashBits_[bit / 64] >> (bit % 64)) & 1u;
+    }
 
 private:
     struct Hash {
@@ -97,11 +104,12 @@ public:
     void note(const std::filesystem::path& path) { noteAsWritten(path.native()); }
     // A path as a row holds it, standardized only when it is not already.
     void noteAsWritten(const std::string& path);
+    // False when the content of no place with this std::hash of its
+    // standardized path changed: a row's place the change left alone is
+    // told by one bit, without reading the place at all.
+    bool mayNote(std::size_t keyHash) const { return folders_.mayChangeContentOf(keyHash); }
     void note(const std::string& key) {
         if (folders_.changesContentOf(key)) places_.insert(key);
-    }
-    void note(const std::string& key, std::size_t hash) {
-        if (folders_.changesContentOf(key, hash)) places_.insert(key);
     }
     const std::set<std::string>& places() const { return places_; }
     std::set<std::string> take() { return std::move(places_); }

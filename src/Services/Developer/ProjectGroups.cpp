@@ -219,6 +219,7 @@ std::pair<std::optional<ProjectGroup>, int> DevScanner::sizeProjectGroup(const P
     std::stable_sort(
         group.artifacts.begin(), group.artifacts.end(),
         [](const ProjectCacheArtifact& a, const ProjectCacheArtifact& b) { return a.sizeBytes > b.sizeBytes; });
+    group.hashArtifactPlaces();
     const int count = static_cast<int>(group.artifacts.size());
     return {std::move(group), count};
 }

@@ -28,7 +28,7 @@ void SavedRowKeys::Section::clear() {
 }
 
 std::string SavedRowKeys::key(const std::string& text) {
-    return isStandardizedAbsolutePath(text) ? text : standardizedPath(std::filesystem::path(text));
+    return standardizedPathText(text);
 }
 
 // A cache item known by its standardized paths is matched by them; one

@@ -158,6 +158,7 @@ std::optional<DevTool> restored(SavedDevTool tool) {
     live.safetyInfo = restored(std::move(tool.safety));
     live.reinstallSafety = reinstallSafety(tool.reinstallSafety);
     live.standardizedPaths = std::move(tool.standardizedPaths);
+    live.placeHashes = PlaceHashes(live.standardizedPaths);
     return live;
 }
 
@@ -271,6 +272,7 @@ std::optional<ProjectGroup> restored(SavedProjectGroup group) {
         live.artifacts.push_back(std::move(artifact));
     }
     if (live.artifacts.empty()) return std::nullopt;
+    live.hashArtifactPlaces();
     return live;
 }
 

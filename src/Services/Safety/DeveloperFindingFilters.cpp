@@ -47,6 +47,7 @@ std::optional<ProjectGroup> projectGroupFilteredToOfferedCleanup(const ProjectGr
     if (kept.size() == group.artifacts.size()) return group;
     ProjectGroup narrowed = group;
     narrowed.artifacts = std::move(kept);
+    narrowed.hashArtifactPlaces();
     return narrowed;
 }
 

@@ -507,6 +507,29 @@ bool removeGoneLocations(std::vector<CacheItem>& items, const Gone& gone, RowCha
     return changed;
 }
 
+// What the hashes a row keeps tell of its places before any is read:
+// nothing of the row may go when none fits; once no folder above its places
+// may go, only a place whose own hash fits may. A row without hashes that
+// fit its places is read whole.
+class PlaceScreen {
+public:
+    PlaceScreen(const PlaceHashes& hashes, std::size_t places, const Gone& gone)
+        : gone_(gone), keys_(hashes.fit(places) ? &hashes.keys() : nullptr) {
+        if (!keys_) return;
+        takesNone_ = !gone.mayTakeAnyOf(*keys_, hashes.folders());
+        byKey_ = !takesNone_ && !gone.mayTakeAnyOf({}, hashes.folders());
+    }
+    bool takesNone() const { return takesNone_; }
+    bool mayTake(std::size_t place) const { return !byKey_ || gone_.mayHoldHash((*keys_)[place]); }
+    const std::size_t* hashOf(std::size_t place) const { return keys_ ? &(*keys_)[place] : nullptr; }
+
+private:
+    const Gone& gone_;
+    const std::vector<std::size_t>* keys_;
+    bool takesNone_ = false;
+    bool byKey_ = false;
+};
+
 // A tool keeps its remaining folders and their sizes, trimmed where it
 // stands; it stays listed even when none remains, as not detected. A tool
 // none of whose folders went stays exactly as it is, even when its recorded
@@ -514,17 +537,21 @@ bool removeGoneLocations(std::vector<CacheItem>& items, const Gone& gone, RowCha
 // tool changed.
 bool removeGonePaths(DevTool& tool, const Gone& gone, DiskChangePlaces* notes) {
     const bool keyed = tool.standardizedPaths.size() == tool.paths.size();
-    const auto goes = [&](std::size_t i) { return gone(tool.paths[i], keyed ? &tool.standardizedPaths[i] : nullptr); };
-    const auto noteKept = [&] {
-        if (!notes) return;
-        for (std::size_t i = 0; i < tool.paths.size(); ++i) {
-            if (keyed)
-                notes->note(tool.standardizedPaths[i]);
-            else
-                notes->note(tool.paths[i]);
-        }
+    // Hashes of a tool whose keys do not fit its folders are not trusted.
+    const PlaceHashes unkeyed;
+    const PlaceScreen screen(keyed ? tool.placeHashes : unkeyed, tool.paths.size(), gone);
+    const auto goes = [&](std::size_t i) {
+        return screen.mayTake(i) && gone(tool.paths[i], keyed ? &tool.standardizedPaths[i] : nullptr, screen.hashOf(i));
     };
-    // Asked first, so the usual tool is only read.
+    const auto noteKept = [&] {
+        if (notes) KestroStore::noteDevToolPlaces(tool, *notes);
+    };
+    // Nearly every tool is told by its hashes alone; the rest are asked
+    // first, so the usual tool is only read.
+    if (screen.takesNone()) {
+        noteKept();
+        return false;
+    }
     std::size_t first = 0;
     while (first < tool.paths.size() && !goes(first)) ++first;
     if (first == tool.paths.size()) {
@@ -558,6 +585,7 @@ bool removeGonePaths(DevTool& tool, const Gone& gone, DiskChangePlaces* notes) {
     tool.isSelected = false;
     tool.isDetected = !tool.paths.empty() && total > 0;
     tool.id = DevTool::makeID(tool.definitionKey, tool.standardizedPaths);
+    tool.placeHashes = PlaceHashes(tool.standardizedPaths);
     noteKept();
     return true;
 }
@@ -583,6 +611,26 @@ std::optional<std::vector<Row>> withoutGoneRows(const std::vector<Row>& rows, co
     return kept;
 }
 
+// Takes a group's gone artefacts out where they stand; nearly every group is
+// told by its hashes alone, so its artefacts' paths are not read at all.
+// Answers how many went.
+std::size_t removeGoneArtifactsOf(ProjectGroup& group, const Gone& gone) {
+    auto& artifacts = group.artifacts;
+    const PlaceScreen screen(group.artifactPlaceHashes, artifacts.size(), gone);
+    if (screen.takesNone()) return 0;
+    std::vector<std::size_t> kept;
+    for (std::size_t read = 0; read < artifacts.size(); ++read) {
+        if (screen.mayTake(read) && gone(artifacts[read].path)) continue;
+        if (kept.size() != read) artifacts[kept.size()] = std::move(artifacts[read]);
+        kept.push_back(read);
+    }
+    const auto removed = artifacts.size() - kept.size();
+    if (removed == 0) return 0;
+    artifacts.erase(artifacts.begin() + static_cast<std::ptrdiff_t>(kept.size()), artifacts.end());
+    group.artifactPlaceHashes = group.artifactPlaceHashes.keepingOnly(kept);
+    return removed;
+}
+
 // Takes gone artefacts out of their groups where they stand; a group left
 // without artefacts goes. Answers whether anything changed.
 bool removeGoneArtifacts(std::vector<ProjectGroup>& groups, const Gone& gone, RowChanges* changes = nullptr,
@@ -590,14 +638,13 @@ bool removeGoneArtifacts(std::vector<ProjectGroup>& groups, const Gone& gone, Ro
     RowChanges made;
     std::size_t write = 0;
     for (std::size_t read = 0; read < groups.size(); ++read) {
-        const auto removed = std::erase_if(groups[read].artifacts,
-                                           [&](const ProjectCacheArtifact& artifact) { return gone(artifact.path); });
-        if (groups[read].artifacts.empty()) {
+        auto& group = groups[read];
+        const auto removed = removeGoneArtifactsOf(group, gone);
+        if (group.artifacts.empty()) {
             made.removed.push_back(read);
             continue;
         }
-        if (notes)
-            for (const auto& artifact : groups[read].artifacts) notes->noteAsWritten(artifact.path.native());
+        if (notes) KestroStore::noteProjectGroupPlaces(group, *notes);
         if (removed > 0) made.changed.push_back(write);
         if (write != read) groups[write] = std::move(groups[read]);
         ++write;
@@ -613,15 +660,15 @@ bool removeGoneArtifacts(std::vector<ProjectGroup>& groups, const Gone& gone, Ro
 KestroStore::GoneTest KestroStore::GoneTest::atStandardizedPaths(std::unordered_set<std::string> paths) {
     GoneTest gone;
     auto set = std::make_shared<PathSet>();
-    // About a thousand bits per path, four thousand at least, so a row that
-    // is not gone finds the bits of its places and of the folders above
+    // Sixty-four bits per path, four thousand at least, so a row that is
+    // not gone finds a bit of each of its places and of the folders above
     // them clear nearly always.
     std::size_t words = 64;
-    while (words < 16 * paths.size()) words *= 2;
+    while (words < paths.size()) words *= 2;
     set->hashBits.assign(words, 0);
     for (const auto& path : paths) {
-        const auto bit = std::hash<std::string>{}(path) % (words * 64);
-        set->hashBits[bit / 64] |= uint64_t{1} << (bit % 64);
+        const auto [first, second] = PathSet::bitsOf(std::hash<std::string>{}(path), words * 64);
+        for (const auto bit : {first, second}) set->hashBits[bit / 64] |= uint64_t{1} << (bit % 64);
         if (set->lengths.size() <= path.size()) set->lengths.resize(path.size() + 1);
         set->lengths[path.size()] = true;
     }
@@ -758,8 +805,7 @@ bool removeGoneSavedRows(LastScanRows& rows, const Gone& gone, SavedRowKeys* key
             return goes ? Fate::goes : Fate::stays;
         });
         changed |= removeKeyedRows(rows.projectGroups, keys->projectGroups, gone, [&](ProjectGroup& group) {
-            const auto removed = std::erase_if(
-                group.artifacts, [&](const ProjectCacheArtifact& artifact) { return gone(artifact.path); });
+            const auto removed = removeGoneArtifactsOf(group, gone);
             if (group.artifacts.empty()) return Fate::goes;
             return removed > 0 ? Fate::trimmed : Fate::stays;
         });

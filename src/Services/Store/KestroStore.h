@@ -705,17 +705,24 @@ public:
         bool test(const Url& url, const std::string* knownKey, const std::size_t* knownHash) const;
         struct PathSet {
             std::unordered_set<std::string> paths;
-            // A thousand bits per hash, some kilobytes: most rows of a pass
-            // are not gone, and one bit answers for them without a set
-            // lookup, even when each row asks for every folder above its
-            // places.
+            // Two bits a hash, taken from its low and high halves, in a word
+            // per path (a power of two of them): most rows of a pass are not
+            // gone, and a clear bit answers for them without a set lookup
+            // all but about once in a thousand asks, even when each row asks
+            // for every folder above its places. A single bit would need
+            // sixteen times the words for the same answer: fresh pages, each
+            // far dearer than the pass's reads of a few kilobytes.
             std::vector<uint64_t> hashBits;
             // One per length the paths have: a row's enclosing folders are
             // hashed only at the lengths a gone path has.
             std::vector<bool> lengths;
+            static constexpr std::pair<std::size_t, std::size_t> bitsOf(std::size_t hash, std::size_t bitCount) {
+                return {hash & (bitCount - 1), (hash >> 32) & (bitCount - 1)};
+            }
+            bool holdsBit(std::size_t bit) const { return (hashBits[bit / 64] >> (bit % 64)) & 1u; }
             bool mayHold(std::size_t hash) const {
-                const auto bit = hash % (hashBits.size() * 64);
-                return (hashBits[bit / 64] >> (bit % 64)) & 1u;
+                const auto [first, second] = bitsOf(hash, hashBits.size() * 64);
+                return holdsBit(first) && holdsBit(second);
             }
             bool mayHoldLength(std::size_t length) const { return length < lengths.size() && lengths[length]; }
         };
@@ -923,6 +930,8 @@ public:
                                const std::vector<FailedDeletionItem>& remaining, DeletionSession& session);
 
     // ---- Removing cleaned rows ----
+    // The large files and leftovers at these paths leave their lists and
+    // selections; the saved rows and the last-scan file are the caller's.
     void removeUserSelectedRows(const std::set<std::string>& deletedPaths);
     void removeClearedLargeFileRows(const std::vector<LargeFile>& rows);
 
@@ -947,8 +956,10 @@ public:
     // `rowsNoted` tells that the removal walk already noted those of the
     // junk, developer-tool and artefact rows in `places`.
     void measureChangedContents(DiskChangePlaces& places, bool rowsNoted);
-    // Notes a finding's places, by the keys and hashes it keeps.
+    // Notes a row's places, by the keys and hashes it keeps.
     static void noteCacheItemPlaces(const CacheItem& item, DiskChangePlaces& notes);
+    static void noteDevToolPlaces(const DevTool& tool, DiskChangePlaces& notes);
+    static void noteProjectGroupPlaces(const ProjectGroup& group, DiskChangePlaces& notes);
     // How often a change's measuring walked the junk, developer-tool and
     // artefact lists itself: only a change where nothing left, since the
     // removal walk notes the rows that stay.

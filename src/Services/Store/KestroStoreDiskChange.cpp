@@ -75,7 +75,8 @@ void KestroStore::removeRowsTakenBy(const DiskChange& change, DiskChangePlaces* 
         notes);
 
     // Large files and leftovers leave by the paths they are made of; those
-    // inside a folder that left are named here with the folder.
+    // inside a folder that left are named here with the folder. The saved
+    // rows at or below what left went above, so only the file forgets them.
     std::set<std::string> deleted = change.left;
     for (const auto& file : largeFiles())
         for (const auto& part : file.componentPaths)
@@ -108,16 +109,39 @@ void KestroStore::removeRowsTakenBy(const DiskChange& change, DiskChangePlaces* 
     }
     if (!prunedApps.empty() || !appsGone.empty())
         setRemovableBytesByAppID(refreshedFootprintTotals(removableBytesByAppID(), footprints, prunedApps, appsGone));
-    forgetInLastScanFile(change.left);
+    forgetInLastScanFile(std::move(deleted));
 }
 
 void KestroStore::noteCacheItemPlaces(const CacheItem& item, DiskChangePlaces& notes) {
     const auto& keys = item.standardizedPaths();
     const auto& hashes = item.standardizedPathHashes();
     if (keys.size() == item.locations().size() && hashes.size() == keys.size()) {
-        for (std::size_t i = 0; i < keys.size(); ++i) notes.note(keys[i], hashes[i]);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (notes.mayNote(hashes[i])) notes.note(keys[i]);
     } else {
         for (const auto& location : item.locations()) notes.noteAsWritten(location.path.native());
+    }
+}
+
+void KestroStore::noteDevToolPlaces(const DevTool& tool, DiskChangePlaces& notes) {
+    const auto& keys = tool.standardizedPaths;
+    if (keys.size() != tool.paths.size()) {
+        for (const auto& path : tool.paths) notes.note(path);
+    } else if (tool.placeHashes.fit(keys.size())) {
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (notes.mayNote(tool.placeHashes.keys()[i])) notes.note(keys[i]);
+    } else {
+        for (const auto& key : keys) notes.note(key);
+    }
+}
+
+void KestroStore::noteProjectGroupPlaces(const ProjectGroup& group, DiskChangePlaces& notes) {
+    const auto& artifacts = group.artifacts;
+    if (group.artifactPlaceHashes.fit(artifacts.size())) {
+        for (std::size_t i = 0; i < artifacts.size(); ++i)
+            if (notes.mayNote(group.artifactPlaceHashes.keys()[i])) notes.noteAsWritten(artifacts[i].path.native());
+    } else {
+        for (const auto& artifact : artifacts) notes.noteAsWritten(artifact.path.native());
     }
 }
 
@@ -128,10 +152,8 @@ void KestroStore::measureChangedContents(DiskChangePlaces& places, bool rowsNote
     if (!rowsNoted) {
         ++state_.separateChangedContentWalks;
         for (const auto& item : cacheItems()) noteCacheItemPlaces(item, places);
-        for (const auto& tool : devTools())
-            for (const auto& path : tool.paths) places.note(path);
-        for (const auto& group : projectGroups())
-            for (const auto& artifact : group.artifacts) places.noteAsWritten(artifact.path.native());
+        for (const auto& tool : devTools()) noteDevToolPlaces(tool, places);
+        for (const auto& group : projectGroups()) noteProjectGroupPlaces(group, places);
     }
     for (const auto& item : orphanLeftovers()) places.note(item.path);
     for (const auto& [appID, items] : state_.appFootprintItemsByAppID)

@@ -125,9 +125,11 @@ void KestroStore::excludeProjectArtifactFromScans(const std::string& groupID, co
     selected.erase(artifactID);
     scanSelection_->setArtifactIDs(std::move(selected));
     auto groups = projectGroups();
-    for (auto& row : groups)
-        if (row.id() == groupID)
-            std::erase_if(row.artifacts, [&](const ProjectCacheArtifact& kept) { return kept.id() == artifactID; });
+    for (auto& row : groups) {
+        if (row.id() != groupID) continue;
+        std::erase_if(row.artifacts, [&](const ProjectCacheArtifact& kept) { return kept.id() == artifactID; });
+        row.hashArtifactPlaces();
+    }
     std::erase_if(groups, [](const ProjectGroup& row) { return row.artifacts.empty(); });
     setProjectGroups(std::move(groups));
 }

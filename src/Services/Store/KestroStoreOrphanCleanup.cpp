@@ -96,9 +96,6 @@ void KestroStore::removeOrphanLeftoverRows(const std::set<std::string>& deletedP
     IDSet removed;
     for (const auto& item : orphanLeftovers())
         if (deletedPaths.contains(item.id())) removed.insert(item.id());
-    removeLastScanRows(
-        GoneTest::atStandardizedPaths(std::unordered_set<std::string>(deletedPaths.begin(), deletedPaths.end())));
-    forgetInLastScanFile(deletedPaths);
     if (removed.empty()) return;
     UninstallItems remaining;
     for (const auto& item : orphanLeftovers())

@@ -48,8 +48,11 @@ TEST(DiskChange, TellsWhatLeftAndWhichFoldersLostOrGainedContent) {
         EXPECT_EQ(change.changesContentOf(c.path), c.changesContent) << c.path;
         EXPECT_EQ(folders.changesContentOf(c.path), c.changesContent) << c.path;
         EXPECT_EQ(folders.changesContentOf(c.path, std::hash<std::string>{}(c.path)), c.changesContent) << c.path;
-        // Each path noted once by its key and hash, once as a row writes it.
-        places.note(std::string(c.path), std::hash<std::string>{}(c.path));
+        // Each path noted once by its key after its hash's bit, once as a
+        // row writes it.
+        const auto hash = std::hash<std::string>{}(c.path);
+        if (c.changesContent) EXPECT_TRUE(places.mayNote(hash)) << c.path;
+        if (places.mayNote(hash)) places.note(std::string(c.path));
         places.noteAsWritten(std::string(c.path) + "/.");
         if (c.changesContent) noted.insert(c.path);
     }

@@ -52,6 +52,16 @@ TEST_F(DiskChangeTest, ARowAboveAMovedFolderIsMeasuredAgainAndOneWithNothingLeft
     store->setCacheItems(
         {pathItem(firefox, onDisk(firefox)), pathItem(waterfox, onDisk(waterfox)), pathItem(untouched, 123)});
     store->setDevTools({devTool("firefox", {firefox}, onDisk(firefox))});
+    // The same for artefacts: one keeps files beside the folder that moved,
+    // the other holds only empty folders afterwards.
+    const auto web = home.makeFolder("code/web");
+    home.writeFileOfSize("code/web/node_modules/.cache/big", 2'000'000);
+    home.writeFileOfSize("code/web/node_modules/left/small", 40'000);
+    home.writeFileOfSize("code/web/build/.cache/big", 1'000'000);
+    auto webGroup = project(web, {"node_modules", "build"});
+    webGroup.artifacts[0].sizeBytes = onDisk(web / "node_modules");
+    webGroup.artifacts[1].sizeBytes = onDisk(web / "build");
+    store->setProjectGroups({webGroup});
     const auto bundle = home.makeFolder("Applications/Firefox.app");
     store->setInstalledApps({app("Firefox", bundle)});
     store->unpublished().appFootprintItemsByAppID[bundle.string()] = {{bundle.string(), 1000},
@@ -61,8 +71,11 @@ TEST_F(DiskChangeTest, ARowAboveAMovedFolderIsMeasuredAgainAndOneWithNothingLeft
 
     fs::remove_all(firefoxCache);
     fs::remove_all(waterfoxCache);
+    fs::remove_all(web / "node_modules/.cache");
+    fs::remove_all(web / "build/.cache");
     const auto walks = store->separateChangedContentWalks();
-    applyAndSettle(DiskChange::leaving({firefoxCache, waterfoxCache}));
+    applyAndSettle(
+        DiskChange::leaving({firefoxCache, waterfoxCache, web / "node_modules/.cache", web / "build/.cache"}));
     EXPECT_EQ(store->separateChangedContentWalks(), walks)
         << "the walk that took what left noted the folders that lost content";
 
@@ -76,6 +89,12 @@ TEST_F(DiskChangeTest, ARowAboveAMovedFolderIsMeasuredAgainAndOneWithNothingLeft
 
     ASSERT_EQ(store->devTools().size(), 1u);
     EXPECT_EQ(store->devTools()[0].sizeBytes, onDisk(firefox));
+
+    ASSERT_EQ(store->projectGroups().size(), 1u);
+    ASSERT_EQ(store->projectGroups()[0].artifacts.size(), 1u) << "an artefact with nothing left goes";
+    EXPECT_EQ(store->projectGroups()[0].artifacts[0].path, web / "node_modules");
+    EXPECT_EQ(store->projectGroups()[0].artifacts[0].sizeBytes, onDisk(web / "node_modules"));
+    EXPECT_LT(store->projectGroups()[0].artifacts[0].sizeBytes, 1'000'000);
 
     EXPECT_EQ(store->removableBytesByAppID().at(bundle.string()), 1000 + onDisk(firefox))
         << "the app's footprint holds the folder at its new size";
@@ -116,15 +135,28 @@ TEST_F(DiskChangeTest, AFolderThatGainedContentBackIsMeasuredAgain) {
     const auto folder = home.makeFolder("Library/Caches/com.example.app");
     home.writeFileOfSize("Library/Caches/com.example.app/a", 100'000);
     store->setCacheItems({pathItem(folder, onDisk(folder))});
+    store->setDevTools({devTool("example", {folder}, onDisk(folder))});
+    const auto web = home.makeFolder("code/web");
+    home.writeFileOfSize("code/web/node_modules/a", 100'000);
+    auto webGroup = project(web, {"node_modules"});
+    webGroup.artifacts[0].sizeBytes = onDisk(web / "node_modules");
+    store->setProjectGroups({webGroup});
     const auto restored = home.writeFileOfSize("Library/Caches/com.example.app/restored/b", 2'000'000);
+    const auto restoredArtefact = home.writeFileOfSize("code/web/node_modules/restored/c", 3'000'000);
 
     const auto walks = store->separateChangedContentWalks();
-    applyAndSettle(DiskChange{{}, {standardizedPath(restored.parent_path())}});
+    applyAndSettle(
+        DiskChange{{}, {standardizedPath(restored.parent_path()), standardizedPath(restoredArtefact.parent_path())}});
     EXPECT_EQ(store->separateChangedContentWalks(), walks + 1) << "nothing left, so no removal walk noted it";
 
     ASSERT_EQ(store->cacheItems().size(), 1u);
     EXPECT_EQ(store->cacheItems()[0].sizeBytes(), onDisk(folder));
     EXPECT_GT(store->cacheItems()[0].sizeBytes(), 2'000'000);
+    ASSERT_EQ(store->devTools().size(), 1u);
+    EXPECT_EQ(store->devTools()[0].sizeBytes, onDisk(folder));
+    ASSERT_EQ(store->projectGroups().size(), 1u);
+    EXPECT_EQ(store->projectGroups()[0].artifacts[0].sizeBytes, onDisk(web / "node_modules"));
+    EXPECT_GT(store->projectGroups()[0].artifacts[0].sizeBytes, 3'000'000);
 }
 
 TEST_F(DiskChangeTest, AnEmptyChangeOrOneNoRowHoldsMeasuresNothing) {

@@ -243,3 +243,77 @@ TEST_F(RemoveScanRows, ARemovalReadsThePathsOfOnlyTheJunkRowsItMayTake) {
         EXPECT_LT(gone.pathsRead(), std::size_t{2 * rowCount / 50}) << "of " << 2 * rowCount << " places";
     }
 }
+
+// The same for the developer-tool and artefact rows: each is told by the
+// hashes it keeps of its places and of the folders above them. A row made
+// without them, or whose places changed since, is read, and goes or stays
+// all the same.
+TEST_F(RemoveScanRows, ARemovalReadsThePathsOfOnlyTheToolAndArtefactRowsItMayTake) {
+    constexpr int rowCount = 1'000;
+    const auto tool = [](int row) { return "/h/.tools/t" + std::to_string(row); };
+    const auto root = [](int row) { return "/h/code/p" + std::to_string(row); };
+    using Paths = std::vector<std::string>;
+    struct Case {
+        Paths gone;
+        Paths placesOfTool7;
+        std::size_t groupsLeft;
+        Paths placesOfGroup7;
+    };
+    const Case cases[] = {
+        {{tool(7) + "/a"}, {tool(7) + "/b"}, rowCount, {root(7) + "/build", root(7) + "/node_modules"}},
+        {{root(7)}, {tool(7) + "/a", tool(7) + "/b"}, rowCount - 1, {}},
+        {{root(7) + "/build", tool(7), root(8) + "/node_modules/.cache"}, {}, rowCount, {root(7) + "/node_modules"}},
+        {{"/h/code/p", "/h/.tools/t"},
+         {tool(7) + "/a", tool(7) + "/b"},
+         rowCount,
+         {root(7) + "/build", root(7) + "/node_modules"}},
+    };
+    // A tool's id follows its folders, so it is found by its key.
+    const auto placesOfTool = [](const std::vector<DevTool>& rows, const std::string& key) {
+        for (const auto& row : rows)
+            if (row.definitionKey == key) return row.standardizedPaths;
+        return Paths{};
+    };
+    const auto placesOfGroup = [](const std::vector<ProjectGroup>& rows, const std::string& id) {
+        Paths paths;
+        for (const auto& row : rows)
+            if (row.id() == id)
+                for (const auto& artifact : row.artifacts) paths.push_back(artifact.path.string());
+        return paths;
+    };
+    for (const bool hashed : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.gone.front() + (hashed ? " (hashed rows)" : " (rows without hashes)"));
+            auto store = makeStore();
+            std::vector<DevTool> tools;
+            std::vector<ProjectGroup> groups;
+            for (int row = 0; row < rowCount; ++row) {
+                tools.push_back(devTool("tool" + std::to_string(row), {tool(row) + "/a", tool(row) + "/b"}));
+                groups.push_back(project(root(row), {"build", "node_modules"}));
+                if (!hashed) {
+                    tools.back().placeHashes = {};
+                    groups.back().artifactPlaceHashes = {};
+                }
+            }
+            // A group whose artefacts changed since its hashes were made
+            // is read.
+            groups[9].artifacts.pop_back();
+            store->setDevTools(tools);
+            store->setProjectGroups(groups);
+
+            const auto gone = KestroStore::GoneTest::atOrBelowStandardizedPaths({c.gone.begin(), c.gone.end()});
+            store->removeScanRows(gone);
+
+            EXPECT_EQ(store->devTools().size(), std::size_t{rowCount}) << "a tool stays listed without folders";
+            EXPECT_EQ(placesOfTool(store->devTools(), "tool7"), c.placesOfTool7);
+            EXPECT_EQ(store->projectGroups().size(), c.groupsLeft);
+            EXPECT_EQ(placesOfGroup(store->projectGroups(), groups[7].id()), c.placesOfGroup7);
+            EXPECT_EQ(placesOfGroup(store->projectGroups(), groups[9].id()), Paths{root(9) + "/build"});
+            const std::size_t places = 4 * rowCount;
+            if (hashed)
+                EXPECT_LT(gone.pathsRead(), places / 50) << "of " << places << " places";
+            else
+                EXPECT_GE(gone.pathsRead(), places - 1) << "a row without hashes is read";
+        }
+    }
+}

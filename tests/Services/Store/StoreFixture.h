@@ -95,6 +95,8 @@ protected:
             artifact.sizeBytes = 50;
             group.artifacts.push_back(artifact);
         }
+        // As the developer scan makes its groups.
+        group.hashArtifactPlaces();
         return group;
     }
 
