@@ -410,6 +410,11 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
             const auto buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
             QMouseEvent event(type, centre, centre, global, button, buttons, Qt::NoModifier,
                               QPointingDevice::primaryPointingDevice());
+            // Stamped as the window system stamps it: Qt notes a press's
+            // point and time on the pointer from the stamp. Unstamped after a
+            // stamped wheel turn, the pointer kept the wheel's, and tap
+            // handlers dropped the click.
+            event.setTimestamp(static_cast<quint64>(eventClock().elapsed()));
             QCoreApplication::sendEvent(shown, &event);
         }
         return {{"ok", true}};

@@ -28,7 +28,7 @@ Rectangle {
         id: viewModel
         store: page.store
     }
-    Component.onCompleted: viewModel.load()
+    WindowArrival { onArrived: viewModel.load() }
 
     ScrollView {
         id: pageScroll

@@ -26,7 +26,7 @@ Rectangle {
     radius: 14
     implicitHeight: column.implicitHeight + 32
 
-    Component.onCompleted: card.viewModel.appear()
+    WindowArrival { onArrived: card.viewModel.appear() }
 
     ColumnLayout {
         id: column

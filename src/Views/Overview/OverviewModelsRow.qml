@@ -17,7 +17,7 @@ Item {
     Accessible.name: Strings.localized("Apple Intelligence models") + ", " + row.model.detail
 
     // The row's tasks run while it is on screen.
-    Component.onCompleted: row.model.appear()
+    WindowArrival { onArrived: row.model.appear() }
     Component.onDestruction: row.model.leave()
 
     component Breakdown: Column {

@@ -135,7 +135,7 @@ Item {
                         anchors.right: entryLabel.right
                         anchors.top: entryLabel.bottom
                         visible: entry.note !== ""
-                        height: visible ? implicitHeight : 0
+                        height: entry.note !== "" ? implicitHeight : 0
                         text: entry.note
                         font: AppStyle.metadata
                         color: Qt.rgba(1, 1, 1, 0.75)

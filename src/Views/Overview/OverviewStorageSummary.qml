@@ -14,7 +14,7 @@ Item {
     opacity: heroVisible ? 1 : 0
     transform: Translate { y: summary.heroVisible ? 0 : 8 }
     Behavior on opacity { enabled: !Motion.reduced; NumberAnimation { duration: 280; easing.type: Easing.OutQuad } }
-    Component.onCompleted: heroVisible = true
+    WindowArrival { onArrived: summary.heroVisible = true }
 
     Rectangle {
         anchors.fill: parent

@@ -94,7 +94,7 @@ Item {
         // qmllint enable
     }
 
-    Component.onCompleted: overviewModel.refreshReadings()
+    WindowArrival { onArrived: overviewModel.refreshReadings() }
     Connections {
         target: Qt.application
         function onStateChanged() {

@@ -18,7 +18,7 @@ Rectangle {
     objectName: "settingsView"
     color: AppColors.surfaceBase
 
-    Component.onCompleted: view.viewModel.checkAccess()
+    WindowArrival { onArrived: view.viewModel.checkAccess() }
 
     Flickable {
         id: scroller

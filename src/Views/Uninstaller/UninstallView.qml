@@ -27,7 +27,7 @@ Rectangle {
         store: view.store
         // qmllint enable type
     }
-    Component.onCompleted: apps.appear()
+    WindowArrival { onArrived: apps.appear() }
 
     ColumnLayout {
         anchors.fill: parent

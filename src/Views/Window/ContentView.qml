@@ -71,6 +71,7 @@ Item {
             height: parent.height
 
             TabBody {
+                objectName: "tabBody"
                 anchors.fill: parent
                 viewModel: contentModel
                 store: content.store

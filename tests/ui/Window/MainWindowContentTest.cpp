@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QQuickItem>
@@ -24,6 +27,15 @@ QQuickItem* findItem(QQuickItem* root, const QString& name) {
     for (auto* child : root->childItems())
         if (auto* found = findItem(child, name)) return found;
     return nullptr;
+}
+
+// Every item named `name` at or below `root`.
+QList<QQuickItem*> allItems(QQuickItem* root, const QString& name) {
+    QList<QQuickItem*> found;
+    if (!root) return found;
+    if (root->objectName() == name) found << root;
+    for (auto* child : root->childItems()) found << allItems(child, name);
+    return found;
 }
 
 template <typename Predicate>
@@ -158,6 +170,64 @@ TEST_F(MainWindowContentTest, CtrlRPressesTheScanButtonOfThePage) {
     QObject::connect(store.get(), &KestroStore::isScanningGeneralChanged, quickWindow, look);
     QTest::keyClick(quickWindow, Qt::Key_R, Qt::ControlModifier);
     EXPECT_TRUE(pumpUntil([&] { return started; }, 10'000));
+}
+
+TEST_F(MainWindowContentTest, EveryPageIsBuiltAheadOfItsClickAndAppearsOnlyOnceShown) {
+    window = harness->createType(QStringLiteral("Main"));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitForContent());
+    auto* body = item(QStringLiteral("tabBody"));
+    ASSERT_TRUE(body);
+    const auto builtAhead = [&] { return body->property("isBuiltAhead").toBool(); };
+    ASSERT_TRUE(pumpUntil(builtAhead, 120'000));
+
+    // Pages built ahead wait under the body's holder, out of the window.
+    auto* holder = body->property("holder").value<QQuickItem*>();
+    ASSERT_TRUE(holder);
+    const auto heroes = [&] {
+        QList<QQuickItem*> found;
+        for (auto* root : {body, holder})
+            for (auto* hero : allItems(root, QStringLiteral("overview.storageHero")))
+                if (!found.contains(hero)) found << hero;
+        return found;
+    };
+    // A summary plays its entrance when its page shows, never while the
+    // page waits unseen.
+    const auto expectEntranceOnlyWhereShown = [&](const std::string& where) {
+        for (auto* hero : heroes())
+            EXPECT_EQ(hero->property("heroVisible").toBool(), hero->window() != nullptr) << where;
+    };
+
+    // Each row in an order where no row shows the page of the row before
+    // it, back to the page the window opened on.
+    const struct {
+        const char* row;
+        const char* view;
+    } visits[] = {
+        {"nav.appCaches", "appCachesView"},         {"shortcut.storage", "overviewView"},
+        {"nav.browserCaches", "browserCachesView"}, {"nav.devTools", "devToolsView"},
+        {"shortcut.privacy", "browserCachesView"},  {"nav.largeFiles", "largeFilesView"},
+        {"nav.uninstaller", "uninstallView"},       {"shortcut.duplicates", "largeFilesView"},
+        {"nav.protection", "protectionView"},       {"nav.settings", "settingsView"},
+        {"nav.overview", "overviewView"},
+    };
+    expectEntranceOnlyWhereShown("at launch");
+    for (const auto& visit : visits) {
+        ASSERT_TRUE(pumpUntil(builtAhead, 120'000)) << visit.row;
+        click(QString::fromLatin1(visit.row));
+        auto* view = item(QString::fromLatin1(visit.view));
+        ASSERT_TRUE(view) << visit.row;
+        EXPECT_TRUE(view->isVisible()) << visit.row;
+        EXPECT_EQ(body->property("pagesBuiltOnClick").toInt(), 0) << visit.row;
+        expectEntranceOnlyWhereShown(visit.row);
+        // The Overview left is built again, and waits unseen.
+        if (std::string_view(visit.row) == "nav.appCaches") {
+            ASSERT_TRUE(pumpUntil(builtAhead, 120'000));
+            EXPECT_TRUE(std::ranges::any_of(heroes(), [](auto* hero) { return !hero->window(); }));
+            expectEntranceOnlyWhereShown("with the Overview built ahead");
+        }
+    }
+    EXPECT_TRUE(std::ranges::any_of(heroes(), [](auto* hero) { return hero->window(); }));
 }
 
 }  // namespace
