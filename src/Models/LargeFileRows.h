@@ -226,8 +226,13 @@ public:
     // begun here shares the rows and their shares, holds none of the places
     // yet, and takes them in slices through `copyMoreOf`, between which the
     // caller may give the window its turns.
-    static LargeFileRows beginCopyOf(const LargeFileRows& other) {
+    static LargeFileRows beginCopyOf(const LargeFileRows& other) { return beginCopyOf(other, Room{}); }
+    // The same, the places going into `room` (made and touched on a worker)
+    // while it holds them all: a slice taken into fresh memory faulted in
+    // its pages on the main thread, up to 4 ms a slice near 100,000 rows.
+    static LargeFileRows beginCopyOf(const LargeFileRows& other, Room room) {
         LargeFileRows copy;
+        copy.slots_ = std::move(room.slots_);
         copy.startCopyOf(other);
         return copy;
     }

@@ -393,6 +393,41 @@ TEST(LargeFileRows, ACopyTakenInSlicesIsOneStateOfTheList) {
     }
 }
 
+// A copy begun in room made ahead takes its places there, slice by slice and
+// again from the start when the list changes, and never moves them to other
+// memory while the room holds them all: the same room, the same capacity.
+TEST(LargeFileRows, ACopyBegunInRoomMadeAheadKeepsToThatRoom) {
+    int made = 0;
+    std::mt19937 random(11);
+    const auto next = [&] { return row("file" + std::to_string(made++), 10 * (1 + random() % 50)); };
+    LargeFileRows rows;
+    std::vector<LargeFile> arrivals;
+    for (int k = 0; k < 700; ++k) arrivals.push_back(next());
+    mergeInOrder(rows, arrivals);
+    const std::size_t wanted = rows.size() + rows.size() / 4;
+    auto room = LargeFileRows::makeRoom(wanted);
+    const auto capacity = room.capacity();
+    ASSERT_GE(capacity, wanted);
+    auto copy = LargeFileRows::beginCopyOf(rows, std::move(room));
+    EXPECT_TRUE(copy.empty());
+    EXPECT_EQ(copy.capacity(), capacity);
+    bool whole = false;
+    for (int turn = 0; !whole; ++turn) {
+        ASSERT_LT(turn, 1000) << "the copy never became whole";
+        whole = copy.copyMoreOf(rows, 64);
+        EXPECT_EQ(copy.capacity(), capacity) << "turn " << turn;
+        if (turn == 3) {
+            // Rows arrive meanwhile, within the room's margin.
+            std::vector<LargeFile> more;
+            for (int k = 0; k < 100; ++k) more.push_back(next());
+            mergeInOrder(rows, more);
+        }
+    }
+    EXPECT_EQ(idsOf(copy), idsOf(rows));
+    EXPECT_EQ(copy.capacity(), capacity);
+    EXPECT_EQ(copy.categoryTotals(), rows.categoryTotals());
+}
+
 // Room made ahead (as a worker makes it) takes the list's places without
 // changing a row, its order, its figures or a copy; arrivals that fit then
 // land without the list growing again, while room no larger than the list's
