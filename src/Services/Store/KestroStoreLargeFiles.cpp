@@ -243,9 +243,14 @@ void KestroStore::prepareLargeFileRoom() {
         return;
     largeFileRoomInFlight_ = true;
     QPointer<KestroStore> self(this);
-    largeFileRoomFlow_ = startFlow([self, wanted = capacity * 2](RunningFlow&) -> QCoro::Task<> {
-        auto making = takenResult(
-            QtConcurrent::run([wanted] { return std::make_shared<LargeFiles::Room>(LargeFiles::makeRoom(wanted)); }));
+    // With the room come chunks for the shares of the rows that may fill it,
+    // beyond those the list has in hand.
+    const auto wanted = capacity * 2;
+    const auto coming = wanted - largeFiles_.size();
+    const auto shares = coming > largeFiles_.spareShares() ? coming - largeFiles_.spareShares() : 0;
+    largeFileRoomFlow_ = startFlow([self, wanted, shares](RunningFlow&) -> QCoro::Task<> {
+        auto making = takenResult(QtConcurrent::run(
+            [wanted, shares] { return std::make_shared<LargeFiles::Room>(LargeFiles::makeRoom(wanted, shares)); }));
         auto room = co_await making;
         if (!self) co_return;
         self->largeFileRoomInFlight_ = false;

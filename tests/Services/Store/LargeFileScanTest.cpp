@@ -247,6 +247,10 @@ TEST_F(LargeFileScanTest, ALongListMovesIntoRoomMadeOnAWorkerAsItGrows) {
     // 24,000 rows pass 4,096, 8,192 and 16,384 places: the list moved into
     // room made for it at least twice.
     EXPECT_GE(store->largeFileRoomsTaken(), 2);
+    // The chunks for the rows' shares came with the rooms: the list made
+    // only those of the 6,000 rows before it first asked for room itself
+    // (one more when a room came late), of the 24 its rows fill.
+    EXPECT_LE(store->largeFiles().shareChunksMadeInPlace(), 7u);
     // The copy the end of the scan hands its workers goes into room made
     // on a worker too.
     EXPECT_GE(store->largeFileCopyRoomsTaken(), 1);
