@@ -5,7 +5,9 @@
 // of nine, scans of half and of all the rows taken in turns), its longest
 // stretch without returning to the event loop, and the growth from half the
 // rows to all of them, beside the floor: one stable sort of all rows at the
-// end, with nothing shown meanwhile.
+// end, with nothing shown meanwhile. The longest stretch's CPU time leaves
+// out what the loop's waits were charged (see `LoopWaitClock`), and is
+// printed with it beside.
 //
 //   bench_large_file_publish [rows]
 //
@@ -30,6 +32,7 @@
 #include "Services/Store/KestroStore.h"
 #include "BenchStore.h"
 #include "BenchTiming.h"
+#include "LoopWaitClock.h"
 #include "MainThreadWatch.h"
 
 using namespace vantorel;
@@ -64,6 +67,7 @@ struct ScanFigures {
     double highMs = 0;
     double longestMs = 0;
     double longestCpuMs = 0;
+    double longestCpuWithWaitsMs = 0;
     std::size_t shown = 0;
     qint64 publications = 0;
 };
@@ -126,10 +130,13 @@ ScanFigures scanOnce(const fs::path& home, int count) {
     KestroStore store(std::move(dependencies));
     const auto revision = store.largeFilesRevision();
     bench::MainThreadWatch watch;
-    // The main thread's own work per stretch, apart from waiting for a core.
-    bench::MainThreadWatch cpuWatch(bench::threadMilliseconds);
+    // The main thread's own work per stretch, apart from waiting for a core
+    // and from what its waits in the loop were charged.
+    bench::MainThreadWatch cpuWatch(bench::LoopWaitClock::milliseconds);
+    bench::MainThreadWatch cpuWithWaitsWatch(bench::threadMilliseconds);
     watch.start();
     cpuWatch.start();
+    cpuWithWaitsWatch.start();
     const double start = bench::threadMilliseconds();
     // The loop sleeps until its next event, as the window's does: a loop
     // that polled instead would count its own polling as the store's work.
@@ -138,6 +145,7 @@ ScanFigures scanOnce(const fs::path& home, int count) {
     figures.mainMs = bench::threadMilliseconds() - start;
     figures.longestMs = watch.stopMilliseconds();
     figures.longestCpuMs = cpuWatch.stopMilliseconds();
+    figures.longestCpuWithWaitsMs = cpuWithWaitsWatch.stopMilliseconds();
     figures.shown = store.largeFiles().size();
     figures.publications = store.largeFilesRevision() - revision;
     return figures;
@@ -153,6 +161,7 @@ ScanFigures summary(const std::vector<ScanFigures>& scans) {
         mainTimes.push_back(scan.mainMs);
         figures.longestMs = std::max(figures.longestMs, scan.longestMs);
         figures.longestCpuMs = std::max(figures.longestCpuMs, scan.longestCpuMs);
+        figures.longestCpuWithWaitsMs = std::max(figures.longestCpuWithWaitsMs, scan.longestCpuWithWaitsMs);
     }
     std::ranges::sort(mainTimes);
     figures.mainMs = mainTimes[mainTimes.size() / 2];
@@ -170,6 +179,8 @@ int main(int argc, char** argv) {
     const auto home = work / "Users" / "bench";
     fs::create_directories(home);
     PlatformRoots::setCurrent(PlatformRoots::underFolder(work, home));
+    if (!bench::LoopWaitClock::install())
+        std::printf("the event loop is not GLib's: the stretches' CPU time counts the loop's waits too\n");
 
     // The first scan of a process also pays for its memory's first touch
     // (on this kind of machine more than for the work itself); the growth
@@ -198,9 +209,9 @@ int main(int argc, char** argv) {
 
     const auto print = [](int count, const ScanFigures& figures) {
         std::printf(
-            "%7d rows: main thread %9.1f ms, longest stretch %7.1f ms (main-thread CPU %6.1f ms), %lld "
-            "publications, %zu rows shown\n",
-            count, figures.mainMs, figures.longestMs, figures.longestCpuMs,
+            "%7d rows: main thread %9.1f ms, longest stretch %7.1f ms (main-thread CPU %6.1f ms, %6.1f ms with "
+            "the loop's waits), %lld publications, %zu rows shown\n",
+            count, figures.mainMs, figures.longestMs, figures.longestCpuMs, figures.longestCpuWithWaitsMs,
             static_cast<long long>(figures.publications), figures.shown);
     };
     std::printf("first scan of the process:\n");
@@ -216,8 +227,11 @@ int main(int argc, char** argv) {
     const double growth = half.mainMs > 0 ? full.mainMs / half.mainMs : 0;
     const double load = bench::printLoad("at the end");
     std::printf(
-        "large_file_publish main_ms=%.1f main_max_ms=%.1f main_cpu_max_ms=%.1f growth=%.2f floor_ms=%.1f load=%.2f\n",
+        "large_file_publish main_ms=%.1f main_max_ms=%.1f main_cpu_max_ms=%.1f main_cpu_max_with_waits_ms=%.1f "
+        "growth=%.2f floor_ms=%.1f load=%.2f\n",
         full.mainMs, std::max({first.longestMs, half.longestMs, full.longestMs}),
-        std::max({first.longestCpuMs, half.longestCpuMs, full.longestCpuMs}), growth, floorMs, load);
+        std::max({first.longestCpuMs, half.longestCpuMs, full.longestCpuMs}),
+        std::max({first.longestCpuWithWaitsMs, half.longestCpuWithWaitsMs, full.longestCpuWithWaitsMs}), growth,
+        floorMs, load);
     return full.shown == static_cast<std::size_t>(rows) ? 0 : 1;
 }

@@ -49,6 +49,20 @@ class LargeFileRows {
     static SharedLargeFile made(SharedLargeFile row) { return row; }
     static const LargeFile& rowOf(const LargeFile& row) { return row; }
     static const LargeFile& rowOf(const SharedLargeFile& row) { return *row; }
+    // The list keeps its shares of the rows in chunks of this many.
+    using ShareChunk = std::vector<SharedLargeFile>;
+    static constexpr std::size_t shareChunkSize = 1024;
+    // Chunks made ahead for shares to come, each the list's alone: a copy
+    // of the list takes none of them.
+    struct SpareChunks {
+        std::vector<std::shared_ptr<ShareChunk>> chunks;
+        SpareChunks() = default;
+        SpareChunks(const SpareChunks&) {}
+        SpareChunks& operator=(const SpareChunks&) { return *this; }
+        SpareChunks(SpareChunks&&) noexcept = default;
+        SpareChunks& operator=(SpareChunks&&) noexcept = default;
+        ~SpareChunks() = default;
+    };
 
 public:
     class const_iterator {
@@ -110,6 +124,7 @@ public:
     LargeFileRows(LargeFileRows&& other) noexcept
         : slots_(std::move(other.slots_)),
           shares_(std::move(other.shares_)),
+          spareChunks_(std::move(other.spareChunks_)),
           removableDownloads_(std::exchange(other.removableDownloads_, 0)),
           categoryTotals_(std::exchange(other.categoryTotals_, {})),
           version_(other.version_) {
@@ -122,6 +137,7 @@ public:
         other.slots_.clear();
         shares_ = std::move(other.shares_);
         other.shares_.clear();
+        spareChunks_ = std::move(other.spareChunks_);
         removableDownloads_ = std::exchange(other.removableDownloads_, 0);
         categoryTotals_ = std::exchange(other.categoryTotals_, {});
         version_ = other.version_;
@@ -181,6 +197,7 @@ public:
     void clear() {
         slots_.clear();
         shares_.clear();
+        spareChunks_.chunks.clear();
         removableDownloads_ = 0;
         categoryTotals_ = {};
         changed();
@@ -190,21 +207,33 @@ public:
     // Memory for the places of a longer list, made and touched on a worker:
     // a long list that grew where it stood took fresh memory and faulted in
     // every page of it on the main thread (at 85,000 rows, 4 MB in one
-    // publication). Only the list moves its places into it.
+    // publication). Only the list moves its places into it. It may hold
+    // chunks for the list's shares of rows to come as well, touched alike:
+    // a chunk made where the list stood faulted in its pages on the main
+    // thread every thousand rows.
     class Room {
     public:
         Room() = default;
         std::size_t capacity() const { return slots_.capacity(); }
+        // The rows to come that its chunks hold shares for.
+        std::size_t spareShares() const { return chunks_.size() * shareChunkSize; }
 
     private:
         friend class LargeFileRows;
         explicit Room(std::vector<Slot> places) : slots_(std::move(places)) {}
         std::vector<Slot> slots_;
+        std::vector<std::shared_ptr<ShareChunk>> chunks_;
     };
-    // Room for `capacity` places, every page of it touched.
-    static Room makeRoom(std::size_t capacity) {
+    // Room for `capacity` places and chunks for at least `shares` shares of
+    // rows to come, every page of it touched.
+    static Room makeRoom(std::size_t capacity, std::size_t shares = 0) {
         Room room{Slots(capacity)};
         room.slots_.clear();
+        for (std::size_t made = 0; made < shares; made += shareChunkSize) {
+            auto chunk = std::make_shared<ShareChunk>(shareChunkSize);
+            chunk->clear();
+            room.chunks_.push_back(std::move(chunk));
+        }
         return room;
     }
     std::size_t capacity() const { return slots_.capacity(); }
@@ -217,8 +246,16 @@ public:
         room.slots_.assign(slots_.begin(), slots_.end());
         std::swap(slots_, room.slots_);
         room.slots_.clear();
+        auto& spare = spareChunks_.chunks;
+        spare.insert(spare.end(), std::make_move_iterator(room.chunks_.begin()),
+                     std::make_move_iterator(room.chunks_.end()));
+        room.chunks_.clear();
         return room;
     }
+    // How many rows to come the chunks made ahead hold shares for, and how
+    // many chunks the list made itself since it was last cleared.
+    std::size_t spareShares() const { return spareChunks_.chunks.size() * shareChunkSize; }
+    std::size_t shareChunksMadeInPlace() const { return shares_.chunksMadeInPlace(); }
 
     // ---- A copy made a slice at a time ----
     // Copying a long list's places at once took the main thread for a
@@ -226,8 +263,13 @@ public:
     // begun here shares the rows and their shares, holds none of the places
     // yet, and takes them in slices through `copyMoreOf`, between which the
     // caller may give the window its turns.
-    static LargeFileRows beginCopyOf(const LargeFileRows& other) {
+    static LargeFileRows beginCopyOf(const LargeFileRows& other) { return beginCopyOf(other, Room{}); }
+    // The same, the places going into `room` (made and touched on a worker)
+    // while it holds them all: a slice taken into fresh memory faulted in
+    // its pages on the main thread, up to 4 ms a slice near 100,000 rows.
+    static LargeFileRows beginCopyOf(const LargeFileRows& other, Room room) {
         LargeFileRows copy;
+        copy.slots_ = std::move(room.slots_);
         copy.startCopyOf(other);
         return copy;
     }
@@ -338,11 +380,18 @@ private:
         std::size_t size() const { return count_; }
         std::size_t emptyCount() const { return empty_; }
         const SharedLargeFile& operator[](std::size_t at) const { return (*chunks_[at / chunkSize])[at % chunkSize]; }
-        // Keeps a share of `row`; answers where.
-        std::size_t add(SharedLargeFile row) {
+        // Keeps a share of `row`; answers where. A chunk begun takes one of
+        // `spare` when there is one.
+        std::size_t add(SharedLargeFile row, SpareChunks* spare = nullptr) {
             if (count_ % chunkSize == 0) {
-                chunks_.push_back(std::make_shared<Chunk>());
-                chunks_.back()->reserve(chunkSize);
+                if (spare && !spare->chunks.empty()) {
+                    chunks_.push_back(std::move(spare->chunks.back()));
+                    spare->chunks.pop_back();
+                } else {
+                    chunks_.push_back(std::make_shared<Chunk>());
+                    chunks_.back()->reserve(chunkSize);
+                    ++madeInPlace_;
+                }
             } else {
                 own(chunks_.back());
             }
@@ -361,11 +410,13 @@ private:
             chunks_.clear();
             count_ = 0;
             empty_ = 0;
+            madeInPlace_ = 0;
         }
+        std::size_t chunksMadeInPlace() const { return madeInPlace_; }
 
     private:
-        using Chunk = std::vector<SharedLargeFile>;
-        static constexpr std::size_t chunkSize = 1024;
+        using Chunk = ShareChunk;
+        static constexpr std::size_t chunkSize = shareChunkSize;
         // Makes `chunk` this list's alone, copying it when another holds it.
         static void own(std::shared_ptr<Chunk>& chunk) {
             if (chunk.use_count() == 1) {
@@ -383,6 +434,7 @@ private:
         std::vector<std::shared_ptr<Chunk>> chunks_;
         std::size_t count_ = 0;
         std::size_t empty_ = 0;
+        std::size_t madeInPlace_ = 0;
     };
 
     // A list's state is named by a number no other state of any list had,
@@ -415,7 +467,7 @@ private:
         const auto* kept = row.get();
         const int64_t size = row ? row->sizeBytes : 0;
         const uint32_t hash = row ? idHashOf(row->id) : 0;
-        return Slot{kept, size, static_cast<uint32_t>(shares_.add(std::move(row))), hash};
+        return Slot{kept, size, static_cast<uint32_t>(shares_.add(std::move(row), &spareChunks_)), hash};
     }
     // Gives up the list's share of a slot's row, handing it back.
     SharedLargeFile release(const Slot& slot) {
@@ -452,6 +504,7 @@ private:
 
     Slots slots_;
     Shares shares_;
+    SpareChunks spareChunks_;
     std::size_t removableDownloads_ = 0;
     CategoryTotals categoryTotals_{};
     std::uint64_t version_ = 0;

@@ -236,6 +236,8 @@ public:
     qint64 largeFilesPublications() const { return largeFilesPublications_; }
     // How many times the list moved into room a worker made for it.
     qint64 largeFileRoomsTaken() const { return largeFileRoomsTaken_; }
+    // How many copies of the list for a worker took room a worker made.
+    qint64 largeFileCopyRoomsTaken() const { return largeFileCopyRoomsTaken_; }
     bool isMakingLargeFileRoom() const { return largeFileRoomInFlight_; }
     // Whether a scan holds rows back until that room lands.
     bool isWaitingForLargeFileRoom() const { return largeFileRoomAwaited_; }
@@ -276,6 +278,7 @@ private:
     std::vector<std::uint32_t> largeFilesLeftHashes_;
     qint64 largeFilesPublications_ = 0;
     qint64 largeFileRoomsTaken_ = 0;
+    qint64 largeFileCopyRoomsTaken_ = 0;
     VANTOREL_PUBLISHED(qint64, largeFilesRevision, setLargeFilesRevision);
     VANTOREL_PUBLISHED(std::optional<LargeFileScanSummary>, largeFileScanSummary, setLargeFileScanSummary);
     VANTOREL_PUBLISHED(std::string, largeFileCategoryFilter, setLargeFileCategoryFilter);

@@ -243,9 +243,14 @@ void KestroStore::prepareLargeFileRoom() {
         return;
     largeFileRoomInFlight_ = true;
     QPointer<KestroStore> self(this);
-    largeFileRoomFlow_ = startFlow([self, wanted = capacity * 2](RunningFlow&) -> QCoro::Task<> {
-        auto making = takenResult(
-            QtConcurrent::run([wanted] { return std::make_shared<LargeFiles::Room>(LargeFiles::makeRoom(wanted)); }));
+    // With the room come chunks for the shares of the rows that may fill it,
+    // beyond those the list has in hand.
+    const auto wanted = capacity * 2;
+    const auto coming = wanted - largeFiles_.size();
+    const auto shares = coming > largeFiles_.spareShares() ? coming - largeFiles_.spareShares() : 0;
+    largeFileRoomFlow_ = startFlow([self, wanted, shares](RunningFlow&) -> QCoro::Task<> {
+        auto making = takenResult(QtConcurrent::run(
+            [wanted, shares] { return std::make_shared<LargeFiles::Room>(LargeFiles::makeRoom(wanted, shares)); }));
         auto room = co_await making;
         if (!self) co_return;
         self->largeFileRoomInFlight_ = false;
@@ -443,9 +448,21 @@ QCoro::Task<> KestroStore::scanLargeFiles(std::stop_token stop) {
 QCoro::Task<std::shared_ptr<const KestroStore::LargeFiles>> KestroStore::copyOfLargeFiles(std::stop_token stop) {
     // A slice a turn: the window keeps its frames while a long list is
     // copied, and a list changed between turns is copied again from its
-    // start, so the copy is always one state of the list.
+    // start, so the copy is always one state of the list. A list longer
+    // than a slice is copied into room a worker made and touched, with a
+    // little more for rows that arrive meanwhile.
     QPointer<KestroStore> self(this);
-    auto copy = std::make_shared<LargeFiles>(LargeFiles::beginCopyOf(largeFiles()));
+    LargeFiles::Room room;
+    if (const auto wanted = largeFiles().size(); wanted > largeFileCopySlice) {
+        const auto capacity = wanted + wanted / largeFileRoomMargin;
+        auto making = takenResult(QtConcurrent::run(
+            [capacity] { return std::make_shared<LargeFiles::Room>(LargeFiles::makeRoom(capacity)); }));
+        auto made = co_await making;
+        if (!self || stop.stop_requested()) co_return std::make_shared<LargeFiles>();
+        room = std::move(*made);
+        ++largeFileCopyRoomsTaken_;
+    }
+    auto copy = std::make_shared<LargeFiles>(LargeFiles::beginCopyOf(largeFiles(), std::move(room)));
     while (!copy->copyMoreOf(largeFiles(), largeFileCopySlice)) {
         co_await LargeFilePublishTurn{};
         if (!self || stop.stop_requested()) break;

@@ -393,6 +393,88 @@ TEST(LargeFileRows, ACopyTakenInSlicesIsOneStateOfTheList) {
     }
 }
 
+// A copy begun in room made ahead takes its places there, slice by slice and
+// again from the start when the list changes, and never moves them to other
+// memory while the room holds them all: the same room, the same capacity.
+TEST(LargeFileRows, ACopyBegunInRoomMadeAheadKeepsToThatRoom) {
+    int made = 0;
+    std::mt19937 random(11);
+    const auto next = [&] { return row("file" + std::to_string(made++), 10 * (1 + random() % 50)); };
+    LargeFileRows rows;
+    std::vector<LargeFile> arrivals;
+    for (int k = 0; k < 700; ++k) arrivals.push_back(next());
+    mergeInOrder(rows, arrivals);
+    const std::size_t wanted = rows.size() + rows.size() / 4;
+    auto room = LargeFileRows::makeRoom(wanted);
+    const auto capacity = room.capacity();
+    ASSERT_GE(capacity, wanted);
+    auto copy = LargeFileRows::beginCopyOf(rows, std::move(room));
+    EXPECT_TRUE(copy.empty());
+    EXPECT_EQ(copy.capacity(), capacity);
+    bool whole = false;
+    for (int turn = 0; !whole; ++turn) {
+        ASSERT_LT(turn, 1000) << "the copy never became whole";
+        whole = copy.copyMoreOf(rows, 64);
+        EXPECT_EQ(copy.capacity(), capacity) << "turn " << turn;
+        if (turn == 3) {
+            // Rows arrive meanwhile, within the room's margin.
+            std::vector<LargeFile> more;
+            for (int k = 0; k < 100; ++k) more.push_back(next());
+            mergeInOrder(rows, more);
+        }
+    }
+    EXPECT_EQ(idsOf(copy), idsOf(rows));
+    EXPECT_EQ(copy.capacity(), capacity);
+    EXPECT_EQ(copy.categoryTotals(), rows.categoryTotals());
+}
+
+// Chunks made ahead with the room hold the shares of the rows that come
+// next: the list makes no chunk of its own until they are used up, a copy
+// takes none of them, and the rows, their order and the copy stay as a list
+// without them would have them.
+TEST(LargeFileRows, ChunksMadeAheadHoldTheSharesOfTheRowsThatCome) {
+    int made = 0;
+    std::mt19937 random(5);
+    const auto next = [&] { return row("file" + std::to_string(made++), 10 * (1 + random() % 50)); };
+    LargeFileRows rows;
+    LargeFileRows plain;
+    const auto mergeBoth = [&](int count) {
+        std::vector<LargeFile> arrivals;
+        for (int k = 0; k < count; ++k) arrivals.push_back(next());
+        auto same = arrivals;
+        mergeInOrder(rows, arrivals);
+        mergeInOrder(plain, same);
+    };
+    mergeBoth(1500);
+    const auto madeBefore = rows.shareChunksMadeInPlace();
+    ASSERT_EQ(madeBefore, 2u);
+    auto room = LargeFileRows::makeRoom(rows.capacity() * 4, 2500);
+    ASSERT_GE(room.spareShares(), 2500u);
+    const auto spare = room.spareShares();
+    const auto unused = rows.moveInto(std::move(room));
+    EXPECT_EQ(unused.spareShares(), 0u);
+    EXPECT_EQ(rows.spareShares(), spare);
+    const LargeFileRows copy = rows;
+    EXPECT_EQ(copy.spareShares(), 0u);
+    const auto copied = idsOf(copy);
+
+    // 1,500 rows fill one chunk and half of the next: the 2,500 that come
+    // take two chunks more, both spare.
+    for (int batch = 0; batch < 10; ++batch) mergeBoth(250);
+    EXPECT_EQ(rows.shareChunksMadeInPlace(), madeBefore) << "a chunk was made while spare ones waited";
+    EXPECT_LT(rows.spareShares(), spare);
+    EXPECT_EQ(idsOf(rows), idsOf(plain));
+    EXPECT_EQ(rows.categoryTotals(), plain.categoryTotals());
+    EXPECT_EQ(idsOf(copy), copied);
+
+    // Once the spare chunks are used up, the list makes its own again.
+    mergeBoth(static_cast<int>(rows.spareShares()) + 2048);
+    EXPECT_EQ(rows.spareShares(), 0u);
+    EXPECT_GT(rows.shareChunksMadeInPlace(), madeBefore);
+    EXPECT_EQ(idsOf(rows), idsOf(plain));
+    EXPECT_EQ(idsOf(copy), copied);
+}
+
 // Room made ahead (as a worker makes it) takes the list's places without
 // changing a row, its order, its figures or a copy; arrivals that fit then
 // land without the list growing again, while room no larger than the list's

@@ -223,7 +223,8 @@ TEST_F(LargeFileScanTest, AFinishedCheckFollowsTheListAsItStandsWhenTheCheckEnds
 }
 
 // A long list moves into room a worker made for it before its own memory
-// runs out, while the rows keep arriving in their largest-first order: the
+// runs out, while the rows keep arriving in their largest-first order, and
+// is copied for the workers at the end into room made the same way: the
 // main thread never faults in a long list's fresh memory itself.
 TEST_F(LargeFileScanTest, ALongListMovesIntoRoomMadeOnAWorkerAsItGrows) {
     auto store = makeScanStore();
@@ -246,6 +247,13 @@ TEST_F(LargeFileScanTest, ALongListMovesIntoRoomMadeOnAWorkerAsItGrows) {
     // 24,000 rows pass 4,096, 8,192 and 16,384 places: the list moved into
     // room made for it at least twice.
     EXPECT_GE(store->largeFileRoomsTaken(), 2);
+    // The chunks for the rows' shares came with the rooms: the list made
+    // only those of the 6,000 rows before it first asked for room itself
+    // (one more when a room came late), of the 24 its rows fill.
+    EXPECT_LE(store->largeFiles().shareChunksMadeInPlace(), 7u);
+    // The copy the end of the scan hands its workers goes into room made
+    // on a worker too.
+    EXPECT_GE(store->largeFileCopyRoomsTaken(), 1);
     EXPECT_GE(store->largeFiles().capacity(), store->largeFiles().size());
     ASSERT_EQ(store->largeFiles().size(), 24'000u);
     for (std::size_t k = 1; k < store->largeFiles().size(); ++k)
