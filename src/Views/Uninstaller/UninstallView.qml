@@ -221,9 +221,13 @@ Rectangle {
                     anchors.fill: parent
                     anchors.leftMargin: 24
                     anchors.rightMargin: 24
-                    visible: apps.viewMode === "grid" && apps.contentState === UninstallerViewModel.Apps
-                    // Fades in as the scan-status placeholder fades out.
-                    opacity: visible ? 1 : 0
+                    // Fades in as the scan-status placeholder fades out; not
+                    // when the page itself is shown again, so the fade follows
+                    // what the view holds, not whether the page is in sight.
+                    readonly property bool shows: apps.viewMode === "grid"
+                                                  && apps.contentState === UninstallerViewModel.Apps
+                    visible: shows
+                    opacity: shows ? 1 : 0
                     Behavior on opacity {
                         enabled: !Motion.reduced
                         NumberAnimation { duration: 300; easing.type: Easing.InOutQuad }
@@ -439,9 +443,13 @@ Rectangle {
                     anchors.fill: parent
                     anchors.leftMargin: 24
                     anchors.rightMargin: 24
-                    visible: apps.viewMode === "list" && apps.contentState === UninstallerViewModel.Apps
-                    // Fades in as the scan-status placeholder fades out.
-                    opacity: visible ? 1 : 0
+                    // Fades in as the scan-status placeholder fades out; not
+                    // when the page itself is shown again, so the fade follows
+                    // what the view holds, not whether the page is in sight.
+                    readonly property bool shows: apps.viewMode === "list"
+                                                  && apps.contentState === UninstallerViewModel.Apps
+                    visible: shows
+                    opacity: shows ? 1 : 0
                     Behavior on opacity {
                         enabled: !Motion.reduced
                         NumberAnimation { duration: 300; easing.type: Easing.InOutQuad }
