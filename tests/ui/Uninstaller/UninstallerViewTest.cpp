@@ -239,6 +239,23 @@ TEST_F(UninstallerViewTest, NineAppsFillTwoRowsOfFourAndOneMoreAndAClickTicksOnl
     EXPECT_EQ(shown(QStringLiteral("appTile.Bravo"))->property("border").value<QObject*>()->property("width"), 2);
 }
 
+// A page shown again, as the window shows a page built ahead, shows its
+// apps at once: their fade answers the scan's placeholder giving way, not the
+// page coming into sight.
+TEST_F(UninstallerViewTest, AViewShownAgainShowsItsAppsWithoutFadingThemInAgain) {
+    install({app("Alpha", 1'000'000), app("Bravo", 2'000'000)});
+    show();
+    auto* view = shown(QStringLiteral("uninstallView"));
+    auto* grid = shown(QStringLiteral("appGrid"));
+    ASSERT_TRUE(view && grid);
+    ASSERT_TRUE(QmlHarness::processUntil([&] { return grid->opacity() == 1.0; }, 20'000));
+    // Long enough hidden for any fade out to end.
+    view->setVisible(false);
+    QmlHarness::process(400);
+    view->setVisible(true);
+    EXPECT_EQ(grid->opacity(), 1.0) << "the grid fades in again";
+}
+
 // A colour of the theme as the item's own QML sees it.
 QColor themeColor(QQuickItem* item, const QString& name) {
     QQmlExpression expression(qmlContext(item), item, QStringLiteral("AppColors.") + name);
