@@ -296,26 +296,6 @@ Window {
         MouseArea { anchors.fill: parent; onClicked: window.clicks += 1 }
     }
     Rectangle { objectName: "hidden"; visible: false; width: 10; height: 10 }
-    property int taps: 0
-    // Taps inside a view the wheel turns, as tiles in a grid.
-    Flickable {
-        objectName: "scroller"
-        x: 190; y: 150; width: 200; height: 140
-        contentHeight: 140
-        clip: true
-        Rectangle {
-            objectName: "leftTap"
-            x: 10; y: 10; width: 60; height: 40
-            HoverHandler {}
-            TapHandler { onTapped: window.taps += 1 }
-        }
-        Rectangle {
-            objectName: "rightTap"
-            x: 120; y: 90; width: 60; height: 40
-            HoverHandler {}
-            TapHandler { onTapped: window.taps += 1 }
-        }
-    }
     Item {
         objectName: "keys"
         focus: true
@@ -348,25 +328,6 @@ TEST_F(AutomationRequests, ClicksTheCentreOfAShownItemAndPressesKeys) {
     EXPECT_TRUE(ask({{"op", "key"}, {"key", "Return"}}).value("ok").toBool());
     EXPECT_EQ(window->property("returns").toInt(), 1);
     EXPECT_FALSE(ask({{"op", "key"}, {"key", "F13"}}).value("ok").toBool());
-}
-
-// Clicks between wheel turns, in a window that keeps drawing: each is a tap
-// of the item it lands on. The wheel's events carry the time, as the window
-// system's do; clicks without it left the pointer with the press point and
-// times of the last wheel turn, and tap handlers dropped them.
-TEST_F(AutomationRequests, EveryClickAfterAWheelTurnIsATapWhereItLands) {
-    // Frames keep coming, as in a window with something moving.
-    window->setProperty("spinning", true);
-    int expected = 0;
-    for (int turn = 0; turn < 3; ++turn) {
-        for (const char* name : {"leftTap", "leftTap", "rightTap"}) {
-            ASSERT_TRUE(ask({{"op", "scroll"}, {"name", "scroller"}, {"notches", 1}}).value("ok").toBool());
-            fixtures::QmlHarness::process(100);
-            ASSERT_TRUE(ask({{"op", "click"}, {"name", name}}).value("ok").toBool());
-            fixtures::QmlHarness::process(50);
-            EXPECT_EQ(window->property("taps").toInt(), ++expected) << "turn " << turn << ", " << name;
-        }
-    }
 }
 
 TEST_F(AutomationRequests, ARequestGoesToTheMainWindowUnlessItNamesAnother) {

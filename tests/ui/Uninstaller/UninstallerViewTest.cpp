@@ -9,6 +9,7 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QAccessible>
 #include <QTest>
 #include <functional>
@@ -249,11 +250,17 @@ TEST_F(UninstallerViewTest, AViewShownAgainShowsItsAppsWithoutFadingThemInAgain)
     auto* grid = shown(QStringLiteral("appGrid"));
     ASSERT_TRUE(view && grid);
     ASSERT_TRUE(QmlHarness::processUntil([&] { return grid->opacity() == 1.0; }, 20'000));
-    // Long enough hidden for any fade out to end.
+    // Neither hiding the page nor showing it again moves the grid's opacity,
+    // frame after frame.
+    QSignalSpy fading(grid, &QQuickItem::opacityChanged);
+    QSignalSpy frames(window(), &QQuickWindow::frameSwapped);
     view->setVisible(false);
-    QmlHarness::process(400);
+    ASSERT_TRUE(frames.wait(10'000));
     view->setVisible(true);
-    EXPECT_EQ(grid->opacity(), 1.0) << "the grid fades in again";
+    ASSERT_TRUE(frames.wait(10'000));
+    ASSERT_TRUE(frames.wait(10'000));
+    EXPECT_EQ(fading.count(), 0) << "the grid fades out and in again";
+    EXPECT_EQ(grid->opacity(), 1.0);
 }
 
 // A colour of the theme as the item's own QML sees it.
