@@ -41,6 +41,10 @@ RunningFlowHandle startFlow(std::function<QCoro::Task<>(RunningFlow&)> body) {
     return flow;
 }
 
+void startFlow(const RunningFlowHandle& flow, std::function<QCoro::Task<>(RunningFlow&)> body) {
+    runFlow(flow, std::move(body));
+}
+
 void FlowSleep::await_suspend(std::coroutine_handle<> waiting) {
     auto once = std::make_shared<ResumeOnce>(waiting);
     timer_ = timers_.after(seconds_, [once] { once->resume(); });

@@ -27,10 +27,11 @@ protected:
 TEST_F(ScanQueueTest, ScanEverythingWithFullAccessQueuesFourForcedSteps) {
     auto store = makeScanStore();
     store->scanEverything();
-    const std::vector<ScanStep> expected{ScanStep::cachesAndDevTools, ScanStep::largeFiles, ScanStep::apps,
-                                         ScanStep::leftovers};
-    EXPECT_EQ(store->scanQueue().pending, expected);
-    EXPECT_EQ(store->unpublished().scanQueueForcedSteps, std::set<ScanStep>(expected.begin(), expected.end()));
+    // The first step starts at once, before the main thread turns again.
+    EXPECT_EQ(store->scanQueue().active, ScanStep::cachesAndDevTools);
+    const std::vector<ScanStep> waiting{ScanStep::largeFiles, ScanStep::apps, ScanStep::leftovers};
+    EXPECT_EQ(store->scanQueue().pending, waiting);
+    EXPECT_EQ(store->unpublished().scanQueueForcedSteps, std::set<ScanStep>(waiting.begin(), waiting.end()));
     ASSERT_TRUE(store->unpublished().scanQueueTask);
 }
 
@@ -38,7 +39,8 @@ TEST_F(ScanQueueTest, ScanEverythingWithoutFullAccessQueuesOnlyTheJunkStep) {
     access.granted->store(false);
     auto store = makeScanStore();
     store->scanEverything();
-    EXPECT_EQ(store->scanQueue().pending, std::vector<ScanStep>{ScanStep::cachesAndDevTools});
+    EXPECT_EQ(store->scanQueue().active, ScanStep::cachesAndDevTools);
+    EXPECT_TRUE(store->scanQueue().pending.empty());
 }
 
 TEST_F(ScanQueueTest, TheFinishedSoundPlaysOnceOnlyWhenEveryRecordIsFresh) {
