@@ -7,7 +7,9 @@
 // rows to all of them, beside the floor: one stable sort of all rows at the
 // end, with nothing shown meanwhile. The longest stretch's CPU time leaves
 // out what the loop's waits were charged (see `LoopWaitClock`), and is
-// printed with it beside.
+// printed with it beside; beside both, the baseline: the same watches on
+// an idle loop, for as long as the scans took, which tells what this
+// machine charges a thread that does nothing.
 //
 //   bench_large_file_publish [rows]
 //
@@ -15,7 +17,9 @@
 // reads only what the walk reports.
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -170,6 +174,27 @@ ScanFigures summary(const std::vector<ScanFigures>& scans) {
     return figures;
 }
 
+struct IdleFigures {
+    double longestCpuMs = 0;
+    double longestCpuWithWaitsMs = 0;
+};
+
+// The same watches on a main thread that runs nothing but them, for
+// `milliseconds`.
+IdleFigures watchIdleLoop(int milliseconds) {
+    bench::MainThreadWatch cpuWatch(bench::LoopWaitClock::milliseconds);
+    bench::MainThreadWatch cpuWithWaitsWatch(bench::threadMilliseconds);
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    cpuWatch.start();
+    cpuWithWaitsWatch.start();
+    loop.exec();
+    IdleFigures figures;
+    figures.longestCpuMs = cpuWatch.stopMilliseconds();
+    figures.longestCpuWithWaitsMs = cpuWithWaitsWatch.stopMilliseconds();
+    return figures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,6 +213,7 @@ int main(int argc, char** argv) {
     // counts the first scan's too.
     // Then scans of half the rows and of all of them, in turns, so that a
     // stretch where this machine runs slower weighs on both alike.
+    const auto scansStarted = std::chrono::steady_clock::now();
     const auto first = scanOnce(home, rows);
     // Nine of each: the same scan's main-thread time varies by half from one
     // scan to the next on this kind of machine, and the median of five still
@@ -200,6 +226,9 @@ int main(int argc, char** argv) {
     }
     const auto half = summary(halfScans);
     const auto full = summary(fullScans);
+    const auto scansLasted =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - scansStarted);
+    const auto idle = watchIdleLoop(static_cast<int>(scansLasted.count()));
 
     auto floorRows = walkRows(home, rows);
     const double floorStart = bench::threadMilliseconds();
@@ -222,16 +251,20 @@ int main(int argc, char** argv) {
     print(rows, full);
     std::printf("             [%.1f, %.1f ms]\n", full.lowMs, full.highMs);
     std::printf("floor, one stable sort of %d rows at the end: %.1f ms\n", rows, floorMs);
+    std::printf(
+        "baseline, an idle loop watched for %lld ms: longest stretch's CPU %.1f ms, %.1f ms with the loop's "
+        "waits\n",
+        static_cast<long long>(scansLasted.count()), idle.longestCpuMs, idle.longestCpuWithWaitsMs);
     std::error_code error;
     fs::remove_all(work, error);
     const double growth = half.mainMs > 0 ? full.mainMs / half.mainMs : 0;
     const double load = bench::printLoad("at the end");
     std::printf(
         "large_file_publish main_ms=%.1f main_max_ms=%.1f main_cpu_max_ms=%.1f main_cpu_max_with_waits_ms=%.1f "
-        "growth=%.2f floor_ms=%.1f load=%.2f\n",
+        "growth=%.2f floor_ms=%.1f idle_cpu_max_ms=%.1f idle_cpu_max_with_waits_ms=%.1f load=%.2f\n",
         full.mainMs, std::max({first.longestMs, half.longestMs, full.longestMs}),
         std::max({first.longestCpuMs, half.longestCpuMs, full.longestCpuMs}),
         std::max({first.longestCpuWithWaitsMs, half.longestCpuWithWaitsMs, full.longestCpuWithWaitsMs}), growth,
-        floorMs, load);
+        floorMs, idle.longestCpuMs, idle.longestCpuWithWaitsMs, load);
     return full.shown == static_cast<std::size_t>(rows) ? 0 : 1;
 }
