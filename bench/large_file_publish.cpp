@@ -27,6 +27,8 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 #include <fmt/format.h>
 #include <qcoro/qcorotask.h>
@@ -77,6 +79,20 @@ struct ScanFigures {
 };
 
 using Batches = std::vector<std::vector<LargeFileScanEvent>>;
+
+// The main thread's own work per stretch, apart from waiting for a core
+// and from what its waits in the loop were charged; and the same with
+// those waits.
+struct CpuWatches {
+    bench::MainThreadWatch own{bench::LoopWaitClock::milliseconds};
+    bench::MainThreadWatch withWaits{bench::threadMilliseconds};
+    void start() {
+        own.start();
+        withWaits.start();
+    }
+    // The longest stretch on each clock.
+    std::pair<double, double> stopMilliseconds() { return {own.stopMilliseconds(), withWaits.stopMilliseconds()}; }
+};
 
 // The walk's batches, made on a thread of their own before the scan: off
 // the main thread, as the walk makes its rows, so the store frees memory
@@ -134,13 +150,9 @@ ScanFigures scanOnce(const fs::path& home, int count) {
     KestroStore store(std::move(dependencies));
     const auto revision = store.largeFilesRevision();
     bench::MainThreadWatch watch;
-    // The main thread's own work per stretch, apart from waiting for a core
-    // and from what its waits in the loop were charged.
-    bench::MainThreadWatch cpuWatch(bench::LoopWaitClock::milliseconds);
-    bench::MainThreadWatch cpuWithWaitsWatch(bench::threadMilliseconds);
+    CpuWatches cpuWatches;
     watch.start();
-    cpuWatch.start();
-    cpuWithWaitsWatch.start();
+    cpuWatches.start();
     const double start = bench::threadMilliseconds();
     // The loop sleeps until its next event, as the window's does: a loop
     // that polled instead would count its own polling as the store's work.
@@ -148,8 +160,7 @@ ScanFigures scanOnce(const fs::path& home, int count) {
     ScanFigures figures;
     figures.mainMs = bench::threadMilliseconds() - start;
     figures.longestMs = watch.stopMilliseconds();
-    figures.longestCpuMs = cpuWatch.stopMilliseconds();
-    figures.longestCpuWithWaitsMs = cpuWithWaitsWatch.stopMilliseconds();
+    std::tie(figures.longestCpuMs, figures.longestCpuWithWaitsMs) = cpuWatches.stopMilliseconds();
     figures.shown = store.largeFiles().size();
     figures.publications = store.largeFilesRevision() - revision;
     return figures;
@@ -182,16 +193,13 @@ struct IdleFigures {
 // The same watches on a main thread that runs nothing but them, for
 // `milliseconds`.
 IdleFigures watchIdleLoop(int milliseconds) {
-    bench::MainThreadWatch cpuWatch(bench::LoopWaitClock::milliseconds);
-    bench::MainThreadWatch cpuWithWaitsWatch(bench::threadMilliseconds);
+    CpuWatches cpuWatches;
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    cpuWatch.start();
-    cpuWithWaitsWatch.start();
+    cpuWatches.start();
     loop.exec();
     IdleFigures figures;
-    figures.longestCpuMs = cpuWatch.stopMilliseconds();
-    figures.longestCpuWithWaitsMs = cpuWithWaitsWatch.stopMilliseconds();
+    std::tie(figures.longestCpuMs, figures.longestCpuWithWaitsMs) = cpuWatches.stopMilliseconds();
     return figures;
 }
 

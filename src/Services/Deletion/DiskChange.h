@@ -71,12 +71,9 @@ public:
     bool empty() const { return folders_.empty(); }
     // Whether the content of the folder at `path` (standardized) changed.
     bool changesContentOf(std::string_view path) const;
-    // The same for a path whose std::hash is at hand: a path the change
-    // left alone is nearly always told by one bit, without reading it.
-    bool changesContentOf(std::string_view path, std::size_t hash) const {
-        return mayChangeContentOf(hash) && changesContentOf(path);
-    }
-    // False when no folder whose content changed has this std::hash.
+    // False when no folder whose content changed has this std::hash: a
+    // path the change left alone is nearly always told by one bit, without
+    // reading it.
     bool mayChangeContentOf(std::size_t hash) const {
         const auto bit = hash % (hashBits_.size() * 64);
         return (hashBits_[bit / 64] >> (bit % 64)) & 1u;
@@ -110,6 +107,12 @@ public:
     bool mayNote(std::size_t keyHash) const { return folders_.mayChangeContentOf(keyHash); }
     void note(const std::string& key) {
         if (folders_.changesContentOf(key)) places_.insert(key);
+    }
+    // Notes a row's standardized places by their hashes (one each, in the
+    // same order), reading only the places whose bit is set.
+    void noteKeys(const std::vector<std::string>& keys, const std::vector<std::size_t>& hashes) {
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (mayNote(hashes[i])) note(keys[i]);
     }
     const std::set<std::string>& places() const { return places_; }
     std::set<std::string> take() { return std::move(places_); }

@@ -116,8 +116,7 @@ void KestroStore::noteCacheItemPlaces(const CacheItem& item, DiskChangePlaces& n
     const auto& keys = item.standardizedPaths();
     const auto& hashes = item.standardizedPathHashes();
     if (keys.size() == item.locations().size() && hashes.size() == keys.size()) {
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            if (notes.mayNote(hashes[i])) notes.note(keys[i]);
+        notes.noteKeys(keys, hashes);
     } else {
         for (const auto& location : item.locations()) notes.noteAsWritten(location.path.native());
     }
@@ -128,8 +127,7 @@ void KestroStore::noteDevToolPlaces(const DevTool& tool, DiskChangePlaces& notes
     if (keys.size() != tool.paths.size()) {
         for (const auto& path : tool.paths) notes.note(path);
     } else if (tool.placeHashes.fit(keys.size())) {
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            if (notes.mayNote(tool.placeHashes.keys()[i])) notes.note(keys[i]);
+        notes.noteKeys(keys, tool.placeHashes.keys());
     } else {
         for (const auto& key : keys) notes.note(key);
     }

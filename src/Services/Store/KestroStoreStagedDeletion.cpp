@@ -200,8 +200,7 @@ void KestroStore::reflectDeletionReportInScanState(const DeletionReport& report)
     // The saved rows forget the paths as reported too, where they differ.
     std::set<std::string> forgotten;
     for (const auto& item : report.deletedItems)
-        if (!isStandardizedAbsolutePath(item.path) && standardizedPath(item.path) != item.path)
-            forgotten.insert(item.path);
+        if (standardizedPathText(item.path) != item.path) forgotten.insert(item.path);
     if (!forgotten.empty()) forgetInLastScanFile(std::move(forgotten));
 }
 

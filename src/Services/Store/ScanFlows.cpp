@@ -37,7 +37,7 @@ std::shared_ptr<FlowTimers> FlowTimers::live() {
 
 RunningFlowHandle startFlow(std::function<QCoro::Task<>(RunningFlow&)> body) {
     auto flow = std::make_shared<RunningFlow>();
-    runFlow(flow, std::move(body));
+    startFlow(flow, std::move(body));
     return flow;
 }
 

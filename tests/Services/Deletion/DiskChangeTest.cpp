@@ -47,10 +47,10 @@ TEST(DiskChange, TellsWhatLeftAndWhichFoldersLostOrGainedContent) {
         EXPECT_EQ(takes(fs::path(std::string(c.path) + "/./")), c.takes) << c.path;
         EXPECT_EQ(change.changesContentOf(c.path), c.changesContent) << c.path;
         EXPECT_EQ(folders.changesContentOf(c.path), c.changesContent) << c.path;
-        EXPECT_EQ(folders.changesContentOf(c.path, std::hash<std::string>{}(c.path)), c.changesContent) << c.path;
+        const auto hash = std::hash<std::string>{}(c.path);
+        EXPECT_EQ(folders.mayChangeContentOf(hash) && folders.changesContentOf(c.path), c.changesContent) << c.path;
         // Each path noted once by its key after its hash's bit, once as a
         // row writes it.
-        const auto hash = std::hash<std::string>{}(c.path);
         if (c.changesContent) EXPECT_TRUE(places.mayNote(hash)) << c.path;
         if (places.mayNote(hash)) places.note(std::string(c.path));
         places.noteAsWritten(std::string(c.path) + "/.");
