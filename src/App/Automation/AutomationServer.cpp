@@ -34,7 +34,6 @@
 
 #include "Platform/Log.h"
 #include "Platform/SocketPath.h"
-#include "Services/Notifications/State/NotificationCenter.h"
 
 // QtGui's own entry for synthesised key input (what Qt Test uses): the
 // shortcut map first, then the focus item.
@@ -337,19 +336,6 @@ QJsonObject AutomationServer::handle(const QJsonObject& request) {
                                           {"waitedMs", static_cast<qint64>(stall.waited.count())},
                                           {"lastedMs", static_cast<qint64>(stall.lasted.count())}});
         return {{"ok", true}, {"stalls", stalls}};
-    }
-    // Notices wait on the application's clock, not on a window.
-    if (op == QLatin1String("pendingNotice")) {
-        const auto wait =
-            UserNotificationCenter::current().pendingWait(request.value(QStringLiteral("identifier")).toString());
-        if (!wait) return {{"ok", true}};
-        return {{"ok", true}, {"waitMs", static_cast<qint64>(wait->count())}};
-    }
-    if (op == QLatin1String("deliverNotice")) {
-        if (!UserNotificationCenter::current().deliverPendingNow(
-                request.value(QStringLiteral("identifier")).toString()))
-            return failure(QStringLiteral("no such notice waits"));
-        return {{"ok", true}};
     }
     QQuickWindow* shown = window(request.value(QStringLiteral("window")).toString());
     if (!shown) return failure(QStringLiteral("no window"));

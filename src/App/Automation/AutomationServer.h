@@ -46,10 +46,6 @@ namespace vantorel {
 //                                       first frame showing N reached the screen
 //   {"op":"minimize"} / {"op":"restore"} -> the title bar's minimize button
 //                                       and the task bar's entry
-//   {"op":"pendingNotice","identifier":I} -> "waitMs", how long the notice
-//                                       request I still waits (none: absent)
-//   {"op":"deliverNotice","identifier":I} -> posts the waiting notice I now,
-//                                       as its time coming would
 // Any request may name its window by object name ("window":"menuBarPanel");
 // without one it goes to the main window.
 // Every answer carries "ok" and, when false, "error".

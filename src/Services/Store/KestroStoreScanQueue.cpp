@@ -145,19 +145,22 @@ void KestroStore::startScanQueueIfIdle() {
     if (state_.scanQueueTask || state_.isScanQueueHeld || isUninstallingKestro() || scanQueue().pending.empty()) return;
     const int runID = ++state_.scanQueueRunID;
     QPointer<KestroStore> self(this);
-    // Held before the drain's first step, so the drain needs no turn of the
-    // main thread before it starts: a quit on that turn would strand it.
-    auto flow = std::make_shared<RunningFlow>();
-    state_.scanQueueTask = flow;
-    startFlow(flow, [self, runID](RunningFlow& running) -> QCoro::Task<> {
+    // The handle is stored before the drain's first wait can end.
+    auto flow = std::make_shared<RunningFlowHandle>();
+    *flow = startFlow([self, runID](RunningFlow& running) -> QCoro::Task<> {
         if (!self) co_return;
         auto drain = self->drainScanQueue(runID, running);
         co_await drain;
     });
+    if (!(*flow)->isDone() && state_.scanQueueRunID == runID && !state_.scanQueueTask) state_.scanQueueTask = *flow;
 }
 
 QCoro::Task<> KestroStore::drainScanQueue(int runID, RunningFlow& flow) {
     QPointer<KestroStore> self(this);
+    // Yield once so the caller stores this drain's handle first.
+    FlowSleep yield(*flowTimers_, 0);
+    co_await yield;
+    if (!self || state_.scanQueueRunID != runID) co_return;
     while (!flow.isCancelled()) {
         auto queue = scanQueue();
         const auto next = queue.startNext();

@@ -37,12 +37,8 @@ std::shared_ptr<FlowTimers> FlowTimers::live() {
 
 RunningFlowHandle startFlow(std::function<QCoro::Task<>(RunningFlow&)> body) {
     auto flow = std::make_shared<RunningFlow>();
-    startFlow(flow, std::move(body));
-    return flow;
-}
-
-void startFlow(const RunningFlowHandle& flow, std::function<QCoro::Task<>(RunningFlow&)> body) {
     runFlow(flow, std::move(body));
+    return flow;
 }
 
 void FlowSleep::await_suspend(std::coroutine_handle<> waiting) {

@@ -75,9 +75,6 @@ using RunningFlowHandle = std::shared_ptr<RunningFlow>;
 // Starts `body` as a flow of its own; it runs until its first wait before
 // this returns. The body gets the flow, whose stop token is its cancellation.
 RunningFlowHandle startFlow(std::function<QCoro::Task<>(RunningFlow&)> body);
-// The same for a flow whose handle the caller already holds, so the body
-// may find it held from its first step on.
-void startFlow(const RunningFlowHandle& flow, std::function<QCoro::Task<>(RunningFlow&)> body);
 
 // The handles the scan flows keep in the store are all started by
 // `startFlow`; this gives back the awaitable flow behind one.

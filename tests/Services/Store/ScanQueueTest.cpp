@@ -27,11 +27,10 @@ protected:
 TEST_F(ScanQueueTest, ScanEverythingWithFullAccessQueuesFourForcedSteps) {
     auto store = makeScanStore();
     store->scanEverything();
-    // The first step starts at once, before the main thread turns again.
-    EXPECT_EQ(store->scanQueue().active, ScanStep::cachesAndDevTools);
-    const std::vector<ScanStep> waiting{ScanStep::largeFiles, ScanStep::apps, ScanStep::leftovers};
-    EXPECT_EQ(store->scanQueue().pending, waiting);
-    EXPECT_EQ(store->unpublished().scanQueueForcedSteps, std::set<ScanStep>(waiting.begin(), waiting.end()));
+    const std::vector<ScanStep> expected{ScanStep::cachesAndDevTools, ScanStep::largeFiles, ScanStep::apps,
+                                         ScanStep::leftovers};
+    EXPECT_EQ(store->scanQueue().pending, expected);
+    EXPECT_EQ(store->unpublished().scanQueueForcedSteps, std::set<ScanStep>(expected.begin(), expected.end()));
     ASSERT_TRUE(store->unpublished().scanQueueTask);
 }
 
@@ -39,8 +38,7 @@ TEST_F(ScanQueueTest, ScanEverythingWithoutFullAccessQueuesOnlyTheJunkStep) {
     access.granted->store(false);
     auto store = makeScanStore();
     store->scanEverything();
-    EXPECT_EQ(store->scanQueue().active, ScanStep::cachesAndDevTools);
-    EXPECT_TRUE(store->scanQueue().pending.empty());
+    EXPECT_EQ(store->scanQueue().pending, std::vector<ScanStep>{ScanStep::cachesAndDevTools});
 }
 
 TEST_F(ScanQueueTest, TheFinishedSoundPlaysOnceOnlyWhenEveryRecordIsFresh) {

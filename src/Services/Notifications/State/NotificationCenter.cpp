@@ -1,7 +1,5 @@
 #include "Services/Notifications/State/NotificationCenter.h"
 
-#include <algorithm>
-
 #include <QCoreApplication>
 #include <QDBusConnection>
 
@@ -38,16 +36,15 @@ QCoro::Task<bool> UserNotificationCenter::add(NotificationRequest request) {
         co_return co_await std::move(delivering);
     }
     const QString identifier = request.identifier;
-    if (auto earlier = pending_.find(identifier); earlier != pending_.end()) earlier->second.timer->cancel();
+    if (auto earlier = pending_.find(identifier); earlier != pending_.end()) earlier->second->cancel();
     const auto delay = *request.trigger;
     request.trigger.reset();
     QPointer self(this);
-    auto timer = timers_->after(delay, [self, identifier] {
-        if (self) self->deliverPendingNow(identifier);
+    pending_[identifier] = timers_->after(delay, [self, request = std::move(request)]() mutable {
+        if (!self) return;
+        self->pending_.erase(request.identifier);
+        deliver(self, std::move(request));
     });
-    pending_.insert_or_assign(identifier, Pending{.timer = std::move(timer),
-                                                  .request = std::move(request),
-                                                  .due = std::chrono::steady_clock::now() + delay});
     co_return true;
 }
 
@@ -55,33 +52,15 @@ void UserNotificationCenter::removePendingNotificationRequests(const QStringList
     for (const auto& identifier : identifiers) {
         auto found = pending_.find(identifier);
         if (found == pending_.end()) continue;
-        found->second.timer->cancel();
+        found->second->cancel();
         pending_.erase(found);
     }
 }
 
 QStringList UserNotificationCenter::pendingRequestIdentifiers() const {
     QStringList identifiers;
-    for (const auto& [identifier, pending] : pending_) identifiers.append(identifier);
+    for (const auto& [identifier, timer] : pending_) identifiers.append(identifier);
     return identifiers;
-}
-
-std::optional<std::chrono::milliseconds> UserNotificationCenter::pendingWait(const QString& identifier) const {
-    const auto found = pending_.find(identifier);
-    if (found == pending_.end()) return std::nullopt;
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(found->second.due - std::chrono::steady_clock::now());
-    return std::max(left, std::chrono::milliseconds::zero());
-}
-
-bool UserNotificationCenter::deliverPendingNow(const QString& identifier) {
-    auto found = pending_.find(identifier);
-    if (found == pending_.end()) return false;
-    found->second.timer->cancel();
-    auto request = std::move(found->second.request);
-    pending_.erase(found);
-    deliver(QPointer(this), std::move(request));
-    return true;
 }
 
 QCoro::Task<bool> UserNotificationCenter::deliver(QPointer<UserNotificationCenter> self, NotificationRequest request) {

@@ -98,13 +98,6 @@ public:
     QCoro::Task<bool> add(NotificationRequest request);
     void removePendingNotificationRequests(const QStringList& identifiers);
     QStringList pendingRequestIdentifiers() const;
-    // How long the pending request of that identifier still waits; none when
-    // no such request waits.
-    std::optional<std::chrono::milliseconds> pendingWait(const QString& identifier) const;
-    // Posts the pending request of that identifier now, as its trigger would
-    // when its time comes; false when no such request waits. The hand of a
-    // test on the clock.
-    bool deliverPendingNow(const QString& identifier);
 
     void setResponseHandler(ResponseHandler handler) { responseHandler_ = std::move(handler); }
 
@@ -120,12 +113,7 @@ private:
     std::shared_ptr<NotificationTransport> transport_;
     std::shared_ptr<AppTimers> timers_;
     std::vector<NotificationCategory> categories_;
-    struct Pending {
-        AppTimerHandle timer;
-        NotificationRequest request;
-        std::chrono::steady_clock::time_point due;
-    };
-    std::map<QString, Pending> pending_;
+    std::map<QString, AppTimerHandle> pending_;
     std::map<uint, Delivered> delivered_;
     ResponseHandler responseHandler_;
 };

@@ -46,22 +46,6 @@ TEST_F(NotificationCenterTest, ATriggeredRequestWaitsForItsTimeAndTheSameIdentif
     EXPECT_TRUE(center.pendingRequestIdentifiers().isEmpty());
 }
 
-TEST_F(NotificationCenterTest, AWaitingRequestTellsItsWaitAndIsPostedOnceWhenDeliveredAhead) {
-    add("due", {}, 60s);
-    const auto wait = center.pendingWait("due");
-    ASSERT_TRUE(wait.has_value());
-    EXPECT_GT(*wait, 0ms);
-    EXPECT_LE(*wait, 60s);
-    EXPECT_FALSE(center.pendingWait("unknown").has_value());
-    EXPECT_FALSE(center.deliverPendingNow("unknown"));
-
-    EXPECT_TRUE(center.deliverPendingNow("due"));
-    ASSERT_EQ(transport->posted.size(), 1u);
-    EXPECT_FALSE(center.pendingWait("due").has_value());
-    timers->advance(60s);
-    EXPECT_EQ(transport->posted.size(), 1u) << "its own trigger no longer fires";
-}
-
 TEST_F(NotificationCenterTest, AWithdrawnRequestIsNeverPosted) {
     add("due", {}, 60s);
     add("other", {}, 60s);
